@@ -1,0 +1,35 @@
+#include "core/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace core::paths {
+
+QString dataFolder()
+{
+    const QString home = qEnvironmentVariable("PELVORA_HOME");
+    if (!home.isEmpty())
+        return QDir::cleanPath(QDir(home).absolutePath());
+    QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (xdg.isEmpty())
+        xdg = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(xdg + QStringLiteral("/pelvora"));
+}
+
+QString shareFolder()
+{
+    const QString env = qEnvironmentVariable("PELVORA_SHARE");
+    if (!env.isEmpty())
+        return QDir::cleanPath(env);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pelvora");
+        if (QFileInfo(installed + QStringLiteral("/model")).isDir())
+            return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(PELVORA_SHARE_DIR);
+}
+
+QString modelFolder() { return shareFolder() + QStringLiteral("/model"); }
+
+} // namespace core::paths

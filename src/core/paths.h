@@ -1,0 +1,19 @@
+// Where the program's files live: the writable data folder (the "program folder" of the original design) and the
+// read-only shared folder with the shipped templates and the database template.
+#pragma once
+
+#include <QString>
+
+namespace core::paths {
+
+// $PELVORA_HOME when set, else $XDG_DATA_HOME/pelvora (usually ~/.local/share/pelvora). No trailing "/".
+QString dataFolder();
+
+// The shipped files: $PELVORA_SHARE when set, else <binary>/../share/pelvora when it exists (installed), else the
+// build tree's share folder. No trailing "/".
+QString shareFolder();
+
+// shareFolder() + "/model"
+QString modelFolder();
+
+} // namespace core::paths

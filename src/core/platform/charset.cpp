@@ -1,0 +1,234 @@
+#include "core/platform/charset.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <vector>
+
+namespace core::charset {
+
+namespace {
+
+// One conversion descriptor for the duration of one call.
+class Converter
+{
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (valid())
+            iconv_close(cd_);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return cd_; }
+
+private:
+    iconv_t cd_;
+};
+
+bool isGbFamily(const QByteArray& upper)
+{
+    return upper == "GB2312" || upper == "GBK" || upper == "X-GBK" || upper == "CP936" || upper == "MS936" ||
+           upper == "WINDOWS-936" || upper == "GB18030" || upper == "EUC-CN" || upper == "X-EUC-CN" ||
+           upper == "CSGB2312" || upper == "GB-2312" || upper == "GB2312-80" || upper == "GB2312-1980";
+}
+
+bool isUtf8(const QByteArray& upper) { return upper == "UTF-8" || upper == "UTF8"; }
+
+} // namespace
+
+QByteArray iconvName(const QString& label)
+{
+    QByteArray upper = label.trimmed().toLatin1().toUpper();
+    upper.replace('_', '-');
+    if (upper.isEmpty())
+        return "GB18030";
+    if (isGbFamily(upper))
+        return "GB18030";
+    if (isUtf8(upper))
+        return "UTF-8";
+    if (upper == "BIG5" || upper == "BIG-5" || upper == "X-X-BIG5" || upper == "CN-BIG5")
+        return "BIG5";
+    if (upper == "UNICODE" || upper == "UTF-16")
+        return "UTF-16LE";
+    return upper;
+}
+
+bool isKnown(const QString& label)
+{
+    const QByteArray name = iconvName(label);
+    Converter c("UTF-16LE", name.constData());
+    return c.valid();
+}
+
+QString decode(const QByteArray& bytes, const QString& label, bool* ok)
+{
+    const QByteArray name = iconvName(label);
+    if (ok)
+        *ok = true;
+    if (bytes.isEmpty())
+        return {};
+    const char* src = bytes.constData();
+    size_t srcLeft = static_cast<size_t>(bytes.size());
+    if (name == "UTF-8" && srcLeft >= 3 && std::memcmp(src, "\xEF\xBB\xBF", 3) == 0) {
+        src += 3;
+        srcLeft -= 3;
+    } else if (name == "UTF-16LE" && srcLeft >= 2 && std::memcmp(src, "\xFF\xFE", 2) == 0) {
+        src += 2;
+        srcLeft -= 2;
+    }
+    if (name == "UTF-8") // Qt's decoder is fast and already substitutes U+FFFD for bad sequences.
+        return QString::fromUtf8(src, static_cast<qsizetype>(srcLeft));
+    if (name == "UTF-16LE")
+        return fromUtf16Le(QByteArray::fromRawData(src, static_cast<qsizetype>(srcLeft)));
+
+    Converter conv("UTF-16LE", name.constData());
+    if (!conv.valid()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    // UTF-16 never needs more units than the input has bytes (plus replacements, at most one per byte).
+    QString out;
+    out.resize(static_cast<qsizetype>(srcLeft) + 8);
+    char* dst = reinterpret_cast<char*>(out.data());
+    char* const dstBase = dst;
+    size_t dstLeft = static_cast<size_t>(out.size()) * 2;
+    char* in = const_cast<char*>(src);
+    while (srcLeft > 0) {
+        const size_t r = iconv(conv.get(), &in, &srcLeft, &dst, &dstLeft);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) { // cannot happen with the sizing above, but stay safe
+            const size_t used = static_cast<size_t>(dst - dstBase);
+            out.resize(out.size() * 2);
+            dst = reinterpret_cast<char*>(out.data()) + used;
+            dstLeft = static_cast<size_t>(out.size()) * 2 - used;
+            continue;
+        }
+        // EILSEQ or EINVAL (truncated at the end): one replacement character, skip one byte, go on.
+        if (dstLeft < 2)
+            break;
+        const char16_t repl = 0xFFFD;
+        std::memcpy(dst, &repl, 2);
+        dst += 2;
+        dstLeft -= 2;
+        ++in;
+        --srcLeft;
+        iconv(conv.get(), nullptr, nullptr, nullptr, nullptr); // reset shift state
+    }
+    out.resize(static_cast<qsizetype>((dst - reinterpret_cast<char*>(out.data())) / 2));
+    return out;
+}
+
+QByteArray encode(const QString& text, const QString& label, Unencodable mode, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (text.isEmpty())
+        return {};
+    QByteArray name = iconvName(label);
+    const QByteArray upper = label.trimmed().toLatin1().toUpper();
+    // Writing: GBK proper when asked for gb2312/gbk (what code page 936 holds), not the four-byte GB18030 forms.
+    if (name == "GB18030" && upper != "GB18030")
+        name = "GBK";
+    if (name == "UTF-8")
+        return text.toUtf8();
+    Converter conv(name.constData(), "UTF-16LE");
+    if (!conv.valid()) {
+        if (ok)
+            *ok = false;
+        return {};
+    }
+    QByteArray out;
+    out.reserve(text.size() * 2);
+    char buf[4096];
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype pos = 0;
+    while (pos < n) {
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(units + pos));
+        size_t inLeft = static_cast<size_t>(n - pos) * 2;
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t r = iconv(conv.get(), &in, &inLeft, &dst, &dstLeft);
+        out.append(buf, dst - buf);
+        pos = n - static_cast<qsizetype>(inLeft / 2);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG)
+            continue;
+        // The character at pos has no code here (or is a lone surrogate).
+        char32_t cp = units[pos];
+        qsizetype width = 1;
+        if (QChar::isHighSurrogate(cp) && pos + 1 < n && QChar::isLowSurrogate(units[pos + 1])) {
+            cp = QChar::surrogateToUcs4(units[pos], units[pos + 1]);
+            width = 2;
+        }
+        if (mode == Unencodable::Fail) {
+            if (ok)
+                *ok = false;
+            return out;
+        }
+        if (mode == Unencodable::NumericEntity)
+            out += "&#" + QByteArray::number(static_cast<uint>(cp)) + ';';
+        else
+            out += '?';
+        pos += width;
+        iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+QByteArray toGbk(const QString& text, Unencodable mode, bool* ok) { return encode(text, QStringLiteral("gbk"), mode, ok); }
+
+QString fromGbk(const QByteArray& bytes) { return decode(bytes, QStringLiteral("gbk")); }
+
+bool fitsGbk(const QString& text)
+{
+    bool ok = true;
+    encode(text, QStringLiteral("gbk"), Unencodable::Fail, &ok);
+    return ok;
+}
+
+bool gbkCode(char32_t codePoint, QByteArray* bytes)
+{
+    const QString s = QString::fromUcs4(&codePoint, 1);
+    bool ok = true;
+    const QByteArray b = encode(s, QStringLiteral("gbk"), Unencodable::Fail, &ok);
+    if (bytes)
+        *bytes = ok ? b : QByteArray();
+    return ok && !b.isEmpty();
+}
+
+QByteArray toUtf16LeWithBom(const QString& text)
+{
+    QByteArray out("\xFF\xFE", 2);
+    out.reserve(2 + text.size() * 2);
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        out.append(static_cast<char>(u & 0xFF));
+        out.append(static_cast<char>(u >> 8));
+    }
+    return out;
+}
+
+QString fromUtf16Le(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE)
+        start = 2;
+    const qsizetype units = (bytes.size() - start) / 2;
+    QString out;
+    out.resize(units);
+    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData()) + start;
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+    if ((bytes.size() - start) % 2)
+        out.append(QChar(0xFFFD));
+    return out;
+}
+
+} // namespace core::charset

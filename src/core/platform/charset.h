@@ -1,0 +1,46 @@
+// Stands in for the platform's character-set converting byte stream and the ANSI code page (GBK), on glibc iconv.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace core::charset {
+
+// What an encoder writes for a character the target charset cannot hold.
+enum class Unencodable {
+    Question,      // "?" — plain-text GBK files
+    NumericEntity, // "&#NNNN;" (decimal code point) — HTML and XML files
+    Fail           // stop; the call reports failure
+};
+
+// The iconv name used for a charset label. The web's gb2312/gbk/x-gbk/cp936 labels become GB18030 (a superset,
+// as browsers read them); "_" becomes "-"; unknown names are returned as given (upper-cased).
+QByteArray iconvName(const QString& label);
+
+// True when iconv knows the label (after the mapping above).
+bool isKnown(const QString& label);
+
+// Decodes bytes in the named charset. Bad or truncated sequences become U+FFFD and never abort the decode.
+// A UTF-8 or UTF-16 byte-order mark matching the charset is dropped. Returns false in *ok for an unknown charset
+// (the result is then empty).
+QString decode(const QByteArray& bytes, const QString& label, bool* ok = nullptr);
+
+// Encodes text into the named charset; characters it lacks are handled as `mode` says. *ok is false for an unknown
+// charset or, with Unencodable::Fail, for a character the charset lacks.
+QByteArray encode(const QString& text, const QString& label, Unencodable mode, bool* ok = nullptr);
+
+// The program's ANSI code page (GBK, code page 936).
+QByteArray toGbk(const QString& text, Unencodable mode = Unencodable::Question, bool* ok = nullptr);
+QString fromGbk(const QByteArray& bytes);
+
+// True when every character of the text has a GBK code (one or two bytes).
+bool fitsGbk(const QString& text);
+// True when the code point has a GBK code; `bytes` (optional) receives its one or two bytes.
+bool gbkCode(char32_t codePoint, QByteArray* bytes = nullptr);
+
+// UTF-16LE with the byte-order mark FF FE (the program's "Unicode" text files).
+QByteArray toUtf16LeWithBom(const QString& text);
+// Decodes UTF-16LE, dropping a leading FF FE; an odd trailing byte becomes U+FFFD.
+QString fromUtf16Le(const QByteArray& bytes);
+
+} // namespace core::charset

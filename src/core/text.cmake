@@ -1,0 +1,9 @@
+# core_text: owned by the text area (charsets, regex, addresses, entities, HTML, numerals/script).
+add_library(core_text STATIC
+  ${CORE_DIR}/platform/charset.cpp
+  ${CORE_DIR}/paths.cpp
+)
+target_include_directories(core_text PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(core_text PUBLIC Qt6::Core PRIVATE PkgConfig::PCRE2 PkgConfig::GUMBO)
+target_compile_definitions(core_text PUBLIC PELVORA_SHARE_DIR="${PELVORA_SHARE_DIR}" PCRE2_CODE_UNIT_WIDTH=16)
+target_precompile_headers(core_text PRIVATE <QString> <QByteArray> <QStringList> <vector> <string>)

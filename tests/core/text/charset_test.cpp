@@ -1,0 +1,53 @@
+#include "core/platform/charset.h"
+
+#include <gtest/gtest.h>
+
+using namespace core::charset;
+
+TEST(Charset, Gb2312LabelDecodesGbkOnlyCharacters)
+{
+    // 镕 (E9 46) and 堃 (88 D2... ) are GBK-only; a strict GB2312 decoder garbles them.
+    const QString text = QStringLiteral("朱镕基堃喆鬥");
+    const QByteArray gbk = toGbk(text);
+    ASSERT_FALSE(gbk.isEmpty());
+    for (const char* label : {"gb2312", "GB2312", "gbk", "x-gbk", "cp936", "GB_2312"})
+        EXPECT_EQ(decode(gbk, QString::fromLatin1(label)), text) << label;
+}
+
+TEST(Charset, PrivateUseCodeAndBadBytes)
+{
+    EXPECT_EQ(decode(QByteArray("\xA3\xA0", 2), "gb2312"), QString(QChar(0xE5E5)));
+    // A truncated lead byte at the end and an invalid byte in the middle never abort the decode.
+    const QString t = decode(QByteArray("ab\xFF" "c\xD6", 5), "gbk");
+    EXPECT_TRUE(t.startsWith("ab"));
+    EXPECT_TRUE(t.contains('c'));
+    EXPECT_TRUE(t.endsWith(QChar(0xFFFD)));
+}
+
+TEST(Charset, Big5Utf8AndUnknown)
+{
+    EXPECT_EQ(decode(QByteArray("\xA4\xA4\xA4\xE5", 4), "big5"), QStringLiteral("中文"));
+    EXPECT_EQ(decode(QByteArray("\xEF\xBB\xBF\xE4\xB8\xAD", 6), "utf-8"), QStringLiteral("中"));
+    bool ok = true;
+    EXPECT_TRUE(decode("abc", "no-such-charset", &ok).isEmpty());
+    EXPECT_FALSE(ok);
+}
+
+TEST(Charset, GbkWriterReplacesWhatGbkLacks)
+{
+    QString withEmoji = QStringLiteral("a中");
+    withEmoji += QString::fromUcs4(U"\U0001F600", 1);
+    withEmoji += QChar(0x20AC); // euro: in code page 936 only as 0x80, not in GBK proper
+    EXPECT_EQ(toGbk(withEmoji, Unencodable::NumericEntity), QByteArray("a\xD6\xD0&#128512;") + toGbk(QString(QChar(0x20AC)), Unencodable::NumericEntity));
+    EXPECT_EQ(toGbk(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1), Unencodable::Question), QByteArray("a?"));
+    EXPECT_FALSE(fitsGbk(QString::fromUcs4(U"\U0001F600", 1)));
+    EXPECT_TRUE(fitsGbk(QStringLiteral("发展頭髮")));
+}
+
+TEST(Charset, Utf16LeRoundTrip)
+{
+    const QString t = QStringLiteral("中文 abc");
+    const QByteArray b = toUtf16LeWithBom(t);
+    EXPECT_EQ(b.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(fromUtf16Le(b), t);
+}
