@@ -1,0 +1,252 @@
+#include "core/platform/database.h"
+
+#include <sqlite3.h>
+
+namespace core {
+
+namespace {
+
+// Binds every value in order; texts as UTF-16, numbers as numbers, null variants as NULL.
+int bindAll(sqlite3_stmt* stmt, const QVariantList& params)
+{
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        const int pos = i + 1;
+        int rc = SQLITE_OK;
+        if (v.isNull() || !v.isValid()) {
+            rc = sqlite3_bind_null(stmt, pos);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, pos, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, pos, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, pos, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QString s = v.toString();
+                rc = sqlite3_bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+bool SqlStatus::isConnectionFault() const
+{
+    if (ok)
+        return false;
+    switch (code & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+    case SQLITE_CANTOPEN:
+    case SQLITE_FULL:
+    case SQLITE_READONLY:
+    case SQLITE_PROTOCOL:
+    case SQLITE_MISUSE: // no open connection
+        return true;
+    default:
+        return false;
+    }
+}
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const QString& path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE);
+}
+
+bool Database::create(const QString& path)
+{
+    return openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool Database::openWith(const QString& path, int flags)
+{
+    close();
+    error_.clear();
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    int rc = sqlite3_open_v2(file.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        error_ = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close(db);
+        return false;
+    }
+    db_ = db;
+    path_ = path;
+    sqlite3_busy_timeout(db_, 2000);
+    // Reading the schema proves the file is a database (a foreign or damaged file fails here, untouched).
+    SqlStatus probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    if (probe.ok) {
+        sqlite3_stmt* stmt = nullptr;
+        // WAL keeps one commit per stored chapter cheap; NORMAL loses nothing a committed transaction wrote.
+        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) == SQLITE_OK)
+            sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        probe = exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    }
+    if (!probe.ok) {
+        error_ = probe.error;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        path_.clear();
+        return false;
+    }
+    return true;
+}
+
+void Database::close()
+{
+    if (!db_)
+        return;
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    transactionDepth_ = 0;
+    rollbackPending_ = false;
+}
+
+void Database::fail(SqlStatus& st, int rc) const
+{
+    st.ok = false;
+    st.code = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+    if (st.code == SQLITE_OK)
+        st.code = rc;
+    st.error = db_ && sqlite3_errcode(db_) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                                        : QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, SqlStatus& st)
+{
+    if (!db_) {
+        st.code = SQLITE_MISUSE;
+        st.error = QStringLiteral("database not open");
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &stmt, nullptr);
+    if (rc == SQLITE_OK && !stmt) {
+        st.code = SQLITE_MISUSE;
+        st.error = QStringLiteral("empty statement");
+        return nullptr;
+    }
+    if (rc == SQLITE_OK)
+        rc = bindAll(stmt, params);
+    if (rc != SQLITE_OK) {
+        fail(st, rc);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    st.ok = true;
+    return stmt;
+}
+
+SqlStatus Database::exec(const QString& sql, const QVariantList& params)
+{
+    SqlStatus st;
+    sqlite3_stmt* stmt = prepare(sql, params, st);
+    if (!stmt)
+        return st;
+    int rc;
+    do
+        rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+        fail(st, rc);
+    } else {
+        st.ok = true;
+        st.changes = sqlite3_changes(db_);
+        st.insertId = sqlite3_last_insert_rowid(db_);
+    }
+    sqlite3_finalize(stmt);
+    return st;
+}
+
+SqlStatus Database::execScript(const QString& sql)
+{
+    SqlStatus st;
+    if (!db_) {
+        st.code = SQLITE_MISUSE;
+        st.error = QStringLiteral("database not open");
+        return st;
+    }
+    char* err = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    int rc = sqlite3_exec(db_, utf8.constData(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        st.code = sqlite3_extended_errcode(db_);
+        st.error = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(err);
+        return st;
+    }
+    st.ok = true;
+    return st;
+}
+
+bool Database::beginTransaction()
+{
+    if (transactionDepth_++ > 0)
+        return true;
+    rollbackPending_ = false;
+    if (exec(QStringLiteral("BEGIN IMMEDIATE")).ok)
+        return true;
+    transactionDepth_ = 0;
+    return false;
+}
+
+bool Database::commit()
+{
+    if (transactionDepth_ <= 0)
+        return false;
+    if (--transactionDepth_ > 0)
+        return !rollbackPending_;
+    if (rollbackPending_) {
+        exec(QStringLiteral("ROLLBACK"));
+        rollbackPending_ = false;
+        return false;
+    }
+    if (exec(QStringLiteral("COMMIT")).ok)
+        return true;
+    exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+void Database::rollback()
+{
+    if (transactionDepth_ <= 0)
+        return;
+    if (--transactionDepth_ > 0) {
+        rollbackPending_ = true;
+        return;
+    }
+    rollbackPending_ = false;
+    exec(QStringLiteral("ROLLBACK"));
+}
+
+} // namespace core

@@ -1,0 +1,77 @@
+// Stands in for the ADO connection: one SQLite database file through SQLite's C API, every value a bound parameter.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace core {
+
+class MessageSink;
+
+// What a statement did. Converts to true when it ran.
+struct SqlStatus
+{
+    bool ok = false;
+    int code = 0;        // SQLite result code (extended), 0 when it ran
+    QString error;       // the engine's description when it failed
+    qint64 insertId = 0; // rowid of the row an INSERT created
+    int changes = 0;     // rows changed by an INSERT/UPDATE/DELETE
+    explicit operator bool() const { return ok; }
+    // True for the failures the user sees as a broken connection (I/O, lock, busy, corruption, not a database).
+    bool isConnectionFault() const;
+};
+
+class Database
+{
+public:
+    Database() = default;
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens an existing database file (never creates one) and checks that it is a readable SQLite database;
+    // sets WAL journal mode with synchronous=NORMAL and foreign keys off. False with error() on failure.
+    bool open(const QString& path);
+    // Creates or opens for writing (templates, tests).
+    bool create(const QString& path);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    sqlite3* handle() const { return db_; }
+    QString error() const { return error_; }
+
+    // Runs one statement with its values bound in order ("?" placeholders); rows it returns are discarded.
+    SqlStatus exec(const QString& sql, const QVariantList& params = {});
+    // Prepares one statement and binds its values; null with the failure in status when that fails. The caller
+    // finalizes the statement.
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params, SqlStatus& status);
+    // Fills status from the connection's last error.
+    void fail(SqlStatus& status, int rc) const;
+
+    // Runs statements without parameters separated by ";" (schema scripts).
+    SqlStatus execScript(const QString& sql);
+
+    // Transactions nest: only the outermost begin/commit reach the engine; a rollback anywhere rolls back the whole.
+    bool beginTransaction();
+    bool commit();
+    void rollback();
+
+    // Where ExecuteSQL/OpenRecordset report failures; may be null (then nothing is shown).
+    void setMessageSink(MessageSink* sink) { sink_ = sink; }
+    MessageSink* messageSink() const { return sink_; }
+
+private:
+    bool openWith(const QString& path, int flags);
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString error_;
+    MessageSink* sink_ = nullptr;
+    int transactionDepth_ = 0;
+    bool rollbackPending_ = false;
+};
+
+} // namespace core

@@ -1,0 +1,105 @@
+#include "core/platform/recordset.h"
+
+#include "core/platform/database.h"
+
+#include <sqlite3.h>
+
+namespace core {
+
+namespace {
+
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_BLOB: {
+        const void* p = sqlite3_column_blob(stmt, i);
+        return QVariant(QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const void* p = sqlite3_column_text16(stmt, i);
+        const int bytes = sqlite3_column_bytes16(stmt, i);
+        return QVariant(QString(reinterpret_cast<const QChar*>(p), bytes / 2));
+    }
+    }
+}
+
+} // namespace
+
+bool Recordset::open(Database& db, const QString& sql, const QVariantList& params, QString* error, int* code)
+{
+    close();
+    auto fail = [&](int rc, const QString& message) {
+        if (error)
+            *error = message;
+        if (code)
+            *code = rc;
+        return false;
+    };
+    SqlStatus st;
+    sqlite3_stmt* stmt = db.prepare(sql, params, st);
+    if (!stmt)
+        return fail(st.code, st.error);
+
+    const int n = sqlite3_column_count(stmt);
+    names_.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        names_ << name;
+        const char* decl = sqlite3_column_decltype(stmt, i);
+        types_ << (decl ? QString::fromUtf8(decl) : QString());
+        const QString key = name.toLower();
+        if (!index_.contains(key))
+            index_.insert(key, i);
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(stmt, i));
+        rows_.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        db.fail(st, rc);
+        sqlite3_finalize(stmt);
+        close();
+        return fail(st.code, st.error);
+    }
+    sqlite3_finalize(stmt);
+    open_ = true;
+    row_ = 0;
+    return true;
+}
+
+void Recordset::close()
+{
+    open_ = false;
+    names_.clear();
+    types_.clear();
+    index_.clear();
+    rows_.clear();
+    row_ = 0;
+}
+
+QVariant Recordset::field(int index) const
+{
+    if (atEnd() || index < 0 || index >= int(names_.size()))
+        return QVariant();
+    return rows_[size_t(row_)][size_t(index)];
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    const auto it = index_.constFind(name.toLower());
+    if (it == index_.constEnd())
+        return QVariant();
+    return field(it.value());
+}
+
+} // namespace core

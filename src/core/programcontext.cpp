@@ -1,0 +1,35 @@
+#include "core/programcontext.h"
+
+#include "core/messagesink.h"
+
+namespace core {
+
+ProgramContext::ProgramContext(const QString& programFolder)
+{
+    ProgramFolder = programFolder;
+    while (ProgramFolder.size() > 1 && ProgramFolder.endsWith(QLatin1Char('/')))
+        ProgramFolder.chop(1);
+    theDir = ProgramFolder;
+    theDir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!theDir.endsWith(QLatin1Char('/')))
+        theDir += QLatin1Char('/');
+    IniFilePath = theDir + QStringLiteral("book.ini");
+    DBPath = theDir + QStringLiteral("pim.mdb");
+    settings.NovelChmPath = theDir + QStringLiteral("chm");
+}
+
+ProgramContext::~ProgramContext() = default;
+
+void ProgramContext::setMessageSink(MessageSink* sink)
+{
+    messageSink = sink;
+    DBConnection.setMessageSink(sink);
+}
+
+void ProgramContext::message(const QString& text, MessageIcon icon)
+{
+    if (messageSink)
+        messageSink->message(text, icon);
+}
+
+} // namespace core

@@ -1,0 +1,98 @@
+// The program-wide state: settings, database connection and shared record sets, the values fixed at start-up and
+// the texts and flags that pass between windows. main() builds one and passes it by reference; a test builds its
+// own on a temporary data folder.
+#pragma once
+
+#include "core/messagesink.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
+#include "core/settings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace core {
+
+class ProgramContext
+{
+public:
+    // programFolder: the data folder (no trailing "/"); sets the folder forms, IniFilePath and DBPath.
+    explicit ProgramContext(const QString& programFolder);
+    ~ProgramContext();
+    ProgramContext(const ProgramContext&) = delete;
+    ProgramContext& operator=(const ProgramContext&) = delete;
+
+    // Lets the event loop run during long work (the GUI installs processEvents; tests may press Stop at turn N).
+    void yieldEvents()
+    {
+        if (yieldHook)
+            yieldHook();
+    }
+    // Shows a message through messageSink when one is set.
+    void message(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+
+    // ---- Seams installed by the GUI (or a test) ----
+    MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()
+    std::function<void()> yieldHook;
+    void setMessageSink(MessageSink* sink);
+
+    // ---- Folders ----
+    QString ProgramFolder; // the data folder, no trailing "/"
+    QString theDir;        // ProgramFolder + "/": the [[theDir]] placeholder and base of our own file addresses
+
+    // ---- Settings ----
+    Settings settings;
+    QString IniFilePath; // ProgramFolder + "/book.ini"
+    QString RegSection = QStringLiteral("prg20");
+
+    // ---- Database ----
+    Database DBConnection;
+    Recordset SharedRecordset1;
+    Recordset SharedRecordset2;
+    Recordset SharedRecordset3;
+    QString DBPath; // ProgramFolder + "/pim.mdb"
+    QString DBType = QStringLiteral("Access");
+    QString DBUser = QStringLiteral("admin");
+    QString DBPassword = QStringLiteral("‡¤¶◊※864209753186420"); // kept as a setting; SQLite does not use it
+    QString DBServer;
+
+    // ---- Values fixed at start-up ----
+    QString ProductName = QStringLiteral("Pelvora");
+    QString ProductVersion = QStringLiteral("4.8");
+    QString HelpFile = QStringLiteral("Pelvora.chm");
+    QString ImagesFolderName = QStringLiteral("book");
+    long IsWinNT = 0; // no shut-down privilege to ask for on Linux
+    bool bIsSearchResultEmpty = true;
+
+    // ---- Dialog hand-off ----
+    QString DialogParam;
+    bool bIsCancel = false;
+
+    // ---- Texts and flags passed between windows ----
+    QString CurrentNovelID;
+    QString ArticleTemplate;
+    QString FilterTitles;
+    QString FilterUrls;
+    bool bIsGetOtherInfo = false;
+    QString MessageTitle;
+    QString MessageText;
+    bool bIsMessageVisible = false;
+    bool bIsDBRestored = false;
+    QString LastFindText;
+    QString LastReplaceText;
+    QString EditContext;
+    int SearchResultKind = 0;
+    QStringList SearchListUrls;
+    QStringList SearchNovelNames;
+    QStringList SearchNewestChapters;
+    QStringList SearchContentUrls;
+    QStringList SearchContentTitles;
+
+    // ==== Later areas add their members below this line (site table, rule sets, filter lists, record arrays). ====
+    // Keep each group together under a one-line comment naming its area; prefer a forward-declared type held by
+    // std::unique_ptr so this header stays light.
+};
+
+} // namespace core

@@ -1,0 +1,9 @@
+# core_storage: database layer, schema upgrade, novel and chapter queries, settings, program context, file routines.
+add_library(core_storage STATIC
+  ${CORE_DIR}/platform/database.cpp
+  ${CORE_DIR}/platform/recordset.cpp
+  ${CORE_DIR}/settings.cpp
+  ${CORE_DIR}/programcontext.cpp
+)
+target_include_directories(core_storage PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(core_storage PUBLIC core_text Qt6::Core PRIVATE PkgConfig::SQLITE3)
