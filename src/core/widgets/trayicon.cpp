@@ -1,0 +1,62 @@
+#include "core/widgets/trayicon.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+namespace core::widgets {
+
+TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {}
+
+TrayIcon::~TrayIcon()
+{
+    RemoveTrayIcon();
+}
+
+bool TrayIcon::available()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::AddTrayIcon(QWidget* form, QMenu* menu)
+{
+    RemoveTrayIcon();
+    form_ = form;
+    menu_ = menu;
+    icon_ = new QSystemTrayIcon(form ? form->windowIcon() : QIcon(), this);
+    icon_->setContextMenu(menu);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            leftClick();
+    });
+    if (available())
+        icon_->show();
+}
+
+void TrayIcon::RemoveTrayIcon()
+{
+    if (!icon_)
+        return;
+    icon_->hide();
+    delete icon_;
+    icon_ = nullptr;
+}
+
+void TrayIcon::SetTrayTip(const QString& text)
+{
+    if (icon_)
+        icon_->setToolTip(text.left(63));
+}
+
+void TrayIcon::leftClick()
+{
+    if (!form_)
+        return;
+    if (form_->isMinimized() || form_->isHidden()) {
+        form_->showMaximized();
+        form_->raise();
+        form_->activateWindow();
+    }
+}
+
+} // namespace core::widgets

@@ -1,0 +1,117 @@
+#include "core/widgets/updown.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <cmath>
+
+namespace core::widgets {
+
+UpDown::UpDown(QWidget* parent) : QWidget(parent), text_(new QLineEdit(this)), spin_(new QSpinBox(this))
+{
+    // Only the spin buttons of the spin box are used; its own text field is covered by width.
+    spin_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    spin_->setFixedWidth(18);
+    spin_->setRange(0, 10);
+    text_->setFixedWidth(60);
+    text_->installEventFilter(this);
+    connect(text_, &QLineEdit::textChanged, this, &UpDown::Change);
+    connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
+        if (int(Value()) != v)
+            text_->setText(QString::number(v));
+    });
+    layoutParts();
+}
+
+void UpDown::setMin(double value)
+{
+    min_ = value;
+    // The range alone never rewrites the number shown.
+    const QSignalBlocker block(spin_);
+    spin_->setMinimum(int(std::lround(value)));
+}
+
+void UpDown::setMax(double value)
+{
+    max_ = value;
+    const QSignalBlocker block(spin_);
+    spin_->setMaximum(int(std::lround(value)));
+}
+
+double UpDown::Value() const
+{
+    bool ok = false;
+    const double v = text_->text().toDouble(&ok);
+    return ok ? v : 0;
+}
+
+void UpDown::setValue(double value)
+{
+    value_ = value;
+    text_->setText(QString::number(value));
+    const QSignalBlocker block(spin_);
+    spin_->setValue(int(std::lround(value)));
+}
+
+int UpDown::spinMinimum() const
+{
+    return spin_->minimum();
+}
+int UpDown::spinMaximum() const
+{
+    return spin_->maximum();
+}
+
+void UpDown::stepBy(int steps)
+{
+    const int next = qBound(spin_->minimum(), int(Value()) + steps, spin_->maximum());
+    text_->setText(QString::number(next));
+    const QSignalBlocker block(spin_);
+    spin_->setValue(next);
+}
+
+void UpDown::layoutParts()
+{
+    if (laying_)
+        return;
+    laying_ = true;
+    const int h = text_->sizeHint().height();
+    text_->setGeometry(0, 0, text_->width(), h);
+    spin_->setGeometry(text_->x() + text_->width(), 0, spin_->width(), h);
+    setFixedSize(text_->width() + spin_->width(), h);
+    laying_ = false;
+}
+
+void UpDown::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutParts();
+}
+
+void UpDown::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutParts();
+}
+
+bool UpDown::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            stepBy(key->key() == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+        const QString t = key->text();
+        if (t.isEmpty())
+            return false; // navigation and editing keys without a character
+        if (t == QStringLiteral("\b") || key->key() == Qt::Key_Backspace)
+            return false;
+        if (t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'))
+            return false;
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace core::widgets

@@ -1,0 +1,49 @@
+// A numeric spin box: a digits-only text box with spin buttons beside it, Min, Max, Value and a Change signal.
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QSpinBox;
+
+namespace core::widgets {
+
+class UpDown : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpDown(QWidget* parent = nullptr);
+
+    double Min() const { return min_; }
+    void setMin(double value);
+    double Max() const { return max_; }
+    void setMax(double value);
+    // The number in the text box when it is numeric, else 0.
+    double Value() const;
+    void setValue(double value);
+    int spinMinimum() const;
+    int spinMaximum() const;
+    QLineEdit* textBox() const { return text_; }
+    // Steps the number by the spin buttons, within the spin range.
+    void stepBy(int steps);
+
+signals:
+    void Change();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutParts();
+
+    QLineEdit* text_;
+    QSpinBox* spin_;
+    double min_ = 0;
+    double max_ = 10;
+    double value_ = 0;
+    bool laying_ = false;
+};
+
+} // namespace core::widgets

@@ -1,0 +1,148 @@
+#include "core/widgets/windowhelpers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+
+namespace core::widgets {
+
+int ListIndexOf(const QString& text, const QStringList& entries)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries.at(i).compare(text, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int ListIndexOf(const QString& text, const QComboBox* box)
+{
+    QStringList entries;
+    for (int i = 0; i < box->count(); ++i)
+        entries << box->itemText(i);
+    return ListIndexOf(text, entries);
+}
+
+int ListIndexOf(const QString& text, const QListWidget* list)
+{
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    return ListIndexOf(text, entries);
+}
+
+namespace {
+void colourSpan(QTextEdit* box, int start, int length, const QColor& colour)
+{
+    QTextCursor c(box->document());
+    c.setPosition(start);
+    c.setPosition(start + length, QTextCursor::KeepAnchor);
+    QTextCharFormat f;
+    f.setForeground(colour);
+    c.mergeCharFormat(f);
+    box->setTextCursor(c);
+}
+} // namespace
+
+void HighlightPlaceholders(QTextEdit* box)
+{
+    const QString text = box->toPlainText();
+    if (text.isEmpty())
+        return;
+    colourSpan(box, 1, int(text.size()) - 1, Qt::black);
+    int open = int(text.indexOf(QStringLiteral("[[")));
+    while (open >= 0) {
+        const int close = int(text.indexOf(QStringLiteral("]]"), open + 2));
+        if (close < 0)
+            return;
+        colourSpan(box, open, close + 2 - open, Qt::red);
+        open = int(text.indexOf(QStringLiteral("[["), close + 2));
+    }
+    colourSpan(box, 0, 1, text.startsWith(QStringLiteral("[[")) ? Qt::red : Qt::black);
+}
+
+void SetFormFont(QWidget* form)
+{
+    QFont font(QStringLiteral("宋体"), 9);
+    // Debian has no SimSun; the CJK sans face stands in with the same size.
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Zen Hei")});
+    form->setFont(font);
+    for (QWidget* child : form->findChildren<QWidget*>())
+        child->setFont(font);
+}
+
+QString ResolveImagesPath(const QString& html, const QString& theDir, const QString& imagesFolderName)
+{
+    if (imagesFolderName.isEmpty())
+        return html;
+    QString out = html;
+    out.replace(theDir + QStringLiteral("images"), theDir + imagesFolderName, Qt::CaseSensitive);
+    return out;
+}
+
+QString TrimNull(const QString& text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+QString AddBackslash(const QString& path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initial)
+{
+    const QString start = initial.isEmpty() ? QDir::currentPath() : initial;
+    const QString chosen = QFileDialog::getExistingDirectory(owner, title, start);
+    return AddBackslash(chosen);
+}
+
+QString ColorToHtml(long color)
+{
+    const long red = color % 256;
+    const long green = (color / 256) % 256;
+    const long blue = color / 65536;
+    auto hex = [](long v) { return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0')).toUpper(); };
+    return QLatin1Char('#') + hex(red) + hex(green) + hex(blue);
+}
+
+long HtmlToColor(const QString& html)
+{
+    QString digits = html;
+    if (digits.startsWith(QLatin1Char('#')))
+        digits.remove(0, 1);
+    digits = digits.toUpper();
+    long value = 0;
+    long factor = 1;
+    for (int i = 0; i < digits.size(); i += 2) {
+        value += HexToLong(digits.mid(i, 2)) * factor;
+        factor *= 256;
+    }
+    return value;
+}
+
+long HexToLong(const QString& hex)
+{
+    if (hex.size() > 255)
+        return 0;
+    static const QString digits = QStringLiteral("0123456789ABCDEF");
+    long value = 0;
+    long power = 1;
+    for (qsizetype i = hex.size() - 1; i >= 0; --i) {
+        const qsizetype d = digits.indexOf(hex.at(i).toUpper());
+        if (d < 0)
+            return 0;
+        value += long(d) * power;
+        power *= 16;
+    }
+    return value;
+}
+
+} // namespace core::widgets

@@ -1,0 +1,43 @@
+// Small routines the windows share: list look-up, placeholder colouring, the dialog font, colours, paths.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QComboBox;
+class QListWidget;
+class QTextEdit;
+class QWidget;
+
+namespace core::widgets {
+
+// Index (from 0) of the first entry equal to text without regard to letter case; -1 when none.
+int ListIndexOf(const QString& text, const QStringList& entries);
+int ListIndexOf(const QString& text, const QComboBox* box);
+int ListIndexOf(const QString& text, const QListWidget* list);
+
+// Colours every "[[...]]" span red and the rest black; an unclosed "[[" ends the colouring where it stands.
+void HighlightPlaceholders(QTextEdit* box);
+
+// The program's dialog font ("宋体", 9 points) for the window and every child.
+void SetFormFont(QWidget* form);
+
+// theDir + "images" replaced by theDir + imagesFolderName (unchanged when the folder name is empty).
+QString ResolveImagesPath(const QString& html, const QString& theDir, const QString& imagesFolderName);
+
+// The text before its first NUL character.
+QString TrimNull(const QString& text);
+
+// The path with a trailing "/" when it is not empty and does not end with one.
+QString AddBackslash(const QString& path);
+
+// A folder chooser; the chosen folder ends with "/", cancel gives "".
+QString BrowseForFolder(QWidget* owner, const QString& title = QString(), const QString& initial = QString());
+
+// Colours are 0x00BBGGRR numbers; HTML colours "#RRGGBB" in upper case.
+QString ColorToHtml(long color);
+long HtmlToColor(const QString& html);
+// Value of hexadecimal digits; 0 for any text that is not hexadecimal or longer than 255 characters.
+long HexToLong(const QString& hex);
+
+} // namespace core::widgets
