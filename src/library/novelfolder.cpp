@@ -1,0 +1,48 @@
+#include "library/novelfolder.h"
+
+#include "core/programcontext.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace library {
+
+bool NovelFolder::isWellFormedId(const QString& novelId)
+{
+    if (novelId.size() < 6)
+        return false;
+    for (QChar c : novelId) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString NovelFolder::folder(const core::ProgramContext& ctx, const QString& novelId)
+{
+    if (!isWellFormedId(novelId))
+        return QString();
+    return ctx.theDir + QStringLiteral("chm/") + novelId;
+}
+
+QString NovelFolder::bookcasePath(const core::ProgramContext& ctx, const QString& novelId)
+{
+    return ctx.theDir + QStringLiteral("chm/") + novelId + QStringLiteral("/list.htm");
+}
+
+bool NovelFolder::remove(const core::ProgramContext& ctx, const QString& novelId)
+{
+    const QString path = folder(ctx, novelId);
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(path);
+    const QString chm = QDir(ctx.theDir + QStringLiteral("chm")).canonicalPath();
+    // A link named like a novel folder must not lead the removal elsewhere.
+    if (chm.isEmpty() || info.isSymLink() || QFileInfo(info.absolutePath()).canonicalFilePath() != chm)
+        return false;
+    if (!info.exists())
+        return true;
+    return QDir(path).removeRecursively();
+}
+
+} // namespace library

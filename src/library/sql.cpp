@@ -1,0 +1,62 @@
+#include "library/sql.h"
+
+#include "core/dbaccess.h"
+#include "core/programcontext.h"
+
+namespace library {
+
+void Sql::report(const QString& error)
+{
+    ctx_.message(error, core::MessageIcon::Exclamation);
+}
+
+core::SqlStatus Sql::exec(const QString& sql, const QVariantList& params)
+{
+    core::SqlStatus st = ctx_.DBConnection.exec(sql, params);
+    if (!st.ok)
+        report(st.isConnectionFault() ? core::kDbConnectionLost : st.error);
+    return st;
+}
+
+bool Sql::query(core::Recordset& rs, const QString& sql, const QVariantList& params)
+{
+    QString error;
+    int code = 0;
+    if (rs.open(ctx_.DBConnection, sql, params, &error, &code))
+        return true;
+    core::SqlStatus st;
+    st.code = code;
+    report(st.isConnectionFault() ? core::kDbConnectionLost : error);
+    return false;
+}
+
+QVariant Sql::scalar(const QString& sql, const QVariantList& params)
+{
+    core::Recordset rs;
+    if (!query(rs, sql, params) || rs.atEnd())
+        return QVariant();
+    return rs.field(0);
+}
+
+bool Sql::begin()
+{
+    if (ctx_.DBConnection.beginTransaction())
+        return true;
+    report(ctx_.DBConnection.error());
+    return false;
+}
+
+bool Sql::commit()
+{
+    if (ctx_.DBConnection.commit())
+        return true;
+    report(ctx_.DBConnection.error());
+    return false;
+}
+
+void Sql::rollback()
+{
+    ctx_.DBConnection.rollback();
+}
+
+} // namespace library
