@@ -1,7 +1,11 @@
-# core_text: owned by the text area (charsets, regex, addresses, entities, HTML, numerals/script).
+# core_text: owned by the text area (charsets, regex, addresses, entities, numerals/script).
 add_library(core_text STATIC
   ${CORE_DIR}/platform/charset.cpp
+  ${CORE_DIR}/platform/regex.cpp
   ${CORE_DIR}/paths.cpp
+  ${CORE_DIR}/stringroutines.cpp
+  ${CORE_DIR}/webroutines.cpp
+  ${CORE_DIR}/chinesescript.cpp
 )
 target_include_directories(core_text PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_text PUBLIC Qt6::Core PRIVATE PkgConfig::PCRE2 PkgConfig::GUMBO)

@@ -1,0 +1,150 @@
+#include "core/stringroutines.h"
+
+#include "core/messagesink.h"
+#include "core/platform/regex.h"
+
+namespace core {
+
+namespace {
+
+// Removes leading and trailing U+0020 only (not tabs, line breaks or U+3000).
+QString trimSpaces(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return s.mid(b, e - b).toString();
+}
+
+// The cut shared by the three GetBetween forms, from the start marker found at p1.
+QString cutAfter(const QString& source, qsizetype p1, const QString& startMarker, const QString& endMarker,
+                 bool trimmedRest)
+{
+    if (p1 < 0 || endMarker.isEmpty())
+        return QString();
+    const qsizetype q = p1 + startMarker.size();
+    const qsizetype p2 = source.indexOf(endMarker, q, Qt::CaseInsensitive);
+    if (p2 >= 0)
+        return source.mid(q, p2 - q);
+    return trimmedRest ? trimSpaces(QStringView(source).mid(q)) : QString();
+}
+
+QString cutBetween(const QString& source, const QString& startMarker, const QString& endMarker, bool trimmedRest)
+{
+    if (source.isEmpty())
+        return QString();
+    return cutAfter(source, source.indexOf(startMarker, 0, Qt::CaseInsensitive), startMarker, endMarker, trimmedRest);
+}
+
+} // namespace
+
+QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker)
+{
+    return cutBetween(source, startMarker, endMarker, true);
+}
+
+QString GetBetweenStrict(const QString& source, const QString& startMarker, const QString& endMarker)
+{
+    return cutBetween(source, startMarker, endMarker, false);
+}
+
+QString GetBetweenLast(const QString& source, const QString& startMarker, const QString& endMarker)
+{
+    if (source.isEmpty() || startMarker.isEmpty())
+        return QString();
+    return cutAfter(source, source.lastIndexOf(startMarker, -1, Qt::CaseInsensitive), startMarker, endMarker, true);
+}
+
+QString AfterLast(const QString& source, const QString& mark)
+{
+    if (mark.isEmpty())
+        return QString();
+    const qsizetype p = source.lastIndexOf(mark, -1, Qt::CaseInsensitive);
+    return p < 0 ? QString() : source.mid(p + mark.size());
+}
+
+QString BeforeFirst(const QString& source, const QString& mark)
+{
+    if (mark.isEmpty())
+        return QString();
+    const qsizetype p = source.indexOf(mark, 0, Qt::CaseInsensitive);
+    return p < 0 ? QString() : source.left(p);
+}
+
+QString RegExpMatchList(const QString& source, const QString& pattern)
+{
+    const Regex re(pattern);
+    QString out;
+    const Regex::Status status = re.forEachMatch(source, [&](const Regex::Match& m) {
+        out.append(m.capturedView());
+        out.append(QLatin1String("||"));
+        return true;
+    });
+    return status == Regex::Status::Ok ? out : QString();
+}
+
+QString RegExpReplace(const QString& pattern, const QString& text, const QString& replacement, bool* ok)
+{
+    const Regex re(pattern);
+    Regex::Status status = Regex::Status::Ok;
+    QString out = re.replace(text, replacement, &status);
+    if (ok)
+        *ok = status == Regex::Status::Ok;
+    return out;
+}
+
+QString RegExpRemove(const QString& pattern, const QString& text, bool* ok)
+{
+    return RegExpReplace(pattern, text, QString(), ok);
+}
+
+QString RegExpEscape(const QString& text)
+{
+    static const QString special = QStringLiteral("()[]?^$*+{}|.");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (special.contains(c))
+            out.append(QLatin1Char('\\'));
+        out.append(c);
+    }
+    return out;
+}
+
+bool CheckName(const QString& value, const QString& caption, MessageSink& sink)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|',&");
+    for (QChar c : forbidden) {
+        if (value.contains(c)) {
+            sink.message(QLatin1Char('"') + caption + QStringLiteral("\"中不能包括以下字符：") + forbidden,
+                         MessageIcon::Exclamation);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SafeFileName(const QString& name)
+{
+    static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
+    QString out = name;
+    for (QChar& c : out) {
+        if (unsafe.contains(c))
+            c = QLatin1Char('_');
+    }
+    return out;
+}
+
+QString NormalizeText(const QString& text, const QString& charsetSetting)
+{
+    if (charsetSetting == QLatin1String("big5"))
+        return text;
+    QString out = text;
+    out.remove(QChar(0));
+    return out;
+}
+
+} // namespace core

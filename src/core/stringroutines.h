@@ -1,0 +1,46 @@
+// Cutting text between literal markers, regular-expression routines and name checks: the tools with which every
+// fetched page is taken apart. Positions count UTF-16 code units; marker searches ignore letter case and cut from the
+// unchanged text.
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+class MessageSink;
+
+// Text between the first start marker and the next end marker (neither included, not trimmed). When the end marker
+// is missing: the rest after the start marker, with ASCII spaces trimmed. Empty when the start marker is missing, the
+// source is empty or the end marker is empty. An empty start marker is found at the beginning.
+QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker);
+// As GetBetween, but empty when the end marker is missing; never trimmed.
+QString GetBetweenStrict(const QString& source, const QString& startMarker, const QString& endMarker);
+// As GetBetween, from the last occurrence of the start marker.
+QString GetBetweenLast(const QString& source, const QString& startMarker, const QString& endMarker);
+// Text after the last occurrence of the mark; empty when the mark does not occur or is empty.
+QString AfterLast(const QString& source, const QString& mark);
+// Text before the first occurrence of the mark; empty when the mark does not occur or is empty.
+QString BeforeFirst(const QString& source, const QString& mark);
+
+// Every match's text followed by "||" (‹1||22||333||›); the empty text for no match, an invalid pattern or a
+// pattern that runs away.
+QString RegExpMatchList(const QString& source, const QString& pattern);
+// The text with every match replaced ($1 … $9 and $& in the replacement). A pattern that does not compile, or one
+// that runs away, gives the text unchanged and false in *ok.
+QString RegExpReplace(const QString& pattern, const QString& text, const QString& replacement, bool* ok = nullptr);
+// RegExpReplace with an empty replacement.
+QString RegExpRemove(const QString& pattern, const QString& text, bool* ok = nullptr);
+// The text with each of "()[]?^$*+{}|." preceded by a backslash (a backslash in the text stays single).
+QString RegExpEscape(const QString& text);
+
+// True when the value holds none of \ / : * ? " < > | ' , &; otherwise tells the user (naming the field by its
+// caption) through the sink and returns false.
+bool CheckName(const QString& value, const QString& caption, MessageSink& sink);
+// The name with each of \ / : * ? " < > | replaced by "_".
+QString SafeFileName(const QString& name);
+
+// The form in which list texts, link addresses and titles are compared with stored chapters: NUL characters removed,
+// every other character kept. With the `charset` setting "big5" the text comes back as it is.
+QString NormalizeText(const QString& text, const QString& charsetSetting = QString());
+
+} // namespace core
