@@ -1,0 +1,16 @@
+// The flags a page fetch reads and writes: the stop request, the failure of the last fetch and the charset its
+// Content-Type named. The update state carries them; the chapter download may keep its own.
+#pragma once
+
+#include <QString>
+
+namespace update {
+
+struct FetchState
+{
+    bool bIsStop = false;    // a stop has been requested; ends every wait at its next turn
+    bool bIsGetFail = false; // the last fetch failed (error, time-out, status >= 400, refused address)
+    QString CurCharset;      // charset named by the Content-Type of the last completed response
+};
+
+} // namespace update

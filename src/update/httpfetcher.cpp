@@ -1,0 +1,276 @@
+#include "update/httpfetcher.h"
+
+#include "core/programcontext.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+namespace update {
+
+namespace {
+
+const char* const kUserAgent =
+    "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
+constexpr int kMaxRedirects = 10;
+constexpr int kProbeTransferTimeoutMs = 5000;
+constexpr int kProbeTimeoutMs = 40000;
+
+bool isWebScheme(const QUrl& url)
+{
+    const QString s = url.scheme().toLower();
+    return s == QLatin1String("http") || s == QLatin1String("https");
+}
+
+// Redirects are followed only to http and https addresses, and only a bounded number of times.
+void guardRedirects(QNetworkReply* reply)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (isWebScheme(target))
+            emit reply->redirectAllowed();
+        else
+            reply->abort();
+    });
+}
+
+} // namespace
+
+HttpFetcher::HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkAccessManager& nam,
+                         const SiteHosts& hosts)
+    : ctx_(ctx), state_(state), nam_(nam), hosts_(hosts)
+{}
+
+HttpFetcher::~HttpFetcher() = default;
+
+QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& referer)
+{
+    QNetworkRequest req(url);
+    req.setRawHeader("Referer", referer.toUtf8());
+    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    req.setMaximumRedirectsAllowed(kMaxRedirects);
+    return req;
+}
+
+bool HttpFetcher::isWebAddress(const QString& url)
+{
+    const QString t = url.trimmed();
+    return t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+bool HttpFetcher::isLocalPath(const QString& url)
+{
+    const QString t = url.trimmed();
+    return t.startsWith(QLatin1Char('/')) || t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+}
+
+QString HttpFetcher::localFilePath(const QString& url)
+{
+    const QString t = url.trimmed();
+    if (t.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(t).toLocalFile();
+    return t;
+}
+
+QString HttpFetcher::charsetOfContentType(const QString& contentType)
+{
+    const int at = contentType.lastIndexOf(QLatin1String("charset="), -1, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    QString cs = contentType.mid(at + 8).trimmed();
+    cs.remove(QLatin1Char('"'));
+    cs.remove(QLatin1Char('\''));
+    return cs.trimmed();
+}
+
+int HttpFetcher::timeoutMilliseconds() const
+{
+    bool ok = false;
+    const double secs = ctx_.settings.NovelConnTimeOut.trimmed().toDouble(&ok);
+    if (!ok)
+        return 30000;
+    return secs <= 0 ? 0 : int(qMin(secs, 86400.0) * 1000);
+}
+
+void HttpFetcher::requestStop()
+{
+    state_.bIsStop = true;
+    for (QEventLoop* loop : std::as_const(loops_))
+        loop->quit();
+}
+
+HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
+{
+    if (reply->isFinished())
+        return WaitEnd::Finished;
+    if (state_.bIsStop)
+        return WaitEnd::Stopped;
+    if (state_.bIsGetFail)
+        return WaitEnd::TimedOut;
+
+    QEventLoop loop;
+    loops_.append(&loop);
+    bool timedOut = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QTimer turn;
+    QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
+        ctx_.yieldEvents();
+        if (state_.bIsStop || state_.bIsGetFail)
+            loop.quit();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    turn.start(turnMs_);
+    loop.exec();
+    loops_.removeOne(&loop);
+
+    if (reply->isFinished())
+        return WaitEnd::Finished;
+    if (state_.bIsStop)
+        return WaitEnd::Stopped;
+    if (timedOut || state_.bIsGetFail)
+        return WaitEnd::TimedOut;
+    return WaitEnd::Stopped;
+}
+
+QByteArray HttpFetcher::readLocal(const QString& url)
+{
+    QFile f(localFilePath(url));
+    if (!f.open(QIODevice::ReadOnly)) {
+        state_.bIsGetFail = true;
+        return QByteArray();
+    }
+    // The page names its own charset; a local file has no Content-Type.
+    state_.CurCharset.clear();
+    return f.readAll();
+}
+
+bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) const
+{
+    for (const QString& p : hosts_.RedirectPatterns)
+        if (!p.isEmpty() && url.contains(p))
+            return true;
+    return includeFeed && !hosts_.FeedRedirectPattern.isEmpty() && url.contains(hosts_.FeedRedirectPattern);
+}
+
+QByteArray HttpFetcher::HttpGetBytes(const QString& url)
+{
+    if (isLocalPath(url))
+        return readLocal(url);
+
+    QString address = url;
+    if (matchesRedirectPattern(url, false))
+        address = GetJumpUrl(url);
+    if (!isWebAddress(address)) {
+        state_.bIsGetFail = true;
+        return QByteArray();
+    }
+    const QUrl target(address.trimmed());
+    if (!target.isValid() || target.host().isEmpty()) {
+        state_.bIsGetFail = true;
+        return QByteArray();
+    }
+
+    QPointer<QNetworkReply> reply = nam_.get(buildRequest(target, address.trimmed()));
+    guardRedirects(reply);
+    const WaitEnd end = wait(reply, timeoutMilliseconds());
+    QByteArray body;
+    if (end == WaitEnd::Finished) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+            state_.bIsGetFail = true;
+        } else {
+            const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+            const QString cs = charsetOfContentType(contentType);
+            const QString lower = contentType.trimmed().toLower();
+            if (!cs.isEmpty())
+                state_.CurCharset = cs;
+            else if (lower != QLatin1String("text/plain") && lower != QLatin1String("application/x-javascript"))
+                state_.CurCharset.clear();
+            body = reply->readAll();
+        }
+    } else if (end == WaitEnd::TimedOut) {
+        state_.bIsGetFail = true;
+    }
+    if (reply) {
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+    }
+    return body;
+}
+
+QString HttpFetcher::GetJumpUrl(const QString& url)
+{
+    const QString address = url.trimmed();
+    if (!isWebAddress(address))
+        return QString();
+    const QUrl target(address);
+    if (!target.isValid() || target.host().isEmpty())
+        return QString();
+    QNetworkRequest req(target);
+    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    req.setTransferTimeout(kProbeTransferTimeoutMs);
+    QPointer<QNetworkReply> reply = nam_.get(req);
+
+    // The probe has its own time-outs and does not mark the page fetch failed.
+    const bool failBefore = state_.bIsGetFail;
+    const WaitEnd end = wait(reply, kProbeTimeoutMs);
+    state_.bIsGetFail = failBefore;
+
+    QString result;
+    if (end == WaitEnd::Finished) {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 200 || status == 301 || status == 302) {
+            result = QString::fromUtf8(reply->rawHeader("Location")).trimmed();
+            const QString scriptSite = hosts_.RedirectPatterns.value(hosts_.ScriptRedirectPatternIndex);
+            if (result.isEmpty() && !scriptSite.isEmpty() && address.contains(scriptSite)) {
+                const QString text = QString::fromUtf8(reply->readAll());
+                const int at = text.indexOf(QLatin1String("location=\""), 0, Qt::CaseInsensitive);
+                if (at >= 0) {
+                    const int from = at + 10;
+                    const int to = text.indexOf(QLatin1Char('"'), from);
+                    result = (to < 0 ? text.mid(from) : text.mid(from, to - from)).trimmed();
+                }
+            }
+            // A relative Location names a page of the probed site.
+            if (!result.isEmpty() && !isWebAddress(result) && !result.contains(QLatin1Char(':')))
+                result = target.resolved(QUrl(result)).toString();
+        }
+    }
+    if (reply) {
+        reply->disconnect();
+        reply->abort();
+        reply->deleteLater();
+    }
+    return result;
+}
+
+QString HttpFetcher::GetRealDownUrl(const QString& url)
+{
+    if (matchesRedirectPattern(url, true))
+        return GetJumpUrl(url);
+    return url;
+}
+
+QString HttpFetcher::CleanDownloadUrl(const QString& url)
+{
+    QString s = url;
+    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    if (url.contains(QLatin1Char('#')))
+        s = s.left(s.indexOf(QLatin1Char('#')));
+    return s;
+}
+
+} // namespace update

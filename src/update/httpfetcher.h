@@ -1,0 +1,78 @@
+// Stands in for the XML HTTP request object and the redirect probe: page fetches on Qt Network that wait on a local
+// event loop (reply finished, time-out or stop), so the window stays alive and Stop ends the wait at once.
+#pragma once
+
+#include "update/fetchstate.h"
+#include "update/sitehosts.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkRequest>
+#include <QString>
+
+class QEventLoop;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace update {
+
+class HttpFetcher
+{
+public:
+    // The manager is the program's one QNetworkAccessManager; the state receives the fetch flags.
+    HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkAccessManager& nam, const SiteHosts& hosts);
+    ~HttpFetcher();
+    HttpFetcher(const HttpFetcher&) = delete;
+    HttpFetcher& operator=(const HttpFetcher&) = delete;
+
+    // The body of the answer, or empty (error, time-out, stop, status >= 400, refused address or redirect).
+    // Sets bIsGetFail on failure (never clears it) and CurCharset from the Content-Type. An address of a
+    // redirecting site is first resolved with GetJumpUrl. A local path ("/..." or "file:") is read from disk.
+    QByteArray HttpGetBytes(const QString& url);
+
+    // The target of a redirect (the Location of a 200, 301 or 302 answer, made absolute), or empty. Does not follow it.
+    QString GetJumpUrl(const QString& url);
+
+    // GetJumpUrl(url) for the addresses of the redirecting sites (all seven patterns), else the address itself.
+    QString GetRealDownUrl(const QString& url);
+
+    // Every "&amp;" (any case) becomes "&"; the address is cut before its first "#".
+    static QString CleanDownloadUrl(const QString& url);
+
+    // Sets the stop flag and ends every wait in progress now (a flag set directly is seen at the next turn).
+    void requestStop();
+
+    // The request every fetch sends: Referer, a desktop browser's User-Agent, only http/https redirects.
+    static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
+    // True for an http or https address.
+    static bool isWebAddress(const QString& url);
+    // True for a contents address that names a local file: an absolute path or a file: address.
+    static bool isLocalPath(const QString& url);
+    // The file a local contents address names.
+    static QString localFilePath(const QString& url);
+    // The charset a Content-Type names (text after the last "charset=", quotes and blanks dropped).
+    static QString charsetOfContentType(const QString& contentType);
+
+    // How often the wait looks at the stop flag and calls the yield hook.
+    void setTurnMilliseconds(int ms) { turnMs_ = ms; }
+    int timeoutMilliseconds() const;
+
+private:
+    enum class WaitEnd { Finished, Stopped, TimedOut };
+    WaitEnd wait(QNetworkReply* reply, int timeoutMs);
+    bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
+    QByteArray readLocal(const QString& url);
+
+    core::ProgramContext& ctx_;
+    FetchState& state_;
+    QNetworkAccessManager& nam_;
+    const SiteHosts& hosts_;
+    int turnMs_ = 50;
+    QList<QEventLoop*> loops_;
+};
+
+} // namespace update

@@ -1,0 +1,31 @@
+// Gives every harvested chapter link the title of the volume heading it stands under in the contents page.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace update {
+
+class VolumeDetector
+{
+public:
+    // DetectVolumes: finds the headings between the volume markers in the cut list text (guessing a start marker
+    // when there is none, "<" as the end marker when there is none; the guesses are written back) and fills
+    // linkVolumes (same size as linkUrls). yield runs before each link.
+    static void DetectVolumes(const QString& cutText, const QStringList& linkUrls, QString& volumeStart,
+                              QString& volumeEnd, QStringList& linkVolumes, const std::function<void()>& yield = {});
+
+    // Index of the volume a 1-based text position belongs to, or -1 before the first heading.
+    static int FindVolumeIndex(qsizetype position, const QList<qsizetype>& positions);
+
+    // The plain title of one heading match.
+    static QString CleanVolumeTitle(const QString& heading, const QString& volumeStart, const QString& volumeEnd);
+
+    // Start markers tried, in this order, when a novel has none.
+    static const QStringList& guessedStartMarkers();
+};
+
+} // namespace update

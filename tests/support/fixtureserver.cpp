@@ -1,0 +1,312 @@
+#include "support/fixtureserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+quint32 crc32(const QByteArray& data)
+{
+    static quint32 table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[i] = c;
+        }
+        ready = true;
+    }
+    quint32 crc = 0xFFFFFFFFu;
+    for (char ch : data)
+        crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void appendLe32(QByteArray& out, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.append(char((v >> (8 * i)) & 0xFF));
+}
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray contentTypeFor(const QString& file, const QByteArray& charset)
+{
+    const QString ext = QFileInfo(file).suffix().toLower();
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
+        return charset.isEmpty() ? QByteArray("text/html") : "text/html; charset=" + charset;
+    if (ext == QLatin1String("xml"))
+        return "text/xml";
+    if (ext == QLatin1String("txt"))
+        return "text/plain";
+    if (ext == QLatin1String("js"))
+        return "application/x-javascript";
+    if (ext == QLatin1String("css"))
+        return "text/css";
+    if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg"))
+        return "image/jpeg";
+    if (ext == QLatin1String("gif"))
+        return "image/gif";
+    if (ext == QLatin1String("png"))
+        return "image/png";
+    return "application/octet-stream";
+}
+
+QString pathOf(const QByteArray& target)
+{
+    const int q = target.indexOf('?');
+    return QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
+}
+
+QString normalisedPath(const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
+}
+
+} // namespace
+
+FixtureServer::FixtureServer()
+{
+    connect(&server_, &QTcpServer::newConnection, this, &FixtureServer::onNewConnection);
+    if (!server_.listen(QHostAddress::LocalHost, 0))
+        throw std::runtime_error("fixture server cannot listen on 127.0.0.1");
+}
+
+FixtureServer::~FixtureServer()
+{
+    server_.close();
+    const auto sockets = buffers_.keys();
+    for (QTcpSocket* s : sockets) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+}
+
+QString FixtureServer::root() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QString FixtureServer::url(const QString& path) const
+{
+    return root() + normalisedPath(path);
+}
+
+QString FixtureServer::hostPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(port());
+}
+
+void FixtureServer::add(const QString& path, const FixtureResponse& response)
+{
+    responses_.insert(normalisedPath(path), response);
+}
+
+void FixtureServer::addBytes(const QString& path, const QByteArray& body, const QByteArray& contentType)
+{
+    FixtureResponse r;
+    r.body = body;
+    r.contentType = contentType;
+    add(path, r);
+}
+
+void FixtureServer::addRedirect(const QString& path, const QByteArray& location, int status)
+{
+    FixtureResponse r;
+    r.status = status;
+    r.body = "<html><body>moved</body></html>";
+    r.headers.append({"Location", location});
+    add(path, r);
+}
+
+void FixtureServer::addStatus(const QString& path, int status)
+{
+    FixtureResponse r;
+    r.status = status;
+    r.body = "<html><body>error " + QByteArray::number(status) + "</body></html>";
+    add(path, r);
+}
+
+void FixtureServer::serveFolder(const QString& folder, const QByteArray& charset)
+{
+    folder_ = folder;
+    folderCharset_ = charset;
+}
+
+int FixtureServer::hits(const QString& path) const
+{
+    const QString p = normalisedPath(path);
+    int n = 0;
+    for (const FixtureRequest& r : requests_)
+        if (pathOf(r.target) == p)
+            ++n;
+    return n;
+}
+
+QByteArray FixtureServer::gzipStored(const QByteArray& bytes)
+{
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    qsizetype pos = 0;
+    do {
+        const qsizetype len = qMin<qsizetype>(65535, bytes.size() - pos);
+        const bool last = pos + len >= bytes.size();
+        out.append(char(last ? 1 : 0));
+        out.append(char(len & 0xFF));
+        out.append(char((len >> 8) & 0xFF));
+        out.append(char(~len & 0xFF));
+        out.append(char((~len >> 8) & 0xFF));
+        out.append(bytes.mid(pos, len));
+        pos += len;
+    } while (pos < bytes.size());
+    appendLe32(out, crc32(bytes));
+    appendLe32(out, quint32(bytes.size()));
+    return out;
+}
+
+void FixtureServer::onNewConnection()
+{
+    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+        buffers_.insert(socket, QByteArray());
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            buffers_.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FixtureServer::onReadyRead(QTcpSocket* socket)
+{
+    QByteArray& buffer = buffers_[socket];
+    buffer.append(socket->readAll());
+    for (;;) {
+        const int end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        buffer.remove(0, end + 4);
+        FixtureRequest request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.target = first.value(1);
+        for (int i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon > 0)
+                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+        }
+        // Requests of the engine carry no body; a Content-Length body is skipped.
+        const int bodyLength = request.headers.value("content-length").toInt();
+        if (bodyLength > 0)
+            buffer.remove(0, qMin<qsizetype>(bodyLength, buffer.size()));
+        requests_.append(request);
+        answer(socket, request);
+    }
+}
+
+bool FixtureServer::lookup(const QByteArray& target, FixtureResponse* out) const
+{
+    const QString whole = QUrl::fromPercentEncoding(target);
+    auto it = responses_.constFind(whole);
+    if (it == responses_.constEnd())
+        it = responses_.constFind(pathOf(target));
+    if (it != responses_.constEnd()) {
+        *out = it.value();
+        return true;
+    }
+    if (folder_.isEmpty())
+        return false;
+    const QString rel = pathOf(target);
+    const QString clean = QDir::cleanPath(rel);
+    if (clean.contains(QLatin1String("..")))
+        return false;
+    QFile f(folder_ + clean);
+    if (!QFileInfo(f).isFile() || !f.open(QIODevice::ReadOnly))
+        return false;
+    out->status = 200;
+    out->body = f.readAll();
+    out->contentType = contentTypeFor(clean, folderCharset_);
+    return true;
+}
+
+void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
+{
+    FixtureResponse response;
+    if (!lookup(request.target, &response)) {
+        response = FixtureResponse();
+        response.status = 404;
+        response.body = "<html><body>not found</body></html>";
+    }
+    if (response.neverAnswer)
+        return;
+    const bool headOnly = request.method == "HEAD";
+    if (response.delayMs > 0) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(response.delayMs, this, [this, guard, response, headOnly] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+                write(guard, response, headOnly);
+        });
+        return;
+    }
+    write(socket, response, headOnly);
+}
+
+void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly)
+{
+    const QByteArray body = response.gzip ? gzipStored(response.body) : response.body;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
+    if (!response.contentType.isEmpty())
+        out += "Content-Type: " + response.contentType + "\r\n";
+    if (response.gzip)
+        out += "Content-Encoding: gzip\r\n";
+    for (const auto& h : response.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    if (response.closeConnection)
+        out += "Connection: close\r\n";
+    else
+        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+    out += "\r\n";
+    if (!headOnly)
+        out += body;
+    socket->write(out);
+    if (response.closeConnection)
+        socket->disconnectFromHost();
+}
+
+} // namespace testsupport

@@ -1,0 +1,96 @@
+// An HTTP/1.1 server on 127.0.0.1 inside the test process, serving fixture sites: files from a folder and answers
+// registered by path (any bytes, charset in the header or only in the page, slow answers, answers that never come,
+// error statuses, redirects, gzip, connection close). It runs on the thread's event loop, so the code under test
+// must wait on events (a local QEventLoop) for the answers to be written.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+namespace testsupport {
+
+struct FixtureResponse
+{
+    int status = 200;
+    QByteArray body;
+    // The whole Content-Type value ("text/html; charset=GBK"); empty sends no Content-Type header.
+    QByteArray contentType = "text/html";
+    QList<QPair<QByteArray, QByteArray>> headers; // further headers, sent as given
+    int delayMs = 0;                              // the answer is written this long after the request arrived
+    bool neverAnswer = false;                     // the request is read and never answered (the connection stays open)
+    bool gzip = false;                            // body sent with Content-Encoding: gzip
+    bool closeConnection = false; // no Content-Length: the body ends when the server closes the connection
+};
+
+// One request as the server read it.
+struct FixtureRequest
+{
+    QByteArray method;
+    QByteArray target;                    // path and query as sent
+    QMap<QByteArray, QByteArray> headers; // names in lower case
+};
+
+class FixtureServer : public QObject
+{
+    Q_OBJECT
+public:
+    FixtureServer();
+    ~FixtureServer() override;
+
+    quint16 port() const { return server_.serverPort(); }
+    // "http://127.0.0.1:<port>"
+    QString root() const;
+    // root() + path ("/" added in front when missing)
+    QString url(const QString& path) const;
+    // "127.0.0.1:<port>": the host form the site tests of the engine look for in an address.
+    QString hostPort() const;
+
+    // Answers for a path (with or without its query; a path with a query is matched first as a whole, then without
+    // the query). Registered answers win over the folder.
+    void add(const QString& path, const FixtureResponse& response);
+    // A 200 answer with these bytes; contentType as in FixtureResponse.
+    void addBytes(const QString& path, const QByteArray& body, const QByteArray& contentType = "text/html");
+    // A redirect (301, 302, 303, 307) to a location written as given (relative, absolute, another scheme).
+    void addRedirect(const QString& path, const QByteArray& location, int status = 302);
+    // Error status with a small HTML page as body.
+    void addStatus(const QString& path, int status);
+
+    // Serves the files below a folder for paths not registered. Content-Type by extension: .htm/.html as
+    // "text/html" followed by "; charset=<charset>" when a charset is given, .xml "text/xml", .txt "text/plain",
+    // .js "application/x-javascript", .css "text/css", pictures by type, others "application/octet-stream".
+    void serveFolder(const QString& folder, const QByteArray& charset = QByteArray());
+
+    // Requests seen so far, in arrival order.
+    const QList<FixtureRequest>& requests() const { return requests_; }
+    // How often a path (without query) was requested.
+    int hits(const QString& path) const;
+    // Open connections right now (a client that abandoned its request closes its connection).
+    int openConnections() const { return int(buffers_.size()); }
+
+    // A gzip stream (stored deflate blocks) of the bytes; for tests that check decoding.
+    static QByteArray gzipStored(const QByteArray& bytes);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const FixtureRequest& request);
+    void write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly);
+    bool lookup(const QByteArray& target, FixtureResponse* out) const;
+
+    QTcpServer server_;
+    QHash<QString, FixtureResponse> responses_;
+    QString folder_;
+    QByteArray folderCharset_;
+    QList<FixtureRequest> requests_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+} // namespace testsupport

@@ -1,0 +1,227 @@
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+#include "update/httpfetcher.h"
+#include "update/pagedecoder.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace update;
+using testsupport::FixtureResponse;
+using testsupport::FixtureServer;
+
+namespace {
+
+class HttpFetcherTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx{dir.path()};
+    FetchState state;
+    QNetworkAccessManager nam;
+    SiteHosts hosts;
+    FixtureServer server;
+    HttpFetcher fetcher{ctx, state, nam, hosts};
+
+    void SetUp() override { ctx.settings.NovelConnTimeOut = QStringLiteral("5"); }
+};
+
+TEST_F(HttpFetcherTest, ReturnsBodySendsRefererAndReadsCharset)
+{
+    server.addBytes("/list.htm", "<html>ok</html>", "text/html; charset=GBK");
+    server.addBytes("/plain.htm", "<html>plain</html>", "text/html");
+    server.addBytes("/script.js", "var a;", "application/x-javascript");
+
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/list.htm")), QByteArray("<html>ok</html>"));
+    EXPECT_FALSE(state.bIsGetFail);
+    EXPECT_EQ(state.CurCharset, QStringLiteral("GBK"));
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].headers.value("referer"), server.url("/list.htm").toUtf8());
+
+    // A script without a charset keeps the page's charset; a page without one clears it.
+    fetcher.HttpGetBytes(server.url("/script.js"));
+    EXPECT_EQ(state.CurCharset, QStringLiteral("GBK"));
+    fetcher.HttpGetBytes(server.url("/plain.htm"));
+    EXPECT_EQ(state.CurCharset, QString());
+}
+
+TEST_F(HttpFetcherTest, StatusFromFourHundredIsAFailure)
+{
+    for (int status : {404, 403, 500}) {
+        server.addStatus("/err", status);
+        state.bIsGetFail = false;
+        EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/err")).isEmpty()) << status;
+        EXPECT_TRUE(state.bIsGetFail) << status;
+    }
+}
+
+TEST_F(HttpFetcherTest, FollowsWebRedirectsOnlyAndEndsLoops)
+{
+    server.addBytes("/target.htm", "target");
+    server.addRedirect("/moved", "/target.htm");
+    server.addRedirect("/tofile", "file:///etc/passwd");
+    server.addRedirect("/toftp", "ftp://127.0.0.1/x");
+    server.addRedirect("/loop-a", "/loop-b");
+    server.addRedirect("/loop-b", "/loop-a");
+
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/moved")), QByteArray("target"));
+    EXPECT_FALSE(state.bIsGetFail);
+    for (const char* path : {"/tofile", "/toftp", "/loop-a"}) {
+        state.bIsGetFail = false;
+        EXPECT_TRUE(fetcher.HttpGetBytes(server.url(path)).isEmpty()) << path;
+        EXPECT_TRUE(state.bIsGetFail) << path;
+    }
+    EXPECT_LE(server.hits("/loop-a") + server.hits("/loop-b"), 12);
+}
+
+TEST_F(HttpFetcherTest, RefusesOtherSchemesWithoutARequest)
+{
+    for (const char* url : {"ftp://127.0.0.1/a", "javascript:alert(1)", "", "mailto:a@b"}) {
+        state.bIsGetFail = false;
+        EXPECT_TRUE(fetcher.HttpGetBytes(QString::fromLatin1(url)).isEmpty()) << url;
+        EXPECT_TRUE(state.bIsGetFail) << url;
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(HttpFetcherTest, ReadsALocalContentsPageFromDisk)
+{
+    dir.write("book/list.htm", "<html>local</html>");
+    state.CurCharset = QStringLiteral("big5");
+    EXPECT_EQ(fetcher.HttpGetBytes(dir.file("book/list.htm")), QByteArray("<html>local</html>"));
+    EXPECT_EQ(state.CurCharset, QString());
+    EXPECT_EQ(fetcher.HttpGetBytes(QStringLiteral("file://") + dir.file("book/list.htm")),
+              QByteArray("<html>local</html>"));
+    EXPECT_TRUE(fetcher.HttpGetBytes(dir.file("book/missing.htm")).isEmpty());
+    EXPECT_TRUE(state.bIsGetFail);
+}
+
+TEST_F(HttpFetcherTest, GzipAndConnectionCloseBodiesArrive)
+{
+    const QByteArray big(200000, 'x');
+    FixtureResponse gz;
+    gz.body = big;
+    gz.gzip = true;
+    server.add("/gz.htm", gz);
+    FixtureResponse close;
+    close.body = "closed body";
+    close.closeConnection = true;
+    server.add("/close.htm", close);
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/gz.htm")), big);
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/close.htm")), QByteArray("closed body"));
+    EXPECT_FALSE(state.bIsGetFail);
+}
+
+TEST_F(HttpFetcherTest, ServerThatNeverAnswersEndsAtTheTimeOut)
+{
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never", never);
+    ctx.settings.NovelConnTimeOut = QStringLiteral("1");
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/never")).isEmpty());
+    EXPECT_TRUE(state.bIsGetFail);
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST_F(HttpFetcherTest, StopDuringTheWaitEndsItWithinOneTurn)
+{
+    FixtureResponse slow;
+    slow.delayMs = 3000;
+    slow.body = "late";
+    server.add("/slow", slow);
+    int turns = 0;
+    ctx.yieldHook = [&] {
+        if (++turns == 2)
+            state.bIsStop = true;
+    };
+    QElapsedTimer t;
+    t.start();
+    EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/slow")).isEmpty());
+    EXPECT_TRUE(state.bIsStop);
+    EXPECT_FALSE(state.bIsGetFail);
+    EXPECT_EQ(turns, 2);
+    EXPECT_LT(t.elapsed(), 1000);
+
+    // requestStop() ends a wait at once, without waiting for the next turn.
+    state.bIsStop = false;
+    fetcher.setTurnMilliseconds(10000);
+    ctx.yieldHook = nullptr;
+    QTimer::singleShot(50, [&] { fetcher.requestStop(); });
+    t.restart();
+    EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/slow")).isEmpty());
+    EXPECT_LT(t.elapsed(), 1000);
+}
+
+TEST_F(HttpFetcherTest, RedirectProbeReturnsTheLocationWithoutFollowingIt)
+{
+    hosts.RedirectPatterns = {server.hostPort() + QStringLiteral("/chapter.php?")};
+    hosts.ScriptRedirectPatternIndex = 0;
+    server.addRedirect("/chapter.php?id=1", "/real/1.htm");
+    server.addBytes("/real/1.htm", "real chapter");
+    server.addBytes("/chapter.php?id=2", "<script>location=\"/real/1.htm\"</script>");
+
+    EXPECT_EQ(fetcher.GetJumpUrl(server.url("/chapter.php?id=1")), server.url("/real/1.htm"));
+    EXPECT_EQ(server.hits("/real/1.htm"), 0);
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/chapter.php?id=1")), QByteArray("real chapter"));
+    EXPECT_EQ(fetcher.GetRealDownUrl(server.url("/chapter.php?id=2")), server.url("/real/1.htm"));
+    EXPECT_EQ(fetcher.GetRealDownUrl(server.url("/other.htm")), server.url("/other.htm"));
+
+    // A redirecting address whose server gives no target fails.
+    hosts.ScriptRedirectPatternIndex = 5;
+    state.bIsGetFail = false;
+    EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/chapter.php?id=2")).isEmpty());
+    EXPECT_TRUE(state.bIsGetFail);
+}
+
+TEST(CleanDownloadUrl, AmpersandsAndFragments)
+{
+    EXPECT_EQ(HttpFetcher::CleanDownloadUrl("a.php?x=1&amp;y=2#top"), QStringLiteral("a.php?x=1&y=2"));
+    EXPECT_EQ(HttpFetcher::CleanDownloadUrl("a.php?x=1&AMP;y=2"), QStringLiteral("a.php?x=1&y=2"));
+    EXPECT_EQ(HttpFetcher::CleanDownloadUrl("#top"), QString());
+    EXPECT_EQ(HttpFetcher::CleanDownloadUrl("a.htm"), QStringLiteral("a.htm"));
+}
+
+TEST(DecodeHtml, CharsetFromHeaderOrPage)
+{
+    const QString text = QStringLiteral("<meta charset=\"utf-8\"><p>镕鬥 UTF-8</p>");
+    const QByteArray utf8 = text.toUtf8();
+
+    QString cs; // no Content-Type charset: the page names it
+    QString out = DecodeHtml(utf8, cs);
+    EXPECT_EQ(cs, QStringLiteral("utf-8"));
+    EXPECT_EQ(out, QStringLiteral("<meta charset=\"gb2312\"><p>镕鬥 gb2312</p>"));
+
+    const QString gbkPage = QStringLiteral("<meta content=\"text/html; charset=GBK\" />镕 gbk GBK");
+    const QByteArray gbk = core::charset::encode(gbkPage, QStringLiteral("GB18030"), core::charset::Unencodable::Fail);
+    cs = QStringLiteral("GBK");
+    out = DecodeHtml(gbk, cs);
+    EXPECT_EQ(out, QStringLiteral("<meta content=\"text/html; charset=gb2312\" />镕 gbk gb2312"));
+
+    const QString big5Page =
+        QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=big5\" />中文書");
+    const QByteArray big5 = core::charset::encode(big5Page, QStringLiteral("BIG5"), core::charset::Unencodable::Fail);
+    cs.clear();
+    out = DecodeHtml(big5, cs);
+    EXPECT_TRUE(out.contains(QStringLiteral("中文書")));
+    EXPECT_TRUE(out.contains(QStringLiteral("charset=gb2312")));
+
+    cs.clear();
+    EXPECT_EQ(DecodeHtml(QByteArray(), cs), QString());
+    EXPECT_EQ(cs, QStringLiteral("gb2312"));
+
+    // A page whose declaration lies (says UTF-8, is GBK): decoded without aborting, bad bytes as U+FFFD.
+    const QByteArray liar = "<meta charset=utf-8>" + core::charset::toGbk(QStringLiteral("第一章"));
+    cs.clear();
+    out = DecodeHtml(liar, cs);
+    EXPECT_TRUE(out.startsWith(QStringLiteral("<meta charset=gb2312>")));
+    EXPECT_TRUE(out.contains(QChar(0xFFFD)));
+}
+
+} // namespace
