@@ -1,0 +1,70 @@
+// The update state the main window owns: run flags, the novel being updated, the contents page, the parallel link
+// arrays, the download queues and the progress page. The engine and the chapter download share it; other windows
+// read the flags, the current novel and the arrays.
+#pragma once
+
+#include "core/novelrecord.h"
+#include "update/fetchstate.h"
+#include "update/services.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace update {
+
+// One item of a feed.
+struct FeedItemRecord
+{
+    QString Title;
+    QString Link;
+    QString Description;
+    QString Author;
+    QDateTime Date;
+};
+
+struct UpdateState : FetchState
+{
+    // ---- Run flags (bIsStop, bIsGetFail and CurCharset come from FetchState) ----
+    bool bIsDownloading = false; // an update or a chapter download runs
+    bool bIsMakeBook = false;    // an e-book or page build runs (set by its owners)
+    bool bIsNewContent = false;  // the last UpdateNovel found new chapters
+    qint64 NewContentNums = 0;   // new chapters in the current many-novel run
+    int RenewMinutes = 0;        // minutes counted towards the next automatic update
+    bool bIsSkipExistPic = false;
+
+    // ---- The novel being updated or downloaded ----
+    core::NovelRecord CurNovel;
+
+    // ---- Page, links and feed ----
+    QString ListHtml;     // decoded contents page (also the buffer of later fetches)
+    QStringList LinkUrls; // parallel arrays: entry i of each describes link i; an empty address is a dropped link
+    QStringList LinkTitles;
+    QStringList LinkVolumes;
+    QStringList AllLinkUrls; // every cleaned address of the list, taken before stored links are dropped
+    qint64 CurLinkIndex = 0;
+    QList<FeedItemRecord> FeedItems;
+    QString PrevLinkUrl;
+    qint64 PrevDisplayorder = -1;
+    QList<LinkRecord> SubLinks;
+    bool bIsFollowLinks = false;
+    bool bIsHaveSubLinks = false;
+
+    // ---- Working values the download phase takes over from the selection ----
+    QString CutListText;       // the normalised chapter-list part of the contents page
+    QString StoredAddressList; // "||" + every stored ComeFrom + "||" ("||" for a novel without chapters)
+
+    // ---- Manual choice ----
+    QList<ContentSelRecord> ContentSels;
+    bool ContentSelCancelled = false;
+
+    // ---- Download queues and progress page ----
+    QList<LinkRecord> ContentQueue;
+    QList<LinkRecord> PicQueue;
+    QString DownListModel; // progress-page template (vbdownload.htm)
+    QString DownListHtml;  // the progress page shown
+    QString DownListRows;  // table rows of the progress page
+};
+
+} // namespace update
