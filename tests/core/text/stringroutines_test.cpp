@@ -1,0 +1,150 @@
+#include "core/messagesink.h"
+#include "core/stringroutines.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+QString q(const char16_t* s)
+{
+    return QString::fromUtf16(s);
+}
+
+enum Cut { Between, Strict, Last };
+
+struct CutCase
+{
+    Cut routine;
+    const char16_t* source;
+    const char16_t* start;
+    const char16_t* end;
+    const char16_t* expected;
+};
+
+} // namespace
+
+TEST(StringRoutines, CuttingBetweenMarkers)
+{
+    const CutCase cases[] = {
+        {Between, u"<B>x</B>", u"<b>", u"</b>", u"x"},
+        {Between, u"aXb", u"a", u"b", u"X"}, // cut from the unchanged source
+        {Between, u"a-b-c", u"-", u"-", u"b"},
+        {Between, u"title: abc  ", u"title:", u"<", u"abc"},
+        {Strict, u"title: abc  ", u"title:", u"<", u""},
+        {Between, u"[ x ]", u"[", u"]", u" x "},
+        {Strict, u"[ x ]", u"[", u"]", u" x "},
+        {Between, u"[]", u"[", u"]", u""},
+        {Between, u"abc", u"z", u"c", u""},
+        {Strict, u"abc", u"z", u"c", u""},
+        {Last, u"abc", u"z", u"c", u""},
+        {Between, u"ab,cd", u"", u",", u"ab"},
+        {Between, u"ab,cd", u"", u"", u""},
+        {Between, u"ab,cd", u"cd", u"", u""},
+        {Strict, u"ab,cd", u"", u",", u"ab"},
+        {Between, u"", u"", u",", u""},
+        {Between, u"x: \t a\u3000 ", u"x:", u"<", u"\t a\u3000"}, // trimming removes ASCII spaces only
+        {Last, u"1[a]2[b]3", u"[", u"]", u"b"},
+        {Last, u"1[a]2[b ", u"[", u"]", u"b"},
+        {Between, u"第一章<DIV>正文</div>", u"<div>", u"</DIV>", u"正文"},
+    };
+    for (const auto& c : cases) {
+        QString got;
+        switch (c.routine) {
+        case Between:
+            got = GetBetween(q(c.source), q(c.start), q(c.end));
+            break;
+        case Strict:
+            got = GetBetweenStrict(q(c.source), q(c.start), q(c.end));
+            break;
+        case Last:
+            got = GetBetweenLast(q(c.source), q(c.start), q(c.end));
+            break;
+        }
+        EXPECT_EQ(got, q(c.expected)) << int(c.routine) << " " << q(c.source).toStdString() << " / "
+                                      << q(c.start).toStdString() << " / " << q(c.end).toStdString();
+    }
+}
+
+TEST(StringRoutines, AfterLastAndBeforeFirst)
+{
+    EXPECT_EQ(AfterLast(QStringLiteral("a/b/c.htm"), QStringLiteral("/")), QStringLiteral("c.htm"));
+    EXPECT_EQ(BeforeFirst(QStringLiteral("a/b/c.htm"), QStringLiteral("/")), QStringLiteral("a"));
+    EXPECT_EQ(AfterLast(QStringLiteral("a/b/c.htm"), QStringLiteral("x")), QString());
+    EXPECT_EQ(BeforeFirst(QStringLiteral("a/b/c.htm"), QStringLiteral("x")), QString());
+    EXPECT_EQ(BeforeFirst(QStringLiteral("abc"), QString()), QString());
+    EXPECT_EQ(AfterLast(QStringLiteral("aXbxc"), QStringLiteral("x")), QStringLiteral("c"));
+    EXPECT_EQ(BeforeFirst(QStringLiteral("aXbxc"), QStringLiteral("x")), QStringLiteral("a"));
+}
+
+TEST(StringRoutines, RegularExpressionRoutines)
+{
+    EXPECT_EQ(RegExpMatchList(QStringLiteral("a1b22c333"), QStringLiteral("\\d+")), QStringLiteral("1||22||333||"));
+    EXPECT_EQ(RegExpMatchList(QStringLiteral("abc"), QStringLiteral("\\d+")), QString());
+    EXPECT_EQ(RegExpMatchList(QStringLiteral("a(1)"), QStringLiteral("(")), QString());
+    EXPECT_EQ(RegExpMatchList(QStringLiteral("<A href=1>x</a><a href=2>y</A>"), QStringLiteral("<a [\\s\\S]+?</a>")),
+              QStringLiteral("<A href=1>x</a>||<a href=2>y</A>||"));
+
+    bool ok = false;
+    // Case is ignored in matching; the groups keep the source's case.
+    EXPECT_EQ(RegExpReplace(QStringLiteral("(a)(b)"), QStringLiteral("xABy"), QStringLiteral("[$2$1]"), &ok),
+              QStringLiteral("x[BA]y"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(RegExpRemove(QStringLiteral("<[^>]*>"), QStringLiteral("<p>a</P>b"), &ok), QStringLiteral("ab"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(RegExpReplace(QStringLiteral("("), QStringLiteral("a(b"), QStringLiteral("x"), &ok),
+              QStringLiteral("a(b"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(RegExpRemove(QStringLiteral("[z"), QStringLiteral("a[zb"), &ok), QStringLiteral("a[zb"));
+    EXPECT_FALSE(ok);
+
+    EXPECT_EQ(RegExpEscape(QStringLiteral("a.b(x)*")), QStringLiteral("a\\.b\\(x\\)\\*"));
+    EXPECT_EQ(RegExpEscape(QStringLiteral("a\\b")), QStringLiteral("a\\b"));
+    EXPECT_EQ(RegExpEscape(QStringLiteral("()[]?^$*+{}|.-")),
+              QStringLiteral("\\(\\)\\[\\]\\?\\^\\$\\*\\+\\{\\}\\|\\.-"));
+    // An escaped marker works as a literal piece of a pattern.
+    const QString start = QStringLiteral("<div id=\"c\">(");
+    EXPECT_EQ(RegExpMatchList(QStringLiteral("x<div id=\"c\">(t)</div>"), RegExpEscape(start) + "[\\s\\S]+?</div>"),
+              QStringLiteral("<div id=\"c\">(t)</div>||"));
+}
+
+TEST(StringRoutines, NamesAndNormalizedText)
+{
+    RecordingMessageSink sink;
+    EXPECT_FALSE(CheckName(QStringLiteral("第一卷,上"), QStringLiteral("卷名"), sink));
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0], QStringLiteral("\"卷名\"中不能包括以下字符：\\/:*?\"<>|',&"));
+    EXPECT_TRUE(CheckName(QStringLiteral("第一卷"), QStringLiteral("卷名"), sink));
+    for (const QString bad : {"a\\b", "a/b", "a:b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "a'b", "a&b"})
+        EXPECT_FALSE(CheckName(bad, QStringLiteral("x"), sink)) << bad.toStdString();
+    EXPECT_EQ(sink.messages.size(), 12);
+
+    EXPECT_EQ(SafeFileName(QStringLiteral("a/b:c?.txt")), QStringLiteral("a_b_c_.txt"));
+    EXPECT_EQ(SafeFileName(QStringLiteral("a,b'&\\*\"<>|")), QStringLiteral("a,b'&______"));
+
+    const QString withNul =
+        QStringLiteral("a") + QChar(0) + QStringLiteral("b") + QChar(0x0E01) + QString::fromUcs4(U"\U0001F600", 1);
+    EXPECT_EQ(NormalizeText(withNul), QStringLiteral("ab") + QChar(0x0E01) + QString::fromUcs4(U"\U0001F600", 1));
+    EXPECT_EQ(NormalizeText(withNul, QStringLiteral("big5")), withNul);
+    EXPECT_EQ(NormalizeText(withNul, QStringLiteral("gb2312")).size(), withNul.size() - 1);
+}
+
+TEST(StringRoutines, BadPagesReturnPromptly)
+{
+    // A 5 MB page of tag soup, a page of only "<", and an empty page.
+    QString soup;
+    soup.reserve(5 * 1024 * 1024);
+    while (soup.size() < 5 * 1024 * 1024)
+        soup += QStringLiteral("<div><a href='x.htm'>章节<span></div></a><p <<");
+    const QString onlyLt(1024 * 1024, QLatin1Char('<'));
+    for (const QString& page : {soup, onlyLt, QString()}) {
+        EXPECT_TRUE(GetBetween(page, QStringLiteral("<dl>"), QStringLiteral("</dl>")).isEmpty());
+        EXPECT_EQ(GetBetweenStrict(page, QStringLiteral("<"), QStringLiteral("<")).isEmpty(), page != soup);
+        const QString links = RegExpMatchList(page, QStringLiteral("<a [^>]*>[\\s\\S]+?</a>"));
+        EXPECT_EQ(links.isEmpty(), page != soup);
+        bool ok = false;
+        EXPECT_EQ(RegExpRemove(QStringLiteral("<[^>]+>"), page, &ok).isEmpty(), page.isEmpty());
+        EXPECT_TRUE(ok);
+    }
+}
