@@ -1,0 +1,89 @@
+// Decoding a contents page, cutting out its chapter list and collecting the links, and converting a chapter between
+// simplified and traditional script. Each runs once per page or chapter on the window thread; target: under 20 ms.
+#include "core/chinesescript.h"
+#include "core/platform/charset.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kFiller = QStringLiteral("这是一段用来填充页面的中文文字，包括标点符号和一些English words。");
+
+// A contents page of about 1 MB in GBK: a header, a list of 2,000 chapter links between markers, and text around.
+QString contentsPage()
+{
+    QString page = QStringLiteral("<html><head><title>小说目录</title></head><body><div class=\"nav\">");
+    while (page.size() < 150 * 1024)
+        page += kFiller;
+    page += QStringLiteral("</div><div id=\"list\"><dl>\n");
+    for (int i = 1; i <= 2000; ++i)
+        page += QStringLiteral("<dd><a href=\"/book/12345/%1.html\">第%2章 风起云涌之时</a></dd>\n")
+                    .arg(1000000 + i)
+                    .arg(i);
+    page += QStringLiteral("</dl></div><div class=\"footer\">");
+    while (core::charset::toGbk(page).size() < 1024 * 1024)
+        page += kFiller + kFiller + kFiller + kFiller;
+    page += QStringLiteral("</div></body></html>");
+    return page;
+}
+
+QString chapter100k()
+{
+    QString text;
+    const QString para =
+        QStringLiteral("　　他说：“这个国家的历史发展很长，头发都白了。”她点点头，转身离开了房间。<br><br>");
+    while (text.size() < 50 * 1024) // 50 K characters, 100 KB in UTF-16
+        text += para;
+    return text;
+}
+
+void BM_DecodeGbkPage(benchmark::State& state)
+{
+    const QByteArray bytes = core::charset::toGbk(contentsPage());
+    for (auto _ : state) {
+        QString name = QStringLiteral("gb2312");
+        benchmark::DoNotOptimize(core::BytesToText(bytes, name));
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_DecodeGbkPage)->Unit(benchmark::kMillisecond);
+
+void BM_CutListAndCollectLinks(benchmark::State& state)
+{
+    const QString page = contentsPage();
+    qsizetype links = 0;
+    for (auto _ : state) {
+        const QString list = core::GetBetween(page, QStringLiteral("<div id=\"list\">"), QStringLiteral("</dl>"));
+        const QString found = core::RegExpMatchList(list, QStringLiteral("<a [\\s\\S]+?</a>"));
+        links = found.count(QStringLiteral("||"));
+        benchmark::DoNotOptimize(found);
+    }
+    if (links != 2000)
+        state.SkipWithError("wrong number of links");
+    state.SetBytesProcessed(state.iterations() * page.size() * 2);
+}
+BENCHMARK(BM_CutListAndCollectLinks)->Unit(benchmark::kMillisecond);
+
+void BM_ConvertChineseScript(benchmark::State& state)
+{
+    const QString text = chapter100k();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(core::ConvertChineseScript(text, state.range(0) != 0));
+    }
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_ConvertChineseScript)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
