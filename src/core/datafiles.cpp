@@ -1,0 +1,64 @@
+#include "core/datafiles.h"
+
+#include "core/fileroutines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace core::datafiles {
+
+namespace {
+
+// Every entry of the folder spelled like `name` apart from letter case.
+QStringList spellings(const QString& folder, const QString& name)
+{
+    QStringList result;
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            result << entry;
+    }
+    return result;
+}
+
+} // namespace
+
+QString findFile(const QString& folder, const QString& name)
+{
+    return ResolveFileNameCase(folder + QLatin1Char('/') + name);
+}
+
+QString readText(const QString& path, bool* tooLarge)
+{
+    const bool large = QFileInfo(path).size() > MaxDataFileSize;
+    if (tooLarge)
+        *tooLarge = large;
+    return large ? QString() : ReadTextFile(path);
+}
+
+bool writeText(const QString& path, const QString& text, QString* error)
+{
+    return WriteTextFile(text, path, charset::Unencodable::Question, error);
+}
+
+bool writeCanonical(const QString& folder, const QString& canonicalName, const QString& text)
+{
+    if (!writeText(folder + QLatin1Char('/') + canonicalName, text))
+        return false;
+    for (const QString& other : spellings(folder, canonicalName)) {
+        if (other != canonicalName)
+            QFile::remove(folder + QLatin1Char('/') + other);
+    }
+    return true;
+}
+
+bool removeAllSpellings(const QString& folder, const QString& name)
+{
+    bool ok = true;
+    for (const QString& entry : spellings(folder, name))
+        ok = DeleteFileIfExists(folder + QLatin1Char('/') + entry) && ok;
+    return ok;
+}
+
+} // namespace core::datafiles

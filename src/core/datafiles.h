@@ -1,0 +1,30 @@
+// Reading and writing the program's small data files in the data folder: GBK text, whole files, atomic writes,
+// names found without regard to letter case.
+#pragma once
+
+#include <QString>
+
+namespace core::datafiles {
+
+// The largest data file that is read; a larger one counts as unreadable (see `tooLarge`).
+constexpr qint64 MaxDataFileSize = 16 * 1024 * 1024;
+
+// The path of an existing entry of `folder` whose name equals `name` without regard to letter case (the exact name
+// first); folder + "/" + name when there is none.
+QString findFile(const QString& folder, const QString& name);
+
+// The whole file read as GBK text; empty for a missing or empty file. A file over MaxDataFileSize is not read:
+// the result is empty and *tooLarge is set.
+QString readText(const QString& path, bool* tooLarge = nullptr);
+
+// Writes the text in GBK (characters GBK lacks as "?") through a temporary file renamed into place; an existing
+// file is left as it was when that fails. Callers writing XML pass text already restricted to GBK.
+bool writeText(const QString& path, const QString& text, QString* error = nullptr);
+
+// Writes `text` under `folder`/`canonicalName` and removes other spellings of that name (letter case) that older
+// versions left, so one file remains.
+bool writeCanonical(const QString& folder, const QString& canonicalName, const QString& text);
+// Deletes every spelling of the name; false when one could not be deleted.
+bool removeAllSpellings(const QString& folder, const QString& name);
+
+} // namespace core::datafiles
