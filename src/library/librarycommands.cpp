@@ -1,0 +1,489 @@
+#include "library/librarycommands.h"
+
+#include "core/bookmarks.h"
+#include "core/datatablexml.h"
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "core/recordarrays.h"
+#include "library/categorystore.h"
+#include "library/libraryview.h"
+#include "library/linkfilters.h"
+#include "library/novelbatch.h"
+#include "library/noveldeleter.h"
+#include "library/novelfinder.h"
+#include "library/novelfolder.h"
+#include "library/novelkeys.h"
+#include "library/novelmover.h"
+#include "library/novelorder.h"
+#include "library/novelstore.h"
+#include "library/sql.h"
+
+#include <QDate>
+#include <QUrl>
+
+namespace library {
+
+LibraryCommands::LibraryCommands(core::ProgramContext& ctx, LibraryView& view, core::RecordArrays& arrays,
+                                 QObject* parent)
+    : QObject(parent), ctx_(ctx), view_(view), arrays_(arrays)
+{}
+
+bool LibraryCommands::warn(const QString& text)
+{
+    ctx_.message(text, core::MessageIcon::Exclamation);
+    return false;
+}
+
+QStringList LibraryCommands::selectedNovelIds() const
+{
+    QStringList ids;
+    for (const QString& key : view_.selectedListKeys()) {
+        if (NovelKeys::isNovel(key))
+            ids << NovelKeys::idOf(key);
+    }
+    return ids;
+}
+
+QString LibraryCommands::exportFileName(const QDate& day)
+{
+    return QStringLiteral("小说列表文件-") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".lst");
+}
+
+QString LibraryCommands::invalidExpressionsMessage(const QStringList& entries)
+{
+    return QStringLiteral("以下正则表达式有误，更新时将不起作用：\n") + entries.join(QLatin1Char('\n'));
+}
+
+// ---- Novels ----
+
+void LibraryCommands::mnuNew_Click(const QString& handOff)
+{
+    bIsAdd = true;
+    ctx_.bIsCancel = true;
+    bIsNewNovelOpen = true;
+    if (showNovelDialog)
+        showNovelDialog(true, handOff);
+    afterNovelAdded();
+}
+
+void LibraryCommands::afterNovelAdded()
+{
+    bIsNewNovelOpen = false;
+    if (ctx_.bIsCancel || view_.isDownloading())
+        return;
+    view_.enableCommands();
+    view_.showSelectedNode();
+    if (ctx_.settings.bIsNovelNewDown == QStringLiteral("1"))
+        view_.updateSelectedNovel();
+}
+
+void LibraryCommands::mnuEdit_Click()
+{
+    if (!NovelKeys::isNovel(view_.selectedNodeKey())) {
+        warn(chooseNovelMessage());
+        return;
+    }
+    bIsAdd = false;
+    ctx_.bIsCancel = true;
+    bIsListUrlChanged = false;
+    if (showNovelDialog)
+        showNovelDialog(false, QString());
+    if (!ctx_.bIsCancel && !view_.isDownloading() && ctx_.settings.bIsNovelNewDown == QStringLiteral("1") &&
+        bIsListUrlChanged)
+        view_.updateSelectedNovel();
+}
+
+bool LibraryCommands::saveNewNovel(core::NovelRecord& record, const QString& categoryName)
+{
+    QString code;
+    if (!NovelStore(ctx_).add(record, categoryName, &code))
+        return false;
+    view_.addNovelNode(record.NovelID, code, record.NovelName, !view_.isDownloading());
+    view_.enableCommands();
+    return true;
+}
+
+bool LibraryCommands::saveEditedNovel(const core::NovelRecord& record, const QString& oldListUrl)
+{
+    if (!NovelStore(ctx_).update(record))
+        return false;
+    bIsListUrlChanged = record.ListUrl != oldListUrl;
+    view_.refreshNovelNode(record.NovelID);
+    return true;
+}
+
+void LibraryCommands::moveNovelNode(bool up)
+{
+    const QString key = view_.selectedNodeKey();
+    const QString other = NovelOrder::neighbourKey(view_.childKeys(view_.parentKey(key)), key, up);
+    if (other.isEmpty())
+        return;
+    if (NovelOrder(ctx_).swapOrders(NovelKeys::idOf(key), NovelKeys::idOf(other)))
+        view_.rebuildTree(key, false);
+}
+
+void LibraryCommands::mnuBookOrderByTitle_Click()
+{
+    NovelOrder(ctx_).renumber(NovelOrder::By::Name);
+    view_.rebuildTree(NovelKeys::root(), true);
+}
+
+void LibraryCommands::mnuBookOrderByDate_Click()
+{
+    NovelOrder(ctx_).renumber(NovelOrder::By::Added);
+    view_.rebuildTree(NovelKeys::root(), true);
+}
+
+void LibraryCommands::setSelectedFinished(bool finished)
+{
+    const QStringList ids = selectedNovelIds();
+    if (ids.isEmpty())
+        return;
+    if (!NovelBatch(ctx_).setFinished(ids, finished).isEmpty())
+        view_.showSelectedNode();
+}
+
+void LibraryCommands::mnuBatchSiteSign_Click()
+{
+    if (view_.listKeys().isEmpty())
+        return;
+    if (!ctx_.messageSink || !ctx_.messageSink->ask(siteMarkersQuestion()))
+        return;
+    NovelBatch(ctx_).applySiteMarkers(arrays_, selectedNovelIds());
+    ctx_.message(QStringLiteral("设定完毕"), core::MessageIcon::Information);
+}
+
+void LibraryCommands::mnuBatchBookReNew_Click()
+{
+    if (view_.listKeys().isEmpty())
+        return;
+    if (view_.isDownloading()) {
+        warn(busyMessage());
+        return;
+    }
+    const QStringList ids = selectedNovelIds();
+    if (!ids.isEmpty())
+        view_.updateNovels(ids);
+}
+
+bool LibraryCommands::findNovels(const QString& name, const QString& url)
+{
+    if (name.trimmed().isEmpty() && url.trimmed().isEmpty())
+        return warn(NovelFinder::emptyInputMessage());
+    NovelFinder finder(ctx_);
+    const QList<FoundNovel> found = finder.find(name, url);
+    if (found.isEmpty())
+        return warn(NovelFinder::noneFoundMessage());
+    if (found.size() > 1) {
+        const QString page = finder.writePage(found);
+        if (!page.isEmpty())
+            view_.navigate(page);
+        return false;
+    }
+    view_.selectNode(NovelKeys::novel(found.first().novelId));
+    return true;
+}
+
+void LibraryCommands::mnuChangeListUrl_Click()
+{
+    if (view_.listKeys().isEmpty())
+        return;
+    ctx_.DialogParam = QStringLiteral("frmBook");
+    if (showUrlReplace)
+        showUrlReplace();
+}
+
+int LibraryCommands::replaceListUrls(const QString& find, const QString& replacement)
+{
+    NovelBatch batch(ctx_);
+    int changed = 0;
+    for (const QString& id : selectedNovelIds()) {
+        core::NovelRecord record;
+        if (!NovelStore(ctx_).load(id, record))
+            continue;
+        const QString url = NovelBatch::replaced(record.ListUrl, find, replacement);
+        if (url != record.ListUrl && batch.setListUrl(id, url))
+            ++changed;
+    }
+    if (changed)
+        view_.showSelectedNode();
+    return changed;
+}
+
+void LibraryCommands::mnuOut_Click()
+{
+    Sql sql(ctx_);
+    if (sql.scalar(QStringLiteral("select count(*) from book_novel")).toInt() == 0) {
+        warn(emptyLibraryMessage());
+        return;
+    }
+    const QString path =
+        chooseExportPath ? chooseExportPath(ctx_.ProgramFolder, exportFileName(QDate::currentDate())) : QString();
+    if (path.isEmpty())
+        return;
+    bool ok = false;
+    const QString xml = core::GetDataTableXML(ctx_.DBConnection, QStringLiteral("book_Novel"), false, &ok);
+    QString error;
+    if (!ok) {
+        warn(QStringLiteral("小说列表读取失败，没有导出"));
+        return;
+    }
+    // Characters GBK lacks are written as character references, which the import reads back.
+    if (!core::WriteTextFile(xml, path, core::charset::Unencodable::NumericEntity, &error)) {
+        warn(QStringLiteral("小说列表导出失败：") + error);
+        return;
+    }
+    ctx_.message(QStringLiteral("小说列表已导出到文件\"") + path + QStringLiteral("\"中"),
+                 core::MessageIcon::Information);
+}
+
+void LibraryCommands::mnuNovelFolder_Click()
+{
+    const QString key = view_.selectedNodeKey();
+    if (!NovelKeys::isNovel(key)) {
+        warn(chooseNovelShortMessage());
+        return;
+    }
+    const QString folder = NovelFolder::folder(ctx_, NovelKeys::idOf(key));
+    if (!folder.isEmpty())
+        view_.openFolder(folder);
+}
+
+bool LibraryCommands::saveSkipList(const QString& novelId, const QList<SkipEntry>& entries)
+{
+    if (!NovelBatch(ctx_).saveSkipList(novelId, entries))
+        return false;
+    const QStringList bad = SkipList::invalidExpressions(entries);
+    if (!bad.isEmpty())
+        warn(invalidExpressionsMessage(bad));
+    return true;
+}
+
+bool LibraryCommands::saveFilters(const QString& titles, const QString& urls)
+{
+    const QString t = LinkFilters::normalize(titles);
+    const QString u = LinkFilters::normalize(urls);
+    QString error;
+    // The lists are GBK files: a character GBK lacks would change an entry, so such a list is not written.
+    if (!core::WriteTextFile(t, LinkFilters::titlesFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail,
+                             &error) ||
+        !core::WriteTextFile(u, LinkFilters::urlsFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail, &error))
+        return warn(QStringLiteral("过滤设置保存失败：") + error);
+    ctx_.FilterTitles = t;
+    ctx_.FilterUrls = u;
+    const QStringList bad = LinkFilters::invalidExpressions(t) + LinkFilters::invalidExpressions(u);
+    if (!bad.isEmpty())
+        warn(invalidExpressionsMessage(bad));
+    return true;
+}
+
+// ---- Categories ----
+
+void LibraryCommands::mnuLBAdd_Click()
+{
+    bIsAdd = true;
+    ctx_.bIsCancel = true;
+    if (showCategoryDialog)
+        showCategoryDialog(true, QString(), QString());
+}
+
+void LibraryCommands::mnuLBEdit_Click()
+{
+    const QString key = view_.selectedNodeKey();
+    if (!NovelKeys::isCategory(key)) {
+        warn(chooseCategoryMessage());
+        return;
+    }
+    bIsAdd = false;
+    ctx_.bIsCancel = true;
+    if (showCategoryDialog)
+        showCategoryDialog(false, NovelKeys::idOf(key), view_.nodeText(key));
+}
+
+QString LibraryCommands::addCategory(const QString& name)
+{
+    const QString code = CategoryStore(ctx_).addCategory(name);
+    if (!code.isEmpty()) {
+        ctx_.bIsCancel = false;
+        view_.rebuildTree(view_.selectedNodeKey(), false);
+    }
+    return code;
+}
+
+bool LibraryCommands::renameCategory(const QString& code, const QString& name)
+{
+    if (!CategoryStore(ctx_).renameCategory(code, name))
+        return false;
+    ctx_.bIsCancel = false;
+    view_.rebuildTree(view_.selectedNodeKey(), true);
+    return true;
+}
+
+void LibraryCommands::moveCategoryNode(bool up)
+{
+    const QString key = view_.selectedNodeKey();
+    if (!NovelKeys::isCategory(key)) {
+        warn(chooseCategoryMessage());
+        return;
+    }
+    const QStringList siblings = view_.childKeys(view_.parentKey(key));
+    const qsizetype i = siblings.indexOf(key);
+    const qsizetype j = up ? i - 1 : i + 1;
+    if (i < 0 || j < 0 || j >= siblings.size() || !NovelKeys::isCategory(siblings[j]))
+        return;
+    const QString b = NovelKeys::idOf(siblings[j]);
+    if (CategoryStore(ctx_).swapCodes(NovelKeys::idOf(key), b))
+        view_.rebuildTree(NovelKeys::category(b), true);
+}
+
+void LibraryCommands::mnuLBMoveTo_Click()
+{
+    const QString key = view_.selectedNodeKey();
+    if (!NovelKeys::isCategory(key)) {
+        warn(chooseCategoryMessage());
+        return;
+    }
+    ctx_.bIsCancel = true;
+    const QString target = chooseCategoryPosition ? chooseCategoryPosition(NovelKeys::idOf(key)) : QString();
+    if (target.isEmpty())
+        return;
+    ctx_.bIsCancel = false;
+    if (CategoryStore(ctx_).moveBefore(NovelKeys::idOf(key),
+                                       NovelKeys::isRoot(target) ? QString() : NovelKeys::idOf(target)))
+        view_.rebuildTree(NovelKeys::root(), true);
+}
+
+void LibraryCommands::mnuMoveToType_Click()
+{
+    const QString key = view_.selectedNodeKey();
+    if (!NovelKeys::isNovel(key)) {
+        warn(chooseNovelShortMessage());
+        return;
+    }
+    const QString novelId = NovelKeys::idOf(key);
+    const QString parent = view_.parentKey(key);
+    const QString code = NovelKeys::isCategory(parent) ? NovelKeys::idOf(parent) : QString();
+    ctx_.bIsCancel = true;
+    const QString choice = chooseNovelMove ? chooseNovelMove(novelId, code) : QString();
+    if (choice.isEmpty() || ctx_.bIsCancel)
+        return;
+    ctx_.DialogParam = choice;
+    if (choice.startsWith(QStringLiteral("小说"))) {
+        view_.rebuildTree(key, false);
+        return;
+    }
+    if (choice == parent || (NovelKeys::isRoot(choice) && parent.isEmpty()))
+        return;
+    const QString newCode = NovelKeys::isCategory(choice) ? NovelKeys::idOf(choice) : QString();
+    if (NovelMover(ctx_).moveToCategory(novelId, newCode))
+        view_.rebuildTree(key, false);
+}
+
+bool LibraryCommands::moveNovelBefore(const QString& novelId, const QString& targetId, const QString& code)
+{
+    return NovelMover(ctx_).moveBefore(novelId, targetId, code);
+}
+
+void LibraryCommands::dropOnTree(const QString& targetKey)
+{
+    if (targetKey.isEmpty())
+        return;
+    if (!NovelKeys::isCategory(targetKey)) {
+        warn(dropTargetMessage());
+        return;
+    }
+    const QStringList rows = view_.selectedListKeys();
+    if (rows.isEmpty() || view_.nodeText(targetKey) == view_.listCategoryName(rows.first()))
+        return;
+    if (NovelMover(ctx_).moveNovelsToCategory(selectedNovelIds(), NovelKeys::idOf(targetKey)).isEmpty())
+        return;
+    view_.rebuildTree(view_.selectedNodeKey(), true);
+}
+
+// ---- Deletion ----
+
+void LibraryCommands::clearBookmarks(const QStringList& novelIds)
+{
+    // An unreadable bookmark file is left as it is; only a file that was read is written back.
+    if (!core::LoadBookmarks(arrays_, ctx_.ProgramFolder))
+        return;
+    bool changed = false;
+    for (core::BookmarkRecord& b : arrays_.Bookmarks) {
+        const QString page = QUrl::fromPercentEncoding(core::BookmarkPageKey(b.url, ctx_.ProgramFolder).toUtf8());
+        for (const QString& id : novelIds) {
+            if (!id.isEmpty() && page.contains(QStringLiteral("/chm/") + id + QLatin1Char('/'))) {
+                b.name.clear();
+                b.url.clear();
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        core::SaveBookmarks(arrays_, ctx_.ProgramFolder);
+}
+
+void LibraryCommands::mnuDelete_Click()
+{
+    const QString key = view_.selectedNodeKey();
+    if (key.size() <= 2) {
+        warn(chooseNovelMessage());
+        return;
+    }
+    if (!view_.treeHasFocus()) {
+        view_.deleteSelectedChapters();
+        return;
+    }
+    NovelDeleter deleter(ctx_);
+    deleter.clearBookmarks = [this](const QStringList& ids) { clearBookmarks(ids); };
+    const QString parent = view_.parentKey(key);
+    if (NovelKeys::isNovel(key)) {
+        const QString id = NovelKeys::idOf(key);
+        if (view_.isDownloading() && id == view_.downloadingNovelId()) {
+            warn(novelBusyMessage());
+            return;
+        }
+        bool deleteFiles = false;
+        if (!confirmNovelDeletion || !confirmNovelDeletion(deleteFiles))
+            return;
+        bIsDelFile = deleteFiles;
+        if (deleter.deleteNovel(id, deleteFiles))
+            view_.rebuildTree(parent.isEmpty() ? NovelKeys::root() : parent, true);
+    } else {
+        const QString code = NovelKeys::idOf(key);
+        if (view_.isDownloading() && deleter.novelsOf(code).contains(view_.downloadingNovelId())) {
+            warn(categoryBusyMessage());
+            return;
+        }
+        bool deleteFiles = false;
+        if (!confirmCategoryDeletion || !confirmCategoryDeletion(view_.nodeText(key), deleteFiles))
+            return;
+        if (deleter.deleteCategory(code, deleteFiles))
+            view_.rebuildTree(NovelKeys::root(), true);
+    }
+    view_.enableCommands();
+}
+
+void LibraryCommands::mnuBatchDelete_Click()
+{
+    if (view_.listKeys().isEmpty())
+        return;
+    bool deleteFiles = false;
+    if (!confirmNovelDeletion || !confirmNovelDeletion(deleteFiles))
+        return;
+    bIsDelFile = deleteFiles;
+    NovelDeleter deleter(ctx_);
+    QStringList deleted;
+    for (const QString& id : selectedNovelIds()) {
+        if (view_.isDownloading() && id == view_.downloadingNovelId()) {
+            warn(novelBusyMessage());
+            break;
+        }
+        if (deleter.deleteNovel(id, deleteFiles))
+            deleted << id;
+    }
+    clearBookmarks(deleted);
+    view_.rebuildTree(view_.selectedNodeKey(), true);
+    view_.enableCommands();
+}
+
+} // namespace library
