@@ -1,0 +1,135 @@
+#include "download/chaptercleaner.h"
+
+#include "core/platform/regex.h"
+#include "core/stringroutines.h"
+
+#include <map>
+#include <memory>
+
+namespace download {
+
+namespace {
+
+const QString kAnyText = QStringLiteral("[\\s\\S]+?");
+
+// Patterns used on every chapter, compiled once.
+const core::Regex& fixedPattern(int which)
+{
+    static const core::Regex patterns[] = {
+        core::Regex(QStringLiteral("<html[\\s\\S]+?<body")), // 0
+        core::Regex(QStringLiteral("<img [\\s\\S]+?>")),     // 1
+        core::Regex(QStringLiteral("<p[\\s\\S]+?>")),        // 2
+        core::Regex(QStringLiteral("<br[\\s\\S]+?>")),       // 3
+        core::Regex(QStringLiteral("<[\\s\\S]+?>")),         // 4
+        core::Regex(QStringLiteral("<td[\\s\\S]+?>")),       // 5
+    };
+    return patterns[which];
+}
+
+QString removeFixedBlocks(const QString& html, const QString& start, const QString& end)
+{
+    // The fixed block marks hold no pattern characters but "<!--", "-->", "<%" and "%>", which are literal too.
+    static std::map<QString, std::unique_ptr<core::Regex>> cache;
+    const QString pattern = start + kAnyText + end;
+    auto& regex = cache[pattern];
+    if (!regex)
+        regex = std::make_unique<core::Regex>(pattern);
+    return regex->replace(html, QString());
+}
+
+} // namespace
+
+ChapterCleaner::ChapterCleaner(const QString& charsetSetting, std::function<bool()> stopRequested)
+    : charset_(charsetSetting), stopRequested_(std::move(stopRequested))
+{}
+
+QString ChapterCleaner::RemoveBlocks(const QString& html, const QString& start, const QString& end)
+{
+    return core::RegExpReplace(start + kAnyText + end, html, QString());
+}
+
+QString ChapterCleaner::NormalizeText(const QString& text) const
+{
+    return core::NormalizeText(text, charset_);
+}
+
+QString ChapterCleaner::HtmlToCleanText(const QString& html) const
+{
+    QString text = html;
+
+    // 1. A page of our own template: its stored body is the chapter.
+    if (text.contains(QStringLiteral("<!--Pelvora样式-->"))) {
+        const QString body = core::GetBetweenStrict(text, QStringLiteral("<!--BookContent Start-->"),
+                                                    QStringLiteral("<!--BookContent End-->"));
+        if (!body.isEmpty())
+            return body;
+    }
+
+    // 2. Head, and the rest of the body tag left for the tag removal.
+    text = removeFixedBlocks(text, QStringLiteral("<html"), QStringLiteral("</head>"));
+    text = removeFixedBlocks(text, QStringLiteral("<head>"), QStringLiteral("</head>"));
+    if (fixedPattern(0).contains(text)) {
+        text = fixedPattern(0).replace(text, QString());
+        text.prepend(QStringLiteral("<body"));
+    }
+
+    // 3. Blocks that never hold chapter text.
+    static const char* const blocks[][2] = {
+        {"<!--", "-->"},        {"<script", "</script>"}, {"<noscript", "</noscript>"},
+        {"<style", "</style>"}, {"<option", "</option>"}, {"<iframe", "</iframe>"},
+        {"<embed", "</embed>"}, {"<object", "</object>"}, {"<%", "%>"},
+    };
+    for (const auto& block : blocks)
+        text = removeFixedBlocks(text, QLatin1String(block[0]), QLatin1String(block[1]));
+
+    // 4. Escaped brackets and doubled angle brackets are text, not tags.
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("[[lt;"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral("[[gt;"));
+    text.replace(QStringLiteral("<<"), QStringLiteral("&lt;&lt;"));
+    text.replace(QStringLiteral(">>"), QStringLiteral("&gt;&gt;"));
+
+    // 5. Picture tags survive the tag removal in escaped form, each on one line.
+    bool stopped = false;
+    text = fixedPattern(1).replace(text, [&](const core::Regex::Match& m) -> QString {
+        if (stopped)
+            return m.captured();
+        if (stopRequested_ && stopRequested_()) {
+            stopped = true;
+            return m.captured();
+        }
+        QString tag = m.captured();
+        tag.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+        tag.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+        tag.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        tag.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        tag.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return tag;
+    });
+    if (stopped)
+        return QString();
+
+    // 6. Breaks survive; every other tag goes.
+    text.replace(QStringLiteral("<pre>"), QStringLiteral("&lt;PRE&gt;"));
+    text.replace(QStringLiteral("<PRE>"), QStringLiteral("&lt;PRE&gt;"));
+    text.replace(QStringLiteral("<p>"), QStringLiteral("&lt;p&gt;"));
+    text.replace(QStringLiteral("<P>"), QStringLiteral("&lt;P&gt;"));
+    text = fixedPattern(2).replace(text, QStringLiteral("&lt;p&gt;"));
+    text.replace(QStringLiteral("<br>"), QStringLiteral("&lt;br&gt;"));
+    text.replace(QStringLiteral("<BR>"), QStringLiteral("&lt;br&gt;"));
+    text = fixedPattern(3).replace(text, QStringLiteral("&lt;br&gt;"));
+    text = fixedPattern(4).replace(text, QString());
+
+    // 7. Back to markup.
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+    text.replace(QStringLiteral("[[gt;"), QStringLiteral("&gt;"));
+    text.replace(QStringLiteral("[[lt;"), QStringLiteral("&lt;"));
+    text = fixedPattern(5).replace(text, QString());
+
+    // 8. Navigation labels of novel sites.
+    for (const char* label : {"[返回]", "【上一页】", "【 目录 】", "【下一页】"})
+        text.remove(QString::fromUtf8(label));
+    return text;
+}
+
+} // namespace download

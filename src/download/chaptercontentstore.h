@@ -1,0 +1,90 @@
+// Turns a fetched chapter page into a stored chapter: completes script- or refresh-loaded text, collects further
+// pages, cuts the text out with the novel's content markers, deletes the novel's unwanted texts, cleans it, fetches
+// its pictures, writes its row and file and announces a new chapter. Every download path stores through here.
+#pragma once
+
+#include "download/chaptercleaner.h"
+#include "download/chapterpagewriter.h"
+#include "download/chapterpictures.h"
+#include "download/chaptersitehosts.h"
+#include "download/novelpagewriter.h"
+
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace core {
+class ProgramContext;
+struct NovelRecord;
+} // namespace core
+
+namespace update {
+class HttpFetcher;
+struct UpdateState;
+} // namespace update
+
+namespace download {
+
+class ChapterContentStore
+{
+public:
+    ChapterContentStore(core::ProgramContext& ctx, update::UpdateState& state, update::HttpFetcher& http,
+                        QNetworkAccessManager& nam);
+
+    // Panel 1 of the status bar.
+    void setStatusText(std::function<void(const QString&)> show);
+    // Shows the new-chapter popup (the window installs it); called when a new row was stored, the setting
+    // bIsNewMessageView is "1" and the popup is not open.
+    std::function<void()> showNewChapterMessage;
+    // Hosts of the sites with chapter workarounds.
+    ChapterSiteHosts hosts;
+
+    // Stores the chapter `url` of the state's current novel from its decoded page. `id` 0 stores a new chapter (a
+    // new row placed as the settings say; on return `id` is its id), another id re-downloads that chapter (its
+    // download date, time and length change). `length` receives the stored text's length. True when text of
+    // non-zero length was stored with its row and file. On false nothing stored changes: an empty text, a stop, a
+    // failed statement or a failed file write leaves an existing chapter's file and row as they were and inserts no
+    // new row (error() tells why; empty for a stop). `html` returns the completed page, `title` the normalised one.
+    bool StoreChapterContent(QString& html, QString& contentStart, QString& contentEnd, QString& url, QString& title,
+                             qint64& id, const QString& volume, qint64& length);
+
+    QString error() const { return error_; }
+
+    qint64 MaxContentId() { return pages_.MaxContentId(); }
+    qint64 NextContentId() { return pages_.NextContentId(); }
+    bool WriteListPage(core::NovelRecord& novel) { return novelPages_.WriteListPage(novel); }
+
+    ChapterPageWriter& pageWriter() { return pages_; }
+    NovelPageWriter& novelPages() { return novelPages_; }
+    ChapterPictures& pictures() { return pictures_; }
+
+    // The chapter text cut out of a page with the content markers (the whole page when the cut is empty).
+    static QString CutContent(const QString& page, const QString& contentStart, const QString& contentEnd);
+    // The text without the novel's texts to delete ("||"-separated; "[[pattern]]" entries are regular expressions,
+    // others removed exactly). An entry whose pattern does not compile is passed over.
+    static QString DeleteTexts(const QString& text, const QString& needDelStr);
+
+private:
+    QString completeScriptText(const QString& html, const QString& url, const QString& siteRoot,
+                               const QString& pageFolder);
+    QString fetchScriptText(const QString& address, const QString& open, const QString& close, bool altQuotes);
+    void collectSubLinks(const QString& html, const QString& url);
+    QString fixPageAddresses(const QString& text) const;
+    void pictureStep(QString& text, qint64 id, const QString& siteRoot, const QString& pageFolder, qint64& pictureId);
+    bool writeRowAndFile(QString& text, QString& url, const QString& title, qint64& id, const QString& volume,
+                         qint64 pictureId, qint64& length);
+    bool stopRequested();
+
+    core::ProgramContext& ctx_;
+    update::UpdateState& state_;
+    update::HttpFetcher& http_;
+    ChapterPageWriter pages_;
+    NovelPageWriter novelPages_;
+    ChapterPictures pictures_;
+    std::function<void(const QString&)> statusText_;
+    QString error_;
+};
+
+} // namespace download

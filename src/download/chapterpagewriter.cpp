@@ -1,0 +1,130 @@
+#include "download/chapterpagewriter.h"
+
+#include "core/chinesescript.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "core/webroutines.h"
+#include "download/pagetemplates.h"
+
+#include <QFileInfo>
+
+namespace download {
+
+ChapterPageWriter::ChapterPageWriter(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+bool ChapterPageWriter::isWholePage(const QString& html)
+{
+    const QString lower = html.toLower();
+    return lower.contains(QStringLiteral("<html")) || lower.contains(QStringLiteral("<head>")) ||
+           lower.contains(QStringLiteral("xml version")) || lower.contains(QStringLiteral("<meta"));
+}
+
+QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title)
+{
+    if (isWholePage(html))
+        return html;
+    QString page = chapterTemplate;
+    // The title goes in after the text, so a text holding "[[title]]" gets the title there too.
+    page.replace(QStringLiteral("[[Content]]"), html);
+    page.replace(QStringLiteral("[[title]]"), core::HtmlEncode(title));
+    return page;
+}
+
+bool ChapterPageWriter::isSafeNovelId(const QString& novelId)
+{
+    return !novelId.isEmpty() && novelId != QStringLiteral(".") && novelId != QStringLiteral("..") &&
+           !novelId.contains(QLatin1Char('/')) && !novelId.contains(QLatin1Char('\\')) && !novelId.contains(QChar(0));
+}
+
+QString ChapterPageWriter::novelFolder(const QString& novelId) const
+{
+    if (!isSafeNovelId(novelId))
+        return QString();
+    return ctx_.theDir + QStringLiteral("chm/") + novelId;
+}
+
+QString ChapterPageWriter::chapterFilePath(const QString& novelId, qint64 id) const
+{
+    const QString folder = novelFolder(novelId);
+    if (folder.isEmpty())
+        return QString();
+    return folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
+}
+
+bool ChapterPageWriter::writePage(const QString& path, const QString& page, bool unicode)
+{
+    error_.clear();
+    QString why;
+    const bool ok = unicode ? core::WriteTextFileUnicode(page, path, &why)
+                            : core::WriteTextFile(page, path, core::charset::Unencodable::NumericEntity, &why);
+    if (!ok)
+        error_ = QStringLiteral("无法写入文件：") + path +
+                 (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+    return ok;
+}
+
+bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID,
+                                       QString& charset)
+{
+    if (NovelID.isEmpty())
+        NovelID = CurNovelID;
+    const QString path = chapterFilePath(NovelID, id);
+    if (path.isEmpty() || id <= 0) {
+        error_ = QStringLiteral("无效的章节文件：") + NovelID + QLatin1Char('/') + QString::number(id);
+        return false;
+    }
+
+    QString page = wrapChapter(PageTemplates::chapterTemplate(ctx_), html, title);
+    if (ctx_.settings.charset == QStringLiteral("big5") && charset.isEmpty()) {
+        charset = QStringLiteral("big5");
+        page = core::ConvertChineseScript(page, true);
+    }
+    const QString lower = charset.toLower();
+    if (lower == QStringLiteral("big5")) {
+        page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=") + charset);
+        return writePage(path, page, true);
+    }
+    if (lower == QStringLiteral("gb2312"))
+        page.replace(QStringLiteral("charset=big5"), QStringLiteral("charset=") + charset);
+    return writePage(path, page, false);
+}
+
+namespace {
+
+// A one-value query read as an integer (Null as 0); -1 when it failed (the failure has been shown).
+qint64 queryInteger(core::ProgramContext& ctx, const QString& sql)
+{
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, sql, ctx.DBConnection))
+        return -1;
+    if (rs.atEnd())
+        return 0;
+    return core::FieldInt(rs.field(0));
+}
+
+} // namespace
+
+qint64 ChapterPageWriter::MaxContentId()
+{
+    return queryInteger(ctx_, QStringLiteral("select max(id) from book_novelcontent"));
+}
+
+qint64 ChapterPageWriter::NextContentId()
+{
+    // AUTOINCREMENT never hands out an id again, also after the highest rows were deleted: the sequence knows.
+    const qint64 maxId = MaxContentId();
+    if (maxId < 0)
+        return -1;
+    qint64 seq = 0;
+    core::Recordset rs;
+    if (rs.open(ctx_.DBConnection, QStringLiteral("select seq from sqlite_sequence where name=?"),
+                {QStringLiteral("book_novelcontent")}) &&
+        !rs.atEnd())
+        seq = core::FieldInt(rs.field(0));
+    return std::max(maxId, seq) + 1;
+}
+
+} // namespace download

@@ -1,0 +1,56 @@
+// Writes chapter pages into the chapter store (<data>/chm/<NovelID>/<id>.htm) and answers the chapter-id queries.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace download {
+
+class ChapterPageWriter
+{
+public:
+    explicit ChapterPageWriter(core::ProgramContext& ctx);
+
+    // The novel of the running download; an empty NovelID given to WriteNovelFile means this one.
+    QString CurNovelID;
+
+    // Writes chapter `id` of the novel: the text wrapped in the chapter template (title HTML-encoded) unless it
+    // already is a whole page. An empty NovelID becomes CurNovelID (also in the caller's variable). With the setting
+    // `charset` "big5" and an empty `charset` argument the argument becomes "big5" and the page is turned into
+    // traditional characters. A big5 page is written as UTF-16LE with BOM, every other one as GBK with the
+    // characters GBK lacks as &#NNNN;. The file is replaced atomically: on failure the previous file stays and
+    // false is returned (error() tells why).
+    bool WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID, QString& charset);
+
+    // The page WriteNovelFile writes (before its charset handling): the text in the template, or the text itself.
+    static QString wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title);
+    // True when the text already is a whole page (it is then written without the template).
+    static bool isWholePage(const QString& html);
+
+    // The highest chapter id + 1 that the database will hand out next (deleted ids are never reused), 1 for an
+    // empty table; -1 when the query failed.
+    qint64 NextContentId();
+    // The highest chapter id, 0 for an empty table; -1 when the query failed.
+    qint64 MaxContentId();
+
+    // <data>/chm/<NovelID>, empty for an id that could leave the chapter store ("", "..", separators).
+    QString novelFolder(const QString& novelId) const;
+    QString chapterFilePath(const QString& novelId, qint64 id) const;
+    static bool isSafeNovelId(const QString& novelId);
+
+    // Writes a page atomically: GBK with &#NNNN; for what GBK lacks, or UTF-16LE with BOM. False (and error()) on
+    // failure, the previous file then stays.
+    bool writePage(const QString& path, const QString& page, bool unicode = false);
+
+    QString error() const { return error_; }
+
+private:
+    core::ProgramContext& ctx_;
+    QString error_;
+};
+
+} // namespace download

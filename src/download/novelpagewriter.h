@@ -1,0 +1,53 @@
+// Writes a novel's generated pages: the contents page List.htm, the volume pages vol<N>.htm and the full-text page
+// all.htm, from the active style's templates.
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+namespace core {
+class ProgramContext;
+struct NovelRecord;
+} // namespace core
+
+namespace download {
+
+class ChapterPageWriter;
+
+class NovelPageWriter
+{
+public:
+    // One chapter as the contents page lists it.
+    struct ChapterEntry
+    {
+        qint64 id = 0;
+        QString title;
+        QString volume;
+    };
+
+    NovelPageWriter(core::ProgramContext& ctx, ChapterPageWriter& pages);
+
+    // Rewrites List.htm of the novel from its stored chapters (in display order) and the record's name, author,
+    // synopsis and cover. A cover inside the novel's own folder is cut to its bare file name, also in the record.
+    // False when the chapters could not be read or the page not written (the previous page then stays).
+    bool WriteListPage(core::NovelRecord& novel);
+
+    // The rows of the chapter table: volume headings and rows of `perLine` cells.
+    static QString listRows(const QVector<ChapterEntry>& chapters, int perLine, bool volumeLinks);
+    // The contents page from a template (placeholders replaced in the fixed order).
+    QString listPage(const QString& listTemplate, const QString& rows, const QString& novelId, const QString& name,
+                     const QString& author, const QString& brief, QString& bookImg) const;
+
+    // vol<N>.htm: the chapter template titled "分卷阅读<N>-<volume>", its Prior/Next links pointing at the
+    // neighbouring volume pages (List.htm before the first and after the last).
+    bool WriteVolumePage(const QString& text, const QString& volumeName, const QString& NovelID, int volumeNumber,
+                         bool isLast);
+    // all.htm: the chapter template titled "全文阅读".
+    bool WriteFullTextPage(const QString& text, const QString& NovelID);
+
+private:
+    core::ProgramContext& ctx_;
+    ChapterPageWriter& pages_;
+};
+
+} // namespace download

@@ -1,0 +1,129 @@
+#include "download/pagetemplates.h"
+
+#include "core/paths.h"
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace download {
+
+namespace {
+
+const QString kContent = QStringLiteral("[[Content]]");
+
+// A file of a folder, found without regard to letter case; empty when there is none.
+QString findFileIgnoringCase(const QString& folder, const QString& name)
+{
+    const QString exact = folder + QLatin1Char('/') + name;
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QStringList entries = QDir(folder).entryList(QDir::Files, QDir::Name);
+    for (const QString& entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return folder + QLatin1Char('/') + entry;
+    }
+    return QString();
+}
+
+QString readAnsiFile(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return core::charset::fromGbk(file.readAll());
+}
+
+} // namespace
+
+QString PageTemplates::ReadModelTemplate(const QString& fileName)
+{
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.startsWith(u'.'))
+        return QString();
+    return readAnsiFile(findFileIgnoringCase(core::paths::modelFolder(), fileName));
+}
+
+QString PageTemplates::builtInChapterTemplate()
+{
+    return QStringLiteral(
+        "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+        "<!--Pelvora样式-->\r\n<title>[[title]]</title>\r\n"
+        "<link rel=\"stylesheet\" type=\"text/css\" href=\"../style.css\">\r\n</head>\r\n"
+        "<body class=\"pv-page\">\r\n<h1 class=\"pv-title\">[[title]]</h1>\r\n"
+        "<div class=\"pv-text\"><!--BookContent Start-->[[Content]]<!--BookContent End--></div>\r\n"
+        "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a> | <a href=\"List.htm\">返回目录</a> | "
+        "<a href=\"Next.htm\">下一章</a></div>\r\n</body>\r\n</html>\r\n");
+}
+
+QString PageTemplates::builtInListTemplate()
+{
+    return QStringLiteral(
+        "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">\r\n"
+        "<title>[[BookName]]</title>\r\n<link rel=\"stylesheet\" type=\"text/css\" href=\"../style.css\">\r\n"
+        "</head>\r\n<body class=\"pv-page\">\r\n[[BookImg]]\r\n<h1 class=\"pv-title\">[[BookName]]</h1>\r\n"
+        "<p>作者：[[author]]</p>\r\n<p>[[brief]]</p>\r\n"
+        "<table width=\"100%\" cellspacing=\"0\" "
+        "cellpadding=\"4\">\r\n[[Content]]\r\n</table>\r\n</body>\r\n</html>\r\n");
+}
+
+bool PageTemplates::isBuiltInStyle(const QString& style)
+{
+    return style == QStringLiteral("普通样式") || style == QStringLiteral("简洁样式") ||
+           style == QStringLiteral("外框样式");
+}
+
+QString PageTemplates::chapterTemplate(const core::ProgramContext& ctx)
+{
+    if (ctx.ArticleTemplate.contains(kContent))
+        return ctx.ArticleTemplate;
+    return builtInChapterTemplate();
+}
+
+QString PageTemplates::listTemplate(const core::ProgramContext& ctx)
+{
+    const QString style = ctx.settings.ArticleStyle;
+    QString text;
+    // A user style is a folder of usermodel; a name with separators or dots names none. A style the program does
+    // not know gets the shipped template rather than an empty contents page.
+    if (!isBuiltInStyle(style) && !style.isEmpty() && !style.contains(QLatin1Char('/')) &&
+        !style.contains(QLatin1Char('\\')) && style != QStringLiteral(".") && style != QStringLiteral("..")) {
+        const QString own =
+            findFileIgnoringCase(ctx.theDir + QStringLiteral("usermodel/") + style, QStringLiteral("listmodel.htm"));
+        if (!own.isEmpty())
+            text = readAnsiFile(own);
+    }
+    if (text.isEmpty())
+        text = ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));
+    if (!text.contains(kContent))
+        return builtInListTemplate();
+    return text;
+}
+
+bool PageTemplates::InstallPageFiles(const core::ProgramContext& ctx)
+{
+    const QString source = core::paths::modelFolder() + QStringLiteral("/chm");
+    const QString target = ctx.theDir + QStringLiteral("chm");
+    if (!QDir().mkpath(target))
+        return false;
+    bool ok = true;
+    const QStringList files = QDir(source).entryList(QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        if (!findFileIgnoringCase(target, name).isEmpty())
+            continue;
+        // Copy under a temporary name first so a half-copied file never stands under the real one.
+        const QString temp = target + QStringLiteral("/.") + name + QStringLiteral(".part");
+        QFile::remove(temp);
+        if (!QFile::copy(source + QLatin1Char('/') + name, temp) ||
+            !QFile::rename(temp, target + QLatin1Char('/') + name)) {
+            QFile::remove(temp);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+} // namespace download

@@ -1,0 +1,43 @@
+// The page templates of stored pages: the shipped ones in the model folder, a user style's in usermodel/<style>/,
+// and the built-in ones that stand in when a template is missing or lacks its placeholders.
+#pragma once
+
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace download {
+
+class PageTemplates
+{
+public:
+    // The whole text of a file of the model folder, read as ANSI (GBK); empty when missing or unreadable.
+    // The name is matched without regard to letter case (vbArticle1.htm and vbarticle1.htm are one file).
+    static QString ReadModelTemplate(const QString& fileName);
+
+    // The chapter template stored pages are written from: `ArticleTemplate` of the context, or the built-in one
+    // when that is empty or lacks "[[Content]]" (a chapter is never written without its text).
+    static QString chapterTemplate(const core::ProgramContext& ctx);
+
+    // The contents-page template of the active style (`ArticleStyle`): vbarticlelist.htm for the three built-in
+    // styles, usermodel/<style>/listmodel.htm for a user style when present, else vbarticlelist.htm, also for a
+    // style the program does not know. A template that is empty or lacks "[[Content]]" gives the
+    // built-in list template.
+    static QString listTemplate(const core::ProgramContext& ctx);
+
+    // The built-in templates, with the same placeholders and markers as the shipped ones.
+    static QString builtInChapterTemplate();
+    static QString builtInListTemplate();
+
+    // True for the names of the three built-in reading styles.
+    static bool isBuiltInStyle(const QString& style);
+
+    // Copies the shipped files that stored pages link to (model/chm/*: style sheet, reading script, bookmark
+    // picture) into <data>/chm/ where they are missing, so pages of a new data folder look right. Returns false
+    // when a copy failed.
+    static bool InstallPageFiles(const core::ProgramContext& ctx);
+};
+
+} // namespace download

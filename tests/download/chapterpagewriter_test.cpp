@@ -1,0 +1,172 @@
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
+
+#include "downloadfixture.h"
+
+#include <QFile>
+
+using downloadtest::kNovel;
+
+class ChapterPageWriterTest : public downloadtest::DownloadFixture
+{
+protected:
+    void SetUp() override
+    {
+        DownloadFixture::SetUp();
+        writer = std::make_unique<download::ChapterPageWriter>(*ctx);
+    }
+    bool write(qint64 id, const QString& html, const QString& title, QString novel = kNovel)
+    {
+        QString charset;
+        return writer->WriteNovelFile(id, html, title, novel, charset);
+    }
+    std::unique_ptr<download::ChapterPageWriter> writer;
+};
+
+TEST_F(ChapterPageWriterTest, WholePageIsWrittenUnchangedAndTextIsWrapped)
+{
+    ASSERT_TRUE(write(7, QStringLiteral("<META http-equiv=x>正文"), QStringLiteral("t")));
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/7.htm")),
+              core::charset::toGbk(QStringLiteral("<META http-equiv=x>正文")));
+
+    ASSERT_TRUE(write(7, QStringLiteral("第一段<br>第二段"), QStringLiteral("A < B")));
+    const QString expected =
+        QStringLiteral("<meta content=\"text/html; charset=gb2312\"><!--Pelvora样式-->A&nbsp;&lt;&nbsp;B"
+                       "<!--BookContent Start-->第一段<br>第二段<!--BookContent End-->"
+                       "<a href=Prior.htm>");
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/7.htm")), core::charset::toGbk(expected));
+}
+
+TEST_F(ChapterPageWriterTest, WholePageTestLooksForFourMarks)
+{
+    struct Case
+    {
+        const char* html;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"<p>text</p>", false}, {"<HTML><body>", true}, {"x<Head>y", true}, {"<?xml version=\"1.0\"?>", true},
+        {"a <meta b", true},    {"<header>", false},    {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(download::ChapterPageWriter::isWholePage(QString::fromUtf8(c.html)), c.whole) << c.html;
+}
+
+TEST_F(ChapterPageWriterTest, TitleGoesInAfterTheText)
+{
+    ASSERT_TRUE(write(1, QStringLiteral("见[[title]]"), QStringLiteral("题")));
+    EXPECT_TRUE(readGbk(QStringLiteral("chm/000003/1.htm")).contains(QStringLiteral("Start-->见题<!--BookContent")));
+}
+
+TEST_F(ChapterPageWriterTest, Big5SettingWritesTraditionalUtf16)
+{
+    ctx->settings.charset = QStringLiteral("big5");
+    QString novel = kNovel, charset;
+    ASSERT_TRUE(writer->WriteNovelFile(2, QStringLiteral("简体中文"), QStringLiteral("标题"), novel, charset));
+    EXPECT_EQ(charset, QStringLiteral("big5"));
+    const QByteArray bytes = readBytes(QStringLiteral("chm/000003/2.htm"));
+    ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
+    const QString page = core::charset::fromUtf16Le(bytes);
+    EXPECT_TRUE(page.contains(QStringLiteral("簡體中文")));
+    EXPECT_TRUE(page.contains(QStringLiteral("標題")));
+    EXPECT_TRUE(page.contains(QStringLiteral("charset=big5")));
+    EXPECT_FALSE(page.contains(QStringLiteral("charset=gb2312")));
+}
+
+TEST_F(ChapterPageWriterTest, Gb2312ArgumentRewritesBig5Declaration)
+{
+    QString novel = kNovel, charset = QStringLiteral("gb2312");
+    const QString page = QStringLiteral("<html><meta content=\"text/html; charset=big5\">正文</html>");
+    ASSERT_TRUE(writer->WriteNovelFile(3, page, QStringLiteral("t"), novel, charset));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/3.htm")),
+              QStringLiteral("<html><meta content=\"text/html; charset=gb2312\">正文</html>"));
+}
+
+TEST_F(ChapterPageWriterTest, EmptyNovelIdMeansTheCurrentNovel)
+{
+    writer->CurNovelID = QStringLiteral("000009");
+    ASSERT_TRUE(QDir().mkpath(novelFolder(QStringLiteral("000009"))));
+    QString novel, charset;
+    ASSERT_TRUE(writer->WriteNovelFile(4, QStringLiteral("x"), QStringLiteral("t"), novel, charset));
+    EXPECT_EQ(novel, QStringLiteral("000009"));
+    EXPECT_TRUE(exists(QStringLiteral("chm/000009/4.htm")));
+}
+
+TEST_F(ChapterPageWriterTest, CharactersOutsideGbkBecomeNumericEntities)
+{
+    ASSERT_TRUE(write(5, QStringLiteral("笑😀了"), QStringLiteral("t")));
+    EXPECT_TRUE(readGbk(QStringLiteral("chm/000003/5.htm")).contains(QStringLiteral("笑&#128512;了")));
+}
+
+TEST_F(ChapterPageWriterTest, EmptyTemplateFallsBackToBuiltInOneWithTheText)
+{
+    ctx->ArticleTemplate.clear();
+    ASSERT_TRUE(write(6, QStringLiteral("正文在此"), QStringLiteral("题")));
+    const QString page = readGbk(QStringLiteral("chm/000003/6.htm"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<!--BookContent Start-->正文在此<!--BookContent End-->")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<!--Pelvora样式-->")));
+    EXPECT_TRUE(page.contains(QStringLiteral("charset=gb2312")));
+}
+
+TEST_F(ChapterPageWriterTest, UnsafeOrMissingFolderIsAReportedFailure)
+{
+    EXPECT_FALSE(write(1, QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("..")));
+    EXPECT_FALSE(write(1, QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("../000003")));
+    EXPECT_FALSE(write(1, QStringLiteral("x"), QStringLiteral("t"), QStringLiteral("000404")));
+    EXPECT_FALSE(writer->error().isEmpty());
+}
+
+TEST_F(ChapterPageWriterTest, FailedWriteLeavesThePreviousFile)
+{
+    ASSERT_TRUE(write(8, QStringLiteral("旧的正文"), QStringLiteral("t")));
+    const QByteArray before = readBytes(QStringLiteral("chm/000003/8.htm"));
+    // A folder standing where the temporary file or the page must go makes the write fail.
+    ASSERT_TRUE(QDir().mkpath(novelFolder() + QStringLiteral("/9.htm")));
+    EXPECT_FALSE(write(9, QStringLiteral("新"), QStringLiteral("t")));
+    EXPECT_FALSE(writer->error().isEmpty());
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/8.htm")), before);
+}
+
+TEST_F(ChapterPageWriterTest, IdsFollowTheSequenceAlsoAfterDeletion)
+{
+    EXPECT_EQ(writer->NextContentId(), 1);
+    EXPECT_EQ(writer->MaxContentId(), 0);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("insert into book_novelcontent(NovelID,Title) values(?,?)"),
+                                           {kNovel, QStringLiteral("t")}));
+    EXPECT_EQ(writer->MaxContentId(), 3);
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("delete from book_novelcontent where id=3")));
+    EXPECT_EQ(writer->MaxContentId(), 2);
+    EXPECT_EQ(writer->NextContentId(), 4); // id 3 is never handed out again
+}
+
+TEST(PageTemplatesTest, ShippedTemplatesCarryTheMarkers)
+{
+    for (const char* name : {"vbArticle1.htm", "vbarticle2.htm", "VBARTICLE3.HTM"}) {
+        const QString t = download::PageTemplates::ReadModelTemplate(QString::fromLatin1(name));
+        for (const char* mark :
+             {"[[title]]", "[[Content]]", "<!--BookContent Start-->[[Content]]<!--BookContent End-->",
+              "<!--Pelvora样式-->", "charset=gb2312", "Prior.htm", "Next.htm"})
+            EXPECT_TRUE(t.contains(QString::fromUtf8(mark))) << name << " lacks " << mark;
+    }
+    const QString builtIn = download::PageTemplates::builtInChapterTemplate();
+    for (const char* mark : {"[[title]]", "<!--BookContent Start-->[[Content]]<!--BookContent End-->",
+                             "<!--Pelvora样式-->", "charset=gb2312", "Prior.htm", "Next.htm"})
+        EXPECT_TRUE(builtIn.contains(QString::fromUtf8(mark))) << mark;
+    const QString list = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));
+    for (const char* mark : {"[[Content]]", "[[BookName]]", "[[author]]", "[[brief]]", "[[BookImg]]"}) {
+        EXPECT_TRUE(list.contains(QString::fromUtf8(mark))) << mark;
+        EXPECT_TRUE(download::PageTemplates::builtInListTemplate().contains(QString::fromUtf8(mark))) << mark;
+    }
+    EXPECT_TRUE(download::PageTemplates::ReadModelTemplate(QStringLiteral("../schema.sql")).isEmpty());
+    EXPECT_TRUE(download::PageTemplates::ReadModelTemplate(QStringLiteral("nothere.htm")).isEmpty());
+}
+
+TEST_F(ChapterPageWriterTest, PageFilesAreInstalledOnlyWhereMissing)
+{
+    data.write(QStringLiteral("chm/style.css"), "mine");
+    ASSERT_TRUE(download::PageTemplates::InstallPageFiles(*ctx));
+    EXPECT_EQ(readBytes(QStringLiteral("chm/style.css")), QByteArray("mine"));
+    EXPECT_TRUE(readBytes(QStringLiteral("chm/bookmark.gif")).startsWith("GIF89a"));
+    EXPECT_FALSE(readBytes(QStringLiteral("chm/head.js")).isEmpty());
+}

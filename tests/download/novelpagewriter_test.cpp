@@ -1,0 +1,159 @@
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+
+#include "core/novelrecord.h"
+#include "downloadfixture.h"
+
+using downloadtest::kNovel;
+using Entry = download::NovelPageWriter::ChapterEntry;
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString cell(int id, const QString& title, int width = 50)
+{
+    return QStringLiteral("<TD width=%1% align=left>&nbsp;<A href=\"%2.htm\">%3</A></CENTER></TD>")
+        .arg(width)
+        .arg(id)
+        .arg(title);
+}
+
+QString heading(const QString& name, int colspan, int volume, bool link = true)
+{
+    QString h = QStringLiteral("<TR><td bgcolor=#F6F6F6 align=center colspan=%1>%2").arg(colspan).arg(name);
+    if (link)
+        h += QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(volume);
+    return h + QStringLiteral("</td></TR>") + kCrLf;
+}
+
+} // namespace
+
+class NovelPageWriterTest : public downloadtest::DownloadFixture
+{
+protected:
+    void SetUp() override
+    {
+        DownloadFixture::SetUp();
+        pages = std::make_unique<download::ChapterPageWriter>(*ctx);
+        writer = std::make_unique<download::NovelPageWriter>(*ctx, *pages);
+    }
+    void addChapter(const QString& title, const QString& volume, int order)
+    {
+        ASSERT_TRUE(ctx->DBConnection.exec(
+            QStringLiteral("insert into book_novelcontent(NovelID,Title,Volume,displayorder) values(?,?,?,?)"),
+            {kNovel, title, volume.isNull() ? QVariant() : QVariant(volume), order}));
+    }
+    std::unique_ptr<download::ChapterPageWriter> pages;
+    std::unique_ptr<download::NovelPageWriter> writer;
+};
+
+TEST_F(NovelPageWriterTest, FiveChaptersTwoPerLineWithoutVolumes)
+{
+    QVector<Entry> chapters;
+    for (int i = 1; i <= 5; ++i)
+        chapters.push_back({i, QStringLiteral("t%1").arg(i), QString()});
+    const QString expected = heading(QStringLiteral("正文"), 2, 1) + QStringLiteral("<TR>") + cell(1, "t1") +
+                             cell(2, "t2") + QStringLiteral("</TR>") + kCrLf + QStringLiteral("<TR>") + cell(3, "t3") +
+                             cell(4, "t4") + QStringLiteral("</TR>") + kCrLf + QStringLiteral("<TR>") + cell(5, "t5");
+    EXPECT_EQ(download::NovelPageWriter::listRows(chapters, 2, true), expected);
+}
+
+TEST_F(NovelPageWriterTest, VolumesCloseTheOpenRowWithEmptyCells)
+{
+    const QVector<Entry> chapters = {{1, "a1", "A"}, {2, "a2", "A"}, {3, "a3", ""}, {4, "a4", "A"}, {5, "b1", "B"}};
+    const QString empty = QStringLiteral("<TD width=33%>&nbsp;</TD>");
+    const QString expected = heading("A", 3, 1) + "<TR>" + cell(1, "a1", 33) + cell(2, "a2", 33) + cell(3, "a3", 33) +
+                             "</TR>" + kCrLf + "<TR>" + cell(4, "a4", 33) + empty + empty + "</TR>" + kCrLf +
+                             heading("B", 3, 2) + "<TR>" + cell(5, "b1", 33);
+    EXPECT_EQ(download::NovelPageWriter::listRows(chapters, 3, true), expected);
+}
+
+TEST_F(NovelPageWriterTest, UnnamedFirstChaptersGetTheMainHeadingAndVolumeOne)
+{
+    const QVector<Entry> chapters = {{1, "x", ""}, {2, "y", "卷二"}};
+    const QString rows = download::NovelPageWriter::listRows(chapters, 1, true);
+    EXPECT_TRUE(rows.startsWith(heading(QStringLiteral("正文"), 1, 1)));
+    EXPECT_TRUE(rows.contains(heading(QStringLiteral("卷二"), 1, 2)));
+    EXPECT_FALSE(download::NovelPageWriter::listRows(chapters, 1, false).contains(QStringLiteral("vol")));
+}
+
+TEST_F(NovelPageWriterTest, TitlesAndVolumesFromPagesAreEscaped)
+{
+    const QVector<Entry> chapters = {{1, " a <b ", "<script>x</script>"}};
+    const QString rows = download::NovelPageWriter::listRows(chapters, 2, false);
+    EXPECT_TRUE(rows.contains(QStringLiteral(">a&nbsp;&lt;b</A>")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("&lt;script&gt;x&lt;/script&gt;")));
+}
+
+TEST_F(NovelPageWriterTest, ListPageFromTheDatabaseWithPlaceholders)
+{
+    ctx->settings.ListPerLineNums = QStringLiteral("2");
+    addChapter(QStringLiteral("第二章"), QString(), 2);
+    addChapter(QStringLiteral("第一章"), QString(), 1);
+    data.write(QStringLiteral("chm/000003/cover.jpg"), "x");
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("书 名");
+    novel.Author = QStringLiteral("作者");
+    novel.Brief = QStringLiteral("简介\r\n第二行");
+    novel.BookImg = ctx->theDir + QStringLiteral("chm/000003/cover.jpg");
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    EXPECT_EQ(novel.BookImg, QStringLiteral("cover.jpg"));
+
+    const QString page = readGbk(QStringLiteral("chm/000003/List.htm"));
+    EXPECT_TRUE(page.contains(QStringLiteral("<title>书&nbsp;名</title>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("作者：作者")));
+    EXPECT_TRUE(page.contains(QStringLiteral("内容简介：<br>\n简介<br>\n第二行")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<img src=\"cover.jpg\" height=125 width=100>")));
+    // Display order, not insert order.
+    EXPECT_LT(page.indexOf(QStringLiteral("2.htm\">第一章")), page.indexOf(QStringLiteral("1.htm\">第二章")));
+
+    // A cover elsewhere keeps its path; a lower-case list.htm already there is the same page.
+    QFile::rename(data.file("chm/000003/List.htm"), data.file("chm/000003/list.htm"));
+    novel.BookImg = QStringLiteral("/elsewhere/c.jpg");
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    EXPECT_TRUE(
+        readGbk(QStringLiteral("chm/000003/list.htm")).contains(QStringLiteral("<img src=\"/elsewhere/c.jpg\"")));
+    EXPECT_FALSE(exists(QStringLiteral("chm/000003/List.htm")));
+}
+
+TEST_F(NovelPageWriterTest, ListPageOfNovelWithoutChaptersAndUnknownStyle)
+{
+    ctx->settings.ArticleStyle = QStringLiteral("不存在的样式");
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("书");
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    const QString page = readGbk(QStringLiteral("chm/000003/List.htm"));
+    EXPECT_TRUE(page.contains(QStringLiteral("书")));
+    EXPECT_FALSE(page.contains(QStringLiteral("[[")));
+}
+
+TEST_F(NovelPageWriterTest, UserStyleListTemplateIsUsed)
+{
+    ctx->settings.ArticleStyle = QStringLiteral("我的");
+    data.write(QStringLiteral("usermodel/我的/listmodel.htm"),
+               core::charset::toGbk(QStringLiteral("<b>[[BookName]]</b>[[theDir]]|[[Content]]")));
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("名");
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/List.htm")), QStringLiteral("<b>名</b>") + ctx->theDir + "|");
+}
+
+TEST_F(NovelPageWriterTest, VolumeAndFullTextPages)
+{
+    ASSERT_TRUE(writer->WriteVolumePage(QStringLiteral("卷文"), QStringLiteral("卷一"), kNovel, 1, false));
+    const QString v1 = readGbk(QStringLiteral("chm/000003/vol1.htm"));
+    EXPECT_EQ(v1, QStringLiteral("<meta content=\"text/html; charset=gb2312\"><!--Pelvora样式-->分卷阅读1-卷一"
+                                 "<!--BookContent Start-->卷文<!--BookContent End--><a href=List.htm>"));
+    ctx->ArticleTemplate = QStringLiteral("[[title]]|[[Content]]|Prior.htm|Next.htm");
+    ASSERT_TRUE(writer->WriteVolumePage(QStringLiteral("c"), QStringLiteral("v"), kNovel, 3, true));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol3.htm")), QStringLiteral("分卷阅读3-v|c|vol2.htm|List.htm"));
+    ASSERT_TRUE(writer->WriteVolumePage(QStringLiteral("c"), QStringLiteral("v"), kNovel, 2, false));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol2.htm")), QStringLiteral("分卷阅读2-v|c|vol1.htm|vol3.htm"));
+    ASSERT_TRUE(writer->WriteFullTextPage(QStringLiteral("全部"), kNovel));
+    EXPECT_EQ(readGbk(QStringLiteral("chm/000003/all.htm")), QStringLiteral("全文阅读|全部|Prior.htm|Next.htm"));
+}
