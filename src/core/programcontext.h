@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QUrl;
+
 namespace core {
 
 class ProgramContext
@@ -36,6 +38,7 @@ public:
     // ---- Seams installed by the GUI (or a test) ----
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()
     std::function<void()> yieldHook;
+    std::function<bool(const QUrl&)> urlOpener; // QDesktopServices::openUrl in the GUI; empty: xdg-open
     void setMessageSink(MessageSink* sink);
 
     // ---- Folders ----

@@ -2,8 +2,18 @@
 add_library(core_storage STATIC
   ${CORE_DIR}/platform/database.cpp
   ${CORE_DIR}/platform/recordset.cpp
+  ${CORE_DIR}/platform/registry.cpp
+  ${CORE_DIR}/platform/shell.cpp
+  ${CORE_DIR}/dbaccess.cpp
+  ${CORE_DIR}/schemaupgrade.cpp
+  ${CORE_DIR}/novelqueries.cpp
+  ${CORE_DIR}/inifile.cpp
   ${CORE_DIR}/settings.cpp
+  ${CORE_DIR}/settingsstore.cpp
+  ${CORE_DIR}/fileroutines.cpp
   ${CORE_DIR}/programcontext.cpp
+  ${CORE_DIR}/storagestartup.cpp
 )
 target_include_directories(core_storage PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_storage PUBLIC core_text Qt6::Core PRIVATE PkgConfig::SQLITE3)
+target_precompile_headers(core_storage PRIVATE <QString> <QVariant> <QStringList> <vector>)

@@ -122,6 +122,12 @@ bool Database::openWith(const QString& path, int flags)
     return true;
 }
 
+void Database::setBusyTimeout(int milliseconds)
+{
+    if (db_)
+        sqlite3_busy_timeout(db_, milliseconds);
+}
+
 void Database::close()
 {
     if (!db_)

@@ -60,6 +60,9 @@ public:
     bool commit();
     void rollback();
 
+    // How long a statement waits for another connection's lock before it fails (default 2000 ms).
+    void setBusyTimeout(int milliseconds);
+
     // Where ExecuteSQL/OpenRecordset report failures; may be null (then nothing is shown).
     void setMessageSink(MessageSink* sink) { sink_ = sink; }
     MessageSink* messageSink() const { return sink_; }

@@ -1,0 +1,281 @@
+#include "core/fileroutines.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace core {
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool isMarkupFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("htm") || suffix == QLatin1String("html") || suffix == QLatin1String("xml");
+}
+
+void sortNames(QStringList& names)
+{
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+// Lists the folder's entries of one kind that `take` accepts; true when one was taken.
+template <typename Take> bool listEntries(const QString& folder, QDir::Filters kind, QStringList& names, Take take)
+{
+    QDir dir(folder);
+    if (!dir.exists())
+        return false;
+    QStringList found;
+    const QStringList all = dir.entryList(kind | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    for (const QString& name : all) {
+        if (take(name))
+            found << name;
+    }
+    if (found.isEmpty())
+        return false;
+    sortNames(found);
+    names = found;
+    return true;
+}
+
+bool moveFolder(const QString& source, const QString& destination)
+{
+    if (!QFileInfo(source).isDir())
+        return true;
+    if (QFileInfo::exists(destination))
+        return false;
+    return QDir().rename(source, destination);
+}
+
+} // namespace
+
+QString ReadTextFile(const QString& path)
+{
+    return charset::fromGbk(readAll(path));
+}
+
+QString ReadTextFileUnicode(const QString& path)
+{
+    return charset::fromUtf16Le(readAll(path));
+}
+
+bool IsUnicodeFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(2);
+    return head.size() == 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE;
+}
+
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool WriteTextFile(const QString& text, const QString& path, QString* error)
+{
+    return WriteTextFile(
+        text, path, isMarkupFile(path) ? charset::Unencodable::NumericEntity : charset::Unencodable::Question, error);
+}
+
+bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error)
+{
+    bool ok = true;
+    const QByteArray bytes = charset::toGbk(text, mode, &ok);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("text cannot be written in GBK");
+        return false;
+    }
+    return WriteFileAtomically(bytes, path, error);
+}
+
+bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error)
+{
+    return WriteFileAtomically(charset::toUtf16LeWithBom(text), path, error);
+}
+
+bool FileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+bool FolderExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool DeleteFileIfExists(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    if (info.isDir() && !info.isSymLink())
+        return false;
+    if (!info.isWritable() && !info.isSymLink())
+        return false;
+    return QFile::remove(path);
+}
+
+bool DeleteFolderIfExists(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return !info.exists();
+    if (info.isSymLink()) // never follow a link out of the folder
+        return QFile::remove(path);
+    return QDir(path).removeRecursively();
+}
+
+bool EnsureFolder(const QString& path, QString* error)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists()) {
+        if (error)
+            *error = QStringLiteral("a file stands where the folder %1 must be").arg(path);
+        return false;
+    }
+    if (!QDir().mkdir(path)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+bool MoveFile(const QString& source, const QString& destination)
+{
+    if (!QFileInfo(source).isFile() || QFileInfo::exists(destination))
+        return false;
+    return QFile::rename(source, destination);
+}
+
+bool MoveFolderIfExists(const QString& source, const QString& destination)
+{
+    return moveFolder(source, destination);
+}
+
+bool MoveFolderIfExists2(const QString& source, const QString& destination)
+{
+    return moveFolder(source, destination);
+}
+
+QString ParentFolderName(const QString& path)
+{
+    qsizetype end = path.size();
+    auto isSep = [&](qsizetype i) { return path[i] == QLatin1Char('/') || path[i] == QLatin1Char('\\'); };
+    // A trailing separator belongs to the last component.
+    while (end > 0 && isSep(end - 1))
+        --end;
+    while (end > 0 && !isSep(end - 1))
+        --end;
+    while (end > 0 && isSep(end - 1))
+        --end;
+    return path.left(end);
+}
+
+QString ResolveFileNameCase(const QString& path)
+{
+    if (QFileInfo::exists(path))
+        return path;
+    const QFileInfo info(path);
+    QDir dir = info.dir();
+    if (!dir.exists())
+        return path;
+    const QString wanted = info.fileName();
+    QStringList matches;
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
+        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+            matches << name;
+    }
+    if (matches.isEmpty())
+        return path;
+    sortNames(matches);
+    return dir.filePath(matches.first());
+}
+
+bool ListFiles(const QString& folder, const QString& extensions, QStringList& names)
+{
+    const bool all = extensions == QLatin1String("*.*");
+    const QStringList entries = extensions.split(QLatin1Char(','));
+    return listEntries(folder, QDir::Files, names, [&](const QString& name) {
+        if (all)
+            return true;
+        const QString lower = name.toLower();
+        for (const QString& e : entries) {
+            if (!e.isEmpty() && lower.size() > e.size() && lower.endsWith(QLatin1Char('.') + e))
+                return true;
+        }
+        return false;
+    });
+}
+
+bool ListFilesContaining(const QString& folder, const QString& text, QStringList& names)
+{
+    return listEntries(folder, QDir::Files, names,
+                       [&](const QString& name) { return name.contains(text, Qt::CaseInsensitive); });
+}
+
+bool ListSubFolders(const QString& folder, const QString&, QStringList& names)
+{
+    return listEntries(folder, QDir::Dirs, names, [](const QString&) { return true; });
+}
+
+bool ReadFileBytes(QString& path, qint64& length, QByteArray& bytes)
+{
+    path.replace(QLatin1String("%20"), QLatin1String(" "));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray all = file.readAll();
+    length = all.size();
+    if (!all.isEmpty())
+        bytes = all;
+    return true;
+}
+
+qint64 FileLength(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : -1;
+}
+
+QString ImageTypeOfBytes(const QByteArray& bytes)
+{
+    if (bytes.size() < 5)
+        return QString();
+    const auto b = [&](int i) { return uchar(bytes[i]); };
+    if (b(0) == 0x42 && b(1) == 0x4D)
+        return QStringLiteral("bmp");
+    if (b(0) == 0x47 && b(1) == 0x49 && b(2) == 0x46)
+        return QStringLiteral("gif");
+    if (b(0) == 0xFF && b(1) == 0xD8 && b(2) == 0xFF && b(3) == 0xE0)
+        return QStringLiteral("jpg");
+    return QString();
+}
+
+} // namespace core

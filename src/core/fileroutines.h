@@ -1,0 +1,69 @@
+// Whole-file reading and writing and the small file-system routines every area shares. "ANSI" text files are GBK,
+// "Unicode" ones UTF-16LE with the byte-order mark FF FE. Every write goes to a temporary file that is renamed into
+// place, so a failed write leaves the old file as it was, and reports the failure.
+#pragma once
+
+#include "core/platform/charset.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// The whole file as GBK text; "" for a missing, empty or unreadable file. No line-end conversion.
+QString ReadTextFile(const QString& path);
+// The whole file as UTF-16LE text without its byte-order mark; "" for a missing, empty or unreadable file.
+QString ReadTextFileUnicode(const QString& path);
+// True when the file exists, is not empty and begins with FF FE.
+bool IsUnicodeFile(const QString& path);
+
+// Creates or replaces the file with the text in GBK. Characters GBK lacks become "&#NNNN;" in .htm/.html/.xml files
+// (the page or document still shows them) and "?" elsewhere. False (reason in *error) when nothing was written.
+bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
+bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error = nullptr);
+// Creates or replaces the file with the text in UTF-16LE with its byte-order mark.
+bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
+// Writes bytes through a temporary file renamed into place (the folder must exist).
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+
+bool FileExists(const QString& path);   // a file, not a folder
+bool FolderExists(const QString& path); // a folder
+// Deletes the file when it exists (a read-only file is left alone). True when it is gone.
+bool DeleteFileIfExists(const QString& path);
+// Deletes the folder and everything in it when it exists. True when it is gone.
+bool DeleteFolderIfExists(const QString& path);
+// Creates the folder when missing (its parent must exist). False (reason in *error) when it cannot be had.
+bool EnsureFolder(const QString& path, QString* error = nullptr);
+// Moves or renames a file; an existing destination is never replaced (then nothing happens and false is returned).
+bool MoveFile(const QString& source, const QString& destination);
+// Moves or renames a folder when the source exists; false when it existed and could not be moved.
+bool MoveFolderIfExists(const QString& source, const QString& destination);
+bool MoveFolderIfExists2(const QString& source, const QString& destination);
+
+// The path without its last component and the separators before it ("\" and "/" both count).
+QString ParentFolderName(const QString& path);
+
+// The path as it exists on disk when only the letter case of its last component differs (the program spells some
+// files two ways, such as List.htm/list.htm and bookmark.xml/Bookmark.xml); the path unchanged otherwise.
+QString ResolveFileNameCase(const QString& path);
+
+// Lists the bare names of the folder's files whose extension is one of the comma-separated, lower-case entries
+// (or every file for "*.*"), sorted without regard to case. True when at least one was listed; otherwise false
+// and `names` untouched.
+bool ListFiles(const QString& folder, const QString& extensions, QStringList& names);
+// As ListFiles, taking the files whose name contains the text (letter case ignored).
+bool ListFilesContaining(const QString& folder, const QString& text, QStringList& names);
+// The folder's subfolders, sorted; false for a missing folder or one without subfolders. The filter is "*.*".
+bool ListSubFolders(const QString& folder, const QString& filter, QStringList& names);
+
+// Reads the whole file. "%20" in the path becomes a space (and the caller's path takes the change). A missing file
+// changes nothing and gives false; an empty one sets length 0 and leaves bytes alone.
+bool ReadFileBytes(QString& path, qint64& length, QByteArray& bytes);
+// The file's length in bytes, -1 when it cannot be read.
+qint64 FileLength(const QString& path);
+
+// "bmp", "gif", "jpg" (FF D8 FF E0 only) or "" by the first bytes; "" for fewer than five bytes.
+QString ImageTypeOfBytes(const QByteArray& bytes);
+
+} // namespace core

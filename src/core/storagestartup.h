@@ -1,0 +1,31 @@
+// The start-up steps that give the program its data folder, database and settings, each reporting through the
+// context's message sink. The main window runs them in its own order; OpenStorage runs them all.
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+class ProgramContext;
+class Registry;
+
+// Shown when the data folder, or a folder or file the program keeps in it, cannot be written.
+QString dataFolderWriteMessage(const QString& path);
+
+// Creates the data folder (with its parents) when missing. False, with a message, when it cannot be had.
+bool PrepareDataFolder(ProgramContext& ctx);
+// Copies the empty template pim.dat to pim.mdb when pim.mdb is missing; an existing pim.mdb is never touched.
+// False when the copy failed (the connect that follows then reports it).
+bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
+// Connects DBConnection to DBPath and checks that it holds the program's tables; on failure shows
+// "数据库连接不成功，请查看"使用说明"-"常见问题"。" (exclamation) and returns false. Then makes sure the temp folder
+// exists.
+bool InitGlobalsAndOpenDatabase(ProgramContext& ctx);
+// Makes sure a folder below the data folder exists ("temp", "usermodel", "chm"); false with a message otherwise.
+bool EnsureDataSubfolder(ProgramContext& ctx, const QString& name);
+
+// All of it: data folder, template copy, settings (first run through the registry), connection, the temp, usermodel
+// and chm folders, schema upgrade. False when the program cannot go on (the message has been shown).
+bool OpenStorage(ProgramContext& ctx, const Registry& registry, const QString& templatePath);
+
+} // namespace core

@@ -1,0 +1,166 @@
+#include "storagefixture.h"
+
+#include <QFile>
+#include <QThread>
+
+using namespace core;
+using storagetest::StorageTest;
+
+namespace {
+
+TEST(FieldValue, FollowsTheTypeTable)
+{
+    struct Case
+    {
+        QVariant value;
+        const char* type;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {QVariant(), "int", QVariant(qlonglong(0))},
+        {QVariant(), "SMALLINT", QVariant(qlonglong(0))},
+        {QVariant(qlonglong(7)), "int", QVariant(qlonglong(7))},
+        {QVariant(), "VARCHAR", QVariant(QString())},
+        {QVariant(), "ntext", QVariant(QString())},
+        {QVariant(), "datetime", QVariant(QString())},
+        {QVariant(QStringLiteral("x")), "text", QVariant(QStringLiteral("x"))},
+        {QVariant(true), "bit", QVariant(1)},
+        {QVariant(false), "Bit", QVariant(0)},
+        {QVariant(), "bit", QVariant(0)},
+    };
+    for (const Case& c : cases) {
+        const QVariant got = FieldValue(c.value, QLatin1String(c.type));
+        EXPECT_EQ(got.toString(), c.expected.toString()) << c.type;
+        EXPECT_EQ(got.isNull(), c.expected.isNull()) << c.type;
+    }
+    EXPECT_FALSE(FieldValue(QVariant(5), QStringLiteral("money")).isValid());
+    EXPECT_FALSE(FieldValue(QVariant(), QStringLiteral("money")).isValid());
+}
+
+TEST_F(StorageTest, AggregateOverNoRowsIsOneNullRowThatReadsAsZero)
+{
+    Recordset rs;
+    ASSERT_TRUE(
+        OpenRecordset(rs, QStringLiteral("SELECT MAX(displayorder) FROM book_novelcontent"), ctx->DBConnection));
+    ASSERT_FALSE(rs.atEnd());
+    EXPECT_TRUE(rs.field(0).isNull());
+    EXPECT_EQ(FieldInt(rs.field(0)), 0);
+}
+
+TEST_F(StorageTest, RecordSetFieldsAreFoundWithoutRegardToCaseAndListedWithoutRows)
+{
+    exec(QStringLiteral("INSERT INTO dic_noveltype (DM, MC) VALUES ('01', '玄幻')"));
+    Recordset rs;
+    ASSERT_TRUE(OpenRecordset(rs, QStringLiteral("SELECT * FROM dic_noveltype"), ctx->DBConnection));
+    EXPECT_EQ(rs.field(QStringLiteral("mc")).toString(), QStringLiteral("玄幻"));
+    EXPECT_EQ(rs.field(QStringLiteral("DM")).toString(), QStringLiteral("01"));
+    EXPECT_TRUE(rs.field(QStringLiteral("nothing")).isNull());
+    ASSERT_TRUE(OpenRecordset(rs, QStringLiteral("SELECT * FROM book_novelcontent WHERE id=1"), ctx->DBConnection));
+    EXPECT_TRUE(rs.atEnd());
+    EXPECT_TRUE(rs.hasField(QStringLiteral("WORDNUMS")));
+}
+
+TEST_F(StorageTest, ValuesAreBoundSoQuotesAndSqlInTextAreStoredAsTheyStand)
+{
+    const QString evil = QStringLiteral("O'Brien'); DROP TABLE book_novel; --");
+    const SqlStatus st =
+        ExecuteSQL(ctx->DBConnection, QStringLiteral("INSERT INTO pri_mynovel (MC, ZZ) VALUES (?, ?)"), {evil, evil});
+    ASSERT_TRUE(st.ok);
+    EXPECT_GT(st.insertId, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT ZZ FROM pri_mynovel WHERE id=?"), {st.insertId}).toString(), evil);
+    QStringList tables;
+    GetTableNames(ctx->DBConnection, tables);
+    EXPECT_TRUE(tables.contains(QStringLiteral("book_novel")));
+}
+
+TEST_F(StorageTest, AFailedStatementShowsTheEnginesDescriptionAndReportsFailure)
+{
+    const SqlStatus st = ExecuteSQL(ctx->DBConnection, QStringLiteral("selec x"));
+    EXPECT_FALSE(st.ok);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_NE(sink.messages[0], kDbConnectionLost);
+    EXPECT_TRUE(sink.messages[0].contains(QStringLiteral("syntax error"))) << sink.messages[0].toStdString();
+
+    Recordset rs;
+    EXPECT_FALSE(OpenRecordset(rs, QStringLiteral("SELECT * FROM no_such_table"), ctx->DBConnection));
+    EXPECT_FALSE(rs.isOpen());
+    EXPECT_TRUE(rs.atEnd());
+    EXPECT_EQ(sink.messages.size(), 2);
+}
+
+TEST_F(StorageTest, ALockedOrDamagedDatabaseShowsTheConnectionMessage)
+{
+    // Another connection holds the write lock; the engine gives up after its busy time-out.
+    Database other;
+    ASSERT_TRUE(other.open(ctx->DBPath));
+    ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")).ok);
+    ctx->DBConnection.setBusyTimeout(20);
+    const SqlStatus st = ExecuteSQL(ctx->DBConnection, QStringLiteral("INSERT INTO dic_noveltype VALUES ('01','a')"));
+    EXPECT_FALSE(st.ok);
+    EXPECT_TRUE(st.isConnectionFault());
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0], kDbConnectionLost);
+    other.exec(QStringLiteral("ROLLBACK"));
+
+    ctx->DBConnection.close();
+    sink.messages.clear();
+    EXPECT_FALSE(ExecuteSQL(ctx->DBConnection, QStringLiteral("DELETE FROM dic_noveltype")).ok);
+    EXPECT_EQ(sink.messages.value(0), kDbConnectionLost);
+}
+
+TEST_F(StorageTest, GetTableNamesListsUserTablesOnlyAndKeepsTheListWhenThereAreNone)
+{
+    exec(QStringLiteral("CREATE TABLE dtproperties (x int)"));
+    QStringList names;
+    GetTableNames(ctx->DBConnection, names);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("book_novel"), QStringLiteral("book_novelcontent"),
+                                  QStringLiteral("dic_noveltype"), QStringLiteral("pri_mynovel")}));
+
+    Database empty;
+    ASSERT_TRUE(empty.create(dir.file(QStringLiteral("empty.db"))));
+    QStringList kept{QStringLiteral("old")};
+    GetTableNames(empty, kept);
+    EXPECT_EQ(kept, QStringList{QStringLiteral("old")});
+}
+
+TEST_F(StorageTest, TransactionsNestAndAFailureRollsBackTheWhole)
+{
+    Database& db = ctx->DBConnection;
+    const bool committed = InTransaction(db, [&] {
+        ExecuteSQL(db, QStringLiteral("INSERT INTO dic_noveltype VALUES ('01','a')"));
+        return InTransaction(db, [&] { return bool(ExecuteSQL(db, QStringLiteral("INSERT INTO nope VALUES (1)"))); });
+    });
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM dic_noveltype")).toInt(), 0);
+    EXPECT_TRUE(InTransaction(
+        db, [&] { return bool(ExecuteSQL(db, QStringLiteral("INSERT INTO dic_noveltype VALUES ('02','b')"))); }));
+    EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM dic_noveltype")).toInt(), 1);
+}
+
+TEST(ConnectDatabase, RefusesMissingForeignAndDamagedFilesWithoutTouchingThem)
+{
+    testsupport::TempDataDir dir;
+    Database db;
+    QString connStr;
+    const QString missing = dir.file(QStringLiteral("missing.mdb"));
+    EXPECT_FALSE(ConnectDatabase(db, missing, QStringLiteral("Access"), {}, {}, {}, connStr));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    const QByteArray jet = QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20) + QByteArray(2000, '\x42');
+    dir.write(QStringLiteral("jet.mdb"), jet);
+    EXPECT_FALSE(
+        ConnectDatabase(db, dir.file(QStringLiteral("jet.mdb")), QStringLiteral("Access"), {}, {}, {}, connStr));
+    EXPECT_EQ(dir.read(QStringLiteral("jet.mdb")), jet);
+
+    const QString good = dir.file(QStringLiteral("pim.mdb"));
+    ASSERT_TRUE(storagetest::makeDatabase(good));
+    EXPECT_FALSE(ConnectDatabase(db, good, QStringLiteral("Oracle"), {}, {}, {}, connStr));
+    EXPECT_TRUE(ConnectDatabase(db, good, QStringLiteral("Access"), QStringLiteral("admin"), QStringLiteral("pw"), {},
+                                connStr));
+    EXPECT_EQ(connStr, QStringLiteral("Data Source=") + good + QLatin1Char(';'));
+    EXPECT_EQ(storagetest::scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    Database second;
+    EXPECT_TRUE(OpenConnection(connStr, second));
+}
+
+} // namespace

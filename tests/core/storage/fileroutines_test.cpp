@@ -1,0 +1,211 @@
+#include "core/fileroutines.h"
+#include "core/messagesink.h"
+#include "core/platform/shell.h"
+#include "support/tempdatadir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace core;
+using testsupport::TempDataDir;
+
+namespace {
+
+TEST(TextFiles, ReadingMissingEmptyAndUnicodeFiles)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("empty.txt"), QByteArray());
+    dir.write(QStringLiteral("u.txt"), QByteArray("\xFF\xFE\x41\x00", 4));
+    dir.write(QStringLiteral("be.txt"), QByteArray("\xFE\xFF\x00\x41", 4));
+    dir.write(QStringLiteral("u8.txt"), QByteArray("\xEF\xBB\xBF\x41"));
+    dir.write(QStringLiteral("one.txt"), QByteArray("\xFF"));
+    EXPECT_EQ(ReadTextFile(dir.file(QStringLiteral("missing.txt"))), QString());
+    EXPECT_EQ(ReadTextFile(dir.file(QStringLiteral("empty.txt"))), QString());
+    EXPECT_EQ(ReadTextFileUnicode(dir.file(QStringLiteral("u.txt"))), QStringLiteral("A"));
+    EXPECT_TRUE(IsUnicodeFile(dir.file(QStringLiteral("u.txt"))));
+    for (const char* name : {"be.txt", "u8.txt", "one.txt", "empty.txt", "missing.txt"})
+        EXPECT_FALSE(IsUnicodeFile(dir.file(QLatin1String(name)))) << name;
+    EXPECT_FALSE(IsUnicodeFile(dir.path())); // a folder
+}
+
+TEST(TextFiles, WritesReplaceWholeFilesAndKeepWhatGbkLacksWhereTheFormatAllows)
+{
+    TempDataDir dir;
+    const QString txt = dir.file(QStringLiteral("a.txt"));
+    const QString htm = dir.file(QStringLiteral("a.htm"));
+    dir.write(QStringLiteral("a.txt"), QByteArray(100, 'x'));
+    ASSERT_TRUE(WriteTextFile(QStringLiteral("中ก\r\n"), txt));
+    EXPECT_EQ(dir.read(QStringLiteral("a.txt")), charset::toGbk(QStringLiteral("中?\r\n")));
+    ASSERT_TRUE(WriteTextFile(QStringLiteral("<p>中ก</p>"), htm));
+    EXPECT_EQ(ReadTextFile(htm), QStringLiteral("<p>中&#3585;</p>"));
+
+    ASSERT_TRUE(WriteTextFileUnicode(QStringLiteral("中ก𝄞"), txt));
+    EXPECT_TRUE(IsUnicodeFile(txt));
+    EXPECT_EQ(ReadTextFileUnicode(txt), QStringLiteral("中ก𝄞"));
+
+    QString error;
+    EXPECT_FALSE(WriteTextFile(QStringLiteral("x"), dir.file(QStringLiteral("no/such/folder.txt")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    // A failed write leaves the old file whole.
+    EXPECT_FALSE(WriteTextFile(QStringLiteral("x"), dir.path(), &error));
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+TEST(FileSystem, FoldersMovesAndDeletes)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("src.txt"), "source");
+    dir.write(QStringLiteral("dst.txt"), "destination");
+    EXPECT_FALSE(MoveFile(dir.file(QStringLiteral("src.txt")), dir.file(QStringLiteral("dst.txt"))));
+    EXPECT_EQ(dir.read(QStringLiteral("src.txt")), QByteArray("source"));
+    EXPECT_EQ(dir.read(QStringLiteral("dst.txt")), QByteArray("destination"));
+    EXPECT_TRUE(MoveFile(dir.file(QStringLiteral("src.txt")), dir.file(QStringLiteral("new.txt"))));
+    EXPECT_TRUE(FileExists(dir.file(QStringLiteral("new.txt"))));
+    EXPECT_FALSE(FileExists(dir.path()));
+    EXPECT_TRUE(FolderExists(dir.path()));
+
+    EXPECT_TRUE(EnsureFolder(dir.file(QStringLiteral("chm"))));
+    EXPECT_TRUE(EnsureFolder(dir.file(QStringLiteral("chm"))));
+    EXPECT_FALSE(EnsureFolder(dir.file(QStringLiteral("a/b")))); // one level only
+    QString error;
+    EXPECT_FALSE(EnsureFolder(dir.file(QStringLiteral("new.txt")), &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("file")));
+
+    dir.write(QStringLiteral("chm/000001/1.htm"), "x");
+    EXPECT_TRUE(MoveFolderIfExists(dir.file(QStringLiteral("chm/000001")), dir.file(QStringLiteral("chm/000002"))));
+    EXPECT_TRUE(FileExists(dir.file(QStringLiteral("chm/000002/1.htm"))));
+    EXPECT_TRUE(MoveFolderIfExists2(dir.file(QStringLiteral("chm/nothing")), dir.file(QStringLiteral("chm/x"))));
+    EXPECT_TRUE(DeleteFolderIfExists(dir.file(QStringLiteral("chm"))));
+    EXPECT_FALSE(FolderExists(dir.file(QStringLiteral("chm"))));
+    EXPECT_TRUE(DeleteFileIfExists(dir.file(QStringLiteral("new.txt"))));
+    EXPECT_TRUE(DeleteFileIfExists(dir.file(QStringLiteral("new.txt"))));
+}
+
+TEST(FileSystem, ParentFolderName)
+{
+    EXPECT_EQ(ParentFolderName(QStringLiteral("http://host/a/b.htm")), QStringLiteral("http://host/a"));
+    EXPECT_EQ(ParentFolderName(QStringLiteral("http://host")), QStringLiteral("http:"));
+    EXPECT_EQ(ParentFolderName(QStringLiteral("C:\\Prog\\x.txt")), QStringLiteral("C:\\Prog"));
+    EXPECT_EQ(ParentFolderName(QStringLiteral("/a/b/")), QStringLiteral("/a"));
+    EXPECT_EQ(ParentFolderName(QStringLiteral("name")), QString());
+}
+
+TEST(FileSystem, ListingsFilterAndSortAndKeepTheListWhenEmpty)
+{
+    TempDataDir dir;
+    for (const char* name : {"b.gif", "A.JPG", "c.jpeg", "d.txt", "jpg"})
+        dir.write(QLatin1String(name), "x");
+    QDir().mkpath(dir.file(QStringLiteral("sub2")));
+    QDir().mkpath(dir.file(QStringLiteral("Sub1")));
+    QStringList names{QStringLiteral("stale")};
+    ASSERT_TRUE(ListFiles(dir.path(), QStringLiteral("jpg,gif"), names));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.JPG"), QStringLiteral("b.gif")}));
+    ASSERT_TRUE(ListFiles(dir.path(), QStringLiteral("*.*"), names));
+    EXPECT_EQ(names.size(), 5);
+    ASSERT_TRUE(ListFilesContaining(dir.path(), QStringLiteral("JP"), names));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("A.JPG"), QStringLiteral("c.jpeg"), QStringLiteral("jpg")}));
+    ASSERT_TRUE(ListSubFolders(dir.path(), QStringLiteral("*.*"), names));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Sub1"), QStringLiteral("sub2")}));
+
+    QStringList kept{QStringLiteral("kept")};
+    EXPECT_FALSE(ListFiles(dir.file(QStringLiteral("Sub1")), QStringLiteral("*.*"), kept));
+    EXPECT_FALSE(ListSubFolders(dir.file(QStringLiteral("missing")), QStringLiteral("*.*"), kept));
+    EXPECT_FALSE(ListFiles(dir.path(), QStringLiteral("png"), kept));
+    EXPECT_EQ(kept, QStringList{QStringLiteral("kept")});
+}
+
+TEST(FileSystem, NamesSpelledTwoWaysAreFoundWithoutRegardToCase)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("chm/000001/List.htm"), "x");
+    EXPECT_EQ(ResolveFileNameCase(dir.file(QStringLiteral("chm/000001/list.htm"))),
+              dir.file(QStringLiteral("chm/000001/List.htm")));
+    EXPECT_EQ(ResolveFileNameCase(dir.file(QStringLiteral("bookmark.xml"))), dir.file(QStringLiteral("bookmark.xml")));
+}
+
+TEST(Bytes, ReadFileBytesTurnsPercent20IntoSpaces)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("a b.bin"), QByteArray("\x01\x02\x03", 3));
+    dir.write(QStringLiteral("empty.bin"), QByteArray());
+    QString path = dir.file(QStringLiteral("a%20b.bin"));
+    qint64 length = -1;
+    QByteArray bytes;
+    ASSERT_TRUE(ReadFileBytes(path, length, bytes));
+    EXPECT_EQ(path, dir.file(QStringLiteral("a b.bin")));
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(bytes, QByteArray("\x01\x02\x03", 3));
+    QString emptyPath = dir.file(QStringLiteral("empty.bin"));
+    ASSERT_TRUE(ReadFileBytes(emptyPath, length, bytes));
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(bytes.size(), 3); // left alone
+    QString missing = dir.file(QStringLiteral("missing.bin"));
+    EXPECT_FALSE(ReadFileBytes(missing, length, bytes));
+    EXPECT_EQ(FileLength(dir.file(QStringLiteral("a b.bin"))), 3);
+    EXPECT_EQ(FileLength(missing), -1);
+}
+
+TEST(Bytes, ImageTypeOfBytes)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        const char* type;
+    };
+    const Case cases[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), ""},
+        {QByteArray("\xFF\xD8\xFF\xE0\x00", 5), "jpg"},
+        {QByteArray("\xFF\xD8\xFF\xE1\x00", 5), ""},
+        {QByteArray("GIF89a"), "gif"},
+        {QByteArray("BM\x00\x00\x00", 5), "bmp"},
+        {QByteArray("\x89PNG\r\n"), ""},
+        {QByteArray(), ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ImageTypeOfBytes(c.bytes), QLatin1String(c.type)) << c.bytes.toHex().constData();
+}
+
+TEST(Shell, OpensFilesAndWebAddressesAndExplainsFailures)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("book.txt"), "x");
+    RecordingMessageSink sink;
+    QList<QUrl> opened;
+    const UrlOpener opener = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    EXPECT_TRUE(ShellOpen(dir.file(QStringLiteral("book.txt")), &sink, opener));
+    EXPECT_TRUE(ShellOpen(QStringLiteral("https://example.com/a?b=1"), &sink, opener));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile(dir.file(QStringLiteral("book.txt"))));
+    EXPECT_EQ(opened[1].host(), QStringLiteral("example.com"));
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    struct Case
+    {
+        QString target;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dir.file(QStringLiteral("missing.txt")), "文件没有找到"},
+        {dir.file(QStringLiteral("nofolder/missing.txt")), "路径没有找到"},
+        {QStringLiteral("javascript:alert(1)"), "无效的文件连接"},
+        {QStringLiteral("ftp://host/file"), "无效的文件连接"},
+        {QStringLiteral("relative/path"), "无效的文件连接"},
+    };
+    for (const Case& c : cases) {
+        sink.messages.clear();
+        EXPECT_FALSE(ShellOpen(c.target, &sink, opener)) << c.target.toStdString();
+        EXPECT_EQ(sink.messages.value(0), QString::fromUtf8(c.message)) << c.target.toStdString();
+    }
+    EXPECT_EQ(opened.size(), 2);
+
+    sink.messages.clear();
+    EXPECT_FALSE(ShellOpen(dir.file(QStringLiteral("book.txt")), &sink, [](const QUrl&) { return false; }));
+    EXPECT_EQ(sink.messages.value(0), QStringLiteral("无效的文件连接"));
+}
+
+} // namespace

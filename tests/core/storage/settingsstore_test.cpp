@@ -1,0 +1,168 @@
+#include "storagefixture.h"
+
+#include "core/inifile.h"
+#include "core/platform/charset.h"
+#include "core/platform/registry.h"
+#include "core/settingsstore.h"
+
+using namespace core;
+
+namespace {
+
+class SettingsStore : public ::testing::Test
+{
+protected:
+    SettingsStore() : ctx(dir.path()) {}
+    QString iniText() { return charset::fromGbk(dir.read(QStringLiteral("book.ini"))); }
+    testsupport::TempDataDir dir;
+    ProgramContext ctx;
+};
+
+TEST(SettingsKeys, NinetyKeysInTwoSections)
+{
+    int main = 0, chm = 0;
+    for (const Settings::Key& k : Settings::keys())
+        (qstrcmp(k.section, "Main") == 0 ? main : chm)++;
+    EXPECT_EQ(main, 67);
+    EXPECT_EQ(chm, 23);
+}
+
+TEST_F(SettingsStore, MissingAndBadValuesTakeTheirDefaults)
+{
+    dir.write(QStringLiteral("book.ini"), charset::toGbk(QStringLiteral("[Main]\r\nTitleWidth2=abc\r\nSkin=\r\n"
+                                                                        "bIsAutoShutdown=2\r\nTitleWidth3=4500\r\n"
+                                                                        "IntervalTime=\r\n[Chm]\r\nchmNext=1\r\n")));
+    LoadSettingsFromIni(ctx);
+    const Settings& s = ctx.settings;
+    EXPECT_EQ(s.TitleWidth2, QStringLiteral("2000"));
+    EXPECT_EQ(s.TitleWidth3, QStringLiteral("4500"));
+    EXPECT_EQ(s.Skin, QStringLiteral("1"));
+    EXPECT_EQ(s.bIsAutoShutdown, QStringLiteral("0"));
+    EXPECT_EQ(s.NovelChmPath, dir.path() + QStringLiteral("/chm"));
+    EXPECT_EQ(s.FontBold, QStringLiteral("none"));
+    EXPECT_EQ(s.ArticleStyle, QStringLiteral("普通样式"));
+    EXPECT_EQ(s.charset, QStringLiteral("gb2312"));
+    EXPECT_EQ(s.IntervalTime, QString()); // no default: stays empty
+    EXPECT_EQ(s.chmNext, QStringLiteral("1"));
+    EXPECT_EQ(s.chmFont, QStringLiteral("0"));
+    EXPECT_EQ(s.chmList, QStringLiteral("1"));
+    EXPECT_EQ(s.chmHomeUrl, QString());
+}
+
+TEST_F(SettingsStore, FirstRunReadsTheRegistryAndWritesACompleteFileAtOnce)
+{
+    Registry registry(dir.file(QStringLiteral("registry.ini")));
+    ASSERT_TRUE(registry.SaveSetting(QStringLiteral("ombrelprg"), ctx.RegSection, QStringLiteral("FontName"),
+                                     QStringLiteral("黑体")));
+    ASSERT_TRUE(registry.SaveSetting(QStringLiteral("ombrelprg"), ctx.RegSection, QStringLiteral("tbrWebKey"),
+                                     QStringLiteral("never read")));
+    ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
+    EXPECT_EQ(ctx.settings.FontName, QStringLiteral("黑体"));
+    EXPECT_EQ(ctx.settings.tbrWebKey, QString());
+    EXPECT_EQ(ctx.settings.bIsAutoMin, QString()); // not read from the registry: empty until the next start
+
+    IniFile ini;
+    ASSERT_TRUE(ini.load(ctx.IniFilePath));
+    int main = 0, chm = 0;
+    for (const Settings::Key& k : Settings::keys()) {
+        const bool present = ini.contains(QLatin1String(k.section), QLatin1String(k.name));
+        (qstrcmp(k.section, "Main") == 0 ? main : chm) += present;
+    }
+    EXPECT_EQ(main, 63);
+    EXPECT_EQ(chm, 23);
+    for (const char* absent : {"bIsViewLyric", "bIsRndPlay", "bIsAddMore", "tbrWebKey"})
+        EXPECT_FALSE(ini.contains(QStringLiteral("Main"), QLatin1String(absent))) << absent;
+    EXPECT_TRUE(iniText().contains(QStringLiteral("\r\nDownSiteStr=\r\n")));
+    EXPECT_TRUE(iniText().contains(QStringLiteral("FontName=黑体")));
+
+    // The layout keys follow the option keys and precede the style keys.
+    const QString text = iniText();
+    EXPECT_LT(text.indexOf(QStringLiteral("bIsAutoMin=")), text.indexOf(QStringLiteral("DownSiteStr=")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Right1=")), text.indexOf(QStringLiteral("BgColor=")));
+    EXPECT_LT(text.indexOf(QStringLiteral("[Main]")), text.indexOf(QStringLiteral("[Chm]")));
+
+    // The next start reads the file.
+    ProgramContext again(dir.path());
+    ASSERT_TRUE(LoadOrCreateSettings(again, Registry(dir.file(QStringLiteral("none.ini")))));
+    EXPECT_EQ(again.settings.FontName, QStringLiteral("黑体"));
+}
+
+TEST_F(SettingsStore, GbkValuesRoundTripAndAPathGbkCannotHoldSwitchesTheFileToUtf8)
+{
+    ctx.settings.FontName = QStringLiteral("宋体");
+    ASSERT_TRUE(SaveStyleSettingsToIni(ctx));
+    const QByteArray gbk = dir.read(QStringLiteral("book.ini"));
+    EXPECT_TRUE(gbk.contains(charset::toGbk(QStringLiteral("FontName=宋体"))));
+
+    const QString path = QStringLiteral("/home/user/Müsik/𝄞 folder/小说");
+    ctx.settings.NovelChmPath = path;
+    ctx.settings.OtherEditor = QString(600, QLatin1Char('x')); // whole values, no 499-byte cut
+    ASSERT_TRUE(SaveOptionSettingsToIni(ctx));
+    EXPECT_TRUE(dir.read(QStringLiteral("book.ini")).startsWith("\xEF\xBB\xBF"));
+
+    ProgramContext again(dir.path());
+    LoadSettingsFromIni(again);
+    EXPECT_EQ(again.settings.NovelChmPath, path);
+    EXPECT_EQ(again.settings.FontName, QStringLiteral("宋体"));
+    EXPECT_EQ(again.settings.OtherEditor.size(), 600);
+    EXPECT_EQ(GetIniString(again, QStringLiteral("main"), QStringLiteral("othereditor")).size(), 600);
+}
+
+TEST_F(SettingsStore, GarbageLinesAreSkippedAndGoodKeysLoad)
+{
+    QByteArray bytes("\x01\x02garbage without equals\r\n[Main]\r\n=novalue\r\n\xff\xfe\x00junk\r\n", 53);
+    bytes += charset::toGbk(QStringLiteral("  FontName  =  \"楷体\"  \r\n; comment\r\nnot a key\r\nLineHeight=180%\n"));
+    bytes += "[Chm\r\nchmPrint=0\r\n";
+    dir.write(QStringLiteral("book.ini"), bytes);
+    LoadSettingsFromIni(ctx);
+    EXPECT_EQ(ctx.settings.FontName, QStringLiteral("楷体"));
+    EXPECT_EQ(ctx.settings.LineHeight, QStringLiteral("180%"));
+    EXPECT_EQ(ctx.settings.chmPrint, QStringLiteral("1")); // after a broken header the key is not in Chm
+    EXPECT_EQ(ctx.settings.bIsNovelNewDown, QStringLiteral("1"));
+
+    // A single-key write keeps the other lines and updates in place.
+    ASSERT_TRUE(WriteIniString(ctx, QStringLiteral("Main"), QStringLiteral("LineHeight"), QStringLiteral("150%")));
+    ASSERT_TRUE(WriteIniString(ctx, QStringLiteral("Main"), QStringLiteral("Skin"), QStringLiteral("3")));
+    ProgramContext again(dir.path());
+    LoadSettingsFromIni(again);
+    EXPECT_EQ(again.settings.LineHeight, QStringLiteral("150%"));
+    EXPECT_EQ(again.settings.FontName, QStringLiteral("楷体"));
+    EXPECT_EQ(again.settings.Skin, QStringLiteral("3"));
+    EXPECT_TRUE(iniText().contains(QStringLiteral("; comment")));
+}
+
+TEST_F(SettingsStore, AFailedWriteIsReportedAndLeavesNoFile)
+{
+    ctx.IniFilePath = dir.file(QStringLiteral("blocked/book.ini"));
+    dir.write(QStringLiteral("blocked"), "a file where a folder must be");
+    EXPECT_FALSE(SaveSettingsToIni(ctx));
+    EXPECT_FALSE(LoadOrCreateSettings(ctx, Registry(dir.file(QStringLiteral("registry.ini")))));
+}
+
+TEST(RegistryStandIn, ReadsWritesAndDeletesValuesUnderTheirKeys)
+{
+    testsupport::TempDataDir dir;
+    Registry reg(Registry::defaultPath());
+    EXPECT_EQ(reg.filePath(), dir.file(QStringLiteral("registry.ini")));
+    const QString hkcu = QString::number(Registry::HKEY_CURRENT_USER);
+    EXPECT_EQ(reg.RegReadString(hkcu, QStringLiteral("Software\\Pelvora"), QStringLiteral("Hwnd")), QString());
+    ASSERT_TRUE(
+        reg.RegWriteString(hkcu, QStringLiteral("Software\\Pelvora"), QStringLiteral("Hwnd"), QStringLiteral("42")));
+    EXPECT_EQ(reg.RegReadString(hkcu, QStringLiteral("software\\pelvora"), QStringLiteral("hwnd")),
+              QStringLiteral("42"));
+    EXPECT_EQ(reg.RegReadString(QString::number(Registry::HKEY_LOCAL_MACHINE), QStringLiteral("Software\\Pelvora"),
+                                QStringLiteral("Hwnd")),
+              QString());
+    EXPECT_TRUE(
+        reg.RegDeleteValue(Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pelvora"), QStringLiteral("Hwnd")));
+    EXPECT_EQ(reg.RegReadString(hkcu, QStringLiteral("Software\\Pelvora"), QStringLiteral("Hwnd")), QString());
+    ASSERT_TRUE(
+        reg.RegWriteString(hkcu, QStringLiteral("Software\\Pelvora\\Sub"), QStringLiteral("v"), QStringLiteral("1")));
+    EXPECT_TRUE(
+        reg.RegDeleteKey(Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Pelvora"), QStringLiteral("Sub")));
+    EXPECT_EQ(reg.RegReadString(hkcu, QStringLiteral("Software\\Pelvora\\Sub"), QStringLiteral("v")), QString());
+    EXPECT_FALSE(reg.RegCreateKey(Registry::HKEY_CURRENT_USER, QString()));
+    EXPECT_EQ(AnsiByteLength(QStringLiteral("ab中文")), 6);
+}
+
+} // namespace
