@@ -77,6 +77,22 @@ void BM_ConvertChineseScript(benchmark::State& state)
 }
 BENCHMARK(BM_ConvertChineseScript)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// A link filter tests every title of a contents page against a user's pattern.
+void BM_FilterTitles(benchmark::State& state)
+{
+    QStringList titles;
+    for (int i = 1; i <= 2000; ++i)
+        titles << QStringLiteral("第%1章 风起云涌之时").arg(i);
+    for (auto _ : state) {
+        int hits = 0;
+        for (const QString& t : titles)
+            hits += core::RegExpMatchList(t, QStringLiteral("(公告|请假|感言)")).isEmpty() ? 0 : 1;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * titles.size());
+}
+BENCHMARK(BM_FilterTitles)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -76,9 +76,9 @@ QString BeforeFirst(const QString& source, const QString& mark)
 
 QString RegExpMatchList(const QString& source, const QString& pattern)
 {
-    const Regex re(pattern);
+    const auto re = Regex::cached(pattern);
     QString out;
-    const Regex::Status status = re.forEachMatch(source, [&](const Regex::Match& m) {
+    const Regex::Status status = re->forEachMatch(source, [&](const Regex::Match& m) {
         out.append(m.capturedView());
         out.append(QLatin1String("||"));
         return true;
@@ -88,9 +88,8 @@ QString RegExpMatchList(const QString& source, const QString& pattern)
 
 QString RegExpReplace(const QString& pattern, const QString& text, const QString& replacement, bool* ok)
 {
-    const Regex re(pattern);
     Regex::Status status = Regex::Status::Ok;
-    QString out = re.replace(text, replacement, &status);
+    QString out = Regex::cached(pattern)->replace(text, replacement, &status);
     if (ok)
         *ok = status == Regex::Status::Ok;
     return out;

@@ -35,7 +35,10 @@ bool isGbFamily(const QByteArray& upper)
            upper == "CSGB2312" || upper == "GB-2312" || upper == "GB2312-80" || upper == "GB2312-1980";
 }
 
-bool isUtf8(const QByteArray& upper) { return upper == "UTF-8" || upper == "UTF8"; }
+bool isUtf8(const QByteArray& upper)
+{
+    return upper == "UTF-8" || upper == "UTF8";
+}
 
 } // namespace
 
@@ -49,8 +52,9 @@ QByteArray iconvName(const QString& label)
         return "GB18030";
     if (isUtf8(upper))
         return "UTF-8";
-    if (upper == "BIG5" || upper == "BIG-5" || upper == "X-X-BIG5" || upper == "CN-BIG5")
-        return "BIG5";
+    // Big5 as Windows reads it (code page 950: the euro sign and the ETEN extensions).
+    if (upper == "BIG5" || upper == "BIG-5" || upper == "X-X-BIG5" || upper == "CN-BIG5" || upper == "CP950")
+        return "CP950";
     if (upper == "UNICODE" || upper == "UTF-16")
         return "UTF-16LE";
     return upper;
@@ -108,10 +112,11 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok)
             dstLeft = static_cast<size_t>(out.size()) * 2 - used;
             continue;
         }
-        // EILSEQ or EINVAL (truncated at the end): one replacement character, skip one byte, go on.
+        // EILSEQ or EINVAL (truncated at the end): one replacement character, skip one byte, go on. A lone 0x80 in
+        // a GB page is the euro sign of code page 936, which GB18030 does not have.
         if (dstLeft < 2)
             break;
-        const char16_t repl = 0xFFFD;
+        const char16_t repl = (name == "GB18030" && static_cast<uchar>(*in) == 0x80) ? 0x20AC : 0xFFFD;
         std::memcpy(dst, &repl, 2);
         dst += 2;
         dstLeft -= 2;
@@ -167,6 +172,17 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
             cp = QChar::surrogateToUcs4(units[pos], units[pos + 1]);
             width = 2;
         }
+        // Code page 936's two-byte codes that glibc's GBK lacks (A3 A0 for U+E5E5) are GB18030's two-byte codes.
+        if (name == "GBK" && width == 1) {
+            QByteArray gb =
+                encode(QString(QChar(static_cast<char16_t>(cp))), QStringLiteral("GB18030"), Unencodable::Fail);
+            if (gb.size() == 2) {
+                out += gb;
+                pos += 1;
+                iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+                continue;
+            }
+        }
         if (mode == Unencodable::Fail) {
             if (ok)
                 *ok = false;
@@ -182,9 +198,15 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
     return out;
 }
 
-QByteArray toGbk(const QString& text, Unencodable mode, bool* ok) { return encode(text, QStringLiteral("gbk"), mode, ok); }
+QByteArray toGbk(const QString& text, Unencodable mode, bool* ok)
+{
+    return encode(text, QStringLiteral("gbk"), mode, ok);
+}
 
-QString fromGbk(const QByteArray& bytes) { return decode(bytes, QStringLiteral("gbk")); }
+QString fromGbk(const QByteArray& bytes)
+{
+    return decode(bytes, QStringLiteral("gbk"));
+}
 
 bool fitsGbk(const QString& text)
 {

@@ -1,5 +1,7 @@
 #include "core/platform/regex.h"
 
+#include <QHash>
+
 #include <pcre2.h>
 
 namespace core {
@@ -89,6 +91,20 @@ Regex::Regex(const QString& pattern) : d(std::make_unique<Impl>())
         if (d->jitStack)
             pcre2_jit_stack_assign_16(d->mctx, nullptr, d->jitStack);
     }
+}
+
+std::shared_ptr<const Regex> Regex::cached(const QString& pattern)
+{
+    constexpr qsizetype kCapacity = 64;
+    thread_local QHash<QString, std::shared_ptr<const Regex>> cache;
+    auto it = cache.constFind(pattern);
+    if (it != cache.constEnd())
+        return it.value();
+    if (cache.size() >= kCapacity)
+        cache.clear();
+    auto re = std::make_shared<const Regex>(pattern);
+    cache.insert(pattern, re);
+    return re;
 }
 
 Regex::~Regex() = default;

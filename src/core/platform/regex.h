@@ -45,6 +45,9 @@ public:
     };
 
     explicit Regex(const QString& pattern);
+    // A compiled pattern from a small per-thread cache: routines that apply one pattern to many short texts (a
+    // filter over every link of a page) compile it once. The object is only for the calling thread.
+    static std::shared_ptr<const Regex> cached(const QString& pattern);
     ~Regex();
     Regex(Regex&&) noexcept;
     Regex& operator=(Regex&&) noexcept;

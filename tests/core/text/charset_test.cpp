@@ -18,7 +18,10 @@ TEST(Charset, PrivateUseCodeAndBadBytes)
 {
     EXPECT_EQ(decode(QByteArray("\xA3\xA0", 2), "gb2312"), QString(QChar(0xE5E5)));
     // A truncated lead byte at the end and an invalid byte in the middle never abort the decode.
-    const QString t = decode(QByteArray("ab\xFF" "c\xD6", 5), "gbk");
+    const QString t = decode(QByteArray("ab\xFF"
+                                        "c\xD6",
+                                        5),
+                             "gbk");
     EXPECT_TRUE(t.startsWith("ab"));
     EXPECT_TRUE(t.contains('c'));
     EXPECT_TRUE(t.endsWith(QChar(0xFFFD)));
@@ -38,8 +41,10 @@ TEST(Charset, GbkWriterReplacesWhatGbkLacks)
     QString withEmoji = QStringLiteral("a中");
     withEmoji += QString::fromUcs4(U"\U0001F600", 1);
     withEmoji += QChar(0x20AC); // euro: in code page 936 only as 0x80, not in GBK proper
-    EXPECT_EQ(toGbk(withEmoji, Unencodable::NumericEntity), QByteArray("a\xD6\xD0&#128512;") + toGbk(QString(QChar(0x20AC)), Unencodable::NumericEntity));
-    EXPECT_EQ(toGbk(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1), Unencodable::Question), QByteArray("a?"));
+    EXPECT_EQ(toGbk(withEmoji, Unencodable::NumericEntity),
+              QByteArray("a\xD6\xD0&#128512;") + toGbk(QString(QChar(0x20AC)), Unencodable::NumericEntity));
+    EXPECT_EQ(toGbk(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1), Unencodable::Question),
+              QByteArray("a?"));
     EXPECT_FALSE(fitsGbk(QString::fromUcs4(U"\U0001F600", 1)));
     EXPECT_TRUE(fitsGbk(QStringLiteral("发展頭髮")));
 }
@@ -50,4 +55,14 @@ TEST(Charset, Utf16LeRoundTrip)
     const QByteArray b = toUtf16LeWithBom(t);
     EXPECT_EQ(b.left(2), QByteArray("\xFF\xFE", 2));
     EXPECT_EQ(fromUtf16Le(b), t);
+}
+
+TEST(Charset, CodePage936Extras)
+{
+    // U+E5E5 (from A3 A0) is written back as A3 A0; a lone 0x80 reads as the euro sign; Big5 pages may use the euro.
+    EXPECT_EQ(toGbk(QString(QChar(0xE5E5)), Unencodable::Fail), QByteArray("\xA3\xA0", 2));
+    EXPECT_TRUE(fitsGbk(QString(QChar(0xE5E5))));
+    EXPECT_FALSE(fitsGbk(QChar(0x0E01)));
+    EXPECT_EQ(decode(QByteArray("1\x80", 2), "gb2312"), QStringLiteral("1") + QChar(0x20AC));
+    EXPECT_EQ(decode(QByteArray("\xA4\xA4\xA3\xE1", 4), "BIG5"), QStringLiteral("中") + QChar(0x20AC));
 }

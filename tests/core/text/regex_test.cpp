@@ -116,3 +116,14 @@ TEST(Regex, StopsWhenTheVisitorSaysSo)
     Regex(QStringLiteral("a")).forEachMatch(QStringLiteral("aaaa"), [&](const Regex::Match&) { return ++seen < 2; });
     EXPECT_EQ(seen, 2);
 }
+
+TEST(Regex, CachedPatternsAreCompiledOnce)
+{
+    const auto a = Regex::cached(QStringLiteral("a+"));
+    EXPECT_EQ(a.get(), Regex::cached(QStringLiteral("a+")).get());
+    EXPECT_NE(a.get(), Regex::cached(QStringLiteral("A+")).get());
+    EXPECT_FALSE(Regex::cached(QStringLiteral("(")).get()->isValid());
+    for (int i = 0; i < 200; ++i) // the cache stays small and keeps working when it fills up
+        EXPECT_TRUE(Regex::cached(QStringLiteral("x{%1}").arg(i))->isValid());
+    EXPECT_EQ(a->replace(QStringLiteral("baab"), QStringLiteral("-")), QStringLiteral("b-b"));
+}
