@@ -6,6 +6,7 @@
 #include "core/messagesink.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
+#include "core/recordarrays.h"
 #include "core/settings.h"
 
 #include <QString>
@@ -96,6 +97,9 @@ public:
     // ==== Later areas add their members below this line (site table, rule sets, filter lists, record arrays). ====
     // Keep each group together under a one-line comment naming its area; prefer a forward-declared type held by
     // std::unique_ptr so this header stays light.
+
+    // ---- Data documents: site table, rule sets, bookmarks, page styles, schemes, music list (data area) ----
+    RecordArrays arrays;
 };
 
 } // namespace core
