@@ -1,5 +1,6 @@
 #include "library/categorystore.h"
 
+#include "core/novelqueries.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "library/sql.h"
@@ -127,16 +128,7 @@ bool CategoryStore::renumber(const QString& from, const QString& to)
 
 bool CategoryStore::swapCodes(const QString& a, const QString& b)
 {
-    if (a == b)
-        return true;
-    Sql sql(ctx_);
-    if (!sql.begin())
-        return false;
-    const QString parking = QStringLiteral("ZZ");
-    if (renumber(a, parking) && renumber(b, a) && renumber(parking, b))
-        return sql.commit();
-    sql.rollback();
-    return false;
+    return a == b || core::SwapTypeCodes(ctx_, a, b);
 }
 
 bool CategoryStore::moveBefore(const QString& source, const QString& target)

@@ -1,5 +1,6 @@
 #include "library/novelfolder.h"
 
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QDir>
@@ -27,7 +28,7 @@ QString NovelFolder::folder(const core::ProgramContext& ctx, const QString& nove
 
 QString NovelFolder::bookcasePath(const core::ProgramContext& ctx, const QString& novelId)
 {
-    return ctx.theDir + QStringLiteral("chm/") + novelId + QStringLiteral("/list.htm");
+    return core::BookcasePath(ctx, novelId);
 }
 
 bool NovelFolder::remove(const core::ProgramContext& ctx, const QString& novelId)

@@ -1,5 +1,6 @@
 #include "library/novelmover.h"
 
+#include "core/novelqueries.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "library/novelfolder.h"
@@ -23,11 +24,7 @@ QVariant codeValue(const QString& code)
 
 int NovelMover::nextPlace(const QString& code)
 {
-    Sql sql(ctx_);
-    const QVariant max =
-        code.isEmpty() ? sql.scalar(QStringLiteral("select max(Displayorder) from book_novel"))
-                       : sql.scalar(QStringLiteral("select max(Displayorder) from book_novel where LB=?"), {code});
-    return max.toInt() + 1;
+    return int(core::NextNovelDisplayOrder(ctx_, code));
 }
 
 bool NovelMover::setCategory(const QString& novelId, const QString& code, int place)

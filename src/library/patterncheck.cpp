@@ -1,12 +1,12 @@
 #include "library/patterncheck.h"
 
-#include <QRegularExpression>
+#include "core/platform/regex.h"
 
 namespace library {
 
 bool PatternCheck::compiles(const QString& pattern)
 {
-    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption).isValid();
+    return core::Regex(pattern).isValid();
 }
 
 } // namespace library

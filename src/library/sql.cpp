@@ -12,22 +12,12 @@ void Sql::report(const QString& error)
 
 core::SqlStatus Sql::exec(const QString& sql, const QVariantList& params)
 {
-    core::SqlStatus st = ctx_.DBConnection.exec(sql, params);
-    if (!st.ok)
-        report(st.isConnectionFault() ? core::kDbConnectionLost : st.error);
-    return st;
+    return core::ExecuteSQL(ctx_.DBConnection, sql, params);
 }
 
 bool Sql::query(core::Recordset& rs, const QString& sql, const QVariantList& params)
 {
-    QString error;
-    int code = 0;
-    if (rs.open(ctx_.DBConnection, sql, params, &error, &code))
-        return true;
-    core::SqlStatus st;
-    st.code = code;
-    report(st.isConnectionFault() ? core::kDbConnectionLost : error);
-    return false;
+    return core::OpenRecordset(rs, sql, ctx_.DBConnection, params);
 }
 
 QVariant Sql::scalar(const QString& sql, const QVariantList& params)
