@@ -25,15 +25,6 @@ bool isBlankText(const xmlNode* node)
     return true;
 }
 
-bool hasElementChild(const xmlNode* node)
-{
-    for (const xmlNode* c = node->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE)
-            return true;
-    }
-    return false;
-}
-
 void collect(const xmlNode* parent, const QString& name, QList<XmlNode>& out)
 {
     for (xmlNode* c = parent->children; c; c = c->next) {
@@ -90,8 +81,6 @@ QList<XmlNode> XmlNode::childNodes() const
     QList<XmlNode> result;
     if (!node_)
         return result;
-    // Indentation only counts as text where it is all there is (a leaf's value).
-    const bool mixed = hasElementChild(node_);
     for (xmlNode* c = node_->children; c; c = c->next) {
         switch (c->type) {
         case XML_ELEMENT_NODE:
@@ -100,7 +89,7 @@ QList<XmlNode> XmlNode::childNodes() const
             result << XmlNode(c);
             break;
         case XML_TEXT_NODE:
-            if (!(mixed && isBlankText(c)))
+            if (!isBlankText(c))
                 result << XmlNode(c);
             break;
         default:

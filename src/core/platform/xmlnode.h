@@ -24,8 +24,8 @@ public:
     // The typed value of an untyped node: its text content, every descendant's text joined in document order.
     QString text() const;
 
-    // Child nodes in document order. Whitespace-only text between elements (indentation) is not a child; text of a
-    // leaf element is kept whole, blanks included. Processing instructions are skipped.
+    // Child nodes in document order. Whitespace-only text (indentation) is not a child, but text() of a leaf still
+    // gives its blanks. Processing instructions are skipped.
     QList<XmlNode> childNodes() const;
     // The first child element with that qualified name, or a null node.
     XmlNode firstChildElement(const QString& qualifiedName) const;

@@ -156,3 +156,15 @@ TEST(MessageWriter, InvalidNamesGiveNoDocument)
     EXPECT_EQ(MessageWriter::GetStartTag("a"), "<a>");
     EXPECT_EQ(MessageWriter::GetEndTag("a"), "</a>");
 }
+
+TEST(LoadMessageFile, IndentedEmptyRecordHasNoFields)
+{
+    testsupport::TempDataDir dir;
+    dir.write("a.xml", "<?xml version=\"1.0\"?>\n<MESSAGE>\n  <A>\n  </A>\n  <B>\n    <x> </x>\n  </B>\n</MESSAGE>\n");
+    QList<MessageFieldRecord> fields;
+    ASSERT_TRUE(LoadMessageFile(dir.file("a.xml"), fields));
+    ASSERT_EQ(fields.size(), 1);
+    EXPECT_EQ(fields[0].recordNumber, 2);
+    EXPECT_EQ(fields[0].fieldName, "x");
+    EXPECT_EQ(fields[0].text, " ");
+}
