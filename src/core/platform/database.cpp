@@ -128,10 +128,26 @@ void Database::setBusyTimeout(int milliseconds)
         sqlite3_busy_timeout(db_, milliseconds);
 }
 
+void Database::clearCache()
+{
+    for (sqlite3_stmt* stmt : std::as_const(cache_))
+        sqlite3_finalize(stmt);
+    cache_.clear();
+}
+
+void Database::release(sqlite3_stmt* stmt)
+{
+    if (!stmt)
+        return;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+}
+
 void Database::close()
 {
     if (!db_)
         return;
+    clearCache();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     transactionDepth_ = 0;
@@ -155,18 +171,29 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, 
         st.error = QStringLiteral("database not open");
         return nullptr;
     }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &stmt, nullptr);
-    if (rc == SQLITE_OK && !stmt) {
-        st.code = SQLITE_MISUSE;
-        st.error = QStringLiteral("empty statement");
-        return nullptr;
+    sqlite3_stmt* stmt = cache_.value(sql);
+    int rc = SQLITE_OK;
+    if (!stmt) {
+        rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &stmt, nullptr);
+        if (rc == SQLITE_OK && !stmt) {
+            st.code = SQLITE_MISUSE;
+            st.error = QStringLiteral("empty statement");
+            return nullptr;
+        }
+        if (rc == SQLITE_OK) {
+            if (cache_.size() >= 200)
+                clearCache();
+            cache_.insert(sql, stmt);
+        }
     }
     if (rc == SQLITE_OK)
         rc = bindAll(stmt, params);
     if (rc != SQLITE_OK) {
         fail(st, rc);
-        sqlite3_finalize(stmt);
+        if (stmt && cache_.value(sql) == stmt)
+            release(stmt);
+        else
+            sqlite3_finalize(stmt);
         return nullptr;
     }
     st.ok = true;
@@ -190,7 +217,7 @@ SqlStatus Database::exec(const QString& sql, const QVariantList& params)
         st.changes = sqlite3_changes(db_);
         st.insertId = sqlite3_last_insert_rowid(db_);
     }
-    sqlite3_finalize(stmt);
+    release(stmt);
     return st;
 }
 

@@ -1,6 +1,7 @@
 // Stands in for the ADO connection: one SQLite database file through SQLite's C API, every value a bound parameter.
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -46,9 +47,10 @@ public:
 
     // Runs one statement with its values bound in order ("?" placeholders); rows it returns are discarded.
     SqlStatus exec(const QString& sql, const QVariantList& params = {});
-    // Prepares one statement and binds its values; null with the failure in status when that fails. The caller
-    // finalizes the statement.
+    // Prepares one statement (re-using a cached one for the same text) and binds its values; null with the failure
+    // in status when that fails. The caller hands it back through release() once it has stepped through it.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params, SqlStatus& status);
+    void release(sqlite3_stmt* stmt);
     // Fills status from the connection's last error.
     void fail(SqlStatus& status, int rc) const;
 
@@ -69,6 +71,9 @@ public:
 
 private:
     bool openWith(const QString& path, int flags);
+    void clearCache();
+    // Prepared statements by their text: the same few statements run thousands of times in an update.
+    QHash<QString, sqlite3_stmt*> cache_;
     sqlite3* db_ = nullptr;
     QString path_;
     QString error_;

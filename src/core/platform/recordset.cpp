@@ -46,6 +46,9 @@ bool Recordset::open(Database& db, const QString& sql, const QVariantList& param
     if (!stmt)
         return fail(st.code, st.error);
 
+    // The first step re-prepares a statement whose tables changed since it was cached, so the columns are read
+    // after it.
+    int rc = sqlite3_step(stmt);
     const int n = sqlite3_column_count(stmt);
     names_.reserve(n);
     for (int i = 0; i < n; ++i) {
@@ -57,8 +60,7 @@ bool Recordset::open(Database& db, const QString& sql, const QVariantList& param
         if (!index_.contains(key))
             index_.insert(key, i);
     }
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         std::vector<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
@@ -67,11 +69,11 @@ bool Recordset::open(Database& db, const QString& sql, const QVariantList& param
     }
     if (rc != SQLITE_DONE) {
         db.fail(st, rc);
-        sqlite3_finalize(stmt);
+        db.release(stmt);
         close();
         return fail(st.code, st.error);
     }
-    sqlite3_finalize(stmt);
+    db.release(stmt);
     open_ = true;
     row_ = 0;
     return true;

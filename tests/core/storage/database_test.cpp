@@ -164,3 +164,17 @@ TEST(ConnectDatabase, RefusesMissingForeignAndDamagedFilesWithoutTouchingThem)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StorageTest, AStatementRunAgainAfterTheTableChangedSeesTheNewColumns)
+{
+    Recordset rs;
+    ASSERT_TRUE(OpenRecordset(rs, QStringLiteral("SELECT * FROM dic_noveltype"), ctx->DBConnection));
+    EXPECT_EQ(rs.fieldCount(), 2);
+    exec(QStringLiteral("ALTER TABLE dic_noveltype ADD COLUMN Extra int"));
+    ASSERT_TRUE(OpenRecordset(rs, QStringLiteral("SELECT * FROM dic_noveltype"), ctx->DBConnection));
+    EXPECT_TRUE(rs.hasField(QStringLiteral("extra")));
+}
+
+} // namespace
