@@ -93,6 +93,15 @@ void BM_FilterTitles(benchmark::State& state)
 }
 BENCHMARK(BM_FilterTitles)->Unit(benchmark::kMillisecond);
 
+// A runaway user pattern must give up quickly (it ends as "no match").
+void BM_RunawayPattern(benchmark::State& state)
+{
+    const QString text = QString(10000, QLatin1Char('a')) + QLatin1Char('!');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::RegExpMatchList(text, QStringLiteral("(a+)+$")));
+}
+BENCHMARK(BM_RunawayPattern)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -36,6 +36,22 @@ bool hasBrokenSurrogate(QStringView s)
     return false;
 }
 
+// One JIT stack per thread, shared by every pattern: it is only used while a match runs.
+pcre2_jit_stack_16* threadJitStack(void*)
+{
+    struct Holder
+    {
+        pcre2_jit_stack_16* stack = pcre2_jit_stack_create_16(32 * 1024, 8 * 1024 * 1024, nullptr);
+        ~Holder()
+        {
+            if (stack)
+                pcre2_jit_stack_free_16(stack);
+        }
+    };
+    thread_local Holder holder;
+    return holder.stack;
+}
+
 } // namespace
 
 struct Regex::Impl
@@ -44,13 +60,10 @@ struct Regex::Impl
     QString error;
     pcre2_code_16* code = nullptr;
     pcre2_match_context_16* mctx = nullptr;
-    pcre2_jit_stack_16* jitStack = nullptr;
     int groups = 0;
 
     ~Impl()
     {
-        if (jitStack)
-            pcre2_jit_stack_free_16(jitStack);
         if (mctx)
             pcre2_match_context_free_16(mctx);
         if (code)
@@ -86,11 +99,8 @@ Regex::Regex(const QString& pattern) : d(std::make_unique<Impl>())
     pcre2_set_match_limit_16(d->mctx, kMatchLimit);
     pcre2_set_depth_limit_16(d->mctx, kDepthLimit);
     pcre2_set_heap_limit_16(d->mctx, kHeapLimitKiB);
-    if (pcre2_jit_compile_16(d->code, PCRE2_JIT_COMPLETE) == 0) {
-        d->jitStack = pcre2_jit_stack_create_16(32 * 1024, 8 * 1024 * 1024, nullptr);
-        if (d->jitStack)
-            pcre2_jit_stack_assign_16(d->mctx, nullptr, d->jitStack);
-    }
+    if (pcre2_jit_compile_16(d->code, PCRE2_JIT_COMPLETE) == 0)
+        pcre2_jit_stack_assign_16(d->mctx, threadJitStack, nullptr);
 }
 
 std::shared_ptr<const Regex> Regex::cached(const QString& pattern)
@@ -155,7 +165,10 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
     m.subject = text;
     m.offsets.resize(2 * (d->groups + 1));
     while (offset <= length) {
-        const int rc = pcre2_match_16(d->code, units(subject), length, offset, PCRE2_NO_UTF_CHECK, md, d->mctx);
+        int rc = pcre2_match_16(d->code, units(subject), length, offset, PCRE2_NO_UTF_CHECK, md, d->mctx);
+        if (rc == PCRE2_ERROR_JIT_STACKLIMIT) // deep recursion: the interpreter keeps its frames on the heap
+            rc =
+                pcre2_match_16(d->code, units(subject), length, offset, PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, md, d->mctx);
         if (rc == PCRE2_ERROR_NOMATCH)
             break;
         if (rc < 0) {

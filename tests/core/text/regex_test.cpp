@@ -127,3 +127,17 @@ TEST(Regex, CachedPatternsAreCompiledOnce)
         EXPECT_TRUE(Regex::cached(QStringLiteral("x{%1}").arg(i))->isValid());
     EXPECT_EQ(a->replace(QStringLiteral("baab"), QStringLiteral("-")), QStringLiteral("b-b"));
 }
+
+TEST(Regex, DeepRepetitionOverLongText)
+{
+    // Each group iteration needs stack in the compiled matcher; long repeats must still match (or give up cleanly).
+    QString text;
+    for (int i = 0; i < 200000; ++i)
+        text += QStringLiteral("ab");
+    text += QLatin1Char('c');
+    Regex::Status status = Regex::Status::InvalidPattern;
+    const QList<Regex::Match> ms = Regex(QStringLiteral("(a|b)*c")).matchAll(text, &status);
+    EXPECT_EQ(status, Regex::Status::Ok);
+    ASSERT_EQ(ms.size(), 1);
+    EXPECT_EQ(ms[0].length(), text.size());
+}
