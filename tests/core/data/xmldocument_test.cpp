@@ -168,3 +168,18 @@ TEST(LoadMessageFile, IndentedEmptyRecordHasNoFields)
     EXPECT_EQ(fields[0].fieldName, "x");
     EXPECT_EQ(fields[0].text, " ");
 }
+
+TEST(XmlDocument, NestedEntitiesDoNotExplode)
+{
+    QString dtd = "<!DOCTYPE MESSAGE [<!ENTITY e0 \"lollollollollollollollollollol\">";
+    for (int i = 1; i < 10; ++i) {
+        dtd += QStringLiteral("<!ENTITY e%1 \"").arg(i);
+        for (int k = 0; k < 10; ++k)
+            dtd += QStringLiteral("&e%1;").arg(i - 1);
+        dtd += "\">";
+    }
+    dtd += "]>";
+    XmlDocument doc;
+    doc.loadXml("<?xml version=\"1.0\"?>" + dtd + "<MESSAGE><a>&e9;</a></MESSAGE>");
+    EXPECT_LT(doc.selectSingleNode("a").text().size(), 10 * 1000 * 1000);
+}
