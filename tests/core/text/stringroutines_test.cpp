@@ -86,6 +86,13 @@ TEST(StringRoutines, RegularExpressionRoutines)
     EXPECT_EQ(RegExpMatchList(QStringLiteral("<A href=1>x</a><a href=2>y</A>"), QStringLiteral("<a [\\s\\S]+?</a>")),
               QStringLiteral("<A href=1>x</a>||<a href=2>y</A>||"));
 
+    QString anchors;
+    for (int i = 0; i < 20000; ++i)
+        anchors += QStringLiteral("<dd><a href=\"/b/%1.html\">第%1章\n标题</a></dd>").arg(i);
+    const QString list = RegExpMatchList(anchors, QStringLiteral("<a [\\s\\S]+?</a>"));
+    EXPECT_EQ(list.count(QStringLiteral("||")), 20000);
+    EXPECT_TRUE(list.endsWith(QStringLiteral("第19999章\n标题</a>||")));
+
     bool ok = false;
     // Case is ignored in matching; the groups keep the source's case.
     EXPECT_EQ(RegExpReplace(QStringLiteral("(a)(b)"), QStringLiteral("xABy"), QStringLiteral("[$2$1]"), &ok),
