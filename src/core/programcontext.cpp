@@ -1,6 +1,9 @@
 #include "core/programcontext.h"
 
 #include "core/messagesink.h"
+#include "core/platform/shell.h"
+
+#include <QUrl>
 
 namespace core {
 
@@ -24,6 +27,11 @@ void ProgramContext::setMessageSink(MessageSink* sink)
 {
     messageSink = sink;
     DBConnection.setMessageSink(sink);
+}
+
+bool ProgramContext::shellOpen(const QString& target)
+{
+    return ShellOpen(target, messageSink, urlOpener);
 }
 
 void ProgramContext::message(const QString& text, MessageIcon icon)

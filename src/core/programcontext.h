@@ -33,6 +33,9 @@ public:
         if (yieldHook)
             yieldHook();
     }
+    // Opens a file, folder or http(s) address with the desktop's default program (urlOpener, else xdg-open);
+    // failures are shown through messageSink.
+    bool shellOpen(const QString& target);
     // Shows a message through messageSink when one is set.
     void message(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
 
