@@ -110,6 +110,14 @@ TEST(Regex, LazyAnyAcrossLargeText)
     EXPECT_EQ(ms[0].length(), text.size());
 }
 
+TEST(Regex, EmptyAndNullTexts)
+{
+    EXPECT_EQ(Regex(QStringLiteral("x*")).replace(QString(), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(Regex(QStringLiteral("x*")).replace(QStringLiteral(""), QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_FALSE(Regex(QStringLiteral("x")).contains(QString()));
+    EXPECT_EQ(Regex(QStringLiteral("^$")).matchAll(QString()).size(), 1);
+}
+
 TEST(Regex, StopsWhenTheVisitorSaysSo)
 {
     int seen = 0;
