@@ -30,7 +30,7 @@ bool MessageWriter::isValidName(const QString& name)
                        c.category() == QChar::Mark_NonSpacing))
             return false;
     }
-    return !name.startsWith(QLatin1String("xml"), Qt::CaseInsensitive) || name.size() > 3;
+    return true;
 }
 
 QString MessageWriter::escape(const QString& value)

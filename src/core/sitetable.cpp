@@ -3,12 +3,11 @@
 #include "core/builtinsites.h"
 #include "core/datafiles.h"
 #include "core/datatablexml.h"
+#include "core/fileroutines.h"
 #include "core/messagexml.h"
 #include "core/scrambletext.h"
 #include "core/siteremark.h"
 #include "core/webroutines.h"
-
-#include <QFile>
 
 #include <cmath>
 
@@ -109,7 +108,7 @@ bool SaveSiteFile(const RecordArrays& arrays, const QString& programFolder)
     const QString path = programFolder + QLatin1Char('/') + SiteFileName;
     const QString text = SiteFileText(arrays.Sites);
     if (text.isEmpty())
-        return !QFile::exists(path) || QFile::remove(path);
+        return DeleteFileIfExists(path);
     return datafiles::writeText(path, text);
 }
 
