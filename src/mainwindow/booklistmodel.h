@@ -1,0 +1,64 @@
+// The contents of the chapter or novel list: six columns (the first shows only the row's picture), rows keyed
+// "章节" + id or "栏目" + NovelID, counted from 1 as the list's positions, and bold unread rows.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+namespace mainwindow {
+
+struct ListRow
+{
+    QString key;
+    QString picture;
+    std::array<QString, 5> cells; // columns 2 to 6
+    bool bold = false;
+};
+
+struct ListColumn
+{
+    QString key;
+    QString caption;
+    int width = 0; // twips
+};
+
+class BookListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Roles { KeyRole = Qt::UserRole + 1, PictureRole, BoldRole };
+
+    explicit BookListModel(QObject* parent = nullptr);
+
+    // ---- The spec-side view: positions from 1 ----
+    int count() const { return int(rows_.size()); }
+    const ListRow& row(int position) const { return rows_.at(position - 1); }
+    const std::vector<ListColumn>& columns() const { return columns_; }
+    // Replaces all rows (one reset: a 5,000-row list fills in one go).
+    void setRows(std::vector<ListRow> rows);
+    void setColumns(std::vector<ListColumn> columns);
+    void setColumnWidth(int column, int twips);
+    void clear();
+    void setPicture(int position, const QString& picture);
+    void setBold(int position, bool bold);
+    // Position of the first row with this key, 0 when none.
+    int positionOfKey(const QString& key) const;
+
+    // ---- Qt item model ----
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+signals:
+    void columnsReset();
+
+private:
+    std::vector<ListColumn> columns_;
+    std::vector<ListRow> rows_;
+};
+
+} // namespace mainwindow

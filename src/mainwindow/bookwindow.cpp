@@ -1,0 +1,684 @@
+#include "mainwindow/bookwindow.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+#include "mainwindow/commandenabling.h"
+
+#include <QDate>
+#include <QTime>
+
+namespace mainwindow {
+
+namespace {
+const QString kNovelPrefix = QStringLiteral("栏目");
+const QString kCategoryPrefix = QStringLiteral("组别");
+const QString kChapterPrefix = QStringLiteral("章节");
+
+bool isNovelKey(const QString& key)
+{
+    return key.size() > 2 && key.startsWith(kNovelPrefix);
+}
+bool isCategoryKey(const QString& key)
+{
+    return key.startsWith(kCategoryPrefix);
+}
+
+// "YYYY-MM-DD" and "HH:MM" from what the row holds; an empty value stays empty.
+QString listDate(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QDate d = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(stored.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored;
+}
+
+QString listTime(const QString& stored)
+{
+    if (stored.isEmpty())
+        return {};
+    QTime t = QTime::fromString(stored, QStringLiteral("H:m:s"));
+    if (!t.isValid())
+        t = QTime::fromString(stored, QStringLiteral("H:m"));
+    return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : stored;
+}
+} // namespace
+
+BookWindow::BookWindow(core::ProgramContext& context, QObject* parent)
+    : QObject(parent), ctx(context), selection_(&list_)
+{
+    timer2_.setSingleShot(true);
+    timer2_.setInterval(300);
+    connect(&timer2_, &QTimer::timeout, this, &BookWindow::closeRequested);
+}
+
+BookWindow::~BookWindow() = default;
+
+QString BookWindow::productCaption() const
+{
+    return ctx.ProductName + ctx.ProductVersion;
+}
+
+void BookWindow::setCaption(const QString& text)
+{
+    caption_ = text;
+    emit captionChanged(text);
+}
+
+QString BookWindow::statusText(int panel) const
+{
+    return panel >= 1 && panel <= 4 ? status_[panel - 1] : QString();
+}
+
+void BookWindow::setStatusText(int panel, const QString& text)
+{
+    if (panel < 1 || panel > 4)
+        return;
+    status_[panel - 1] = text;
+    emit statusTextChanged(panel, text);
+}
+
+void BookWindow::saveSettings(const QStringList& keys)
+{
+    for (const QString& name : keys) {
+        if (const core::Settings::Key* key = core::Settings::findKey(name))
+            core::WriteIniString(ctx, QString::fromLatin1(key->section), name, ctx.settings.value(*key));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Navigation tree
+
+QString BookWindow::novelText(const QString& name, int unread) const
+{
+    return unread ? name + QLatin1Char('(') + QString::number(unread) + QLatin1Char(')') : name;
+}
+
+int BookWindow::unreadCount(const QString& novelId)
+{
+    if (!core::OpenRecordset(ctx.SharedRecordset2,
+                             QStringLiteral("select count(*) from book_novelcontent where novelid=? and bisRead<>'1'"),
+                             ctx.DBConnection, {novelId}))
+        return 0;
+    return int(core::FieldInt(ctx.SharedRecordset2.field(0)));
+}
+
+bool BookWindow::FillNavTree()
+{
+    tree_.clear();
+    const int root = tree_.add(0, kNovelPrefix, QStringLiteral("小说列表"), QStringLiteral("BookList"));
+
+    // One pass over the chapters gives every novel's unread count; the same numbers as one count per novel.
+    QHash<QString, int> unread;
+    core::Recordset counts;
+    if (!core::OpenRecordset(counts,
+                             QStringLiteral("select NovelID, count(*) from book_novelcontent where bisRead<>'1' "
+                                            "group by NovelID"),
+                             ctx.DBConnection))
+        return false;
+    for (const auto& row : counts.rows())
+        unread.insert(row[0].toString().toLower(), int(row[1].toLongLong()));
+
+    auto addNovels = [&](int parent, core::Recordset& rs) {
+        for (const auto& row : rs.rows()) {
+            const QString id = core::FieldText(row[0]);
+            const int n = unread.value(id.toLower());
+            tree_.add(parent, kNovelPrefix + id, novelText(core::FieldText(row[1]), n), QStringLiteral("Book"), n != 0);
+        }
+    };
+
+    core::Recordset& categories = ctx.SharedRecordset3;
+    if (!core::OpenRecordset(categories, QStringLiteral("select DM, MC from dic_noveltype order by dm"),
+                             ctx.DBConnection))
+        return false;
+    for (const auto& row : categories.rows()) {
+        const QString code = core::FieldText(row[0]);
+        const int node = tree_.add(root, kCategoryPrefix + code, core::FieldText(row[1]), QStringLiteral("folder"));
+        if (!core::OpenRecordset(ctx.SharedRecordset1,
+                                 QStringLiteral("select NovelID,NovelName,bIsEnd from book_novel where LB=? "
+                                                "order by Displayorder"),
+                                 ctx.DBConnection, {code}))
+            return false;
+        addNovels(node, ctx.SharedRecordset1);
+    }
+    if (!core::OpenRecordset(ctx.SharedRecordset1,
+                             QStringLiteral("select NovelID,NovelName,bIsEnd from book_novel where LB='' or LB is null "
+                                            "order by Displayorder"),
+                             ctx.DBConnection))
+        return false;
+    addNovels(root, ctx.SharedRecordset1);
+
+    tree_.setExpanded(root, true);
+    if (tree_.count() >= 1) {
+        tree_.select(root);
+        tvwBar_NodeClick(root);
+    }
+    return true;
+}
+
+void BookWindow::SetChangeTreeViewText(int index)
+{
+    if (!tree_.isValidIndex(index))
+        return;
+    const QString key = tree_.node(index).key;
+    if (isCategoryKey(key))
+        return;
+    const QString novelId = QString(key).remove(kNovelPrefix);
+    if (novelId.isEmpty())
+        return;
+    const QString name = core::GetNovelName(ctx, novelId);
+    const int unread = unreadCount(novelId);
+    tree_.setText(index, novelText(name, unread));
+    tree_.setBold(index, unread != 0);
+    if (index == tree_.selected()) {
+        if (!core::OpenRecordset(ctx.SharedRecordset2,
+                                 QStringLiteral("select count(*) from book_novelcontent where novelid=?"),
+                                 ctx.DBConnection, {novelId}))
+            return;
+        const qint64 total = core::FieldInt(ctx.SharedRecordset2.field(0));
+        setStatusText(4, QString::number(total) + QStringLiteral("篇章节,") + QString::number(unread) +
+                             QStringLiteral("篇未读"));
+    }
+}
+
+void BookWindow::ResetTreeIcons()
+{
+    const int selected = tree_.selected();
+    if (selected > 1) {
+        const TreeNode& n = tree_.node(selected);
+        if (isCategoryKey(n.key))
+            tree_.setPicture(selected, QStringLiteral("folder"));
+        else if (n.picture != QLatin1String("ReNew") || bIsStop)
+            tree_.setPicture(selected, QStringLiteral("BookOpen"));
+    }
+    for (int i = 2; i <= tree_.count(); ++i) {
+        if (i == selected)
+            continue;
+        const TreeNode& n = tree_.node(i);
+        if (bIsStop)
+            tree_.setPicture(i, isCategoryKey(n.key) ? QStringLiteral("folder") : QStringLiteral("Book"));
+        else if (n.picture == QLatin1String("BookOpen"))
+            tree_.setPicture(i, QStringLiteral("Book"));
+    }
+}
+
+bool BookWindow::novelSelected() const
+{
+    return isNovelKey(tree_.selectedKey());
+}
+
+QString BookWindow::selectedNovelId() const
+{
+    return novelSelected() ? tree_.selectedKey().mid(2) : QString();
+}
+
+void BookWindow::selectAndShowNode(int index)
+{
+    tree_.select(index);
+    tvwBar_NodeClick(index);
+}
+
+void BookWindow::tvwBar_NodeClick(int index)
+{
+    if (!tree_.isValidIndex(index) || index == CurNodeIndex)
+        return;
+    EnableButton();
+    const QString key = tree_.node(index).key;
+    if (key.size() == 2 || isCategoryKey(key)) {
+        if (CurNodeIndex >= 2 && CurNodeIndex <= tree_.count() &&
+            tree_.node(CurNodeIndex).picture == QLatin1String("BookOpen"))
+            tree_.setPicture(CurNodeIndex, QStringLiteral("Book"));
+        SetListColumns(1);
+        setStatusText(3, QString());
+        setStatusText(4, QString());
+        CurNodeIndex = index;
+        QString sql = QStringLiteral("Select a.NovelID, a.NovelName, b.MC as LBTitle, a.ListUrl, a.Author, a.bIsEnd "
+                                     "from book_novel a left join dic_noveltype b on a.LB=b.DM");
+        QVariantList params;
+        if (isCategoryKey(key)) {
+            sql += QStringLiteral(" where a.LB=? order by a.displayorder");
+            params << key.mid(2);
+        } else {
+            sql += QStringLiteral(" order by b.DM,a.displayorder");
+        }
+        std::vector<ListRow> rows;
+        if (core::OpenRecordset(ctx.SharedRecordset1, sql, ctx.DBConnection, params)) {
+            rows.reserve(ctx.SharedRecordset1.rows().size());
+            for (const auto& r : ctx.SharedRecordset1.rows()) {
+                ListRow row;
+                row.key = kNovelPrefix + core::FieldText(r[0]);
+                const bool finished = core::FieldText(r[5]) == QLatin1String("1");
+                row.picture = finished ? QStringLiteral("Book2") : QStringLiteral("Book");
+                row.cells = {core::FieldText(r[1]), core::FieldText(r[2]), core::FieldText(r[3]), core::FieldText(r[4]),
+                             finished ? QStringLiteral("是") : QString()};
+                rows.push_back(std::move(row));
+            }
+        }
+        const int n = int(rows.size());
+        list_.setRows(std::move(rows));
+        setStatusText(4, tree_.node(index).text + QStringLiteral("：") + QString::number(n) + QStringLiteral("本"));
+        emit navigate(QUrl(QStringLiteral("about:blank")));
+        return;
+    }
+    SetListColumns(0);
+    setStatusText(3, QStringLiteral("←前翻 →后翻"));
+    if (isNovelKey(key)) {
+        const QString novelId = key.mid(2);
+        int unread = 0;
+        FillChapterList(novelId, unread);
+        emit navigate(contentsPageUrl(novelId));
+        setStatusText(4, QString::number(list_.count()) + QStringLiteral("篇章节,") + QString::number(unread) +
+                             QStringLiteral("篇未读"));
+    }
+    CurNodeIndex = index;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// List
+
+void BookWindow::SetListColumns(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    const core::Settings& s = ctx.settings;
+    auto width = [](const QString& v, int fallback) {
+        bool ok = false;
+        const int w = int(v.toDouble(&ok));
+        return ok && w > 0 ? w : fallback;
+    };
+    const QStringList chapter{QString(),
+                              QStringLiteral("标题"),
+                              QStringLiteral("下载时间"),
+                              QStringLiteral("下载地址"),
+                              QStringLiteral("分卷名"),
+                              QStringLiteral("字数")};
+    const QStringList novel{QString(),
+                            QStringLiteral("小说名称"),
+                            QStringLiteral("分类"),
+                            QStringLiteral("目录页网址"),
+                            QStringLiteral("作者"),
+                            QStringLiteral("是否不再更新")};
+    const int widths[6] = {300,
+                           width(s.TitleWidth1, 5000),
+                           width(s.TitleWidth2, 2000),
+                           width(s.TitleWidth3, 4000),
+                           width(s.TitleWidth4, 2000),
+                           width(s.TitleWidth5, 2000)};
+    std::vector<ListColumn> columns;
+    for (int i = 0; i < 6; ++i)
+        columns.push_back({QStringLiteral("h%1").arg(i + 1), (mode == 0 ? chapter : novel).at(i), widths[i]});
+    selection_.clear();
+    list_.setColumns(std::move(columns));
+}
+
+bool BookWindow::FillChapterList(const QString& novelId, int& unread)
+{
+    ResetTreeIcons();
+    core::EnsureFolder(chmFolder() + QLatin1Char('/') + novelId);
+    ctx.settings.LastNovelID = novelId;
+    unread = 0;
+    if (!core::OpenRecordset(ctx.SharedRecordset1,
+                             QStringLiteral("select id, Title, DownDate, DownTime, ComeFrom, Volume, WordNums, bIsRead "
+                                            "from book_novelcontent where novelid=? order by Displayorder"),
+                             ctx.DBConnection, {novelId}))
+        return false;
+    std::vector<ListRow> rows;
+    rows.reserve(ctx.SharedRecordset1.rows().size());
+    for (const auto& r : ctx.SharedRecordset1.rows()) {
+        ListRow row;
+        row.key = kChapterPrefix + QString::number(r[0].toLongLong());
+        const bool read = core::FieldText(r[7]) == QLatin1String("1");
+        row.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
+        if (!read)
+            ++unread;
+        const qint64 length = core::FieldInt(r[6]);
+        row.cells = {core::FieldText(r[1]),
+                     listDate(core::FieldText(r[2])) + QLatin1Char(' ') + listTime(core::FieldText(r[3])),
+                     core::FieldText(r[4]), core::FieldText(r[5]), length ? QString::number(length) : QString()};
+        row.bold = !read;
+        rows.push_back(std::move(row));
+    }
+    list_.setRows(std::move(rows));
+    return true;
+}
+
+void BookWindow::EnableButton()
+{
+    const QString key = tree_.selectedKey();
+    CommandEnabling::Node node = CommandEnabling::Node::Root;
+    if (isNovelKey(key))
+        node = CommandEnabling::Node::Novel;
+    else if (isCategoryKey(key))
+        node = CommandEnabling::Node::Category;
+    CommandEnabling::apply(commands_, node, tree_.count(), bIsDownloading, bIsMakeBook);
+}
+
+int BookWindow::FirstSelectedIndex() const
+{
+    int first = 0;
+    for (const QModelIndex& i : selection_.selectedRows()) {
+        if (first == 0 || i.row() + 1 < first)
+            first = i.row() + 1;
+    }
+    return first;
+}
+
+int BookWindow::currentPosition() const
+{
+    const QModelIndex c = selection_.currentIndex();
+    return c.isValid() ? c.row() + 1 : 0;
+}
+
+bool BookWindow::isRowSelected(int position) const
+{
+    return position >= 1 && position <= list_.count() && selection_.isRowSelected(position - 1);
+}
+
+void BookWindow::selectRow(int position, bool selected)
+{
+    if (position < 1 || position > list_.count())
+        return;
+    selection_.select(list_.index(position - 1, 0),
+                      (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                          QItemSelectionModel::Rows);
+}
+
+void BookWindow::setCurrentRow(int position)
+{
+    if (position < 1 || position > list_.count())
+        return;
+    selection_.setCurrentIndex(list_.index(position - 1, 0), QItemSelectionModel::NoUpdate);
+}
+
+void BookWindow::clearListSelection()
+{
+    selection_.clearSelection();
+}
+
+qint64 BookWindow::chapterIdAt(int position) const
+{
+    if (position < 1 || position > list_.count())
+        return 0;
+    return list_.row(position).key.mid(2).toLongLong();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Read marks
+
+void BookWindow::setRowRead(int position, bool read)
+{
+    list_.setPicture(position, read ? QStringLiteral("Read") : QStringLiteral("NotRead"));
+    list_.setBold(position, !read);
+}
+
+void BookWindow::MarkChapterRead(int position, qint64 chapterId) { markChapter(position, chapterId, true); }
+
+void BookWindow::MarkChapterUnread(int position, qint64 chapterId) { markChapter(position, chapterId, false); }
+
+void BookWindow::markChapter(int position, qint64 chapterId, bool read)
+{
+    const QString sql = read ? QStringLiteral("Update book_novelcontent Set bisread='1' where id=?")
+                             : QStringLiteral("Update book_novelcontent Set bisread='0' where id=?");
+    // A statement that failed changes neither the row nor the counts.
+    if (!core::ExecuteSQL(ctx.DBConnection, sql, {chapterId}))
+        return;
+    setRowRead(position, read);
+    SetChangeTreeViewText(tree_.selected());
+}
+
+void BookWindow::markRows(bool read)
+{
+    if (!novelSelected())
+        return;
+    for (int p = 1; p <= list_.count(); ++p) {
+        if (!isRowSelected(p))
+            continue;
+        const qint64 id = chapterIdAt(p);
+        if (read)
+            MarkChapterRead(p, id);
+        else
+            MarkChapterUnread(p, id);
+    }
+}
+
+void BookWindow::markAll(bool read)
+{
+    if (!novelSelected())
+        return;
+    const QString sql = read ? QStringLiteral("Update book_novelcontent Set bisread='1' where novelid=?")
+                             : QStringLiteral("Update book_novelcontent Set bisread='0' where novelid=?");
+    if (!core::ExecuteSQL(ctx.DBConnection, sql, {selectedNovelId()}))
+        return;
+    for (int p = 1; p <= list_.count(); ++p)
+        setRowRead(p, read);
+    SetChangeTreeViewText(tree_.selected());
+}
+
+void BookWindow::extLogRead_Click()
+{
+    markRows(true);
+}
+void BookWindow::extLogNotRead_Click()
+{
+    markRows(false);
+}
+void BookWindow::extLogAllRead_Click()
+{
+    markAll(true);
+}
+void BookWindow::extLogAllNotRead_Click()
+{
+    markAll(false);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// List and tree events
+
+void BookWindow::ListView1_DblClick()
+{
+    if (list_.count() == 0)
+        return;
+    int position = currentPosition();
+    if (!isRowSelected(position))
+        position = FirstSelectedIndex();
+    if (position == 0)
+        return;
+    const QString key = list_.row(position).key;
+    if (key.startsWith(kNovelPrefix)) {
+        const int node = tree_.indexOfKey(key);
+        if (node)
+            selectAndShowNode(node);
+    } else if (key.startsWith(kChapterPrefix) && !bIsDownloading) {
+        if (reDownloadChapters && commands_.isEnabled(QStringLiteral("extContentReNew")))
+            reDownloadChapters();
+    }
+}
+
+void BookWindow::ListView1_KeyDown(int key, int shift)
+{
+    if (!novelSelected())
+        return;
+    if (checkBossKey)
+        checkBossKey(key, shift);
+    if (list_.count() < 1)
+        return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        emit navigate(contentsPageUrl(selectedNovelId()));
+    else if (key == Qt::Key_Left && showPrevChapter)
+        showPrevChapter();
+    else if (key == Qt::Key_Right && showNextChapter)
+        showNextChapter();
+}
+
+void BookWindow::ListView1_ItemClick()
+{
+    if (novelSelected() && viewNovelContent)
+        viewNovelContent(0, QString());
+}
+
+void BookWindow::ListView1_ColumnClick(int column)
+{
+    if (!novelSelected() || list_.count() < 1 || column < 2 || column > 4 || !orderChapters)
+        return;
+    const QString caption = list_.columns().at(column - 1).caption;
+    if (!ctx.messageSink ||
+        !ctx.messageSink->ask(QStringLiteral("您是否确定将小说章节按") + caption + QStringLiteral("重新排序?")))
+        return;
+    orderChapters(column);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Browser pane
+
+QString BookWindow::chmFolder() const
+{
+    return ctx.ProgramFolder + QStringLiteral("/chm");
+}
+
+QUrl BookWindow::contentsPageUrl(const QString& novelId) const
+{
+    return QUrl::fromLocalFile(
+        core::ResolveFileNameCase(chmFolder() + QLatin1Char('/') + novelId + QStringLiteral("/list.htm")));
+}
+
+QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) const
+{
+    return chmFolder() + QLatin1Char('/') + novelId + QLatin1Char('/') + QString::number(chapterId) +
+           QStringLiteral(".htm");
+}
+
+bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
+{
+    const QString text = address.toString();
+    if (text.contains(QStringLiteral("bookmarkmanage.asp"))) {
+        if (bookmarkManage)
+            bookmarkManage();
+        return true;
+    }
+    if (!address.isLocalFile() || address.query().contains(QStringLiteral("op=read")))
+        return false;
+    // The decoded path: a data folder with spaces or Chinese characters is recognised as well.
+    const QString path = address.toLocalFile();
+    const QString chmPrefix = chmFolder() + QLatin1Char('/');
+    if (!path.startsWith(chmPrefix, Qt::CaseInsensitive))
+        return false;
+    const QStringList pieces = path.mid(chmPrefix.size()).split(QLatin1Char('/'));
+    if (pieces.size() < 2)
+        return false;
+    const QString folder = pieces.at(pieces.size() - 2);
+    const QString fileName = pieces.last();
+    const qsizetype htm = fileName.indexOf(QStringLiteral(".htm"));
+    const QString base = htm < 0 ? QString() : fileName.left(htm);
+    const QString anchor = address.fragment();
+
+    auto showChapterByKey = [&](const QString& chapterKey) {
+        const int position = list_.positionOfKey(chapterKey);
+        if (position == 0)
+            return false;
+        clearListSelection();
+        selectRow(position, true);
+        setCurrentRow(position);
+        emit scrollToRow(position);
+        if (viewNovelContent)
+            viewNovelContent(0, anchor);
+        return true;
+    };
+
+    if (tree_.selectedKey().mid(2) != folder) {
+        if (base == QLatin1String("all"))
+            return false;
+        int node = 0;
+        for (int i = 2; i <= tree_.count(); ++i) {
+            if (tree_.node(i).key == kNovelPrefix + folder) {
+                node = i;
+                break;
+            }
+        }
+        if (!node)
+            return false;
+        selectAndShowNode(node);
+        return showChapterByKey(kChapterPrefix + base);
+    }
+
+    bool numeric = false;
+    base.toLongLong(&numeric);
+    if (numeric) {
+        if (list_.count() == 0)
+            return false;
+        const int current = currentPosition();
+        if (current && list_.row(current).key.mid(2) == base) {
+            selectRow(current, true);
+            return false;
+        }
+        return showChapterByKey(kChapterPrefix + base);
+    }
+    const QString lower = base.toLower();
+    if (lower == QLatin1String("prior")) {
+        if (showPrevChapter)
+            showPrevChapter();
+        return true;
+    }
+    if (lower == QLatin1String("next")) {
+        if (showNextChapter)
+            showNextChapter();
+        return true;
+    }
+    if (base.startsWith(QLatin1String("vol")) && volumeText && !core::FileExists(path) && !address.hasFragment()) {
+        if (ctx.messageSink && ctx.messageSink->ask(QStringLiteral("分卷阅读页尚未生成，是否现在生成？")))
+            volumeText();
+        return true;
+    }
+    return false;
+}
+
+void BookWindow::Web1_DocumentComplete()
+{
+    bIsDocComplete = true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Closing
+
+bool BookWindow::Form_Unload()
+{
+    if (bIsLoading)
+        return true;
+    QStringList keys;
+    if (ctx.settings.bIsStartLastArticle == QLatin1String("1"))
+        keys << QStringLiteral("LastNovelID") << QStringLiteral("LastArticleID");
+    const bool fullScreen = fullScreenLayout && fullScreenLayout();
+    if (!fullScreen && splitterTwips) {
+        const auto [left, top] = splitterTwips();
+        ctx.settings.Left1 = QString::number(left);
+        ctx.settings.Right1 = QString::number(top);
+        keys << QStringLiteral("Left1") << QStringLiteral("Right1");
+    }
+    saveSettings(keys);
+    bool accept = true;
+    if (bIsDownloading || bIsMakeBook) {
+        // The running command sees the stop flag at its next step; the close is tried again until it has ended.
+        bIsStop = true;
+        accept = false;
+        timer2_.start();
+    } else if (!toolbarEnabled) {
+        accept = false;
+    }
+    emit unloading();
+    return accept;
+}
+
+void BookWindow::mnuExit_Click()
+{
+    if (bIsDownloading || bIsMakeBook) {
+        bIsStop = true;
+        timer2_.start();
+        return;
+    }
+    emit closeRequested();
+}
+
+} // namespace mainwindow

@@ -1,0 +1,151 @@
+// The main window's logic and state, without widgets: the navigation tree and list contents, command enabling,
+// read marks, list events, the browser pane's link interception and the close protocol. The window (frmBook)
+// shows this state and forwards its events here; tests drive it directly.
+#pragma once
+
+#include "mainwindow/booklistmodel.h"
+#include "mainwindow/commandtable.h"
+#include "mainwindow/navtreemodel.h"
+
+#include <QItemSelectionModel>
+#include <QObject>
+#include <QTimer>
+#include <QUrl>
+
+#include <array>
+#include <functional>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace mainwindow {
+
+class BookWindow : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BookWindow(core::ProgramContext& ctx, QObject* parent = nullptr);
+    ~BookWindow() override;
+
+    core::ProgramContext& ctx;
+    NavTreeModel& tree() { return tree_; }
+    BookListModel& list() { return list_; }
+    QItemSelectionModel& listSelection() { return selection_; }
+    CommandTable& commands() { return commands_; }
+
+    // ---- State of the window ----
+    bool bIsLoading = true;
+    bool bIsDownloading = false; // an update or a chapter download runs
+    bool bIsMakeBook = false;    // an e-book or page build runs
+    bool bIsStop = false;
+    bool bIsDocComplete = false;
+    bool toolbarEnabled = true; // the main toolbar; off while a command started from it runs
+    int CurNodeIndex = 0;
+    int RenewMinutes = 0;
+    QString DownListHtml;  // the current download-list page
+    QString DownListModel; // the progress-page template
+
+    QString caption() const { return caption_; }
+    void setCaption(const QString& text);
+    QString productCaption() const;
+    QString statusText(int panel) const;
+    void setStatusText(int panel, const QString& text);
+    // Writes the settings' current values to book.ini, key by key.
+    void saveSettings(const QStringList& keys);
+
+    // ---- Navigation tree ----
+    bool FillNavTree();
+    void SetChangeTreeViewText(int index);
+    void ResetTreeIcons();
+    // Selects the node (as a click would) and shows it.
+    void selectAndShowNode(int index);
+    void tvwBar_NodeClick(int index);
+    // The selected node's kind.
+    bool novelSelected() const;
+    QString selectedNovelId() const;
+
+    // ---- List ----
+    void SetListColumns(int mode);
+    bool FillChapterList(const QString& novelId, int& unread);
+    void EnableButton();
+    int FirstSelectedIndex() const;
+    // The list's current item (the one holding the selection focus), 0 when none.
+    int currentPosition() const;
+    bool isRowSelected(int position) const;
+    void selectRow(int position, bool selected);
+    void setCurrentRow(int position);
+    void clearListSelection();
+    qint64 chapterIdAt(int position) const;
+
+    // ---- Read marks ----
+    void MarkChapterRead(int position, qint64 chapterId);
+    void MarkChapterUnread(int position, qint64 chapterId);
+    void extLogRead_Click();
+    void extLogNotRead_Click();
+    void extLogAllRead_Click();
+    void extLogAllNotRead_Click();
+
+    // ---- List and tree events ----
+    void ListView1_DblClick();
+    // Qt key code and shift state (1 with shift held).
+    void ListView1_KeyDown(int key, int shift);
+    void ListView1_ItemClick();
+    void ListView1_ColumnClick(int column);
+
+    // ---- Browser pane ----
+    // True: the navigation is cancelled (the window did the job itself).
+    bool Web1_BeforeNavigate2(const QUrl& address);
+    void Web1_DocumentComplete();
+    // The address of a novel's contents page and of a chapter file.
+    QUrl contentsPageUrl(const QString& novelId) const;
+    QString chapterFilePath(const QString& novelId, qint64 chapterId) const;
+    QString chmFolder() const;
+
+    // ---- Closing ----
+    // The close of the window; false refuses it.
+    bool Form_Unload();
+    void mnuExit_Click();
+    bool closeRetryArmed() const { return timer2_.isActive(); }
+
+    // ---- Joined by the subsystems above (empty until they stand) ----
+    std::function<void(int mode, const QString& anchor)> viewNovelContent;
+    std::function<void()> showPrevChapter;
+    std::function<void()> showNextChapter;
+    std::function<void(int key, int shift)> checkBossKey;
+    std::function<void()> bookmarkManage;
+    std::function<void()> volumeText;
+    std::function<void()> reDownloadChapters;
+    std::function<void(int column)> orderChapters; // column 2 title, 3 time, 4 address
+    // The window's side: whether the full-screen layout is on, the splitter positions in twips.
+    std::function<bool()> fullScreenLayout;
+    std::function<std::pair<int, int>()> splitterTwips;
+
+signals:
+    void navigate(const QUrl& url);
+    void captionChanged(const QString& caption);
+    void statusTextChanged(int panel, const QString& text);
+    void scrollToRow(int position);
+    // A close attempt, refused or not: the notification popup closes and the tray icon goes.
+    void unloading();
+    // The deferred close fired: the window tries to close again.
+    void closeRequested();
+
+private:
+    QString novelText(const QString& name, int unread) const;
+    int unreadCount(const QString& novelId);
+    void markChapter(int position, qint64 chapterId, bool read);
+    void markRows(bool read);
+    void markAll(bool read);
+    void setRowRead(int position, bool read);
+
+    NavTreeModel tree_;
+    BookListModel list_;
+    QItemSelectionModel selection_;
+    CommandTable commands_;
+    QTimer timer2_;
+    QString caption_;
+    std::array<QString, 4> status_;
+};
+
+} // namespace mainwindow

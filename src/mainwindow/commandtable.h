@@ -1,0 +1,42 @@
+// The enabled and shown state of the window's commands (menu entries, toolbar buttons), by name. A command whose
+// handler is not built yet stays disabled whatever the enabling asks for.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+namespace mainwindow {
+
+class CommandTable : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CommandTable(QObject* parent = nullptr);
+
+    // Names: menu entries by their names ("mnuNew"), main toolbar buttons "Toolbar1." + key, browser toolbar
+    // buttons "tbrWeb." + key.
+    void setBuilt(const QString& name, bool built);
+    bool isBuilt(const QString& name) const;
+    // What the enabling asked for.
+    void setEnabled(const QString& name, bool enabled);
+    bool requested(const QString& name) const;
+    // What the user gets: asked for and built.
+    bool isEnabled(const QString& name) const;
+    void setVisible(const QString& name, bool visible);
+    bool isVisible(const QString& name) const;
+
+signals:
+    void changed(const QString& name);
+
+private:
+    struct State
+    {
+        bool built = false;
+        bool enabled = true;
+        bool visible = true;
+    };
+    QHash<QString, State> states_;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,38 @@
+// The start-up steps that need no widgets, in their order, and the first activation's command-line reading.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace core {
+class ProgramContext;
+class Registry;
+} // namespace core
+
+namespace mainwindow {
+
+class BookWindow;
+
+class Startup
+{
+public:
+    enum class Result { Ok, DatabaseFailed };
+
+    // The load sequence up to the database: database file, settings, filters, program-wide values, connection and
+    // working folders. On a failed connection the message has been shown and the program ends.
+    static Result loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry);
+    // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, list columns,
+    // tree, and the last chapter read when so set.
+    static void loadLibrary(core::ProgramContext& ctx, BookWindow& window);
+    // The chapter template of the style named by ArticleStyle; an unknown style falls back to "普通样式" (in
+    // memory only).
+    static QString chapterTemplateFor(core::ProgramContext& ctx);
+    // Reopens LastNovelID/LastArticleID; true when a chapter was shown.
+    static bool reopenLastChapter(core::ProgramContext& ctx, BookWindow& window);
+
+    // The address an "addnew" command line hands in: "addnew <address>" with one pair of quotes removed, or the
+    // one-word form "addnew" + a separator + the address + a closing character. Null when the line is no addnew.
+    static QString addNewAddress(const QStringList& arguments);
+};
+
+} // namespace mainwindow

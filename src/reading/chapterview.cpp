@@ -1,0 +1,79 @@
+#include "reading/chapterview.h"
+
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+#include "reading/chapterpaging.h"
+
+#include <QUrl>
+
+namespace reading {
+
+using mainwindow::BookWindow;
+
+void ChapterView::attach(BookWindow& window)
+{
+    window.viewNovelContent = [&window](int mode, const QString& anchor) { ViewNovelContent(window, mode, anchor); };
+    window.showPrevChapter = [&window] { ChapterPaging::ShowPrevChapter(window); };
+    window.showNextChapter = [&window] { ChapterPaging::ShowNextChapter(window); };
+}
+
+QString ChapterView::SetChapterCaption(BookWindow& window, int position)
+{
+    const QString key = window.tree().selectedKey();
+    const QString product = window.productCaption();
+    if (!key.startsWith(QStringLiteral("栏目")) || key.size() == 2 || position < 1 || position > window.list().count())
+        return product;
+    QString name = window.tree().node(window.tree().selected()).text;
+    const qsizetype bracket = name.indexOf(QLatin1Char('('));
+    if (bracket > 0)
+        name = name.left(bracket);
+    const auto& row = window.list().row(position);
+    QString caption = QStringLiteral("《") + name + QStringLiteral("》");
+    if (!row.cells[3].isEmpty())
+        caption += row.cells[3] + QLatin1Char(' ');
+    return caption + row.cells[0] + QStringLiteral(" - ") + product;
+}
+
+void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& anchor)
+{
+    if (window.list().count() == 0)
+        return;
+    const int position = window.FirstSelectedIndex();
+    if (position == 0)
+        return;
+    core::ProgramContext& ctx = window.ctx;
+    window.setCaption(SetChapterCaption(window, position));
+    const qint64 chapterId = window.chapterIdAt(position);
+    ctx.settings.LastArticleID = QString::number(chapterId);
+
+    mainwindow::NavTreeModel& tree = window.tree();
+    if (tree.selected() == 1) {
+        // The root was selected while a chapter was shown: the open novel becomes selected again, without a click.
+        for (int i = 2; i <= tree.count(); ++i) {
+            if (tree.node(i).picture == QLatin1String("BookOpen")) {
+                tree.select(i);
+                break;
+            }
+        }
+    }
+    const QString novelId = tree.selectedKey().mid(2);
+    ctx.settings.LastNovelID = novelId;
+    if (novelId.isEmpty())
+        return;
+
+    const QString path = window.chapterFilePath(novelId, chapterId);
+    // A chapter file deleted behind the program's back is shown as an empty page in its place.
+    if (!core::FileExists(path))
+        core::WriteTextFile(QString(), path);
+    QUrl address = QUrl::fromLocalFile(path);
+    address.setQuery(QStringLiteral("op=read"));
+    if (!anchor.isEmpty())
+        address.setFragment(anchor);
+    emit window.navigate(address);
+
+    if (window.list().row(position).picture != QLatin1String("Read"))
+        window.MarkChapterRead(position, chapterId);
+}
+
+} // namespace reading

@@ -1,0 +1,108 @@
+#include "libraryfixture.h"
+
+#include "mainwindow/commandenabling.h"
+#include "mainwindow/commandtable.h"
+
+using mainwindow::CommandEnabling;
+using mainwindow::CommandTable;
+using Node = CommandEnabling::Node;
+
+namespace {
+const char* const kNames[] = {"mnuNew",
+                              "mnuEdit",
+                              "mnuReNew",
+                              "mnuAllReNew",
+                              "mnuStop",
+                              "mnuBook",
+                              "mnuBookTxt",
+                              "mnuBookMore",
+                              "mnuDelete",
+                              "mnuBackUp",
+                              "extContentReNew",
+                              "extNewContent",
+                              "extInsertContent",
+                              "extContentProp",
+                              "Toolbar1.New",
+                              "Toolbar1.Edit",
+                              "Toolbar1.Delete",
+                              "Toolbar1.Book",
+                              "Toolbar1.AllReNew",
+                              "tbrWeb.ContentReNew",
+                              "tbrWeb.AddContent",
+                              "tbrWeb.ContentProp"};
+
+// One letter per name above: 1 on, 0 off, k kept (the state before was all on).
+struct Case
+{
+    const char* what;
+    Node node;
+    int treeCount;
+    bool busy;
+    bool build;
+    const char* expected;
+    bool chapterMenu;
+};
+
+const Case kCases[] = {
+    {"novel idle", Node::Novel, 5, false, false, "1111111111111111111111", true},
+    {"novel busy", Node::Novel, 5, true, false, "k1001000100000k1100000", true},
+    {"novel build", Node::Novel, 5, false, true, "1111100011111111101111", true},
+    {"empty library", Node::Root, 1, false, false, "1000000001kkkk10000000", false},
+    {"root busy", Node::Root, 5, true, false, "1000100000kkkk10000000", false},
+    {"root idle", Node::Root, 5, false, false, "1001100001111110001111", false},
+    {"category idle", Node::Category, 5, false, false, "1001100011111110101111", false},
+};
+} // namespace
+
+TEST(CommandEnabling, FollowsTheTableForEveryState)
+{
+    for (const Case& c : kCases) {
+        for (const bool before : {true, false}) {
+            CommandTable table;
+            for (const char* name : kNames)
+                table.setEnabled(QString::fromLatin1(name), before);
+            CommandEnabling::apply(table, c.node, c.treeCount, c.busy, c.build);
+            EXPECT_EQ(table.isVisible(QStringLiteral("extmnuTitle")), c.chapterMenu) << c.what;
+            for (int i = 0; i < 22; ++i) {
+                const char e = c.expected[i];
+                const bool want = e == 'k' ? before : e == '1';
+                EXPECT_EQ(table.requested(QString::fromLatin1(kNames[i])), want) << c.what << " " << kNames[i];
+            }
+        }
+    }
+}
+
+TEST(CommandEnabling, CommandsNotBuiltStayDisabled)
+{
+    CommandTable table;
+    CommandEnabling::apply(table, Node::Novel, 3, false, false);
+    EXPECT_TRUE(table.requested(QStringLiteral("mnuReNew")));
+    EXPECT_FALSE(table.isEnabled(QStringLiteral("mnuReNew")));
+    table.setBuilt(QStringLiteral("mnuReNew"), true);
+    EXPECT_TRUE(table.isEnabled(QStringLiteral("mnuReNew")));
+    CommandEnabling::apply(table, Node::Novel, 3, true, false);
+    EXPECT_FALSE(table.isEnabled(QStringLiteral("mnuReNew")));
+}
+
+using testsupport::LibraryFixture;
+class Enabling : public LibraryFixture
+{
+};
+
+TEST_F(Enabling, NodeClickRunsTheTableForWhatIsSelected)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "甲", "01");
+    ASSERT_TRUE(window->FillNavTree());
+    auto& cmds = window->commands();
+    EXPECT_TRUE(cmds.requested("mnuAllReNew"));
+    EXPECT_FALSE(cmds.requested("mnuDelete"));
+    click("组别01");
+    EXPECT_TRUE(cmds.requested("mnuDelete"));
+    window->bIsDownloading = true;
+    click("栏目000001");
+    EXPECT_TRUE(cmds.isVisible("extmnuTitle"));
+    EXPECT_TRUE(cmds.requested("mnuEdit"));
+    EXPECT_FALSE(cmds.requested("mnuReNew"));
+    EXPECT_TRUE(cmds.requested("mnuStop"));
+}

@@ -1,0 +1,116 @@
+#include "libraryfixture.h"
+
+#include "core/fileroutines.h"
+
+#include <QFileInfo>
+
+using testsupport::LibraryFixture;
+
+class NodeClick : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        addCategory("01", "玄幻");
+        addNovel("000001", "甲", "01", "0", 1, "作者甲", "https://fixture.example/1/");
+        addNovel("000002", "乙", "01", "1", 2);
+        read = addChapter("000001", "第一章", "1", 1234, "2024-05-01", "09:07:33", "第一卷");
+        addChapter("000001", "第二章", "0");
+        waiting = addChapter("000001", "第三章", QVariant(), QVariant());
+        addChapter("000001", "第四章", QVariant(), 0);
+        ASSERT_TRUE(window->FillNavTree());
+    }
+    qint64 read = 0, waiting = 0;
+};
+
+TEST_F(NodeClick, NovelFillsTheChapterListAndOpensItsContentsPage)
+{
+    dir.write("chm/000001/List.htm", "<html></html>");
+    click("栏目000001");
+    const auto& list = window->list();
+    ASSERT_EQ(list.count(), 4);
+    EXPECT_EQ(list.columns().at(1).caption, QStringLiteral("标题"));
+    EXPECT_EQ(list.columns().at(1).width, 5000);
+    EXPECT_EQ(list.row(1).key, QStringLiteral("章节") + QString::number(read));
+    EXPECT_EQ(list.row(1).picture, QStringLiteral("Read"));
+    EXPECT_FALSE(list.row(1).bold);
+    EXPECT_EQ(cell(1, 2), QStringLiteral("第一章"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("2024-05-01 09:07"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("http://fixture.example/第一章"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("第一卷"));
+    EXPECT_EQ(cell(1, 6), QStringLiteral("1234"));
+    EXPECT_EQ(list.row(2).picture, QStringLiteral("NotRead"));
+    EXPECT_TRUE(list.row(2).bold);
+    EXPECT_EQ(cell(3, 3), QStringLiteral(" ")); // still waiting for its text
+    EXPECT_EQ(cell(3, 6), QString());
+    EXPECT_EQ(cell(4, 6), QString()); // a failed download
+    EXPECT_EQ(window->statusText(3), QStringLiteral("←前翻 →后翻"));
+    EXPECT_EQ(window->statusText(4), QStringLiteral("4篇章节,3篇未读"));
+    EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(dir.file("chm/000001/List.htm")));
+    EXPECT_EQ(ctx->settings.LastNovelID, QStringLiteral("000001"));
+    EXPECT_EQ(window->tree().node(node("栏目000001")).picture, QStringLiteral("BookOpen"));
+}
+
+TEST_F(NodeClick, NovelWithoutChaptersCreatesItsFolder)
+{
+    click("栏目000002");
+    EXPECT_EQ(window->list().count(), 0);
+    EXPECT_EQ(window->statusText(4), QStringLiteral("0篇章节,0篇未读"));
+    EXPECT_TRUE(QFileInfo(dir.file("chm/000002")).isDir());
+}
+
+TEST_F(NodeClick, CategoryListsItsNovelsAndPutsBackTheBookPicture)
+{
+    click("栏目000001");
+    click("组别01");
+    const auto& list = window->list();
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.row(1).key, QStringLiteral("栏目000001"));
+    EXPECT_EQ(cell(1, 2), QStringLiteral("甲"));
+    EXPECT_EQ(cell(1, 3), QStringLiteral("玄幻"));
+    EXPECT_EQ(cell(1, 4), QStringLiteral("https://fixture.example/1/"));
+    EXPECT_EQ(cell(1, 5), QStringLiteral("作者甲"));
+    EXPECT_EQ(cell(1, 6), QString());
+    EXPECT_EQ(list.row(1).picture, QStringLiteral("Book"));
+    EXPECT_EQ(list.row(2).picture, QStringLiteral("Book2"));
+    EXPECT_EQ(cell(2, 6), QStringLiteral("是"));
+    EXPECT_EQ(window->statusText(3), QString());
+    EXPECT_EQ(window->statusText(4), QStringLiteral("玄幻：2本"));
+    EXPECT_EQ(navigations.last(), QUrl(QStringLiteral("about:blank")));
+    EXPECT_EQ(window->tree().node(node("栏目000001")).picture, QStringLiteral("Book"));
+}
+
+TEST_F(NodeClick, TheNodeAlreadyShownIsNotShownAgainUntilForced)
+{
+    click("组别01");
+    const int before = int(navigations.size());
+    addNovel("000003", "丙", "01", "0", 3);
+    window->tvwBar_NodeClick(node("组别01"));
+    EXPECT_EQ(window->list().count(), 2);
+    EXPECT_EQ(navigations.size(), before);
+    window->CurNodeIndex = -1;
+    window->tvwBar_NodeClick(node("组别01"));
+    EXPECT_EQ(window->list().count(), 3);
+}
+
+TEST_F(NodeClick, DoubleClickOnANovelRowOpensItsNode)
+{
+    click("组别01");
+    window->selectRow(1, true);
+    window->setCurrentRow(1);
+    window->ListView1_DblClick();
+    EXPECT_EQ(window->tree().selected(), node("栏目000001"));
+    EXPECT_EQ(window->list().count(), 4);
+}
+
+TEST_F(NodeClick, FirstSelectedIndexAndEmptyLists)
+{
+    click("栏目000002");
+    EXPECT_EQ(window->FirstSelectedIndex(), 0);
+    window->ListView1_DblClick(); // nothing to do
+    click("栏目000001");
+    window->selectRow(3, true);
+    window->selectRow(2, true);
+    EXPECT_EQ(window->FirstSelectedIndex(), 2);
+}
