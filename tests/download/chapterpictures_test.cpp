@@ -1,0 +1,218 @@
+#include "download/chapterpictures.h"
+#include "storefixture.h"
+
+#include <QDir>
+
+using download::ChapterPictures;
+using testsupport::FixtureResponse;
+
+namespace {
+
+const QByteArray kGif = QByteArray("GIF89a") + QByteArray(20, '\1');
+const QByteArray kJpg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(20, '\2');
+
+} // namespace
+
+class ChapterPicturesTest : public downloadtest::StoreFixture
+{
+protected:
+    ChapterPictures& pictures() { return store->pictures(); }
+    QString pageFolder() const { return server.url(QStringLiteral("/b")); }
+    QString siteRoot() const { return server.root() + QLatin1Char('/'); }
+    QStringList pictureFiles() const
+    {
+        return QDir(novelFolder()).entryList({QStringLiteral("000003_*")}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(ChapterPicturesTest, AbsoluteAddressTable)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"a/1.jpg", "http://h/b/a/1.jpg"},      {"/p/2.gif", "http://h/p/2.gif"},
+        {"\\p\\3.gif", "http://h/p\\3.gif"},    {"x.com/q.jpg", "http://x.com/q.jpg"},
+        {"HTTPS://s/a.png", "HTTPS://s/a.png"}, {"../up/4.jpg", "http://h/b/../up/4.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChapterPictures::absoluteAddress(QString::fromUtf8(c.in), QStringLiteral("http://h/"),
+                                                   QStringLiteral("http://h/b")),
+                  QString::fromUtf8(c.out))
+            << c.in;
+}
+
+TEST_F(ChapterPicturesTest, WholeAttributeValuesAreReplacedOnly)
+{
+    const QString text = QStringLiteral("<img src=\"a/1.jpg\"><img src='/b/a/1.jpg'><img src=a/1.jpg>"
+                                        "<img src=\"a/11.jpg\">见a/1.jpg<td background=\"a/1.jpg\">");
+    EXPECT_EQ(ChapterPictures::replaceAttributeValues(text, {{QStringLiteral("a/1.jpg"), QStringLiteral("L.jpg")}}),
+              QStringLiteral("<img src=\"L.jpg\"><img src='/b/a/1.jpg'><img src=L.jpg>"
+                             "<img src=\"a/11.jpg\">见a/1.jpg<td background=\"L.jpg\">"));
+}
+
+TEST_F(ChapterPicturesTest, OneAtATimeFetchesEachAddressOnceAndNamesByPosition)
+{
+    server.addBytes("/b/a/1.jpg", kJpg, "image/jpeg");
+    server.addBytes("/p/2.gif", kGif, "image/gif");
+    QString text = QStringLiteral("<img src=a/1.jpg>x<img src=\"a/1.jpg\"><img src=/p/2.gif>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("a/1.jpg||a/1.jpg||/p/2.gif||"), 12, siteRoot(),
+                                       pageFolder(), false);
+    EXPECT_EQ(server.hits("/b/a/1.jpg"), 1);
+    EXPECT_EQ(server.hits("/p/2.gif"), 1);
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_12_0.jpg", "000003_12_2.gif"}));
+    EXPECT_EQ(text, QStringLiteral("<img src=000003_12_0.jpg>x<img src=\"000003_12_0.jpg\"><img src=000003_12_2.gif>"));
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("正在下载图片\"") + server.url("/b/a/1.jpg") + "\""));
+}
+
+TEST_F(ChapterPicturesTest, BackgroundsUnknownTypesAndMissingPictures)
+{
+    server.addStatus("/b/gone.jpg", 404);
+    server.addBytes("/b/bg.jpg", kJpg, "image/jpeg");
+    QString text = QStringLiteral("<img src=gone.jpg><img src=attachment.php?id=1><img src=noext>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("gone.jpg||attachment.php?id=1||noext||"), 12, siteRoot(),
+                                       pageFolder(), false);
+    // A picture that could not be fetched leaves no file (an error page is no picture), but the text points at the
+    // local name, so the missing-picture command finds the chapter later.
+    EXPECT_TRUE(pictureFiles().isEmpty());
+    EXPECT_EQ(text, QStringLiteral("<img src=000003_12_0.jpg><img src=attachment.php?id=1><img src=noext>"));
+
+    QString background = QStringLiteral("<td background=\"bg.jpg\">");
+    pictures().DownloadChapterPictures(background, QStringLiteral("bg.jpg||"), 12, siteRoot(), pageFolder(), true);
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_12b_0.jpg"}));
+    EXPECT_EQ(background, QStringLiteral("<td background=\"000003_12b_0.jpg\">"));
+}
+
+TEST_F(ChapterPicturesTest, AddressWithDotsCannotLeaveTheNovelFolder)
+{
+    server.addBytes("/up/x.jpg", kJpg, "image/jpeg");
+    QString text =
+        QStringLiteral("<img src=\"../up/x.jpg\"><img src=\"../../../../etc/passwd\"><img src=\"a.jpg/../../y\">");
+    pictures().DownloadChapterPictures(text, QStringLiteral("../up/x.jpg||../../../../etc/passwd||a.jpg/../../y||"), 5,
+                                       siteRoot(), pageFolder(), false);
+    EXPECT_EQ(server.hits("/up/x.jpg"), 1);
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_5_0.jpg"}));
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1); // only pim.mdb
+    EXPECT_TRUE(text.startsWith(QStringLiteral("<img src=\"000003_5_0.jpg\">")));
+}
+
+TEST_F(ChapterPicturesTest, LargePictureIsStoredWhole)
+{
+    QByteArray big = kJpg;
+    big.append(QByteArray(20 * 1024 * 1024, '\x55'));
+    server.addBytes("/b/big.jpg", big, "image/jpeg");
+    QString text = QStringLiteral("<img src=big.jpg>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("big.jpg||"), 7, siteRoot(), pageFolder(), false);
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/000003_7_0.jpg")).size(), big.size());
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_7_0.jpg"}));
+}
+
+TEST_F(ChapterPicturesTest, TypeFromBytesAndExistingPicturesInBothModes)
+{
+    ctx->settings.bIsJudgePicExt = QStringLiteral("1");
+    server.addBytes("/b/a.jpg", kGif, "image/jpeg");
+    server.addBytes("/b/keep.jpg", kJpg, "image/jpeg");
+    data.write(QStringLiteral("chm/000003/000003_4_1.jpg"), "mine");
+    data.write(QStringLiteral("chm/000003/000003_8_1.jpg"), "mine");
+    state.bIsSkipExistPic = true;
+    for (const char* tasks : {"1", "5"}) {
+        ctx->settings.MultGetNums = QString::fromLatin1(tasks);
+        const qint64 id = ctx->settings.MultGetNums == QStringLiteral("1") ? 4 : 8;
+        QString text = QStringLiteral("<img src=a.jpg><img src=keep.jpg>");
+        pictures().DownloadChapterPictures(text, QStringLiteral("a.jpg||keep.jpg||"), id, siteRoot(), pageFolder(),
+                                           false);
+        EXPECT_EQ(text, QStringLiteral("<img src=000003_%1_0.gif><img src=000003_%1_1.jpg>").arg(id)) << tasks;
+        EXPECT_EQ(readBytes(QStringLiteral("chm/000003/000003_%1_0.gif").arg(id)), kGif) << tasks;
+        EXPECT_EQ(readBytes(QStringLiteral("chm/000003/000003_%1_1.jpg").arg(id)), QByteArray("mine")) << tasks;
+    }
+    EXPECT_EQ(server.hits("/b/keep.jpg"), 0);
+    EXPECT_EQ(server.hits("/b/a.jpg"), 2);
+}
+
+TEST_F(ChapterPicturesTest, ParallelModeRequestsTogetherAndTakesAttachments)
+{
+    ctx->settings.MultGetNums = QStringLiteral("5");
+    FixtureResponse slow;
+    slow.body = kJpg;
+    slow.contentType = "image/jpeg";
+    slow.delayMs = 150;
+    for (int i = 0; i < 4; ++i)
+        server.add(QStringLiteral("/b/%1.jpg").arg(i), slow);
+    server.addBytes("/b/attachment.php", kGif, "image/gif");
+    server.addStatus("/b/404.png", 404);
+    QString text = QStringLiteral("<img src=0.jpg><img src=1.jpg><img src=2.jpg><img src=3.jpg>"
+                                  "<img src=attachment.php?a=1><img src=404.png>");
+    pictures().DownloadChapterPictures(text,
+                                       QStringLiteral("0.jpg||1.jpg||2.jpg||3.jpg||attachment.php?a=1||404.png||"), 9,
+                                       siteRoot(), pageFolder(), false);
+    EXPECT_EQ(pictureFiles(),
+              QStringList({"000003_9_0.jpg", "000003_9_1.jpg", "000003_9_2.jpg", "000003_9_3.jpg", "000003_9_4.gif"}));
+    EXPECT_TRUE(text.contains(QStringLiteral("<img src=000003_9_4.gif><img src=000003_9_5.png>")));
+    EXPECT_TRUE(pictures().IsPictureQueueDone());
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("图片\"") + server.url("/b/404.png") +
+                                     QStringLiteral("\"下载失败，下载下一图片中...")));
+}
+
+TEST_F(ChapterPicturesTest, ParallelTimeOutGrowsWithEveryPictureReceived)
+{
+    ctx->settings.NovelConnTimeOut = QStringLiteral("30");
+    ctx->settings.MultGetNums = QStringLiteral("5");
+    for (int i = 0; i < 3; ++i)
+        server.addBytes(QStringLiteral("/b/%1.jpg").arg(i), kJpg, "image/jpeg");
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add(QStringLiteral("/b/late.jpg"), never);
+    // The clock jumps to 32 s once the three pictures are in, then to 34 s: the fourth waits up to 30 + 3 s.
+    qint64 now = 100;
+    QList<qint64> seenAt;
+    pictures().clockSeconds = [&] { return now; };
+    pictures().turnMilliseconds = 5;
+    ctx->yieldHook = [&] {
+        if (server.hits("/b/late.jpg") == 1 && QDir(novelFolder()).entryList(QDir::Files).size() == 3) {
+            seenAt << now;
+            now = now < 132 ? 132 : 134;
+        }
+    };
+    QString text = QStringLiteral("<img src=0.jpg><img src=1.jpg><img src=2.jpg><img src=late.jpg>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("0.jpg||1.jpg||2.jpg||late.jpg||"), 1, siteRoot(),
+                                       pageFolder(), false);
+    ASSERT_GE(seenAt.size(), 2);
+    EXPECT_EQ(seenAt[1], 132); // still waiting at 32 s
+    EXPECT_EQ(pictureFiles().size(), 3);
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("图片\"") + server.url("/b/late.jpg") +
+                                     QStringLiteral("\"下载失败，下载下一图片中...")));
+    EXPECT_TRUE(pictures().IsPictureQueueDone());
+}
+
+TEST_F(ChapterPicturesTest, ParallelStopGivesUpEveryWaitingPicture)
+{
+    ctx->settings.MultGetNums = QStringLiteral("5");
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add(QStringLiteral("/b/a.jpg"), never);
+    server.add(QStringLiteral("/b/b.jpg"), never);
+    pictures().turnMilliseconds = 5;
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        if (++turns == 3)
+            state.bIsStop = true;
+    };
+    QString text = QStringLiteral("<img src=a.jpg><img src=b.jpg>");
+    state.PicQueue = {update::LinkRecord{0, server.url("/b/a.jpg"), {}, {}, 0, novelFolder() + "/x_0.jpg"},
+                      update::LinkRecord{0, server.url("/b/b.jpg"), {}, {}, 0, novelFolder() + "/x_1.jpg"}};
+    QString names = QStringLiteral("x_0.jpg||x_1.jpg||");
+    pictures().DownloadQueuedPictures(names);
+    EXPECT_TRUE(pictures().IsPictureQueueDone());
+    EXPECT_TRUE(pictureFiles().isEmpty());
+
+    // An empty queue, or one whose pictures are all on disk, sends nothing.
+    state.bIsStop = false;
+    const int before = server.requests().size();
+    state.PicQueue = {update::LinkRecord{0, QString(), {}, {}, 0, novelFolder() + "/x_0.jpg"}};
+    pictures().DownloadQueuedPictures(names);
+    state.PicQueue.clear();
+    pictures().DownloadQueuedPictures(names);
+    EXPECT_EQ(server.requests().size(), before);
+}
