@@ -31,7 +31,9 @@ struct Library
         maker.create(ctx->DBPath);
         maker.execScript(schema());
         maker.close();
-        ctx->DBConnection.open(ctx->DBPath);
+        QString connStr;
+        core::ConnectDatabase(ctx->DBConnection, ctx->DBPath, ctx->DBType, ctx->DBUser, ctx->DBPassword, ctx->DBServer,
+                              connStr);
     }
 };
 

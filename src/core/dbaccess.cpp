@@ -26,7 +26,18 @@ bool ConnectDatabase(Database& connection, const QString& dbPath, const QString&
     if (!dbType.isEmpty() && dbType.compare(QLatin1String("Access"), Qt::CaseInsensitive) != 0)
         return false;
     connStr = QStringLiteral("Data Source=") + dbPath + QLatin1Char(';');
-    return connection.open(dbPath);
+    if (!connection.open(dbPath))
+        return false;
+    // Another program's database is refused as a damaged one is, and left as it is.
+    QStringList tables;
+    GetTableNames(connection, tables);
+    for (const char* required : {"book_novel", "book_novelcontent", "dic_noveltype", "pri_mynovel"}) {
+        if (!tables.contains(QLatin1String(required), Qt::CaseInsensitive)) {
+            connection.close();
+            return false;
+        }
+    }
+    return connection.useWriteAheadLog();
 }
 
 bool OpenConnection(const QString& connStr, Database& connection)

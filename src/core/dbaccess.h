@@ -19,7 +19,8 @@ inline const QString kDbConnectFailed = QStringLiteral("数据库连接不成功
 // Opens `connection` on the SQLite file dbPath (never creating it); connStr receives "Data Source=<dbPath>;".
 // dbType is "Access" (the program's only kind, kept for its callers) or empty; any other kind opens nothing and
 // gives false. user, password and server are kept for the callers' sake and unused by the engine. False, without a
-// message, when the file is missing, damaged or not a database.
+// message, when the file is missing, damaged, read-only or not the program's database (the four shared tables);
+// such a file is not written. The connection runs with write-ahead logging.
 bool ConnectDatabase(Database& connection, const QString& dbPath, const QString& dbType, const QString& user,
                      const QString& password, const QString& server, QString& connStr);
 

@@ -29,7 +29,9 @@ bool PrepareDataFolder(ProgramContext& ctx)
 
 bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath)
 {
-    if (QFileInfo::exists(ctx.DBPath))
+    // An empty file (a copy that failed before) holds nothing to lose.
+    const QFileInfo existing(ctx.DBPath);
+    if (existing.exists() && !(existing.isFile() && existing.size() == 0))
         return true;
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))

@@ -14,10 +14,11 @@ QString dataFolderWriteMessage(const QString& path);
 
 // Creates the data folder (with its parents) when missing. False, with a message, when it cannot be had.
 bool PrepareDataFolder(ProgramContext& ctx);
-// Copies the empty template pim.dat to pim.mdb when pim.mdb is missing; an existing pim.mdb is never touched.
+// Copies the empty template pim.dat to pim.mdb when pim.mdb is missing (or an empty file); an existing database is
+// never touched.
 // False when the copy failed (the connect that follows then reports it).
 bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
-// Connects DBConnection to DBPath and checks that it holds the program's tables; on failure shows
+// Connects DBConnection to DBPath (which must hold the program's tables); on failure shows
 // "数据库连接不成功，请查看"使用说明"-"常见问题"。" (exclamation) and returns false. Then makes sure the temp folder
 // exists.
 bool InitGlobalsAndOpenDatabase(ProgramContext& ctx);

@@ -1,5 +1,7 @@
 #include "core/platform/database.h"
 
+#include "core/platform/recordset.h"
+
 #include <sqlite3.h>
 
 namespace core {
@@ -102,24 +104,28 @@ bool Database::openWith(const QString& path, int flags)
     db_ = db;
     path_ = path;
     sqlite3_busy_timeout(db_, 2000);
-    // Reading the schema proves the file is a database (a foreign or damaged file fails here, untouched).
+    // Reading the schema proves the file is a database; a foreign or damaged file fails here and is not written.
     SqlStatus probe = exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-    if (probe.ok) {
-        sqlite3_stmt* stmt = nullptr;
-        // WAL keeps one commit per stored chapter cheap; NORMAL loses nothing a committed transaction wrote.
-        if (sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr) == SQLITE_OK)
-            sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
-        probe = exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (probe.ok && (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(db_, "main") == 1) {
+        probe.ok = false;
+        probe.error = QStringLiteral("the database file is read-only");
     }
     if (!probe.ok) {
-        error_ = probe.error;
-        sqlite3_close(db_);
-        db_ = nullptr;
-        path_.clear();
+        const QString error = probe.error;
+        close();
+        error_ = error;
         return false;
     }
     return true;
+}
+
+bool Database::useWriteAheadLog()
+{
+    // WAL keeps one commit per stored chapter cheap; NORMAL loses nothing a committed transaction wrote.
+    Recordset mode;
+    if (!mode.open(*this, QStringLiteral("PRAGMA journal_mode=WAL")))
+        return false;
+    return exec(QStringLiteral("PRAGMA synchronous=NORMAL")).ok;
 }
 
 void Database::setBusyTimeout(int milliseconds)
@@ -150,6 +156,7 @@ void Database::close()
     clearCache();
     sqlite3_close_v2(db_);
     db_ = nullptr;
+    path_.clear();
     transactionDepth_ = 0;
     rollbackPending_ = false;
 }

@@ -34,9 +34,11 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens an existing database file (never creates one) and checks that it is a readable SQLite database;
-    // sets WAL journal mode with synchronous=NORMAL and foreign keys off. False with error() on failure.
+    // Opens an existing database file (never creates one) and checks that it is a readable and writable SQLite
+    // database, without writing to it. False with error() on failure.
     bool open(const QString& path);
+    // Switches the open database to write-ahead logging with synchronous=NORMAL (a change kept in the file).
+    bool useWriteAheadLog();
     // Creates or opens for writing (templates, tests).
     bool create(const QString& path);
     void close();

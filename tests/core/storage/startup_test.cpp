@@ -82,6 +82,16 @@ TEST_F(Startup, ADamagedOrForeignDatabaseIsReportedAndLeftAsItIs)
     }
 }
 
+TEST_F(Startup, AnEmptyDatabaseFileIsReplacedByTheTemplate)
+{
+    const QString home = dir.file(QStringLiteral("lib"));
+    dir.write(QStringLiteral("lib/pim.mdb"), QByteArray());
+    auto ctx = context(home);
+    ASSERT_TRUE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(storagetest::scalar(ctx->DBConnection, QStringLiteral("SELECT count(*) FROM book_novel")).toInt(), 0);
+}
+
 TEST_F(Startup, ADataFolderThatRefusesWritesGivesAClearMessage)
 {
     struct Case

@@ -45,7 +45,9 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(dir.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(makeDatabase(ctx->DBPath));
-        ASSERT_TRUE(ctx->DBConnection.open(ctx->DBPath));
+        QString connStr;
+        ASSERT_TRUE(core::ConnectDatabase(ctx->DBConnection, ctx->DBPath, ctx->DBType, ctx->DBUser, ctx->DBPassword,
+                                          ctx->DBServer, connStr));
     }
     void exec(const QString& sql, const QVariantList& params = {})
     {
