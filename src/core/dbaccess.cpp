@@ -4,21 +4,6 @@
 
 namespace core {
 
-namespace {
-
-void report(Database& connection, const SqlStatus& status, MessageIcon lostIcon)
-{
-    MessageSink* sink = connection.messageSink();
-    if (!sink)
-        return;
-    if (status.isConnectionFault())
-        sink->message(kDbConnectionLost, lostIcon);
-    else
-        sink->message(status.error, MessageIcon::Exclamation);
-}
-
-} // namespace
-
 bool ConnectDatabase(Database& connection, const QString& dbPath, const QString& dbType, const QString&, const QString&,
                      const QString&, QString& connStr)
 {
@@ -58,7 +43,7 @@ SqlStatus ExecuteSQL(Database& connection, const QString& sql, const QVariantLis
 {
     SqlStatus status = connection.exec(sql, params);
     if (!status.ok)
-        report(connection, status, MessageIcon::Exclamation);
+        connection.report(status, MessageIcon::Exclamation);
     return status;
 }
 
@@ -67,7 +52,7 @@ bool OpenRecordset(Recordset& recordset, const QString& sql, Database& connectio
     SqlStatus status;
     if (recordset.open(connection, sql, params, &status.error, &status.code))
         return true;
-    report(connection, status, MessageIcon::None);
+    connection.report(status, MessageIcon::None);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "core/platform/database.h"
 
+#include "core/dbaccess.h"
+#include "core/messagesink.h"
 #include "core/platform/recordset.h"
 
 #include <sqlite3.h>
@@ -249,14 +251,26 @@ SqlStatus Database::execScript(const QString& sql)
     return st;
 }
 
+void Database::report(const SqlStatus& status, MessageIcon lostIcon) const
+{
+    if (!sink_ || status.ok)
+        return;
+    if (status.isConnectionFault())
+        sink_->message(kDbConnectionLost, lostIcon);
+    else
+        sink_->message(status.error, MessageIcon::Exclamation);
+}
+
 bool Database::beginTransaction()
 {
     if (transactionDepth_++ > 0)
         return true;
     rollbackPending_ = false;
-    if (exec(QStringLiteral("BEGIN IMMEDIATE")).ok)
+    const SqlStatus st = exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (st.ok)
         return true;
     transactionDepth_ = 0;
+    report(st, MessageIcon::Exclamation);
     return false;
 }
 
@@ -271,8 +285,10 @@ bool Database::commit()
         rollbackPending_ = false;
         return false;
     }
-    if (exec(QStringLiteral("COMMIT")).ok)
+    const SqlStatus st = exec(QStringLiteral("COMMIT"));
+    if (st.ok)
         return true;
+    report(st, MessageIcon::Exclamation);
     exec(QStringLiteral("ROLLBACK"));
     return false;
 }

@@ -12,6 +12,7 @@ struct sqlite3_stmt;
 namespace core {
 
 class MessageSink;
+enum class MessageIcon;
 
 // What a statement did. Converts to true when it ran.
 struct SqlStatus
@@ -60,6 +61,7 @@ public:
     SqlStatus execScript(const QString& sql);
 
     // Transactions nest: only the outermost begin/commit reach the engine; a rollback anywhere rolls back the whole.
+    // A begin or commit that fails is reported through the message sink.
     bool beginTransaction();
     bool commit();
     void rollback();
@@ -70,6 +72,8 @@ public:
     // Where ExecuteSQL/OpenRecordset report failures; may be null (then nothing is shown).
     void setMessageSink(MessageSink* sink) { sink_ = sink; }
     MessageSink* messageSink() const { return sink_; }
+    // Shows a failed status: "数据库连接中断，请检查！" (with lostIcon) for connection faults, else the engine's text.
+    void report(const SqlStatus& status, MessageIcon lostIcon) const;
 
 private:
     bool openWith(const QString& path, int flags);

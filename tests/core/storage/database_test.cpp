@@ -100,6 +100,11 @@ TEST_F(StorageTest, ALockedOrDamagedDatabaseShowsTheConnectionMessage)
     EXPECT_TRUE(st.isConnectionFault());
     ASSERT_EQ(sink.messages.size(), 1);
     EXPECT_EQ(sink.messages[0], kDbConnectionLost);
+    // A transaction that cannot begin is reported too, and its work does not run.
+    bool ran = false;
+    EXPECT_FALSE(InTransaction(ctx->DBConnection, [&] { return ran = true; }));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(sink.messages.value(1), kDbConnectionLost);
     other.exec(QStringLiteral("ROLLBACK"));
 
     ctx->DBConnection.close();
