@@ -123,7 +123,9 @@ QString LinkFilter::DecodeScriptLink(const QString& address, const LinkContext& 
         QString body = core::GetBetween(block, call, QStringLiteral("}"));
         const QString params = core::BeforeFirst(body, QStringLiteral(")"));
         body = core::AfterLast(body, QStringLiteral("{"));
-        body.remove(QStringLiteral("\r\n"));
+        // The function's lines are joined, whatever line ends the page uses.
+        body.remove(QLatin1Char('\r'));
+        body.remove(QLatin1Char('\n'));
         if (!body.contains(QLatin1String("location")))
             continue;
         QString expr = trimSpaces(core::GetBetween(body, QStringLiteral("location"), QStringLiteral("location")));

@@ -83,6 +83,8 @@ public:
     virtual void ResetTreeIcons() = 0;
     // Refills the list pane for the selected node when it is not the node already shown.
     virtual void RefreshSelectedNode() = 0;
+    // Chapter list: the first row whose address equals `address` (exactly) shows this volume name.
+    virtual void setChapterVolume(const QString& address, const QString& volume) = 0;
 
     // Toolbar: shows "Stop" while running, "AllReNew" otherwise; then the command states.
     virtual void showRunning(bool running) = 0;

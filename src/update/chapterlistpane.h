@@ -1,0 +1,45 @@
+// The chapter list of the main window as the download runs see it: rows of the selected novel's chapters with their
+// selection, and the few changes the runs make to it. The window implements it; tests fake it.
+#pragma once
+
+#include <QString>
+
+namespace update {
+
+// What a new list row shows.
+struct ChapterRow
+{
+    qint64 id = 0;
+    QString title;
+    QString time; // "YYYY-MM-DD HH:MM"
+    QString address;
+    QString volume;
+    qint64 length = 0;
+};
+
+class ChapterListPane
+{
+public:
+    virtual ~ChapterListPane() = default;
+
+    // Rows are counted from 0; a chapter row's key is "章节" + its id.
+    virtual int rowCount() const = 0;
+    virtual qint64 rowChapterId(int row) const = 0;
+    virtual QString rowTitle(int row) const = 0;
+    virtual QString rowAddress(int row) const = 0;
+    virtual bool isRowSelected(int row) const = 0;
+    virtual void setRowSelected(int row, bool selected) = 0;
+    virtual void scrollToRow(int row) = 0;
+    // Inserts an unread (bold) row before `row`; rowCount() appends.
+    virtual void insertChapterRow(int row, const ChapterRow& data) = 0;
+    virtual void removeRow(int row) = 0;
+    virtual void setRowLength(int row, qint64 length) = 0;
+    // Fills the list again from the database for the selected node (as a fresh click on it would).
+    virtual void reloadChapters() = 0;
+    // Selects the row alone and shows its chapter in the browser pane, marking it read.
+    virtual void showRow(int row) = 0;
+    // Empties the browser pane.
+    virtual void showBlank() = 0;
+};
+
+} // namespace update

@@ -1,0 +1,180 @@
+#include "update/linkharvester.h"
+
+#include "core/dbaccess.h"
+#include "core/platform/htmldocument.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+#include "update/linkfilter.h"
+#include "update/textutil.h"
+
+namespace update {
+
+namespace {
+
+constexpr int kMaxTitle = 250;
+
+// One link's title and address, the shared steps of GetLinks and GetLinks2.
+void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, QString& title)
+{
+    title = link.innerText();
+    if (title.size() > kMaxTitle)
+        title.truncate(kMaxTitle);
+    title = trimSpaces(title);
+
+    QString a = link.href();
+    a.remove(QStringLiteral("about:blank"));
+    a.remove(QStringLiteral("about:"));
+    a = trimSpaces(a);
+    if (!a.isEmpty()) {
+        if (seen.contains(a))
+            a.clear();
+        else
+            seen.insert(a);
+    }
+    if (trimSpaces(a).startsWith(QLatin1Char('#'))) {
+        const QString outer = link.outerHtml();
+        const bool onclick = outer.contains(QLatin1String("onclick"), Qt::CaseInsensitive);
+        if (onclick && outer.contains(QLatin1String("window.open"), Qt::CaseInsensitive)) {
+            a = core::GetBetween(outer, QStringLiteral("("), QStringLiteral(")"));
+            a.remove(QLatin1Char('\''));
+            a.remove(QLatin1Char('"'));
+        } else if (onclick) {
+            a = core::GetBetween(outer, QStringLiteral("onclick"), QStringLiteral(")"));
+            a.remove(QLatin1Char('='));
+            a.remove(QLatin1Char(' '));
+            if (a.startsWith(QLatin1Char('\'')) || a.startsWith(QLatin1Char('"')))
+                a.remove(0, 1);
+            a += QLatin1Char(')');
+        } else {
+            a.clear();
+        }
+    }
+    url = a;
+}
+
+bool startsWithWebScheme(const QString& lower)
+{
+    return lower.startsWith(QLatin1String("http:")) || lower.startsWith(QLatin1String("https:"));
+}
+
+} // namespace
+
+bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList& titles, const bool& stop,
+                             const std::function<void()>& yield)
+{
+    const core::HtmlDocument doc(html);
+    if (stop)
+        return false;
+    const QList<core::HtmlElement> links = doc.links();
+    if (links.isEmpty())
+        return false;
+    urls = QStringList(links.size());
+    titles = QStringList(links.size());
+    QSet<QString> seen;
+    seen.reserve(links.size());
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (yield)
+            yield();
+        readLink(links[i], seen, urls[i], titles[i]);
+    }
+    return true;
+}
+
+StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, const QString& novelId,
+                                                   const std::function<void()>& yield)
+{
+    StoredAddresses stored;
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by "
+                                            "Displayorder"),
+                             ctx.DBConnection, {novelId})) {
+        stored.ok = false;
+        return stored;
+    }
+    QStringList parts;
+    parts.reserve(rs.RecordCount());
+    stored.lowerCase.reserve(rs.RecordCount());
+    for (const auto& row : rs.rows()) {
+        if (yield)
+            yield();
+        const QString comeFrom = row.empty() ? QString() : core::FieldText(row[0]);
+        parts.append(comeFrom);
+        stored.lowerCase.insert(comeFrom.toLower());
+    }
+    if (!parts.isEmpty())
+        stored.list = QStringLiteral("||") + parts.join(QStringLiteral("||")) + QStringLiteral("||");
+    return stored;
+}
+
+bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId, const QString& needDelUrl,
+                              const QString& html, const QString& pageUrl, QList<LinkRecord>& subLinks,
+                              const bool& stop, const std::function<void()>& yield)
+{
+    QString root, dir;
+    core::SplitPageUrl(pageUrl, root, dir);
+    const core::HtmlDocument doc(html);
+    if (stop)
+        return false;
+    const QList<core::HtmlElement> links = doc.links();
+    if (links.isEmpty())
+        return false;
+    subLinks = QList<LinkRecord>(links.size());
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        if (yield)
+            yield();
+        readLink(links[i], seen, subLinks[i].Url, subLinks[i].Title);
+        const QString lower = subLinks[i].Url.toLower();
+        if (lower.contains(QLatin1String("window.")) ||
+            (lower.contains(QLatin1Char(':')) && !startsWithWebScheme(lower)))
+            subLinks[i].Url.clear();
+    }
+
+    const StoredAddresses stored = ReadStoredAddresses(ctx, novelId, yield);
+    const QString lowerSkip = needDelUrl.toLower();
+    const QString lowerDir = dir.toLower();
+    for (LinkRecord& link : subLinks) {
+        if (yield)
+            yield();
+        if (link.Url.isEmpty())
+            continue;
+        QString u = link.Url;
+        if (!u.toLower().startsWith(QLatin1String("http"))) {
+            if (u.startsWith(QLatin1Char('/')))
+                u = root + u.mid(1);
+            else if (u.startsWith(QLatin1String("../")))
+                u = resolveParentRelative(dir, u);
+            else
+                u = dir + QLatin1Char('/') + u;
+        }
+        const QString lu = u.toLower();
+        if (LinkFilter::DropFileLink(u) || lu.left(lowerDir.size()) != lowerDir || u.endsWith(QLatin1Char('/')) ||
+            lowerSkip.contains(lu + QLatin1Char('(')) || stored.contains(u))
+            u.clear();
+        link.Url = u;
+    }
+    return true;
+}
+
+QString LinkHarvester::GetCssUrl(const QString& html, const QString& pageUrl)
+{
+    QString t = core::GetBetweenStrict(html, QStringLiteral("href="), QStringLiteral(".css"));
+    if (t.isEmpty())
+        return QString();
+    t.remove(QLatin1Char('"'));
+    t.remove(QLatin1Char('\''));
+    t += QStringLiteral(".css");
+    if (startsWithWebScheme(t.toLower()))
+        return t;
+    QString root, dir;
+    core::SplitPageUrl(pageUrl, root, dir);
+    if (t.startsWith(QLatin1Char('/')))
+        return root + t.mid(1);
+    if (t.startsWith(QLatin1String("../")))
+        return resolveParentRelative(dir, t);
+    return dir + QLatin1Char('/') + t;
+}
+
+} // namespace update

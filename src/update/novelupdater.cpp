@@ -1,0 +1,743 @@
+#include "update/novelupdater.h"
+
+#include "core/chinesescript.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/platform/regex.h"
+#include "core/programcontext.h"
+#include "core/recordarrays.h"
+#include "core/sitesigns.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+#include "update/feedreader.h"
+#include "update/linkharvester.h"
+#include "update/pagedecoder.h"
+#include "update/textutil.h"
+#include "update/volumedetector.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace update {
+
+namespace {
+
+constexpr int kMaxLinkText = 250;
+constexpr int kMaxAuthor = 80;
+const QString kTag = QStringLiteral("<[\\s\\S]+?>");
+const QString kIdeographicSpaces = QStringLiteral("\u3000\u3000");
+
+bool startsWithWebScheme(const QString& text)
+{
+    return text.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+}
+
+// Every match of a pattern as a list (match texts may themselves hold "||").
+QStringList allMatches(const QString& text, const QString& pattern)
+{
+    QStringList out;
+    const core::Regex re(pattern);
+    for (const core::Regex::Match& m : re.matchAll(text))
+        out.append(m.captured());
+    return out;
+}
+
+// A cover file name from a page: no separators, no name of a file the novel's folder already uses for itself.
+QString safeCoverName(const QString& raw)
+{
+    QString name = core::SafeFileName(raw);
+    name.remove(QChar(0));
+    static const QRegularExpression chapterFile(QStringLiteral("^\\d+\\.htm$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QString lower = name.toLower();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("cover.jpg");
+    if (lower == QLatin1String("list.htm") || lower == QLatin1String("css.css") || chapterFile.match(name).hasMatch())
+        return QStringLiteral("cover_") + name;
+    return name;
+}
+
+// The bare value of an attribute that follows "href=" (its first quoted part; quotes, ">" and line breaks
+// dropped; "=" kept for query strings).
+QString cleanHrefValue(const QString& text)
+{
+    QString v = text;
+    if (v.contains(QLatin1Char('"')))
+        v = core::GetBetween(v, QStringLiteral("\""), QStringLiteral("\""));
+    else if (v.contains(QLatin1Char('\'')))
+        v = core::GetBetween(v, QStringLiteral("'"), QStringLiteral("'"));
+    v.remove(QLatin1Char('"'));
+    v.remove(QLatin1Char('>'));
+    v.remove(QLatin1Char('\''));
+    v.remove(QStringLiteral("\r\n"));
+    return trimSpaces(v);
+}
+
+} // namespace
+
+NovelUpdater::NovelUpdater(core::ProgramContext& ctx, const core::RecordArrays& arrays, UpdateState& state,
+                           QNetworkAccessManager& nam, MainWindowView& view, ChapterListEditor& editor,
+                           const SiteHosts& hosts)
+    : ctx_(ctx), arrays_(arrays), state_(state), view_(view), editor_(editor), hosts_(hosts),
+      fetcher_(ctx, state, nam, hosts_), linkFilter_(hosts_), scriptDecoder_(hosts_)
+{}
+
+void NovelUpdater::yield()
+{
+    ctx_.yieldEvents();
+}
+
+QString NovelUpdater::DecodeHtml(const QByteArray& bytes)
+{
+    return update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
+}
+
+bool NovelUpdater::LoadNovelRule(const QString& novelId)
+{
+    core::NovelRecord& n = state_.CurNovel;
+    n.NovelID = novelId;
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, QStringLiteral("select * from book_novel where NovelID=?"), ctx_.DBConnection,
+                             {novelId}) ||
+        rs.atEnd())
+        return false;
+    auto text = [&rs](const char* name) { return core::FieldText(rs.field(QString::fromLatin1(name))); };
+    n.NovelName = text("NovelName");
+    n.Author = text("Author");
+    n.Brief = text("Brief");
+    n.BookImg = text("BookImg");
+    const QString end = text("bIsEnd").trimmed().toLower();
+    n.bIsEnd = !end.isEmpty() && end != QLatin1String("0") && end != QLatin1String("false");
+    n.ListUrl = text("ListUrl");
+    n.ListStart = text("ListStart");
+    n.ListEnd = text("ListEnd");
+    n.VolumeStart = text("VolumeStart");
+    n.VolumeEnd = text("VolumeEnd");
+    if (n.VolumeStart.isEmpty()) {
+        for (const core::SiteRecord& site : arrays_.Sites) {
+            if (site.VolumeStart.isEmpty() || core::siteAddressCore(site.url).isEmpty())
+                continue;
+            QString host = site.url;
+            for (const char* prefix : {"http://www", "https://www", "http://", "https://"})
+                host.remove(QString::fromLatin1(prefix));
+            if (n.ListUrl.contains(host)) {
+                n.VolumeStart = site.VolumeStart;
+                n.VolumeEnd = site.VolumeEnd;
+                break;
+            }
+        }
+    }
+    n.ContentStart = text("ContentStart");
+    n.ContentEnd = text("ContentEnd");
+    n.NeedDelStr = text("NeedDelStr");
+    n.NeedDelUrl = text("NeedDelUrl");
+    n.BaseUrl = core::NovelBaseUrl(n.ListUrl);
+    n.SiteRoot = core::NovelSiteRoot(n.ListUrl);
+    return true;
+}
+
+QString NovelUpdater::AppendNoCacheParam(const QString& url) const
+{
+    if (url.endsWith(QLatin1Char('/')) || HttpFetcher::isLocalPath(url))
+        return url;
+    for (const QString& suffix : hosts_.NoCacheHostSuffixes)
+        if (!suffix.isEmpty() && url.contains(suffix))
+            return url;
+    const int n = int(QRandomGenerator::global()->bounded(100));
+    return url + (url.contains(QLatin1Char('?')) ? QStringLiteral("&tempafd=") : QStringLiteral("?tempafd=")) +
+           QString::number(n);
+}
+
+UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
+                                       int UpdateMode)
+{
+    scripts_.clear();
+    hadScripts_ = false;
+    pageText_.clear();
+    state_.CutListText.clear();
+
+    PrefetchScriptList(ListHtml);
+    status(QStringLiteral("<<") + state_.CurNovel.NovelName + QStringLiteral(">>目录下载完毕，正在取出目录内容..."));
+    ApplyBaseHref(ListHtml);
+    if (ctx_.bIsGetOtherInfo || UpdateMode == OtherInfo) {
+        if (!FetchNovelInfo(ListHtml, UpdateMode))
+            return state_.bIsStop && UpdateMode != OtherInfo ? UpdateResult::Stopped : UpdateResult::InfoDone;
+    }
+    TakeScriptBlocks(ListHtml);
+    QString cut = NormalizeCutText(CutListText(ListHtml, ListStart, ListEnd));
+    state_.CutListText = cut;
+    state_.DownListRows.clear();
+
+    if (IsFeedText(cut)) {
+        if (!ReadFeedLinks(cut))
+            return UpdateResult::NoChapters;
+    } else {
+        if (!HarvestAnchors(cut))
+            return state_.bIsStop ? UpdateResult::Stopped : UpdateResult::NoChapters;
+        DetectVolumes(cut);
+        RunLinkLoop();
+        DecodeScriptLists();
+    }
+    CleanHarvestedLinks();
+    if (UpdateMode == VolumeNames) {
+        UpdateStoredVolumes();
+        return UpdateResult::VolumesUpdated;
+    }
+    state_.AllLinkUrls = state_.LinkUrls;
+    if (UpdateMode == ListOnly)
+        return UpdateResult::ListReady;
+    if (!DropStoredLinks()) {
+        status(QStringLiteral("更新小说<<") + state_.CurNovel.NovelName + QStringLiteral(">>失败，无法读取已存章节"));
+        return UpdateResult::Failed;
+    }
+    StripNewMarks();
+    ApplySkipList();
+    SelectChaptersManually();
+    if (downloadPhase_)
+        downloadPhase_();
+    return UpdateResult::Selected;
+}
+
+void NovelUpdater::PrefetchScriptList(QString& ListHtml)
+{
+    const core::NovelRecord& n = state_.CurNovel;
+    const QString lowerList = n.ListUrl.toLower();
+    const bool siteA = !hosts_.TxtListHost.isEmpty() && lowerList.contains(hosts_.TxtListHost.toLower() + u'/');
+    const QString ownForm = QLatin1Char('.') + hosts_.OwnScriptListHost + QLatin1Char('/');
+    const bool siteB = !hosts_.OwnScriptListHost.isEmpty() && lowerList.contains(ownForm.toLower());
+    const bool siteC = !hosts_.PrintListHost.isEmpty() &&
+                       lowerList.contains(QLatin1Char('.') + hosts_.PrintListHost.toLower() + QLatin1Char('/'));
+
+    if (siteA || siteB) {
+        const QStringList tags = allMatches(ListHtml, QStringLiteral("<script src=[\\s\\S]+?.>"));
+        for (const QString& tag : tags) {
+            if (!(siteB && tag.contains(ownForm)) && !tag.contains(QLatin1String(".txt")))
+                continue;
+            QString src = core::GetBetween(tag, QStringLiteral("<script src="), QStringLiteral(">"));
+            src.remove(QLatin1Char('"'));
+            src.remove(QLatin1Char('\''));
+            if (src.isEmpty())
+                return;
+            if (src.startsWith(QLatin1Char('/'))) {
+                const QString slashForm = QLatin1Char('.') + hosts_.SlashScriptHost + QLatin1Char('/');
+                src = (!hosts_.SlashScriptHost.isEmpty() && src.contains(slashForm)) ? QStringLiteral("http:/") + src
+                                                                                     : n.SiteRoot + src;
+            }
+            if (!startsWithWebScheme(src))
+                src = n.BaseUrl + QLatin1Char('/') + src;
+            state_.bIsGetFail = false;
+            const QByteArray bytes = fetcher_.HttpGetBytes(src);
+            if (bytes.isEmpty() || state_.bIsGetFail) {
+                ListHtml.clear();
+                return;
+            }
+            ListHtml = DecodeHtml(bytes);
+            if (!siteB) {
+                QString list = core::GetBetween(ListHtml, QStringLiteral("('"), QStringLiteral("')"));
+                if (list.isEmpty())
+                    list = core::GetBetween(ListHtml, QStringLiteral("(\""), QStringLiteral("\")"));
+                ListHtml = list;
+            }
+            if (ListHtml.endsWith(QLatin1Char(';')))
+                ListHtml.chop(1);
+            ListHtml.replace(QStringLiteral("<\\/a>"), QStringLiteral("</a>"));
+            return;
+        }
+        return;
+    }
+    if (!siteC)
+        return;
+    const QStringList tags = allMatches(
+        ListHtml, QStringLiteral("<script language=\"JavaScript\" type=\"text/JavaScript\"  src=\"/list/[\\s\\S]+?.>"));
+    QString acc;
+    for (const QString& tag : tags) {
+        QString src = core::GetBetween(tag, QStringLiteral("src=\""), QStringLiteral("\""));
+        if (src.startsWith(QLatin1Char('/')))
+            src = n.SiteRoot + src;
+        state_.bIsGetFail = false;
+        const QByteArray bytes = fetcher_.HttpGetBytes(src);
+        if (bytes.isEmpty() || state_.bIsGetFail) {
+            ListHtml.clear();
+            continue;
+        }
+        ListHtml = DecodeHtml(bytes);
+        const QStringList calls = allMatches(ListHtml, QStringLiteral("printlist_m\\([\\s\\S]+?\\);"));
+        if (calls.isEmpty())
+            continue;
+        // The first call of each script is the list's own header, not a chapter.
+        for (qsizetype i = 1; i < calls.size(); ++i) {
+            const QStringList f = calls[i].split(QLatin1Char(','));
+            if (f.size() < 8)
+                continue;
+            QString file = f[5], title = f[7];
+            file.remove(QLatin1Char('\''));
+            title.remove(QLatin1Char('\''));
+            acc += QStringLiteral("<a href=") + n.BaseUrl + QLatin1Char('/') + file + QStringLiteral(".html>") + title +
+                   QStringLiteral("</a>\r\n");
+        }
+        ListHtml = acc;
+    }
+}
+
+void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
+{
+    const core::Regex re(QStringLiteral("<base href=[\\s\\S]+?>"));
+    const QList<core::Regex::Match> m = re.matchAll(ListHtml);
+    if (m.isEmpty())
+        return;
+    QString base = m.first().captured();
+    for (const char* piece : {"<base href=", "/>", ">", "'", "\"", " "})
+        base.remove(QString::fromLatin1(piece));
+    // Only an absolute address can stand for the page's folder; a relative one would break every link.
+    if (!startsWithWebScheme(base))
+        return;
+    QString root, dir;
+    core::SplitPageUrl(base, root, dir);
+    if (root.isEmpty())
+        return;
+    state_.CurNovel.SiteRoot = root;
+    state_.CurNovel.BaseUrl = dir;
+}
+
+QString NovelUpdater::resolveInfoAddress(const QString& address, const QString& pageUrl) const
+{
+    if (address.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+        return address;
+    QString root, dir;
+    core::SplitPageUrl(pageUrl, root, dir);
+    if (address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1Char('\\')))
+        return root + address.mid(1);
+    if (address.startsWith(QLatin1String("../")))
+        return resolveParentRelative(dir, address);
+    return dir + QLatin1Char('/') + address;
+}
+
+QString NovelUpdater::saveCover(const QString& coverAddress, const QString& infoUrl)
+{
+    const QString address = resolveInfoAddress(coverAddress, infoUrl);
+    const QString chm = ctx_.ProgramFolder + QStringLiteral("/chm");
+    const QString folder = chm + QLatin1Char('/') + state_.CurNovel.NovelID;
+    if (!core::EnsureFolder(chm) || !core::EnsureFolder(folder))
+        return QString();
+    QString path = folder + QLatin1Char('/') + safeCoverName(core::AfterLast(address, QStringLiteral("/")));
+    state_.bIsGetFail = false;
+    const QByteArray bytes = fetcher_.HttpGetBytes(HttpFetcher::CleanDownloadUrl(address));
+    if (bytes.isEmpty() || state_.bIsGetFail || !core::SaveBytesToFile(bytes, path))
+        return QString();
+    if (ctx_.settings.bIsJudgePicExt == QLatin1String("1")) {
+        const QString type = core::ImageTypeOfBytes(bytes);
+        const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString ext = dot > slash ? path.mid(dot).toLower().trimmed() : QString();
+        if (!type.isEmpty() && QLatin1Char('.') + type != ext) {
+            const QString moved = (dot > slash ? path.left(dot) : path) + QLatin1Char('.') + type;
+            if (core::MoveFile(path, moved))
+                path = moved;
+        }
+    }
+    return path;
+}
+
+bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
+{
+    ctx_.bIsGetOtherInfo = false;
+    core::NovelRecord& n = state_.CurNovel;
+    core::SiteSignRecord rule;
+    core::FindSiteSignForUrl(arrays_, rule, n.ListUrl);
+
+    QString infoUrl;
+    if (!rule.BriefUrlStart.isEmpty() && !rule.BriefUrlEnd.isEmpty()) {
+        if (rule.BriefUrlStart == QLatin1String("#") && rule.BriefUrlEnd == QLatin1String("#")) {
+            infoUrl = n.ListUrl;
+        } else {
+            QString a = core::GetBetweenLast(ListHtml, rule.BriefUrlStart, rule.BriefUrlEnd);
+            if (!a.isEmpty()) {
+                a = cleanHrefValue(core::AfterLast(a, QStringLiteral("href=")));
+                const qsizetype blank = a.indexOf(QLatin1Char(' '));
+                if (blank >= 0)
+                    a.truncate(blank);
+                if (!a.isEmpty() && !a.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
+                    const bool rooted = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('\\'));
+                    a = rooted ? n.SiteRoot + a.mid(1) : n.BaseUrl + QLatin1Char('/') + a;
+                }
+                infoUrl = a;
+            }
+        }
+    }
+    if (infoUrl.isEmpty()) {
+        if (UpdateMode == OtherInfo) {
+            status(QStringLiteral("无相关信息"));
+            return false;
+        }
+        return true;
+    }
+
+    // The list page's charset stays for the phases that follow.
+    const QString listCharset = state_.CurCharset;
+    state_.bIsGetFail = false;
+    const QByteArray bytes = fetcher_.HttpGetBytes(infoUrl);
+    if (state_.bIsStop)
+        return false;
+    const QString page = (bytes.isEmpty() || state_.bIsGetFail) ? QString() : DecodeHtml(bytes);
+
+    QString author;
+    if (!rule.AuthorStart.isEmpty() && !rule.AuthorEnd.isEmpty()) {
+        author = core::RegExpRemove(kTag, core::GetBetweenLast(page, rule.AuthorStart, rule.AuthorEnd));
+        if (author.contains(QLatin1Char('>')))
+            author = core::AfterLast(author, QStringLiteral(">"));
+        for (const char* piece : {"&nbsp;", "|", "\r", "\n", "\t"})
+            author.remove(QString::fromLatin1(piece));
+        author = trimSpaces(author);
+    }
+
+    QString brief;
+    if (!rule.BriefStart.isEmpty() && !rule.BriefEnd.isEmpty()) {
+        brief = core::GetBetweenLast(page, rule.BriefStart, rule.BriefEnd);
+        for (const char* br : {"<br>", "<br />", "<br/>"})
+            brief.replace(QString::fromLatin1(br), QStringLiteral("\r\n"));
+        brief = core::RegExpRemove(kTag, brief);
+        if (brief.contains(QLatin1Char('>')))
+            brief = core::AfterLast(brief, QStringLiteral(">"));
+        if (brief.contains(QLatin1Char('<')))
+            brief = core::BeforeFirst(brief, QStringLiteral("<"));
+        brief.remove(QStringLiteral("&nbsp;"));
+        brief.remove(QLatin1Char(' '));
+        brief.remove(QLatin1Char('\t'));
+        brief.remove(QChar(0x3000));
+        for (int i = 0; i < 5; ++i)
+            brief.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\r\n"));
+        if (brief.size() > 2 && brief.startsWith(QLatin1String("\r\n")))
+            brief.remove(0, 2);
+        if (brief.size() > 1) {
+            while (brief.startsWith(QLatin1Char('\n')))
+                brief.remove(0, 1);
+            if (brief.size() > 1)
+                while (brief.startsWith(QLatin1Char('\r')))
+                    brief.remove(0, 1);
+        }
+        brief.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
+        brief.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        brief.replace(QStringLiteral("<br>"), QStringLiteral("\r\n") + kIdeographicSpaces);
+        brief = kIdeographicSpaces + brief;
+        brief = core::NormalizeText(brief, ctx_.settings.charset);
+        brief.remove(QStringLiteral("???"));
+        brief.remove(QStringLiteral("??"));
+    }
+
+    QString coverPath;
+    if (!rule.BookImgUrlStart.isEmpty() && !rule.BookImgUrlEnd.isEmpty()) {
+        QString a = core::GetBetweenLast(page, rule.BookImgUrlStart, rule.BookImgUrlEnd);
+        if (a.toLower().contains(QLatin1String("src=")))
+            a = core::GetBetweenLast(a, QStringLiteral("src="), QStringLiteral(">"));
+        const qsizetype blank = a.indexOf(QLatin1Char(' '));
+        if (blank >= 0)
+            a.truncate(blank);
+        a.remove(QLatin1Char('"'));
+        a.remove(QLatin1Char('\''));
+        a = trimSpaces(a);
+        if (!a.isEmpty())
+            coverPath = saveCover(a, infoUrl);
+    }
+    state_.CurCharset = listCharset;
+
+    if (!author.isEmpty() || !brief.isEmpty() || !coverPath.isEmpty()) {
+        core::Recordset rs;
+        if (core::OpenRecordset(rs, QStringLiteral("select NovelID from book_novel where NovelID=?"), ctx_.DBConnection,
+                                {n.NovelID}) &&
+            !rs.atEnd()) {
+            QStringList sets;
+            QVariantList params;
+            if (!author.isEmpty() && author.size() <= kMaxAuthor) {
+                sets << QStringLiteral("Author=?");
+                params << author;
+            }
+            if (!brief.isEmpty()) {
+                sets << QStringLiteral("Brief=?");
+                params << brief;
+            }
+            if (!coverPath.isEmpty() && coverPath.size() < 251) {
+                sets << QStringLiteral("BookImg=?");
+                params << core::AfterLast(coverPath, QStringLiteral("/"));
+            }
+            if (!sets.isEmpty()) {
+                params << n.NovelID;
+                if (core::ExecuteSQL(ctx_.DBConnection,
+                                     QStringLiteral("update book_novel set ") + sets.join(u',') +
+                                         QStringLiteral(" where NovelID=?"),
+                                     params)) {
+                    if (!author.isEmpty() && author.size() <= kMaxAuthor)
+                        n.Author = author;
+                    if (!brief.isEmpty())
+                        n.Brief = brief;
+                    if (!coverPath.isEmpty() && coverPath.size() < 251)
+                        n.BookImg = coverPath;
+                }
+            }
+        }
+    }
+    if (!author.isEmpty()) {
+        core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update pri_mynovel set ZZ=? where WJLJ=?"),
+                         {n.Author.left(kMaxAuthor), core::BookcasePath(ctx_, n.NovelID)});
+    }
+    status(QStringLiteral("作者等信息已取得"));
+    return UpdateMode != OtherInfo;
+}
+
+void NovelUpdater::TakeScriptBlocks(QString& ListHtml)
+{
+    scripts_ = allMatches(ListHtml, QStringLiteral("<script[\\s\\S]+?</script>"));
+    hadScripts_ = !scripts_.isEmpty();
+    for (const QString& s : std::as_const(scripts_))
+        ListHtml.remove(s, Qt::CaseSensitive);
+    pageText_ = ListHtml;
+}
+
+QString NovelUpdater::CutListText(const QString& ListHtml, const QString& ListStart, const QString& ListEnd)
+{
+    QString cut;
+    if (!ListStart.isEmpty() && !ListEnd.isEmpty())
+        cut = core::GetBetween(ListHtml, ListStart, ListEnd);
+    else if (!ListStart.isEmpty())
+        cut = core::AfterLast(ListHtml, ListStart);
+    else if (!ListEnd.isEmpty())
+        cut = core::BeforeFirst(ListHtml, ListEnd);
+    else
+        cut = ListHtml;
+    return cut.isEmpty() ? ListHtml : cut;
+}
+
+QString NovelUpdater::NormalizeCutText(const QString& cutText) const
+{
+    QString t = core::NormalizeText(cutText, ctx_.settings.charset);
+    t.remove(QStringLiteral("<!---->"));
+    t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    if (state_.CurCharset.toLower() == QLatin1String("big5"))
+        t = core::ConvertChineseScript(t, false);
+    return t;
+}
+
+bool NovelUpdater::IsFeedText(const QString& cutText)
+{
+    return cutText.startsWith(QLatin1String("<?xml version=")) || cutText.startsWith(QLatin1String("<rss version"));
+}
+
+bool NovelUpdater::ReadFeedLinks(const QString& cutText)
+{
+    QString feedTitle;
+    if (FeedReader::ParseRssFeed(cutText, feedTitle, state_.FeedItems) != 0) {
+        status(noChaptersText());
+        return false;
+    }
+    const qsizetype n = state_.FeedItems.size();
+    state_.LinkUrls = QStringList(n);
+    state_.LinkTitles = QStringList(n);
+    state_.LinkVolumes = QStringList(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        state_.LinkUrls[i] = state_.FeedItems[i].Link;
+        state_.LinkTitles[i] = state_.FeedItems[i].Title;
+    }
+    // A novel added without a name ("新小说" + number) takes the feed's title.
+    const QString& id = state_.CurNovel.NovelID;
+    if (!feedTitle.isEmpty() && core::GetNovelName(ctx_, id).startsWith(QStringLiteral("新小说"))) {
+        if (core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novel set NovelName=? where NovelID=?"),
+                             {feedTitle, id}))
+            view_.SetChangeTreeViewText(id);
+    }
+    return true;
+}
+
+bool NovelUpdater::HarvestAnchors(const QString& cutText)
+{
+    QString anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
+    if (anchors.isEmpty()) {
+        status(noChaptersText());
+        return false;
+    }
+    anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
+    anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
+    if (anchors.isEmpty()) {
+        status(noChaptersText());
+        return false;
+    }
+    anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
+    anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
+    if (!LinkHarvester::GetLinks(anchors, state_.LinkUrls, state_.LinkTitles, state_.bIsStop, [this] { yield(); })) {
+        if (!state_.bIsStop)
+            status(QStringLiteral("无目录内容"));
+        return false;
+    }
+    state_.LinkVolumes = QStringList(state_.LinkUrls.size());
+    return true;
+}
+
+void NovelUpdater::DetectVolumes(const QString& cutText)
+{
+    VolumeDetector::DetectVolumes(cutText, state_.LinkUrls, state_.CurNovel.VolumeStart, state_.CurNovel.VolumeEnd,
+                                  state_.LinkVolumes, [this] { yield(); });
+}
+
+LinkContext NovelUpdater::linkContext() const
+{
+    LinkContext c;
+    c.ListUrl = state_.CurNovel.ListUrl;
+    c.BaseUrl = state_.CurNovel.BaseUrl;
+    c.SiteRoot = state_.CurNovel.SiteRoot;
+    c.NovelName = state_.CurNovel.NovelName;
+    c.scripts = scripts_;
+    c.FilterTitles = ctx_.FilterTitles;
+    c.FilterUrls = ctx_.FilterUrls;
+    return c;
+}
+
+void NovelUpdater::RunLinkLoop()
+{
+    linkFilter_.RunLinkLoop(state_.LinkUrls, state_.LinkTitles, linkContext(), [this] { yield(); });
+}
+
+void NovelUpdater::DecodeScriptLists()
+{
+    ScriptPage page;
+    page.scripts = scripts_;
+    page.hadScripts = hadScripts_;
+    page.pageText = pageText_;
+    page.ListUrl = state_.CurNovel.ListUrl;
+    page.SiteRoot = state_.CurNovel.SiteRoot;
+    page.BaseUrl = state_.CurNovel.BaseUrl;
+    scriptDecoder_.DecodeScriptLists(page, state_.LinkTitles, state_.LinkUrls, state_.LinkVolumes);
+    // The decoders rebuild the arrays together; keep them aligned whatever they did.
+    const qsizetype n = state_.LinkUrls.size();
+    state_.LinkTitles.resize(n);
+    state_.LinkVolumes.resize(n);
+}
+
+void NovelUpdater::CleanHarvestedLinks()
+{
+    const QString& cs = ctx_.settings.charset;
+    state_.LinkTitles.resize(state_.LinkUrls.size());
+    state_.LinkVolumes.resize(state_.LinkUrls.size());
+    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
+        yield();
+        QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(state_.LinkUrls[i], cs));
+        if (url.size() > kMaxLinkText)
+            url.truncate(kMaxLinkText);
+        QString title = core::NormalizeText(state_.LinkTitles[i], cs);
+        if (title.size() > kMaxLinkText)
+            title.truncate(kMaxLinkText);
+        state_.LinkUrls[i] = url;
+        state_.LinkTitles[i] = title;
+    }
+}
+
+void NovelUpdater::UpdateStoredVolumes()
+{
+    const QString& id = state_.CurNovel.NovelID;
+    core::InTransaction(ctx_.DBConnection, [&] {
+        for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
+            const QString& url = state_.LinkUrls[i];
+            const QString& volume = state_.LinkVolumes[i];
+            if (url.isEmpty() || state_.LinkTitles[i].isEmpty() || volume.isEmpty())
+                continue;
+            if (core::ExecuteSQL(ctx_.DBConnection,
+                                 QStringLiteral("update book_novelcontent set Volume=? where ComeFrom=? and NovelID=?"),
+                                 {volume, url, id}))
+                view_.setChapterVolume(url, volume);
+        }
+        return true;
+    });
+    status(QStringLiteral("分卷名已重新取得"));
+}
+
+bool NovelUpdater::DropStoredLinks()
+{
+    const StoredAddresses stored =
+        LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); });
+    if (!stored.ok)
+        return false;
+    state_.StoredAddressList = stored.list;
+    if (stored.lowerCase.isEmpty())
+        return true;
+    for (QString& url : state_.LinkUrls) {
+        yield();
+        if (!url.isEmpty() && stored.contains(url))
+            url.clear();
+    }
+    return true;
+}
+
+void NovelUpdater::StripNewMarks()
+{
+    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
+        yield();
+        QString& title = state_.LinkTitles[i];
+        if (!state_.LinkUrls[i].isEmpty() && title.size() > 3 && title.right(3).toLower() == QLatin1String("new"))
+            title.chop(3);
+    }
+}
+
+void NovelUpdater::ApplySkipList()
+{
+    const QString& skip = state_.CurNovel.NeedDelUrl;
+    if (skip.isEmpty())
+        return;
+    struct Entry
+    {
+        QString address;
+        std::shared_ptr<core::Regex> pattern;
+    };
+    QList<Entry> entries;
+    for (const QString& raw : skip.split(QStringLiteral("||"))) {
+        const QString e = core::BeforeFirst(raw, QStringLiteral("("));
+        if (e.size() >= 4 && e.startsWith(QLatin1String("[[")) && e.endsWith(QLatin1String("]]")))
+            entries.append({QString(), std::make_shared<core::Regex>(e.mid(2, e.size() - 4))});
+        else if (!e.isEmpty())
+            entries.append({e, nullptr});
+    }
+    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
+        yield();
+        QString& url = state_.LinkUrls[i];
+        if (url.isEmpty() || state_.LinkTitles[i].isEmpty())
+            continue;
+        for (const Entry& e : std::as_const(entries)) {
+            const bool hit = e.pattern
+                                 ? (!e.pattern->pattern().isEmpty() && e.pattern->isValid() && e.pattern->contains(url))
+                                 : e.address == url;
+            if (hit) {
+                url.clear();
+                break;
+            }
+        }
+    }
+}
+
+void NovelUpdater::SelectChaptersManually()
+{
+    if (ctx_.settings.bIsManualSelect != QLatin1String("1"))
+        return;
+    const qsizetype n = state_.LinkUrls.size();
+    qsizetype fresh = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!state_.LinkUrls[i].isEmpty() && !state_.LinkTitles[i].isEmpty())
+            ++fresh;
+    if (fresh == 0)
+        return;
+    QVector<ContentSelRecord> sels(n);
+    for (qsizetype i = 0; i < n; ++i)
+        sels[i] = {state_.LinkTitles[i], state_.LinkUrls[i], state_.LinkVolumes.value(i)};
+    ctx_.CurrentNovelID = state_.CurNovel.NovelID;
+    state_.ContentSelCancelled = !editor_.ChooseChapters(sels, state_.CurNovel.NovelID);
+    state_.ContentSels = sels;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (state_.ContentSelCancelled || i >= sels.size()) {
+            state_.LinkUrls[i].clear();
+            continue;
+        }
+        state_.LinkUrls[i] = sels[i].Url;
+        state_.LinkTitles[i] = sels[i].Title;
+        state_.LinkVolumes[i] = sels[i].Volume;
+    }
+}
+
+} // namespace update

@@ -1,0 +1,126 @@
+// The update of one novel: from its decoded contents page, phase by phase, to the link arrays and the list of new
+// chapters. It works on the update state the main window owns and reaches the window only through its seams.
+#pragma once
+
+#include "update/httpfetcher.h"
+#include "update/linkfilter.h"
+#include "update/scriptlistdecoder.h"
+#include "update/services.h"
+#include "update/sitehosts.h"
+#include "update/updatestate.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QNetworkAccessManager;
+
+namespace core {
+class ProgramContext;
+struct RecordArrays;
+} // namespace core
+
+namespace update {
+
+// What an update of one novel does.
+enum UpdateMode : int {
+    FullUpdate = 0,  // new chapters are found, stored and downloaded
+    VolumeNames = 1, // the stored chapters get the volume names of the online list
+    OtherInfo = 2,   // author, synopsis and cover only
+    ListOnly = 3     // the link arrays are filled and nothing is stored
+};
+
+// Where UpdateNovel stopped.
+enum class UpdateResult {
+    NoChapters,     // the page held no chapter links, or the feed could not be read ("该目录页没有章节")
+    Stopped,        // a stop was requested during a fetch of the update
+    InfoDone,       // mode 2: author, synopsis and cover read (or "无相关信息")
+    VolumesUpdated, // mode 1 finished
+    ListReady,      // mode 3 finished: the link arrays and AllLinkUrls hold the list
+    Failed,         // the stored chapters could not be read; nothing was chosen
+    Selected        // mode 0: the link arrays hold the new chapters (non-empty address and title)
+};
+
+class NovelUpdater
+{
+public:
+    NovelUpdater(core::ProgramContext& ctx, const core::RecordArrays& arrays, UpdateState& state,
+                 QNetworkAccessManager& nam, MainWindowView& view, ChapterListEditor& editor,
+                 const SiteHosts& hosts = SiteHosts());
+
+    UpdateState& state() { return state_; }
+    HttpFetcher& fetcher() { return fetcher_; }
+    const SiteHosts& hosts() const { return hosts_; }
+
+    // The last phase of a full update (progress page and download); installed by the chapter download. It runs
+    // after the new chapters are chosen, in mode 0 only.
+    void setDownloadPhase(std::function<void()> phase) { downloadPhase_ = std::move(phase); }
+
+    // LoadNovelRule: the novel's row into CurNovel (NovelID taken at once; other fields kept when there is no row),
+    // with the site table's volume markers when the novel has none, and BaseUrl and SiteRoot derived.
+    bool LoadNovelRule(const QString& novelId);
+
+    // AppendNoCacheParam: the address with "tempafd=" and a number from 0 to 99, unless it ends with "/", is on a
+    // host excepted from it, or is a local path.
+    QString AppendNoCacheParam(const QString& url) const;
+
+    // HttpGetBytes and DecodeHtml on this state.
+    QByteArray HttpGetBytes(const QString& url) { return fetcher_.HttpGetBytes(url); }
+    QString DecodeHtml(const QByteArray& bytes);
+
+    // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed).
+    UpdateResult UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
+
+    // ---- The phases, in their order ----
+    void PrefetchScriptList(QString& ListHtml);
+    void ApplyBaseHref(const QString& ListHtml);
+    // False when the update ends here (mode 2, or a stop after the information page's fetch).
+    bool FetchNovelInfo(const QString& ListHtml, int UpdateMode);
+    void TakeScriptBlocks(QString& ListHtml);
+    static QString CutListText(const QString& ListHtml, const QString& ListStart, const QString& ListEnd);
+    QString NormalizeCutText(const QString& cutText) const;
+    static bool IsFeedText(const QString& cutText);
+    bool ReadFeedLinks(const QString& cutText);
+    bool HarvestAnchors(const QString& cutText);
+    void DetectVolumes(const QString& cutText);
+    void RunLinkLoop();
+    void DecodeScriptLists();
+    void CleanHarvestedLinks();
+    void UpdateStoredVolumes();
+    bool DropStoredLinks();
+    void StripNewMarks();
+    void ApplySkipList();
+    void SelectChaptersManually();
+
+    // The script blocks of the last page, in page order.
+    const QStringList& scriptList() const { return scripts_; }
+
+    // Status texts of the update.
+    static QString noChaptersText() { return QStringLiteral("该目录页没有章节"); }
+
+private:
+    void status(const QString& text) { view_.setStatusText(1, text); }
+    void yield();
+    LinkContext linkContext() const;
+    QString resolveInfoAddress(const QString& address, const QString& pageUrl) const;
+    // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
+    QString saveCover(const QString& coverAddress, const QString& infoUrl);
+
+    core::ProgramContext& ctx_;
+    const core::RecordArrays& arrays_;
+    UpdateState& state_;
+    MainWindowView& view_;
+    ChapterListEditor& editor_;
+    SiteHosts hosts_;
+    HttpFetcher fetcher_;
+    LinkFilter linkFilter_;
+    ScriptListDecoder scriptDecoder_;
+    std::function<void()> downloadPhase_;
+
+    QStringList scripts_;
+    bool hadScripts_ = false;
+    QString pageText_; // the contents page without its script blocks
+};
+
+} // namespace update

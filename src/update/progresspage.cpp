@@ -1,0 +1,62 @@
+#include "update/progresspage.h"
+
+#include "update/services.h"
+#include "update/updatestate.h"
+
+namespace update {
+
+QString ProgressPage::row(qint64 n, const QString& address, const QString& volume, const QString& title)
+{
+    return QStringLiteral("<tr><td>") + address.toHtmlEscaped() + QStringLiteral("</td><td>") + volume.toHtmlEscaped() +
+           QStringLiteral("</td><td>") + title.toHtmlEscaped() + QStringLiteral("</td><td align=center id=downloadview") +
+           QString::number(n) + QStringLiteral("></td></tr>\r\n");
+}
+
+QString ProgressPage::build(const QString& model, const QString& novelName, const QString& rows)
+{
+    QString html = model;
+    html.replace(QStringLiteral("[[BookName]]"), novelName.toHtmlEscaped());
+    html.replace(QStringLiteral("[[Content]]"), rows.isEmpty() ? noContentRow() : rows);
+    return html;
+}
+
+void ProgressPage::markText(QString& html, qint64 n, const QString& stateText)
+{
+    const QString cell = QStringLiteral("downloadview") + QString::number(n);
+    html.replace(cell + QStringLiteral("></td>"), cell + QLatin1Char('>') + stateText + QStringLiteral("</td>"));
+}
+
+void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)
+{
+    markText(state.DownListHtml, n, stateText);
+    if (view.isShowingPage(title()))
+        view.setElementInnerHtml(QStringLiteral("downloadview") + QString::number(n), stateText);
+}
+
+void ProgressPage::show(const UpdateState& state, MainWindowView& view)
+{
+    if (view.isShowingPage(title()) || view.isShowingPage(QString()))
+        view.ShowHtml(state.DownListHtml);
+}
+
+void RowBlocks::add(qint64 n, const QString& row)
+{
+    const qsizetype block = qsizetype(n / 100);
+    if (blocks_.size() <= block)
+        blocks_.resize(block + 1);
+    blocks_[block] += row;
+}
+
+QString RowBlocks::join() const
+{
+    qsizetype size = 0;
+    for (const QString& b : blocks_)
+        size += b.size();
+    QString out;
+    out.reserve(size);
+    for (const QString& b : blocks_)
+        out += b;
+    return out;
+}
+
+} // namespace update

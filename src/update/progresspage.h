@@ -1,0 +1,46 @@
+// The progress page of a download run: the template with the novel's name and one row per chapter, whose status
+// cell turns done or failed as the chapter finishes. The page is kept as text in the update state and mirrored into
+// the browser pane while the pane shows it.
+#pragma once
+
+#include <QString>
+
+namespace update {
+
+class MainWindowView;
+struct UpdateState;
+
+class ProgressPage
+{
+public:
+    static QString title() { return QStringLiteral("Pelvora下载列表"); }
+    static QString doneText() { return QStringLiteral("下载完成"); }       // one-by-one download
+    static QString queueDoneText() { return QStringLiteral("下载成功"); }  // parallel queue
+    static QString failedText() { return QStringLiteral("<font color=red>下载失败</font>"); }
+    static QString noContentRow() { return QStringLiteral("<tr><td colspan=3 align=center>没有新内容</td></tr>"); }
+
+    // One table row; the texts from the site are HTML-escaped.
+    static QString row(qint64 n, const QString& address, const QString& volume, const QString& title);
+    // The template with "[[BookName]]" and then "[[Content]]" replaced (the no-content row for empty rows).
+    static QString build(const QString& model, const QString& novelName, const QString& rows);
+    // Marks a waiting cell in the text; a cell already marked keeps its first state.
+    static void markText(QString& html, qint64 n, const QString& stateText);
+
+    // Marks cell n in DownListHtml and, while the pane shows the progress page, in the pane.
+    static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
+    // Shows DownListHtml when the pane shows the progress page or nothing; otherwise keeps it for later.
+    static void show(const UpdateState& state, MainWindowView& view);
+};
+
+// Collects rows in blocks of 100 and joins them once, so long lists do not grow one text row by row.
+class RowBlocks
+{
+public:
+    void add(qint64 n, const QString& row);
+    QString join() const;
+
+private:
+    QList<QString> blocks_;
+};
+
+} // namespace update

@@ -1,0 +1,188 @@
+#include "update/scriptlistdecoder.h"
+
+#include "core/stringroutines.h"
+#include "update/textutil.h"
+
+namespace update {
+
+namespace {
+
+// The arrays made anew (all empty) or resized (entries within the size kept).
+void recreate(QStringList& titles, QStringList& urls, QStringList& volumes, qsizetype size)
+{
+    titles = QStringList(size);
+    urls = QStringList(size);
+    volumes = QStringList(size);
+}
+
+void resizeAll(QStringList& titles, QStringList& urls, QStringList& volumes, qsizetype size)
+{
+    titles.resize(size);
+    urls.resize(size);
+    volumes.resize(size);
+}
+
+// An item less its call prefix and its closing characters; empty when it is too short.
+QString inner(const QString& item, int head, int tail)
+{
+    return item.size() >= head + tail ? item.mid(head, item.size() - head - tail) : QString();
+}
+
+QString unquoted(QString field, QChar quote = QLatin1Char('"'))
+{
+    field.remove(quote);
+    return field;
+}
+
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+void decodeArrayTable(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
+{
+    const QStringList items =
+        matchItems(core::RegExpMatchList(page.scripts.value(0), QStringLiteral("new Array\\([\\s\\S]+?\"\\)")));
+    if (items.isEmpty())
+        return;
+    recreate(titles, urls, volumes, items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QStringList f = inner(items[i], 10, 2).split(QLatin1Char(','));
+        if (f.size() > 7)
+            titles[i] = QStringLiteral("第") + unquoted(f[7]) + QStringLiteral("章：") + unquoted(f[4]);
+        if (f.size() > 3)
+            urls[i] = page.SiteRoot + QStringLiteral("cgi-bin/disp_chapter?workid=") + unquoted(f[3]) +
+                      QStringLiteral("&chapterid=") + unquoted(f[2]);
+        volumes[i] = QStringLiteral("第 ") + unquoted(f[0]) + QStringLiteral(" 卷");
+    }
+}
+
+void decodeOpenNew(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
+{
+    const QStringList items =
+        matchItems(core::RegExpMatchList(page.pageText, QStringLiteral("opennew\\('[\\s\\S]+?</a>")));
+    if (items.isEmpty())
+        return;
+    recreate(titles, urls, volumes, items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QStringList parts = inner(items[i], 9, 4).split(QLatin1Char('>'));
+        if (parts.size() > 1)
+            titles[i] = parts[1];
+        urls[i] = unquoted(parts[0].chopped(qMin<qsizetype>(3, parts[0].size())), QLatin1Char('\''));
+    }
+}
+
+void decodeShowChapter(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
+{
+    QString chapterUrl = page.ListUrl;
+    chapterUrl.replace(QStringLiteral("Directory."), QStringLiteral("Chapter."), Qt::CaseInsensitive);
+    for (qsizetype j = 0; j < page.scripts.size(); ++j) {
+        const QStringList items =
+            matchItems(core::RegExpMatchList(page.scripts[j], QStringLiteral("showchapter\\([\\s\\S]+?\\);")));
+        if (items.isEmpty())
+            continue;
+        const qsizetype base = j == 0 ? 0 : titles.size();
+        resizeAll(titles, urls, volumes, base + items.size());
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QStringList f = inner(items[i], 12, 2).split(QLatin1Char(','));
+            titles[base + i] = unquoted(f[0], QLatin1Char('\''));
+            urls[base + i] =
+                f.size() > 2 && isNumber(f[2]) ? chapterUrl + QStringLiteral("&chapterid=") + f[2] : QString();
+            volumes[base + i].clear();
+        }
+    }
+}
+
+void decodeLeadBbs(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
+{
+    QString block;
+    for (const QString& s : page.scripts) {
+        if (s.contains(QLatin1String("leadbbs(")) && !s.contains(QLatin1String("function"))) {
+            block = s;
+            break;
+        }
+    }
+    if (block.isEmpty())
+        return;
+    const QStringList items = matchItems(core::RegExpMatchList(block, QStringLiteral("leadbbs\\([\\s\\S]+?\\);")));
+    if (items.isEmpty())
+        return;
+    resizeAll(titles, urls, volumes, items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        QString item = inner(items[i], 8, 2);
+        const QString q = core::GetBetween(item, QStringLiteral("\""), QStringLiteral("\""));
+        if (!q.isEmpty()) {
+            QString wide = q;
+            wide.replace(QLatin1Char(','), QStringLiteral("，"));
+            item.replace(q, wide);
+        }
+        const QStringList f = item.split(QLatin1Char(','));
+        if (f.size() > 3)
+            titles[i] = unquoted(f[3]);
+        if (f.size() > 14)
+            urls[i] = page.BaseUrl + QStringLiteral("/../Announce/Announce.asp?BoardID=") + f[14] +
+                      QStringLiteral("&ID=") + f[1];
+        volumes[i].clear();
+    }
+}
+
+void decodeDvBbs(const ScriptPage& page, QStringList& titles, QStringList& urls, QStringList& volumes)
+{
+    qsizetype count = -1;
+    for (const QString& s : page.scripts) {
+        const QString t = core::GetBetween(s, QStringLiteral("var myShowtitle="), QStringLiteral(");"));
+        if (t.isEmpty())
+            continue;
+        const QStringList parts = t.split(QStringLiteral("document.write"));
+        ++count;
+        resizeAll(titles, urls, volumes, count + 1);
+        if (parts[0].size() >= 4)
+            titles[count] = unquoted(parts[0].mid(1, parts[0].size() - 4), QLatin1Char('\''));
+        if (parts.size() > 1) {
+            const QStringList f = parts[1].split(QLatin1Char(','));
+            if (f.size() > 2)
+                urls[count] = page.BaseUrl + QStringLiteral("/dispbbs.asp?boardID=") +
+                              unquoted(f[2], QLatin1Char('\'')) + QStringLiteral("&ID=") +
+                              unquoted(f[1], QLatin1Char('\''));
+        }
+        volumes[count].clear();
+    }
+}
+
+} // namespace
+
+ScriptListDecoder::Kind ScriptListDecoder::DecodeScriptLists(const ScriptPage& page, QStringList& titles,
+                                                             QStringList& urls, QStringList& volumes) const
+{
+    const QString& listUrl = page.ListUrl;
+    if (!hosts_.CgiListDomain.isEmpty() &&
+        listUrl.contains(QLatin1Char('.') + hosts_.CgiListDomain + QStringLiteral("/cgi-bin/")) && page.hadScripts) {
+        decodeArrayTable(page, titles, urls, volumes);
+        return ArrayTable;
+    }
+    const QString& channel = hosts_.OpenNewChannelHost;
+    if (!channel.isEmpty() && listUrl.contains(channel, Qt::CaseInsensitive) &&
+        (page.pageText.contains(QStringLiteral("opennew('http://") + channel) ||
+         page.pageText.contains(QStringLiteral("opennew('https://") + channel))) {
+        decodeOpenNew(page, titles, urls, volumes);
+        return OpenNew;
+    }
+    if (!hosts_.ShowChapterDomain.isEmpty() &&
+        listUrl.contains(QLatin1Char('.') + hosts_.ShowChapterDomain, Qt::CaseInsensitive)) {
+        decodeShowChapter(page, titles, urls, volumes);
+        return ShowChapter;
+    }
+    if (page.pageText.contains(QLatin1String("class=TBBGbody"))) {
+        decodeLeadBbs(page, titles, urls, volumes);
+        return LeadBbs;
+    }
+    if (page.pageText.contains(QLatin1String("content=\"dvbbs\""))) {
+        decodeDvBbs(page, titles, urls, volumes);
+        return DvBbs;
+    }
+    return None;
+}
+
+} // namespace update

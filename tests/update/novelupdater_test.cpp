@@ -1,0 +1,426 @@
+#include "core/novelqueries.h"
+#include "core/platform/charset.h"
+#include "core/sitesignrecord.h"
+#include "update/updatefixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace update;
+using namespace updatetest;
+
+namespace {
+
+QByteArray gbk(const QString& text)
+{
+    return core::charset::toGbk(text);
+}
+
+class NovelUpdaterTest : public UpdateTest
+{
+protected:
+    void serveSite() { server.serveFolder(testsupport::fixturePath(QStringLiteral("update/site"))); }
+    QString u(const QString& path) const { return server.url(path); }
+
+    // The chapters the fixture contents page yields when nothing is stored.
+    QList<NewChapter> siteChapters() const
+    {
+        const QString v1 = QStringLiteral("第一卷 初入江湖"), v2 = QStringLiteral("第二卷 风云际会");
+        return {{u("/book/1.htm"), QStringLiteral("第一章 开始"), v1},
+                {u("/book/2.htm"), QStringLiteral("第二章 出发"), v1},
+                {u("/other/3.htm"), QStringLiteral("第三章 远行"), v1},
+                {u("/book/4.htm"), QStringLiteral("第四章 归来"), v1},
+                {u("/book/5.htm?x=1&y=2"), QStringLiteral("第五章 镕鬥"), v2},
+                {u("/book/vip/12.html;"), QStringLiteral("第六章 秘"), v2},
+                {u("/book/7.htm"), QStringLiteral("第七章 月"), v2},
+                {QStringLiteral("http://other.example/abs/9.htm"), QStringLiteral("第九章 外站"), v2},
+                {u("/book/10.htm"), QStringLiteral("第十章 终"), v2}};
+    }
+};
+
+TEST_F(NovelUpdaterTest, ContentsPageWithMarkersGivesExactlyTheNewChapters)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    EXPECT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), siteChapters());
+    // Indexes stay stable: dropped links keep their places, and AllLinkUrls is the cleaned list.
+    EXPECT_EQ(state.LinkUrls.size(), state.LinkTitles.size());
+    EXPECT_EQ(state.AllLinkUrls.size(), state.LinkUrls.size());
+    EXPECT_EQ(state.StoredAddressList, QStringLiteral("||"));
+    EXPECT_FALSE(state.ListHtml.contains(QLatin1String("<script")));
+    EXPECT_EQ(state.CurNovel.VolumeStart, QStringLiteral("vcss")); // guessed
+    EXPECT_EQ(state.CurNovel.VolumeEnd, QStringLiteral("<"));
+    EXPECT_TRUE(view.statuses.contains(QStringLiteral("<<测试小说>>目录下载完毕，正在取出目录内容...")));
+    // The fetch carried the cache-busting parameter.
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_TRUE(server.requests().first().target.contains("?tempafd="));
+}
+
+TEST_F(NovelUpdaterTest, WithoutMarkersTheWholePageIsReadAndNavigationDropped)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"));
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    // 首页, 排行榜 and 关于我们 are captions of the stop-list; "测试小说目录" is the novel's own contents link.
+    EXPECT_EQ(newChapters(), siteChapters());
+}
+
+TEST_F(NovelUpdaterTest, StoredChaptersSkipListAndUserFiltersAreLeftOut)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    storeChapter("000001", u("/book/1.htm").toUpper().replace("HTTP://", "http://"), "第一章", 1);
+    storeChapter("000001", u("/book/10"), "不同的地址", 2); // only a part of an address: no match
+    exec("update book_novel set NeedDelUrl=? where NovelID='000001'",
+         {QStringLiteral("||") + u("/book/2.htm") + QStringLiteral("(第二章)||[[/VIP/]](收费章节)||") +
+          u("/BOOK/7.htm") + QStringLiteral("(大小写不同)")});
+    ctx->FilterTitles = QStringLiteral("第四章 归来||[[]]||");
+    ctx->FilterUrls = QStringLiteral("[[abs/\\d]]");
+
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    QStringList titles;
+    for (const NewChapter& c : newChapters())
+        titles << c.title;
+    EXPECT_EQ(titles, QStringList({"第三章 远行", "第五章 镕鬥", "第七章 月", "第十章 终"}));
+    EXPECT_EQ(state.StoredAddressList, QStringLiteral("||") + u("/book/1.htm").toUpper().replace("HTTP://", "http://") +
+                                           QStringLiteral("||") + u("/book/10") + QStringLiteral("||"));
+    // AllLinkUrls was taken before the stored links were dropped.
+    EXPECT_TRUE(state.AllLinkUrls.contains(u("/book/1.htm")));
+}
+
+TEST_F(NovelUpdaterTest, UnreadableStoredRowsEndTheUpdateWithTheFailureStatus)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    exec("alter table book_novelcontent rename to broken");
+    bool downloaded = false;
+    updater->setDownloadPhase([&] { downloaded = true; });
+    EXPECT_EQ(run("000001"), UpdateResult::Failed);
+    EXPECT_FALSE(downloaded);
+    EXPECT_TRUE(view.statuses.last().contains(QStringLiteral("失败")));
+    EXPECT_FALSE(sink.messages.isEmpty()); // the database layer told the user
+}
+
+TEST_F(NovelUpdaterTest, BaseHrefAndCharsetInTheHeaderOnly)
+{
+    const QString page = QStringLiteral(
+        "<html><head><base href='http://mirror.example/b/c/' /></head><body>"
+        "<a href=\"1.htm\">第一章</a><a href=\"../2.htm\">第二章</a><a href=\"/3.htm\">第三章</a></body></html>");
+    server.addBytes("/utf8/list.htm", page.toUtf8(), "text/html; charset=utf-8");
+    addNovel("000002", u("/utf8/list.htm"));
+    ASSERT_EQ(run("000002"), UpdateResult::Selected);
+    EXPECT_EQ(state.CurCharset, QStringLiteral("utf-8"));
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{"http://mirror.example/b/c/1.htm", "第一章", ""},
+                                                {"http://mirror.example/b/2.htm", "第二章", ""},
+                                                {"http://mirror.example/3.htm", "第三章", ""}}));
+}
+
+TEST_F(NovelUpdaterTest, Big5PageIsConvertedToSimplified)
+{
+    const QString page = QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=big5\">"
+                                        "<a href=\"1.htm\">第一章 開始</a><a href=\"2.htm\">第二章 書</a>");
+    server.addBytes("/big5/list.htm", core::charset::encode(page, "BIG5", core::charset::Unencodable::Fail));
+    addNovel("000003", u("/big5/list.htm"));
+    ASSERT_EQ(run("000003"), UpdateResult::Selected);
+    EXPECT_EQ(state.CurCharset.toLower(), QStringLiteral("big5"));
+    ASSERT_EQ(newChapters().size(), 2);
+    EXPECT_EQ(newChapters()[0].title, QStringLiteral("第一章 开始"));
+    EXPECT_EQ(newChapters()[1].title, QStringLiteral("第二章 书"));
+}
+
+TEST_F(NovelUpdaterTest, VolumesByTheNovelsMarkers)
+{
+    const QString page = QStringLiteral("<div class=juan>[正文 卷一]</div><a href=1.htm>一</a><a href=2.htm>二</a>"
+                                        "<div class=juan>卷二</div><a href=3.htm>三</a>");
+    server.addBytes("/v/list.htm", gbk(page));
+    addNovel("000004", u("/v/list.htm"));
+    exec("update book_novel set VolumeStart='<div class=juan>', VolumeEnd='</div>'");
+    ASSERT_EQ(run("000004"), UpdateResult::Selected);
+    QStringList volumes;
+    for (const NewChapter& c : newChapters())
+        volumes << c.volume;
+    EXPECT_EQ(volumes, QStringList({"正文 卷一", "正文 卷一", "卷二"}));
+}
+
+TEST_F(NovelUpdaterTest, PageWithoutLinksEndsWithTheStatus)
+{
+    server.addBytes("/empty/list.htm", gbk(QStringLiteral("<html><body>暂无章节</body></html>")));
+    server.addBytes("/anchors/list.htm", gbk(QStringLiteral("<a href=\"#top\">顶部</a>")));
+    addNovel("000005", u("/empty/list.htm"));
+    addNovel("000006", u("/anchors/list.htm"));
+    EXPECT_EQ(run("000005"), UpdateResult::NoChapters);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+    // Only in-page anchors: the harvester finds no link.
+    EXPECT_EQ(run("000006"), UpdateResult::NoChapters);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("无目录内容"));
+}
+
+TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
+{
+    server.addBytes("/feed/rss.xml", testsupport::fixture("update/site/feed/rss.xml"), "text/xml");
+    server.addBytes("/feed/atom.xml", testsupport::fixture("update/site/feed/atom.xml"), "text/xml");
+    addNovel("000007", u("/feed/rss.xml"), QString(), QString(), QStringLiteral("新小说2"));
+    addNovel("000008", u("/feed/atom.xml"));
+
+    ASSERT_EQ(run("000007"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{"http://feeds.example/n/3.htm", "第三章 最新", ""},
+                                                {"http://feeds.example/n/2.htm", "第二章", ""},
+                                                {"http://feeds.example/n/1.htm", "第一章", ""}}));
+    EXPECT_EQ(value("select NovelName from book_novel where NovelID='000007'").toString(), QStringLiteral("订阅小说"));
+    EXPECT_EQ(view.refreshedNodes, QStringList({"000007"}));
+    EXPECT_EQ(state.CurNovel.NovelName, QStringLiteral("新小说2")); // this run keeps the old name
+
+    EXPECT_EQ(run("000008"), UpdateResult::NoChapters);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+}
+
+TEST_F(NovelUpdaterTest, ModeOneRewritesStoredVolumesAndModeThreeStopsWithTheList)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    storeChapter("000001", u("/book/7.htm"), "第七章 月", 1);
+    bool downloaded = false;
+    updater->setDownloadPhase([&] { downloaded = true; });
+
+    EXPECT_EQ(run("000001", VolumeNames), UpdateResult::VolumesUpdated);
+    EXPECT_EQ(value("select Volume from book_novelcontent where NovelID='000001'").toString(),
+              QStringLiteral("第二卷 风云际会"));
+    EXPECT_EQ(view.listVolumes.value(u("/book/7.htm")), QStringLiteral("第二卷 风云际会"));
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("分卷名已重新取得"));
+
+    EXPECT_EQ(run("000001", ListOnly), UpdateResult::ListReady);
+    EXPECT_EQ(state.AllLinkUrls, state.LinkUrls);
+    EXPECT_TRUE(state.LinkUrls.contains(u("/book/7.htm"))); // stored links are not dropped in mode 3
+    EXPECT_FALSE(downloaded);
+
+    EXPECT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_TRUE(downloaded);
+    EXPECT_FALSE(state.LinkUrls.contains(u("/book/7.htm")));
+}
+
+TEST_F(NovelUpdaterTest, ManualChoiceTakesTheChosenChaptersInTheChosenOrder)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    ctx->settings.bIsManualSelect = QStringLiteral("1");
+    choice.pick = {14, 0}; // the tenth chapter, then the first
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_EQ(choice.calls, 1);
+    EXPECT_EQ(choice.shownNovel, QStringLiteral("000001"));
+    EXPECT_EQ(ctx->CurrentNovelID, QStringLiteral("000001"));
+    EXPECT_EQ(choice.offered.size(), state.LinkUrls.size());
+    QStringList titles;
+    for (const NewChapter& c : newChapters())
+        titles << c.title;
+    EXPECT_EQ(titles, QStringList({"第十章 终", "第一章 开始"}));
+
+    choice.pick.clear(); // cancelled
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_TRUE(state.ContentSelCancelled);
+    EXPECT_TRUE(newChapters().isEmpty());
+
+    // Nothing new: no dialog.
+    for (const NewChapter& c : siteChapters())
+        storeChapter("000001", c.url, c.title, 1);
+    choice.calls = 0;
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_EQ(choice.calls, 0);
+}
+
+TEST_F(NovelUpdaterTest, WithoutTheDialogEveryNewChapterIsChosenAndTheStatusSaysSo)
+{
+    serveSite();
+    addNovel("000001", u("/book/list.htm"), "<!--LIST START-->", "<!--LIST END-->");
+    ctx->settings.bIsManualSelect = QStringLiteral("1");
+    ChooseEveryChapter every(view);
+    updater = std::make_unique<NovelUpdater>(*ctx, arrays, state, nam, view, every, hosts);
+    ASSERT_EQ(run("000001"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), siteChapters());
+    EXPECT_TRUE(view.statuses.contains(ChooseEveryChapter::statusText(9)));
+}
+
+TEST_F(NovelUpdaterTest, SitePrefetchReadsTheListFromTheScriptFile)
+{
+    // Site A: the page loads a ".txt" script that writes the list.
+    hosts.TxtListHost = server.hostPort();
+    makeUpdater();
+    server.addBytes("/a/list.htm", gbk(QStringLiteral("<html><script src=\"/a/list.txt\"></script></html>")));
+    server.addBytes("/a/list.txt",
+                    gbk(QStringLiteral("document.write('<a href=1.htm>第一章</a><a href=2.htm>第二章<\\/a>');")),
+                    "text/plain");
+    addNovel("000009", u("/a/list.htm"));
+    ASSERT_EQ(run("000009"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/a/1.htm"), "第一章", ""}, {u("/a/2.htm"), "第二章", ""}}));
+}
+
+TEST_F(NovelUpdaterTest, SitePrefetchBuildsTheListFromPrintListCalls)
+{
+    // Site C: scripts under /list/ call a list function once per chapter.
+    hosts.PrintListHost = QStringLiteral("printlist.test");
+    makeUpdater();
+    const QString page =
+        QStringLiteral("<script language=\"JavaScript\" type=\"text/JavaScript\"  src=\"/list/1.js\"></script>");
+    server.addBytes("/.printlist.test/book/list.htm", gbk(page));
+    server.addBytes("/list/1.js",
+                    gbk(QStringLiteral("printlist_m('head',1,2,3,4,'x',6,'目录',0);\n"
+                                       "printlist_m('a',1,2,3,4,'1001',6,'第一章',0);\n"
+                                       "printlist_m('a',1,2,3,4,'1002',6,'第二章',0);\n"
+                                       "printlist_m('short',1);")),
+                    "application/x-javascript");
+    // The site's form stands in the list address.
+    addNovel("000010", u("/.printlist.test/book/list.htm"));
+    ASSERT_EQ(run("000010"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/.printlist.test/book/1001.html"), "第一章", ""},
+                                                {u("/.printlist.test/book/1002.html"), "第二章", ""}}));
+}
+
+TEST_F(NovelUpdaterTest, AuthorSynopsisAndCoverWithTheRulesMarkers)
+{
+    core::SiteSignRecord rule;
+    rule.name = QStringLiteral("测试站");
+    rule.url = server.root() + QStringLiteral("/");
+    rule.BriefUrlStart = QStringLiteral("<span class=info>");
+    rule.BriefUrlEnd = QStringLiteral("</span>");
+    rule.AuthorStart = QStringLiteral("作者：");
+    rule.AuthorEnd = QStringLiteral("</p>");
+    rule.BriefStart = QStringLiteral("<div id=intro>");
+    rule.BriefEnd = QStringLiteral("</div>");
+    rule.BookImgUrlStart = QStringLiteral("<div id=cover>");
+    rule.BookImgUrlEnd = QStringLiteral("</div>");
+    arrays.SiteSigns = {rule};
+    makeUpdater();
+
+    server.addBytes("/info/list.htm",
+                    gbk(QStringLiteral("<span class=info><a href=\"info.htm\" target=_blank>简介</a></span>"
+                                       "<a href=1.htm>第一章</a>")));
+    server.addBytes("/info/info.htm",
+                    gbk(QStringLiteral("<p>作者：<b>张三</b></p><div id=intro>第一段<br>第二段&nbsp;</div>"
+                                       "<div id=cover><img src=\"/img/1.htm\" alt=x></div>")));
+    server.addBytes("/img/1.htm", QByteArray("GIF89a-picture"), "image/gif");
+    addNovel("000011", u("/info/list.htm"));
+    exec("insert into pri_mynovel(MC,ZZ,WJLJ) values('测试小说','旧作者',?)",
+         {core::BookcasePath(*ctx, QStringLiteral("000011"))});
+    ctx->settings.bIsJudgePicExt = QStringLiteral("1");
+
+    // Without the one-shot flag the full update does not read the information page.
+    ASSERT_EQ(run("000011"), UpdateResult::Selected);
+    EXPECT_EQ(server.hits("/info/info.htm"), 0);
+
+    ctx->bIsGetOtherInfo = true;
+    EXPECT_EQ(run("000011", OtherInfo), UpdateResult::InfoDone);
+    EXPECT_FALSE(ctx->bIsGetOtherInfo);
+    EXPECT_EQ(state.CurNovel.Author, QStringLiteral("张三"));
+    EXPECT_EQ(value("select Author from book_novel where NovelID='000011'").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(value("select Brief from book_novel").toString(),
+              QStringLiteral("\u3000\u3000第一段\r\n\u3000\u3000第二段"));
+    // The cover's name would have been a chapter file's: it is renamed, and its real type gives the extension.
+    EXPECT_EQ(value("select BookImg from book_novel").toString(), QStringLiteral("cover_1.gif"));
+    EXPECT_TRUE(QFileInfo::exists(dir.file("chm/000011/cover_1.gif")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("chm/000011/1.htm")));
+    EXPECT_EQ(value("select ZZ from pri_mynovel").toString(), QStringLiteral("张三"));
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("作者等信息已取得"));
+
+    // A rule without the information-page markers: nothing fetched, "无相关信息".
+    arrays.SiteSigns[0].BriefUrlStart.clear();
+    makeUpdater();
+    const int hits = server.hits("/info/info.htm");
+    ctx->bIsGetOtherInfo = true;
+    EXPECT_EQ(run("000011", OtherInfo), UpdateResult::InfoDone);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("无相关信息"));
+    EXPECT_EQ(server.hits("/info/info.htm"), hits);
+}
+
+TEST_F(NovelUpdaterTest, StopDuringTheContentsFetchEndsWithinOneTurn)
+{
+    testsupport::FixtureResponse slow;
+    slow.delayMs = 5000;
+    server.add("/slow/list.htm", slow);
+    addNovel("000012", u("/slow/list.htm"));
+    ASSERT_TRUE(updater->LoadNovelRule("000012"));
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        if (++turns == 3)
+            state.bIsStop = true;
+    };
+    state.bIsStop = false;
+    state.bIsGetFail = false;
+    EXPECT_TRUE(updater->HttpGetBytes(state.CurNovel.ListUrl).isEmpty());
+    EXPECT_EQ(turns, 3);
+    EXPECT_FALSE(state.bIsGetFail);
+}
+
+TEST_F(NovelUpdaterTest, LargeContentsPagesKeepEveryLink)
+{
+    for (int count : {20000, 40000}) {
+        QString page = QStringLiteral("<html><body><div id=list>");
+        for (int i = 0; i < count; ++i)
+            page += QStringLiteral("<dd><a href=\"%1.html\">第%1章 长长的标题文字用来把页面撑大</a></dd>\n").arg(i);
+        page += QStringLiteral("</div>");
+        if (count == 20000)
+            page += QString(5 * 1024 * 1024 - page.size(), QLatin1Char(' ')); // a 5 MB page
+        const QString path = QStringLiteral("/large%1/list.htm").arg(count);
+        server.addBytes(path, page.toUtf8(), "text/html; charset=utf-8");
+        const QString id = QStringLiteral("1%1").arg(count, 5, 10, QLatin1Char('0'));
+        addNovel(id, u(path), QStringLiteral("<div id=list>"), QStringLiteral("</div>"));
+        ASSERT_EQ(run(id), UpdateResult::Selected) << count;
+        const QList<NewChapter> chapters = newChapters();
+        ASSERT_EQ(chapters.size(), count);
+        EXPECT_EQ(chapters.last().url, u(QStringLiteral("/large%1/%2.html").arg(count).arg(count - 1)));
+    }
+}
+
+TEST_F(NovelUpdaterTest, LoadNovelRuleDerivesAddressesAndTakesTheSitesVolumeMarkers)
+{
+    core::SiteRecord site;
+    site.url = QStringLiteral("http://www.example.com");
+    site.VolumeStart = QStringLiteral("<h2>");
+    site.VolumeEnd = QStringLiteral("</h2>");
+    core::SiteRecord empty;
+    empty.url = QStringLiteral("http://");
+    empty.VolumeStart = QStringLiteral("<h3>");
+    arrays.Sites = {empty, site};
+    makeUpdater();
+
+    addNovel("000020", "http://book.example.com/b/c/index.html");
+    ASSERT_TRUE(updater->LoadNovelRule("000020"));
+    EXPECT_EQ(state.CurNovel.BaseUrl, QStringLiteral("http://book.example.com/b/c"));
+    EXPECT_EQ(state.CurNovel.SiteRoot, QStringLiteral("http://book.example.com/"));
+    EXPECT_EQ(state.CurNovel.VolumeStart, QStringLiteral("<h2>"));
+    EXPECT_EQ(state.CurNovel.VolumeEnd, QStringLiteral("</h2>"));
+
+    // A missing row: only the id changes.
+    EXPECT_FALSE(updater->LoadNovelRule("999999"));
+    EXPECT_EQ(state.CurNovel.NovelID, QStringLiteral("999999"));
+    EXPECT_EQ(state.CurNovel.BaseUrl, QStringLiteral("http://book.example.com/b/c"));
+}
+
+TEST_F(NovelUpdaterTest, NoCacheParameter)
+{
+    const QString a = updater->AppendNoCacheParam("http://host/list.asp?id=5");
+    EXPECT_TRUE(a.startsWith("http://host/list.asp?id=5&tempafd=")) << a.toStdString();
+    const QString b = updater->AppendNoCacheParam("http://host/book/1.htm");
+    EXPECT_TRUE(b.startsWith("http://host/book/1.htm?tempafd=")) << b.toStdString();
+    const int n = b.mid(b.indexOf('=') + 1).toInt();
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, 99);
+    EXPECT_EQ(updater->AppendNoCacheParam("http://host/book/"), QStringLiteral("http://host/book/"));
+    EXPECT_EQ(updater->AppendNoCacheParam("http://x.nocache-one.example/1.htm"),
+              QStringLiteral("http://x.nocache-one.example/1.htm"));
+    EXPECT_EQ(updater->AppendNoCacheParam("/home/u/book/list.htm"), QStringLiteral("/home/u/book/list.htm"));
+}
+
+TEST(CutListText, MarkerCombinations)
+{
+    const QString page = QStringLiteral("head<S>one<E>mid<S>two<E>tail");
+    EXPECT_EQ(NovelUpdater::CutListText(page, "<S>", "<E>"), QStringLiteral("one"));
+    EXPECT_EQ(NovelUpdater::CutListText(page, "<S>", ""), QStringLiteral("two<E>tail"));
+    EXPECT_EQ(NovelUpdater::CutListText(page, "", "<E>"), QStringLiteral("head<S>one"));
+    EXPECT_EQ(NovelUpdater::CutListText(page, "", ""), page);
+    EXPECT_EQ(NovelUpdater::CutListText(page, "<X>", "<Y>"), page);
+    EXPECT_TRUE(NovelUpdater::IsFeedText("<?xml version=\"1.0\"?><rss>"));
+    EXPECT_TRUE(NovelUpdater::IsFeedText("<rss version=\"2.0\">"));
+    EXPECT_FALSE(NovelUpdater::IsFeedText("<?XML VERSION=\"1.0\"?>"));
+}
+
+} // namespace
