@@ -1,0 +1,8 @@
+# core_html: the HTML document (gumbo) and the clean-up routines for HTML and chapter text.
+add_library(core_html STATIC
+  ${CORE_DIR}/platform/htmltree.cpp
+  ${CORE_DIR}/platform/htmlelement.cpp
+  ${CORE_DIR}/platform/htmldocument.cpp
+)
+target_include_directories(core_html PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(core_html PUBLIC core_text Qt6::Core PRIVATE PkgConfig::GUMBO)

@@ -1,0 +1,425 @@
+#include "core/platform/htmltree.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+namespace core {
+
+namespace {
+
+// Browsers stop nesting elements at about this depth. gumbo does not, and its scope checks walk the whole stack of
+// open elements, so a page of a million unclosed "<div>" or "<b>" takes minutes there. The pre-pass below keeps
+// the nesting of what gumbo sees under this depth.
+constexpr size_t kMaxDepth = 512;
+
+inline char lowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
+
+inline bool isAsciiAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+inline bool isTagSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// A tag name folded into a number: the first eight lower-case bytes and the length. Two long names that share their
+// first eight letters count as one; the pre-pass only estimates nesting, so that is harmless.
+using NameKey = uint64_t;
+
+constexpr NameKey key(const char* name)
+{
+    NameKey k = 0;
+    size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n < 7)
+            k |= NameKey(uint8_t(name[n])) << (8 * n);
+    }
+    return k | (NameKey(std::min<size_t>(n, 255)) << 56);
+}
+
+NameKey keyOf(const char* p, size_t n)
+{
+    NameKey k = 0;
+    for (size_t i = 0; i < n && i < 7; ++i)
+        k |= NameKey(uint8_t(lowerAscii(p[i]))) << (8 * i);
+    return k | (NameKey(std::min<size_t>(n, 255)) << 56);
+}
+
+template <size_t N> bool isOneOf(NameKey k, const NameKey (&set)[N])
+{
+    return std::find(std::begin(set), std::end(set), k) != std::end(set);
+}
+
+constexpr NameKey kVoid[] = {key("area"),   key("base"),   key("basefont"), key("bgsound"), key("br"),
+                             key("col"),    key("embed"),  key("frame"),    key("hr"),      key("img"),
+                             key("input"),  key("keygen"), key("link"),     key("meta"),    key("param"),
+                             key("source"), key("track"),  key("wbr"),      key("image")};
+constexpr NameKey kIgnoredStart[] = {key("html"), key("head"), key("body"), key("frameset")};
+constexpr NameKey kRawText[] = {key("script"),   key("style"),    key("xmp"),   key("iframe"),   key("noembed"),
+                                key("noframes"), key("textarea"), key("title"), key("plaintext")};
+constexpr NameKey kScopeBoundary[] = {key("applet"), key("caption"), key("html"),   key("table"),    key("td"),
+                                      key("th"),     key("marquee"), key("object"), key("template"), key("button")};
+constexpr NameKey kClosesP[] = {
+    key("address"), key("article"), key("aside"),   key("blockquote"), key("center"),     key("details"), key("dialog"),
+    key("dir"),     key("div"),     key("dl"),      key("fieldset"),   key("figcaption"), key("figure"),  key("footer"),
+    key("form"),    key("h1"),      key("h2"),      key("h3"),         key("h4"),         key("h5"),      key("h6"),
+    key("header"),  key("hgroup"),  key("main"),    key("menu"),       key("nav"),        key("ol"),      key("p"),
+    key("pre"),     key("section"), key("summary"), key("table"),      key("ul"),         key("li"),      key("dd"),
+    key("dt"),      key("listing"), key("xmp"),     key("plaintext")};
+constexpr NameKey kFormatting[] = {key("a"),      key("b"),      key("big"),  key("code"), key("em"),
+                                   key("font"),   key("i"),      key("nobr"), key("s"),    key("small"),
+                                   key("strike"), key("strong"), key("tt"),   key("u")};
+constexpr NameKey kHeadings[] = {key("h1"), key("h2"), key("h3"), key("h4"), key("h5"), key("h6")};
+
+// Follows the nesting of the page roughly as the tree builder will (implied ends of p, li, dd/dt, table parts and
+// links; end tags within scope), and cuts the start tags that would nest deeper than kMaxDepth. A cut block element
+// becomes "<br>" so its text still starts a new line.
+class DepthGuard
+{
+public:
+    explicit DepthGuard(const QByteArray& bytes) : s_(bytes.constData()), n_(size_t(bytes.size())) {}
+
+    QByteArray run(const QByteArray& bytes)
+    {
+        scan();
+        if (cuts_.empty())
+            return bytes;
+        QByteArray out;
+        out.reserve(bytes.size());
+        size_t from = 0;
+        for (const Cut& c : cuts_) {
+            out.append(s_ + from, qsizetype(c.start - from));
+            if (c.asBreak)
+                out.append("<br>");
+            from = c.end;
+        }
+        out.append(s_ + from, qsizetype(n_ - from));
+        return out;
+    }
+
+private:
+    struct Cut
+    {
+        size_t start;
+        size_t end;
+        bool asBreak;
+    };
+
+    void scan()
+    {
+        size_t i = 0;
+        while (i < n_) {
+            const void* lt = std::memchr(s_ + i, '<', n_ - i);
+            if (!lt)
+                break;
+            i = size_t(static_cast<const char*>(lt) - s_);
+            if (i + 1 >= n_)
+                break;
+            const char c = s_[i + 1];
+            if (c == '!') {
+                if (i + 3 < n_ && s_[i + 2] == '-' && s_[i + 3] == '-')
+                    i = skipPast(i + 4, "-->");
+                else
+                    i = skipPastChar(i + 2, '>');
+            } else if (c == '?') {
+                i = skipPastChar(i + 2, '>');
+            } else if (c == '/') {
+                if (i + 2 < n_ && isAsciiAlpha(s_[i + 2])) {
+                    const size_t nameEnd = nameEndAt(i + 2);
+                    endTag(keyOf(s_ + i + 2, nameEnd - i - 2));
+                    i = skipPastChar(nameEnd, '>');
+                } else {
+                    i = skipPastChar(i + 2, '>');
+                }
+            } else if (isAsciiAlpha(c)) {
+                const size_t nameEnd = nameEndAt(i + 1);
+                const NameKey name = keyOf(s_ + i + 1, nameEnd - i - 1);
+                const size_t tagEnd = startTagEnd(nameEnd);
+                startTag(name, i, tagEnd);
+                i = tagEnd;
+                if (isOneOf(name, kRawText))
+                    i = rawTextEnd(i, name);
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    size_t nameEndAt(size_t p) const
+    {
+        while (p < n_ && !isTagSpace(s_[p]) && s_[p] != '/' && s_[p] != '>')
+            ++p;
+        return p;
+    }
+
+    size_t skipPastChar(size_t p, char c) const
+    {
+        if (p >= n_)
+            return n_;
+        const void* f = std::memchr(s_ + p, c, n_ - p);
+        return f ? size_t(static_cast<const char*>(f) - s_) + 1 : n_;
+    }
+
+    size_t skipPast(size_t p, const char* marker) const
+    {
+        const size_t m = std::strlen(marker);
+        while (p < n_) {
+            const void* f = std::memchr(s_ + p, marker[0], n_ - p);
+            if (!f)
+                return n_;
+            p = size_t(static_cast<const char*>(f) - s_);
+            if (p + m <= n_ && std::memcmp(s_ + p, marker, m) == 0)
+                return p + m;
+            ++p;
+        }
+        return n_;
+    }
+
+    // The end of a start tag: past its ">", stepping over quoted attribute values.
+    size_t startTagEnd(size_t p) const
+    {
+        while (p < n_) {
+            const char c = s_[p];
+            if (c == '>')
+                return p + 1;
+            if (c == '=') {
+                ++p;
+                while (p < n_ && isTagSpace(s_[p]))
+                    ++p;
+                if (p < n_ && (s_[p] == '"' || s_[p] == '\''))
+                    p = skipPastChar(p + 1, s_[p]);
+                continue;
+            }
+            ++p;
+        }
+        return n_;
+    }
+
+    // Raw text (scripts, styles, titles …) runs to the matching end tag, which is then read as a tag again.
+    size_t rawTextEnd(size_t p, NameKey name) const
+    {
+        if (name == key("plaintext"))
+            return n_;
+        while (p < n_) {
+            const void* f = std::memchr(s_ + p, '<', n_ - p);
+            if (!f)
+                return n_;
+            p = size_t(static_cast<const char*>(f) - s_);
+            if (p + 2 < n_ && s_[p + 1] == '/' && isAsciiAlpha(s_[p + 2])) {
+                const size_t e = nameEndAt(p + 2);
+                if (keyOf(s_ + p + 2, e - p - 2) == name)
+                    return p;
+            }
+            ++p;
+        }
+        return n_;
+    }
+
+    void push(NameKey k)
+    {
+        stack_.push_back(k);
+        ++counts_[k];
+    }
+
+    // Pops the element at `index` and everything above it. The tree builder opens the formatting elements (b, i,
+    // font …) that were closed on the way again at the next text, so misnested formatting keeps growing the real
+    // tree; with `reopen` they are pushed back here too.
+    void popTo(size_t index, bool reopen = true)
+    {
+        reopened_.clear();
+        while (stack_.size() > index) {
+            const NameKey k = stack_.back();
+            if (reopen && stack_.size() > index + 1 && isOneOf(k, kFormatting))
+                reopened_.push_back(k);
+            --counts_[k];
+            stack_.pop_back();
+        }
+        for (size_t i = reopened_.size(); i-- > 0 && stack_.size() < kMaxDepth;)
+            push(reopened_[i]);
+    }
+
+    bool isOpen(NameKey k) const
+    {
+        auto it = counts_.find(k);
+        return it != counts_.end() && it->second > 0;
+    }
+
+    // Pops to and including the nearest open element for which `target` holds, unless `stop` holds first.
+    template <typename Target, typename Stop> void closeNearest(Target target, Stop stop, bool reopen = true)
+    {
+        for (size_t i = stack_.size(); i-- > 0;) {
+            if (target(stack_[i])) {
+                popTo(i, reopen);
+                return;
+            }
+            if (stop(stack_[i]))
+                return;
+        }
+    }
+
+    void closeNamed(NameKey k)
+    {
+        if (!isOpen(k))
+            return;
+        closeNearest([k](NameKey e) { return e == k; }, [](NameKey e) { return isOneOf(e, kScopeBoundary); });
+    }
+
+    void startTag(NameKey name, size_t start, size_t end)
+    {
+        if (isOneOf(name, kVoid) || isOneOf(name, kIgnoredStart))
+            return;
+        const auto boundary = [](NameKey e) { return isOneOf(e, kScopeBoundary); };
+        if (isOneOf(name, kClosesP))
+            closeNamed(key("p"));
+        if (name == key("li")) {
+            if (isOpen(key("li")))
+                closeNearest([](NameKey e) { return e == key("li"); },
+                             [&](NameKey e) { return boundary(e) || e == key("ul") || e == key("ol"); });
+        } else if (name == key("dd") || name == key("dt")) {
+            closeNearest([](NameKey e) { return e == key("dd") || e == key("dt"); },
+                         [&](NameKey e) { return boundary(e) || e == key("dl"); });
+        } else if (isOneOf(name, kHeadings)) {
+            if (!stack_.empty() && isOneOf(stack_.back(), kHeadings))
+                popTo(stack_.size() - 1);
+        } else if (name == key("option") || name == key("optgroup")) {
+            if (!stack_.empty() && stack_.back() == key("option"))
+                popTo(stack_.size() - 1);
+            if (name == key("optgroup") && !stack_.empty() && stack_.back() == key("optgroup"))
+                popTo(stack_.size() - 1);
+        } else if (name == key("tr")) {
+            closeNearest([](NameKey e) { return e == key("tr") || e == key("td") || e == key("th"); },
+                         [](NameKey e) { return e == key("table") || e == key("html"); }, false);
+        } else if (name == key("td") || name == key("th")) {
+            closeNearest([](NameKey e) { return e == key("td") || e == key("th"); },
+                         [](NameKey e) { return e == key("tr") || e == key("table") || e == key("html"); }, false);
+        } else if (name == key("a") && isOpen(key("a"))) {
+            closeNearest([](NameKey e) { return e == key("a"); }, [](NameKey e) { return isOneOf(e, kScopeBoundary); },
+                         false);
+        }
+        if (stack_.size() < kMaxDepth) {
+            if (!isOneOf(name, kRawText))
+                push(name);
+            return;
+        }
+        if (name == key("a") || isOneOf(name, kRawText))
+            return; // links and scripts never nest, so they never need a cut
+        cuts_.push_back({start, end, isOneOf(name, kClosesP)});
+    }
+
+    void endTag(NameKey name)
+    {
+        if (isOneOf(name, kIgnoredStart) || name == key("br"))
+            return;
+        if (isOneOf(name, kFormatting) || name == key("form")) {
+            // Misnested formatting ("<b><i>x</b>", "<a><div>x</a>") and forms: the tree builder ends that element
+            // but the elements opened inside it stay open (or open again), so only that one element goes.
+            if (!isOpen(name))
+                return;
+            for (size_t i = stack_.size(); i-- > 0;) {
+                if (stack_[i] == name) {
+                    --counts_[name];
+                    stack_.erase(stack_.begin() + std::ptrdiff_t(i));
+                    return;
+                }
+                if (isOneOf(stack_[i], kScopeBoundary))
+                    return;
+            }
+            return;
+        }
+        closeNamed(name);
+    }
+
+    const char* s_;
+    size_t n_;
+    std::vector<NameKey> stack_;
+    std::unordered_map<NameKey, int> counts_;
+    std::vector<Cut> cuts_;
+    std::vector<NameKey> reopened_;
+};
+
+void* allocateInTree(void* userdata, size_t size)
+{
+    return static_cast<HtmlTree*>(userdata)->allocate(size);
+}
+
+void releaseNothing(void*, void*) {}
+
+} // namespace
+
+std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
+{
+    auto tree = std::make_shared<HtmlTree>();
+    const QByteArray bytes = html.toUtf8();
+    tree->utf8 = DepthGuard(bytes).run(bytes);
+    GumboOptions options = kGumboDefaultOptions;
+    options.allocator = allocateInTree;
+    options.deallocator = releaseNothing;
+    options.userdata = tree.get();
+    options.max_errors = 0; // nobody reads the parse errors; recording them costs time
+    tree->output = gumbo_parse_with_options(&options, tree->utf8.constData(), size_t(tree->utf8.size()));
+    return tree;
+}
+
+HtmlTree::~HtmlTree()
+{
+    for (char* b : blocks_)
+        std::free(b);
+}
+
+void* HtmlTree::allocate(size_t size)
+{
+    size = (size + 15) & ~size_t(15);
+    if (used_ + size > capacity_) {
+        // Blocks grow with the page, so a small page stays small and a large one needs few blocks.
+        const size_t next = std::clamp<size_t>(capacity_ * 2, size_t(64) << 10, size_t(4) << 20);
+        capacity_ = std::max(next, size);
+        current_ = static_cast<char*>(std::malloc(capacity_));
+        if (!current_)
+            std::abort();
+        blocks_.push_back(current_);
+        used_ = 0;
+    }
+    void* p = current_ + used_;
+    used_ += size;
+    return p;
+}
+
+QString htmlTagName(const GumboNode* node)
+{
+    if (!node || (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE))
+        return QString();
+    const GumboElement& e = node->v.element;
+    if (e.tag != GUMBO_TAG_UNKNOWN)
+        return QString::fromLatin1(gumbo_normalized_tagname(e.tag));
+    GumboStringPiece piece = e.original_tag;
+    gumbo_tag_from_original_text(&piece);
+    return QString::fromUtf8(piece.data, qsizetype(piece.length)).toLower();
+}
+
+HtmlTagMatcher::HtmlTagMatcher(const QString& name)
+{
+    any = name == QLatin1String("*");
+    unknownName = name.toLower();
+    const QByteArray utf8 = unknownName.toUtf8();
+    tag = gumbo_tag_enum(utf8.constData());
+}
+
+bool HtmlTagMatcher::matches(const GumboNode* node) const
+{
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+        return false;
+    if (any)
+        return true;
+    if (tag != GUMBO_TAG_UNKNOWN)
+        return node->v.element.tag == tag;
+    return node->v.element.tag == GUMBO_TAG_UNKNOWN && htmlTagName(node) == unknownName;
+}
+
+} // namespace core
