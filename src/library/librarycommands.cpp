@@ -66,6 +66,14 @@ void LibraryCommands::mnuNew_Click(const QString& handOff)
     afterNovelAdded();
 }
 
+bool LibraryCommands::handOff(const QString& text)
+{
+    if (novelDialogOpen())
+        return false;
+    mnuNew_Click(text);
+    return true;
+}
+
 void LibraryCommands::afterNovelAdded()
 {
     bIsNewNovelOpen = false;
@@ -86,8 +94,10 @@ void LibraryCommands::mnuEdit_Click()
     bIsAdd = false;
     ctx_.bIsCancel = true;
     bIsListUrlChanged = false;
+    editOpen_ = true;
     if (showNovelDialog)
         showNovelDialog(false, QString());
+    editOpen_ = false;
     if (!ctx_.bIsCancel && !view_.isDownloading() && ctx_.settings.bIsNovelNewDown == QStringLiteral("1") &&
         bIsListUrlChanged)
         view_.updateSelectedNovel();

@@ -33,6 +33,10 @@ public:
     bool bIsNewNovelOpen = false;   // the add-novel dialog opened by New is showing: hand-offs are ignored
     bool bIsListUrlChanged = false; // the last edit changed the contents address
     bool bIsDelFile = false;        // the last deletion answer: also delete the files
+    // The add/edit-novel dialog is showing (either mode): an address handed in meanwhile is ignored.
+    bool novelDialogOpen() const { return bIsNewNovelOpen || editOpen_; }
+    // An address handed in from outside ("address" or "address||title"): opens New, unless the dialog is open.
+    bool handOff(const QString& text);
 
     // ---- Dialog hooks (the UI opens its dialogs here; tests answer directly) ----
     // The add/edit-novel dialog; `handOff` is an address handed in from outside ("" for none). The dialog saves
@@ -127,6 +131,7 @@ private:
     void clearBookmarks(const QStringList& novelIds);
     QStringList selectedNovelIds() const;
 
+    bool editOpen_ = false;
     core::ProgramContext& ctx_;
     LibraryView& view_;
     core::RecordArrays& arrays_;

@@ -1,0 +1,27 @@
+// Choosing the place a category moves to: before the chosen category, or first of all (the root).
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QTreeWidget;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace library {
+
+class frmTypeMoveTo : public QDialog
+{
+    Q_OBJECT
+public:
+    frmTypeMoveTo(core::ProgramContext& ctx, const QString& sourceCode, QWidget* parent = nullptr);
+
+    QTreeWidget* tvwBar;
+    QPushButton *cmdOK, *cmdCancel;
+    // The chosen node's key ("栏目" for the root); valid after OK.
+    QString chosenKey() const;
+};
+
+} // namespace library
