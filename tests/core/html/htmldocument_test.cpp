@@ -1,5 +1,7 @@
 #include "core/platform/htmldocument.h"
 
+#include "qstringprinter.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>

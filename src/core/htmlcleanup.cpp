@@ -1,0 +1,207 @@
+#include "core/htmlcleanup.h"
+
+#include "core/platform/htmldocument.h"
+#include "core/platform/regex.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+
+namespace core {
+
+namespace {
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+// Runs one removal or replacement and keeps the first failure for the caller.
+QString replaceTracked(const QString& pattern, const QString& text, const QString& replacement, bool& allOk)
+{
+    bool ok = true;
+    QString result = RegExpReplace(pattern, text, replacement, &ok);
+    allOk = allOk && ok;
+    return result;
+}
+
+void setOk(bool* ok, bool value)
+{
+    if (ok)
+        *ok = value;
+}
+
+// The characters that end a sentence, in the order the typesetting tries them.
+const QString kSentenceEnds = QStringLiteral("。？！’”…．.?!'\"~）─");
+const QString kIndent = QStringLiteral("　　");
+
+} // namespace
+
+QString CleanWordHtml(QString& html, int mode)
+{
+    Q_UNUSED(mode) // both callers' modes give the same result
+    html = RegExpRemove(
+        QStringLiteral(R"(style=(['\x22])[^'\x22<>]*\1|<span[^<>]*>|<\/span>|<o:p>|<\/o:p>|<\?xml[^<>]*>)"), html);
+    html = RegExpReplace(QStringLiteral("<TABLE[^<>]*>"), html,
+                         QStringLiteral("<table width=\"95%\" align=center border=1 cellspacing=0 cellpadding=3 "
+                                        "bordercolorlight=#000000 bordercolordark=#000000 "
+                                        "style='border-collapse: collapse;word-break:break-all'>"));
+    for (const char* literal :
+         {"<![if !supportEmptyParas]>", "<![if !supportLists]>", "<![endif]>",
+          "<meta name=ProgId content=Word.Document>", "<meta name=Generator content=\"Microsoft Word 9\">",
+          "<meta name=Originator content=\"Microsoft Word 9\">"})
+        html.remove(QLatin1String(literal), Qt::CaseSensitive);
+    return html;
+}
+
+QString ExtractImageSources(const QString& tag)
+{
+    if (tag.contains(QLatin1String("src=\"\""), Qt::CaseSensitive))
+        return QString();
+    // Fixed patterns, compiled once: a chapter may hold hundreds of pictures.
+    static const Regex doubleQuoted(QStringLiteral("src=\".+?\""));
+    static const Regex singleQuoted(QStringLiteral("src='.+?'"));
+    static const Regex endedBySpace(QStringLiteral("src=.+? "));
+    static const Regex toTagEnd(QStringLiteral("src=.+>"));
+    QString result;
+    const auto collect = [&](const Regex& re, const QString& prefix) {
+        for (const Regex::Match& m : re.matchAll(tag)) {
+            QString value = m.captured();
+            value.chop(1); // the closing quote, the space or the ">"
+            value.remove(prefix, Qt::CaseInsensitive);
+            result += trimSpaces(value) + QLatin1String("||");
+        }
+    };
+    collect(doubleQuoted, QStringLiteral("src=\""));
+    collect(singleQuoted, QStringLiteral("src='"));
+    if (result.isEmpty())
+        collect(endedBySpace, QStringLiteral("src="));
+    if (result.isEmpty())
+        collect(toTagEnd, QStringLiteral("src="));
+    return result;
+}
+
+QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok)
+{
+    const Regex re(pattern);
+    Regex::Status status = Regex::Status::Ok;
+    const QList<Regex::Match> matches = re.matchAll(html, &status);
+    if (status != Regex::Status::Ok) {
+        setOk(ok, false);
+        return html;
+    }
+    QString result;
+    for (const Regex::Match& m : matches)
+        result += ExtractImageSources(m.captured());
+    setOk(ok, true);
+    return result;
+}
+
+QString StripPageNoise(const QString& html, bool* ok)
+{
+    bool allOk = true;
+    QString text = html;
+    for (const char* pattern : {R"(<option[\s\S]+?</option>)", R"(<a [\s\S]+?</a>)",
+                                R"(<span class="newfont2"[\s\S]+?</span>)", R"(<script[\s\S]+?</script>)"})
+        text = replaceTracked(QString::fromLatin1(pattern), text, QString(), allOk);
+    text = HtmlToText(text);
+    text.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
+    setOk(ok, allOk);
+    return text;
+}
+
+QString HtmlToText(const QString& html)
+{
+    return HtmlDocument(html).bodyInnerText();
+}
+
+QString CleanLatestChapter(const QString& text, bool* ok)
+{
+    bool allOk = true;
+    QString t = replaceTracked(QStringLiteral(R"(<[\s\S]+?>)"), text, QString(), allOk);
+    if (const qsizetype gt = t.indexOf(u'>'); gt >= 0)
+        t = t.mid(gt + 1);
+    t.remove(QStringLiteral("当前章节"));
+    t = HtmlDecode(t);
+    for (const QString& s : {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("《"), QStringLiteral("》")})
+        t.remove(s);
+    t = trimSpaces(t);
+    t.remove(u'\r').remove(u'\n').remove(u'\t');
+    for (const QString& label : {QStringLiteral("书名："), QStringLiteral("最新章节："), QStringLiteral("更新时间"),
+                                 QStringLiteral("最新更新：")})
+        t.remove(label);
+    setOk(ok, allOk);
+    return trimSpaces(t);
+}
+
+QString CurlyQuotes(const QString& text, bool* ok)
+{
+    return RegExpReplace(QStringLiteral("(\")(.+?)(\")"), text, QStringLiteral("“$2”"), ok);
+}
+
+QString CleanAttributeValue(const QString& text, bool keepEquals)
+{
+    QString t = text;
+    if (t.contains(u'"'))
+        t = GetBetween(t, QStringLiteral("\""), QStringLiteral("\""));
+    else if (t.contains(u'\''))
+        t = GetBetween(t, QStringLiteral("'"), QStringLiteral("'"));
+    t.remove(u'"').remove(u'>').remove(u'\'').remove(QLatin1String("\r\n"));
+    if (!keepEquals)
+        t.remove(u'=');
+    return trimSpaces(t);
+}
+
+QString ReformatChapterText(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1String("&nbsp;"));
+    t.remove(kIndent);
+    t.remove(QLatin1String("    "));
+    t.remove(QChar(0xE5E5)); // GBK A3 A0, a full-width space some sites pad with
+    t.remove(u'\t');
+
+    const QString br = QStringLiteral("<br>");
+    t.replace(QLatin1String("\r\n"), br);
+    t.replace(u'\n', br);
+    t.replace(u'\r', br);
+    for (const char* tag : {"<p>", "<P>", "</P>", "</p>"})
+        t.replace(QLatin1String(tag), br, Qt::CaseSensitive);
+
+    // Five halvings: runs of up to 32 breaks become one.
+    for (int i = 0; i < 5; ++i)
+        t.replace(QLatin1String("<br><br>"), br, Qt::CaseInsensitive);
+
+    // A break after a sentence end ends a paragraph; any other break was a broken line.
+    for (QChar c : kSentenceEnds) {
+        const QString paragraphEnd = QString(c) + QLatin1String("\r\n\r\n") + kIndent;
+        for (const char* gap : {"<br>", " <br>", "  <br>"})
+            t.replace(QString(c) + QLatin1String(gap), paragraphEnd, Qt::CaseInsensitive);
+    }
+    for (const char* tag : {"<br>", "<BR>", "<Br>"})
+        t.remove(QLatin1String(tag), Qt::CaseSensitive);
+    t.replace(QLatin1String("\r\n\r\n"), QLatin1String("<br><br>"));
+
+    qsizetype lead = 0;
+    while (t.size() - lead > 1 && t.at(lead) == u' ')
+        ++lead;
+    return kIndent + t.mid(lead);
+}
+
+QString GetOwnStyledContent(const QString& page)
+{
+    const QString minusOne = QStringLiteral("-1");
+    if (!page.contains(QStringLiteral("<!--Pelvora样式-->"), Qt::CaseSensitive))
+        return minusOne;
+    const QString body =
+        GetBetweenStrict(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
+    if (body.isEmpty())
+        return minusOne;
+    return ReformatChapterText(body);
+}
+
+} // namespace core

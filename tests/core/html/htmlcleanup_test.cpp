@@ -1,0 +1,184 @@
+#include "core/htmlcleanup.h"
+
+#include "qstringprinter.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+namespace {
+
+struct Case
+{
+    const char* input;
+    const char* expected;
+};
+
+QString u8(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+TEST(ReformatChapterText, JoinsBrokenLinesAndIndentsParagraphs)
+{
+    const Case cases[] = {
+        {"他说\r\n今天下雨。\r\n明天呢？", "　　他说今天下雨。<br><br>　　明天呢？"},
+        {"a<P>b。</p>", "　　ab。<br><br>　　"},
+        // runs of four spaces go, one to three stay, leading spaces of the whole text go
+        {"a    b", "　　ab"},
+        {"a b  c   d", "　　a b  c   d"},
+        {"   abc", "　　abc"},
+        {"     x", "　　x"},
+        // the old indent, &nbsp;, tabs and GBK's A3 A0 are dropped before the new indent goes in
+        {"　　第一段。\n　　第二段。", "　　第一段。<br><br>　　第二段。"},
+        {"&nbsp;&nbsp;a\tb\xee\x97\xa5"
+         "c",
+         "　　abc"},
+        // one or two spaces between a sentence end and the break still end the paragraph
+        {"好。 \r\n坏！  \r\n中", "　　好。<br><br>　　坏！<br><br>　　中"},
+        // breaks in any letter case; the sentence-end test ignores case too
+        {"他说。<BR>好<Br>的", "　　他说。<br><br>　　好的"},
+        {"甲<br><br><br><br>乙", "　　甲乙"},
+        {"“走！”\r\n\r\n\r\n他说", "　　“走！”<br><br>　　他说"},
+        {"a.\rb?\nc", "　　a.<br><br>　　b?<br><br>　　c"},
+        {"", "　　"},
+        {" ", "　　 "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReformatChapterText(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(ReformatChapterText, EverySentenceEndEndsAParagraph)
+{
+    for (const QChar c : QStringLiteral("。？！’”…．.?!'\"~）─"))
+        EXPECT_EQ(ReformatChapterText(QStringLiteral("a") + c + QStringLiteral("\r\nb")),
+                  QStringLiteral("　　a") + c + QStringLiteral("<br><br>　　b"))
+            << QString(c).toStdString();
+    EXPECT_EQ(ReformatChapterText(QStringLiteral("a，\r\nb")), QStringLiteral("　　a，b"));
+}
+
+TEST(GetOwnStyledContent, OnlyPagesTheProgramWrote)
+{
+    const Case cases[] = {
+        {"<html><!--BookContent Start-->正文。<!--BookContent End--></html>", "-1"},
+        {"<!--Pelvora样式--><p>正文</p>", "-1"},
+        {"<!--Pelvora样式--><!--BookContent Start--><!--BookContent End-->", "-1"},
+        {"<!--pelvora样式--><!--BookContent Start-->x<!--BookContent End-->", "-1"},
+        {"<!--Pelvora样式-->头<!--BookContent Start-->第一句。<br>第二句<!--BookContent End-->尾",
+         "　　第一句。<br><br>　　第二句"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetOwnStyledContent(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(ExtractImageSources, EachQuotingForm)
+{
+    const Case cases[] = {
+        {"<img src=\"a.jpg\">", "a.jpg||"},
+        {"<img src='b.gif'>", "b.gif||"},
+        {"<img src=c.png border=0>", "c.png||"},
+        {"<img src=d.png>", "d.png||"},
+        {"<img src=\"\">", ""},
+        {"<IMG SRC=\" ../pic/1.JPG \">", "../pic/1.JPG||"},
+        {"<img src=\"a.jpg\" data-src='b.jpg'>", "a.jpg||b.jpg||"},
+        {"<img alt=x>", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtractImageSources(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(ExtractAllImageSources, EveryTagInOrderAndABadPatternFails)
+{
+    const QString html =
+        QStringLiteral("<p><IMG src=\"1.jpg\">文<img\nsrc='2.gif' >字<img src=3.png></p><img src=\"\">");
+    bool ok = false;
+    EXPECT_EQ(ExtractAllImageSources(html, QStringLiteral(R"(<IMG[\s\S]+?>)"), &ok),
+              QStringLiteral("1.jpg||2.gif||3.png||"));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ExtractAllImageSources(html, QStringLiteral("<img(["), &ok), html);
+    EXPECT_FALSE(ok);
+}
+
+TEST(StripPageNoise, DropsLinksOptionsScriptsAndDoubleBreaks)
+{
+    const Case cases[] = {
+        {"<p>x<a href=1>链接</a></p><script>alert(1)</script><p>y</p>", "x\r\ny"},
+        {"<select><option>第1页</option><option>第2页</option></select>正文", "正文"},
+        {"前<span class=\"newfont2\">广告</span>后", "前后"},
+        {"<a name=top></a>留<br><br><br>下", "留\r\n\r\n下"},
+        {"<A HREF=x>大写</A>剩", "剩"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StripPageNoise(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(HtmlToText, RendersTheBody)
+{
+    EXPECT_EQ(HtmlToText(QStringLiteral("<html><head><title>t</title></head><body><div>第一章</div>"
+                                        "<p>正文&amp;内容</p>结尾<script>document.write('x')</script></body>")),
+              QStringLiteral("第一章\r\n\r\n正文&内容\r\n\r\n结尾"));
+    EXPECT_EQ(HtmlToText(QString()), QString());
+}
+
+TEST(CleanLatestChapter, LeavesTheBareTitle)
+{
+    const Case cases[] = {
+        {"最新章节：<a href=x>第十章 《夜》</a>", "第十章 夜"},
+        {"最新更新：第一章&lt;上&gt;\r\n", "第一章上"},
+        {" <b>书名：</b>《剑来》\t", "剑来"},
+        {"abc\">第二章", "第二章"},
+        {"当前章节 第三章 更新时间", "第三章"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CleanLatestChapter(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(CurlyQuotes, PairsOnOneLine)
+{
+    const Case cases[] = {
+        {"他说\"走\"，\"好\"", "他说“走”，“好”"},
+        {"只有一个\"引号", "只有一个\"引号"},
+        {"\"a\" \"b", "“a” \"b"},
+        {"\"\"", "\"\""},
+        {"\"跨\n行\"", "\"跨\n行\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CurlyQuotes(u8(c.input)), u8(c.expected)) << c.input;
+}
+
+TEST(CleanAttributeValue, QuotedPartWithOrWithoutEquals)
+{
+    struct AttrCase
+    {
+        const char* input;
+        bool keepEquals;
+        const char* expected;
+    };
+    const AttrCase cases[] = {
+        {"\"list.htm?id=3\" target=x", true, "list.htm?id=3"},
+        {"\"list.htm?id=3\" target=x", false, "list.htm?id3"},
+        {"'a.htm' x", true, "a.htm"},
+        {"\" a.htm ", true, "a.htm"}, // unclosed quote: the trimmed rest
+        {" a=b> ", true, "a=b"},      // no quotes: the whole text
+        {" a=b> ", false, "ab"},
+        {"\"x\r\ny\"", true, "xy"},
+    };
+    for (const AttrCase& c : cases)
+        EXPECT_EQ(CleanAttributeValue(u8(c.input), c.keepEquals), u8(c.expected)) << c.input;
+}
+
+TEST(CleanWordHtml, RemovesWordMarkupAndFixesTables)
+{
+    QString html = QStringLiteral("<?xml version=\"1.0\"?><p style=\"margin:0\"><span lang=EN>Hi</span><o:p></o:p></p>"
+                                  "<TABLE border=0 class=x><tr><td style='a'>1</td></tr></table>"
+                                  "<![if !supportLists]>x<![endif]><meta name=ProgId content=Word.Document>");
+    const QString expected =
+        QStringLiteral("<p >Hi</p><table width=\"95%\" align=center border=1 cellspacing=0 cellpadding=3 "
+                       "bordercolorlight=#000000 bordercolordark=#000000 "
+                       "style='border-collapse: collapse;word-break:break-all'><tr><td >1</td></tr></table>x");
+    EXPECT_EQ(CleanWordHtml(html, 1), expected);
+    EXPECT_EQ(html, expected);
+}
