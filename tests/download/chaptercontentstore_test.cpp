@@ -404,3 +404,43 @@ TEST_F(ChapterContentStoreTest, PopupOnlyForNewChaptersWhenAsked)
     ASSERT_TRUE(storePage(QStringLiteral("y"), server.url("/b/3.htm"), QStringLiteral("t"), third));
     EXPECT_EQ(shown, 1);
 }
+
+TEST_F(ChapterContentStoreTest, SiteWorkaroundsCompleteTheText)
+{
+    // Each workaround is keyed to a host; the fixture server stands in for all of them.
+    server.addBytes("/js/a.hl", core::charset::toGbk(QStringLiteral("document.write('甲站正文');")), "text/plain");
+    server.addBytes("/bk/77.js", core::charset::toGbk(QStringLiteral("show(\"乙站正文\");")), "text/plain");
+    server.addBytes("/htm/1.htmnext.htm", core::charset::toGbk(QStringLiteral("丁站正文")), "text/html; charset=GBK");
+    struct Case
+    {
+        QString* host;
+        const char* path;
+        QString page;
+        QString text;
+    };
+    const Case cases[] = {
+        {&store->hosts.ScriptHlHost, "/readbook.asp?id=1",
+         QStringLiteral("<script src=\"/js/a.txt\"></script><script src=\"/js/a.hl\"></script>"),
+         QStringLiteral("甲站正文")},
+        {&store->hosts.NumberScriptHost, "/bk/1.htm",
+         QStringLiteral("<script type=\"text/javascript\" src=\"ad.js\"></script>"
+                        "<script type=\"text/javascript\" src=\"77.js\"></script>"),
+         QStringLiteral("乙站正文")},
+        {&store->hosts.RefreshHost, "/htm/1.htm", QStringLiteral("<meta http-equiv=refresh content=0;url=next.htm>"),
+         QStringLiteral("丁站正文")},
+    };
+    for (const Case& c : cases) {
+        const QString saved = *c.host;
+        *c.host = server.hostPort();
+        qint64 id = 0;
+        EXPECT_TRUE(storePage(c.page, server.url(QString::fromLatin1(c.path)), QStringLiteral("t"), id)) << c.path;
+        EXPECT_TRUE(readGbk(chapterFile(id)).contains(QStringLiteral("Start-->") + c.text + QStringLiteral("<!--")))
+            << c.path << " " << readGbk(chapterFile(id)).toStdString();
+        *c.host = saved;
+    }
+    // Without "<script" a page is never completed from a script, whatever its address.
+    store->hosts.ScriptHlHost = server.hostPort();
+    qint64 plain = 0;
+    ASSERT_TRUE(storePage(QStringLiteral("正文.hl.txt"), server.url("/readbook.asp?id=2"), QStringLiteral("t"), plain));
+    EXPECT_TRUE(readGbk(chapterFile(plain)).contains(QStringLiteral("Start-->正文.hl.txt<!--")));
+}
