@@ -2,12 +2,12 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
-#include "download/pendinghtml.h"
 #include "update/httpfetcher.h"
 #include "update/linkharvester.h"
 #include "update/pagedecoder.h"
@@ -244,7 +244,7 @@ void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& s
         // Pictures stay on the web: their addresses are made absolute.
         QStringList handled;
         QVector<std::pair<QString, QString>> changes;
-        const QStringList sources = (pending::ExtractAllImageSources(text, imgPattern) + backgrounds()).split(kSep);
+        const QStringList sources = (core::ExtractAllImageSources(text, imgPattern) + backgrounds()).split(kSep);
         for (const QString& source : sources) {
             if (source.isEmpty() || handled.contains(source) ||
                 source.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
@@ -258,7 +258,7 @@ void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& s
     }
 
     pictureId = 0;
-    const QString sources = pending::ExtractAllImageSources(text, imgPattern);
+    const QString sources = core::ExtractAllImageSources(text, imgPattern);
     if (!sources.isEmpty()) {
         pictureId = id != 0 ? id : pages_.NextContentId();
         pictures_.DownloadChapterPictures(text, sources, pictureId, siteRoot, pageFolder, false);
@@ -331,7 +331,7 @@ bool ChapterContentStore::writeRowAndFile(QString& text, QString& url, const QSt
         return false; // an empty text never replaces a stored chapter nor makes a row
     }
     const qint64 textLength = text.size();
-    QString page = ctx_.settings.bIsAutoType == QStringLiteral("1") ? pending::ReformatChapterText(text) : text;
+    QString page = ctx_.settings.bIsAutoType == QStringLiteral("1") ? core::ReformatChapterText(text) : text;
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = now.toString(QStringLiteral("HH:mm:ss"));

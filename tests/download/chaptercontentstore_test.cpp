@@ -1,5 +1,6 @@
 #include "storefixture.h"
 
+#include "core/htmlcleanup.h"
 #include "update/pagedecoder.h"
 
 #include <QDate>
@@ -300,6 +301,17 @@ TEST_F(ChapterContentStoreTest, CenteredPicturesAndTypesetting)
     qint64 id = 0;
     ASSERT_TRUE(storePage(QStringLiteral("a<img src=p.jpg>b"), server.url("/b/1.htm"), QStringLiteral("t"), id));
     EXPECT_TRUE(readGbk(chapterFile(id)).contains(QStringLiteral("a<center><img src=000003_1_0.jpg></center>b")));
+
+    // Typesetting changes the file, not the stored length.
+    ctx->settings.bIsAutoType = QStringLiteral("1");
+    const QString text = QStringLiteral("第一行没有结束\r\n接着写完。\r\n第二段。");
+    const QString typeset = core::ReformatChapterText(text);
+    ASSERT_NE(typeset, text);
+    qint64 typed = 0;
+    ASSERT_TRUE(storePage(text, server.url("/b/2.htm"), QStringLiteral("t"), typed));
+    EXPECT_EQ(length, text.size());
+    EXPECT_EQ(column(typed, "WordNums").toLongLong(), text.size());
+    EXPECT_TRUE(readGbk(chapterFile(typed)).contains(QStringLiteral("Start-->") + typeset + QStringLiteral("<!--")));
 }
 
 TEST_F(ChapterContentStoreTest, CuttingTable)
