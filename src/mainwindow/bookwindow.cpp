@@ -415,9 +415,15 @@ void BookWindow::setRowRead(int position, bool read)
     list_.setBold(position, !read);
 }
 
-void BookWindow::MarkChapterRead(int position, qint64 chapterId) { markChapter(position, chapterId, true); }
+void BookWindow::MarkChapterRead(int position, qint64 chapterId)
+{
+    markChapter(position, chapterId, true);
+}
 
-void BookWindow::MarkChapterUnread(int position, qint64 chapterId) { markChapter(position, chapterId, false); }
+void BookWindow::MarkChapterUnread(int position, qint64 chapterId)
+{
+    markChapter(position, chapterId, false);
+}
 
 void BookWindow::markChapter(int position, qint64 chapterId, bool read)
 {

@@ -1,0 +1,49 @@
+// The boss key: one configured key (or Shift with a key) hides the whole window; while it is hidden, tmrBoss
+// polls the key state every 100 ms and shows the window again when the key is held down.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace mainwindow {
+
+class BossKey : public QObject
+{
+    Q_OBJECT
+public:
+    // bossKey: reads the setting BossKey.
+    explicit BossKey(std::function<QString()> bossKey, QObject* parent = nullptr);
+
+    // The shift state of a key-down event from Qt's modifiers: 1 Shift, 2 Ctrl, 4 Alt, added up.
+    static int shiftState(Qt::KeyboardModifiers modifiers);
+    // The key code the setting names (the upper-case character code of its letter), 0 for none.
+    static int keyCodeOf(const QString& bossKey);
+    // One character: that key with any modifier; longer: Shift alone with the key of its last character.
+    static bool matches(const QString& bossKey, int keyCode, int shift);
+
+    // True while the boss key is hiding the window (the layout then does nothing).
+    bool bIsBossHiding = false;
+
+    // ---- Joined by the window ----
+    std::function<void()> hideWindow;
+    std::function<void()> showWindow;
+    std::function<bool()> windowHidden;
+    std::function<bool(int qtKey)> keyDown; // the key is held down now
+
+    // A key-down of the list, the tree or the page; hides the window when it is the boss key.
+    void CheckBossKey(int keyCode, int shift);
+    // Starts polling for the way back (also for the full-screen reader's own boss key).
+    void startPolling() { tmrBoss.start(); }
+    void tmrBoss_Timer();
+
+    QTimer tmrBoss;
+
+private:
+    std::function<QString()> bossKey_;
+    QTimer pause_;
+};
+
+} // namespace mainwindow

@@ -1,0 +1,47 @@
+// The program: one window on the data folder, one instance per data folder.
+#include "core/paths.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#include "mainwindow/instanceguard.h"
+#include "mainwindow/startup.h"
+#include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/messageboxsink.h"
+
+#include <QApplication>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    // Chromium refuses to run its sandbox as root; the pane shows only the program's own pages.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelvora"));
+    QApplication::setApplicationVersion(QStringLiteral("4.8"));
+    QFont font = QApplication::font();
+    font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
+    QApplication::setFont(font);
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QString folder = core::paths::dataFolder();
+    mainwindow::InstanceGuard guard(folder);
+    if (guard.anotherIsRunning(arguments.join(QLatin1Char(' '))))
+        return 0;
+    guard.listen();
+
+    core::ProgramContext ctx(folder);
+    mainwindow::MessageBoxSink sink(ctx.ProductName);
+    ctx.setMessageSink(&sink);
+    ctx.yieldHook = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    core::Registry registry;
+    if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) != mainwindow::Startup::Result::Ok)
+        return 1;
+
+    mainwindow::frmBook window(ctx, registry);
+    sink.setParent(&window);
+    window.setCommandLine(arguments);
+    window.Form_Load();
+    window.show();
+    return app.exec();
+}

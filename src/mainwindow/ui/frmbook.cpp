@@ -1,0 +1,828 @@
+#include "mainwindow/ui/frmbook.h"
+
+#include "core/fileroutines.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#include "core/widgets/splitdrag.h"
+#include "core/widgets/trayicon.h"
+#include "mainwindow/startup.h"
+#include "mainwindow/ui/panepage.h"
+#include "mainwindow/ui/picturedelegate.h"
+#include "mainwindow/ui/pictures.h"
+#include "reading/chapterpaging.h"
+#include "reading/chapterview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+namespace mainwindow {
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kSplitterWidth = 4;
+constexpr int kDesignTreeWidth = 230;
+constexpr int kDesignListHeight = 220;
+
+// The browser toolbar as designed: key, tooltip, drop-down entries ("key|text"), shown as designed.
+struct WebButton
+{
+    const char* key;
+    const char* tip;
+    const char* menu; // entries separated by ";", each "key|text"
+    bool checkable;
+};
+const WebButton kWebButtons[] = {
+    {"Back", "后退", "", false},
+    {"Forward", "前进", "", false},
+    {"Stop", "停止", "", false},
+    {"Refresh", "刷新", "", false},
+    {"NN1", "", "", false},
+    {"Goto", "跳至未读章节", "", false},
+    {"Up", "上一章节", "", false},
+    {"Down", "下一章节", "", false},
+    {"NN2", "", "", false},
+    {"ContentReNew", "此章节再次下载",
+     "ReNewContent|重新下载章节内容;ReNewEmpty|重新下载空白章节;ReNewLackPic|重新下载缺图章节;ReNewPic|"
+     "重新下载图片章节;N101|-;ReNewVolume|重新下载分卷名;ReNewOtherInfo|重新下载作者等信息;N102|-;Equal|同步书目",
+     false},
+    {"NN3", "", "", false},
+    {"AddContent", "添加章节",
+     "NewContent|新增章节;InsertContent|插入章节;BatchContent|添加成批章节;GetLocalFile|导入本地文件", false},
+    {"Edit", "编辑章节内容", "", false},
+    {"ContentProp", "编辑章节属性", "", false},
+    {"Find", "查找/替换", "", false},
+    {"NN4", "", "", false},
+    {"ListHtm", "目录页", "ListPage|重新生成目录页;VolumeSet|设定分卷名;VolumeGen|重新生成分卷阅读;AllText|全文阅读",
+     false},
+    {"NN5", "", "", false},
+    {"Bookmarks", "书签列表", "", false},
+    {"Bookmark", "添加书签", "BookmarkAdd|添加书签;BookmarkEnter|跳至本书书签", false},
+    {"NN6", "", "", false},
+    {"ContentSet", "阅读设置", "", false},
+    {"NN7", "", "", false},
+    {"AllScreen", "全屏/还原", "", true},
+    {"NN8", "", "", false},
+    {"IEOpen", "在外部浏览器打开", "", false},
+};
+
+bool isSeparatorKey(const QString& key)
+{
+    return key.startsWith(QLatin1String("NN"));
+}
+} // namespace
+
+frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent)
+    : QMainWindow(parent), ctx_(ctx), registry_(registry), book_(ctx)
+{
+    setWindowTitle(book_.productCaption());
+    resize(1200, 800);
+    reading::ChapterView::attach(book_);
+    book_.fullScreenLayout = [this] { return isFullScreenLayout(); };
+    book_.splitterTwips = [this] {
+        return std::pair<int, int>(picSplitter->x() * kTwipsPerPixel, picVSplit->y() * kTwipsPerPixel);
+    };
+
+    buildPanes();
+    buildMenus();
+    buildToolbars();
+    buildStatusBar();
+
+    connect(&book_.commands(), &CommandTable::changed, this, &frmBook::syncCommand);
+    connect(&book_, &BookWindow::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&book_, &BookWindow::statusTextChanged, this,
+            [this](int panel, const QString& text) { panels[panel - 1]->setText(text); });
+    // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
+    connect(
+        &book_, &BookWindow::navigate, this, [this](const QUrl& url) { Web1->load(url); }, Qt::QueuedConnection);
+    connect(&book_, &BookWindow::scrollToRow, this,
+            [this](int position) { ListView1->scrollTo(book_.list().index(position - 1, 0)); });
+    connect(&book_, &BookWindow::closeRequested, this, &QWidget::close);
+    connect(&book_, &BookWindow::unloading, this, [this] {
+        if (ctx_.settings.bIsNotify == QLatin1String("1") && tray_)
+            tray_->RemoveTrayIcon();
+    });
+    connect(&book_.list(), &BookListModel::columnsReset, this, &frmBook::applyListColumns);
+    for (const QString& name : actions_.keys())
+        syncCommand(name);
+}
+
+frmBook::~frmBook() = default;
+
+// ---------------------------------------------------------------------------------------------------------------
+// Building the window
+
+QMenu* frmBook::addMenu(QMenu* parent, const QString& name, const QString& caption)
+{
+    QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    m->setObjectName(name);
+    menus_.insert(name, m);
+    return m;
+}
+
+QAction* frmBook::addCommand(QMenu* menu, const QString& name, const QString& caption, std::function<void()> handler,
+                             bool checkable)
+{
+    QAction* a = menu ? menu->addAction(caption) : new QAction(caption, this);
+    a->setObjectName(name);
+    a->setCheckable(checkable);
+    actions_.insert(name, a);
+    if (handler)
+        joinCommand(name, std::move(handler));
+    return a;
+}
+
+void frmBook::joinCommand(const QString& name, std::function<void()> handler)
+{
+    QAction* a = actions_.value(name);
+    if (!a)
+        return;
+    connect(a, &QAction::triggered, this, [handler] { handler(); });
+    book_.commands().setBuilt(name, true);
+    syncCommand(name);
+}
+
+void frmBook::syncCommand(const QString& name)
+{
+    const CommandTable& table = book_.commands();
+    if (QAction* a = actions_.value(name))
+        a->setEnabled(table.isEnabled(name));
+    if (name == QLatin1String("extmnuTitle")) {
+        if (QMenu* m = menus_.value(name))
+            m->menuAction()->setVisible(table.isVisible(name));
+    }
+}
+
+void frmBook::buildMenus()
+{
+    auto none = std::function<void()>();
+    QMenu* novel = addMenu(nullptr, QStringLiteral("mnuNovel"), QStringLiteral("小说(&N)"));
+    addCommand(novel, QStringLiteral("mnuNew"), QStringLiteral("新增小说"));
+    addCommand(novel, QStringLiteral("mnuEdit"), QStringLiteral("小说属性(&E)"));
+    addCommand(novel, QStringLiteral("mnuDelete"), QStringLiteral("删除(&D)"));
+    novel->addSeparator();
+    addCommand(novel, QStringLiteral("mnuReNew"), QStringLiteral("更新小说"));
+    addCommand(novel, QStringLiteral("mnuAllReNew"), QStringLiteral("更新所有小说"));
+    addCommand(novel, QStringLiteral("mnuStop"), QStringLiteral("停止所有更新"));
+    novel->addSeparator();
+    addCommand(novel, QStringLiteral("mnuBook"), QStringLiteral("制作成电子书(chm格式)"));
+    addCommand(novel, QStringLiteral("mnuBookTxt"), QStringLiteral("制作成电子书(txt格式)"));
+    QMenu* more = addMenu(novel, QStringLiteral("mnuBookMore"), QStringLiteral("更多制作"));
+    actions_.insert(QStringLiteral("mnuBookMore"), more->menuAction());
+    addCommand(more, QStringLiteral("mnuVolumeText"), QStringLiteral("生成分卷阅读页"));
+    novel->addSeparator();
+    addCommand(novel, QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"));
+    addCommand(novel, QStringLiteral("mnuImportList"), QStringLiteral("导入小说列表(&G)"));
+    addCommand(novel, QStringLiteral("mnuExportList"), QStringLiteral("导出小说列表(&O)"));
+    addCommand(novel, QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"));
+    actions_.insert(QStringLiteral("N19"), novel->addSeparator());
+    addCommand(novel, QStringLiteral("mnuExit"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); });
+
+    QMenu* title = addMenu(nullptr, QStringLiteral("extmnuTitle"), QStringLiteral("章节(&T)"));
+    addCommand(title, QStringLiteral("extContentReNew"), QStringLiteral("章节内容"));
+    addCommand(title, QStringLiteral("extNewContent"), QStringLiteral("新增章节"));
+    addCommand(title, QStringLiteral("extInsertContent"), QStringLiteral("插入章节"));
+    addCommand(title, QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"));
+    addCommand(title, QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"));
+    addCommand(title, QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"));
+    title->addSeparator();
+    QMenu* log = addMenu(title, QStringLiteral("extLog"), QStringLiteral("标记更改"));
+    addCommand(log, QStringLiteral("extLogRead"), QStringLiteral("标记为已读(&R)"),
+               [this] { book_.extLogRead_Click(); });
+    addCommand(log, QStringLiteral("extLogNotRead"), QStringLiteral("标记为未读(&U)"),
+               [this] { book_.extLogNotRead_Click(); });
+    addCommand(log, QStringLiteral("extLogAllRead"), QStringLiteral("全部标记为已读(&T)"),
+               [this] { book_.extLogAllRead_Click(); });
+    addCommand(log, QStringLiteral("extLogAllNotRead"), QStringLiteral("全部标记为未读(&F)"),
+               [this] { book_.extLogAllNotRead_Click(); });
+    QMenu* order = addMenu(title, QStringLiteral("mnuContentOrder"), QStringLiteral("章节排序"));
+    addCommand(order, QStringLiteral("mnuOrderByTitle"), QStringLiteral("按章节标题"));
+    addCommand(order, QStringLiteral("mnuOrderByTime"), QStringLiteral("按下载时间"));
+    addCommand(order, QStringLiteral("mnuOrderByUrl"), QStringLiteral("按下载地址"));
+    addCommand(title, QStringLiteral("mnuTitleWidth"), QStringLiteral("保存标题栏宽度设置"));
+
+    QMenu* view = addMenu(nullptr, QStringLiteral("mnuView"), QStringLiteral("查看(&V)"));
+    addCommand(
+        view, QStringLiteral("mnuToolbar"), QStringLiteral("工具条(&T)"),
+        [this] { toggleBar(QStringLiteral("mnuToolbar"), QStringLiteral("bIsVisibleToolBar")); }, true);
+    addCommand(
+        view, QStringLiteral("mnuStatusBar"), QStringLiteral("状态栏(&S)"),
+        [this] { toggleBar(QStringLiteral("mnuStatusBar"), QStringLiteral("bIsVisibleStatusBar")); }, true);
+    addCommand(
+        view, QStringLiteral("mnuNav"), QStringLiteral("导航栏(&N)"),
+        [this] { toggleBar(QStringLiteral("mnuNav"), QStringLiteral("bIsVisibleNav")); }, true);
+    addCommand(
+        view, QStringLiteral("mnuCellLine"), QStringLiteral("网格线(&C)"),
+        [this] { toggleBar(QStringLiteral("mnuCellLine"), QStringLiteral("bIsVisibleCellLine")); }, true);
+    view->addSeparator();
+    QMenu* skin = addMenu(view, QStringLiteral("mnuSkin"), QStringLiteral("皮肤"));
+    addCommand(
+        skin, QStringLiteral("mnuSkin1"), QStringLiteral("现代风格"), [this] { applySkin(1); }, true);
+    addCommand(
+        skin, QStringLiteral("mnuSkin2"), QStringLiteral("简约风格"), [this] { applySkin(2); }, true);
+    view->addSeparator();
+    addCommand(
+        view, QStringLiteral("mnuAllScreen"), QStringLiteral("全屏/还原"),
+        [this] { SetFullScreenLayout(!isFullScreenLayout()); }, true);
+    addCommand(view, QStringLiteral("mnuDownList"), QStringLiteral("当前下载列表"));
+    addCommand(view, QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"));
+
+    QMenu* info = addMenu(nullptr, QStringLiteral("mnuInfo"), QStringLiteral("辅助(&I)"));
+    addCommand(info, QStringLiteral("mnuMyBooks"), QStringLiteral("我的书柜(&C)"));
+    info->addSeparator();
+    addCommand(info, QStringLiteral("mnuProp"), QStringLiteral("参数设置(&P)"));
+    addCommand(info, QStringLiteral("mnuContentSet"), QStringLiteral("阅读设置(&R)"));
+    addCommand(info, QStringLiteral("mnuSite"), QStringLiteral("更多小说网站设置"));
+    addCommand(info, QStringLiteral("mnuSiteSignSet"), QStringLiteral("小说正文标志设置"));
+    info->addSeparator();
+    addCommand(info, QStringLiteral("mnuCheck"), QStringLiteral("环境检测"));
+    addCommand(info, QStringLiteral("mnuTran"), QStringLiteral("简繁体转换"));
+
+    QMenu* music = addMenu(nullptr, QStringLiteral("mnuMusic"), QStringLiteral("音乐(&M)"));
+    addCommand(music, QStringLiteral("mnuMusicPlay"), QStringLiteral("播放(&P)"));
+    addCommand(music, QStringLiteral("mnuMusicPause"), QStringLiteral("暂停"));
+    addCommand(music, QStringLiteral("mnuMusicStop"), QStringLiteral("停止"));
+    addCommand(music, QStringLiteral("mnuMusicPrev"), QStringLiteral("上一首"));
+    addCommand(music, QStringLiteral("mnuMusicNext"), QStringLiteral("下一首"));
+    addCommand(music, QStringLiteral("mnuMusicVolume"), QStringLiteral("音量"));
+    music->addSeparator();
+    addCommand(music, QStringLiteral("mnuMusicList"), QStringLiteral("播放列表(&O)"));
+
+    QMenu* help = addMenu(nullptr, QStringLiteral("mnuH"), QStringLiteral("帮助(&H)"));
+    addCommand(help, QStringLiteral("mnuHelp"), QStringLiteral("帮助"));
+    addCommand(help, QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"));
+    addCommand(help, QStringLiteral("mnuNews"), QStringLiteral("最新版本情况"));
+    addCommand(help, QStringLiteral("mnuMail"), QStringLiteral("意见建议(&M)"));
+    help->addSeparator();
+    addCommand(help, QStringLiteral("mnuAbout"), QStringLiteral("关于"));
+
+    // Popups only: the batch commands of the novel list and the tray menu.
+    QMenu* batch = new QMenu(QStringLiteral("批量(B)"), this);
+    batch->setObjectName(QStringLiteral("extBookBatch"));
+    menus_.insert(batch->objectName(), batch);
+    addCommand(batch, QStringLiteral("mnuBookUp"), QStringLiteral("小说向上移动"));
+    addCommand(batch, QStringLiteral("mnuBookDown"), QStringLiteral("小说向下移动"));
+    addCommand(batch, QStringLiteral("mnuMoveToType"), QStringLiteral("小说移至"));
+    addCommand(batch, QStringLiteral("mnuChangeListUrl"), QStringLiteral("批量更改目录页网址"));
+    QMenu* trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("mnuTray"));
+    menus_.insert(trayMenu->objectName(), trayMenu);
+    addCommand(trayMenu, QStringLiteral("mnuViewTray"), QStringLiteral("打开(&O)"), [this] {
+        if (!bIsBossHiding && tray_)
+            tray_->leftClick();
+    });
+    addCommand(trayMenu, QStringLiteral("mnuExitTray"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); });
+    Q_UNUSED(none);
+}
+
+void frmBook::buildToolbars()
+{
+    Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
+    Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
+    Toolbar1->setMovable(false);
+    struct MainButton
+    {
+        const char* key;
+        const char* caption;
+        const char* tip;
+        const char* menu;
+    };
+    const MainButton buttons[] = {
+        {"New", "新增小说", "添加小说", ""},
+        {"Edit", "小说属性", "小说属性", ""},
+        {"Delete", "删除", "删除", ""},
+        {"Book", "制电子书", "制作成电子书", "ChmStyle|chm格式;TxtStyle|txt格式"},
+        {"", "", "", ""},
+        {"AllReNew", "全部更新", "自动查找最新章节并下载", ""},
+        {"Stop", "停止更新", "", ""},
+        {"", "", "", ""},
+        {"BookCase", "我的书柜", "", ""},
+        {"", "", "", ""},
+        {"Prop", "设置", "参数设置",
+         "Prop|参数设置;ContentSet|阅读设置;Site|更多小说网站设置;SiteSignSet|小说正文标志设置"},
+        {"", "", "", ""},
+        {"Exit", "退出", "退出", ""},
+    };
+    for (const MainButton& b : buttons) {
+        const QString key = QString::fromUtf8(b.key);
+        if (key.isEmpty()) {
+            Toolbar1->addSeparator();
+            continue;
+        }
+        const QString name = QStringLiteral("Toolbar1.") + key;
+        QAction* a = addCommand(nullptr, name, QString::fromUtf8(b.caption));
+        a->setToolTip(QString::fromUtf8(b.tip));
+        a->setData(key);
+        const QString items = QString::fromUtf8(b.menu);
+        if (!items.isEmpty()) {
+            auto* m = new QMenu(this);
+            for (const QString& item : items.split(QLatin1Char(';')))
+                addCommand(m, QStringLiteral("Toolbar1.menu.") + item.section(QLatin1Char('|'), 0, 0),
+                           item.section(QLatin1Char('|'), 1));
+            a->setMenu(m);
+        }
+        Toolbar1->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(a)); button && a->menu())
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        if (key == QLatin1String("Stop"))
+            a->setVisible(false);
+    }
+    joinCommand(QStringLiteral("Toolbar1.Exit"), [this] { book_.mnuExit_Click(); });
+
+    // The browser toolbar, as designed or as the saved layout lists its keys.
+    QHash<QString, const WebButton*> catalogue;
+    for (const WebButton& b : kWebButtons)
+        catalogue.insert(QString::fromLatin1(b.key), &b);
+    QStringList layout;
+    for (const WebButton& b : kWebButtons)
+        layout << QString::fromLatin1(b.key);
+    if (!ctx_.settings.tbrWebKey.isEmpty()) {
+        QStringList saved;
+        for (const QString& key : ctx_.settings.tbrWebKey.split(QLatin1Char(','))) {
+            // Unknown or repeated keys of a hand-edited layout are skipped.
+            if ((catalogue.contains(key) || isSeparatorKey(key)) && !saved.contains(key))
+                saved << key;
+        }
+        if (!saved.isEmpty())
+            layout = saved;
+    }
+    for (const QString& key : layout) {
+        if (isSeparatorKey(key)) {
+            tbrWeb->addSeparator();
+            continue;
+        }
+        const WebButton* b = catalogue.value(key);
+        if (!b)
+            continue;
+        const QString name = QStringLiteral("tbrWeb.") + key;
+        QAction* a = addCommand(nullptr, name, QString(), nullptr, b->checkable);
+        a->setToolTip(QString::fromUtf8(b->tip));
+        a->setIcon(Pictures::toolIcon(key));
+        const QString items = QString::fromUtf8(b->menu);
+        if (!items.isEmpty()) {
+            auto* m = new QMenu(this);
+            for (const QString& item : items.split(QLatin1Char(';'))) {
+                if (item.section(QLatin1Char('|'), 1) == QLatin1String("-"))
+                    m->addSeparator();
+                else
+                    addCommand(m, QStringLiteral("tbrWeb.menu.") + item.section(QLatin1Char('|'), 0, 0),
+                               item.section(QLatin1Char('|'), 1));
+            }
+            a->setMenu(m);
+        }
+        tbrWeb->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(tbrWeb->widgetForAction(a)); button && a->menu())
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    joinCommand(QStringLiteral("tbrWeb.Back"), [this] { Web1->back(); });
+    joinCommand(QStringLiteral("tbrWeb.Forward"), [this] { Web1->forward(); });
+    joinCommand(QStringLiteral("tbrWeb.Stop"), [this] { Web1->stop(); });
+    joinCommand(QStringLiteral("tbrWeb.Refresh"), [this] { Web1->reload(); });
+    joinCommand(QStringLiteral("tbrWeb.Up"), [this] {
+        if (book_.novelSelected())
+            reading::ChapterPaging::GoPreviousChapter(book_);
+    });
+    joinCommand(QStringLiteral("tbrWeb.Down"), [this] {
+        if (book_.novelSelected())
+            reading::ChapterPaging::GoNextChapter(book_);
+    });
+    joinCommand(QStringLiteral("tbrWeb.AllScreen"), [this] { SetFullScreenLayout(!isFullScreenLayout()); });
+}
+
+void frmBook::buildPanes()
+{
+    auto* area = new QWidget(this);
+    setCentralWidget(area);
+
+    picSearchBar = new QWidget(area);
+    tvwBar = new QTreeView(picSearchBar);
+    tvwBar->setObjectName(QStringLiteral("tvwBar"));
+    tvwBar->setHeaderHidden(true);
+    tvwBar->setModel(&book_.tree());
+    tvwBar->setItemDelegate(new PictureDelegate(NavTreeModel::PictureRole, NavTreeModel::BoldRole, tvwBar));
+    tvwBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    picSplitter = new QWidget(picSearchBar);
+    picSplitter->setGeometry(kDesignTreeWidth, 0, kSplitterWidth, 100);
+
+    ListView1 = new QTreeView(area);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setModel(&book_.list());
+    ListView1->setSelectionModel(&book_.listSelection());
+    ListView1->setItemDelegate(new PictureDelegate(BookListModel::PictureRole, BookListModel::BoldRole, ListView1));
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->header()->setStretchLastSection(false);
+    ListView1->installEventFilter(this);
+    // The chosen chapter stays readable while the pane has the focus.
+    QPalette listColours = ListView1->palette();
+    listColours.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xcc, 0xe4, 0xf7));
+    listColours.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(Qt::black));
+    ListView1->setPalette(listColours);
+    tvwBar->setPalette(listColours);
+
+    picVSplit = new QWidget(area);
+    picVSplit->setGeometry(0, kDesignListHeight, 100, kSplitterWidth);
+
+    fraWeb = new QWidget(area);
+    tbrWeb = new QToolBar(fraWeb);
+    tbrWeb->setObjectName(QStringLiteral("tbrWeb"));
+    tbrWeb->setIconSize(QSize(16, 16));
+    fraWeb->resize(100, tbrWeb->sizeHint().height() + 2);
+
+    picWeb = new QWidget(area);
+    Web1 = new QWebEngineView(picWeb);
+    Web1->setObjectName(QStringLiteral("Web1"));
+    page_ = new PanePage(Web1);
+    Web1->setPage(page_);
+    page_->beforeNavigate = [this](const QUrl& url) { return book_.Web1_BeforeNavigate2(url); };
+    connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);
+
+    for (QWidget* bar : {picSplitter, picVSplit}) {
+        bar->setAutoFillBackground(true);
+        bar->setBackgroundRole(QPalette::Mid);
+        bar->installEventFilter(this);
+    }
+    m_cSplit = new core::widgets::SplitDrag(this);
+    m_cSplit->setSplitObject(picSplitter);
+    m_cSplit->setOrientation(core::widgets::SplitDrag::Vertical);
+    m_cSplit->setBorder(1, 32);
+    m_cSplit->setBorder(3, 32);
+    m_cSplit->setBorder(4, 0);
+    m_cVSplit = new core::widgets::SplitDrag(this);
+    m_cVSplit->setSplitObject(picVSplit);
+    m_cVSplit->setOrientation(core::widgets::SplitDrag::Horizontal);
+    m_cVSplit->setBorder(4, 32);
+    m_cVSplit->setBorder(2, 64);
+    m_cVSplit->setBorder(1, 2);
+    m_cVSplit->setBorder(3, 2);
+
+    connect(tvwBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { onTreeCurrentChanged(current); });
+    connect(&book_.tree(), &NavTreeModel::selectionChanged, this, [this](int index) {
+        syncingTree_ = true;
+        tvwBar->setCurrentIndex(book_.tree().indexOf(index));
+        syncingTree_ = false;
+    });
+    connect(&book_.tree(), &NavTreeModel::expandedChanged, this,
+            [this](int index, bool expanded) { tvwBar->setExpanded(book_.tree().indexOf(index), expanded); });
+    connect(&book_.tree(), &QAbstractItemModel::modelReset, this, [this] {
+        for (int i = 1; i <= book_.tree().count(); ++i) {
+            if (book_.tree().node(i).expanded)
+                tvwBar->setExpanded(book_.tree().indexOf(i), true);
+        }
+    });
+    connect(ListView1, &QAbstractItemView::clicked, this, [this] { book_.ListView1_ItemClick(); });
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { book_.ListView1_DblClick(); });
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int section) { book_.ListView1_ColumnClick(section + 1); });
+    connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* m = menus_.value(book_.novelSelected() ? QStringLiteral("extmnuTitle") : QStringLiteral("extBookBatch"));
+        if (m)
+            m->popup(ListView1->viewport()->mapToGlobal(pos));
+    });
+    connect(tvwBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* m = menus_.value(QStringLiteral("mnuNovel"));
+        QAction* exit = actions_.value(QStringLiteral("mnuExit"));
+        QAction* sep = actions_.value(QStringLiteral("N19"));
+        exit->setVisible(false);
+        sep->setVisible(false);
+        m->exec(tvwBar->viewport()->mapToGlobal(pos));
+        exit->setVisible(true);
+        sep->setVisible(true);
+    });
+    connect(Web1, &QWebEngineView::loadProgress, this, [this](int progress) {
+        if (statusBar()->isHidden())
+            return;
+        ProgressBar1->setVisible(progress < 100);
+        ProgressBar1->setValue(progress);
+    });
+    connect(Web1, &QWebEngineView::loadFinished, this, [this] {
+        book_.Web1_DocumentComplete();
+        ProgressBar1->setValue(0);
+        ProgressBar1->hide();
+    });
+}
+
+void frmBook::buildStatusBar()
+{
+    const int minimum[4] = {200, 180, 110, 160};
+    for (int i = 0; i < 4; ++i) {
+        panels[i] = new QLabel(this);
+        panels[i]->setMinimumWidth(minimum[i]);
+        panels[i]->setFrameShape(QFrame::StyledPanel);
+        statusBar()->addWidget(panels[i], i == 0 ? 1 : 0);
+    }
+    panels[0]->installEventFilter(this);
+    ProgressBar1 = new QProgressBar(panels[1]);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+}
+
+void frmBook::applyListColumns()
+{
+    const auto& columns = book_.list().columns();
+    for (int i = 0; i < int(columns.size()); ++i)
+        ListView1->setColumnWidth(i, qMax(16, columns[i].width / kTwipsPerPixel));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Load, activation, close
+
+void frmBook::Form_Load()
+{
+    book_.bIsLoading = true;
+    book_.RenewMinutes = 0;
+    setWindowTitle(book_.productCaption());
+    book_.bIsStop = false;
+    applySkin(ctx_.settings.Skin == QLatin1String("2") ? 2 : 1);
+
+    bool leftOk = false, topOk = false;
+    const double left = ctx_.settings.Left1.toDouble(&leftOk);
+    const double top = ctx_.settings.Right1.toDouble(&topOk);
+    if (leftOk && topOk && left != 0 && top != 0) {
+        picSplitter->move(int(left) / kTwipsPerPixel, 0);
+        picVSplit->move(picVSplit->x(), int(top) / kTwipsPerPixel);
+    }
+    applyBars();
+    Web1->load(QUrl(QStringLiteral("about:blank")));
+    Startup::loadLibrary(ctx_, book_);
+    if (ctx_.settings.bIsNotify == QLatin1String("1")) {
+        tray_ = new core::widgets::TrayIcon(this);
+        tray_->AddTrayIcon(this, menus_.value(QStringLiteral("mnuTray")));
+        tray_->SetTrayTip(ctx_.ProductName);
+    }
+    auto* renew = new QTimer(this);
+    renew->setInterval(60 * 1000);
+    connect(renew, &QTimer::timeout, this, &frmBook::tmrAutoRenew_Timer);
+    renew->start();
+    Form_Resize();
+}
+
+void frmBook::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!activated_) {
+        activated_ = true;
+        QTimer::singleShot(0, this, &frmBook::Form_Activate);
+    }
+}
+
+void frmBook::Form_Activate()
+{
+    registry_.SaveSetting(QStringLiteral("ombrelprg"), ctx_.RegSection, QStringLiteral("Hwnd"),
+                          QString::number(qulonglong(winId())));
+    Web1->setFocus();
+    book_.bIsLoading = false;
+    const QString address = Startup::addNewAddress(arguments_);
+    if (!address.isNull()) {
+        QApplication::clipboard()->setText(address);
+        if (QAction* a = command(QStringLiteral("mnuNew")); a && a->isEnabled())
+            a->trigger();
+        return;
+    }
+    if (ctx_.settings.bIsAutoMin == QLatin1String("1"))
+        showMinimized();
+    if (ctx_.settings.bIsAutoAllReNew == QLatin1String("1")) {
+        if (QAction* a = command(QStringLiteral("mnuAllReNew")); a && a->isEnabled())
+            a->trigger();
+    }
+}
+
+void frmBook::closeEvent(QCloseEvent* event)
+{
+    if (book_.Form_Unload())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmBook::tmrAutoRenew_Timer()
+{
+    bool ok = false;
+    const int interval = ctx_.settings.IntervalTime.toInt(&ok);
+    if (!ok || interval == 0)
+        return;
+    if (++book_.RenewMinutes < interval)
+        return;
+    book_.RenewMinutes = 0;
+    QAction* all = command(QStringLiteral("mnuAllReNew"));
+    if (all && all->isEnabled() && !book_.bIsDownloading && !book_.bIsMakeBook)
+        all->trigger();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layout, bars, skins
+
+void frmBook::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmBook::Form_Resize()
+{
+    if (bIsBossHiding || !form())
+        return;
+    const int width = form()->width();
+    const int height = form()->height();
+    picSplitter->setGeometry(picSplitter->x(), 0, kSplitterWidth, height);
+    picSearchBar->setGeometry(0, 0, picSplitter->x() + picSplitter->width(), height);
+    const int nav = picSearchBar->isHidden() ? 0 : picSearchBar->width();
+    tvwBar->setGeometry(0, 0, picSplitter->x(), height);
+
+    const bool listHidden = ListView1->isHidden();
+    int top = picVSplit->y();
+    if (listHidden)
+        top = 0;
+    else if (listWasHidden_)
+        top = listHeight_;
+    picVSplit->setGeometry(nav, top, width - nav, listHidden ? 0 : kSplitterWidth);
+    listWasHidden_ = listHidden;
+    if (!listHidden)
+        listHeight_ = picVSplit->y();
+    ListView1->setGeometry(nav, 0, width - nav, picVSplit->y());
+    fraWeb->setGeometry(nav, picVSplit->y() + picVSplit->height(), width - nav, fraWeb->height());
+    tbrWeb->setGeometry(0, 0, width - nav, fraWeb->height());
+    const int webTop = fraWeb->y() + fraWeb->height();
+    picWeb->setGeometry(nav, webTop, width - nav, qMax(0, height - webTop));
+    Web1->setGeometry(0, 0, picWeb->width(), picWeb->height());
+    ProgressBar1->setGeometry(2, 2, qMax(0, panels[1]->width() - 4), qMax(0, panels[1]->height() - 4));
+}
+
+void frmBook::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || bIsBossHiding)
+        return;
+    // Hidden to the tray only where a tray shows the icon, so the window can always be reached.
+    if (isMinimized() && ctx_.settings.bIsNotify == QLatin1String("1") && tray_ && core::widgets::TrayIcon::available())
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+void frmBook::applyBars()
+{
+    const core::Settings& s = ctx_.settings;
+    auto set = [this](const QString& menuName, const QString& value) {
+        const bool on = value == QLatin1String("1");
+        actions_.value(menuName)->setChecked(on);
+        return on;
+    };
+    Toolbar1->setVisible(set(QStringLiteral("mnuToolbar"), s.bIsVisibleToolBar));
+    statusBar()->setVisible(set(QStringLiteral("mnuStatusBar"), s.bIsVisibleStatusBar));
+    picSearchBar->setVisible(set(QStringLiteral("mnuNav"), s.bIsVisibleNav));
+    const bool grid = set(QStringLiteral("mnuCellLine"), s.bIsVisibleCellLine);
+    ListView1->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
+                                                   "border-bottom: 1px solid palette(midlight); }")
+                                  : QString());
+}
+
+void frmBook::toggleBar(const QString& menuName, const QString& settingKey)
+{
+    QAction* a = actions_.value(menuName);
+    const core::Settings::Key* key = core::Settings::findKey(settingKey);
+    if (!a || !key)
+        return;
+    ctx_.settings.value(*key) = a->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    book_.saveSettings({settingKey});
+    applyBars();
+    if (menuName != QLatin1String("mnuCellLine"))
+        Form_Resize();
+}
+
+void frmBook::applySkin(int skin)
+{
+    actions_.value(QStringLiteral("mnuSkin1"))->setChecked(skin != 2);
+    actions_.value(QStringLiteral("mnuSkin2"))->setChecked(skin == 2);
+    const QString value = skin == 2 ? QStringLiteral("2") : QStringLiteral("1");
+    if (ctx_.settings.Skin != value && activated_) {
+        ctx_.settings.Skin = value;
+        book_.saveSettings({QStringLiteral("Skin")});
+    }
+    Toolbar1->setToolButtonStyle(skin == 2 ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+    Toolbar1->setIconSize(skin == 2 ? QSize(16, 16) : QSize(24, 24));
+    for (QAction* a : Toolbar1->actions()) {
+        if (!a->data().toString().isEmpty())
+            a->setIcon(Pictures::toolIcon(a->data().toString(), skin));
+    }
+}
+
+bool frmBook::isFullScreenLayout() const
+{
+    return fullScreen_;
+}
+
+void frmBook::SetFullScreenLayout(bool full)
+{
+    fullScreen_ = full;
+    const bool show = !full;
+    Toolbar1->setVisible(show && ctx_.settings.bIsVisibleToolBar == QLatin1String("1"));
+    statusBar()->setVisible(show && ctx_.settings.bIsVisibleStatusBar == QLatin1String("1"));
+    picSearchBar->setVisible(show && ctx_.settings.bIsVisibleNav == QLatin1String("1"));
+    ListView1->setVisible(show);
+    for (const char* name : {"mnuToolbar", "mnuStatusBar", "mnuNav", "mnuCellLine"})
+        actions_.value(QString::fromLatin1(name))->setVisible(show);
+    actions_.value(QStringLiteral("mnuAllScreen"))->setChecked(full);
+    if (QAction* b = actions_.value(QStringLiteral("tbrWeb.AllScreen")))
+        b->setChecked(full);
+    Form_Resize();
+}
+
+void frmBook::ShowHtml(const QString& html)
+{
+    const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
+    QString error;
+    if (core::WriteFileAtomically(html.toUtf8(), path, &error))
+        Web1->load(QUrl::fromLocalFile(path));
+    else
+        Web1->setHtml(html.left(1024 * 1024));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Events
+
+void frmBook::onTreeCurrentChanged(const QModelIndex& current)
+{
+    if (syncingTree_)
+        return;
+    const int index = book_.tree().nodeIndexOf(current);
+    if (!index || index == book_.tree().selected())
+        return;
+    book_.tree().select(index);
+    book_.tvwBar_NodeClick(index);
+}
+
+void frmBook::onPaneKey(int key, int shift, bool pageHandlesKeys)
+{
+    reading::ChapterPaging::M_Dom_onkeydown(book_, key, shift, pageHandlesKeys);
+}
+
+void frmBook::StatusBar1_PanelDblClick(int panel)
+{
+    if (panel != 1)
+        return;
+    if (panels[0]->text().contains(QStringLiteral("双击此处进入下载地址"))) {
+        if (QAction* a = command(QStringLiteral("mnuNews")); a && a->isEnabled())
+            a->trigger();
+    } else if (!book_.DownListHtml.isEmpty()) {
+        ShowHtml(book_.DownListHtml);
+    }
+}
+
+bool frmBook::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (book_.novelSelected()) {
+            const int k = key->key();
+            book_.ListView1_KeyDown(k, key->modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0);
+            if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Return || k == Qt::Key_Enter)
+                return true;
+        }
+        return false;
+    }
+    if (watched == panels[0] && event->type() == QEvent::MouseButtonDblClick) {
+        StatusBar1_PanelDblClick(1);
+        return true;
+    }
+    if (watched == picSplitter || watched == picVSplit) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            (watched == picSplitter ? m_cSplit : m_cVSplit)->SplitterMouseDown(form());
+            return true;
+        case QEvent::MouseMove: {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            m_cSplit->SplitterFormMouseMove(pos);
+            m_cVSplit->SplitterFormMouseMove(pos);
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const QPoint pos = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            if (m_cSplit->SplitterFormMouseUp(pos) || m_cVSplit->SplitterFormMouseUp(pos))
+                Form_Resize();
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace mainwindow

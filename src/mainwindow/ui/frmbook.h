@@ -1,0 +1,115 @@
+// The main window: menus, the two toolbars, the navigation tree, the chapter or novel list, the browser pane and
+// the status bar, laid out around two splitter bars. It shows the state of BookWindow and forwards its events
+// there; the commands of later subsystems join through command() and stay disabled until they do.
+#pragma once
+
+#include "mainwindow/bookwindow.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QToolBar;
+class QToolButton;
+class QTreeView;
+class QWebEngineView;
+
+namespace core {
+class ProgramContext;
+class Registry;
+namespace widgets {
+class SplitDrag;
+class TrayIcon;
+} // namespace widgets
+} // namespace core
+
+namespace mainwindow {
+
+class PanePage;
+
+class frmBook : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent = nullptr);
+    ~frmBook() override;
+
+    BookWindow& book() { return book_; }
+    // The load sequence's window steps and the library (tree, list, last chapter).
+    void Form_Load();
+    // The action of a command: menu entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
+    QAction* command(const QString& name) const { return actions_.value(name); }
+    // Joins a command's handler: the command becomes built and follows the enabling from now on.
+    void joinCommand(const QString& name, std::function<void()> handler);
+    QMenu* menu(const QString& name) const { return menus_.value(name); }
+
+    void Form_Resize();
+    void SetFullScreenLayout(bool full);
+    bool isFullScreenLayout() const;
+    // Shows a generated page in the pane (through a file, so pages of any size show).
+    void ShowHtml(const QString& html);
+    // The command line handed to the first activation.
+    void setCommandLine(const QStringList& arguments) { arguments_ = arguments; }
+
+    QTreeView* tvwBar = nullptr;
+    QTreeView* ListView1 = nullptr;
+    QWebEngineView* Web1 = nullptr;
+    QToolBar* Toolbar1 = nullptr;
+    QToolBar* tbrWeb = nullptr;
+    QWidget* picSearchBar = nullptr;
+    QWidget* picSplitter = nullptr;
+    QWidget* picVSplit = nullptr;
+    QWidget* fraWeb = nullptr;
+    QWidget* picWeb = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* panels[4] = {};
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
+                        std::function<void()> handler = nullptr, bool checkable = false);
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    void buildMenus();
+    void buildToolbars();
+    void buildPanes();
+    void buildStatusBar();
+    void syncCommand(const QString& name);
+    void applySkin(int skin);
+    void applyBars();
+    void toggleBar(const QString& menuName, const QString& settingKey);
+    void Form_Activate();
+    void onTreeCurrentChanged(const QModelIndex& current);
+    void applyListColumns();
+    void onPaneKey(int key, int shift, bool pageHandlesKeys);
+    void StatusBar1_PanelDblClick(int panel);
+    void tmrAutoRenew_Timer();
+    QWidget* form() const { return centralWidget(); }
+
+    core::ProgramContext& ctx_;
+    core::Registry& registry_;
+    BookWindow book_;
+    PanePage* page_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    core::widgets::SplitDrag* m_cSplit = nullptr;
+    core::widgets::SplitDrag* m_cVSplit = nullptr;
+    core::widgets::TrayIcon* tray_ = nullptr;
+    QStringList arguments_;
+    bool activated_ = false;
+    bool listWasHidden_ = false;
+    int listHeight_ = 0;
+    bool syncingTree_ = false;
+    bool fullScreen_ = false;
+    bool bIsBossHiding = false;
+};
+
+} // namespace mainwindow
