@@ -3,4 +3,4 @@
 set -euo pipefail
 BUILD="${1:-build}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
-exec "$BUILD/src/app/pelvora" "${@:2}"
+exec "$BUILD/src/mainwindow/pelvora" "${@:2}"
