@@ -18,7 +18,6 @@
 
 #include <QDir>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 namespace update {
 
@@ -45,17 +44,25 @@ QStringList allMatches(const QString& text, const QString& pattern)
     return out;
 }
 
-// A cover file name from a page: no separators, no name of a file the novel's folder already uses for itself.
+// A cover file name from a page: no query, no separators, not too long, and never the name of a page the novel's
+// folder holds (chapters, List.htm, css.css).
 QString safeCoverName(const QString& raw)
 {
-    QString name = core::SafeFileName(raw);
+    QString name = raw;
+    for (QChar cut : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = name.indexOf(cut);
+        if (at >= 0)
+            name.truncate(at);
+    }
+    name = core::SafeFileName(name);
     name.remove(QChar(0));
-    static const QRegularExpression chapterFile(QStringLiteral("^\\d+\\.htm$"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    const QString lower = name.toLower();
+    if (name.size() > 100)
+        name = name.right(100);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("cover.jpg");
-    if (lower == QLatin1String("list.htm") || lower == QLatin1String("css.css") || chapterFile.match(name).hasMatch())
+    const QString lower = name.toLower();
+    if (lower.endsWith(QLatin1String(".htm")) || lower.endsWith(QLatin1String(".html")) ||
+        lower.endsWith(QLatin1String(".css")))
         return QStringLiteral("cover_") + name;
     return name;
 }
