@@ -367,10 +367,82 @@ std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
     return tree;
 }
 
+namespace {
+
+// Set once a thread's spare blocks are gone (a tree kept in a static object outlives them at exit).
+thread_local bool spareBlocksGone = false;
+
+// Memory blocks of parsed pages, kept for the next page: fresh blocks cost the kernel a page fault every 4 KB, a
+// noticeable share of parsing a large page.
+class SpareBlocks
+{
+public:
+    ~SpareBlocks()
+    {
+        for (const auto& b : blocks_)
+            std::free(b.first);
+        blocks_.clear();
+        spareBlocksGone = true;
+    }
+
+    // A kept block of at least that size, or {nullptr, 0}.
+    std::pair<char*, size_t> take(size_t atLeast)
+    {
+        for (size_t i = 0; i < blocks_.size(); ++i) {
+            if (blocks_[i].second >= atLeast) {
+                const auto b = blocks_[i];
+                blocks_.erase(blocks_.begin() + std::ptrdiff_t(i));
+                total_ -= b.second;
+                return b;
+            }
+        }
+        return {nullptr, 0};
+    }
+
+    void give(std::pair<char*, size_t> block)
+    {
+        if (total_ + block.second > kKeep) {
+            std::free(block.first);
+            return;
+        }
+        total_ += block.second;
+        blocks_.push_back(block);
+    }
+
+private:
+    static constexpr size_t kKeep = size_t(16) << 20;
+    std::vector<std::pair<char*, size_t>> blocks_;
+    size_t total_ = 0;
+};
+
+thread_local SpareBlocks spareBlocks;
+
+std::pair<char*, size_t> takeBlock(size_t atLeast)
+{
+    if (!spareBlocksGone) {
+        if (const auto kept = spareBlocks.take(atLeast); kept.first)
+            return kept;
+    }
+    char* p = static_cast<char*>(std::malloc(atLeast));
+    if (!p)
+        std::abort(); // as gumbo's own allocator does: a parse cannot report a failed allocation
+    return {p, atLeast};
+}
+
+void giveBlock(std::pair<char*, size_t> block)
+{
+    if (spareBlocksGone)
+        std::free(block.first);
+    else
+        spareBlocks.give(block);
+}
+
+} // namespace
+
 HtmlTree::~HtmlTree()
 {
-    for (char* b : blocks_)
-        std::free(b);
+    for (const auto& b : blocks_)
+        giveBlock(b);
 }
 
 void* HtmlTree::allocate(size_t size)
@@ -379,11 +451,10 @@ void* HtmlTree::allocate(size_t size)
     if (used_ + size > capacity_) {
         // Blocks grow with the page, so a small page stays small and a large one needs few blocks.
         const size_t next = std::clamp<size_t>(capacity_ * 2, size_t(64) << 10, size_t(4) << 20);
-        capacity_ = std::max(next, size);
-        current_ = static_cast<char*>(std::malloc(capacity_));
-        if (!current_)
-            std::abort();
-        blocks_.push_back(current_);
+        const auto block = takeBlock(std::max(next, size));
+        blocks_.push_back(block);
+        current_ = block.first;
+        capacity_ = block.second;
         used_ = 0;
     }
     void* p = current_ + used_;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -30,7 +31,7 @@ struct HtmlTree
     GumboOutput* output = nullptr;
 
 private:
-    std::vector<char*> blocks_;
+    std::vector<std::pair<char*, size_t>> blocks_;
     char* current_ = nullptr;
     size_t used_ = 0;
     size_t capacity_ = 0;
