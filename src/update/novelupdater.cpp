@@ -221,7 +221,8 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
     if (siteA || siteB) {
         const QStringList tags = allMatches(ListHtml, QStringLiteral("<script src=[\\s\\S]+?.>"));
         for (const QString& tag : tags) {
-            if (!(siteB && tag.contains(ownForm)) && !tag.contains(QLatin1String(".txt")))
+            const bool ownScript = !hosts_.OwnScriptListHost.isEmpty() && tag.contains(ownForm);
+            if (!ownScript && !tag.contains(QLatin1String(".txt")))
                 continue;
             QString src = core::GetBetween(tag, QStringLiteral("<script src="), QStringLiteral(">"));
             src.remove(QLatin1Char('"'));

@@ -254,6 +254,24 @@ TEST_F(NovelUpdaterTest, SitePrefetchReadsTheListFromTheScriptFile)
     EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/a/1.htm"), "第一章", ""}, {u("/a/2.htm"), "第二章", ""}}));
 }
 
+TEST_F(NovelUpdaterTest, SitePrefetchTakesTheSitesOwnScriptWhole)
+{
+    // Site B: the list is a script on the site's own domain; it is read whole.
+    hosts.OwnScriptListHost = QStringLiteral("ownscript.test");
+    makeUpdater();
+    server.addBytes("/b.ownscript.test/list.htm",
+                    gbk(QStringLiteral("<script src=\"/js/ad.js\"></script>"
+                                       "<script src='/b.ownscript.test/list.js'></script>")));
+    server.addBytes("/b.ownscript.test/list.js",
+                    gbk(QStringLiteral("<a href=1.htm>第一章<\\/a><a href=2.htm>第二章</a>;")),
+                    "application/x-javascript");
+    addNovel("000013", u("/b.ownscript.test/list.htm"));
+    ASSERT_EQ(run("000013"), UpdateResult::Selected);
+    EXPECT_EQ(server.hits("/js/ad.js"), 0);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/b.ownscript.test/1.htm"), "第一章", ""},
+                                                {u("/b.ownscript.test/2.htm"), "第二章", ""}}));
+}
+
 TEST_F(NovelUpdaterTest, SitePrefetchBuildsTheListFromPrintListCalls)
 {
     // Site C: scripts under /list/ call a list function once per chapter.
