@@ -471,6 +471,7 @@ void LibraryCommands::mnuDelete_Click()
             view_.rebuildTree(NovelKeys::root(), true);
     }
     view_.enableCommands();
+    view_.resetCaption();
 }
 
 void LibraryCommands::mnuBatchDelete_Click()

@@ -43,6 +43,8 @@ public:
     // The novel an update or download works on.
     virtual QString downloadingNovelId() const = 0;
     virtual void enableCommands() = 0;
+    // The window's caption when no chapter is shown (after a deletion).
+    virtual void resetCaption() = 0;
     // The update of the selected novel.
     virtual void updateSelectedNovel() = 0;
     // The update of several novels, one after another.

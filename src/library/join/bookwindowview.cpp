@@ -123,6 +123,11 @@ void BookWindowView::enableCommands()
     book_.EnableButton();
 }
 
+void BookWindowView::resetCaption()
+{
+    book_.setCaption(book_.productCaption());
+}
+
 void BookWindowView::updateSelectedNovel()
 {
     if (updateSelected)

@@ -42,6 +42,7 @@ public:
     bool isDownloading() const override;
     QString downloadingNovelId() const override { return downloadingNovel ? downloadingNovel() : QString(); }
     void enableCommands() override;
+    void resetCaption() override;
     void updateSelectedNovel() override;
     void updateNovels(const QStringList& novelIds) override;
     void deleteSelectedChapters() override;

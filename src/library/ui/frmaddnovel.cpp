@@ -142,6 +142,21 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
     connect(txtNovelName, &QLineEdit::returnPressed, this, &frmAddNovel::cmdOK_Click);
     connect(txtListUrl, &QLineEdit::returnPressed, this, &frmAddNovel::cmdOK_Click);
 
+    Timer2.setInterval(300);
+    Timer2.setSingleShot(true);
+    connect(&Timer2, &QTimer::timeout, this, [this] { done(pendingResult_); });
+    connect(cmdFind, &QToolButton::clicked, this, [this] {
+        if (startNovelSearch_)
+            startNovelSearch_(0);
+    });
+    connect(cmdSiteSign, &QPushButton::clicked, this, [this] {
+        if (!showSiteSignManager_)
+            return;
+        ctx_.DialogParam = QStringLiteral("frmAddNovel");
+        showSiteSignManager_();
+        ctx_.DialogParam.clear();
+    });
+
     // Loading: the rule sets anew, the layout from the setting, the categories, then the novel.
     ctx_.DialogParam.clear();
     QString path;
@@ -169,6 +184,30 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
 QList<QLineEdit*> frmAddNovel::markerBoxes() const
 {
     return {txtListStart, txtListEnd, txtVolumeStart, txtVolumeEnd, txtContentStart, txtContentEnd, txtNeedDelStr};
+}
+
+void frmAddNovel::joinSearch(std::function<void(int)> startNovelSearch)
+{
+    startNovelSearch_ = std::move(startNovelSearch);
+    cmdFind->setEnabled(bool(startNovelSearch_));
+}
+
+void frmAddNovel::joinSiteSignManager(std::function<void()> showManager)
+{
+    showSiteSignManager_ = std::move(showManager);
+    cmdSiteSign->setEnabled(bool(showSiteSignManager_));
+}
+
+void frmAddNovel::done(int result)
+{
+    // A running search ends first: ask it to stop and try again shortly.
+    if (bIsSearching) {
+        bIsStop = true;
+        pendingResult_ = result;
+        Timer2.start();
+        return;
+    }
+    QDialog::done(result);
 }
 
 void frmAddNovel::SetLayoutMode()
@@ -374,17 +413,25 @@ void frmAddNovel::cmdBookImage_Click()
 
 void frmAddNovel::cmdOK_Click()
 {
+    if (cmdOK->text() == QStringLiteral("停止")) {
+        cmdOK->setText(QStringLiteral("确定"));
+        bIsStop = true;
+        bIsSearchStop = true;
+        return;
+    }
     if (!cmdOK->isEnabled())
         return;
     cmdOK->setEnabled(false);
     const NovelInput::Check check = NovelInput(ctx_).check(isAdd_, txtNovelName->text(), txtListUrl->text(),
                                                            isAdd_ ? QString() : NovelData.NovelID);
     if (check.outcome != NovelInput::Outcome::Save) {
+        cmdOK->setEnabled(true);
         if (check.outcome == NovelInput::Outcome::Refused) {
             ctx_.message(check.message, core::MessageIcon::Exclamation);
             (check.focus == NovelInput::Field::Name ? txtNovelName : txtListUrl)->setFocus();
+        } else if (cmdFind->isEnabled() && startNovelSearch_) {
+            startNovelSearch_(0);
         }
-        cmdOK->setEnabled(true);
         return;
     }
     txtNovelName->setText(check.name);

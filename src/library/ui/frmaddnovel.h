@@ -5,6 +5,9 @@
 #include "core/novelrecord.h"
 
 #include <QDialog>
+#include <QTimer>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +37,14 @@ public:
                 const QString& novelId, const QString& handOff, const QString& categoryName, QWidget* parent = nullptr);
 
     bool isAdd() const { return isAdd_; }
+
+    // The multi-site search and the rule-set manager join here when they stand; until then their buttons stay off.
+    // kind: 0 by name, 1 by author.
+    void joinSearch(std::function<void(int kind)> startNovelSearch);
+    void joinSiteSignManager(std::function<void()> showManager);
+    bool bIsSearching = false; // a search runs: closing waits for it
+    bool bIsStop = false;      // stop request to the running search
+    bool bIsSearchStop = false;
     bool showsAll() const { return bIsShowMore; }
     core::NovelRecord NovelData;
 
@@ -67,6 +78,9 @@ public slots:
     void cmdNeedDelUrl_Click();
     void cmdBookImage_Click();
 
+protected:
+    void done(int result) override;
+
 private:
     void SetLayoutMode();
     void FillControls();
@@ -86,6 +100,10 @@ private:
     QString OldNovelName;
     QString OldListUrl;
     QString clipboardTaken_;
+    std::function<void(int)> startNovelSearch_;
+    std::function<void()> showSiteSignManager_;
+    QTimer Timer2;
+    int pendingResult_ = Rejected;
 };
 
 } // namespace library

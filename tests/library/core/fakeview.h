@@ -54,6 +54,7 @@ public:
     bool isDownloading() const override { return downloading; }
     QString downloadingNovelId() const override { return downloadingId; }
     void enableCommands() override { log << "enable"; }
+    void resetCaption() override { log << "caption"; }
     void updateSelectedNovel() override { log << "update " + selected; }
     void updateNovels(const QStringList& ids) override { log << "update " + ids.join(','); }
     void deleteSelectedChapters() override { log << "delete chapters"; }

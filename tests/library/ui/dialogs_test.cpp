@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace library;
@@ -329,4 +332,53 @@ TEST_F(DialogsTest, DeleteConfirmations)
     std::unique_ptr<DeleteConfirm> category(DeleteConfirm::forCategory("玄幻", nullptr));
     EXPECT_EQ(category->lblTitle->text(), "您是否确定删除\"玄幻\"分类以及其下的所有小说?");
     EXPECT_EQ(category->chkbIsDel->text(), "同时删除文件");
+}
+
+TEST_F(DialogsTest, JoinedSearchStartsForANameAndDefersTheClose)
+{
+    auto dialog = addDialog();
+    EXPECT_FALSE(dialog->cmdFind->isEnabled());
+    QList<int> searches;
+    dialog->joinSearch([&](int kind) { searches << kind; });
+    EXPECT_TRUE(dialog->cmdFind->isEnabled());
+    dialog->txtNovelName->setText("某书");
+    dialog->cmdOK->click();
+    EXPECT_EQ(searches, QList<int>({0}));
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    // While a search runs, OK captioned 停止 asks it to stop and saves nothing.
+    dialog->cmdOK->setText("停止");
+    dialog->cmdOK->click();
+    EXPECT_TRUE(dialog->bIsStop && dialog->bIsSearchStop);
+    EXPECT_EQ(dialog->cmdOK->text(), "确定");
+
+    // Cancel during a search: the cancel flag is set, the close waits until the search has stopped.
+    dialog->show();
+    dialog->bIsStop = false;
+    dialog->bIsSearching = true;
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(dialog.get(), &QDialog::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    dialog->cmdCancel->click();
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_TRUE(dialog->bIsStop);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->bIsSearching = false;
+    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(finished);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(value("select count(*) from book_novel").toInt(), 0);
+}
+
+TEST_F(DialogsTest, AVeryLongAddressIsStoredWhole)
+{
+    const QString url = "http://h.com/" + QString(10000, 'a');
+    auto dialog = addDialog(url);
+    dialog->cmdOK->click();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(value("select ListUrl from book_novel").toString(), url);
 }

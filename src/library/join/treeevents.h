@@ -1,0 +1,51 @@
+// The navigation tree's own events that belong to the library: which pane has the focus (the Delete command asks),
+// collapsing a node shows it, a double click on a novel updates it, and novel rows dragged from the list onto a
+// category move there.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QAbstractItemView;
+class QTreeView;
+
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace library {
+
+class LibraryCommands;
+
+class TreeEvents : public QObject
+{
+    Q_OBJECT
+public:
+    TreeEvents(QTreeView* tree, QAbstractItemView* list, mainwindow::BookWindow& book, LibraryCommands& commands,
+               QObject* parent = nullptr);
+
+    static QString mimeType() { return QStringLiteral("application/x-pelvora-novel-keys"); }
+
+    // The update of the selected novel (double click).
+    std::function<void()> updateSelected;
+
+    bool bIsTreeFocus = false;
+    bool bIsDragging = false;
+    // The drop at a point of the tree's viewport: the node there, or none.
+    void dropAt(const QPoint& viewportPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void startDrag();
+    QTreeView* tree_;
+    QAbstractItemView* list_;
+    mainwindow::BookWindow& book_;
+    LibraryCommands& commands_;
+    QPoint pressPos_;
+};
+
+} // namespace library
