@@ -1,7 +1,5 @@
 #include "mainwindow/handoff.h"
 
-#include "mainwindow/startup.h"
-
 namespace mainwindow {
 
 HandOff::HandOff(QObject* parent) : QObject(parent)
@@ -11,11 +9,8 @@ HandOff::HandOff(QObject* parent) : QObject(parent)
     connect(&tmrAdd, &QTimer::timeout, this, &HandOff::tmrAdd_Timer);
 }
 
-QString HandOff::textForCommandLine(const QStringList& arguments)
+QString HandOff::textFor(const QString& address)
 {
-    const QString address = Startup::addNewAddress(arguments);
-    if (address.isNull())
-        return QString();
     return QStringLiteral("addnew ") + address + QLatin1Char('\n');
 }
 
@@ -37,7 +32,9 @@ void HandOff::Text1_Change()
     // While the dialog shows, the text waits in the field until a later hand-off changes it again.
     if ((novelDialogOpen && novelDialogOpen()) || text_ == restingText())
         return;
-    tmrAdd.start();
+    // Already armed: a burst of hand-offs is taken once, with the last text.
+    if (!tmrAdd.isActive())
+        tmrAdd.start();
 }
 
 void HandOff::tmrAdd_Timer()

@@ -18,9 +18,9 @@ public:
     explicit HandOff(QObject* parent = nullptr);
 
     static QString restingText() { return QStringLiteral("Text1"); }
-    // The text a later start hands over for its command line: "addnew" + " " + address + a closing line break, the
-    // form the field expects. Null when the command line holds no addnew.
-    static QString textForCommandLine(const QStringList& arguments);
+    // The text a later start hands over for the address of its addnew command line: "addnew" + " " + address + a
+    // closing line break, the form the field expects.
+    static QString textFor(const QString& address);
     // The address part of a hand-off text: from the 8th character up to the one before the last.
     static QString addressOf(const QString& text);
 

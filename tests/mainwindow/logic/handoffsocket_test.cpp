@@ -1,0 +1,113 @@
+// The hand-off over the local socket between two starts on one data folder.
+#include "../parts/handofffake.h"
+#include "mainwindow/handoff.h"
+#include "mainwindow/instanceguard.h"
+#include "mainwindow/startup.h"
+#include "support/tempdatadir.h"
+
+#include <QLocalSocket>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace mainwindow;
+using testsupport::FakeWindow;
+using testsupport::waitUntil;
+
+namespace {
+
+// What a later start sends for its command line.
+QString commandLineText(const QStringList& arguments)
+{
+    const QString address = Startup::addNewAddress(arguments);
+    return address.isNull() ? QString() : HandOff::textFor(address);
+}
+
+} // namespace
+
+TEST(HandOff, CommandLineBecomesTheFieldText)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QString address;
+    } cases[] = {
+        {{"addnew", "https://a.com/b/||书名-站"}, "https://a.com/b/||书名-站"},
+        {{"addnew", "\"http://a.com/b/\""}, "http://a.com/b/"},
+        {{"ADDNEW", "file:///home/u/书/list.htm"}, "file:///home/u/书/list.htm"},
+        {{"addnew:http://a.com/;"}, "http://a.com/"},
+    };
+    for (const Case& c : cases) {
+        const QString text = commandLineText(c.arguments);
+        EXPECT_EQ(HandOff::addressOf(text), c.address) << c.arguments.join(' ').toStdString();
+    }
+    EXPECT_TRUE(commandLineText({"--other"}).isNull());
+    EXPECT_TRUE(commandLineText({}).isNull());
+}
+
+TEST(HandOff, SecondStartReachesTheFirstOverTheSocket)
+{
+    testsupport::TempDataDir dir;
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    HandOff handOff;
+    FakeWindow window(handOff);
+    QObject::connect(&first, &InstanceGuard::handedOff, &handOff, &HandOff::setText);
+
+    InstanceGuard second(dir.path());
+    ASSERT_TRUE(second.anotherIsRunning(commandLineText({"addnew", "\"https://a.com/1/||名\""})));
+    ASSERT_TRUE(waitUntil([&] { return window.dialogs == 1; }));
+    EXPECT_EQ(window.clipboard, "https://a.com/1/||名");
+
+    // Another data folder is another program.
+    testsupport::TempDataDir other;
+    EXPECT_FALSE(InstanceGuard(other.path()).anotherIsRunning("addnew x\n"));
+}
+
+TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
+{
+    testsupport::TempDataDir dir;
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    HandOff handOff;
+    FakeWindow window(handOff);
+    std::atomic<int> received{0};
+    QObject::connect(&first, &InstanceGuard::handedOff, &handOff, [&](const QString& text) {
+        ++received;
+        handOff.setText(text);
+    });
+    const QString name = first.serverName();
+    constexpr int kMessages = 1000;
+    std::atomic<int> sent{0};
+    std::atomic<bool> floodDone{false};
+    std::thread flood([&] {
+        for (int i = 0; i < kMessages; ++i) {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(2000))
+                continue;
+            socket.write(("addnew http://a.com/" + std::to_string(i) + "\n").c_str());
+            socket.waitForBytesWritten(2000);
+            socket.disconnectFromServer();
+            ++sent;
+        }
+        floodDone = true;
+    });
+    // The dialog stays open (its own event loop) until the flood has passed.
+    int open = 0;
+    int mostOpen = 0;
+    window.onDialog = [&] {
+        mostOpen = std::max(mostOpen, ++open);
+        waitUntil([&] { return floodDone && received == sent; }, 20000);
+        --open;
+    };
+    waitUntil([&] { return floodDone && received == sent && !window.dialogOpen; }, 30000);
+    flood.join();
+    waitUntil([&] { return received == sent; }, 5000);
+    EXPECT_EQ(sent, kMessages);
+    EXPECT_EQ(received, kMessages);
+    EXPECT_EQ(window.dialogs, 1);
+    EXPECT_EQ(mostOpen, 1);
+    EXPECT_EQ(handOff.text(), HandOff::restingText());
+}

@@ -1,0 +1,52 @@
+// The window's side of a hand-off, recorded, for the hand-off tests; and a wait on the event loop.
+#pragma once
+
+#include "mainwindow/handoff.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QStringList>
+
+#include <functional>
+
+namespace testsupport {
+
+inline bool waitUntil(const std::function<bool()>& done, int ms = 3000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// The window's side, recorded.
+struct FakeWindow
+{
+    explicit FakeWindow(mainwindow::HandOff& handOff)
+    {
+        handOff.novelDialogOpen = [this] { return dialogOpen; };
+        handOff.dropping = [this] { return loading || makingBook; };
+        handOff.mnuViewTray = [this] { ++restored; };
+        handOff.setClipboard = [this](const QString& text) { clipboard = text; };
+        handOff.mnuNew = [this](const QString& address) {
+            ++dialogs;
+            addresses.append(address);
+            if (onDialog) {
+                dialogOpen = true;
+                onDialog();
+                dialogOpen = false;
+            }
+        };
+    }
+    bool dialogOpen = false;
+    bool loading = false;
+    bool makingBook = false;
+    int restored = 0;
+    int dialogs = 0;
+    QString clipboard;
+    QStringList addresses;
+    std::function<void()> onDialog;
+};
+
+} // namespace testsupport
