@@ -13,6 +13,8 @@ namespace {
 // open elements, so a page of a million unclosed "<div>" or "<b>" takes minutes there. The pre-pass below keeps
 // the nesting of what gumbo sees under this depth.
 constexpr size_t kMaxDepth = 512;
+// No real tag has more attributes than this; tag soup can have millions.
+constexpr size_t kMaxAttributes = 1000;
 
 inline char lowerAscii(char c)
 {
@@ -96,8 +98,7 @@ public:
         size_t from = 0;
         for (const Cut& c : cuts_) {
             out.append(s_ + from, qsizetype(c.start - from));
-            if (c.asBreak)
-                out.append("<br>");
+            out.append(c.replacement);
             from = c.end;
         }
         out.append(s_ + from, qsizetype(n_ - from));
@@ -109,7 +110,15 @@ private:
     {
         size_t start;
         size_t end;
-        bool asBreak;
+        QByteArray replacement;
+    };
+
+    struct Tag
+    {
+        size_t end = 0;        // past the ">", or the end of the text
+        bool closed = false;   // a ">" ends it
+        size_t attributes = 0; // attribute names seen
+        size_t keepUntil = 0;  // where the first attribute beyond kMaxAttributes starts
     };
 
     void scan()
@@ -133,16 +142,20 @@ private:
             } else if (c == '/') {
                 if (i + 2 < n_ && isAsciiAlpha(s_[i + 2])) {
                     const size_t nameEnd = nameEndAt(i + 2);
-                    endTag(keyOf(s_ + i + 2, nameEnd - i - 2));
-                    i = skipPastChar(nameEnd, '>');
+                    const Tag tag = scanTag(nameEnd);
+                    if (!trimAttributes(i, nameEnd, tag))
+                        endTag(keyOf(s_ + i + 2, nameEnd - i - 2));
+                    i = tag.end;
                 } else {
                     i = skipPastChar(i + 2, '>');
                 }
             } else if (isAsciiAlpha(c)) {
                 const size_t nameEnd = nameEndAt(i + 1);
                 const NameKey name = keyOf(s_ + i + 1, nameEnd - i - 1);
-                const size_t tagEnd = startTagEnd(nameEnd);
-                startTag(name, i, tagEnd);
+                const Tag tag = scanTag(nameEnd);
+                const size_t tagEnd = tag.end;
+                if (!startTag(name, i, tagEnd))
+                    trimAttributes(i, nameEnd, tag);
                 i = tagEnd;
                 if (isOneOf(name, kRawText))
                     i = rawTextEnd(i, name);
@@ -182,24 +195,56 @@ private:
         return n_;
     }
 
-    // The end of a start tag: past its ">", stepping over quoted attribute values.
-    size_t startTagEnd(size_t p) const
+    // A tag's extent and attribute count, stepping over attribute values (a ">" inside quotes does not end it).
+    Tag scanTag(size_t p) const
     {
+        Tag tag;
+        bool inName = false;
         while (p < n_) {
             const char c = s_[p];
-            if (c == '>')
-                return p + 1;
-            if (c == '=') {
+            if (c == '>') {
+                tag.end = p + 1;
+                tag.closed = true;
+                return tag;
+            }
+            if (c == '=' && inName) {
                 ++p;
                 while (p < n_ && isTagSpace(s_[p]))
                     ++p;
                 if (p < n_ && (s_[p] == '"' || s_[p] == '\''))
                     p = skipPastChar(p + 1, s_[p]);
+                else
+                    while (p < n_ && !isTagSpace(s_[p]) && s_[p] != '>')
+                        ++p;
+                inName = false;
                 continue;
+            }
+            if (isTagSpace(c) || c == '/') {
+                inName = false;
+            } else if (!inName) {
+                inName = true;
+                if (++tag.attributes == kMaxAttributes + 1)
+                    tag.keepUntil = p;
             }
             ++p;
         }
-        return n_;
+        tag.end = n_;
+        return tag;
+    }
+
+    // gumbo checks every attribute against all earlier ones of its tag, so one tag with a hundred thousand attributes
+    // (tag soup where "<" never meets ">") takes minutes. Such a tag keeps its first attributes; an unfinished one,
+    // which the parser drops at the end of the text anyway, goes at once. True when the tag was cut.
+    bool trimAttributes(size_t start, size_t nameEnd, const Tag& tag)
+    {
+        if (tag.attributes <= kMaxAttributes)
+            return false;
+        if (!tag.closed) {
+            cuts_.push_back({start, n_, QByteArray()});
+            return true;
+        }
+        cuts_.push_back({nameEnd, tag.end, QByteArray(s_ + nameEnd, qsizetype(tag.keepUntil - nameEnd)) + '>'});
+        return false;
     }
 
     // Raw text (scripts, styles, titles …) runs to the matching end tag, which is then read as a tag again.
@@ -271,10 +316,11 @@ private:
         closeNearest([k](NameKey e) { return e == k; }, [](NameKey e) { return isOneOf(e, kScopeBoundary); });
     }
 
-    void startTag(NameKey name, size_t start, size_t end)
+    // True when the tag was cut for depth.
+    bool startTag(NameKey name, size_t start, size_t end)
     {
         if (isOneOf(name, kVoid) || isOneOf(name, kIgnoredStart))
-            return;
+            return false;
         const auto boundary = [](NameKey e) { return isOneOf(e, kScopeBoundary); };
         if (isOneOf(name, kClosesP))
             closeNamed(key("p"));
@@ -306,11 +352,12 @@ private:
         if (stack_.size() < kMaxDepth) {
             if (!isOneOf(name, kRawText))
                 push(name);
-            return;
+            return false;
         }
         if (name == key("a") || isOneOf(name, kRawText))
-            return; // links and scripts never nest, so they never need a cut
-        cuts_.push_back({start, end, isOneOf(name, kClosesP)});
+            return false; // links and scripts never nest, so they never need a cut
+        cuts_.push_back({start, end, isOneOf(name, kClosesP) ? QByteArray("<br>") : QByteArray()});
+        return true;
     }
 
     void endTag(NameKey name)

@@ -182,3 +182,26 @@ TEST(CleanWordHtml, RemovesWordMarkupAndFixesTables)
     EXPECT_EQ(CleanWordHtml(html, 1), expected);
     EXPECT_EQ(html, expected);
 }
+
+// Tag soup and unterminated constructs end promptly with a sane result.
+TEST(HtmlCleanup, HostileInputGivesASaneResult)
+{
+    const auto repeated = [](const QString& unit, int times) {
+        QString s;
+        s.reserve(unit.size() * times);
+        for (int i = 0; i < times; ++i)
+            s += unit;
+        return s;
+    };
+    const int n = 1'000'000;
+    bool ok = false;
+    EXPECT_EQ(StripPageNoise(repeated(QStringLiteral("<a x"), n) + QStringLiteral(">"), &ok), QString());
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(StripPageNoise(repeated(QStringLiteral("<script"), n) + QStringLiteral(">"), &ok), QString());
+    EXPECT_EQ(CleanLatestChapter(QString(5 * n, u'<') + QStringLiteral(">第一章"), &ok), QStringLiteral("第一章"));
+    EXPECT_EQ(ExtractAllImageSources(repeated(QStringLiteral("<img "), n), QStringLiteral(R"(<IMG[\s\S]+?>)"), &ok),
+              QString());
+    EXPECT_EQ(ReformatChapterText(repeated(QStringLiteral("<br>"), n)), QStringLiteral("　　"));
+    // Each pair needs a character between its quotes, so a run of quotes goes three at a time.
+    EXPECT_EQ(CurlyQuotes(QString(n, u'"')), repeated(QStringLiteral("“\"”"), n / 3) + QString(n % 3, u'"'));
+}

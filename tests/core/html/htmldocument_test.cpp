@@ -181,6 +181,18 @@ TEST(HtmlDocument, HostilePagesGiveASaneTree)
     EXPECT_EQ(text.count(QStringLiteral("行")), 3000);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2999);
 
+    // A tag with a million attributes keeps the first thousand; an unfinished one at the end of the page goes.
+    QString wide = QStringLiteral("<div id=x");
+    for (int i = 0; i < 200'000; ++i)
+        wide += QStringLiteral(" a%1=1").arg(i);
+    const HtmlDocument wideTag(wide + QStringLiteral(">文字</div><a href=e.htm>末</a>"));
+    EXPECT_EQ(wideTag.elementsByTagName(QStringLiteral("div")).value(0).attributes().size(), 1000);
+    EXPECT_EQ(wideTag.bodyInnerText(), QStringLiteral("文字\r\n末"));
+    const HtmlDocument unfinished(QStringLiteral("前<a href=1.htm>一</a>") +
+                                  repeated(QStringLiteral("<p a b c d"), n / 2));
+    EXPECT_EQ(hrefs(unfinished), QStringList({"1.htm"}));
+    EXPECT_EQ(unfinished.bodyInnerText(), QStringLiteral("前一"));
+
     // Unclosed script, comment and attribute quotes swallow the rest of the page, as in a browser.
     for (const char* html : {"a<script>b", "a<!--b", "a<img src=\"b>c", "a<"}) {
         const HtmlDocument doc(QString::fromUtf8(html));
