@@ -1,15 +1,27 @@
 #include "update/progresspage.h"
 
+#include "core/fileroutines.h"
+#include "core/paths.h"
 #include "update/services.h"
 #include "update/updatestate.h"
 
 namespace update {
 
+QString ProgressPage::loadModel()
+{
+    const QString model = core::ReadTextFile(core::paths::modelFolder() + QStringLiteral("/vbdownload.htm"));
+    if (model.contains(QLatin1String("[[Content]]")))
+        return model;
+    return QStringLiteral("<html><head><title>") + title() +
+           QStringLiteral("</title></head><body><h3>[[BookName]]</h3><table>[[Content]]</table></body></html>");
+}
+
 QString ProgressPage::row(qint64 n, const QString& address, const QString& volume, const QString& title)
 {
     return QStringLiteral("<tr><td>") + address.toHtmlEscaped() + QStringLiteral("</td><td>") + volume.toHtmlEscaped() +
-           QStringLiteral("</td><td>") + title.toHtmlEscaped() + QStringLiteral("</td><td align=center id=downloadview") +
-           QString::number(n) + QStringLiteral("></td></tr>\r\n");
+           QStringLiteral("</td><td>") + title.toHtmlEscaped() +
+           QStringLiteral("</td><td align=center id=downloadview") + QString::number(n) +
+           QStringLiteral("></td></tr>\r\n");
 }
 
 QString ProgressPage::build(const QString& model, const QString& novelName, const QString& rows)

@@ -14,11 +14,13 @@ class ProgressPage
 {
 public:
     static QString title() { return QStringLiteral("Pelvora下载列表"); }
-    static QString doneText() { return QStringLiteral("下载完成"); }       // one-by-one download
-    static QString queueDoneText() { return QStringLiteral("下载成功"); }  // parallel queue
+    static QString doneText() { return QStringLiteral("下载完成"); }      // one-by-one download
+    static QString queueDoneText() { return QStringLiteral("下载成功"); } // parallel queue
     static QString failedText() { return QStringLiteral("<font color=red>下载失败</font>"); }
     static QString noContentRow() { return QStringLiteral("<tr><td colspan=3 align=center>没有新内容</td></tr>"); }
 
+    // The text of model/vbdownload.htm, or a plain page with the same title and placeholders when it is missing.
+    static QString loadModel();
     // One table row; the texts from the site are HTML-escaped.
     static QString row(qint64 n, const QString& address, const QString& volume, const QString& title);
     // The template with "[[BookName]]" and then "[[Content]]" replaced (the no-content row for empty rows).

@@ -1,0 +1,349 @@
+#include "download/chapterredownloader.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "download/chaptercontentstore.h"
+#include "download/downloadqueue.h"
+#include "update/chapterlistpane.h"
+#include "update/novelupdater.h"
+#include "update/progresspage.h"
+#include "update/runservices.h"
+#include "update/services.h"
+#include "update/updatestate.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace download {
+
+namespace {
+const QString kNovelKey = QStringLiteral("栏目");
+
+QString quoted(const QString& title)
+{
+    return QLatin1Char('"') + title + QLatin1Char('"');
+}
+} // namespace
+
+ChapterReDownloader::ChapterReDownloader(core::ProgramContext& ctx, update::UpdateState& state,
+                                         update::NovelUpdater& updater, update::MainWindowView& view,
+                                         update::ChapterListPane& list, ChapterContentStore& store,
+                                         DownloadQueue& queue)
+    : ctx_(ctx), state_(state), updater_(updater), view_(view), list_(list), store_(store), queue_(queue)
+{}
+
+QString ChapterReDownloader::picturePattern(const QString& novelId, qint64 id)
+{
+    return core::RegExpEscape(novelId) + QLatin1Char('_') + QString::number(id) + QStringLiteral("_[\\s\\S]+?>");
+}
+
+void ChapterReDownloader::status(const QString& text)
+{
+    view_.setStatusText(1, text);
+}
+
+bool ChapterReDownloader::novelNode(QString* novelId) const
+{
+    const QString key = view_.selectedNodeKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= kNovelKey.size())
+        return false;
+    if (novelId)
+        *novelId = key.mid(kNovelKey.size());
+    return true;
+}
+
+bool ChapterReDownloader::refuseWhileBusy()
+{
+    if (!state_.bIsDownloading)
+        return false;
+    ctx_.message(busyText(), core::MessageIcon::Exclamation);
+    return true;
+}
+
+QString ChapterReDownloader::chapterPage(const QString& novelId, qint64 id) const
+{
+    const QString path = store_.pageWriter().chapterFilePath(novelId, id);
+    return core::IsUnicodeFile(path) ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+}
+
+QList<qint64> ChapterReDownloader::chapterIds(const QString& novelId, bool emptyOnly)
+{
+    // A record set of its own: commands running during the yields cannot disturb it.
+    core::Recordset rs;
+    const QString sql = emptyOnly ? QStringLiteral("select ID from book_novelcontent where NovelID=? and (WordNums=0 "
+                                                   "or WordNums is null) order by displayorder")
+                                  : QStringLiteral("select ID from book_novelcontent where NovelID=? order by "
+                                                   "displayorder");
+    QList<qint64> ids;
+    if (!core::OpenRecordset(rs, sql, ctx_.DBConnection, {novelId}))
+        return ids;
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        ctx_.yieldEvents();
+        ids.append(core::FieldInt(rs.field(0)));
+    }
+    return ids;
+}
+
+void ChapterReDownloader::selectAndReDownload(const QList<qint64>& ids)
+{
+    for (int r = 0; r < list_.rowCount(); ++r)
+        list_.setRowSelected(r, false);
+    const QSet<qint64> wanted(ids.cbegin(), ids.cend());
+    for (int r = 0; r < list_.rowCount(); ++r)
+        if (wanted.contains(list_.rowChapterId(r)))
+            list_.setRowSelected(r, true);
+    extContentReNew_Click();
+}
+
+void ChapterReDownloader::mnuReNewEmpty_Click()
+{
+    QString novelId;
+    if (!novelNode(&novelId) || refuseWhileBusy())
+        return;
+    const QList<qint64> ids = chapterIds(novelId, true);
+    if (ids.isEmpty()) {
+        ctx_.message(QStringLiteral("没有空白章节"), core::MessageIcon::Information);
+        return;
+    }
+    selectAndReDownload(ids);
+}
+
+void ChapterReDownloader::mnuPic2TxtReNew_Click()
+{
+    QString novelId;
+    if (!novelNode(&novelId) || refuseWhileBusy())
+        return;
+    QList<qint64> chosen;
+    for (qint64 id : chapterIds(novelId, false))
+        if (!core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id)).isEmpty())
+            chosen.append(id);
+    if (chosen.isEmpty()) {
+        ctx_.message(QStringLiteral("没有图片章节"), core::MessageIcon::Information);
+        return;
+    }
+    state_.bIsSkipExistPic = true;
+    selectAndReDownload(chosen);
+    const QString folder = store_.pageWriter().novelFolder(novelId);
+    QStringList names;
+    if (!folder.isEmpty())
+        core::ListFiles(folder, QStringLiteral("*.*"), names);
+    for (qint64 id : chosen) {
+        // Only a chapter stored anew without its pictures loses them.
+        if (!stored_.contains(id) ||
+            !core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id)).isEmpty())
+            continue;
+        const QString prefix = novelId + QLatin1Char('_') + QString::number(id) + QLatin1Char('_');
+        for (const QString& name : std::as_const(names))
+            if (QFileInfo(name).fileName().startsWith(prefix))
+                core::DeleteFileIfExists(folder + QLatin1Char('/') + QFileInfo(name).fileName());
+    }
+    state_.bIsSkipExistPic = false;
+}
+
+void ChapterReDownloader::mnuLackPicReNew_Click()
+{
+    QString novelId;
+    if (!novelNode(&novelId) || refuseWhileBusy())
+        return;
+    const QString folder = store_.pageWriter().novelFolder(novelId);
+    QList<qint64> found;
+    for (qint64 id : chapterIds(novelId, false)) {
+        const QString matches = core::RegExpMatchList(chapterPage(novelId, id), picturePattern(novelId, id));
+        for (const QString& match : matches.split(QStringLiteral("||"), Qt::SkipEmptyParts)) {
+            ctx_.yieldEvents();
+            QString name = core::BeforeFirst(match, QStringLiteral(" "));
+            if (name.isEmpty())
+                name = match;
+            for (QChar c : {QChar('"'), QChar('\''), QChar('>'), QChar(';'), QChar(')')})
+                name.remove(c);
+            if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+                continue; // only files of the novel's own folder are tested
+            if (core::FileLength(folder + QLatin1Char('/') + name) <= 0) {
+                found.append(id);
+                break;
+            }
+        }
+    }
+    if (found.isEmpty()) {
+        ctx_.message(QStringLiteral("没有缺图章节"), core::MessageIcon::Information);
+        return;
+    }
+    selectAndReDownload(found);
+}
+
+void ChapterReDownloader::extContentReNew_Click()
+{
+    QString novelId;
+    if (!novelNode(&novelId))
+        return;
+    int firstRow = -1;
+    QList<qint64> ids;
+    for (int r = 0; r < list_.rowCount(); ++r) {
+        if (!list_.isRowSelected(r))
+            continue;
+        if (firstRow < 0)
+            firstRow = r;
+        ids.append(list_.rowChapterId(r));
+    }
+    if (ids.isEmpty() || refuseWhileBusy())
+        return;
+    view_.showRunning(true);
+    view_.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
+    view_.SetTypeNodeBusyIcon(false);
+    updater_.LoadNovelRule(novelId);
+    state_.bIsStop = false;
+    state_.bIsGetFail = false;
+    stored_.clear();
+    if (update::settingNumber(ctx_.settings.MultGetNums) < 2)
+        oneByOne(ids, firstRow);
+    else
+        parallel(ids, firstRow);
+    view_.showRunning(false);
+    state_.bIsStop = true;
+    view_.ResetTreeIcons();
+    state_.bIsDownloading = false;
+    view_.EnableButton();
+    DownContentID = 0;
+}
+
+bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, const QString& title,
+                                              const QString& extension, qint64& length)
+{
+    const QByteArray bytes = updater_.HttpGetBytes(url);
+    if (bytes.isEmpty() || state_.bIsGetFail)
+        return false; // a picture that did not come is no stored chapter
+    const QString novelId = state_.CurNovel.NovelID;
+    const QString folder = store_.pageWriter().novelFolder(novelId);
+    const QString name = novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
+    QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
+    QString nid = novelId;
+    QString charset;
+    const QDateTime now = QDateTime::currentDateTime();
+    length = page.size();
+    return !folder.isEmpty() && core::EnsureFolder(folder) &&
+           core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
+           store_.pageWriter().WriteNovelFile(id, page, title, nid, charset) &&
+           core::ExecuteSQL(ctx_.DBConnection,
+                            QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
+                            {now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")),
+                             qint64(page.size()), id});
+}
+
+void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
+{
+    const QString name = state_.CurNovel.NovelName;
+    for (qint64 id : ids) {
+        DownContentID = id;
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs,
+                                 QStringLiteral("select ComeFrom, Title, NovelID from book_novelcontent where id=?"),
+                                 ctx_.DBConnection, {id}) ||
+            rs.atEnd())
+            return; // the chapter is gone: the run ends here
+        QString url = core::FieldText(rs.field(0));
+        QString title = core::FieldText(rs.field(1));
+        const QString rowNovel = core::FieldText(rs.field(2));
+        state_.bIsGetFail = false;
+        state_.bIsDownloading = true;
+        view_.EnableButton();
+        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+               QStringLiteral("网址..."));
+        const QString failText = QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                                 QStringLiteral("失败，请查看网络连接");
+        url = update::HttpFetcher::CleanDownloadUrl(url);
+        const QString extension = DownloadQueue::pictureExtension(QString(), url);
+        qint64 length = 0;
+        bool ok = false;
+        if (!extension.isEmpty()) {
+            ok = storePictureChapter(url, id, title, extension, length);
+        } else {
+            const QByteArray bytes = updater_.HttpGetBytes(url);
+            if (state_.bIsStop) {
+                status(QStringLiteral("停止更新"));
+                return;
+            }
+            if (!bytes.isEmpty() && !state_.bIsGetFail) {
+                status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                       QStringLiteral("内容..."));
+                state_.ListHtml = updater_.DecodeHtml(bytes);
+                qint64 rowId = id;
+                ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
+                                                state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
+            }
+        }
+        if (state_.bIsStop) {
+            status(QStringLiteral("停止更新"));
+            return;
+        }
+        if (!ok) {
+            // The chapter keeps its stored text; the rest are not tried.
+            state_.bIsGetFail = true;
+            status(failText);
+            return;
+        }
+        stored_.insert(id);
+        status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
+        if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
+            for (int r = 0; r < list_.rowCount(); ++r)
+                if (list_.rowChapterId(r) == id)
+                    list_.setRowLength(r, length);
+        }
+    }
+    if (view_.selectedNodeKey() == kNovelKey + state_.CurNovel.NovelID && firstRow >= 0 && firstRow < list_.rowCount())
+        list_.showRow(firstRow);
+}
+
+void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
+{
+    state_.ContentQueue.clear();
+    for (qint64 id : ids) {
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs, QStringLiteral("select ComeFrom, Title, Volume from book_novelcontent where id=?"),
+                                 ctx_.DBConnection, {id}) ||
+            rs.atEnd())
+            return; // the chapter is gone: nothing is started
+        update::LinkRecord e;
+        e.id = id;
+        e.Url = core::FieldText(rs.field(0));
+        e.Title = core::FieldText(rs.field(1));
+        e.Volume = core::FieldText(rs.field(2));
+        e.ViewIndex = state_.ContentQueue.size();
+        state_.ContentQueue.append(e);
+    }
+    state_.bIsDownloading = true;
+    view_.EnableButton();
+
+    // The download list of the queue.
+    update::RowBlocks blocks;
+    for (const update::LinkRecord& e : std::as_const(state_.ContentQueue)) {
+        if (e.Url.isEmpty() || e.Title.isEmpty())
+            continue;
+        ctx_.yieldEvents();
+        blocks.add(e.ViewIndex, update::ProgressPage::row(e.ViewIndex, e.Url, e.Volume, e.Title));
+    }
+    if (state_.DownListModel.isEmpty())
+        state_.DownListModel = update::ProgressPage::loadModel();
+    state_.DownListHtml = update::ProgressPage::build(state_.DownListModel, state_.CurNovel.NovelName, blocks.join());
+    update::ProgressPage::show(state_, view_);
+
+    status(QStringLiteral("正在更新，请稍候..."));
+    QString novelId = state_.CurNovel.NovelID;
+    queue_.DownloadQueuedContents(novelId);
+    stored_ = queue_.storedIds();
+    if (state_.bIsGetFail) {
+        state_.bIsGetFail = false;
+        status(QStringLiteral("更新失败，请查看网络连接"));
+    } else if (!state_.bIsStop) {
+        if (!view_.isShowingPage(update::ProgressPage::title()) && firstRow >= 0 && firstRow < list_.rowCount() &&
+            view_.selectedNodeKey() == kNovelKey + novelId)
+            list_.showRow(firstRow);
+        status(QStringLiteral("更新完成"));
+    } else {
+        status(QStringLiteral("停止更新"));
+    }
+}
+
+} // namespace download

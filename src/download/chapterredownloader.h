@@ -1,0 +1,74 @@
+// Downloads chosen chapters of the selected novel again over their stored texts (one by one, or through the
+// parallel queue), and the commands that choose them first: chapters without text, picture chapters and chapters
+// with missing pictures.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace update {
+class ChapterListPane;
+class MainWindowView;
+class NovelUpdater;
+struct UpdateState;
+} // namespace update
+
+namespace download {
+
+class ChapterContentStore;
+class DownloadQueue;
+
+class ChapterReDownloader
+{
+public:
+    ChapterReDownloader(core::ProgramContext& ctx, update::UpdateState& state, update::NovelUpdater& updater,
+                        update::MainWindowView& view, update::ChapterListPane& list, ChapterContentStore& store,
+                        DownloadQueue& queue);
+
+    // The chapter the one-by-one re-download is fetching (0 when none): it cannot be deleted meanwhile.
+    qint64 DownContentID = 0;
+    // The chapters the last run stored with text.
+    const QSet<qint64>& storedIds() const { return stored_; }
+
+    // The selected chapters of the selected novel, in list order.
+    void extContentReNew_Click();
+    // Chapters without text (length 0 or none yet).
+    void mnuReNewEmpty_Click();
+    // Chapters whose page refers to their own downloaded pictures; afterwards the pictures a new text no longer
+    // uses are deleted.
+    void mnuPic2TxtReNew_Click();
+    // Chapters whose page refers to one of their pictures that is missing or empty.
+    void mnuLackPicReNew_Click();
+
+    // "NovelID_id_[\s\S]+?>": the references of a chapter page to its own pictures.
+    static QString picturePattern(const QString& novelId, qint64 id);
+    static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
+
+private:
+    bool novelNode(QString* novelId) const;
+    bool refuseWhileBusy();
+    QList<qint64> chapterIds(const QString& novelId, bool emptyOnly);
+    QString chapterPage(const QString& novelId, qint64 id) const;
+    void selectAndReDownload(const QList<qint64>& ids);
+    void oneByOne(const QList<qint64>& ids, int firstRow);
+    void parallel(const QList<qint64>& ids, int firstRow);
+    bool storePictureChapter(const QString& url, qint64 id, const QString& title, const QString& extension,
+                             qint64& length);
+    void status(const QString& text);
+
+    core::ProgramContext& ctx_;
+    update::UpdateState& state_;
+    update::NovelUpdater& updater_;
+    update::MainWindowView& view_;
+    update::ChapterListPane& list_;
+    ChapterContentStore& store_;
+    DownloadQueue& queue_;
+    QSet<qint64> stored_;
+};
+
+} // namespace download

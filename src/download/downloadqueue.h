@@ -1,0 +1,79 @@
+// The parallel chapter download: the queued chapters of the update state are fetched over a fixed number of slots,
+// each one reply in flight, started in queue order; a slot takes the next chapter when its reply arrives or its
+// time-out fires. Replies and per-slot timers wake the run (no polling); Stop ends it at the next turn, abandoning
+// what is in flight. Every completed response is stored as the chapter's text (or picture) and marked on the
+// progress page.
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace update {
+class ChapterListPane;
+class HttpFetcher;
+class MainWindowView;
+struct LinkRecord;
+struct UpdateState;
+} // namespace update
+
+namespace download {
+
+class ChapterContentStore;
+
+class DownloadQueue
+{
+public:
+    DownloadQueue(core::ProgramContext& ctx, update::UpdateState& state, ChapterContentStore& store,
+                  update::HttpFetcher& http, QNetworkAccessManager& nam, update::MainWindowView& view,
+                  update::ChapterListPane& list);
+
+    // Shows the new-chapter popup; installed by the window.
+    std::function<void()> showNewChapterMessage;
+
+    // Downloads every entry of ContentQueue that has an address; an empty NovelID means the current novel's (and
+    // receives it). Returns when all are done, or at once on Stop or when a request cannot be made.
+    void DownloadQueuedContents(QString& NovelID);
+
+    // The picture chapter file name for an address or Content-Type ("" for a text chapter).
+    static QString pictureExtension(const QString& contentType, const QString& url);
+    static QString progressText(const QString& title, qint64 started, qint64 total);
+
+    // The chapters the last run stored (text or picture).
+    const QSet<qint64>& storedIds() const { return stored_; }
+
+    // The longest time one turn of the run kept the event loop from other work (benchmarks).
+    qint64 longestTurnMs() const { return longestTurnMs_; }
+
+private:
+    struct Slot;
+    bool startSlot(Slot& slot, qsizetype entry);
+    void handleResponse(QNetworkReply* reply, qsizetype entry, qint64 started);
+    void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
+    void storeSubPages(const update::LinkRecord& e);
+    void notify(const update::LinkRecord& e);
+    int listRowOf(qint64 id) const;
+    bool novelShown() const;
+    void status(const QString& text);
+
+    core::ProgramContext& ctx_;
+    update::UpdateState& state_;
+    ChapterContentStore& store_;
+    update::HttpFetcher& http_;
+    QNetworkAccessManager& nam_;
+    update::MainWindowView& view_;
+    update::ChapterListPane& list_;
+    QString novelId_;
+    qint64 longestTurnMs_ = 0;
+    QSet<qint64> stored_;
+};
+
+} // namespace download

@@ -1,0 +1,59 @@
+#include "download/downloadservice.h"
+
+#include "core/programcontext.h"
+#include "update/novelupdater.h"
+#include "update/updatestate.h"
+
+namespace download {
+
+DownloadService::DownloadService(core::ProgramContext& ctx, update::UpdateState& state, update::NovelUpdater& updater,
+                                 QNetworkAccessManager& nam, update::MainWindowView& view,
+                                 update::ChapterListPane& list)
+    : ctx_(ctx), state_(state), view_(view), store_(ctx, state, updater.fetcher(), nam),
+      queue_(ctx, state, store_, updater.fetcher(), nam, view, list),
+      reDownloader_(ctx, state, updater, view, list, store_, queue_), logs_(ctx, view)
+{
+    store_.setStatusText([this](const QString& text) { view_.setStatusText(1, text); });
+}
+
+void DownloadService::StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd,
+                                          const QString& url, const QString& title, qint64& id, const QString& volume,
+                                          qint64& length)
+{
+    QString address = url;
+    QString name = title;
+    length = 0;
+    if (!store_.StoreChapterContent(pageText, contentStart, contentEnd, address, name, id, volume, length))
+        length = 0;
+}
+
+void DownloadService::DownloadQueuedContents(QString& novelId)
+{
+    queue_.DownloadQueuedContents(novelId);
+}
+
+qint64 DownloadService::MaxContentId()
+{
+    return store_.MaxContentId();
+}
+
+void DownloadService::WriteListPage(core::NovelRecord& rec)
+{
+    store_.WriteListPage(rec);
+}
+
+void DownloadService::ReDownloadSelectedChapters()
+{
+    reDownloader_.extContentReNew_Click();
+}
+
+void DownloadService::ShowDownloadList()
+{
+    if (state_.DownListHtml.isEmpty()) {
+        ctx_.message(QStringLiteral("当前没有下载"), core::MessageIcon::Information);
+        return;
+    }
+    view_.ShowHtml(state_.DownListHtml);
+}
+
+} // namespace download

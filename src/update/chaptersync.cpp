@@ -1,0 +1,152 @@
+#include "update/chaptersync.h"
+
+#include "core/dbaccess.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "update/chapterlistpane.h"
+#include "update/novelupdater.h"
+#include "update/services.h"
+#include "update/updaterunner.h"
+#include "update/updatestate.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QMultiHash>
+
+namespace update {
+
+namespace {
+const QString kNovelKey = QStringLiteral("栏目");
+}
+
+ChapterSync::ChapterSync(RunServices& s, UpdateRunner& runner) : s_(s), runner_(runner)
+{
+    deleteSelected = [this] { s_.editor.DeleteSelectedChapters(); };
+}
+
+bool ChapterSync::stillSelected() const
+{
+    return s_.view.selectedNodeKey().mid(2) == s_.state.CurNovel.NovelID;
+}
+
+void ChapterSync::mnuEqual_Click()
+{
+    UpdateState& st = s_.state;
+    const QString key = s_.view.selectedNodeKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= kNovelKey.size())
+        return;
+    if (runner_.refuseWhileBusy(QStringLiteral("当前正在下载中，请在停止下载后再进行同步处理")))
+        return;
+    if (!s_.ctx.messageSink || !s_.ctx.messageSink->ask(confirmText()))
+        return;
+
+    st.LinkUrls = QStringList{QString()};
+    st.LinkTitles = QStringList{QString()};
+    st.LinkVolumes = QStringList{QString()};
+    runner_.UpdateSelectedNovel(ListOnly);
+    bool any = false;
+    if (runner_.lastReachedEngine() && runner_.lastResult() == UpdateResult::ListReady)
+        for (const QString& url : std::as_const(st.LinkUrls))
+            any = any || !url.isEmpty();
+    if (!any) {
+        s_.view.setStatusText(1, QStringLiteral("该目录页没有章节。"));
+        return;
+    }
+    s_.updater.StripNewMarks();
+    s_.updater.ApplySkipList();
+    if (!stillSelected()) {
+        s_.view.setStatusText(1, abortText());
+        return;
+    }
+
+    // A row stays when its address is on the page under the same title.
+    QMultiHash<QString, QString> titlesByUrl;
+    for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+        if (!st.LinkUrls[i].isEmpty())
+            titlesByUrl.insert(st.LinkUrls[i], core::NormalizeText(st.LinkTitles.value(i), s_.ctx.settings.charset));
+    }
+    int first = -1;
+    bool anySelected = false;
+    for (int r = 0; r < s_.list.rowCount(); ++r) {
+        s_.ctx.yieldEvents();
+        const QString address = s_.list.rowAddress(r);
+        const bool stays = !address.isEmpty() && titlesByUrl.contains(address, s_.list.rowTitle(r));
+        s_.list.setRowSelected(r, !stays);
+        if (!stays && first < 0) {
+            first = r;
+            s_.list.scrollToRow(r);
+        }
+        anySelected = anySelected || !stays;
+    }
+    s_.view.setStatusText(1, QString());
+    if (!stillSelected()) {
+        s_.view.setStatusText(1, abortText());
+        return;
+    }
+    if (anySelected && deleteSelected)
+        deleteSelected();
+    SyncChapterOrder();
+    s_.ctx.message(QStringLiteral("同步书目完成"), core::MessageIcon::Information);
+}
+
+void ChapterSync::SyncChapterOrder()
+{
+    UpdateState& st = s_.state;
+    core::ProgramContext& ctx = s_.ctx;
+    const QString novelId = st.CurNovel.NovelID;
+    QHash<QString, qsizetype> firstLink;
+    for (qsizetype i = st.LinkUrls.size() - 1; i >= 0; --i)
+        if (!st.LinkUrls[i].isEmpty() && !st.LinkTitles.value(i).isEmpty())
+            firstLink.insert(st.LinkUrls[i], i);
+
+    QList<bool> taken(st.LinkUrls.size(), false);
+    core::InTransaction(ctx.DBConnection, [&] {
+        for (int r = 0; r < s_.list.rowCount(); ++r) {
+            const auto it = firstLink.constFind(s_.list.rowAddress(r));
+            if (it == firstLink.constEnd())
+                continue;
+            core::ExecuteSQL(ctx.DBConnection, QStringLiteral("update book_novelcontent set displayorder=? where id=?"),
+                             {qint64(*it + 1), s_.list.rowChapterId(r)});
+            taken[*it] = true;
+        }
+        return true;
+    });
+
+    const qint64 maxId = s_.store.MaxContentId();
+    if (maxId < 0)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+    core::InTransaction(ctx.DBConnection, [&] {
+        for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+            if (st.LinkUrls[i].isEmpty() || st.LinkTitles.value(i).isEmpty() || taken[i])
+                continue;
+            const QString volume = st.LinkVolumes.value(i);
+            core::ExecuteSQL(
+                ctx.DBConnection,
+                QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,"
+                               "DownTime,bIsRead,WordNums,Volume) values(?,?,?,?,?,?,'0',null,?)"),
+                {novelId, st.LinkTitles[i], qint64(i + 1), st.LinkUrls[i], date, time,
+                 volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
+        }
+        return true;
+    });
+
+    s_.list.reloadChapters();
+    bool anyNew = false;
+    for (int r = 0; r < s_.list.rowCount(); ++r) {
+        const bool fresh = s_.list.rowChapterId(r) > maxId;
+        s_.list.setRowSelected(r, fresh);
+        anyNew = anyNew || fresh;
+    }
+    if (anyNew)
+        s_.store.ReDownloadSelectedChapters();
+    const QString key = s_.view.selectedNodeKey();
+    core::NovelRecord rec;
+    if (key.startsWith(kNovelKey) && core::LoadNovelRecord(ctx, key.mid(kNovelKey.size()), rec))
+        s_.store.WriteListPage(rec);
+}
+
+} // namespace update

@@ -1,0 +1,383 @@
+#include "update/newchapterdownload.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/paths.h"
+#include "core/programcontext.h"
+#include "update/chapterlistpane.h"
+#include "update/linkharvester.h"
+#include "update/novelupdater.h"
+#include "update/progresspage.h"
+#include "update/runwait.h"
+#include "update/services.h"
+#include "update/updatestate.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace update {
+
+namespace {
+
+constexpr int kMaxAddress = 250;
+
+bool isNew(const UpdateState& st, qsizetype i)
+{
+    return !st.LinkUrls[i].isEmpty() && !st.LinkTitles.value(i).isEmpty();
+}
+
+} // namespace
+
+int settingNumber(const QString& value, int fallback)
+{
+    bool ok = false;
+    const double v = value.trimmed().toDouble(&ok);
+    return ok ? qRound(v) : fallback;
+}
+
+void NewChapterDownload::status(const QString& text)
+{
+    s_.view.setStatusText(1, text);
+}
+
+bool NewChapterDownload::novelSelected() const
+{
+    return s_.view.selectedNodeKey().mid(2) == s_.state.CurNovel.NovelID && !s_.state.CurNovel.NovelID.isEmpty();
+}
+
+QString NewChapterDownload::progressText(const QString& name, const QString& title, qint64 done, qint64 total)
+{
+    const double p = total > 0 ? double(done) / double(total) * 100.0 : 0.0;
+    return QStringLiteral("正在下载<<") + name + QStringLiteral(">>的章节\"") + title +
+           QStringLiteral("\"内容，下载进度：") + QString::number(p, 'f', 2) + QLatin1Char('%');
+}
+
+void NewChapterDownload::run()
+{
+    UpdateState& st = s_.state;
+    if (st.DownListModel.isEmpty())
+        st.DownListModel = ProgressPage::loadModel();
+    const qint64 n = BuildProgressPage();
+    if (!FetchNovelStylesheet(n))
+        return;
+    if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
+        DownloadNewChapters(n);
+        return;
+    }
+    status(QString());
+    bool autoOrder = s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
+    ProcessListPage(autoOrder);
+    st.DownListRows.clear();
+}
+
+qint64 NewChapterDownload::BuildProgressPage()
+{
+    UpdateState& st = s_.state;
+    RowBlocks blocks;
+    qint64 n = 0;
+    for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+        if (!isNew(st, i))
+            continue;
+        s_.ctx.yieldEvents();
+        ++n;
+        blocks.add(i, ProgressPage::row(i, st.LinkUrls[i], st.LinkVolumes.value(i), st.LinkTitles[i]));
+    }
+    st.DownListRows = blocks.join();
+    st.DownListHtml = ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows);
+    ProgressPage::show(st, s_.view);
+    return n;
+}
+
+bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)
+{
+    UpdateState& st = s_.state;
+    const QString setGood = s_.ctx.settings.bIsNovelSetGood;
+    if (newCount == 0 || !(setGood == QLatin1String("0") || setGood.isEmpty()) ||
+        st.StoredAddressList != QLatin1String("||"))
+        return true;
+    const QString cssUrl = LinkHarvester::GetCssUrl(st.CutListText, st.CurNovel.ListUrl);
+    if (cssUrl.isEmpty())
+        return true;
+    st.bIsGetFail = false;
+    const QByteArray bytes = s_.updater.HttpGetBytes(cssUrl);
+    if (st.bIsStop)
+        return false;
+    st.ListHtml = (st.bIsGetFail || bytes.isEmpty()) ? QString() : s_.updater.DecodeHtml(bytes);
+    const QString folder = s_.ctx.ProgramFolder + QStringLiteral("/chm/") + st.CurNovel.NovelID;
+    core::EnsureFolder(folder);
+    core::WriteTextFile(st.ListHtml, folder + QStringLiteral("/css.css"));
+    return true;
+}
+
+void NewChapterDownload::DownloadNewChapters(qint64 newCount)
+{
+    UpdateState& st = s_.state;
+    core::NovelRecord& novel = st.CurNovel;
+    qint64 k = 0;
+    for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+        st.CurLinkIndex = i;
+        s_.ctx.yieldEvents();
+        if (st.bIsStop)
+            break;
+        if (!isNew(st, i))
+            continue;
+        const QString url = st.LinkUrls[i];
+        const QString title = st.LinkTitles[i];
+        status(progressText(novel.NovelName, title, k, newCount));
+        ++k;
+        st.bIsGetFail = false;
+        const QByteArray bytes = s_.updater.HttpGetBytes(url);
+        if (st.bIsStop)
+            break;
+        if (bytes.isEmpty() || st.bIsGetFail) {
+            st.bIsGetFail = true;
+            status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败，请查看网络连接"));
+            ProgressPage::mark(st, s_.view, i, ProgressPage::failedText());
+            continue;
+        }
+        st.ListHtml = s_.updater.DecodeHtml(bytes);
+        if (st.bIsStop)
+            break;
+        st.bIsFollowLinks = true;
+        st.SubLinks.clear();
+        st.bIsHaveSubLinks = false;
+        qint64 id = 0;
+        qint64 length = 0;
+        s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id,
+                                     st.LinkVolumes.value(i), length);
+        const bool stored = id > 0 && length > 0;
+        if (stored) {
+            // Only a stored text counts as a new chapter.
+            st.bIsNewContent = true;
+            ++st.NewContentNums;
+            ProgressPage::mark(st, s_.view, i, ProgressPage::doneText());
+        }
+        if (st.bIsStop)
+            break;
+        if (!stored) {
+            status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败，请查看网络连接"));
+            ProgressPage::mark(st, s_.view, i, ProgressPage::failedText());
+            continue;
+        }
+        addNewChapterRow(id, i, length);
+        pauseBetweenChapters();
+        downloadSubPages();
+    }
+    status(st.bIsStop ? QStringLiteral("停止更新")
+                      : QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
+}
+
+void NewChapterDownload::addNewChapterRow(qint64 id, qint64 link, qint64 length)
+{
+    if (!novelSelected())
+        return;
+    const UpdateState& st = s_.state;
+    int at = s_.list.rowCount();
+    if (s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1") && !st.PrevLinkUrl.isEmpty()) {
+        for (int r = 0; r < s_.list.rowCount(); ++r) {
+            if (s_.list.rowAddress(r) == st.PrevLinkUrl) {
+                at = r + 1;
+                break;
+            }
+        }
+    }
+    ChapterRow row;
+    row.id = id;
+    row.title = st.LinkTitles.value(link);
+    row.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    row.address = st.LinkUrls.value(link);
+    row.volume = st.LinkVolumes.value(link);
+    row.length = length;
+    s_.list.insertChapterRow(at, row);
+    s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
+}
+
+void NewChapterDownload::pauseBetweenChapters()
+{
+    const int delay = settingNumber(s_.ctx.settings.DelayTime);
+    if (delay <= 0)
+        return;
+    const qint64 start = QDateTime::currentSecsSinceEpoch();
+    waitTurns(s_.ctx, [&] { return s_.state.bIsStop || QDateTime::currentSecsSinceEpoch() - start >= delay; });
+}
+
+void NewChapterDownload::downloadSubPages()
+{
+    UpdateState& st = s_.state;
+    if (s_.ctx.settings.LinkDepth != QLatin1String("2") || !st.bIsHaveSubLinks)
+        return;
+    const QList<LinkRecord> links = st.SubLinks;
+    for (const LinkRecord& link : links) {
+        if (link.Url.isEmpty() || link.Title.isEmpty())
+            continue;
+        st.bIsFollowLinks = false;
+        st.bIsGetFail = false;
+        const QByteArray bytes = s_.updater.HttpGetBytes(link.Url);
+        st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes);
+        if (st.ListHtml.isEmpty() || st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
+            continue;
+        qint64 id = 0;
+        qint64 length = 0;
+        s_.store.StoreChapterContent(st.ListHtml, st.CurNovel.ContentStart, st.CurNovel.ContentEnd, link.Url,
+                                     link.Title, id, QString(), length);
+        if (id <= 0 || length <= 0 || !novelSelected())
+            continue;
+        ChapterRow row;
+        row.id = id;
+        row.title = link.Title;
+        row.time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        row.address = link.Url;
+        row.length = length;
+        s_.list.insertChapterRow(s_.list.rowCount(), row);
+    }
+    st.SubLinks.clear();
+    st.bIsHaveSubLinks = false;
+}
+
+void NewChapterDownload::ProcessListPage(bool& autoOrder)
+{
+    UpdateState& st = s_.state;
+    core::ProgramContext& ctx = s_.ctx;
+    const QString novelId = st.CurNovel.NovelID;
+    status(QStringLiteral("正在处理目录页，请稍候..."));
+
+    const qint64 maxId = s_.store.MaxContentId();
+    if (maxId < 0)
+        return; // the database could not be read; nothing is inserted on a guess
+    qint64 order = core::NextChapterDisplayOrder(ctx, novelId) - 1;
+    if (order <= 0)
+        autoOrder = false;
+
+    qint64 count = 0;
+    for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+        if (!isNew(st, i))
+            continue;
+        if (st.LinkUrls[i].size() > kMaxAddress)
+            st.LinkUrls[i].truncate(kMaxAddress);
+        ++count;
+    }
+
+    st.ContentQueue.clear();
+    if (count > 0) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
+        const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+        st.ContentQueue.reserve(count);
+        core::InTransaction(ctx.DBConnection, [&] {
+            for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
+                if (!isNew(st, i))
+                    continue;
+                order = autoOrder ? i + 100 : order + 1;
+                const QString volume = st.LinkVolumes.value(i);
+                const core::SqlStatus r = core::ExecuteSQL(
+                    ctx.DBConnection,
+                    QStringLiteral(
+                        "insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,"
+                        "bIsRead,WordNums,Volume) values(?,?,?,?,?,?,'0',null,?)"),
+                    {novelId, st.LinkTitles[i], order, st.LinkUrls[i], date, time,
+                     volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
+                if (!r)
+                    continue; // no row, no queue entry: the next update takes the chapter as new again
+                LinkRecord e;
+                e.id = r.insertId;
+                e.Url = st.LinkUrls[i];
+                e.Title = st.LinkTitles[i];
+                e.ViewIndex = i;
+                st.ContentQueue.append(e);
+            }
+            return true;
+        });
+        st.bIsNewContent = true;
+
+        if (autoOrder) {
+            QHash<QString, qsizetype> position;
+            for (qsizetype j = st.AllLinkUrls.size() - 1; j >= 0; --j)
+                position.insert(st.AllLinkUrls[j], j);
+            core::Recordset rs;
+            if (core::OpenRecordset(rs,
+                                    QStringLiteral("select id, ComeFrom from book_novelcontent where NovelID=? and "
+                                                   "(ComeFrom<>'' and ComeFrom is not null)"),
+                                    ctx.DBConnection, {novelId})) {
+                core::InTransaction(ctx.DBConnection, [&] {
+                    for (; !rs.atEnd(); rs.MoveNext()) {
+                        const auto it = position.constFind(core::FieldText(rs.field(1)));
+                        if (it != position.constEnd())
+                            core::ExecuteSQL(ctx.DBConnection,
+                                             QStringLiteral("update book_novelcontent set displayorder=? where id=?"),
+                                             {qint64(*it), core::FieldInt(rs.field(0))});
+                    }
+                    return true;
+                });
+            }
+        }
+        if (novelSelected())
+            s_.list.reloadChapters();
+        // Re-queued cells follow the highest link cell, so no two cells share a number.
+        requeueIncomplete(maxId, st.LinkUrls.size());
+    } else {
+        requeueIncomplete(maxId, 0);
+        if (st.ContentQueue.isEmpty()) {
+            status(QStringLiteral("没有新增项"));
+            core::NovelRecord rec;
+            if (core::LoadNovelRecord(ctx, novelId, rec))
+                s_.store.WriteListPage(rec);
+            return;
+        }
+    }
+
+    if (!st.ContentQueue.isEmpty()) {
+        status(QStringLiteral("正在更新，请稍候..."));
+        QString id = novelId;
+        s_.store.DownloadQueuedContents(id);
+        if (st.bIsStop) {
+            status(QStringLiteral("停止更新"));
+            return;
+        }
+        status(QStringLiteral("更新完成"));
+    }
+    core::NovelRecord rec;
+    if (core::LoadNovelRecord(ctx, novelId, rec))
+        s_.store.WriteListPage(rec);
+}
+
+void NewChapterDownload::requeueIncomplete(qint64 maxId, qint64 firstCell)
+{
+    UpdateState& st = s_.state;
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select id, ComeFrom, Title, Volume from book_novelcontent where NovelID=? "
+                                            "and (WordNums=0 or WordNums is null) and id<=? order by displayorder"),
+                             s_.ctx.DBConnection, {st.CurNovel.NovelID, maxId}))
+        return;
+    if (rs.atEnd())
+        return;
+    RowBlocks blocks;
+    qint64 q = firstCell;
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        LinkRecord e;
+        e.id = core::FieldInt(rs.field(0));
+        e.Url = core::FieldText(rs.field(1));
+        e.Title = core::FieldText(rs.field(2));
+        e.Volume = core::FieldText(rs.field(3));
+        if (e.Url.isEmpty())
+            continue; // a chapter added by hand has nothing to fetch
+        e.ViewIndex = q;
+        blocks.add(q - firstCell, ProgressPage::row(q, e.Url, e.Volume, e.Title));
+        st.ContentQueue.append(e);
+        ++q;
+    }
+    if (q == firstCell)
+        return;
+    st.DownListRows += blocks.join();
+    ShowDownloadList();
+}
+
+void NewChapterDownload::ShowDownloadList()
+{
+    UpdateState& st = s_.state;
+    st.DownListHtml = ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows);
+    ProgressPage::show(st, s_.view);
+}
+
+} // namespace update

@@ -1,0 +1,46 @@
+// The last phase of a full update: the progress page of the new chapters, the novel's style sheet on its first
+// download, and then either the one-by-one download of the new chapters or, with parallel slots, their rows first
+// and the parallel queue (which also re-queues every earlier chapter still without text).
+#pragma once
+
+#include "update/runservices.h"
+
+#include <QString>
+
+namespace update {
+
+class NewChapterDownload
+{
+public:
+    explicit NewChapterDownload(RunServices& s) : s_(s) {}
+
+    // The whole phase; installed as the engine's download phase.
+    void run();
+
+    // The progress page of the new chapters (cell n = link index); returns their number.
+    qint64 BuildProgressPage();
+    // The style sheet of a novel's first download; false when a stop ended the update there.
+    bool FetchNovelStylesheet(qint64 newCount);
+    // One by one: fetch, store, mark, list row, pause, sub-pages.
+    void DownloadNewChapters(qint64 newCount);
+    // Rows of the new chapters without text, the queue of them and of every earlier chapter still without text,
+    // the parallel download, and the contents page.
+    void ProcessListPage(bool& autoOrder);
+    // The progress page rebuilt from DownListRows.
+    void ShowDownloadList();
+
+    // "正在下载<<name>>的章节"title"内容，下载进度：p%"
+    static QString progressText(const QString& name, const QString& title, qint64 done, qint64 total);
+
+private:
+    void status(const QString& text);
+    void addNewChapterRow(qint64 id, qint64 link, qint64 length);
+    void pauseBetweenChapters();
+    void downloadSubPages();
+    void requeueIncomplete(qint64 maxId, qint64 firstCell);
+    bool novelSelected() const;
+
+    RunServices& s_;
+};
+
+} // namespace update

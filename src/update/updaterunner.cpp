@@ -1,0 +1,281 @@
+#include "update/updaterunner.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+#include "update/novelupdater.h"
+#include "update/poweroff.h"
+#include "update/services.h"
+#include "update/updatestate.h"
+
+namespace update {
+
+namespace {
+const QString kNovelKey = QStringLiteral("栏目");
+const QString kCategoryKey = QStringLiteral("组别");
+} // namespace
+
+UpdateRunner::UpdateRunner(RunServices& s, PowerOff& powerOff) : s_(s), powerOff_(powerOff)
+{
+    tmrAutoRenew.setInterval(60000);
+    QObject::connect(&tmrAutoRenew, &QTimer::timeout, [this] { tmrAutoRenew_Timer(); });
+}
+
+void UpdateRunner::status(const QString& text)
+{
+    s_.view.setStatusText(1, text);
+}
+
+bool UpdateRunner::refuseWhileBusy(const QString& text)
+{
+    if (!s_.state.bIsDownloading)
+        return false;
+    s_.ctx.message(text, core::MessageIcon::Exclamation);
+    return true;
+}
+
+void UpdateRunner::writeListPage(const QString& novelId)
+{
+    core::NovelRecord rec;
+    if (core::LoadNovelRecord(s_.ctx, novelId, rec))
+        s_.store.WriteListPage(rec);
+}
+
+void UpdateRunner::UpdateSelectedNovel(int mode)
+{
+    UpdateState& st = s_.state;
+    reachedEngine_ = false;
+    QString key = s_.view.selectedNodeKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= kNovelKey.size()) {
+        s_.ctx.message(selectNovelText(), core::MessageIcon::Exclamation);
+        return;
+    }
+    if (refuseWhileBusy())
+        return;
+    s_.view.showRunning(true);
+    s_.view.setNodeImage(key, QStringLiteral("ReNew"));
+    s_.view.SetTypeNodeBusyIcon(false);
+    st.bIsStop = false;
+    const QString novelId = key.remove(kNovelKey);
+    if (s_.updater.LoadNovelRule(novelId)) {
+        st.bIsDownloading = true;
+        s_.view.EnableButton();
+        core::EnsureFolder(s_.ctx.ProgramFolder + QStringLiteral("/chm/") + novelId);
+        const QString name = st.CurNovel.NovelName;
+        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
+        st.bIsGetFail = false;
+        const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
+        if (st.bIsStop) {
+            status(QStringLiteral("停止更新"));
+        } else if (bytes.isEmpty() || st.bIsGetFail) {
+            st.bIsGetFail = true;
+            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>失败，请查看网络连接"));
+        } else {
+            st.ListHtml = s_.updater.DecodeHtml(bytes);
+            reachedEngine_ = true;
+            lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
+            writeListPage(st.CurNovel.NovelID);
+        }
+    }
+    s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
+    s_.view.RefreshSelectedNode();
+    s_.view.showRunning(false);
+    st.bIsStop = true;
+    s_.view.ResetTreeIcons();
+    st.bIsDownloading = false;
+    s_.view.EnableButton();
+}
+
+void UpdateRunner::mnuStop_Click()
+{
+    s_.state.bIsStop = true;
+    s_.updater.fetcher().requestStop();
+    s_.view.showRunning(false);
+}
+
+void UpdateRunner::mnuAllReNew_Click()
+{
+    if (refuseWhileBusy())
+        return;
+    QStringList ids;
+    core::Recordset rs;
+    // Novels with a category, category by category, then those without one.
+    if (!core::OpenRecordset(
+            rs,
+            QStringLiteral("select NovelID from book_novel where bIsEnd<>'1' and (LB<>'' and LB is not "
+                           "null) order by LB, displayorder"),
+            s_.ctx.DBConnection))
+        return;
+    for (; !rs.atEnd(); rs.MoveNext())
+        ids << core::FieldText(rs.field(0));
+    if (!core::OpenRecordset(
+            rs,
+            QStringLiteral("select NovelID from book_novel where bIsEnd<>'1' and (LB='' or LB is null) "
+                           "order by displayorder"),
+            s_.ctx.DBConnection))
+        return;
+    for (; !rs.atEnd(); rs.MoveNext())
+        ids << core::FieldText(rs.field(0));
+    if (ids.isEmpty())
+        return;
+    startMany();
+    perNovelLoop(ids, FullUpdate, false);
+    closeMany();
+    if (s_.ctx.settings.bIsAutoShutdown == QLatin1String("1")) {
+        // One shot: the setting is off again in the file before the machine is asked to power off.
+        s_.ctx.settings.bIsAutoShutdown = QStringLiteral("0");
+        core::WriteIniString(s_.ctx, QStringLiteral("Main"), QStringLiteral("bIsAutoShutdown"), QStringLiteral("0"));
+        powerOff_.powerOff();
+    }
+}
+
+void UpdateRunner::mnuReNewLB_Click()
+{
+    if (refuseWhileBusy())
+        return;
+    const QString key = s_.view.selectedNodeKey();
+    if (!key.startsWith(kCategoryKey)) {
+        s_.ctx.message(QStringLiteral("请选择具体分类"), core::MessageIcon::Exclamation);
+        return;
+    }
+    QString code = key;
+    code.remove(kCategoryKey);
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select NovelID from book_novel where bIsEnd<>'1' and LB=? order by "
+                                            "displayorder"),
+                             s_.ctx.DBConnection, {code}))
+        return;
+    QStringList ids;
+    for (; !rs.atEnd(); rs.MoveNext())
+        ids << core::FieldText(rs.field(0));
+    if (ids.isEmpty())
+        return;
+    UpdateNovelList(ids, FullUpdate);
+}
+
+void UpdateRunner::UpdateNovelList(const QStringList& NovelIDs, int mode)
+{
+    if (NovelIDs.isEmpty() || refuseWhileBusy())
+        return; // an empty choice starts nothing
+    startMany();
+    perNovelLoop(NovelIDs, mode, true);
+    closeMany();
+}
+
+void UpdateRunner::startMany()
+{
+    UpdateState& st = s_.state;
+    s_.view.showRunning(true);
+    st.bIsDownloading = true;
+    st.bIsStop = false;
+    s_.view.EnableButton();
+    st.NewContentNums = 0;
+    markedNovel_.clear();
+    markedCategory_.clear();
+}
+
+void UpdateRunner::markNode(const QString& novelId)
+{
+    const QString selected = s_.view.selectedNodeKey();
+    if (!markedNovel_.isEmpty() && markedNovel_ != novelId) {
+        const QString key = kNovelKey + markedNovel_;
+        s_.view.setNodeImage(key, key == selected ? QStringLiteral("BookOpen") : QStringLiteral("Book"));
+    }
+    markedNovel_ = novelId;
+    s_.view.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
+    core::Recordset rs;
+    QString code;
+    if (core::OpenRecordset(rs, QStringLiteral("select LB from book_novel where NovelID=?"), s_.ctx.DBConnection,
+                            {novelId}) &&
+        !rs.atEnd())
+        code = core::FieldText(rs.field(0));
+    if (!markedCategory_.isEmpty() && markedCategory_ != code)
+        s_.view.setNodeImage(kCategoryKey + markedCategory_, QStringLiteral("folder"));
+    markedCategory_ = code;
+    if (!code.isEmpty())
+        s_.view.setNodeImage(kCategoryKey + code, QStringLiteral("ReNew"));
+}
+
+void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
+{
+    UpdateState& st = s_.state;
+    for (const QString& id : ids) {
+        s_.ctx.yieldEvents();
+        if (st.bIsStop)
+            break;
+        st.CurNovel.NovelID = id;
+        if (!s_.updater.LoadNovelRule(id))
+            continue;
+        core::EnsureFolder(s_.ctx.ProgramFolder + QStringLiteral("/chm/") + id);
+        markNode(id);
+        const QString name = st.CurNovel.NovelName;
+        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
+        st.bIsGetFail = false;
+        const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
+        if (st.bIsStop)
+            break;
+        if (!bytes.isEmpty() && !st.bIsGetFail) {
+            st.ListHtml = s_.updater.DecodeHtml(bytes);
+            st.bIsNewContent = false;
+            if (listRun && mode == OtherInfo)
+                s_.ctx.bIsGetOtherInfo = true;
+            s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
+            if (st.bIsNewContent || (listRun && mode != FullUpdate))
+                writeListPage(id);
+            if (st.bIsStop)
+                break;
+        } else {
+            st.bIsGetFail = true;
+        }
+        s_.view.SetChangeTreeViewText(id);
+        if (st.bIsGetFail)
+            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>失败，请查看网络连接"));
+    }
+}
+
+void UpdateRunner::closeMany()
+{
+    UpdateState& st = s_.state;
+    if (st.bIsStop)
+        status(QStringLiteral("停止更新"));
+    s_.view.showRunning(false);
+    const QString selected = s_.view.selectedNodeKey();
+    if (st.bIsStop && !st.CurNovel.NovelID.isEmpty() && selected != kNovelKey + st.CurNovel.NovelID)
+        s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
+    st.bIsStop = true;
+    s_.view.ResetTreeIcons();
+    status(st.NewContentNums == 0
+               ? QStringLiteral("没有新章节")
+               : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节"));
+    if (selected.startsWith(kNovelKey) && selected.size() > kNovelKey.size())
+        s_.view.SetChangeTreeViewText(selected.mid(kNovelKey.size()));
+    if (selected != kNovelKey)
+        s_.view.RefreshSelectedNode();
+    st.bIsDownloading = false;
+    s_.view.EnableButton();
+}
+
+void UpdateRunner::tmrAutoRenew_Timer()
+{
+    UpdateState& st = s_.state;
+    const int interval = settingNumber(s_.ctx.settings.IntervalTime);
+    if (interval <= 0)
+        return;
+    ++st.RenewMinutes;
+    if (st.RenewMinutes < interval)
+        return;
+    st.RenewMinutes = 0;
+    const bool enabled = !allReNewEnabled || allReNewEnabled();
+    if (!enabled || st.bIsMakeBook || st.bIsDownloading)
+        return; // this turn is lost; the count starts again
+    const bool wasActive = tmrAutoRenew.isActive();
+    tmrAutoRenew.stop();
+    mnuAllReNew_Click();
+    if (wasActive)
+        tmrAutoRenew.start();
+}
+
+} // namespace update

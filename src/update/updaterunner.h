@@ -1,0 +1,65 @@
+// The update runs a user starts: the selected novel, all unfinished novels (also from the auto-update timer, with the
+// optional one-shot power-off afterwards), the unfinished novels of a category and a list of novels in any mode,
+// and Stop. Each run holds the busy flag from its start to its end, so no second run can start meanwhile, and
+// always restores the toolbar, the tree images and the flags when it ends.
+#pragma once
+
+#include "update/novelupdater.h"
+#include "update/runservices.h"
+
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+namespace update {
+
+class PowerOff;
+
+class UpdateRunner
+{
+public:
+    UpdateRunner(RunServices& s, PowerOff& powerOff);
+
+    // The menu state of the update-all command (the timer starts a run only while it is enabled); default: enabled.
+    std::function<bool()> allReNewEnabled;
+
+    static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
+    static QString selectNovelText() { return QStringLiteral("请在左边的导航栏中选择具体的小说名再进行更新"); }
+
+    // The selected novel in any mode (0 full, 1 volume names, 2 author and cover, 3 list only).
+    void UpdateSelectedNovel(int mode);
+    // What the last UpdateSelectedNovel got from the engine; false when it never reached the engine.
+    bool lastReachedEngine() const { return reachedEngine_; }
+    UpdateResult lastResult() const { return lastResult_; }
+
+    void mnuReNew_Click() { UpdateSelectedNovel(0); }
+    void mnuStop_Click();
+    void mnuAllReNew_Click();
+    void mnuReNewLB_Click();
+    void UpdateNovelList(const QStringList& NovelIDs, int mode);
+
+    // 60-second ticks: counts minutes and starts the update of all novels when IntervalTime is reached.
+    void tmrAutoRenew_Timer();
+    QTimer tmrAutoRenew;
+
+    // True (with the refusal message) when a run is busy.
+    bool refuseWhileBusy(const QString& text = busyText());
+
+private:
+    void status(const QString& text);
+    void startMany();
+    void perNovelLoop(const QStringList& ids, int mode, bool listRun);
+    void closeMany();
+    void markNode(const QString& novelId);
+    void writeListPage(const QString& novelId);
+
+    RunServices& s_;
+    PowerOff& powerOff_;
+    bool reachedEngine_ = false;
+    UpdateResult lastResult_ = UpdateResult::Failed;
+    QString markedNovel_;
+    QString markedCategory_;
+};
+
+} // namespace update
