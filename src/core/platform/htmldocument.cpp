@@ -96,11 +96,13 @@ QList<HtmlElement> HtmlDocument::links() const
         const GumboNode* n = stack.back();
         stack.pop_back();
         const GumboElement& e = n->v.element;
-        if ((e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && gumbo_get_attribute(&e.attributes, "href"))
+        if ((e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && e.tag_namespace == GUMBO_NAMESPACE_HTML &&
+            gumbo_get_attribute(&e.attributes, "href"))
             result.append(HtmlElement(t, n));
+        // A template's content is not part of the page (a browser lists no links from it).
         for (unsigned int i = e.children.length; i-- > 0;) {
             const auto* child = static_cast<const GumboNode*>(e.children.data[i]);
-            if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE)
+            if (child->type == GUMBO_NODE_ELEMENT)
                 stack.push_back(child);
         }
     }
