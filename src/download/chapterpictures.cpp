@@ -4,6 +4,7 @@
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/webroutines.h"
+#include "download/chapterpagewriter.h"
 #include "update/httpfetcher.h"
 #include "update/updatestate.h"
 
@@ -154,6 +155,8 @@ bool ChapterPictures::fetchOne(const QString& address, QString& localName)
 void ChapterPictures::DownloadChapterPictures(QString& text, const QString& sources, qint64 pictureId,
                                               const QString& siteRoot, const QString& pageFolder, bool background)
 {
+    if (!ChapterPageWriter::isSafeNovelId(state_.CurNovel.NovelID))
+        return; // no folder of the chapter store to put them in
     const QString novelPrefix = state_.CurNovel.NovelID + QLatin1Char('_') + QString::number(pictureId);
     const bool parallel = parallelTasks(ctx_) > 1;
     const QStringList entries = sources.split(kSep);

@@ -96,6 +96,13 @@ TEST_F(ChapterPicturesTest, AddressWithDotsCannotLeaveTheNovelFolder)
     EXPECT_EQ(pictureFiles(), QStringList({"000003_5_0.jpg"}));
     EXPECT_EQ(QDir(data.path()).entryList(QDir::Files).size(), 1); // only pim.mdb
     EXPECT_TRUE(text.startsWith(QStringLiteral("<img src=\"000003_5_0.jpg\">")));
+
+    // A novel id that is no folder name of the chapter store stores nothing.
+    state.CurNovel.NovelID = QStringLiteral("..");
+    QString other = QStringLiteral("<img src=\"../up/x.jpg\">");
+    pictures().DownloadChapterPictures(other, QStringLiteral("../up/x.jpg||"), 6, siteRoot(), pageFolder(), false);
+    EXPECT_EQ(server.hits("/up/x.jpg"), 1);
+    EXPECT_EQ(other, QStringLiteral("<img src=\"../up/x.jpg\">"));
 }
 
 TEST_F(ChapterPicturesTest, LargePictureIsStoredWhole)
