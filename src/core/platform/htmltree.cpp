@@ -31,8 +31,8 @@ inline bool isTagSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// A tag name folded into a number: the first eight lower-case bytes and the length. Two long names that share their
-// first eight letters count as one; the pre-pass only estimates nesting, so that is harmless.
+// A tag name folded into a number: its first seven lower-case bytes and its length. Two long names of one length that
+// share their first seven letters count as one; the pre-pass only estimates nesting, so that is harmless.
 using NameKey = uint64_t;
 
 constexpr NameKey key(const char* name)
@@ -80,13 +80,14 @@ constexpr NameKey kFormatting[] = {key("a"),      key("b"),      key("big"),  ke
                                    key("strike"), key("strong"), key("tt"),   key("u")};
 constexpr NameKey kHeadings[] = {key("h1"), key("h2"), key("h3"), key("h4"), key("h5"), key("h6")};
 
-// Follows the nesting of the page roughly as the tree builder will (implied ends of p, li, dd/dt, table parts and
-// links; end tags within scope), and cuts the start tags that would nest deeper than kMaxDepth. A cut block element
-// becomes "<br>" so its text still starts a new line.
-class DepthGuard
+// Keeps tag soup from gumbo's slow paths. Follows the nesting of the page roughly as the tree builder will (implied
+// ends of p, li, dd/dt, table parts and links; end tags within scope) and cuts the start tags that would nest deeper
+// than kMaxDepth: a cut block element becomes "<br>" so its text still starts a new line. Ordinary pages pass
+// unchanged.
+class TagSoupGuard
 {
 public:
-    explicit DepthGuard(const QByteArray& bytes) : s_(bytes.constData()), n_(size_t(bytes.size())) {}
+    explicit TagSoupGuard(const QByteArray& bytes) : s_(bytes.constData()), n_(size_t(bytes.size())) {}
 
     QByteArray run(const QByteArray& bytes)
     {
@@ -404,7 +405,7 @@ std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
 {
     auto tree = std::make_shared<HtmlTree>();
     const QByteArray bytes = html.toUtf8();
-    tree->utf8 = DepthGuard(bytes).run(bytes);
+    tree->utf8 = TagSoupGuard(bytes).run(bytes);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = allocateInTree;
     options.deallocator = releaseNothing;
