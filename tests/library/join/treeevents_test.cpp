@@ -31,17 +31,26 @@ protected:
         tree.expandAll();
         tree.resize(300, 400);
         tree.show();
+        tree.doItemsLayout();
+        QApplication::processEvents();
         events = std::make_unique<TreeEvents>(&tree, &list, *book, *commands);
     }
     QPoint pointOf(const QString& key)
     {
         const QModelIndex index = book->tree().indexOf(book->tree().indexOfKey(key));
-        return tree.visualRect(index).center();
+        tree.scrollTo(index);
+        const QRect rect = tree.visualRect(index);
+        EXPECT_TRUE(rect.isValid()) << qPrintable(key);
+        return rect.center();
     }
     void drop(const QPoint& at)
     {
         QMimeData data;
         data.setData(TreeEvents::mimeType(), "栏目000001");
+        // Qt delivers a drop only to the widget that accepted the drag's entry.
+        QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
         QDropEvent event(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(tree.viewport(), &event);
     }
