@@ -405,6 +405,7 @@ void frmBook::buildPanes()
 {
     auto* area = new QWidget(this);
     setCentralWidget(area);
+    area->installEventFilter(this); // bars shown or hidden resize the area without resizing the window
 
     picSearchBar = new QWidget(area);
     tvwBar = new QTreeView(picSearchBar);
@@ -795,6 +796,10 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event)
             if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Return || k == Qt::Key_Enter)
                 return true;
         }
+        return false;
+    }
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        Form_Resize();
         return false;
     }
     if (watched == panels[0] && event->type() == QEvent::MouseButtonDblClick) {

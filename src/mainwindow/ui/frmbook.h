@@ -66,6 +66,7 @@ public:
     QWidget* picWeb = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* panels[4] = {};
+    PanePage* page() const { return page_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -57,7 +57,10 @@ PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebC
     if (window.__pelvoraKeys) return;
     window.__pelvoraKeys = true;
     var pane = null;
-    new QWebChannel(qt.webChannelTransport, function (channel) { pane = channel.objects.pane; });
+    new QWebChannel(qt.webChannelTransport, function (channel) {
+        pane = channel.objects.pane;
+        pane.listening();
+    });
     document.addEventListener('keydown', function (e) {
         if (!pane) return;
         var markup = document.documentElement ? document.documentElement.outerHTML : '';

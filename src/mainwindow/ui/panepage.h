@@ -18,8 +18,11 @@ public:
     // From the page script: the key code of the DOM event, 1 with shift held, and whether the page's markup
     // handles keys itself ("onkeydown").
     Q_INVOKABLE void keyDown(int keyCode, int shift, bool pageHandlesKeys);
+    // From the page script once its channel is up: keys of this page reach the window from now on.
+    Q_INVOKABLE void listening() { emit connected(); }
 
 signals:
+    void connected();
     void pressed(int qtKey, int shift, bool pageHandlesKeys);
 };
 

@@ -1,0 +1,135 @@
+#include "libraryfixture.h"
+
+#include "core/settingsstore.h"
+#include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/panepage.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <QWebEngineView>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+class Window : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+    }
+    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    bool waitForUrl(const std::function<bool(const QUrl&)>& test)
+    {
+        return QTest::qWaitFor([&] { return test(form->Web1->url()); }, 15000);
+    }
+    void addLibrary()
+    {
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01");
+        for (int i = 1; i <= 3; ++i) {
+            ids << addChapter("000001", QStringLiteral("第%1章").arg(i), "0");
+            dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids.last()),
+                      QStringLiteral("<html><body><p>第%1章正文</p></body></html>").arg(i).toUtf8());
+        }
+        dir.write("chm/000001/List.htm",
+                  QStringLiteral("<html><body><a id='c2' href='%1.htm'>第2章</a></body></html>").arg(ids[1]).toUtf8());
+    }
+    std::unique_ptr<frmBook> form;
+    QList<qint64> ids;
+};
+
+TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
+{
+    open();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Pelvora4.8"));
+    EXPECT_EQ(form->book().tree().count(), 1);
+    EXPECT_EQ(form->panels[3]->text(), QStringLiteral("小说列表：0本"));
+    // The enabling asks for New, but its dialog does not exist yet.
+    EXPECT_TRUE(form->book().commands().requested("mnuNew"));
+    EXPECT_FALSE(enabled("mnuNew"));
+    EXPECT_FALSE(enabled("Toolbar1.New"));
+    EXPECT_FALSE(enabled("mnuAllReNew"));
+    EXPECT_TRUE(enabled("mnuExit"));
+    EXPECT_TRUE(enabled("Toolbar1.Exit"));
+    EXPECT_FALSE(form->menu("extmnuTitle")->menuAction()->isVisible());
+    EXPECT_FALSE(form->command("Toolbar1.Stop")->isVisible());
+    EXPECT_EQ(registry->GetSetting("ombrelprg", "prg20", "Hwnd"), QString::number(qulonglong(form->winId())));
+}
+
+TEST_F(Window, SelectingANovelShowsTheChapterMenuAndReadMarks)
+{
+    addLibrary();
+    open();
+    const int node = form->book().tree().indexOfKey("栏目000001");
+    form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
+    EXPECT_EQ(form->book().list().count(), 3);
+    EXPECT_TRUE(form->menu("extmnuTitle")->menuAction()->isVisible());
+    EXPECT_TRUE(enabled("extLogAllRead"));
+    form->command("extLogAllRead")->trigger();
+    EXPECT_EQ(readFlag(ids[0]), QStringLiteral("1"));
+    EXPECT_EQ(form->book().tree().node(node).text, QStringLiteral("星辰变"));
+}
+
+TEST_F(Window, BarTogglesWriteTheirKeyAndTheLayoutFollows)
+{
+    open();
+    form->command("mnuStatusBar")->trigger();
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleStatusBar"), QStringLiteral("0"));
+    EXPECT_TRUE(form->statusBar()->isHidden());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->picWeb->geometry().bottom() + 1 == form->centralWidget()->height(); }, 2000));
+    form->command("mnuNav")->trigger();
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleNav"), QStringLiteral("0"));
+    EXPECT_EQ(form->ListView1->x(), 0);
+    EXPECT_EQ(form->picWeb->width(), form->centralWidget()->width());
+    form->command("mnuSkin2")->trigger();
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "Skin"), QStringLiteral("2"));
+    EXPECT_FALSE(form->command("mnuSkin1")->isChecked());
+}
+
+TEST_F(Window, ALinkInTheContentsPageOpensTheChapterAndMarksItRead)
+{
+    addLibrary();
+    open();
+    QSignalSpy listening(form->page()->keys(), &mainwindow::PaneKeys::connected);
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.fileName() == QLatin1String("List.htm"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 10000));
+    form->Web1->page()->runJavaScript("document.getElementById('c2').click();");
+    ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.query() == QLatin1String("op=read"); }));
+    EXPECT_EQ(form->Web1->url().fileName(), QString::number(ids[1]) + ".htm");
+    EXPECT_EQ(readFlag(ids[1]), QStringLiteral("1"));
+    EXPECT_EQ(form->book().FirstSelectedIndex(), 2);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("《星辰变》第2章 - Pelvora4.8"));
+
+    // The right arrow pressed in the page turns to the next chapter.
+    listening.clear();
+    ASSERT_TRUE(listening.wait(10000)); // the chapter page's key script is connected
+    form->Web1->page()->runJavaScript(
+        "document.dispatchEvent(new KeyboardEvent('keydown', {keyCode: 39, bubbles: true}));");
+    ASSERT_TRUE(waitForUrl([&](const QUrl& u) { return u.fileName() == QString::number(ids[2]) + ".htm"; }));
+    EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));
+}
+
+TEST_F(Window, ClosingDuringADownloadWaitsAndThenClosesByItself)
+{
+    open();
+    form->book().bIsDownloading = true;
+    QSignalSpy retries(&form->book(), &mainwindow::BookWindow::closeRequested);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->book().bIsStop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2; }, 3000)); // retried while the run goes on
+    EXPECT_TRUE(form->isVisible());
+    form->book().bIsDownloading = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
+}
