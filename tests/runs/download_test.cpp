@@ -1,0 +1,242 @@
+// Whole update runs against a fixture site: parallel slots and one by one, Stop on both paths, failures per
+// chapter, the busy guard and a very long queue.
+#include "runsfixture.h"
+
+#include <QFileInfo>
+
+using namespace runstest;
+
+namespace {
+
+class DownloadRunTest : public RunsTest
+{
+protected:
+    // Every chapter of the novel is stored in site order with its volume and file.
+    void expectStored(const QString& novel, const QList<SiteChapter>& site)
+    {
+        ASSERT_EQ(count("NovelID=?", {novel}), site.size());
+        for (int i = 0; i < site.size(); ++i) {
+            SCOPED_TRACE(site[i].title.toStdString());
+            core::Recordset rs;
+            ASSERT_TRUE(rs.open(ctx->DBConnection,
+                                "select id, displayorder, Volume, WordNums, ComeFrom from book_novelcontent where "
+                                "NovelID=? and Title=?",
+                                {novel, site[i].title}));
+            ASSERT_FALSE(rs.atEnd());
+            EXPECT_EQ(rs.field(1).toLongLong(), i + 1);
+            EXPECT_EQ(rs.field(2).toString(), site[i].volume);
+            EXPECT_GT(rs.field(3).toLongLong(), 0);
+            EXPECT_EQ(rs.field(4).toString(), url(site[i].path));
+            const QString file = data.file("chm/" + novel + "/" + rs.field(0).toString() + ".htm");
+            EXPECT_GT(QFileInfo(file).size(), 0);
+        }
+    }
+};
+
+TEST_F(DownloadRunTest, ParallelSlotsStoreAWholeNovelAndALaterUpdateOnlyTheNewChapters)
+{
+    ctx->settings.MultGetNums = "8";
+    QList<SiteChapter> site = chaptersOf("/n1", 1, 300);
+    serve("/n1", site);
+    addNovel("000001", url("/n1/list.htm"));
+    update("000001");
+
+    expectStored("000001", site);
+    EXPECT_EQ(state.ContentQueue.size(), 300);
+    EXPECT_EQ(state.DownListHtml.count(update::ProgressPage::queueDoneText()), 300);
+    EXPECT_TRUE(view.statuses.contains("更新完成"));
+    const QString listPage = core::charset::fromGbk(data.read("chm/000001/List.htm"));
+    EXPECT_TRUE(listPage.contains("第300章"));
+    EXPECT_TRUE(listPage.contains("第3卷"));
+    EXPECT_FALSE(state.bIsDownloading);
+    EXPECT_TRUE(state.bIsStop);
+    EXPECT_FALSE(view.running);
+
+    site += chaptersOf("/n1", 301, 305);
+    serve("/n1", site);
+    const qsizetype before = server.requests().size();
+    update("000001");
+    ASSERT_EQ(state.ContentQueue.size(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(state.ContentQueue[i].Title, "第" + QString::number(301 + i) + "章");
+    EXPECT_EQ(server.requests().size() - before, 6); // the contents page and the five chapters
+    expectStored("000001", site);
+    EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000001/List.htm")).contains("第305章"));
+}
+
+TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)
+{
+    ctx->settings.MultGetNums = "1";
+    const QList<SiteChapter> site = chaptersOf("/n2", 1, 12, 5);
+    serve("/n2", site);
+    addNovel("000002", url("/n2/list.htm"));
+    update("000002");
+
+    expectStored("000002", site);
+    EXPECT_EQ(state.DownListHtml.count(update::ProgressPage::doneText()), 12);
+    EXPECT_TRUE(view.statuses.contains(update::NewChapterDownload::progressText("测试小说", "第1章", 0, 12)));
+    EXPECT_TRUE(view.statuses.contains("正在下载<<测试小说>>的章节\"第7章\"内容，下载进度：50.00%"));
+    EXPECT_TRUE(view.statuses.contains("<<测试小说>>更新完毕"));
+    EXPECT_EQ(list.rowCount(), 12); // each stored chapter got its row in the shown list
+    EXPECT_EQ(list.rows.last().data.title, "第12章");
+}
+
+TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueuesAgain)
+{
+    ctx->settings.MultGetNums = "4";
+    const QList<SiteChapter> site = chaptersOf("/n3", 1, 60);
+    serve("/n3", site);
+    addNovel("000003", url("/n3/list.htm"));
+    onYield = [this] {
+        if (state.bIsDownloading && !state.bIsStop && count("NovelID='000003' and WordNums>0") >= 10)
+            runner->mnuStop_Click();
+    };
+    update("000003");
+    onYield = nullptr;
+
+    const qint64 stored = count("NovelID='000003' and WordNums>0");
+    EXPECT_GE(stored, 10);
+    EXPECT_LT(stored, 60);
+    EXPECT_EQ(count("NovelID='000003'"), 60);
+    EXPECT_EQ(count("NovelID='000003' and WordNums is null"), 60 - stored);
+    // A waiting row has no file; every stored one has.
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select id, WordNums from book_novelcontent where NovelID='000003'"));
+    for (; !rs.atEnd(); rs.MoveNext())
+        EXPECT_EQ(QFile::exists(data.file("chm/000003/" + rs.field(0).toString() + ".htm")), !rs.field(1).isNull());
+    EXPECT_TRUE(view.statuses.contains("停止更新"));
+    EXPECT_TRUE(state.bIsStop);
+    EXPECT_FALSE(state.bIsDownloading);
+
+    update("000003");
+    EXPECT_EQ(state.ContentQueue.size(), 60 - stored);
+    expectStored("000003", site);
+}
+
+TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
+{
+    ctx->settings.MultGetNums = "1";
+    const QList<SiteChapter> site = chaptersOf("/n4", 1, 30);
+    serve("/n4", site);
+    addNovel("000004", url("/n4/list.htm"));
+    onYield = [this] {
+        if (state.bIsDownloading && !state.bIsStop && count("NovelID='000004'") >= 5)
+            runner->mnuStop_Click();
+    };
+    update("000004");
+    onYield = nullptr;
+
+    const qint64 rows = count("NovelID='000004'");
+    EXPECT_GE(rows, 5);
+    EXPECT_LT(rows, 30);
+    EXPECT_EQ(count("NovelID='000004' and WordNums>0"), rows);
+    EXPECT_EQ(view.statuses.last(), "停止更新");
+
+    update("000004");
+    expectStored("000004", site);
+}
+
+TEST_F(DownloadRunTest, FailedChaptersAreMarkedAndFetchedAgainByTheNextUpdateAndTheReDownload)
+{
+    ctx->settings.MultGetNums = "4";
+    ctx->settings.NovelConnTimeOut = "1";
+    const QList<SiteChapter> site = chaptersOf("/n5", 1, 10);
+    serve("/n5", site);
+    server.addStatus("/n5/c3.htm", 404);
+    testsupport::FixtureResponse slow;
+    slow.body = chapterPage("第5章");
+    slow.delayMs = 2000; // slower than the time-out
+    server.add("/n5/c5.htm", slow);
+    server.addBytes("/n5/c7.htm", QByteArray());
+    testsupport::FixtureResponse closing;
+    closing.body = chapterPage("第9章");
+    closing.closeConnection = true;
+    server.add("/n5/c9.htm", closing);
+    addNovel("000005", url("/n5/list.htm"));
+    update("000005");
+
+    EXPECT_EQ(count("NovelID='000005' and WordNums>0"), 7);
+    EXPECT_EQ(count("NovelID='000005' and WordNums is null"), 3);
+    for (int failed : {3, 5, 7}) {
+        const qint64 cell = failed - 1; // the link's index
+        EXPECT_TRUE(state.DownListHtml.contains("downloadview" + QString::number(cell) + ">" +
+                                                update::ProgressPage::failedText()))
+            << failed;
+    }
+    EXPECT_TRUE(view.statuses.contains("网络连接失败或内容为空"));
+
+    // The next update queues the three again; two of them now answer.
+    server.addBytes("/n5/c5.htm", chapterPage("第5章"));
+    server.addBytes("/n5/c7.htm", chapterPage("第7章"));
+    update("000005");
+    EXPECT_EQ(state.ContentQueue.size(), 3);
+    EXPECT_EQ(count("NovelID='000005' and WordNums is null"), 1);
+
+    // The empty-chapter re-download fetches the last one.
+    server.addBytes("/n5/c3.htm", chapterPage("第3章"));
+    service->reDownloader().mnuReNewEmpty_Click();
+    expectStored("000005", site);
+    EXPECT_TRUE(view.statuses.contains("更新完成"));
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(DownloadRunTest, OneByOneFailureLeavesTheChapterForTheNextUpdate)
+{
+    ctx->settings.MultGetNums = "1";
+    const QList<SiteChapter> site = chaptersOf("/n6", 1, 4);
+    serve("/n6", site);
+    server.addStatus("/n6/c2.htm", 404);
+    addNovel("000006", url("/n6/list.htm"));
+    update("000006");
+    EXPECT_EQ(count("NovelID='000006'"), 3);
+    EXPECT_TRUE(view.statuses.contains("链接章节<<第2章>>失败，请查看网络连接"));
+    EXPECT_TRUE(state.DownListHtml.contains("downloadview1>" + update::ProgressPage::failedText()));
+
+    server.addBytes("/n6/c2.htm", chapterPage("第2章"));
+    update("000006");
+    EXPECT_EQ(count("NovelID='000006' and WordNums>0"), 4);
+    EXPECT_EQ(idOf("000006", "第2章") > idOf("000006", "第4章"), true); // stored by the later run
+}
+
+TEST_F(DownloadRunTest, NoSecondRunStartsWhileOneRuns)
+{
+    ctx->settings.MultGetNums = "4";
+    serve("/n7", chaptersOf("/n7", 1, 20));
+    addNovel("000007", url("/n7/list.htm"));
+    bool tried = false;
+    onYield = [this, &tried] {
+        if (tried || !state.bIsDownloading || state.ContentQueue.isEmpty())
+            return;
+        tried = true;
+        runner->mnuReNew_Click();
+        runner->mnuAllReNew_Click();
+        runner->UpdateNovelList({"000007"}, 0);
+        sync->mnuEqual_Click();
+        service->reDownloader().mnuReNewEmpty_Click();
+        list.reloadChapters();
+        list.select({list.rowChapterId(0)});
+        service->reDownloader().extContentReNew_Click();
+        deleter->extTitleDel_Click();
+    };
+    update("000007");
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(sink.messages.count(update::UpdateRunner::busyText()), 6);
+    EXPECT_EQ(sink.messages.count("当前正在下载中，请在停止下载后再进行同步处理"), 1);
+    EXPECT_EQ(server.hits("/n7/list.htm"), 1);
+    EXPECT_EQ(count("NovelID='000007' and WordNums>0"), 20);
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(DownloadRunTest, AQueueOfFiveThousandChaptersRunsThroughWithTheWindowTurning)
+{
+    ctx->settings.MultGetNums = "8";
+    const QList<SiteChapter> site = chaptersOf("/big", 1, 5000, 1000);
+    serve("/big", site);
+    addNovel("000008", url("/big/list.htm"));
+    update("000008");
+    EXPECT_EQ(count("NovelID='000008' and WordNums>0"), 5000);
+    EXPECT_EQ(state.ContentQueue.size(), 5000);
+    EXPECT_GT(turns, 5000); // the event loop turned between the responses
+}
+
+} // namespace

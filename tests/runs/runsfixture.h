@@ -1,0 +1,305 @@
+// A whole download setup on a fresh data folder and library: the update engine, the chapter download, the runners,
+// a recording main window, a chapter list read from the database, and a fixture site on 127.0.0.1 whose novels
+// are generated chapter by chapter.
+#pragma once
+
+#include "chapters/chapterdeleter.h"
+#include "core/dbaccess.h"
+#include "core/messagesink.h"
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+#include "download/downloadservice.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+#include "update/chapterlistpane.h"
+#include "update/chaptersync.h"
+#include "update/newchapterdownload.h"
+#include "update/novelupdater.h"
+#include "update/partialupdates.h"
+#include "update/poweroff.h"
+#include "update/progresspage.h"
+#include "update/updaterunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace runstest {
+
+class RecordingView : public update::MainWindowView
+{
+public:
+    void setStatusText(int panel, const QString& text) override
+    {
+        if (panel == 1)
+            statuses << text;
+        panels[panel] = text;
+    }
+    QString statusText(int panel) const override { return panels.value(panel); }
+    QString selectedNodeKey() const override { return selectedKey; }
+    void setNodeImage(const QString& key, const QString& image) override { images[key] = image; }
+    void SetTypeNodeBusyIcon(bool) override {}
+    void SetChangeTreeViewText(const QString& novelId) override { refreshedNodes << novelId; }
+    void ResetTreeIcons() override { images.clear(); }
+    void RefreshSelectedNode() override {}
+    void setChapterVolume(const QString&, const QString&) override {}
+    void showRunning(bool r) override { running = r; }
+    void EnableButton() override { ++enableCalls; }
+    void ShowHtml(const QString& html) override
+    {
+        shown = html;
+        ++shows;
+    }
+    bool isShowingPage(const QString& title) const override
+    {
+        return title.isEmpty() ? shown.isEmpty() : shown.contains(QStringLiteral("<title>") + title + "</title>");
+    }
+    void setElementInnerHtml(const QString& id, const QString& html) override { cells[id] = html; }
+    void yieldEvents() override {}
+
+    QStringList statuses;
+    QMap<int, QString> panels;
+    QString selectedKey;
+    QStringList refreshedNodes;
+    QMap<QString, QString> images;
+    QMap<QString, QString> cells;
+    QString shown;
+    int shows = 0;
+    bool running = false;
+    int enableCalls = 0;
+};
+
+// The chapter list of the selected novel, filled from the database like the window's.
+class DbList : public update::ChapterListPane
+{
+public:
+    struct Row
+    {
+        update::ChapterRow data;
+        bool selected = false;
+    };
+    DbList(core::ProgramContext& ctx, RecordingView& view) : ctx_(ctx), view_(view) {}
+    int rowCount() const override { return int(rows.size()); }
+    qint64 rowChapterId(int r) const override { return rows[r].data.id; }
+    QString rowTitle(int r) const override { return rows[r].data.title; }
+    QString rowAddress(int r) const override { return rows[r].data.address; }
+    bool isRowSelected(int r) const override { return rows[r].selected; }
+    void setRowSelected(int r, bool s) override { rows[r].selected = s; }
+    void scrollToRow(int) override {}
+    void insertChapterRow(int r, const update::ChapterRow& d) override { rows.insert(r, Row{d, false}); }
+    void removeRow(int r) override { rows.removeAt(r); }
+    void setRowLength(int r, qint64 length) override { rows[r].data.length = length; }
+    void reloadChapters() override
+    {
+        rows.clear();
+        core::Recordset rs;
+        if (!rs.open(ctx_.DBConnection,
+                     "select id, Title, ComeFrom, Volume, WordNums from book_novelcontent where NovelID=? order by "
+                     "displayorder",
+                     {view_.selectedKey.mid(2)}))
+            return;
+        for (; !rs.atEnd(); rs.MoveNext()) {
+            update::ChapterRow d;
+            d.id = rs.field(0).toLongLong();
+            d.title = rs.field(1).toString();
+            d.address = rs.field(2).toString();
+            d.volume = rs.field(3).toString();
+            d.length = rs.field(4).toLongLong();
+            rows.append(Row{d, false});
+        }
+    }
+    void showRow(int r) override { shownRow = r; }
+    void showBlank() override { blank = true; }
+    void select(const QList<qint64>& ids)
+    {
+        for (Row& row : rows)
+            row.selected = ids.contains(row.data.id);
+    }
+
+    QList<Row> rows;
+    int shownRow = -1;
+    bool blank = false;
+
+private:
+    core::ProgramContext& ctx_;
+    RecordingView& view_;
+};
+
+class FakePowerOff : public update::PowerOff
+{
+public:
+    void powerOff() override { ++calls; }
+    int calls = 0;
+};
+
+class Editor : public update::ChapterListEditor
+{
+public:
+    void DeleteSelectedChapters() override
+    {
+        if (deleter)
+            deleter->extTitleDel_Click();
+    }
+    bool ChooseChapters(QVector<update::ContentSelRecord>&, const QString&) override { return false; }
+    chapters::ChapterDeleter* deleter = nullptr;
+};
+
+// One chapter of a generated site.
+struct SiteChapter
+{
+    QString path; // "/n1/c7.htm"
+    QString title;
+    QString volume; // a heading before the chapter when it differs from the previous one
+};
+
+class RunsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctx->setMessageSink(&sink);
+        const QString dbPath = data.file(QStringLiteral("pim.mdb"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), dbPath));
+        QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(ctx->DBConnection.open(dbPath));
+        ctx->settings.NovelConnTimeOut = QStringLiteral("5");
+        ctx->settings.bIsNovelSetGood = QStringLiteral("1");
+        ctx->settings.DelayTime = QStringLiteral("0");
+        ctx->settings.bIsAutoDisplayorder = QStringLiteral("0");
+        ctx->ArticleTemplate =
+            QStringLiteral("<html><head><title>[[title]]</title></head><body>"
+                           "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>");
+        ctx->yieldHook = [this] {
+            ++turns;
+            if (onYield)
+                onYield();
+        };
+        updater = std::make_unique<update::NovelUpdater>(*ctx, ctx->arrays, state, nam, view, editor);
+        service = std::make_unique<download::DownloadService>(*ctx, state, *updater, nam, view, list);
+        services = std::make_unique<update::RunServices>(
+            update::RunServices{*ctx, state, *updater, view, list, *service, editor});
+        phase = std::make_unique<update::NewChapterDownload>(*services);
+        updater->setDownloadPhase([this] { phase->run(); });
+        runner = std::make_unique<update::UpdateRunner>(*services, power);
+        partial = std::make_unique<update::PartialUpdates>(*services, *runner);
+        deleter = std::make_unique<chapters::ChapterDeleter>(*ctx, state, view, list, *service);
+        editor.deleter = deleter.get();
+        sync = std::make_unique<update::ChapterSync>(*services, *runner);
+        sync->deleteSelected = [this] { deleter->extTitleDel_Click(false); };
+    }
+
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        const core::SqlStatus st = ctx->DBConnection.exec(sql, params);
+        ASSERT_TRUE(st.ok) << st.error.toStdString();
+    }
+
+    QVariant value(const QString& sql, const QVariantList& params = {})
+    {
+        core::Recordset rs;
+        if (!rs.open(ctx->DBConnection, sql, params) || rs.atEnd())
+            return QVariant();
+        return rs.field(0);
+    }
+
+    qint64 count(const QString& where, const QVariantList& params = {})
+    {
+        return value("select count(*) from book_novelcontent where " + where, params).toLongLong();
+    }
+
+    void addNovel(const QString& id, const QString& listUrl, const QString& lb = QString(), int order = 1,
+                  const QString& end = QStringLiteral("0"), const QString& name = QStringLiteral("测试小说"))
+    {
+        exec("insert into book_novel(NovelID,NovelName,ListUrl,ListStart,ListEnd,ContentStart,ContentEnd,bIsEnd,LB,"
+             "Displayorder) values(?,?,?,'<!--LIST START-->','<!--LIST END-->','<div id=content>','</div>',?,?,?)",
+             {id, name, listUrl, end, lb.isEmpty() ? QVariant() : QVariant(lb), order});
+        QDir().mkpath(data.file("chm/" + id));
+    }
+
+    // Chapters "第1章" … of a site folder, with a volume heading every `perVolume` chapters.
+    static QList<SiteChapter> chaptersOf(const QString& folder, int from, int to, int perVolume = 100)
+    {
+        QList<SiteChapter> out;
+        for (int i = from; i <= to; ++i)
+            out.append({folder + "/c" + QString::number(i) + ".htm", "第" + QString::number(i) + "章",
+                        "第" + QString::number((i - 1) / perVolume + 1) + "卷"});
+        return out;
+    }
+
+    // The contents page listing the chapters, and (unless bodies is false) every chapter page.
+    void serve(const QString& folder, const QList<SiteChapter>& list, bool bodies = true)
+    {
+        QString page = "<html><head><title>目录</title></head><body><!--LIST START--><table>\n";
+        QString volume;
+        for (const SiteChapter& c : list) {
+            if (c.volume != volume) {
+                page += "<tr><td class=\"vcss\">" + c.volume + "</td></tr>\n";
+                volume = c.volume;
+            }
+            page += "<tr><td><a href=\"" + c.path + "\">" + c.title + "</a></td></tr>\n";
+            if (bodies)
+                server.addBytes(c.path, chapterPage(c.title), "text/html; charset=utf-8");
+        }
+        page += "</table><!--LIST END--></body></html>";
+        server.addBytes(folder + "/list.htm", page.toUtf8(), "text/html; charset=utf-8");
+    }
+
+    static QByteArray chapterPage(const QString& title)
+    {
+        return ("<html><body><h1>" + title + "</h1><div id=content>" + title +
+                "的正文，故事在这里继续。</div></body></html>")
+            .toUtf8();
+    }
+
+    QString url(const QString& path) const { return server.url(path); }
+
+    void selectNovel(const QString& id)
+    {
+        view.selectedKey = "栏目" + id;
+        list.reloadChapters();
+    }
+
+    // Runs the update of the selected novel.
+    void update(const QString& id)
+    {
+        selectNovel(id);
+        runner->mnuReNew_Click();
+    }
+
+    qint64 idOf(const QString& novel, const QString& title)
+    {
+        return value("select id from book_novelcontent where NovelID=? and Title=?", {novel, title}).toLongLong();
+    }
+
+    testsupport::TempDataDir data;
+    core::RecordingMessageSink sink;
+    std::unique_ptr<core::ProgramContext> ctx = std::make_unique<core::ProgramContext>(data.path());
+    update::UpdateState state;
+    QNetworkAccessManager nam;
+    RecordingView view;
+    DbList list{*ctx, view};
+    Editor editor;
+    FakePowerOff power;
+    testsupport::FixtureServer server;
+    std::unique_ptr<update::NovelUpdater> updater;
+    std::unique_ptr<download::DownloadService> service;
+    std::unique_ptr<update::RunServices> services;
+    std::unique_ptr<update::NewChapterDownload> phase;
+    std::unique_ptr<update::UpdateRunner> runner;
+    std::unique_ptr<update::PartialUpdates> partial;
+    std::unique_ptr<chapters::ChapterDeleter> deleter;
+    std::unique_ptr<update::ChapterSync> sync;
+    std::function<void()> onYield;
+    int turns = 0;
+};
+
+} // namespace runstest
