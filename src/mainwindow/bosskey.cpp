@@ -2,7 +2,8 @@
 
 namespace mainwindow {
 
-BossKey::BossKey(std::function<QString()> bossKey, QObject* parent) : QObject(parent), bossKey_(std::move(bossKey))
+BossKey::BossKey(std::function<QString()> bossKey, bool& bIsBossHiding, QObject* parent)
+    : QObject(parent), bIsBossHiding(bIsBossHiding), bossKey_(std::move(bossKey))
 {
     tmrBoss.setInterval(100);
     connect(&tmrBoss, &QTimer::timeout, this, &BossKey::tmrBoss_Timer);
@@ -10,7 +11,7 @@ BossKey::BossKey(std::function<QString()> bossKey, QObject* parent) : QObject(pa
     pause_.setInterval(200);
     pause_.setSingleShot(true);
     connect(&pause_, &QTimer::timeout, this, [this] {
-        bIsBossHiding = false;
+        this->bIsBossHiding = false;
         tmrBoss.start();
     });
 }

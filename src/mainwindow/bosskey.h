@@ -14,8 +14,9 @@ class BossKey : public QObject
 {
     Q_OBJECT
 public:
-    // bossKey: reads the setting BossKey.
-    explicit BossKey(std::function<QString()> bossKey, QObject* parent = nullptr);
+    // bossKey: reads the setting BossKey. bIsBossHiding: the window's flag, true only while the boss key hides it
+    // (the window's layout does nothing meanwhile; the full-screen reader sets it too).
+    BossKey(std::function<QString()> bossKey, bool& bIsBossHiding, QObject* parent = nullptr);
 
     // The shift state of a key-down event from Qt's modifiers: 1 Shift, 2 Ctrl, 4 Alt, added up.
     static int shiftState(Qt::KeyboardModifiers modifiers);
@@ -24,8 +25,7 @@ public:
     // One character: that key with any modifier; longer: Shift alone with the key of its last character.
     static bool matches(const QString& bossKey, int keyCode, int shift);
 
-    // True while the boss key is hiding the window (the layout then does nothing).
-    bool bIsBossHiding = false;
+    bool& bIsBossHiding;
 
     // ---- Joined by the window ----
     std::function<void()> hideWindow;

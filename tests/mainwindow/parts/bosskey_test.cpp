@@ -50,7 +50,8 @@ struct FakeScreen
 TEST(BossKey, HidesThenPollsUntilTheKeyIsHeldAgain)
 {
     QString setting = "Shift+B";
-    BossKey boss([&] { return setting; });
+    bool hiding = false;
+    BossKey boss([&] { return setting; }, hiding);
     FakeScreen screen(boss);
     boss.CheckBossKey(Qt::Key_B, 0);
     EXPECT_FALSE(screen.hidden);
@@ -75,7 +76,8 @@ TEST(BossKey, HidesThenPollsUntilTheKeyIsHeldAgain)
 TEST(BossKey, PollingEndsWhenTheSettingIsCleared)
 {
     QString setting = "z";
-    BossKey boss([&] { return setting; });
+    bool hiding = false;
+    BossKey boss([&] { return setting; }, hiding);
     FakeScreen screen(boss);
     boss.CheckBossKey(Qt::Key_Z, 0);
     ASSERT_TRUE(screen.hidden);

@@ -1,0 +1,64 @@
+#include "mainwindow/chrome/browsertoolbar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace mainwindow {
+
+BrowserToolbar::BrowserToolbar(QToolBar* bar, const ActionFactory& makeAction,
+                               std::function<QIcon(const QString&)> icons)
+    : QObject(bar), bar_(bar), icons_(std::move(icons))
+{
+    for (const TbrWebButtonRecord& r : BrowserToolbarCatalogue::TbrWebButtons()) {
+        if (r.Style == TbrWebButtonRecord::Separator)
+            continue;
+        QAction* a =
+            makeAction(nullptr, QStringLiteral("tbrWeb.") + r.Key, r.Caption, r.Style == TbrWebButtonRecord::Check);
+        a->setToolTip(r.ToolTipText);
+        a->setIcon(icon(r.Image));
+        a->setData(r.Key);
+        if (r.Style == TbrWebButtonRecord::DropDown) {
+            auto* menu = new QMenu(bar);
+            for (const TbrWebMenuRecord& item : BrowserToolbarCatalogue::menuOf(r.Index)) {
+                if (item.Text == QLatin1String("-"))
+                    menu->addSeparator();
+                else
+                    makeAction(menu, QStringLiteral("tbrWeb.menu.") + item.Key, item.Text, false)->setData(item.Key);
+            }
+            a->setMenu(menu);
+        }
+        actions_.insert(r.Key, a);
+    }
+    SettbrWeb(QString());
+}
+
+void BrowserToolbar::SettbrWeb(const QString& tbrWebKey)
+{
+    if (!bar_)
+        return;
+    bar_->clear();
+    qDeleteAll(separators_);
+    separators_.clear();
+    layout_ = BrowserToolbarCatalogue::layoutFor(tbrWebKey);
+    for (const TbrWebEntry& e : layout_) {
+        QAction* a = nullptr;
+        if (e.separator) {
+            a = new QAction(bar_);
+            a->setSeparator(true);
+            a->setObjectName(e.key);
+            separators_.append(a);
+        } else {
+            a = actions_.value(e.key);
+        }
+        if (!a)
+            continue;
+        a->setVisible(e.visible);
+        bar_->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(bar_->widgetForAction(a)); button && a->menu())
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+} // namespace mainwindow
