@@ -1,0 +1,57 @@
+// Everything the main window needs to offer the library's commands: the commands over its tree and list, their
+// dialogs, the tree's events, and the joining of each menu entry and toolbar button by name.
+#pragma once
+
+#include "core/recordarrays.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTreeView;
+class QWidget;
+
+namespace core {
+class ProgramContext;
+}
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace library {
+
+class BookWindowView;
+class LibraryCommands;
+class LibraryUi;
+class TreeEvents;
+
+class LibraryJoin : public QObject
+{
+    Q_OBJECT
+public:
+    // join: the window's joining of a command name with its handler; trigger: runs a command of the window by name
+    // when it is enabled (the update of the selected novel, the chapter deletion).
+    LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
+                QTreeView* list, const std::function<void(const QString&, std::function<void()>)>& join,
+                std::function<void(const QString&)> trigger);
+    ~LibraryJoin() override;
+
+    // The command names joined (menu entries and toolbar buttons).
+    static QStringList commandNames();
+
+    LibraryCommands& commands() { return *commands_; }
+    BookWindowView& view() { return *view_; }
+    TreeEvents& events() { return *events_; }
+    LibraryUi& ui() { return *ui_; }
+
+private:
+    core::RecordArrays arrays_;
+    std::unique_ptr<BookWindowView> view_;
+    std::unique_ptr<LibraryCommands> commands_;
+    LibraryUi* ui_ = nullptr;
+    TreeEvents* events_ = nullptr;
+};
+
+} // namespace library
