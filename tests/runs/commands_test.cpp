@@ -1,0 +1,413 @@
+// The commands around the runs: synchronisation, partial updates, the re-downloads that choose their chapters,
+// chapter deletion, the many-novel runs with the timer and the power-off, and the log pages.
+#include "runsfixture.h"
+
+#include "core/settingsstore.h"
+
+#include <QDate>
+
+using namespace runstest;
+
+namespace {
+
+class CommandsTest : public RunsTest
+{
+protected:
+    // A stored chapter with its page.
+    qint64 storeChapter(const QString& novel, const QString& title, const QString& address, int order,
+                        const QString& page = QString(), QVariant length = 10)
+    {
+        exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,bIsRead,WordNums,DownDate,DownTime) "
+             "values(?,?,?,?,'0',?,?,'10:00:00')",
+             {novel, title, address, order, length, QDate::currentDate().toString("yyyy-MM-dd")});
+        const qint64 id = value("select max(id) from book_novelcontent").toLongLong();
+        data.write("chm/" + novel + "/" + QString::number(id) + ".htm",
+                   core::charset::toGbk(page.isEmpty() ? "<html>" + title + "</html>" : page));
+        return id;
+    }
+    qint64 orderOf(const QString& novel, const QString& title)
+    {
+        return value("select displayorder from book_novelcontent where NovelID=? and Title=?", {novel, title})
+            .toLongLong();
+    }
+};
+
+TEST_F(CommandsTest, SynchronisationPutsStoredChaptersInPageOrderAndAddsTheNewOne)
+{
+    ctx->settings.MultGetNums = "1";
+    const QList<SiteChapter> page = {{"/s/c.htm", "C章", "卷一"},
+                                     {"/s/a.htm", "A章", "卷一"},
+                                     {"/s/b.htm", "B章", "卷一"},
+                                     {"/s/d.htm", "D章", "卷一"}};
+    serve("/s", page);
+    addNovel("000020", url("/s/list.htm"));
+    storeChapter("000020", "A章", url("/s/a.htm"), 1);
+    storeChapter("000020", "B章", url("/s/b.htm"), 2);
+    storeChapter("000020", "C章", url("/s/c.htm"), 3);
+    selectNovel("000020");
+    sync->mnuEqual_Click();
+
+    EXPECT_EQ(sink.questions.value(0), update::ChapterSync::confirmText());
+    EXPECT_EQ(count("NovelID='000020'"), 4); // nothing deleted
+    EXPECT_EQ(orderOf("000020", "A章"), 2);
+    EXPECT_EQ(orderOf("000020", "B章"), 3);
+    EXPECT_EQ(orderOf("000020", "C章"), 1);
+    EXPECT_EQ(orderOf("000020", "D章"), 4);
+    EXPECT_GT(value("select WordNums from book_novelcontent where Title='D章'").toLongLong(), 0);
+    EXPECT_EQ(server.hits("/s/d.htm"), 1);
+    EXPECT_EQ(server.hits("/s/a.htm"), 0);
+    EXPECT_TRUE(sink.messages.contains("同步书目完成"));
+}
+
+TEST_F(CommandsTest, SynchronisationReplacesARenamedChapterWithoutASkipEntry)
+{
+    ctx->settings.MultGetNums = "1";
+    ctx->settings.bIsDeleteUrl = "1";
+    serve("/r", {{"/r/1.htm", "第一章 开始", "v"}, {"/r/2.htm", "第二章new", "v"}});
+    addNovel("000021", url("/r/list.htm"));
+    const qint64 old = storeChapter("000021", "第一章", url("/r/1.htm"), 1);
+    storeChapter("000021", "第二章", url("/r/2.htm"), 2);
+    storeChapter("000021", "手写章节", QString(), 3);
+    selectNovel("000021");
+    sync->mnuEqual_Click();
+
+    EXPECT_EQ(value("select count(*) from book_novelcontent where id=?", {old}).toLongLong(), 0);
+    EXPECT_EQ(orderOf("000021", "第一章 开始"), 1);
+    EXPECT_GT(value("select WordNums from book_novelcontent where Title='第一章 开始'").toLongLong(), 0);
+    EXPECT_EQ(orderOf("000021", "第二章"), 2); // its "new" mark does not make it another chapter
+    EXPECT_EQ(count("NovelID='000021' and Title='手写章节'"), 0);
+    EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000021'").toString(), QString());
+}
+
+TEST_F(CommandsTest, SynchronisationStopsWhenAnotherNovelIsChosenMeanwhile)
+{
+    serve("/t", {{"/t/1.htm", "甲", "v"}});
+    addNovel("000022", url("/t/list.htm"));
+    const qint64 gone = storeChapter("000022", "乙", url("/t/9.htm"), 1);
+    selectNovel("000022");
+    onYield = [this] {
+        if (state.bIsDownloading)
+            view.selectedKey = "栏目000099";
+    };
+    sync->mnuEqual_Click();
+    EXPECT_TRUE(view.statuses.contains(update::ChapterSync::abortText()));
+    EXPECT_EQ(value("select count(*) from book_novelcontent where id=?", {gone}).toLongLong(), 1);
+}
+
+TEST_F(CommandsTest, DeletingAChapterRemovesItsPageAndOnlyItsOwnPictures)
+{
+    ctx->settings.bIsDeleteUrl = "1";
+    addNovel("000123", url("/x/list.htm"));
+    for (int id : {1, 12, 123})
+        exec("insert into book_novelcontent(id,NovelID,Title,ComeFrom,displayorder,WordNums) values(?,?,?,?,?,5)",
+             {id, "000123", "第" + QString::number(id) + "章", "http://h/" + QString::number(id) + ".htm", id});
+    for (const char* f : {"12.htm", "000123_12_1.jpg", "000123_12_2.gif", "000123_123_1.jpg", "000123_1_2.jpg"})
+        data.write("chm/000123/" + QString::fromLatin1(f), "x");
+    exec("update book_novel set NeedDelUrl='http://h/0.htm(序)' where NovelID='000123'");
+    selectNovel("000123");
+    list.select({12});
+
+    sink.answer = false;
+    deleter->extTitleDel_Click();
+    EXPECT_EQ(count("NovelID='000123'"), 3);
+
+    sink.answer = true;
+    deleter->extTitleDel_Click();
+    EXPECT_EQ(sink.questions.last(), chapters::ChapterDeleter::confirmText());
+    EXPECT_EQ(count("NovelID='000123'"), 2);
+    for (const char* gone : {"12.htm", "000123_12_1.jpg", "000123_12_2.gif"})
+        EXPECT_FALSE(QFile::exists(data.file("chm/000123/" + QString::fromLatin1(gone)))) << gone;
+    for (const char* kept : {"000123_123_1.jpg", "000123_1_2.jpg"})
+        EXPECT_TRUE(QFile::exists(data.file("chm/000123/" + QString::fromLatin1(kept)))) << kept;
+    EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000123'").toString(),
+              "http://h/0.htm(序)||http://h/12.htm(第12章)");
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.shownRow, 1); // the row now in the deleted one's place
+    EXPECT_TRUE(QFile::exists(data.file("chm/000123/List.htm")));
+
+    list.select({1, 123});
+    deleter->extTitleDel_Click();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_TRUE(list.blank);
+}
+
+TEST_F(CommandsTest, MissingPictureReDownloadTakesExactlyTheChaptersWithAMissingOrEmptyPicture)
+{
+    ctx->settings.MultGetNums = "1";
+    addNovel("000030", url("/p/list.htm"));
+    QList<qint64> ids;
+    for (int i = 1; i <= 4; ++i)
+        ids << storeChapter("000030", "图" + QString::number(i), url("/p/" + QString::number(i) + ".htm"), i);
+    auto page = [&](int i, const QString& img) {
+        data.write("chm/000030/" + QString::number(ids[i]) + ".htm", core::charset::toGbk("<html>" + img + "</html>"));
+    };
+    const QString n0 = "000030_" + QString::number(ids[0]) + "_1.jpg";
+    const QString n1 = "000030_" + QString::number(ids[1]) + "_1.jpg";
+    const QString n2 = "000030_" + QString::number(ids[2]) + "_1.jpg";
+    page(0, "<img src=" + n0 + " border=0>");
+    page(1, "<img src=\"" + n1 + "\" width=3>");
+    page(2, "<img src='" + n2 + "'>");
+    page(3, "<div style=\"background:url(000030_" + QString::number(ids[3]) + "b_0.jpg)\">");
+    data.write("chm/000030/" + n0, "jpeg");
+    data.write("chm/000030/" + n2, "");
+    for (int i = 1; i <= 4; ++i)
+        server.addBytes("/p/" + QString::number(i) + ".htm", chapterPage("图" + QString::number(i)),
+                        "text/html; charset=utf-8");
+    selectNovel("000030");
+    service->reDownloader().mnuLackPicReNew_Click();
+    EXPECT_EQ(server.hits("/p/1.htm"), 0);
+    EXPECT_EQ(server.hits("/p/2.htm"), 1);
+    EXPECT_EQ(server.hits("/p/3.htm"), 1);
+    EXPECT_EQ(server.hits("/p/4.htm"), 0);
+
+    data.write("chm/000030/" + n1, "jpeg");
+    data.write("chm/000030/" + n2, "jpeg");
+    page(1, "<img src=" + n1 + ">");
+    page(2, "<img src=" + n2 + ">");
+    service->reDownloader().mnuLackPicReNew_Click();
+    EXPECT_EQ(sink.messages.last(), "没有缺图章节");
+}
+
+TEST_F(CommandsTest, PictureChapterReDownloadDeletesPicturesTheNewTextNoLongerUses)
+{
+    ctx->settings.MultGetNums = "1";
+    addNovel("000007", url("/q/list.htm"));
+    exec("insert into book_novelcontent(id,NovelID,Title,ComeFrom,displayorder,WordNums) values(15,'000007','十五',?,1,"
+         "5)",
+         {url("/q/15.htm")});
+    exec("insert into book_novelcontent(id,NovelID,Title,ComeFrom,displayorder,WordNums) values(150,'000007','百五',?,"
+         "2,5)",
+         {url("/q/150.htm")});
+    data.write("chm/000007/15.htm", "<img src=000007_15_1.jpg><img src=000007_15_2.gif>");
+    data.write("chm/000007/150.htm", "<img src=000007_150_1.jpg>");
+    for (const char* f : {"000007_15_1.jpg", "000007_15_2.gif", "000007_150_1.jpg"})
+        data.write("chm/000007/" + QString::fromLatin1(f), "x");
+    server.addBytes("/q/15.htm", chapterPage("十五"), "text/html; charset=utf-8");
+    server.addStatus("/q/150.htm", 404);
+    selectNovel("000007");
+    service->reDownloader().mnuPic2TxtReNew_Click();
+
+    EXPECT_FALSE(QFile::exists(data.file("chm/000007/000007_15_1.jpg")));
+    EXPECT_FALSE(QFile::exists(data.file("chm/000007/000007_15_2.gif")));
+    EXPECT_TRUE(QFile::exists(data.file("chm/000007/000007_150_1.jpg"))); // its re-download failed
+    EXPECT_FALSE(state.bIsSkipExistPic);
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(CommandsTest, ReDownloadOneByOneEndsAtTheFirstFailure)
+{
+    ctx->settings.MultGetNums = "1";
+    addNovel("000031", url("/o/list.htm"));
+    QList<qint64> ids;
+    for (int i = 1; i <= 3; ++i)
+        ids << storeChapter("000031", "第" + QString::number(i) + "章", url("/o/" + QString::number(i) + ".htm"), i);
+    server.addBytes("/o/1.htm", chapterPage("第1章"), "text/html; charset=utf-8");
+    server.addStatus("/o/2.htm", 404);
+    server.addBytes("/o/3.htm", chapterPage("第3章"), "text/html; charset=utf-8");
+    selectNovel("000031");
+    list.select(ids);
+    service->reDownloader().extContentReNew_Click();
+    EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"第1章\"更新完成"));
+    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>的章节\"第2章\"失败，请查看网络连接");
+    EXPECT_EQ(server.hits("/o/3.htm"), 0);
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[1]}).toLongLong(), 10); // kept
+    EXPECT_GT(list.rows[0].data.length, 10);
+    EXPECT_FALSE(view.running);
+    EXPECT_EQ(service->reDownloader().DownContentID, 0);
+}
+
+TEST_F(CommandsTest, VolumeNamesAreRewrittenOnlyAfterConfirmation)
+{
+    ctx->settings.MultGetNums = "1";
+    QList<SiteChapter> site = chaptersOf("/v", 1, 4, 2);
+    serve("/v", site);
+    addNovel("000040", url("/v/list.htm"));
+    update("000040");
+    for (SiteChapter& c : site)
+        c.volume = "新" + c.volume;
+    serve("/v", site);
+
+    sink.answer = false;
+    partial->mnuVolumeReNew_Click();
+    EXPECT_EQ(value("select Volume from book_novelcontent where Title='第3章'").toString(), "第2卷");
+    sink.answer = true;
+    partial->mnuVolumeReNew_Click();
+    EXPECT_EQ(value("select Volume from book_novelcontent where Title='第3章'").toString(), "新第2卷");
+    EXPECT_TRUE(view.statuses.contains("分卷名已重新取得"));
+
+    view.selectedKey = "组别01";
+    partial->mnuVolumeReNew_Click();
+    EXPECT_EQ(sink.messages.last(), update::UpdateRunner::selectNovelText());
+    partial->mnuOtherInfoReNew_Click();
+    EXPECT_EQ(sink.messages.last(), update::UpdateRunner::selectNovelText());
+    selectNovel("000040");
+    partial->mnuOtherInfoReNew_Click(); // no rule set with information markers
+    EXPECT_EQ(sink.messages.last(), "请先于小说正文标志设置中设定该网站的相应标志");
+    EXPECT_FALSE(ctx->bIsGetOtherInfo);
+}
+
+TEST_F(CommandsTest, UpdateAllVisitsUnfinishedNovelsByCategoryThenPowersOffOnce)
+{
+    ctx->settings.MultGetNums = "4";
+    const QStringList ids = {"000051", "000052", "000053", "000054", "000055"};
+    const QStringList lbs = {"02", "01", "", "01", "01"};
+    const QList<int> orders = {1, 2, 1, 3, 1};
+    for (int i = 0; i < ids.size(); ++i) {
+        serve("/u" + QString::number(i), chaptersOf("/u" + QString::number(i), 1, 2));
+        addNovel(ids[i], url("/u" + QString::number(i) + "/list.htm"), lbs[i], orders[i],
+                 ids[i] == "000054" ? "1" : "0");
+    }
+    ctx->settings.bIsAutoShutdown = "1";
+    view.selectedKey = "栏目";
+    runner->mnuAllReNew_Click();
+
+    QStringList visited;
+    for (const testsupport::FixtureRequest& r : server.requests())
+        if (r.target.contains("/list.htm"))
+            visited << QString::fromLatin1(r.target.left(r.target.indexOf("/list.htm")));
+    EXPECT_EQ(visited, QStringList({"/u4", "/u1", "/u0", "/u2"}));
+    EXPECT_EQ(view.statuses.last(), "共有8个新章节");
+    EXPECT_EQ(power.calls, 1);
+    EXPECT_EQ(ctx->settings.bIsAutoShutdown, "0");
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsAutoShutdown"), "0");
+    runner->mnuAllReNew_Click();
+    EXPECT_EQ(power.calls, 1);
+    EXPECT_EQ(view.statuses.last(), "没有新章节");
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(CommandsTest, StopDuringTheThirdOfFiveNovelsFetchesNoMore)
+{
+    ctx->settings.MultGetNums = "1";
+    QStringList ids;
+    for (int i = 0; i < 5; ++i) {
+        serve("/w" + QString::number(i), chaptersOf("/w" + QString::number(i), 1, 2));
+        ids << QString("00006%1").arg(i);
+        addNovel(ids.last(), url("/w" + QString::number(i) + "/list.htm"), QString(), i + 1);
+    }
+    onYield = [this] {
+        if (state.CurNovel.NovelID == "000062" && state.bIsDownloading)
+            runner->mnuStop_Click();
+    };
+    view.selectedKey = "栏目";
+    runner->UpdateNovelList(ids, 0);
+    EXPECT_EQ(server.hits("/w3/list.htm"), 0);
+    EXPECT_EQ(server.hits("/w4/list.htm"), 0);
+    EXPECT_EQ(view.statuses.last(), "共有4个新章节");
+    EXPECT_TRUE(view.statuses.contains("停止更新"));
+    EXPECT_TRUE(state.bIsStop);
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(CommandsTest, TimerCountsMinutesAndLosesABusyTurn)
+{
+    serve("/tm", chaptersOf("/tm", 1, 1));
+    addNovel("000070", url("/tm/list.htm"));
+    ctx->settings.IntervalTime = "abc";
+    runner->tmrAutoRenew_Timer();
+    EXPECT_EQ(state.RenewMinutes, 0);
+    ctx->settings.IntervalTime = "3";
+    runner->tmrAutoRenew_Timer();
+    runner->tmrAutoRenew_Timer();
+    EXPECT_EQ(server.hits("/tm/list.htm"), 0);
+    state.bIsDownloading = true;
+    runner->tmrAutoRenew_Timer(); // busy: this turn is lost
+    state.bIsDownloading = false;
+    EXPECT_EQ(state.RenewMinutes, 0);
+    EXPECT_EQ(server.hits("/tm/list.htm"), 0);
+    for (int i = 0; i < 3; ++i)
+        runner->tmrAutoRenew_Timer();
+    EXPECT_EQ(server.hits("/tm/list.htm"), 1);
+    EXPECT_EQ(state.RenewMinutes, 0);
+    runner->allReNewEnabled = [] { return false; };
+    for (int i = 0; i < 3; ++i)
+        runner->tmrAutoRenew_Timer();
+    EXPECT_EQ(server.hits("/tm/list.htm"), 1);
+}
+
+TEST_F(CommandsTest, RunnerRefusesWithoutANovelAndReportsAFailedFetch)
+{
+    view.selectedKey = "栏目";
+    runner->mnuReNew_Click();
+    EXPECT_EQ(sink.messages.last(), update::UpdateRunner::selectNovelText());
+    EXPECT_EQ(view.enableCalls, 0);
+
+    addNovel("000080", url("/missing/list.htm"));
+    server.addStatus("/missing/list.htm", 404);
+    update("000080");
+    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败，请查看网络连接");
+    EXPECT_TRUE(state.bIsGetFail);
+    EXPECT_FALSE(QFile::exists(data.file("chm/000080/List.htm")));
+    EXPECT_TRUE(state.bIsStop);
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(CommandsTest, LogPagesShadeNovelGroupsAndKeepFailedAndWaitingApart)
+{
+    addNovel("000090", url("/l/a"), QString(), 1, "0", "甲书");
+    addNovel("000091", url("/l/b"), QString(), 2, "0", "乙书");
+    // Oldest first, so newest first reads A, B, B, A, A, A.
+    for (const char* n : {"000090", "000090", "000090", "000091", "000091", "000090"})
+        storeChapter(QString::fromLatin1(n), "章<" + QString::fromLatin1(n) + ">", "http://h/x", 1);
+    storeChapter("000090", "失败章", "http://h/f", 2, QString(), 0);
+    storeChapter("000090", "等待章", "http://h/w", 3, QString(), QVariant());
+    download::DownloadLogPages& logs = service->logPages();
+
+    QUrl shown;
+    logs.navigate = [&](const QUrl& u) { shown = u; };
+    logs.mnuDownLatest(100);
+    EXPECT_EQ(shown, QUrl::fromLocalFile(data.file("recentdown.htm")));
+    const QString page = core::charset::fromGbk(data.read("recentdown.htm"));
+    EXPECT_TRUE(page.contains("<title>下载日志最近100章</title>"));
+    QStringList starts;
+    for (const QString& part : page.split("<td><a href=").mid(0))
+        if (part.endsWith("<tr>") || part.endsWith("<tr bgcolor=#e0f3fe>"))
+            starts << (part.endsWith("<tr>") ? "plain" : "shaded");
+    EXPECT_EQ(starts, QStringList({"plain", "shaded", "shaded", "plain", "plain", "plain"}));
+    EXPECT_TRUE(page.contains("《甲书》-章&lt;000090&gt;"));
+    EXPECT_FALSE(page.contains("失败章"));
+    EXPECT_FALSE(page.contains("等待章"));
+
+    logs.mnuDownError();
+    EXPECT_TRUE(core::charset::fromGbk(data.read("recentdown.htm")).contains("失败章"));
+    EXPECT_FALSE(core::charset::fromGbk(data.read("recentdown.htm")).contains("等待章"));
+    logs.mnuDownWait();
+    EXPECT_TRUE(core::charset::fromGbk(data.read("recentdown.htm")).contains("等待章"));
+    logs.mnuDownYesterday();
+    const QString empty = core::charset::fromGbk(data.read("recentdown.htm"));
+    EXPECT_TRUE(empty.contains("<tr><td align=center colspan=4>无内容</td></tr>"));
+    EXPECT_TRUE(empty.contains("下载日志昨日"));
+}
+
+TEST(ProgressPageTest, RowsCellsAndMarks)
+{
+    EXPECT_EQ(update::ProgressPage::row(0, "u0", "v0", "t<0>"),
+              "<tr><td>u0</td><td>v0</td><td>t&lt;0&gt;</td><td align=center id=downloadview0></td></tr>\r\n");
+    EXPECT_EQ(update::ProgressPage::build("<title>[[BookName]]</title>[[Content]]", "书", QString()),
+              "<title>书</title><tr><td colspan=3 align=center>没有新内容</td></tr>");
+    QString html;
+    for (int n : {1, 10, 11})
+        html += update::ProgressPage::row(n, "u", "v", "t");
+    update::ProgressPage::markText(html, 1, update::ProgressPage::queueDoneText());
+    update::ProgressPage::markText(html, 1, update::ProgressPage::failedText()); // the first state stays
+    EXPECT_TRUE(html.contains("downloadview1>下载成功</td>"));
+    EXPECT_TRUE(html.contains("downloadview10></td>"));
+    EXPECT_TRUE(html.contains("downloadview11></td>"));
+    update::RowBlocks blocks;
+    for (int n = 249; n >= 0; n -= 2)
+        blocks.add(n, QString::number(n) + ",");
+    EXPECT_TRUE(blocks.join().startsWith("99,97,")); // blocks in order, rows of a block in the order added
+    EXPECT_LT(blocks.join().indexOf("101,"), blocks.join().indexOf("249,"));
+}
+
+TEST(PictureTypeTest, ContentTypeOrAddressMakesAPictureChapter)
+{
+    using download::DownloadQueue;
+    EXPECT_EQ(DownloadQueue::pictureExtension("image/gif", "http://h/12.html"), ".gif");
+    EXPECT_EQ(DownloadQueue::pictureExtension("text/html", "http://h/12.JPG "), ".jpg");
+    EXPECT_EQ(DownloadQueue::pictureExtension("text/html", "http://h/12.html"), "");
+    EXPECT_EQ(DownloadQueue::progressText("第1章", 1, 4), "处理章节\"第1章\"中，总进度:0.00%");
+    EXPECT_EQ(DownloadQueue::progressText("第1章", 4, 10), "处理章节\"第1章\"中，总进度:30.00%");
+}
+
+} // namespace
