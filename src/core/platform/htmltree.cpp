@@ -287,8 +287,11 @@ private:
             --counts_[k];
             stack_.pop_back();
         }
-        for (size_t i = reopened_.size(); i-- > 0 && stack_.size() < kMaxDepth;)
-            push(reopened_[i]);
+        // The tree builder reopens at most three equal formatting elements (it forgets older ones).
+        for (size_t i = reopened_.size(); i-- > 0 && stack_.size() < kMaxDepth;) {
+            if (counts_[reopened_[i]] < 3)
+                push(reopened_[i]);
+        }
     }
 
     bool isOpen(NameKey k) const

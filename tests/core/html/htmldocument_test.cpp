@@ -183,6 +183,12 @@ TEST(HtmlDocument, HostilePagesGiveASaneTree)
     EXPECT_EQ(text.count(QStringLiteral("行")), 3000);
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 2999);
 
+    // Old sites leave a font open in every paragraph; the guard must not take such a page for tag soup.
+    const HtmlDocument fonts(repeated(QStringLiteral("<p><font color=red>段"), 3000));
+    const QString fontText = fonts.bodyInnerText();
+    EXPECT_EQ(fontText.count(QStringLiteral("段")), 3000);
+    EXPECT_EQ(fontText.count(QStringLiteral("段\r\n\r\n段")), 2999);
+
     // A tag with a million attributes keeps the first thousand; an unfinished one at the end of the page goes.
     QString wide = QStringLiteral("<div id=x");
     for (int i = 0; i < 200'000; ++i)
