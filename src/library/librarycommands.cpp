@@ -3,6 +3,7 @@
 #include "core/bookmarks.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
 #include "library/categorystore.h"
@@ -274,7 +275,10 @@ bool LibraryCommands::saveFilters(const QString& titles, const QString& urls)
     const QString t = LinkFilters::normalize(titles);
     const QString u = LinkFilters::normalize(urls);
     QString error;
-    // The lists are GBK files: a character GBK lacks would change an entry, so such a list is not written.
+    // The lists are GBK files: a character GBK lacks would change an entry, so such a list is not written, and
+    // neither file is touched.
+    if (!core::charset::fitsGbk(t) || !core::charset::fitsGbk(u))
+        return warn(QStringLiteral("过滤设置中有无法保存的字符，请修改后再保存"));
     if (!core::WriteTextFile(t, LinkFilters::titlesFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail,
                              &error) ||
         !core::WriteTextFile(u, LinkFilters::urlsFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail, &error))
