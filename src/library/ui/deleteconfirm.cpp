@@ -1,5 +1,7 @@
 #include "library/ui/deleteconfirm.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "library/ui/dialogbuttons.h"
 #include <QCheckBox>
 
@@ -24,6 +26,7 @@ DeleteConfirm::DeleteConfirm(const QString& caption, const QString& question, co
     main->addLayout(DialogButtons::row(this, {{QStringLiteral("确定"), &cmdOK}, {QStringLiteral("取消"), &cmdCancel}}));
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    core::widgets::SetFormFont(this);
 }
 
 DeleteConfirm* DeleteConfirm::forNovels(QWidget* parent)

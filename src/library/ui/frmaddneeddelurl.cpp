@@ -1,5 +1,7 @@
 #include "library/ui/frmaddneeddelurl.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/programcontext.h"
 
 #include "library/ui/dialogbuttons.h"
@@ -36,6 +38,7 @@ frmAddNeedDelUrl::frmAddNeedDelUrl(core::ProgramContext& ctx, const SkipEntry* c
         txtName->setText(current->title);
         txtUrl->setText(current->address);
     }
+    core::widgets::SetFormFont(this);
 }
 
 SkipEntry frmAddNeedDelUrl::entry() const

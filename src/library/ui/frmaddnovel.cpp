@@ -1,5 +1,7 @@
 #include "library/ui/frmaddnovel.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
@@ -179,6 +181,7 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
         OldListUrl = NovelData.ListUrl;
     }
     FillControls();
+    core::widgets::SetFormFont(this);
 }
 
 QList<QLineEdit*> frmAddNovel::markerBoxes() const

@@ -1,5 +1,7 @@
 #include "library/ui/frmaddtype.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "library/librarycommands.h"
 
 #include "library/ui/dialogbuttons.h"
@@ -26,6 +28,7 @@ frmAddType::frmAddType(LibraryCommands& commands, bool isAdd, const QString& cod
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &frmAddType::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    core::widgets::SetFormFont(this);
 }
 
 void frmAddType::cmdOK_Click()

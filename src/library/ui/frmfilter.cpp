@@ -1,5 +1,7 @@
 #include "library/ui/frmfilter.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/programcontext.h"
 #include "library/librarycommands.h"
 
@@ -34,6 +36,7 @@ frmFilter::frmFilter(core::ProgramContext& ctx, LibraryCommands& commands, QWidg
     resize(560, 420);
     connect(cmdOK, &QPushButton::clicked, this, &frmFilter::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    core::widgets::SetFormFont(this);
 }
 
 void frmFilter::cmdOK_Click()

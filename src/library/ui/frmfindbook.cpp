@@ -1,5 +1,7 @@
 #include "library/ui/frmfindbook.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "library/librarycommands.h"
 
 #include "library/ui/dialogbuttons.h"
@@ -25,6 +27,7 @@ frmFindBook::frmFindBook(LibraryCommands& commands, QWidget* parent) : QDialog(p
     cmdFind->setDefault(true);
     connect(cmdFind, &QPushButton::clicked, this, &frmFindBook::FindBooks);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::close);
+    core::widgets::SetFormFont(this);
 }
 
 void frmFindBook::FindBooks()

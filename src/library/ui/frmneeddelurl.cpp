@@ -1,5 +1,7 @@
 #include "library/ui/frmneeddelurl.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/programcontext.h"
 #include "library/librarycommands.h"
 #include "library/novelbatch.h"
@@ -82,6 +84,7 @@ frmNeedDelUrl::frmNeedDelUrl(core::ProgramContext& ctx, LibraryCommands& command
     const QList<SkipEntry> stored = NovelBatch(ctx_).skipList(ctx_.CurrentNovelID);
     for (const SkipEntry& e : stored)
         ListView1->addTopLevelItem(makeRow(++lastNumber_, e));
+    core::widgets::SetFormFont(this);
 }
 
 QTreeWidgetItem* frmNeedDelUrl::makeRow(int number, const SkipEntry& entry)

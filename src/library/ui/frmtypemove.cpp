@@ -1,5 +1,7 @@
 #include "library/ui/frmtypemove.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/programcontext.h"
 #include "library/librarycommands.h"
 #include "library/novelmover.h"
@@ -73,6 +75,7 @@ frmTypeMove::frmTypeMove(core::ProgramContext& ctx, LibraryCommands& commands, c
     ctx_.bIsCancel = true;
     CategoryTree::fill(tvwBar, ctx_);
     FillNovelList();
+    core::widgets::SetFormFont(this);
 }
 
 void frmTypeMove::FillNovelList()

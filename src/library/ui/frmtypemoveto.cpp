@@ -1,5 +1,7 @@
 #include "library/ui/frmtypemoveto.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "library/ui/categorytree.h"
 
 #include "library/ui/dialogbuttons.h"
@@ -23,6 +25,7 @@ frmTypeMoveTo::frmTypeMoveTo(core::ProgramContext& ctx, const QString& sourceCod
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     CategoryTree::fill(tvwBar, ctx, sourceCode);
+    core::widgets::SetFormFont(this);
 }
 
 QString frmTypeMoveTo::chosenKey() const

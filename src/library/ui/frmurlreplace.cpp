@@ -1,5 +1,7 @@
 #include "library/ui/frmurlreplace.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include "core/programcontext.h"
 
 #include "library/ui/dialogbuttons.h"
@@ -37,6 +39,7 @@ frmUrlReplace::frmUrlReplace(core::ProgramContext& ctx, std::function<int(const 
         ctx_.bIsCancel = true;
         reject();
     });
+    core::widgets::SetFormFont(this);
 }
 
 void frmUrlReplace::cmdReplace_Click()
