@@ -1,10 +1,9 @@
 #include "library/ui/deleteconfirm.h"
 
 #include "core/widgets/windowhelpers.h"
-
 #include "library/ui/dialogbuttons.h"
-#include <QCheckBox>
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>

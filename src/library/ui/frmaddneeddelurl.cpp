@@ -1,13 +1,11 @@
 #include "library/ui/frmaddneeddelurl.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/programcontext.h"
-
+#include "core/widgets/windowhelpers.h"
 #include "library/ui/dialogbuttons.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
-
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,12 +1,11 @@
 #include "library/ui/frmaddnovel.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
 #include "core/sitesigns.h"
+#include "core/widgets/windowhelpers.h"
 #include "library/categorystore.h"
 #include "library/librarycommands.h"
 #include "library/novelinput.h"

@@ -1,12 +1,10 @@
 #include "library/ui/frmaddtype.h"
 
 #include "core/widgets/windowhelpers.h"
-
 #include "library/librarycommands.h"
-
 #include "library/ui/dialogbuttons.h"
-#include <QFormLayout>
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,10 +1,8 @@
 #include "library/ui/frmfilter.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
 #include "library/librarycommands.h"
-
 #include "library/ui/dialogbuttons.h"
 
 #include <QHBoxLayout>

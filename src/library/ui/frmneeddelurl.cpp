@@ -1,8 +1,7 @@
 #include "library/ui/frmneeddelurl.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
 #include "library/librarycommands.h"
 #include "library/novelbatch.h"
 #include "library/ui/frmaddneeddelurl.h"

@@ -1,15 +1,13 @@
 #include "library/ui/frmtypemove.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
 #include "library/librarycommands.h"
 #include "library/novelmover.h"
 #include "library/ui/categorytree.h"
-
 #include "library/ui/dialogbuttons.h"
-#include <QGroupBox>
 
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,7 @@
 #include "library/ui/frmtypemoveto.h"
 
 #include "core/widgets/windowhelpers.h"
-
 #include "library/ui/categorytree.h"
-
 #include "library/ui/dialogbuttons.h"
 
 #include <QHBoxLayout>

@@ -1,12 +1,10 @@
 #include "library/ui/frmurlreplace.h"
 
-#include "core/widgets/windowhelpers.h"
-
 #include "core/programcontext.h"
-
+#include "core/widgets/windowhelpers.h"
 #include "library/ui/dialogbuttons.h"
-#include <QFormLayout>
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
