@@ -203,7 +203,6 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url)
         state_.bIsGetFail = true;
     }
     if (reply) {
-        reply->disconnect();
         reply->abort();
         reply->deleteLater();
     }
@@ -250,7 +249,6 @@ QString HttpFetcher::GetJumpUrl(const QString& url)
         }
     }
     if (reply) {
-        reply->disconnect();
         reply->abort();
         reply->deleteLater();
     }

@@ -6,6 +6,7 @@
 #include "update/pagedecoder.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -148,6 +149,14 @@ TEST_F(HttpFetcherTest, StopDuringTheWaitEndsItWithinOneTurn)
     EXPECT_FALSE(state.bIsGetFail);
     EXPECT_EQ(turns, 2);
     EXPECT_LT(t.elapsed(), 1000);
+    // The abandoned request is cancelled: its connection closes.
+    QEventLoop settle;
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.start(2000);
+    while (server.openConnections() > 0 && limit.isActive())
+        settle.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(server.openConnections(), 0);
 
     // requestStop() ends a wait at once, without waiting for the next turn.
     state.bIsStop = false;
