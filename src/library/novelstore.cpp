@@ -59,16 +59,17 @@ bool NovelStore::update(const core::NovelRecord& r)
     Sql sql(ctx_);
     if (!sql.begin())
         return false;
-    const bool ok =
-        sql.exec(QStringLiteral("update book_novel set NovelName=?, ListUrl=?, bIsEnd=?, Author=?, ListStart=?, "
-                                "ListEnd=?, VolumeStart=?, VolumeEnd=?, ContentStart=?, ContentEnd=?, NeedDelStr=?, "
-                                "Brief=?, BookImg=? where NovelID=?"),
-                 {r.NovelName, r.ListUrl, r.bIsEnd ? QStringLiteral("1") : QStringLiteral("0"), orNull(r.Author),
-                  orNull(r.ListStart), orNull(r.ListEnd), orNull(r.VolumeStart), orNull(r.VolumeEnd),
-                  orNull(r.ContentStart), orNull(r.ContentEnd), orNull(r.NeedDelStr), orNull(r.Brief),
-                  orNull(r.BookImg), r.NovelID}) &&
-        core::AddToBookcase(ctx_, QString(), r);
-    if (ok)
+    const core::SqlStatus st = sql.exec(
+        QStringLiteral("update book_novel set NovelName=?, ListUrl=?, bIsEnd=?, Author=?, ListStart=?, "
+                       "ListEnd=?, VolumeStart=?, VolumeEnd=?, ContentStart=?, ContentEnd=?, NeedDelStr=?, "
+                       "Brief=?, BookImg=? where NovelID=?"),
+        {r.NovelName, r.ListUrl, r.bIsEnd ? QStringLiteral("1") : QStringLiteral("0"), orNull(r.Author),
+         orNull(r.ListStart), orNull(r.ListEnd), orNull(r.VolumeStart), orNull(r.VolumeEnd), orNull(r.ContentStart),
+         orNull(r.ContentEnd), orNull(r.NeedDelStr), orNull(r.Brief), orNull(r.BookImg), r.NovelID});
+    // A novel deleted while its dialog was open is not brought back as a bookcase entry.
+    if (st && st.changes == 0)
+        ctx_.message(QStringLiteral("该小说已经不存在，无法保存"), core::MessageIcon::Exclamation);
+    if (st && st.changes > 0 && core::AddToBookcase(ctx_, QString(), r))
         return sql.commit();
     sql.rollback();
     return false;

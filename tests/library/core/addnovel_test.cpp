@@ -270,3 +270,12 @@ TEST(NovelInputText, CleanPageTitleHandOffAndSiteAddress)
     EXPECT_EQ(NovelInput::siteAddressOf("HTTPS://H.com"), "https://H.com/");
     EXPECT_EQ(NovelInput::siteAddressOf("/home/u/list.htm"), "");
 }
+
+TEST_F(AddNovelTest, SavingANovelThatWasDeletedMeanwhileKeepsNothing)
+{
+    core::NovelRecord r = record("甲");
+    r.NovelID = "000009";
+    EXPECT_FALSE(commands->saveEditedNovel(r, ""));
+    EXPECT_EQ(sink.messages, QStringList({"该小说已经不存在，无法保存"}));
+    EXPECT_EQ(value("select count(*) from pri_mynovel").toInt(), 0);
+}
