@@ -36,6 +36,13 @@ bool UpdateRunner::refuseWhileBusy(const QString& text)
     return true;
 }
 
+void UpdateRunner::ensureNovelFolder(const QString& novelId)
+{
+    const QString chm = s_.ctx.ProgramFolder + QStringLiteral("/chm");
+    core::EnsureFolder(chm);
+    core::EnsureFolder(chm + QLatin1Char('/') + novelId);
+}
+
 void UpdateRunner::writeListPage(const QString& novelId)
 {
     core::NovelRecord rec;
@@ -62,7 +69,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
     if (s_.updater.LoadNovelRule(novelId)) {
         st.bIsDownloading = true;
         s_.view.EnableButton();
-        core::EnsureFolder(s_.ctx.ProgramFolder + QStringLiteral("/chm/") + novelId);
+        ensureNovelFolder(novelId);
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;
@@ -209,7 +216,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         st.CurNovel.NovelID = id;
         if (!s_.updater.LoadNovelRule(id))
             continue;
-        core::EnsureFolder(s_.ctx.ProgramFolder + QStringLiteral("/chm/") + id);
+        ensureNovelFolder(id);
         markNode(id);
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));

@@ -53,6 +53,7 @@ private:
     void closeMany();
     void markNode(const QString& novelId);
     void writeListPage(const QString& novelId);
+    void ensureNovelFolder(const QString& novelId);
 
     RunServices& s_;
     PowerOff& powerOff_;

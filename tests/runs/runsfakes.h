@@ -1,0 +1,135 @@
+// Recording stand-ins for the main window, its chapter list (filled from the database), the power-off and the
+// chapter-list editor, shared by the run tests and the benchmarks.
+#pragma once
+
+#include "chapters/chapterdeleter.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "update/chapterlistpane.h"
+#include "update/poweroff.h"
+#include "update/services.h"
+
+#include <QMap>
+#include <QStringList>
+
+namespace runstest {
+
+class RecordingView : public update::MainWindowView
+{
+public:
+    void setStatusText(int panel, const QString& text) override
+    {
+        if (panel == 1)
+            statuses << text;
+        panels[panel] = text;
+    }
+    QString statusText(int panel) const override { return panels.value(panel); }
+    QString selectedNodeKey() const override { return selectedKey; }
+    void setNodeImage(const QString& key, const QString& image) override { images[key] = image; }
+    void SetTypeNodeBusyIcon(bool) override {}
+    void SetChangeTreeViewText(const QString& novelId) override { refreshedNodes << novelId; }
+    void ResetTreeIcons() override { images.clear(); }
+    void RefreshSelectedNode() override {}
+    void setChapterVolume(const QString&, const QString&) override {}
+    void showRunning(bool r) override { running = r; }
+    void EnableButton() override { ++enableCalls; }
+    void ShowHtml(const QString& html) override
+    {
+        shown = html;
+        ++shows;
+    }
+    bool isShowingPage(const QString& title) const override
+    {
+        return title.isEmpty() ? shown.isEmpty() : shown.contains(QStringLiteral("<title>") + title + "</title>");
+    }
+    void setElementInnerHtml(const QString& id, const QString& html) override { cells[id] = html; }
+    void yieldEvents() override {}
+
+    QStringList statuses;
+    QMap<int, QString> panels;
+    QString selectedKey;
+    QStringList refreshedNodes;
+    QMap<QString, QString> images;
+    QMap<QString, QString> cells;
+    QString shown;
+    int shows = 0;
+    bool running = false;
+    int enableCalls = 0;
+};
+
+// The chapter list of the selected novel, filled from the database like the window's.
+class DbList : public update::ChapterListPane
+{
+public:
+    struct Row
+    {
+        update::ChapterRow data;
+        bool selected = false;
+    };
+    DbList(core::ProgramContext& ctx, RecordingView& view) : ctx_(ctx), view_(view) {}
+    int rowCount() const override { return int(rows.size()); }
+    qint64 rowChapterId(int r) const override { return rows[r].data.id; }
+    QString rowTitle(int r) const override { return rows[r].data.title; }
+    QString rowAddress(int r) const override { return rows[r].data.address; }
+    bool isRowSelected(int r) const override { return rows[r].selected; }
+    void setRowSelected(int r, bool s) override { rows[r].selected = s; }
+    void scrollToRow(int) override {}
+    void insertChapterRow(int r, const update::ChapterRow& d) override { rows.insert(r, Row{d, false}); }
+    void removeRow(int r) override { rows.removeAt(r); }
+    void setRowLength(int r, qint64 length) override { rows[r].data.length = length; }
+    void reloadChapters() override
+    {
+        rows.clear();
+        core::Recordset rs;
+        if (!rs.open(ctx_.DBConnection,
+                     "select id, Title, ComeFrom, Volume, WordNums from book_novelcontent where NovelID=? order by "
+                     "displayorder",
+                     {view_.selectedKey.mid(2)}))
+            return;
+        for (; !rs.atEnd(); rs.MoveNext()) {
+            update::ChapterRow d;
+            d.id = rs.field(0).toLongLong();
+            d.title = rs.field(1).toString();
+            d.address = rs.field(2).toString();
+            d.volume = rs.field(3).toString();
+            d.length = rs.field(4).toLongLong();
+            rows.append(Row{d, false});
+        }
+    }
+    void showRow(int r) override { shownRow = r; }
+    void showBlank() override { blank = true; }
+    void select(const QList<qint64>& ids)
+    {
+        for (Row& row : rows)
+            row.selected = ids.contains(row.data.id);
+    }
+
+    QList<Row> rows;
+    int shownRow = -1;
+    bool blank = false;
+
+private:
+    core::ProgramContext& ctx_;
+    RecordingView& view_;
+};
+
+class FakePowerOff : public update::PowerOff
+{
+public:
+    void powerOff() override { ++calls; }
+    int calls = 0;
+};
+
+class Editor : public update::ChapterListEditor
+{
+public:
+    void DeleteSelectedChapters() override
+    {
+        if (deleter)
+            deleter->extTitleDel_Click();
+    }
+    bool ChooseChapters(QVector<update::ContentSelRecord>&, const QString&) override { return false; }
+    chapters::ChapterDeleter* deleter = nullptr;
+};
+
+} // namespace runstest
