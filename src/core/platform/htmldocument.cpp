@@ -99,7 +99,10 @@ QList<HtmlElement> HtmlDocument::links() const
         if ((e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA) && e.tag_namespace == GUMBO_NAMESPACE_HTML &&
             gumbo_get_attribute(&e.attributes, "href"))
             result.append(HtmlElement(t, n));
-        // A template's content is not part of the page (a browser lists no links from it).
+        // A template's content is not part of the page, and noscript content is what a browser that runs scripts
+        // does not show: neither holds links.
+        if (e.tag == GUMBO_TAG_NOSCRIPT)
+            continue;
         for (unsigned int i = e.children.length; i-- > 0;) {
             const auto* child = static_cast<const GumboNode*>(e.children.data[i]);
             if (child->type == GUMBO_NODE_ELEMENT)

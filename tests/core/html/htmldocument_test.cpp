@@ -57,8 +57,10 @@ TEST(HtmlDocument, LinksComeInDocumentOrderWithRawHrefAndText)
         // link text as rendered: white space collapsed, tags gone, entities decoded, <br> a line break
         {"<a href=x>  第一章\n  <b>开始</b>&lt;上&gt;<br>下 </a>", {"x"}, {"第一章 开始<上>\r\n下"}},
         {"<div><a HREF=\"#\" onclick=\"window.open('12.htm')\">go</a></div>", {"#"}, {"go"}},
-        // neither template content nor drawings hold page links
-        {"<template><a href=t.htm>t</a></template><svg><a href=s.htm>s</a></svg>", {}, {}},
+        // neither template content, noscript content nor drawings hold page links
+        {"<template><a href=t.htm>t</a></template><svg><a href=s.htm>s</a></svg><noscript><a href=n>n</a></noscript>",
+         {},
+         {}},
         {"no links at all", {}, {}},
         {"", {}, {}},
     };
