@@ -36,8 +36,9 @@ public:
     // The body element; null for a frameset page.
     HtmlElement body() const;
 
-    // The links of the page in document order: every "a" and "area" element that has an href attribute
-    // (HtmlElement::href() gives the address as written, innerText() the link's text, outerHtml() its markup).
+    // The links of the page in document order: every "a" and "area" element that has an href attribute, outside
+    // template and noscript content (HtmlElement::href() gives the address as written, innerText() the link's text,
+    // outerHtml() its markup).
     QList<HtmlElement> links() const;
     // Elements with the tag name (any letter case; "*" for all) in document order.
     QList<HtmlElement> elementsByTagName(const QString& tagName) const;
