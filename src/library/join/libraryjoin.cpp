@@ -22,12 +22,10 @@ struct Entry
     void (LibraryCommands::*command)();
 };
 
-// The library's commands by the names of their menu entries and toolbar buttons.
+// The library's commands by the names of their menu entries (the window joins its toolbar buttons to them).
 const Entry kEntries[] = {
     {"mnuEdit", &LibraryCommands::mnuEdit_Click},
-    {"Toolbar1.Edit", &LibraryCommands::mnuEdit_Click},
     {"mnuDelete", &LibraryCommands::mnuDelete_Click},
-    {"Toolbar1.Delete", &LibraryCommands::mnuDelete_Click},
     {"mnuBookUp", &LibraryCommands::mnuBookUp_Click},
     {"mnuBookDown", &LibraryCommands::mnuBookDown_Click},
     {"mnuBookOrderByTitle", &LibraryCommands::mnuBookOrderByTitle_Click},
@@ -72,7 +70,6 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     LibraryCommands* commands = commands_.get();
     // New takes an address the window put on the clipboard (command line, hand-off).
     join(QStringLiteral("mnuNew"), [commands] { commands->mnuNew_Click(); });
-    join(QStringLiteral("Toolbar1.New"), [commands] { commands->mnuNew_Click(); });
     for (const Entry& e : kEntries)
         join(QString::fromLatin1(e.name), [commands, command = e.command] { (commands->*command)(); });
     join(QStringLiteral("mnuBookFind"), [this] { ui_->mnuBookFind_Click(); });
@@ -82,7 +79,7 @@ LibraryJoin::~LibraryJoin() = default;
 
 QStringList LibraryJoin::commandNames()
 {
-    QStringList names{QStringLiteral("mnuNew"), QStringLiteral("Toolbar1.New"), QStringLiteral("mnuBookFind")};
+    QStringList names{QStringLiteral("mnuNew"), QStringLiteral("mnuBookFind")};
     for (const Entry& e : kEntries)
         names << QString::fromLatin1(e.name);
     return names;

@@ -38,7 +38,7 @@ public:
                 std::function<void(const QString&)> trigger);
     ~LibraryJoin() override;
 
-    // The command names joined (menu entries and toolbar buttons).
+    // The command names joined (menu entries).
     static QStringList commandNames();
 
     LibraryCommands& commands() { return *commands_; }
