@@ -2,8 +2,10 @@
 
 #include "core/programcontext.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -143,10 +145,20 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
     return WaitEnd::Stopped;
 }
 
+void HttpFetcher::setLocalFolder(const QString& folder)
+{
+    localFolder_ = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
 QByteArray HttpFetcher::readLocal(const QString& url)
 {
-    QFile f(localFilePath(url));
-    if (!f.open(QIODevice::ReadOnly)) {
+    const QString path = QDir::cleanPath(QFileInfo(localFilePath(url)).absoluteFilePath());
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString root = QFileInfo(localFolder_).canonicalFilePath();
+    const bool inside = !localFolder_.isEmpty() && !root.isEmpty() && !canonical.isEmpty() &&
+                        canonical.startsWith(root + QLatin1Char('/'));
+    QFile f(canonical);
+    if (!inside || !f.open(QIODevice::ReadOnly)) {
         state_.bIsGetFail = true;
         return QByteArray();
     }

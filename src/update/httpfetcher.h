@@ -31,7 +31,8 @@ public:
 
     // The body of the answer, or empty (error, time-out, stop, status >= 400, refused address or redirect).
     // Sets bIsGetFail on failure (never clears it) and CurCharset from the Content-Type. An address of a
-    // redirecting site is first resolved with GetJumpUrl. A local path ("/..." or "file:") is read from disk.
+    // redirecting site is first resolved with GetJumpUrl. A local path ("/..." or "file:") inside the local folder
+    // is read from disk.
     QByteArray HttpGetBytes(const QString& url);
 
     // The target of a redirect (the Location of a 200, 301 or 302 answer, made absolute), or empty. Does not follow it.
@@ -45,6 +46,11 @@ public:
 
     // Sets the stop flag and ends every wait in progress now (a flag set directly is seen at the next turn).
     void requestStop();
+
+    // The folder of a local contents page: local paths are read only inside it (none set: no local reads), so an
+    // address taken from a page or a feed never reads other files of the machine.
+    void setLocalFolder(const QString& folder);
+    QString localFolder() const { return localFolder_; }
 
     // The request every fetch sends: Referer, a desktop browser's User-Agent, only http/https redirects.
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
@@ -73,6 +79,7 @@ private:
     const SiteHosts& hosts_;
     int turnMs_ = 50;
     QList<QEventLoop*> loops_;
+    QString localFolder_;
 };
 
 } // namespace update

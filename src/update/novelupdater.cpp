@@ -17,6 +17,7 @@
 #include "update/volumedetector.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace update {
@@ -143,6 +144,10 @@ bool NovelUpdater::LoadNovelRule(const QString& novelId)
     n.NeedDelUrl = text("NeedDelUrl");
     n.BaseUrl = core::NovelBaseUrl(n.ListUrl);
     n.SiteRoot = core::NovelSiteRoot(n.ListUrl);
+    // A novel kept on disk may read the files beside its contents page, and no other.
+    fetcher_.setLocalFolder(HttpFetcher::isLocalPath(n.ListUrl)
+                                ? QFileInfo(HttpFetcher::localFilePath(n.ListUrl)).absolutePath()
+                                : QString());
     return true;
 }
 

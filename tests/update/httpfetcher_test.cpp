@@ -89,16 +89,28 @@ TEST_F(HttpFetcherTest, RefusesOtherSchemesWithoutARequest)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-TEST_F(HttpFetcherTest, ReadsALocalContentsPageFromDisk)
+TEST_F(HttpFetcherTest, ReadsALocalContentsPageFromDiskInsideItsFolderOnly)
 {
     dir.write("book/list.htm", "<html>local</html>");
+    dir.write("secret.txt", "secret");
+    // No local folder set (a web novel): no local file is read, whatever a page or feed names.
+    EXPECT_TRUE(fetcher.HttpGetBytes(dir.file("book/list.htm")).isEmpty());
+    EXPECT_TRUE(state.bIsGetFail);
+
+    fetcher.setLocalFolder(dir.file("book"));
+    state.bIsGetFail = false;
     state.CurCharset = QStringLiteral("big5");
     EXPECT_EQ(fetcher.HttpGetBytes(dir.file("book/list.htm")), QByteArray("<html>local</html>"));
     EXPECT_EQ(state.CurCharset, QString());
     EXPECT_EQ(fetcher.HttpGetBytes(QStringLiteral("file://") + dir.file("book/list.htm")),
               QByteArray("<html>local</html>"));
-    EXPECT_TRUE(fetcher.HttpGetBytes(dir.file("book/missing.htm")).isEmpty());
-    EXPECT_TRUE(state.bIsGetFail);
+    EXPECT_FALSE(state.bIsGetFail);
+    for (const QString& outside : {dir.file("book/../secret.txt"), dir.file("secret.txt"),
+                                   QStringLiteral("file://") + dir.file("secret.txt"), dir.file("book/missing.htm")}) {
+        state.bIsGetFail = false;
+        EXPECT_TRUE(fetcher.HttpGetBytes(outside).isEmpty()) << outside.toStdString();
+        EXPECT_TRUE(state.bIsGetFail);
+    }
 }
 
 TEST_F(HttpFetcherTest, GzipAndConnectionCloseBodiesArrive)

@@ -129,6 +129,23 @@ TEST_F(NovelUpdaterTest, Big5PageIsConvertedToSimplified)
     EXPECT_EQ(newChapters()[1].title, QStringLiteral("第二章 书"));
 }
 
+TEST_F(NovelUpdaterTest, LocalContentsPageIsReadFromDisk)
+{
+    dir.write("saved/book/list.htm", gbk(QStringLiteral("<a href=\"1.htm\">第一章</a><a href=\"2.htm\">第二章</a>")));
+    addNovel("000014", dir.file("saved/book/list.htm"));
+    ASSERT_EQ(run("000014"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{dir.file("saved/book/1.htm"), "第一章", ""},
+                                                {dir.file("saved/book/2.htm"), "第二章", ""}}));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(updater->fetcher().localFolder(), dir.file("saved/book"));
+
+    // A web novel allows no local reads.
+    serveSite();
+    addNovel("000001", u("/book/list.htm"));
+    ASSERT_TRUE(updater->LoadNovelRule("000001"));
+    EXPECT_TRUE(updater->fetcher().localFolder().isEmpty());
+}
+
 TEST_F(NovelUpdaterTest, VolumesByTheNovelsMarkers)
 {
     const QString page = QStringLiteral("<div class=juan>[正文 卷一]</div><a href=1.htm>一</a><a href=2.htm>二</a>"
