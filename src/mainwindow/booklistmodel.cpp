@@ -47,6 +47,31 @@ void BookListModel::setBold(int position, bool bold)
     emit dataChanged(index(position - 1, 0), index(position - 1, columnCount() - 1));
 }
 
+void BookListModel::setCell(int position, int column, const QString& text)
+{
+    if (position < 1 || position > count() || column < 2 || column > 6)
+        return;
+    rows_[position - 1].cells[column - 2] = text;
+    emit dataChanged(index(position - 1, column - 1), index(position - 1, column - 1));
+}
+
+void BookListModel::insertListRow(int position, ListRow row)
+{
+    position = qBound(1, position, count() + 1);
+    beginInsertRows(QModelIndex(), position - 1, position - 1);
+    rows_.insert(rows_.begin() + (position - 1), std::move(row));
+    endInsertRows();
+}
+
+void BookListModel::removeListRow(int position)
+{
+    if (position < 1 || position > count())
+        return;
+    beginRemoveRows(QModelIndex(), position - 1, position - 1);
+    rows_.erase(rows_.begin() + (position - 1));
+    endRemoveRows();
+}
+
 int BookListModel::positionOfKey(const QString& key) const
 {
     for (int i = 0; i < count(); ++i) {

@@ -44,6 +44,11 @@ public:
     void clear();
     void setPicture(int position, const QString& picture);
     void setBold(int position, bool bold);
+    // Column 2 to 6.
+    void setCell(int position, int column, const QString& text);
+    // Inserts before the position (count() + 1 appends); removes the row at the position.
+    void insertListRow(int position, ListRow row);
+    void removeListRow(int position);
     // Position of the first row with this key, 0 when none.
     int positionOfKey(const QString& key) const;
 

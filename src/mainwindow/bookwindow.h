@@ -6,6 +6,7 @@
 #include "mainwindow/booklistmodel.h"
 #include "mainwindow/commandtable.h"
 #include "mainwindow/navtreemodel.h"
+#include "update/updatestate.h"
 
 #include <QItemSelectionModel>
 #include <QObject>
@@ -35,16 +36,19 @@ public:
     CommandTable& commands() { return commands_; }
 
     // ---- State of the window ----
+    // The run flags live in the update state the update and download runs share; these name them as the window
+    // knows them.
+    update::UpdateState state;
+    bool& bIsDownloading = state.bIsDownloading; // an update or a chapter download runs
+    bool& bIsMakeBook = state.bIsMakeBook;       // an e-book or page build runs
+    bool& bIsStop = state.bIsStop;
+    int& RenewMinutes = state.RenewMinutes;
+    QString& DownListHtml = state.DownListHtml;   // the current download-list page
+    QString& DownListModel = state.DownListModel; // the progress-page template
     bool bIsLoading = true;
-    bool bIsDownloading = false; // an update or a chapter download runs
-    bool bIsMakeBook = false;    // an e-book or page build runs
-    bool bIsStop = false;
     bool bIsDocComplete = false;
     bool toolbarEnabled = true; // the main toolbar; off while a command started from it runs
     int CurNodeIndex = 0;
-    int RenewMinutes = 0;
-    QString DownListHtml;  // the current download-list page
-    QString DownListModel; // the progress-page template
 
     QString caption() const { return caption_; }
     void setCaption(const QString& text);

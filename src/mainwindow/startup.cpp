@@ -6,6 +6,7 @@
 #include "core/programcontext.h"
 #include "core/schemaupgrade.h"
 #include "core/settingsstore.h"
+#include "core/sitetable.h"
 #include "core/storagestartup.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
@@ -53,6 +54,7 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
     core::UpgradeDatabase(ctx);
     window.SetListColumns(0);
     window.FillNavTree();
+    core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, ctx.settings.DownSiteStr);
     reopenLastChapter(ctx, window);
 }
 

@@ -1,0 +1,249 @@
+#include "mainwindow/ui/runjoin.h"
+
+#include "chapters/chapterdeleter.h"
+#include "core/programcontext.h"
+#include "download/downloadservice.h"
+#include "mainwindow/ui/frmbook.h"
+#include "update/chooseeverychapter.h"
+#include "update/newchapterdownload.h"
+#include "update/novelupdater.h"
+#include "update/poweroff.h"
+#include "update/runservices.h"
+#include "update/updaterunner.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace mainwindow {
+
+// Until the chapter-choice dialog exists every new chapter is taken; deletion is the chapter list's own command.
+class RunJoin::Editor : public update::ChooseEveryChapter
+{
+public:
+    using ChooseEveryChapter::ChooseEveryChapter;
+    void DeleteSelectedChapters() override
+    {
+        if (deleter)
+            deleter->extTitleDel_Click();
+    }
+    chapters::ChapterDeleter* deleter = nullptr;
+};
+
+RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(window.book())
+{
+    core::ProgramContext& ctx = book_.ctx;
+    update::UpdateState& state = book_.state;
+    editor_ = std::make_unique<Editor>(*this);
+    updater_ = std::make_unique<update::NovelUpdater>(ctx, ctx.arrays, state, nam_, *this, *editor_);
+    service_ = std::make_unique<download::DownloadService>(ctx, state, *updater_, nam_, *this, *this);
+    services_ = std::make_unique<update::RunServices>(
+        update::RunServices{ctx, state, *updater_, *this, *this, *service_, *editor_});
+    phase_ = std::make_unique<update::NewChapterDownload>(*services_);
+    updater_->setDownloadPhase([this] { phase_->run(); });
+    powerOff_ = std::make_unique<update::SystemPowerOff>();
+    runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
+    deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
+    editor_->deleter = deleter_.get();
+    runner_->allReNewEnabled = [this] {
+        QAction* a = window_.command(QStringLiteral("mnuAllReNew"));
+        return a && a->isEnabled();
+    };
+
+    window_.joinCommand(QStringLiteral("mnuReNew"), [this] { runner_->mnuReNew_Click(); });
+    window_.joinCommand(QStringLiteral("mnuAllReNew"), [this] { runner_->mnuAllReNew_Click(); });
+    window_.joinCommand(QStringLiteral("Toolbar1.AllReNew"), [this] { runner_->mnuAllReNew_Click(); });
+    window_.joinCommand(QStringLiteral("mnuStop"), [this] { runner_->mnuStop_Click(); });
+    window_.joinCommand(QStringLiteral("Toolbar1.Stop"), [this] { runner_->mnuStop_Click(); });
+    auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
+    window_.joinCommand(QStringLiteral("extContentReNew"), reDownload);
+    window_.joinCommand(QStringLiteral("tbrWeb.ContentReNew"), reDownload);
+    window_.joinCommand(QStringLiteral("tbrWeb.menu.ReNewContent"), reDownload);
+    window_.joinCommand(QStringLiteral("mnuDownList"), [this] { service_->ShowDownloadList(); });
+    window_.joinCommand(QStringLiteral("extTitleDel"), [this] { deleter_->extTitleDel_Click(); });
+    book_.reDownloadChapters = reDownload;
+}
+
+RunJoin::~RunJoin() = default;
+
+// ---------------------------------------------------------------------------------------------------------------
+// The main window
+
+void RunJoin::setStatusText(int panel, const QString& text)
+{
+    book_.setStatusText(panel, text);
+}
+QString RunJoin::statusText(int panel) const
+{
+    return book_.statusText(panel);
+}
+QString RunJoin::selectedNodeKey() const
+{
+    return book_.tree().selectedKey();
+}
+
+void RunJoin::setNodeImage(const QString& key, const QString& image)
+{
+    book_.tree().setPicture(book_.tree().indexOfKey(key), image);
+}
+
+void RunJoin::SetTypeNodeBusyIcon(bool done)
+{
+    NavTreeModel& tree = book_.tree();
+    const int selected = tree.selected();
+    if (!tree.isValidIndex(selected))
+        return;
+    const int parent = tree.node(selected).parent;
+    if (tree.isValidIndex(parent) && tree.node(parent).key.startsWith(QStringLiteral("组别")))
+        tree.setPicture(parent, done ? QStringLiteral("folder") : QStringLiteral("ReNew"));
+}
+
+void RunJoin::SetChangeTreeViewText(const QString& novelId)
+{
+    book_.SetChangeTreeViewText(book_.tree().indexOfKey(QStringLiteral("栏目") + novelId));
+}
+
+void RunJoin::ResetTreeIcons()
+{
+    book_.ResetTreeIcons();
+}
+void RunJoin::RefreshSelectedNode()
+{
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void RunJoin::setChapterVolume(const QString& address, const QString& volume)
+{
+    BookListModel& list = book_.list();
+    for (int p = 1; p <= list.count(); ++p) {
+        if (list.row(p).cells[2] == address)
+            list.setCell(p, 5, volume);
+    }
+}
+
+void RunJoin::showRunning(bool running)
+{
+    if (QAction* all = window_.command(QStringLiteral("Toolbar1.AllReNew")))
+        all->setVisible(!running);
+    if (QAction* stop = window_.command(QStringLiteral("Toolbar1.Stop")))
+        stop->setVisible(running);
+}
+
+void RunJoin::EnableButton()
+{
+    book_.EnableButton();
+}
+
+void RunJoin::ShowHtml(const QString& html)
+{
+    const qsizetype open = html.indexOf(QStringLiteral("<title>"), 0, Qt::CaseInsensitive);
+    const qsizetype close = html.indexOf(QStringLiteral("</title>"), 0, Qt::CaseInsensitive);
+    shownTitle_ = open >= 0 && close > open ? html.mid(open + 7, close - open - 7) : QString();
+    window_.ShowHtml(html);
+}
+
+bool RunJoin::isShowingPage(const QString& title) const
+{
+    const QUrl url = window_.Web1->url();
+    if (title.isEmpty())
+        return url.isEmpty() || url.toString() == QLatin1String("about:blank");
+    // The page ShowHtml wrote is known by the title in its text, also before the pane has reported it.
+    if (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile())
+        return shownTitle_ == title;
+    return window_.Web1->title() == title;
+}
+
+void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
+{
+    const QString id = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{elementId}).toJson());
+    const QString text = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{html}).toJson());
+    window_.Web1->page()->runJavaScript(QStringLiteral("(function(){var e=document.getElementById(%1[0]);"
+                                                       "if(e)e.innerHTML=%2[0];})();")
+                                            .arg(id, text));
+}
+
+void RunJoin::yieldEvents()
+{
+    book_.ctx.yieldEvents();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The chapter list
+
+int RunJoin::rowCount() const
+{
+    return book_.list().count();
+}
+qint64 RunJoin::rowChapterId(int row) const
+{
+    return book_.chapterIdAt(row + 1);
+}
+
+QString RunJoin::rowTitle(int row) const
+{
+    return row >= 0 && row < rowCount() ? book_.list().row(row + 1).cells[0] : QString();
+}
+
+QString RunJoin::rowAddress(int row) const
+{
+    return row >= 0 && row < rowCount() ? book_.list().row(row + 1).cells[2] : QString();
+}
+
+bool RunJoin::isRowSelected(int row) const
+{
+    return book_.isRowSelected(row + 1);
+}
+void RunJoin::setRowSelected(int row, bool selected)
+{
+    book_.selectRow(row + 1, selected);
+}
+void RunJoin::scrollToRow(int row)
+{
+    emit book_.scrollToRow(row + 1);
+}
+
+void RunJoin::insertChapterRow(int row, const update::ChapterRow& data)
+{
+    ListRow r;
+    r.key = QStringLiteral("章节") + QString::number(data.id);
+    r.picture = QStringLiteral("NotRead");
+    r.bold = true;
+    r.cells = {data.title, data.time, data.address, data.volume,
+               data.length ? QString::number(data.length) : QString()};
+    book_.list().insertListRow(row + 1, std::move(r));
+}
+
+void RunJoin::removeRow(int row)
+{
+    book_.list().removeListRow(row + 1);
+}
+
+void RunJoin::setRowLength(int row, qint64 length)
+{
+    book_.list().setCell(row + 1, 6, length ? QString::number(length) : QString());
+}
+
+void RunJoin::reloadChapters()
+{
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void RunJoin::showRow(int row)
+{
+    book_.clearListSelection();
+    book_.selectRow(row + 1, true);
+    book_.setCurrentRow(row + 1);
+    emit book_.scrollToRow(row + 1);
+    book_.ListView1_ItemClick();
+}
+
+void RunJoin::showBlank()
+{
+    emit book_.navigate(QUrl(QStringLiteral("about:blank")));
+}
+
+} // namespace mainwindow
