@@ -62,14 +62,14 @@ void PartialUpdates::mnuOtherInfoReNew_Click()
 
 void PartialUpdates::mnuVolumeBatchReNew_Click(const QStringList& NovelIDs)
 {
-    if (runner_.refuseWhileBusy())
+    if (NovelIDs.isEmpty() || runner_.refuseWhileBusy())
         return;
     runner_.UpdateNovelList(NovelIDs, VolumeNames);
 }
 
 void PartialUpdates::mnuOtherInfoBatchReNew_Click(const QStringList& NovelIDs)
 {
-    if (runner_.refuseWhileBusy())
+    if (NovelIDs.isEmpty() || runner_.refuseWhileBusy())
         return;
     QString path;
     core::LoadSiteSigns(s_.ctx.arrays, s_.ctx.ProgramFolder, path);

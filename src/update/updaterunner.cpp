@@ -269,8 +269,8 @@ void UpdateRunner::tmrAutoRenew_Timer()
 {
     UpdateState& st = s_.state;
     const int interval = settingNumber(s_.ctx.settings.IntervalTime);
-    if (interval <= 0)
-        return;
+    if (interval <= 0 || autoRunning_)
+        return; // no minute counts while the automatic run itself lasts
     ++st.RenewMinutes;
     if (st.RenewMinutes < interval)
         return;
@@ -280,7 +280,10 @@ void UpdateRunner::tmrAutoRenew_Timer()
         return; // this turn is lost; the count starts again
     const bool wasActive = tmrAutoRenew.isActive();
     tmrAutoRenew.stop();
+    autoRunning_ = true;
     mnuAllReNew_Click();
+    autoRunning_ = false;
+    st.RenewMinutes = 0;
     if (wasActive)
         tmrAutoRenew.start();
 }

@@ -58,6 +58,7 @@ private:
     RunServices& s_;
     PowerOff& powerOff_;
     bool reachedEngine_ = false;
+    bool autoRunning_ = false;
     UpdateResult lastResult_ = UpdateResult::Failed;
     QString markedNovel_;
     QString markedCategory_;
