@@ -3,6 +3,7 @@
 #include "core/chinesescript.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
@@ -66,22 +67,6 @@ QString safeCoverName(const QString& raw)
         lower.endsWith(QLatin1String(".css")))
         return QStringLiteral("cover_") + name;
     return name;
-}
-
-// The bare value of an attribute that follows "href=" (its first quoted part; quotes, ">" and line breaks
-// dropped; "=" kept for query strings).
-QString cleanHrefValue(const QString& text)
-{
-    QString v = text;
-    if (v.contains(QLatin1Char('"')))
-        v = core::GetBetween(v, QStringLiteral("\""), QStringLiteral("\""));
-    else if (v.contains(QLatin1Char('\'')))
-        v = core::GetBetween(v, QStringLiteral("'"), QStringLiteral("'"));
-    v.remove(QLatin1Char('"'));
-    v.remove(QLatin1Char('>'));
-    v.remove(QLatin1Char('\''));
-    v.remove(QStringLiteral("\r\n"));
-    return trimSpaces(v);
 }
 
 } // namespace
@@ -368,7 +353,7 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
         } else {
             QString a = core::GetBetweenLast(ListHtml, rule.BriefUrlStart, rule.BriefUrlEnd);
             if (!a.isEmpty()) {
-                a = cleanHrefValue(core::AfterLast(a, QStringLiteral("href=")));
+                a = core::CleanAttributeValue(core::AfterLast(a, QStringLiteral("href=")), true);
                 const qsizetype blank = a.indexOf(QLatin1Char(' '));
                 if (blank >= 0)
                     a.truncate(blank);
