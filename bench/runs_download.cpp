@@ -113,7 +113,13 @@ void runUpdate(benchmark::State& st, int chapters, int latencyMs)
         qint64 longest = 0;
         QTimer probe;
         probe.setInterval(5);
-        QObject::connect(&probe, &QTimer::timeout, [&] { longest = qMax(longest, gap.restart()); });
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 g = gap.restart();
+            if (g > longest && qEnvironmentVariableIsSet("BENCH_DEBUG"))
+                fprintf(stderr, "stall %lld ms after: %s\n", static_cast<long long>(g),
+                        qPrintable(s.view.statuses.isEmpty() ? QString() : s.view.statuses.last()));
+            longest = qMax(longest, g);
+        });
         const double cpu0 = cpuSeconds();
         st.ResumeTiming();
         gap.start();
