@@ -4,9 +4,11 @@
 #include "core/programcontext.h"
 #include "download/downloadservice.h"
 #include "mainwindow/ui/frmbook.h"
+#include "update/chaptersync.h"
 #include "update/chooseeverychapter.h"
 #include "update/newchapterdownload.h"
 #include "update/novelupdater.h"
+#include "update/partialupdates.h"
 #include "update/poweroff.h"
 #include "update/runservices.h"
 #include "update/updaterunner.h"
@@ -65,6 +67,39 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
     window_.joinCommand(QStringLiteral("mnuDownList"), [this] { service_->ShowDownloadList(); });
     window_.joinCommand(QStringLiteral("extTitleDel"), [this] { deleter_->extTitleDel_Click(); });
     book_.reDownloadChapters = reDownload;
+
+    // Synchronisation, partial updates, the re-downloads that choose their chapters and the download logs.
+    sync_ = std::make_unique<update::ChapterSync>(*services_, *runner_);
+    sync_->deleteSelected = [this] { deleter_->extTitleDel_Click(false); };
+    partial_ = std::make_unique<update::PartialUpdates>(*services_, *runner_);
+    download::ChapterReDownloader& again = service_->reDownloader();
+    download::DownloadLogPages& logs = service_->logPages();
+    logs.navigate = [this](const QUrl& url) { emit book_.navigate(url); };
+    const std::pair<const char*, std::function<void()>> joins[] = {
+        {"mnuReNewLB", [this] { runner_->mnuReNewLB_Click(); }},
+        {"mnuEqual", [this] { sync_->mnuEqual_Click(); }},
+        {"tbrWeb.Equal", [this] { sync_->mnuEqual_Click(); }},
+        {"mnuVolumeReNew", [this] { partial_->mnuVolumeReNew_Click(); }},
+        {"tbrWeb.menu.ReNewVolume", [this] { partial_->mnuVolumeReNew_Click(); }},
+        {"mnuOtherInfoReNew", [this] { partial_->mnuOtherInfoReNew_Click(); }},
+        {"tbrWeb.menu.ReNewOtherInfo", [this] { partial_->mnuOtherInfoReNew_Click(); }},
+        {"mnuReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
+        {"tbrWeb.menu.ReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
+        {"mnuPic2TxtReNew", [&again] { again.mnuPic2TxtReNew_Click(); }},
+        {"tbrWeb.menu.ReNewPic", [&again] { again.mnuPic2TxtReNew_Click(); }},
+        {"mnuLackPicReNew", [&again] { again.mnuLackPicReNew_Click(); }},
+        {"mnuDownToday", [&logs] { logs.mnuDownToday(); }},
+        {"mnuDownYesterday", [&logs] { logs.mnuDownYesterday(); }},
+        {"mnuDownBefDay", [&logs] { logs.mnuDownBefDay(); }},
+        {"mnuDown100", [&logs] { logs.mnuDownLatest(100); }},
+        {"mnuDown200", [&logs] { logs.mnuDownLatest(200); }},
+        {"mnuDown500", [&logs] { logs.mnuDownLatest(500); }},
+        {"mnuDown1000", [&logs] { logs.mnuDownLatest(1000); }},
+        {"mnuDownWait", [&logs] { logs.mnuDownWait(); }},
+        {"mnuDownError", [&logs] { logs.mnuDownError(); }},
+    };
+    for (const auto& [name, handler] : joins)
+        window_.joinCommand(QString::fromLatin1(name), handler);
 }
 
 RunJoin::~RunJoin() = default;

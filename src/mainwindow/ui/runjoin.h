@@ -17,7 +17,9 @@ namespace download {
 class DownloadService;
 }
 namespace update {
+class ChapterSync;
 class NewChapterDownload;
+class PartialUpdates;
 class NovelUpdater;
 class SystemPowerOff;
 class UpdateRunner;
@@ -85,6 +87,8 @@ private:
     std::unique_ptr<update::SystemPowerOff> powerOff_;
     std::unique_ptr<update::UpdateRunner> runner_;
     std::unique_ptr<chapters::ChapterDeleter> deleter_;
+    std::unique_ptr<update::ChapterSync> sync_;
+    std::unique_ptr<update::PartialUpdates> partial_;
     QString shownTitle_;
 };
 
