@@ -1,0 +1,25 @@
+#include "mainwindow/instanceguard.h"
+#include "support/tempdatadir.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using mainwindow::InstanceGuard;
+
+TEST(InstanceGuard, ASecondStartOnTheSameFolderFindsTheFirstAndHandsItsLineOver)
+{
+    testsupport::TempDataDir one;
+    testsupport::TempDataDir other;
+    InstanceGuard running(one.path());
+    ASSERT_FALSE(running.anotherIsRunning());
+    ASSERT_TRUE(running.listen());
+    QSignalSpy handed(&running, &InstanceGuard::handedOff);
+
+    InstanceGuard second(one.path() + "/");
+    EXPECT_TRUE(second.anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+    ASSERT_TRUE(handed.wait(3000));
+    EXPECT_EQ(handed.first().first().toString(), QStringLiteral("addnew https://a/b/"));
+
+    InstanceGuard elsewhere(other.path()); // another data folder runs side by side
+    EXPECT_FALSE(elsewhere.anotherIsRunning());
+}
