@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "mainwindow/startup.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 
@@ -201,4 +202,17 @@ TEST_F(Reading, PageLinksPriorNextVolumesAndOthers)
     window->bookmarkManage = [&] { ++managers; };
     EXPECT_TRUE(window->Web1_BeforeNavigate2(QUrl::fromLocalFile(dir.file("bookmarkmanage.asp"))));
     EXPECT_EQ(managers, 1);
+}
+
+TEST_F(Reading, StartUpReopensTheLastChapterReadAndMarksIt)
+{
+    click("组别01");
+    ctx->settings.bIsStartLastArticle = "1";
+    ctx->settings.LastNovelID = "000001";
+    ctx->settings.LastArticleID = QString::number(ids[2]);
+    EXPECT_TRUE(mainwindow::Startup::reopenLastChapter(*ctx, *window));
+    EXPECT_EQ(window->tree().selectedKey(), QStringLiteral("栏目000001"));
+    EXPECT_EQ(window->FirstSelectedIndex(), 3);
+    EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));
+    EXPECT_EQ(navigations.last().fileName(), QString::number(ids[2]) + ".htm");
 }
