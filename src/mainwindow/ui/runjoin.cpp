@@ -100,6 +100,19 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
     };
     for (const auto& [name, handler] : joins)
         window_.joinCommand(QString::fromLatin1(name), handler);
+    // The batch commands of the novel list take the selected novels, in list order.
+    auto selectedNovels = [this] {
+        QStringList ids;
+        const BookListModel& list = book_.list();
+        for (int p = 1; p <= list.count(); ++p)
+            if (book_.isRowSelected(p) && !list.row(p).key.startsWith(QStringLiteral("章节")))
+                ids << list.row(p).key.mid(2);
+        return ids;
+    };
+    window_.joinCommand(QStringLiteral("mnuVolumeBatchReNew"),
+                        [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); });
+    window_.joinCommand(QStringLiteral("mnuOtherInfoBatchReNew"),
+                        [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); });
 }
 
 RunJoin::~RunJoin() = default;
