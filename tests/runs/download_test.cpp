@@ -3,6 +3,8 @@
 #include "runsfixture.h"
 
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace runstest;
 
@@ -225,6 +227,41 @@ TEST_F(DownloadRunTest, NoSecondRunStartsWhileOneRuns)
     EXPECT_EQ(server.hits("/n7/list.htm"), 1);
     EXPECT_EQ(count("NovelID='000007' and WordNums>0"), 20);
     EXPECT_FALSE(state.bIsDownloading);
+}
+
+TEST_F(DownloadRunTest, ASiteThatDropsTheConnectionFailsThoseChaptersOnly)
+{
+    // A host that accepts and closes every connection without a word.
+    QTcpServer dropper;
+    ASSERT_TRUE(dropper.listen(QHostAddress::LocalHost));
+    QObject::connect(&dropper, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = dropper.nextPendingConnection()) {
+            s->close();
+            s->deleteLater();
+        }
+    });
+    const QString dropped = "http://127.0.0.1:" + QString::number(dropper.serverPort()) + "/x/";
+    for (const char* multi : {"4", "1"}) {
+        SCOPED_TRACE(multi);
+        ctx->settings.MultGetNums = multi;
+        const QString folder = "/d" + QString::fromLatin1(multi);
+        QList<SiteChapter> site = chaptersOf(folder, 1, 6);
+        serve(folder, site);
+        // Chapters 2 and 5 live on the dropping host.
+        QString list = "<html><body><!--LIST START-->";
+        for (int i = 1; i <= 6; ++i)
+            list += "<a href=\"" +
+                    ((i == 2 || i == 5) ? dropped + QString::number(i) + ".htm" : url(site[i - 1].path)) + "\">" +
+                    site[i - 1].title + "</a>";
+        server.addBytes(folder + "/list.htm", (list + "<!--LIST END--></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+        const QString id = "00020" + QString::fromLatin1(multi);
+        addNovel(id, url(folder + "/list.htm"));
+        update(id);
+        EXPECT_EQ(count("NovelID=? and WordNums>0", {id}), 4);
+        EXPECT_EQ(count("NovelID=? and WordNums is null", {id}), QString::fromLatin1(multi) == "4" ? 2 : 0);
+        EXPECT_FALSE(state.bIsDownloading);
+    }
 }
 
 TEST_F(DownloadRunTest, AQueueOfFiveThousandChaptersRunsThroughWithTheWindowTurning)
