@@ -171,4 +171,22 @@ TEST_F(NewRowsTest, FirstDownloadOfANovelWithItsOwnStyleFetchesTheStyleSheetOnce
     EXPECT_EQ(server.hits("/css/site.css"), 1);
 }
 
+TEST_F(NewRowsTest, InListOrderANewChapterRowGoesRightBelowItsPredecessor)
+{
+    ctx->settings.MultGetNums = "1";
+    ctx->settings.bIsAutoDisplayorder = "1";
+    const QList<SiteChapter> site = chaptersOf("/ao", 1, 3);
+    serve("/ao", site);
+    addNovel("000103", url("/ao/list.htm"));
+    exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,WordNums) values('000103','第1章',?,1,5)",
+         {url("/ao/c1.htm")});
+    exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,WordNums) values('000103','第3章',?,2,5)",
+         {url("/ao/c3.htm")});
+    update("000103");
+    ASSERT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.rowTitle(1), "第2章");
+    EXPECT_EQ(value("select displayorder from book_novelcontent where Title='第2章' and NovelID='000103'").toInt(), 2);
+    EXPECT_EQ(value("select displayorder from book_novelcontent where Title='第3章' and NovelID='000103'").toInt(), 3);
+}
+
 } // namespace
