@@ -1,7 +1,8 @@
 // Storing 1,000 fetched chapters from memory: cut with the content markers, cleaned, typeset, written from the
-// chapter template, and a new row each. Reported as chapters per second.
+// chapter template, and a new row each. Reported as chapters per second. Also the clean-up of a hostile page.
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
+#include "download/chaptercleaner.h"
 #include "download/chaptercontentstore.h"
 #include "download/pagetemplates.h"
 #include "update/httpfetcher.h"
@@ -88,6 +89,17 @@ void BM_StoreChapters(benchmark::State& st)
     st.counters["chapters/s"] = benchmark::Counter(double(stored), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StoreChapters)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A hostile chapter page: 5 MB of "<" becomes millions of escaped brackets and back while the window waits.
+void BM_CleanPageOfBrackets(benchmark::State& st)
+{
+    const QString page(5 << 20, QLatin1Char('<'));
+    const download::ChapterCleaner cleaner;
+    for (auto _ : st)
+        benchmark::DoNotOptimize(cleaner.HtmlToCleanText(page));
+    st.SetBytesProcessed(st.iterations() * page.size() * 2);
+}
+BENCHMARK(BM_CleanPageOfBrackets)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

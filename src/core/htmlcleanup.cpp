@@ -166,25 +166,25 @@ QString ReformatChapterText(const QString& text)
     t.remove(u'\t');
 
     const QString br = QStringLiteral("<br>");
-    t.replace(QLatin1String("\r\n"), br);
-    t.replace(u'\n', br);
-    t.replace(u'\r', br);
-    for (const char* tag : {"<p>", "<P>", "</P>", "</p>"})
-        t.replace(QLatin1String(tag), br, Qt::CaseSensitive);
+    t = ReplaceAll(t, u"\r\n", br);
+    t = ReplaceAll(t, u"\n", br);
+    t = ReplaceAll(t, u"\r", br);
+    for (const char16_t* tag : {u"<p>", u"<P>", u"</P>", u"</p>"})
+        t = ReplaceAll(t, tag, br);
 
     // Five halvings: runs of up to 32 breaks become one.
     for (int i = 0; i < 5; ++i)
-        t.replace(QLatin1String("<br><br>"), br, Qt::CaseInsensitive);
+        t = ReplaceAll(t, u"<br><br>", br, Qt::CaseInsensitive);
 
     // A break after a sentence end ends a paragraph; any other break was a broken line.
     for (QChar c : kSentenceEnds) {
         const QString paragraphEnd = QString(c) + QLatin1String("\r\n\r\n") + kIndent;
         for (const char* gap : {"<br>", " <br>", "  <br>"})
-            t.replace(QString(c) + QLatin1String(gap), paragraphEnd, Qt::CaseInsensitive);
+            t = ReplaceAll(t, QString(c) + QLatin1String(gap), paragraphEnd, Qt::CaseInsensitive);
     }
     for (const char* tag : {"<br>", "<BR>", "<Br>"})
         t.remove(QLatin1String(tag), Qt::CaseSensitive);
-    t.replace(QLatin1String("\r\n\r\n"), QLatin1String("<br><br>"));
+    t = ReplaceAll(t, u"\r\n\r\n", u"<br><br>");
 
     qsizetype lead = 0;
     while (t.size() - lead > 1 && t.at(lead) == u' ')

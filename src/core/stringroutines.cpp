@@ -41,6 +41,26 @@ QString cutBetween(const QString& source, const QString& startMarker, const QStr
 
 } // namespace
 
+QString ReplaceAll(const QString& text, QStringView before, QStringView after, Qt::CaseSensitivity cs)
+{
+    if (before.isEmpty())
+        return text;
+    qsizetype at = text.indexOf(before, 0, cs);
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(after.size() > before.size() ? text.size() + text.size() / 2 : text.size());
+    qsizetype from = 0;
+    while (at >= 0) {
+        out.append(QStringView(text).mid(from, at - from));
+        out.append(after);
+        from = at + before.size();
+        at = text.indexOf(before, from, cs);
+    }
+    out.append(QStringView(text).mid(from));
+    return out;
+}
+
 QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker)
 {
     return cutBetween(source, startMarker, endMarker, true);

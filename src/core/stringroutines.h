@@ -22,6 +22,12 @@ QString AfterLast(const QString& source, const QString& mark);
 // Text before the first occurrence of the mark; empty when the mark does not occur or is empty.
 QString BeforeFirst(const QString& source, const QString& mark);
 
+// The text with every occurrence of `before` replaced by `after`, in one pass over the text. QString::replace moves
+// the rest of the text again for each batch of matches when the two lengths differ, which on a large page with many
+// matches takes seconds.
+QString ReplaceAll(const QString& text, QStringView before, QStringView after,
+                   Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
 // Every match's text followed by "||" (‹1||22||333||›); the empty text for no match, an invalid pattern or a
 // pattern that runs away.
 QString RegExpMatchList(const QString& source, const QString& pattern);

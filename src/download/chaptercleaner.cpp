@@ -83,10 +83,10 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
         text = removeFixedBlocks(text, QLatin1String(block[0]), QLatin1String(block[1]));
 
     // 4. Escaped brackets and doubled angle brackets are text, not tags.
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("[[lt;"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral("[[gt;"));
-    text.replace(QStringLiteral("<<"), QStringLiteral("&lt;&lt;"));
-    text.replace(QStringLiteral(">>"), QStringLiteral("&gt;&gt;"));
+    text = core::ReplaceAll(text, u"&lt;", u"[[lt;");
+    text = core::ReplaceAll(text, u"&gt;", u"[[gt;");
+    text = core::ReplaceAll(text, u"<<", u"&lt;&lt;");
+    text = core::ReplaceAll(text, u">>", u"&gt;&gt;");
 
     // 5. Picture tags survive the tag removal in escaped form, each on one line.
     bool stopped = false;
@@ -109,21 +109,21 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
         return QString();
 
     // 6. Breaks survive; every other tag goes.
-    text.replace(QStringLiteral("<pre>"), QStringLiteral("&lt;PRE&gt;"));
-    text.replace(QStringLiteral("<PRE>"), QStringLiteral("&lt;PRE&gt;"));
-    text.replace(QStringLiteral("<p>"), QStringLiteral("&lt;p&gt;"));
-    text.replace(QStringLiteral("<P>"), QStringLiteral("&lt;P&gt;"));
+    text = core::ReplaceAll(text, u"<pre>", u"&lt;PRE&gt;");
+    text = core::ReplaceAll(text, u"<PRE>", u"&lt;PRE&gt;");
+    text = core::ReplaceAll(text, u"<p>", u"&lt;p&gt;");
+    text = core::ReplaceAll(text, u"<P>", u"&lt;P&gt;");
     text = fixedPattern(2).replace(text, QStringLiteral("&lt;p&gt;"));
-    text.replace(QStringLiteral("<br>"), QStringLiteral("&lt;br&gt;"));
-    text.replace(QStringLiteral("<BR>"), QStringLiteral("&lt;br&gt;"));
+    text = core::ReplaceAll(text, u"<br>", u"&lt;br&gt;");
+    text = core::ReplaceAll(text, u"<BR>", u"&lt;br&gt;");
     text = fixedPattern(3).replace(text, QStringLiteral("&lt;br&gt;"));
     text = fixedPattern(4).replace(text, QString());
 
     // 7. Back to markup.
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("[[gt;"), QStringLiteral("&gt;"));
-    text.replace(QStringLiteral("[[lt;"), QStringLiteral("&lt;"));
+    text = core::ReplaceAll(text, u"&lt;", u"<");
+    text = core::ReplaceAll(text, u"&gt;", u">");
+    text = core::ReplaceAll(text, u"[[gt;", u"&gt;");
+    text = core::ReplaceAll(text, u"[[lt;", u"&lt;");
     text = fixedPattern(5).replace(text, QString());
 
     // 8. Navigation labels of novel sites.

@@ -67,6 +67,39 @@ TEST(StringRoutines, CuttingBetweenMarkers)
     }
 }
 
+TEST(StringRoutines, ReplaceAllMatchesQStringReplace)
+{
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* before;
+        const char16_t* after;
+        Qt::CaseSensitivity cs;
+    };
+    const Case cases[] = {
+        {u"<<<", u"<<", u"&lt;&lt;", Qt::CaseSensitive}, // left to right, never overlapping
+        {u"a&lt;b&LT;c", u"&lt;", u"<", Qt::CaseSensitive},
+        {u"a&lt;b&LT;c", u"&lt;", u"<", Qt::CaseInsensitive},
+        {u"x<BR><br>y", u"<br>", u"", Qt::CaseInsensitive},
+        {u"abc", u"z", u"y", Qt::CaseSensitive},
+        {u"abc", u"", u"y", Qt::CaseSensitive},
+        {u"", u"a", u"b", Qt::CaseSensitive},
+        {u"\r\n\r\n", u"\r\n", u"<br>", Qt::CaseSensitive},
+    };
+    for (const Case& c : cases) {
+        QString expected = q(c.text);
+        if (!q(c.before).isEmpty())
+            expected.replace(q(c.before), q(c.after), c.cs);
+        EXPECT_EQ(ReplaceAll(q(c.text), q(c.before), q(c.after), c.cs), expected) << q(c.text).toStdString();
+    }
+
+    // A page-sized text of matches comes out whole.
+    const QString page(1 << 20, QLatin1Char('<'));
+    const QString escaped = ReplaceAll(page, u"<<", u"&lt;&lt;");
+    EXPECT_EQ(escaped.size(), page.size() * 4);
+    EXPECT_EQ(ReplaceAll(escaped, u"&lt;", u"<"), page);
+}
+
 TEST(StringRoutines, AfterLastAndBeforeFirst)
 {
     EXPECT_EQ(AfterLast(QStringLiteral("a/b/c.htm"), QStringLiteral("/")), QStringLiteral("c.htm"));
