@@ -17,11 +17,7 @@ const QString kNovelKey = QStringLiteral("栏目");
 const QString kCategoryKey = QStringLiteral("组别");
 } // namespace
 
-UpdateRunner::UpdateRunner(RunServices& s, PowerOff& powerOff) : s_(s), powerOff_(powerOff)
-{
-    tmrAutoRenew.setInterval(60000);
-    QObject::connect(&tmrAutoRenew, &QTimer::timeout, [this] { tmrAutoRenew_Timer(); });
-}
+UpdateRunner::UpdateRunner(RunServices& s, PowerOff& powerOff) : s_(s), powerOff_(powerOff) {}
 
 void UpdateRunner::status(const QString& text)
 {
@@ -278,14 +274,10 @@ void UpdateRunner::tmrAutoRenew_Timer()
     const bool enabled = !allReNewEnabled || allReNewEnabled();
     if (!enabled || st.bIsMakeBook || st.bIsDownloading)
         return; // this turn is lost; the count starts again
-    const bool wasActive = tmrAutoRenew.isActive();
-    tmrAutoRenew.stop();
     autoRunning_ = true;
     mnuAllReNew_Click();
     autoRunning_ = false;
     st.RenewMinutes = 0;
-    if (wasActive)
-        tmrAutoRenew.start();
 }
 
 } // namespace update

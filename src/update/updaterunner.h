@@ -8,7 +8,6 @@
 #include "update/runservices.h"
 
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
@@ -39,9 +38,9 @@ public:
     void mnuReNewLB_Click();
     void UpdateNovelList(const QStringList& NovelIDs, int mode);
 
-    // 60-second ticks: counts minutes and starts the update of all novels when IntervalTime is reached.
+    // One tick of the window's 60-second auto-update timer: counts minutes and starts the update of all novels when
+    // IntervalTime is reached. Ticks that come while that run lasts are not counted.
     void tmrAutoRenew_Timer();
-    QTimer tmrAutoRenew;
 
     // True (with the refusal message) when a run is busy.
     bool refuseWhileBusy(const QString& text = busyText());

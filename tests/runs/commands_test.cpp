@@ -315,8 +315,17 @@ TEST_F(CommandsTest, TimerCountsMinutesAndLosesABusyTurn)
     state.bIsDownloading = false;
     EXPECT_EQ(state.RenewMinutes, 0);
     EXPECT_EQ(server.hits("/tm/list.htm"), 0);
+    int ticksDuringRun = 0;
+    onYield = [&] {
+        if (state.bIsDownloading && ticksDuringRun < 5) {
+            ++ticksDuringRun;
+            runner->tmrAutoRenew_Timer(); // the window's timer keeps ticking meanwhile
+        }
+    };
     for (int i = 0; i < 3; ++i)
         runner->tmrAutoRenew_Timer();
+    onYield = nullptr;
+    EXPECT_EQ(ticksDuringRun, 5);
     EXPECT_EQ(server.hits("/tm/list.htm"), 1);
     EXPECT_EQ(state.RenewMinutes, 0);
     runner->allReNewEnabled = [] { return false; };
