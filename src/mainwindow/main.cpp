@@ -2,8 +2,10 @@
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "mainwindow/handoff.h"
 #include "mainwindow/instanceguard.h"
 #include "mainwindow/startup.h"
+#include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/messageboxsink.h"
 
@@ -26,7 +28,9 @@ int main(int argc, char** argv)
     const QStringList arguments = QApplication::arguments().mid(1);
     const QString folder = core::paths::dataFolder();
     mainwindow::InstanceGuard guard(folder);
-    if (guard.anotherIsRunning(arguments.join(QLatin1Char(' '))))
+    // A later start hands its addnew address to the running program (in the form of its hand-off field) and ends.
+    const QString handed = mainwindow::Startup::addNewAddress(arguments);
+    if (guard.anotherIsRunning(handed.isNull() ? QString() : mainwindow::HandOff::textFor(handed)))
         return 0;
     guard.listen();
 
@@ -41,6 +45,7 @@ int main(int argc, char** argv)
     mainwindow::frmBook window(ctx, registry);
     sink.setParent(&window);
     window.setCommandLine(arguments);
+    window.chrome()->listen(guard);
     window.Form_Load();
     window.show();
     return app.exec();

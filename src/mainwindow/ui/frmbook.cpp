@@ -5,16 +5,24 @@
 #include "core/programcontext.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
+#include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/startup.h"
+#include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/panepage.h"
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
+#include "mainwindow/ui/runjoin.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+#include "library/join/libraryjoin.h"
+#endif
+#include "update/updaterunner.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -36,52 +44,6 @@ constexpr int kSplitterWidth = 4;
 constexpr int kDesignTreeWidth = 230;
 constexpr int kDesignListHeight = 220;
 
-// The browser toolbar as designed: key, tooltip, drop-down entries ("key|text"), shown as designed.
-struct WebButton
-{
-    const char* key;
-    const char* tip;
-    const char* menu; // entries separated by ";", each "key|text"
-    bool checkable;
-};
-const WebButton kWebButtons[] = {
-    {"Back", "后退", "", false},
-    {"Forward", "前进", "", false},
-    {"Stop", "停止", "", false},
-    {"Refresh", "刷新", "", false},
-    {"NN1", "", "", false},
-    {"Goto", "跳至未读章节", "", false},
-    {"Up", "上一章节", "", false},
-    {"Down", "下一章节", "", false},
-    {"NN2", "", "", false},
-    {"ContentReNew", "此章节再次下载",
-     "ReNewContent|重新下载章节内容;ReNewEmpty|重新下载空白章节;ReNewLackPic|重新下载缺图章节;ReNewPic|"
-     "重新下载图片章节;N101|-;ReNewVolume|重新下载分卷名;ReNewOtherInfo|重新下载作者等信息;N102|-;Equal|同步书目",
-     false},
-    {"NN3", "", "", false},
-    {"AddContent", "添加章节",
-     "NewContent|新增章节;InsertContent|插入章节;BatchContent|添加成批章节;GetLocalFile|导入本地文件", false},
-    {"Edit", "编辑章节内容", "", false},
-    {"ContentProp", "编辑章节属性", "", false},
-    {"Find", "查找/替换", "", false},
-    {"NN4", "", "", false},
-    {"ListHtm", "目录页", "ListPage|重新生成目录页;VolumeSet|设定分卷名;VolumeGen|重新生成分卷阅读;AllText|全文阅读",
-     false},
-    {"NN5", "", "", false},
-    {"Bookmarks", "书签列表", "", false},
-    {"Bookmark", "添加书签", "BookmarkAdd|添加书签;BookmarkEnter|跳至本书书签", false},
-    {"NN6", "", "", false},
-    {"ContentSet", "阅读设置", "", false},
-    {"NN7", "", "", false},
-    {"AllScreen", "全屏/还原", "", true},
-    {"NN8", "", "", false},
-    {"IEOpen", "在外部浏览器打开", "", false},
-};
-
-bool isSeparatorKey(const QString& key)
-{
-    return key.startsWith(QLatin1String("NN"));
-}
 } // namespace
 
 frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent)
@@ -115,6 +77,18 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
             tray_->RemoveTrayIcon();
     });
     connect(&book_.list(), &BookListModel::columnsReset, this, &frmBook::applyListColumns);
+    runs_ = new RunJoin(*this);
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+    // The library's commands over the tree and the list: novels, categories, moves, the library search.
+    library_ = new library::LibraryJoin(
+        ctx_, book_, this, tvwBar, ListView1,
+        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); },
+        [this](const QString& name) {
+            if (QAction* a = command(name); a && a->isEnabled())
+                a->trigger();
+        });
+#endif
+    chrome_ = new BookChrome(*this, *webToolbar_);
     for (const QString& name : actions_.keys())
         syncCommand(name);
 }
@@ -149,7 +123,9 @@ void frmBook::joinCommand(const QString& name, std::function<void()> handler)
     QAction* a = actions_.value(name);
     if (!a)
         return;
-    connect(a, &QAction::triggered, this, [handler] { handler(); });
+    // One handler per command: a later join takes the command over.
+    disconnect(joined_.take(name));
+    joined_.insert(name, connect(a, &QAction::triggered, this, [handler] { handler(); }));
     book_.commands().setBuilt(name, true);
     syncCommand(name);
 }
@@ -341,51 +317,14 @@ void frmBook::buildToolbars()
     }
     joinCommand(QStringLiteral("Toolbar1.Exit"), [this] { book_.mnuExit_Click(); });
 
-    // The browser toolbar, as designed or as the saved layout lists its keys.
-    QHash<QString, const WebButton*> catalogue;
-    for (const WebButton& b : kWebButtons)
-        catalogue.insert(QString::fromLatin1(b.key), &b);
-    QStringList layout;
-    for (const WebButton& b : kWebButtons)
-        layout << QString::fromLatin1(b.key);
-    if (!ctx_.settings.tbrWebKey.isEmpty()) {
-        QStringList saved;
-        for (const QString& key : ctx_.settings.tbrWebKey.split(QLatin1Char(','))) {
-            // Unknown or repeated keys of a hand-edited layout are skipped.
-            if ((catalogue.contains(key) || isSeparatorKey(key)) && !saved.contains(key))
-                saved << key;
-        }
-        if (!saved.isEmpty())
-            layout = saved;
-    }
-    for (const QString& key : layout) {
-        if (isSeparatorKey(key)) {
-            tbrWeb->addSeparator();
-            continue;
-        }
-        const WebButton* b = catalogue.value(key);
-        if (!b)
-            continue;
-        const QString name = QStringLiteral("tbrWeb.") + key;
-        QAction* a = addCommand(nullptr, name, QString(), nullptr, b->checkable);
-        a->setToolTip(QString::fromUtf8(b->tip));
-        a->setIcon(Pictures::toolIcon(key));
-        const QString items = QString::fromUtf8(b->menu);
-        if (!items.isEmpty()) {
-            auto* m = new QMenu(this);
-            for (const QString& item : items.split(QLatin1Char(';'))) {
-                if (item.section(QLatin1Char('|'), 1) == QLatin1String("-"))
-                    m->addSeparator();
-                else
-                    addCommand(m, QStringLiteral("tbrWeb.menu.") + item.section(QLatin1Char('|'), 0, 0),
-                               item.section(QLatin1Char('|'), 1));
-            }
-            a->setMenu(m);
-        }
-        tbrWeb->addAction(a);
-        if (auto* button = qobject_cast<QToolButton*>(tbrWeb->widgetForAction(a)); button && a->menu())
-            button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    // The browser toolbar: every catalogue button once, laid out as the saved list says.
+    webToolbar_ = new BrowserToolbar(
+        tbrWeb,
+        [this](QMenu* menu, const QString& name, const QString& caption, bool checkable) {
+            return addCommand(menu, name, caption, nullptr, checkable);
+        },
+        [](const QString& key) { return Pictures::toolIcon(key); });
+    webToolbar_->SettbrWeb(ctx_.settings.tbrWebKey);
     joinCommand(QStringLiteral("tbrWeb.Back"), [this] { Web1->back(); });
     joinCommand(QStringLiteral("tbrWeb.Forward"), [this] { Web1->forward(); });
     joinCommand(QStringLiteral("tbrWeb.Stop"), [this] { Web1->stop(); });
@@ -616,6 +555,10 @@ void frmBook::closeEvent(QCloseEvent* event)
 
 void frmBook::tmrAutoRenew_Timer()
 {
+    if (runs_) {
+        runs_->runner().tmrAutoRenew_Timer();
+        return;
+    }
     bool ok = false;
     const int interval = ctx_.settings.IntervalTime.toInt(&ok);
     if (!ok || interval == 0)
@@ -689,8 +632,11 @@ void frmBook::applyBars()
     statusBar()->setVisible(set(QStringLiteral("mnuStatusBar"), s.bIsVisibleStatusBar));
     picSearchBar->setVisible(set(QStringLiteral("mnuNav"), s.bIsVisibleNav));
     const bool grid = set(QStringLiteral("mnuCellLine"), s.bIsVisibleCellLine);
+    // Styling the items takes their selection colours with it: they are named again.
     ListView1->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                                   "border-bottom: 1px solid palette(midlight); }")
+                                                   "border-bottom: 1px solid palette(midlight); }"
+                                                   "QTreeView::item:selected { background: palette(highlight); "
+                                                   "color: palette(highlighted-text); }")
                                   : QString());
 }
 
@@ -749,10 +695,18 @@ void frmBook::ShowHtml(const QString& html)
 {
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
+    QEventLoop wait;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    connect(Web1, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
     if (core::WriteFileAtomically(html.toUtf8(), path, &error))
         Web1->load(QUrl::fromLocalFile(path));
     else
         Web1->setHtml(html.left(1024 * 1024));
+    // As the page is complete before its cells are updated, the caller goes on once the pane has loaded it.
+    limit.start(5000);
+    wait.exec();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

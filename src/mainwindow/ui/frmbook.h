@@ -29,6 +29,9 @@ class TrayIcon;
 namespace mainwindow {
 
 class PanePage;
+class BookChrome;
+class BrowserToolbar;
+class RunJoin;
 
 class frmBook : public QMainWindow
 {
@@ -42,7 +45,8 @@ public:
     void Form_Load();
     // The action of a command: menu entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
     QAction* command(const QString& name) const { return actions_.value(name); }
-    // Joins a command's handler: the command becomes built and follows the enabling from now on.
+    // Joins a command's handler: the command becomes built and follows the enabling from now on. A later join of
+    // the same name replaces the handler.
     void joinCommand(const QString& name, std::function<void()> handler);
     QMenu* menu(const QString& name) const { return menus_.value(name); }
 
@@ -67,6 +71,9 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* panels[4] = {};
     PanePage* page() const { return page_; }
+    RunJoin* runs() const { return runs_; }
+    // The toolbars' dispatch, the hand-off, the boss key, the tray's 打开 and the popup.
+    BookChrome* chrome() const { return chrome_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -99,8 +106,14 @@ private:
     core::Registry& registry_;
     BookWindow book_;
     PanePage* page_ = nullptr;
+    RunJoin* runs_ = nullptr;
+    QObject* library_ = nullptr; // the library's join, when that subsystem is built
+    BrowserToolbar* webToolbar_ = nullptr;
+    BookChrome* chrome_ = nullptr;
+    friend class BookChrome;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
+    QHash<QString, QMetaObject::Connection> joined_;
     core::widgets::SplitDrag* m_cSplit = nullptr;
     core::widgets::SplitDrag* m_cVSplit = nullptr;
     core::widgets::TrayIcon* tray_ = nullptr;

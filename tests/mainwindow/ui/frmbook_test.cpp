@@ -53,11 +53,16 @@ TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Pelvora4.8"));
     EXPECT_EQ(form->book().tree().count(), 1);
     EXPECT_EQ(form->panels[3]->text(), QStringLiteral("小说列表：0本"));
-    // The enabling asks for New, but its dialog does not exist yet.
-    EXPECT_TRUE(form->book().commands().requested("mnuNew"));
-    EXPECT_FALSE(enabled("mnuNew"));
-    EXPECT_FALSE(enabled("Toolbar1.New"));
-    EXPECT_FALSE(enabled("mnuAllReNew"));
+    // The enabling asks for backup and restore, but the maintenance wizard does not exist yet.
+    EXPECT_TRUE(form->book().commands().requested("mnuBackUp"));
+    EXPECT_FALSE(enabled("mnuBackUp"));
+    EXPECT_FALSE(enabled("mnuAllReNew")); // nothing to update
+    // Every command of the enabling table is enabled exactly when it is asked for and its handler stands.
+    for (const char* name : {"mnuNew", "mnuEdit", "mnuReNew", "mnuAllReNew", "mnuStop", "mnuBook", "mnuDelete",
+                             "mnuBackUp", "Toolbar1.New", "Toolbar1.AllReNew", "tbrWeb.ContentReNew"}) {
+        const auto& table = form->book().commands();
+        EXPECT_EQ(enabled(name), table.requested(name) && table.isBuilt(name)) << name;
+    }
     EXPECT_TRUE(enabled("mnuExit"));
     EXPECT_TRUE(enabled("Toolbar1.Exit"));
     EXPECT_FALSE(form->menu("extmnuTitle")->menuAction()->isVisible());
