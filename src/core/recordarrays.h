@@ -32,7 +32,7 @@ struct RecordArrays
 
     QStringList MusicList; // musiclist.dat
     bool MusicListEmpty = true;
-    qint16 MusicIndex = 0;
+    int MusicIndex = 0;
 };
 
 } // namespace core

@@ -1,0 +1,295 @@
+#include "tools/databasemaintenance.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace tools {
+
+namespace {
+
+const char* const kProgramTables[] = {"book_novel", "book_novelcontent", "dic_noveltype", "pri_mynovel"};
+
+QString groupDigits(qint64 value)
+{
+    QString digits = QString::number(value < 0 ? -value : value);
+    for (int i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char(','));
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// Replaces target by source in one step (the old target stays until the rename succeeds).
+bool replaceFile(const QString& source, const QString& target)
+{
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0;
+}
+
+void removeSideFiles(const QString& database)
+{
+    QFile::remove(database + QStringLiteral("-wal"));
+    QFile::remove(database + QStringLiteral("-shm"));
+    QFile::remove(database + QStringLiteral("-journal"));
+}
+
+// A reserved, empty file beside target that the caller fills and renames; "" when none could be made.
+QString reserveBeside(const QString& target)
+{
+    QTemporaryFile file(QFileInfo(target).absolutePath() + QLatin1Char('/') + QFileInfo(target).fileName() +
+                        QStringLiteral(".part-XXXXXX"));
+    file.setAutoRemove(false);
+    if (!file.open())
+        return QString();
+    return file.fileName();
+}
+
+// Copies the database of source (an open connection) into the file at path as a database in rollback-journal
+// mode, so the copy is one self-contained file.
+bool copyDatabase(sqlite3* source, const QString& path)
+{
+    sqlite3* target = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(target);
+        return false;
+    }
+    bool ok = false;
+    if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
+        const int rc = sqlite3_backup_step(backup, -1);
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
+    }
+    ok = ok && sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_close(target) == SQLITE_OK && ok;
+}
+
+sqlite3* openReadOnly(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+// True when the file is a readable SQLite database holding the program's tables.
+bool isProgramDatabase(const QString& path)
+{
+    sqlite3* db = openReadOnly(path);
+    if (!db)
+        return false;
+    bool ok = sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK;
+    for (const char* table : kProgramTables) {
+        sqlite3_stmt* stmt = nullptr;
+        ok = ok &&
+             sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1,
+                                &stmt, nullptr) == SQLITE_OK &&
+             sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return ok;
+}
+
+} // namespace
+
+DatabaseMaintenance::StepView DatabaseMaintenance::ShowStep(int step)
+{
+    const QString pick = QStringLiteral("请选择数据库备份文件路径并单击\"开始\"继续。");
+    switch (step) {
+    case Backup:
+        return {QStringLiteral("备份数据库"), pick, Frame::Backup, true, QStringLiteral("开始")};
+    case Restore:
+        return {QStringLiteral("还原数据库"), pick, Frame::Backup, true, QStringLiteral("开始")};
+    case Compact:
+        return {QStringLiteral("压缩数据库"), QStringLiteral("您现在正准备压缩数据库，单击\"开始\"继续。"),
+                Frame::Repair, true, QStringLiteral("开始")};
+    default:
+        return {QStringLiteral("数据维护"), QStringLiteral("请选择您要进行的任务并单击\"下一步\"继续。"), Frame::Select,
+                false, QStringLiteral("下一步")};
+    }
+}
+
+QString DatabaseMaintenance::proposedBackupName(const QDate& date)
+{
+    return QStringLiteral("backup") + date.toString(QStringLiteral("yyyy-MM-dd")).remove(QLatin1Char('-')) +
+           QStringLiteral(".mis");
+}
+
+QString DatabaseMaintenance::compactionReport(qint64 before, qint64 after)
+{
+    double rate = before > 0 ? double(before - after) / double(before) * 100 : 0;
+    if (rate < 0)
+        rate = 0;
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("压缩数据库成功！") + crlf + QStringLiteral("压缩前大小：") + groupDigits(before) +
+           QStringLiteral("字节") + crlf + QStringLiteral("压缩后大小：") + groupDigits(after) +
+           QStringLiteral("字节") + crlf + QStringLiteral("压缩率：") + QString::number(rate, 'f', 2) +
+           QStringLiteral("%") + crlf;
+}
+
+DatabaseMaintenance::DatabaseMaintenance(core::ProgramContext& ctx) : workFolder(ctx.ProgramFolder), ctx_(ctx) {}
+
+QString DatabaseMaintenance::safetyCopyPath() const
+{
+    return ctx_.DBPath + QStringLiteral(".bak");
+}
+
+bool DatabaseMaintenance::CheckBackupPath(int step, const QString& text,
+                                          const std::function<bool(const QString&)>& askOkCancel, bool* focusPath)
+{
+    if (focusPath)
+        *focusPath = false;
+    const QString path = text.trimmed();
+    if (path.isEmpty()) {
+        ctx_.message(QStringLiteral("请选择具体的文件路径"));
+        if (focusPath)
+            *focusPath = true;
+        return false;
+    }
+    if (step == Backup) {
+        if (QFileInfo(path).isFile())
+            // The old backup is replaced only once the new one is complete.
+            return askOkCancel && askOkCancel(QStringLiteral("文件已存在，是否覆盖?"));
+        if (!path.right(4).toLower().endsWith(QLatin1String(".mis"))) {
+            ctx_.message(QStringLiteral("请设后缀名为\"mis\"的文件"));
+            return false;
+        }
+        QFile probe(path);
+        if (QFileInfo::exists(path) || !probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            ctx_.message(QStringLiteral("文件名有误，请重新设置或选择"));
+            return false;
+        }
+        probe.close();
+        probe.remove();
+        return true;
+    }
+    if (step == Restore) {
+        if (!QFileInfo(path).isFile()) {
+            ctx_.message(QStringLiteral("无此文件，请重新选择"));
+            if (focusPath)
+                *focusPath = true;
+            return false;
+        }
+        // Checked on a connection of its own: the live database stays open whatever the file holds.
+        if (!isProgramDatabase(path)) {
+            ctx_.message(QStringLiteral("此备份文件格式不对，请重新选择"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DatabaseMaintenance::BackUp(const QString& text)
+{
+    const QString path = text.trimmed();
+    bool ok = false;
+    const QString part = reserveBeside(path);
+    if (!part.isEmpty()) {
+        sqlite3* source = ctx_.DBConnection.isOpen() ? ctx_.DBConnection.handle() : openReadOnly(ctx_.DBPath);
+        ok = source && copyDatabase(source, part) && replaceFile(part, path);
+        if (source && source != ctx_.DBConnection.handle())
+            sqlite3_close(source);
+        if (!ok)
+            QFile::remove(part);
+    }
+    if (!ok) {
+        ctx_.message(QStringLiteral("数据库备份出错！"));
+        return false;
+    }
+    ctx_.message(QStringLiteral("数据库已备份到") + text + QStringLiteral("中！"));
+    return true;
+}
+
+bool DatabaseMaintenance::RestoreFrom(const QString& text)
+{
+    const QString path = text.trimmed();
+    ctx_.DBConnection.close();
+    bool ok = false;
+    const QString part = reserveBeside(ctx_.DBPath);
+    if (!part.isEmpty()) {
+        if (sqlite3* source = openReadOnly(path)) {
+            ok = copyDatabase(source, part);
+            sqlite3_close(source);
+        }
+        // The replaced database is kept beside the new one; it goes back in place when the swap fails.
+        const QString keep = safetyCopyPath();
+        QFile::remove(keep);
+        if (ok && QFileInfo::exists(ctx_.DBPath))
+            ok = QFile::copy(ctx_.DBPath, keep);
+        if (ok) {
+            removeSideFiles(ctx_.DBPath);
+            ok = replaceFile(part, ctx_.DBPath);
+        }
+        if (!ok)
+            QFile::remove(part);
+    }
+    if (!ok) {
+        reopenLive();
+        ctx_.message(QStringLiteral("数据库还原出错！"));
+        return false;
+    }
+    ctx_.message(QStringLiteral("数据库已还原！"), core::MessageIcon::Information);
+    ctx_.bIsDBRestored = true;
+    ctx_.bIsCancel = false;
+    return true;
+}
+
+bool DatabaseMaintenance::CompactDatabase()
+{
+    // Closing the last connection moves the write-ahead log into the file, so the size is the database's own.
+    ctx_.DBConnection.close();
+    const qint64 before = core::FileLength(ctx_.DBPath);
+    bool ok = false;
+    QString part;
+    {
+        QTemporaryFile file(QDir(workFolder).filePath(QStringLiteral("temp.mdb.part-XXXXXX")));
+        file.setAutoRemove(false);
+        if (file.open())
+            part = file.fileName();
+    }
+    if (!part.isEmpty()) {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(ctx_.DBPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            const QByteArray target = part.toUtf8();
+            ok = sqlite3_prepare_v2(db, "VACUUM INTO ?", -1, &stmt, nullptr) == SQLITE_OK &&
+                 sqlite3_bind_text(stmt, 1, target.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                 sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_finalize(stmt);
+        }
+        ok = sqlite3_close(db) == SQLITE_OK && ok;
+        // The compacted copy replaces the database in one rename; until then the original stays as it was.
+        if (ok) {
+            removeSideFiles(ctx_.DBPath);
+            ok = replaceFile(part, ctx_.DBPath);
+        }
+        if (!ok)
+            QFile::remove(part);
+    }
+    if (!ok) {
+        reopenLive();
+        ctx_.message(QStringLiteral("请先关闭数据库后再进行压缩。"));
+        return false;
+    }
+    ctx_.message(compactionReport(before, core::FileLength(ctx_.DBPath)), core::MessageIcon::Information);
+    ctx_.bIsCancel = false;
+    return true;
+}
+
+bool DatabaseMaintenance::reopenLive()
+{
+    QString connStr;
+    return core::ConnectDatabase(ctx_.DBConnection, ctx_.DBPath, ctx_.DBType, ctx_.DBUser, ctx_.DBPassword,
+                                 ctx_.DBServer, connStr);
+}
+
+} // namespace tools

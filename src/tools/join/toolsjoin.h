@@ -1,0 +1,76 @@
+// Joins options, maintenance, the environment check and the music player to the main window: their menu
+// commands, the music menu's order, shortcuts and states, the music panel and the lyrics timer.
+#pragma once
+
+#include "tools/lyricsdisplay.h"
+#include "tools/musicplayer.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace core {
+class ProgramContext;
+}
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace tools {
+
+class DesktopEntries;
+class MediaAudioPlayer;
+
+// What the join needs of the main window.
+struct WindowHooks
+{
+    std::function<void(const QString&, std::function<void()>)> joinCommand;
+    std::function<QAction*(const QString&)> command;
+    std::function<QMenu*(const QString&)> menu;
+    std::function<void()> addTrayIcon;
+    std::function<void()> removeTrayIcon;
+    // Dialogs of other areas the options reach; empty when that area is not built.
+    std::function<void()> showFilter;
+    std::function<void()> showChmSet;
+};
+
+class ToolsJoin : public QObject
+{
+    Q_OBJECT
+public:
+    ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks);
+    ~ToolsJoin() override;
+
+    void mnuProp_Click();
+    void mnuCheck_Click();
+    // The maintenance wizard, modal (the main window's backup command wraps it).
+    void showDBMaintain();
+
+    MusicPlayer& music() { return *music_; }
+    LyricsDisplay& lyrics() { return lyrics_; }
+    MediaAudioPlayer& audio() { return *audio_; }
+    QTimer& tmrMusic() { return tmrMusic_; }
+
+private:
+    void arrangeMusicMenu();
+    void showMusicMenu();
+    core::ProgramContext& ctx_;
+    mainwindow::BookWindow& book_;
+    QWidget* window_;
+    WindowHooks hooks_;
+    std::unique_ptr<DesktopEntries> entries_;
+    MediaAudioPlayer* audio_;
+    LyricsDisplay lyrics_;
+    std::unique_ptr<MusicPlayer> music_;
+    QTimer tmrMusic_;
+    QList<QAction*> volumeItems_;
+    QString lastMusicFolder_;
+};
+
+} // namespace tools

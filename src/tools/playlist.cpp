@@ -1,0 +1,127 @@
+#include "tools/playlist.h"
+
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+
+#include <QDir>
+
+namespace tools {
+
+namespace {
+const QString kKeyPrefix = QStringLiteral("音乐");
+}
+
+PlayList::PlayList(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+const QString& PlayList::musicExtensions()
+{
+    static const QString extensions = QStringLiteral("wav,mp3,mid,midi,rmi,wma");
+    return extensions;
+}
+
+QString PlayList::listFilePath() const
+{
+    return ctx_.ProgramFolder + QStringLiteral("/musiclist.dat");
+}
+
+void PlayList::load()
+{
+    rows_.clear();
+    if (ctx_.arrays.MusicListEmpty)
+        return;
+    for (const QString& path : ctx_.arrays.MusicList)
+        rows_.append({kKeyPrefix + QString::number(rows_.size() + 1), path});
+}
+
+int PlayList::nextNumber() const
+{
+    return rows_.isEmpty() ? 1 : rows_.last().key.mid(kKeyPrefix.size()).toInt() + 1;
+}
+
+bool PlayList::addPath(const QString& path)
+{
+    for (const Row& row : rows_) {
+        if (row.path == path)
+            return false;
+    }
+    rows_.append({kKeyPrefix + QString::number(nextNumber()), path});
+    return true;
+}
+
+void PlayList::addFiles(const QStringList& paths)
+{
+    for (auto it = paths.crbegin(); it != paths.crend(); ++it)
+        addPath(*it);
+}
+
+bool PlayList::addFolder(const QString& folder, const std::function<void()>& yield,
+                         const std::function<bool()>& stopped)
+{
+    const QString base = QDir::cleanPath(folder);
+    if (!core::FolderExists(base))
+        return false;
+    auto addMusicOf = [&](const QString& dir) {
+        QStringList names;
+        core::ListFiles(dir, musicExtensions(), names);
+        for (const QString& name : names) {
+            if (yield)
+                yield();
+            if (stopped && stopped())
+                return false;
+            addPath(dir + QLatin1Char('/') + name);
+        }
+        return true;
+    };
+    if (!addMusicOf(base))
+        return true;
+    QStringList subfolders;
+    if (!core::ListSubFolders(base, QStringLiteral("*.*"), subfolders))
+        return true;
+    for (const QString& sub : subfolders) {
+        if (!addMusicOf(base + QLatin1Char('/') + sub))
+            break;
+    }
+    return true;
+}
+
+int PlayList::remove(int index)
+{
+    if (index < 0 || index >= rows_.size())
+        return rows_.isEmpty() ? -1 : index;
+    rows_.removeAt(index);
+    if (rows_.isEmpty())
+        return -1;
+    return qMin(index, int(rows_.size()) - 1);
+}
+
+bool PlayList::save(int selectedIndex, bool viewLyric, bool randomPlay)
+{
+    bool ok = true;
+    core::RecordArrays& a = ctx_.arrays;
+    if (rows_.isEmpty()) {
+        a.MusicListEmpty = true;
+        a.MusicList.clear();
+        ok = core::DeleteFileIfExists(listFilePath());
+    } else {
+        a.MusicListEmpty = false;
+        a.MusicList.clear();
+        QString text;
+        for (const Row& row : rows_) {
+            a.MusicList << row.path;
+            text += row.path + QStringLiteral("\r\n");
+        }
+        ok = core::WriteTextFile(text, listFilePath());
+    }
+    a.MusicIndex = selectedIndex >= 0 && selectedIndex < rows_.size() ? selectedIndex : 0;
+    ctx_.settings.bIsViewLyric = viewLyric ? QStringLiteral("1") : QStringLiteral("0");
+    ctx_.settings.bIsRndPlay = randomPlay ? QStringLiteral("1") : QStringLiteral("0");
+    ok = core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsViewLyric"),
+                              ctx_.settings.bIsViewLyric) &&
+         ok;
+    ok = core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsRndPlay"), ctx_.settings.bIsRndPlay) &&
+         ok;
+    return ok;
+}
+
+} // namespace tools

@@ -1,0 +1,56 @@
+// The play-list dialog's rows without the widget: adding files and folders without duplicates, keys that never
+// repeat, removing, and saving to musiclist.dat with the current track and the two music options.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace tools {
+
+class PlayList
+{
+public:
+    struct Row
+    {
+        QString key; // "音乐" + number
+        QString path;
+    };
+
+    explicit PlayList(core::ProgramContext& ctx);
+
+    // The rows of the program-wide list, numbered from 1.
+    void load();
+    const QList<Row>& rows() const { return rows_; }
+    // Appends a row unless one has exactly this path; true when appended.
+    bool addPath(const QString& path);
+    // The files of one choice of the file dialog, appended from the last back to the first.
+    void addFiles(const QStringList& paths);
+    // The music files of the folder, then those of each direct subfolder (names sorted). yield runs before each
+    // file; the scan ends when stopped() turns true. False when the folder cannot be listed.
+    bool addFolder(const QString& folder, const std::function<void()>& yield = nullptr,
+                   const std::function<bool()>& stopped = nullptr);
+    // Removes the row at index; returns the index to select afterwards (-1 when the list is empty).
+    int remove(int index);
+    void clear() { rows_.clear(); }
+
+    // OK: musiclist.dat, MusicList, MusicListEmpty and MusicIndex (selected index, 0 when none), then the two
+    // options into the settings and book.ini. False when a file could not be written (the lists are set anyway).
+    bool save(int selectedIndex, bool viewLyric, bool randomPlay);
+
+    static const QString& musicExtensions();
+    QString listFilePath() const;
+
+private:
+    int nextNumber() const;
+    core::ProgramContext& ctx_;
+    QList<Row> rows_;
+};
+
+} // namespace tools

@@ -1,0 +1,38 @@
+// The audio engine of the music player: Qt Multimedia's QMediaPlayer with an audio output.
+#pragma once
+
+#include "tools/audioplayer.h"
+
+#include <QObject>
+
+class QAudioOutput;
+class QMediaPlayer;
+
+namespace tools {
+
+class MediaAudioPlayer : public QObject, public AudioPlayer
+{
+    Q_OBJECT
+public:
+    explicit MediaAudioPlayer(QObject* parent = nullptr);
+    ~MediaAudioPlayer() override;
+
+    bool setFileName(const QString& path) override;
+    QString fileName() const override { return fileName_; }
+    bool play() override;
+    void pause() override;
+    void stop() override;
+    int playState() const override;
+    void setVolume(int hundredthsOfDecibel) override;
+    double currentPosition() const override;
+
+    QMediaPlayer* player() const { return player_; }
+
+private:
+    QMediaPlayer* player_;
+    QAudioOutput* output_;
+    QString fileName_;
+    bool ended_ = false;
+};
+
+} // namespace tools
