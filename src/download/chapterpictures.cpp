@@ -292,7 +292,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
         const QString address = http_.GetRealDownUrl(state_.PicQueue[i].Url);
         if (!update::HttpFetcher::isWebAddress(address))
             continue; // never requested: ends by its time-out like a request that could not be sent
-        QNetworkReply* reply = nam_.get(update::HttpFetcher::buildRequest(QUrl(address), address));
+        QNetworkReply* reply = update::HttpFetcher::startGet(nam_, QUrl(address), address);
         requests[i].reply = reply;
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, i] { handleReply(i); });
     }

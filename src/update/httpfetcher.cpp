@@ -58,6 +58,13 @@ QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& refere
     return req;
 }
 
+QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer)
+{
+    QNetworkReply* reply = nam.get(buildRequest(url, referer));
+    guardRedirects(reply);
+    return reply;
+}
+
 bool HttpFetcher::isWebAddress(const QString& url)
 {
     const QString t = url.trimmed();
@@ -193,8 +200,7 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url)
         return QByteArray();
     }
 
-    QPointer<QNetworkReply> reply = nam_.get(buildRequest(target, address.trimmed()));
-    guardRedirects(reply);
+    QPointer<QNetworkReply> reply = startGet(nam_, target, address.trimmed());
     const WaitEnd end = wait(reply, timeoutMilliseconds());
     QByteArray body;
     if (end == WaitEnd::Finished) {

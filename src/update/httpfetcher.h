@@ -54,6 +54,9 @@ public:
 
     // The request every fetch sends: Referer, a desktop browser's User-Agent, only http/https redirects.
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
+    // Sends that request. Its redirects are followed only to http and https addresses; a reply left without this
+    // answer to its redirect would wait until its time-out.
+    static QNetworkReply* startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer);
     // True for an http or https address.
     static bool isWebAddress(const QString& url);
     // True for a contents address that names a local file: an absolute path or a file: address.

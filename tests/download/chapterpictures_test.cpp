@@ -162,6 +162,22 @@ TEST_F(ChapterPicturesTest, ParallelModeRequestsTogetherAndTakesAttachments)
                                      QStringLiteral("\"下载失败，下载下一图片中...")));
 }
 
+TEST_F(ChapterPicturesTest, ParallelModeFollowsWebRedirectsOnly)
+{
+    ctx->settings.MultGetNums = QStringLiteral("5");
+    ctx->settings.NovelConnTimeOut = QStringLiteral("3");
+    server.addBytes("/cdn/1.jpg", kJpg, "image/jpeg");
+    server.addRedirect("/b/moved.jpg", server.url("/cdn/1.jpg").toUtf8());
+    server.addRedirect("/b/local.jpg", "file:///etc/hostname");
+    QString text = QStringLiteral("<img src=moved.jpg><img src=local.jpg>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("moved.jpg||local.jpg||"), 4, siteRoot(), pageFolder(),
+                                       false);
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_4_0.jpg"}));
+    EXPECT_EQ(server.hits("/cdn/1.jpg"), 1);
+    EXPECT_TRUE(statusTexts.contains(QStringLiteral("图片\"") + server.url("/b/local.jpg") +
+                                     QStringLiteral("\"下载失败，下载下一图片中...")));
+}
+
 TEST_F(ChapterPicturesTest, ParallelTimeOutGrowsWithEveryPictureReceived)
 {
     ctx->settings.NovelConnTimeOut = QStringLiteral("30");
