@@ -114,3 +114,37 @@ TEST_F(NodeClick, FirstSelectedIndexAndEmptyLists)
     window->selectRow(2, true);
     EXPECT_EQ(window->FirstSelectedIndex(), 2);
 }
+
+TEST_F(NodeClick, ColumnClicksAskBeforeReorderingOnlyTheFirstThreeColumnsOfAChapterList)
+{
+    QList<int> orders;
+    window->orderChapters = [&](int column) { orders << column; };
+    click("组别01");
+    window->ListView1_ColumnClick(2); // a novel list: nothing
+    click("栏目000001");
+    sink.answer = false;
+    window->ListView1_ColumnClick(2);
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("您是否确定将小说章节按标题重新排序?"));
+    EXPECT_TRUE(orders.isEmpty());
+    sink.answer = true;
+    for (int column : {1, 3, 4, 5, 6})
+        window->ListView1_ColumnClick(column);
+    EXPECT_EQ(orders, (QList<int>{3, 4}));
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("您是否确定将小说章节按下载地址重新排序?"));
+}
+
+TEST_F(NodeClick, DoubleClickOnAChapterReDownloadsItUnlessARunGoesOn)
+{
+    int reDownloads = 0;
+    window->reDownloadChapters = [&] { ++reDownloads; };
+    window->commands().setBuilt("extContentReNew", true);
+    click("栏目000001");
+    window->selectRow(2, true);
+    window->setCurrentRow(2);
+    window->bIsDownloading = true;
+    window->ListView1_DblClick();
+    EXPECT_EQ(reDownloads, 0);
+    window->bIsDownloading = false;
+    window->ListView1_DblClick();
+    EXPECT_EQ(reDownloads, 1);
+}
