@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -137,4 +138,30 @@ TEST_F(Window, ClosingDuringADownloadWaitsAndThenClosesByItself)
     EXPECT_TRUE(form->isVisible());
     form->book().bIsDownloading = false;
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
+}
+
+TEST_F(Window, DraggingTheSplitterBarsLaysOutThePanesAndTheCloseKeepsThemInTwips)
+{
+    open();
+    QWidget* area = form->centralWidget();
+    const QPoint start(form->picSplitter->width() / 2, 10);
+    QTest::mousePress(form->picSplitter, Qt::LeftButton, Qt::NoModifier, start);
+    const QPoint target = form->picSplitter->mapFrom(area, QPoint(300, 10));
+    QMouseEvent move(QEvent::MouseMove, target, form->picSplitter->mapToGlobal(target), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(form->picSplitter, &move);
+    QTest::mouseRelease(form->picSplitter, Qt::LeftButton, Qt::NoModifier, target);
+    EXPECT_EQ(form->picSplitter->x(), 298);
+    EXPECT_EQ(form->tvwBar->width(), 298);
+    EXPECT_EQ(form->ListView1->x(), 302);
+
+    const QPoint down = form->picVSplit->mapFrom(area, QPoint(500, 150));
+    QTest::mousePress(form->picVSplit, Qt::LeftButton, Qt::NoModifier, QPoint(10, 1));
+    QTest::mouseRelease(form->picVSplit, Qt::LeftButton, Qt::NoModifier, down);
+    EXPECT_EQ(form->picVSplit->y(), 148);
+    EXPECT_EQ(form->ListView1->height(), 148);
+
+    form->close();
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "Left1"), QStringLiteral("4470"));
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "Right1"), QStringLiteral("2220"));
 }
