@@ -278,8 +278,10 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
                     localNames = names.join(kSep);
                 }
             }
-            core::SaveBytesToFile(bytes, path);
-            setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"下载成功，下载下一图片中..."));
+            // A picture that could not be written counts as not received.
+            setStatus(QStringLiteral("图片\"") + url +
+                      (core::SaveBytesToFile(bytes, path) ? QStringLiteral("\"下载成功，下载下一图片中...")
+                                                          : QStringLiteral("\"下载失败，下载下一图片中...")));
         }
         ++received;
         finishEntry(i);

@@ -178,6 +178,21 @@ TEST_F(ChapterPicturesTest, ParallelModeFollowsWebRedirectsOnly)
                                      QStringLiteral("\"下载失败，下载下一图片中...")));
 }
 
+TEST_F(ChapterPicturesTest, ParallelPictureThatCannotBeWrittenIsReportedFailed)
+{
+    ctx->settings.MultGetNums = QStringLiteral("5");
+    state.bIsSkipExistPic = false;
+    server.addBytes("/b/1.jpg", kJpg, "image/jpeg");
+    ASSERT_TRUE(QDir().mkpath(novelFolder() + QStringLiteral("/000003_4_0.jpg"))); // a folder where the file goes
+    QString text = QStringLiteral("<img src=1.jpg>");
+    pictures().DownloadChapterPictures(text, QStringLiteral("1.jpg||"), 4, siteRoot(), pageFolder(), false);
+    const QString address = server.url("/b/1.jpg");
+    EXPECT_TRUE(
+        statusTexts.contains(QStringLiteral("图片\"") + address + QStringLiteral("\"下载失败，下载下一图片中...")));
+    EXPECT_FALSE(
+        statusTexts.contains(QStringLiteral("图片\"") + address + QStringLiteral("\"下载成功，下载下一图片中...")));
+}
+
 TEST_F(ChapterPicturesTest, ParallelTimeOutGrowsWithEveryPictureReceived)
 {
     ctx->settings.NovelConnTimeOut = QStringLiteral("30");
