@@ -1,0 +1,272 @@
+#include "core/inifile.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+#include "download/pagetemplates.h"
+#include "support/tempdatadir.h"
+#include "tools/desktopentries.h"
+#include "tools/optionsmodel.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using tools::OptionsModel;
+
+namespace {
+
+class Options : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctx.setMessageSink(&sink);
+        QDir(home.path()).mkpath(QStringLiteral("chm"));
+        ctx.settings.NovelChmPath = home.file(QStringLiteral("chm"));
+    }
+    testsupport::TempDataDir home;
+    core::ProgramContext ctx{home.path()};
+    core::RecordingMessageSink sink;
+    OptionsModel model{ctx};
+};
+
+} // namespace
+
+TEST_F(Options, LoadRepairsTheSettingsBlock)
+{
+    ctx.settings.MultGetNums = QStringLiteral("15");
+    ctx.settings.LinkDepth = QStringLiteral("3");
+    ctx.settings.NovelConnTimeOut = QStringLiteral("x");
+    ctx.settings.ListPerLineNums = QStringLiteral("x");
+    ctx.settings.DelayTime = QStringLiteral("");
+    ctx.settings.bIsNotify = QStringLiteral("1");
+    ctx.settings.bIsAutoMin = QStringLiteral("yes");
+    const tools::OptionsForm form = model.LoadOptions();
+    EXPECT_EQ(form.MultGetNums, 10);
+    EXPECT_EQ(ctx.settings.MultGetNums, QStringLiteral("10"));
+    EXPECT_EQ(ctx.settings.LinkDepth, QStringLiteral("2"));
+    EXPECT_EQ(form.NovelConnTimeOut, 20);
+    EXPECT_EQ(ctx.settings.NovelConnTimeOut, QStringLiteral("20"));
+    EXPECT_EQ(ctx.settings.ListPerLineNums, QStringLiteral("2"));
+    EXPECT_EQ(ctx.settings.DelayTime, QStringLiteral("0"));
+    EXPECT_TRUE(form.flags.value(QStringLiteral("bIsNotify")));
+    EXPECT_FALSE(form.flags.value(QStringLiteral("bIsAutoMin"))) << "only exactly \"1\" ticks a box";
+    EXPECT_EQ(form.notifyAtLoad, QStringLiteral("1"));
+    EXPECT_EQ(form.styles.mid(0, 3),
+              (QStringList{QStringLiteral("普通样式"), QStringLiteral("简洁样式"), QStringLiteral("外框样式")}));
+    EXPECT_EQ(form.ArticleStyle, QStringLiteral("普通样式"));
+    EXPECT_EQ(form.charsetIndex, 0);
+}
+
+TEST_F(Options, StylesAndLanguagesListed)
+{
+    QDir(home.path()).mkpath(QStringLiteral("usermodel/Mine"));
+    ctx.settings.ArticleStyle = QStringLiteral("mine");
+    ctx.settings.charset = QStringLiteral("utf-8");
+    tools::OptionsForm form = model.LoadOptions();
+    EXPECT_EQ(form.styles.last(), QStringLiteral("Mine"));
+    EXPECT_EQ(form.ArticleStyle, QStringLiteral("Mine")) << "found without regard to case";
+    EXPECT_EQ(form.charsetIndex, 2);
+    ctx.settings.ArticleStyle = QStringLiteral("Removed");
+    ctx.settings.charset = QStringLiteral("koi8-r");
+    form = model.LoadOptions();
+    EXPECT_TRUE(form.ArticleStyle.isEmpty());
+    EXPECT_EQ(form.charsetIndex, -1);
+    EXPECT_EQ(model.CheckOptions(form).message, QStringLiteral("章节显示样式不能为空"));
+}
+
+TEST(OptionsInterval, EntriesAndMinutes)
+{
+    const struct
+    {
+        const char* stored;
+        int index;
+    } cases[] = {{"30", 1}, {"60", 2}, {"90", 2}, {"150", 4}, {"360", 7}, {"0", 0}, {"x", 0}, {"", 0}, {"400", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionsModel::intervalIndexOf(QString::fromUtf8(c.stored)), c.index) << c.stored;
+    EXPECT_EQ(OptionsModel::intervalEntries().size(), 8);
+    EXPECT_EQ(OptionsModel::intervalEntries().at(2), QStringLiteral("1小时"));
+    EXPECT_EQ(OptionsModel::intervalMinutes(0), QStringLiteral("0"));
+    EXPECT_EQ(OptionsModel::intervalMinutes(1), QStringLiteral("30"));
+    EXPECT_EQ(OptionsModel::intervalMinutes(7), QStringLiteral("360"));
+}
+
+TEST_F(Options, ChecksInTheDialogsOrder)
+{
+    const tools::OptionsForm good = model.LoadOptions();
+    EXPECT_TRUE(model.CheckOptions(good).ok());
+    struct Case
+    {
+        std::function<void(tools::OptionsForm&)> change;
+        QString message;
+        QString control;
+    };
+    const Case cases[] = {
+        {[](auto& f) { f.NovelConnTimeOut = 201; }, QStringLiteral("连接超时数应该在5与200之间"),
+         QStringLiteral("updNovelConnTimeOut")},
+        {[](auto& f) { f.MultGetNums = 0; }, QStringLiteral("最大下载任务数应该在1与10之间"),
+         QStringLiteral("updMultGetNums")},
+        {[](auto& f) { f.NovelChmPath = QStringLiteral("  "); }, QStringLiteral("电子书输出目录不能为空"),
+         QStringLiteral("txtPath")},
+        {[](auto& f) { f.NovelChmPath = QStringLiteral("/no/such/folder"); },
+         QStringLiteral("无效的电子书输出目录，请重新输入"), QStringLiteral("txtPath")},
+        {[](auto& f) { f.ListPerLineNums = 0; }, QStringLiteral("目录页每行章数应该在1与10之间"),
+         QStringLiteral("updListPerLineNums")},
+        {[](auto& f) { f.DelayTime = 21; }, QStringLiteral("每章下载后等待时间应该在0与20之间"),
+         QStringLiteral("updDelayTime")},
+        {[](auto& f) { f.LinkDepth = 3; }, QStringLiteral("最大链接深度应该在1与2之间"),
+         QStringLiteral("updLinkDepth")},
+        {[](auto& f) { f.ArticleStyle.clear(); }, QStringLiteral("章节显示样式不能为空"),
+         QStringLiteral("cboArticleStyle")},
+    };
+    for (const Case& c : cases) {
+        tools::OptionsForm form = good;
+        c.change(form);
+        const tools::OptionsComplaint complaint = model.CheckOptions(form);
+        EXPECT_EQ(complaint.message, c.message);
+        EXPECT_EQ(complaint.control, c.control);
+        EXPECT_FALSE(complaint.turnToOtherPage);
+    }
+    tools::OptionsForm form = good;
+    form.flags[QStringLiteral("bIsOtherEditor")] = true;
+    form.OtherEditor = QStringLiteral(" ");
+    const tools::OptionsComplaint editor = model.CheckOptions(form);
+    EXPECT_EQ(editor.message, QStringLiteral("请选择具体的外部编辑器文件。"));
+    EXPECT_TRUE(editor.turnToOtherPage);
+    // Both bounds pass; the delay may be 0.
+    form = good;
+    form.NovelConnTimeOut = 200;
+    form.DelayTime = 0;
+    EXPECT_TRUE(model.CheckOptions(form).ok());
+}
+
+TEST_F(Options, SaveWritesTheThirtySixKeysInOrder)
+{
+    core::IniFile seed;
+    seed.setValue(QStringLiteral("Main"), QStringLiteral("BgColor"), QStringLiteral("#123456"));
+    seed.setValue(QStringLiteral("Chm"), QStringLiteral("chmList"), QStringLiteral("0"));
+    ASSERT_TRUE(seed.save(ctx.IniFilePath));
+
+    tools::OptionsForm form = model.LoadOptions();
+    form.NovelChmPath = QStringLiteral("  ") + home.file(QStringLiteral("chm")) + QStringLiteral("  ");
+    form.DelayTime = 0;
+    form.intervalIndex = OptionsModel::intervalIndexOf(QStringLiteral("90"));
+    form.flags[QStringLiteral("bIsAutoMin")] = true;
+    form.charsetIndex = 1;
+    form.chmAuthor = QStringLiteral(" 我 ");
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_EQ(ctx.settings.NovelChmPath, home.file(QStringLiteral("chm")));
+    EXPECT_EQ(ctx.settings.IntervalTime, QStringLiteral("60"));
+    EXPECT_EQ(ctx.settings.DelayTime, QStringLiteral("0"));
+    EXPECT_EQ(ctx.settings.bIsAutoMin, QStringLiteral("1"));
+    EXPECT_EQ(ctx.settings.charset, QStringLiteral("big5"));
+    EXPECT_EQ(ctx.settings.chmAuthor, QStringLiteral("我"));
+
+    core::IniFile ini;
+    ASSERT_TRUE(ini.load(ctx.IniFilePath));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("BgColor")), QStringLiteral("#123456"));
+    EXPECT_EQ(ini.value(QStringLiteral("Chm"), QStringLiteral("chmList")), QStringLiteral("0"));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("IntervalTime")), QStringLiteral("60"));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("charset")), QStringLiteral("big5"));
+    const QString text = ini.toText();
+    const QStringList order = {QStringLiteral("bIsNovelNewDown="), QStringLiteral("ArticleStyle="),
+                               QStringLiteral("IntervalTime="),    QStringLiteral("bIsIERButton="),
+                               QStringLiteral("charset="),         QStringLiteral("bIsAutoMin=")};
+    for (int i = 1; i < order.size(); ++i)
+        EXPECT_LT(text.indexOf(order[i - 1]), text.indexOf(order[i])) << qPrintable(order[i]);
+}
+
+TEST_F(Options, TrayFollowsOnlyAChange)
+{
+    int added = 0;
+    int removed = 0;
+    model.addTrayIcon = [&] { ++added; };
+    model.removeTrayIcon = [&] { ++removed; };
+    for (const char* before : {"1", "0"}) {
+        ctx.settings.bIsNotify = QString::fromUtf8(before);
+        tools::OptionsForm form = model.LoadOptions();
+        ASSERT_TRUE(model.SaveOptions(form));
+    }
+    EXPECT_EQ(added + removed, 0);
+    tools::OptionsForm form = model.LoadOptions();
+    form.flags[QStringLiteral("bIsNotify")] = true;
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_EQ(added, 1);
+    form = model.LoadOptions();
+    form.flags[QStringLiteral("bIsNotify")] = false;
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_EQ(removed, 1);
+}
+
+TEST_F(Options, AutostartAndHandoffEntries)
+{
+    tools::DesktopEntries entries(home.file(QStringLiteral("config")), home.file(QStringLiteral("data")));
+    entries.programPath = QStringLiteral("/opt/my \"app\"/pelvora");
+    entries.dataFolder.clear();
+    model.entries = &entries;
+
+    tools::OptionsForm form = model.LoadOptions();
+    form.flags[QStringLiteral("bIsAutoStart")] = false;
+    form.flags[QStringLiteral("bIsIERButton")] = false;
+    ASSERT_TRUE(model.SaveOptions(form)) << "clearing entries that never existed is no failure";
+    EXPECT_FALSE(QFileInfo::exists(entries.autostartPath()));
+
+    form.flags[QStringLiteral("bIsAutoStart")] = true;
+    form.flags[QStringLiteral("bIsIERButton")] = true;
+    ASSERT_TRUE(model.SaveOptions(form));
+    const QString autostart = QString::fromUtf8(home.read(QStringLiteral("config/autostart/pelvora.desktop")));
+    EXPECT_TRUE(autostart.contains(QStringLiteral("Exec=\"/opt/my \\\\\"app\\\\\"/pelvora\"\n")))
+        << qPrintable(autostart);
+    const QString handoff = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
+    EXPECT_TRUE(handoff.contains(QStringLiteral("addnew\" %u"))) << qPrintable(handoff);
+
+    // An entry already there is left as the user made it; clearing the option removes it.
+    home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), "mine");
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_EQ(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")), QByteArray("mine"));
+    form.flags[QStringLiteral("bIsAutoStart")] = false;
+    form.flags[QStringLiteral("bIsIERButton")] = false;
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_FALSE(QFileInfo::exists(entries.autostartPath()));
+    EXPECT_FALSE(QFileInfo::exists(entries.handoffPath()));
+
+    // A data folder of its own is handed on to the started program.
+    entries.programPath = QStringLiteral("/usr/bin/pelvora");
+    entries.dataFolder = QStringLiteral("/home/u/novels");
+    ASSERT_TRUE(entries.setAutostart(true));
+    EXPECT_TRUE(QString::fromUtf8(home.read(QStringLiteral("config/autostart/pelvora.desktop")))
+                    .contains(QStringLiteral("Exec=\"env\" \"PELVORA_HOME=/home/u/novels\" \"/usr/bin/pelvora\"")));
+}
+
+TEST_F(Options, FailedOutsideWriteIsReported)
+{
+    home.write(QStringLiteral("config"), "a file where the folder should be");
+    tools::DesktopEntries entries(home.file(QStringLiteral("config")), home.file(QStringLiteral("data")));
+    model.entries = &entries;
+    tools::OptionsForm form = model.LoadOptions();
+    form.flags[QStringLiteral("bIsAutoStart")] = true;
+    QString error;
+    EXPECT_FALSE(model.SaveOptions(form, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("autostart")));
+    EXPECT_TRUE(QFileInfo::exists(ctx.IniFilePath)) << "book.ini is written all the same";
+}
+
+TEST_F(Options, TemplateFollowsTheStyle)
+{
+    ctx.ArticleTemplate = QStringLiteral("before");
+    ctx.settings.ArticleStyle = QStringLiteral("简洁样式");
+    model.ReloadArticleTemplate();
+    EXPECT_EQ(ctx.ArticleTemplate, download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm")));
+    EXPECT_FALSE(ctx.ArticleTemplate.isEmpty());
+
+    home.write(QStringLiteral("usermodel/Mine/chaptermodel.htm"), "<p>[[Content]]</p>");
+    model.LoadOptions();
+    ctx.settings.ArticleStyle = QStringLiteral("Mine");
+    model.ReloadArticleTemplate();
+    EXPECT_EQ(ctx.ArticleTemplate, QStringLiteral("<p>[[Content]]</p>"));
+    // Style names of user folders are compared exactly; an unknown one keeps the template.
+    ctx.settings.ArticleStyle = QStringLiteral("mine");
+    model.ReloadArticleTemplate();
+    EXPECT_EQ(ctx.ArticleTemplate, QStringLiteral("<p>[[Content]]</p>"));
+}
