@@ -216,3 +216,22 @@ TEST_F(Reading, StartUpReopensTheLastChapterReadAndMarksIt)
     EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));
     EXPECT_EQ(navigations.last().fileName(), QString::number(ids[2]) + ".htm");
 }
+
+class ReadingInAChineseFolder : public LibraryFixture
+{
+protected:
+    QString subFolder() const override { return QStringLiteral("小说 数据"); }
+};
+
+TEST_F(ReadingInAChineseFolder, LinksIntoTheChapterStoreAreStillRecognised)
+{
+    ChapterView::attach(*window);
+    addNovel("000001", "甲", QVariant());
+    const qint64 id = addChapter("000001", "一", "0");
+    ASSERT_TRUE(window->FillNavTree());
+    click("栏目000001");
+    const QUrl link = QUrl::fromLocalFile(ctx->ProgramFolder + QStringLiteral("/chm/000001/%1.htm").arg(id));
+    EXPECT_TRUE(link.toString(QUrl::FullyEncoded).contains("%20"));
+    EXPECT_TRUE(window->Web1_BeforeNavigate2(QUrl(link.toString(QUrl::FullyEncoded))));
+    EXPECT_EQ(readFlag(id), QStringLiteral("1"));
+}

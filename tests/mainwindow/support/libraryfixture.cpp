@@ -8,7 +8,8 @@ namespace testsupport {
 
 void LibraryFixture::SetUp()
 {
-    ctx = std::make_unique<core::ProgramContext>(dir.path());
+    ctx = std::make_unique<core::ProgramContext>(subFolder().isEmpty() ? dir.path()
+                                                                       : dir.path() + QLatin1Char('/') + subFolder());
     ctx->setMessageSink(&sink);
     registry = std::make_unique<core::Registry>(dir.file(QStringLiteral("registry.ini")));
     ASSERT_EQ(mainwindow::Startup::loadSettingsAndDatabase(*ctx, *registry), mainwindow::Startup::Result::Ok);

@@ -19,6 +19,8 @@ class LibraryFixture : public ::testing::Test
 {
 protected:
     void SetUp() override;
+    // The data folder below the temporary folder ("" for the temporary folder itself).
+    virtual QString subFolder() const { return QString(); }
 
     void addCategory(const QString& code, const QString& name);
     void addNovel(const QString& id, const QString& name, const QVariant& category, const QString& finished = "0",
