@@ -1,0 +1,436 @@
+#include "chapters/chaptercommands.h"
+
+#include "chapters/chaptermerger.h"
+#include "chapters/chapterordering.h"
+#include "chapters/chapterpages.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "mainwindow/bookwindow.h"
+
+namespace chapters {
+
+namespace {
+const QString kNovelKey = QStringLiteral("栏目");
+const QString kChapterKey = QStringLiteral("章节");
+const QString kCategoryKey = QStringLiteral("组别");
+} // namespace
+
+QString ChapterCommands::novelId() const
+{
+    const QString key = book_.tree().selectedKey();
+    return key.startsWith(kNovelKey) && key.size() > kNovelKey.size() ? key.mid(kNovelKey.size()) : QString();
+}
+
+QList<int> ChapterCommands::selectedPositions() const
+{
+    QList<int> positions;
+    for (int p = 1; p <= book_.list().count(); ++p)
+        if (book_.isRowSelected(p))
+            positions << p;
+    return positions;
+}
+
+QList<qint64> ChapterCommands::selectedIds() const
+{
+    QList<qint64> ids;
+    for (int p : selectedPositions())
+        ids << book_.chapterIdAt(p);
+    return ids;
+}
+
+int ChapterCommands::chapterPosition() const
+{
+    const int current = book_.currentPosition();
+    return book_.isRowSelected(current) ? current : book_.FirstSelectedIndex();
+}
+
+mainwindow::ListRow ChapterCommands::rowFor(qint64 id) const
+{
+    mainwindow::ListRow row;
+    row.key = kChapterKey + QString::number(id);
+    core::Recordset& rs = ctx_.SharedRecordset1;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select Title, DownDate, DownTime, ComeFrom, Volume, WordNums, bIsRead "
+                                            "from book_novelcontent where id=?"),
+                             ctx_.DBConnection, {id}) ||
+        rs.atEnd())
+        return row;
+    const bool read = core::FieldText(rs.field(6)) == QLatin1String("1");
+    const qint64 length = core::FieldInt(rs.field(5));
+    row.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
+    row.bold = !read;
+    row.cells = {core::FieldText(rs.field(0)),
+                 core::FieldText(rs.field(1)).left(10) + QLatin1Char(' ') + core::FieldText(rs.field(2)).left(5),
+                 core::FieldText(rs.field(3)), core::FieldText(rs.field(4)),
+                 length ? QString::number(length) : QString()};
+    return row;
+}
+
+void ChapterCommands::writeListPage(const QString& novelId)
+{
+    core::NovelRecord rec;
+    if (!core::LoadNovelRecord(ctx_, novelId, rec))
+        return;
+    download::ChapterPageWriter pages(ctx_);
+    download::NovelPageWriter(ctx_, pages).WriteListPage(rec);
+}
+
+void ChapterCommands::reloadList()
+{
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void ChapterCommands::refreshNode(const QString& novelId)
+{
+    const int node = book_.tree().indexOfKey(kNovelKey + novelId);
+    if (node)
+        book_.SetChangeTreeViewText(node);
+}
+
+bool ChapterCommands::rowRead(int position) const
+{
+    return book_.list().row(position).picture == QLatin1String("Read");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// One chapter
+
+void ChapterCommands::showNewChapter(qint64 id, int position)
+{
+    mainwindow::BookListModel& list = book_.list();
+    const int at = position >= 1 && position <= list.count() ? position : list.count() + 1;
+    book_.clearListSelection();
+    list.insertListRow(at, rowFor(id));
+    book_.selectRow(at, true);
+    book_.setCurrentRow(at);
+    emit book_.scrollToRow(at);
+    // The counts come from the database, whatever the node's text holds.
+    refreshNode(novelId());
+}
+
+void ChapterCommands::propertiesChanged(int position, qint64 id, const QString& oldTitle, const QString& oldUrl)
+{
+    const QString novel = novelId();
+    if (novel.isEmpty())
+        return;
+    const mainwindow::ListRow row = rowFor(id);
+    mainwindow::BookListModel& list = book_.list();
+    if (position >= 1 && position <= list.count()) {
+        for (int c = 0; c < 3; ++c)
+            list.setCell(position, c + 2, row.cells[c]);
+    }
+    const QString title = row.cells[0];
+    const QString url = row.cells[2];
+    if (url != oldUrl) {
+        book_.clearListSelection();
+        book_.selectRow(position, true);
+        if (book_.reDownloadChapters)
+            book_.reDownloadChapters();
+    } else if (title != oldTitle) {
+        const QString path = ChapterPages::pagePath(ctx_, novel, id);
+        if (core::FileExists(path)) {
+            QString error;
+            if (!ChapterPages::writePage(ctx_, path, ChapterPages::retitle(core::ReadTextFile(path), title), &error))
+                ctx_.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
+        }
+        if (refreshPane)
+            refreshPane();
+    }
+    writeListPage(novel);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Merging and splitting
+
+void ChapterCommands::mnuContentTogether_Click()
+{
+    const QString novel = novelId();
+    if (novel.isEmpty() || book_.list().count() == 0)
+        return;
+    const QList<int> positions = selectedPositions();
+    if (positions.size() < 2) {
+        ctx_.message(ChapterMerger::tooFewText(), core::MessageIcon::Exclamation);
+        return;
+    }
+    if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterMerger::confirmText()))
+        return;
+    const int first = positions.first();
+    const QString title = book_.list().row(first).cells[0];
+    qint64 length = 0;
+    if (!ChapterMerger(ctx_).merge(novel, selectedIds(), title, length))
+        return;
+    writeListPage(novel);
+    reloadList();
+    book_.clearListSelection();
+    if (first <= book_.list().count()) {
+        book_.selectRow(first, true);
+        book_.setCurrentRow(first);
+        emit book_.scrollToRow(first);
+        book_.list().setCell(first, 6, QString::number(length));
+        if (book_.viewNovelContent)
+            book_.viewNovelContent(0, QString());
+    }
+    refreshNode(novel);
+}
+
+void ChapterCommands::splitDone(int position)
+{
+    const QString novel = novelId();
+    writeListPage(novel);
+    reloadList();
+    book_.clearListSelection();
+    if (position >= 1 && position <= book_.list().count()) {
+        book_.selectRow(position, true);
+        book_.setCurrentRow(position);
+        emit book_.scrollToRow(position);
+        if (book_.viewNovelContent)
+            book_.viewNovelContent(0, QString());
+    }
+    refreshNode(novel);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Ordering and moving
+
+void ChapterCommands::orderBy(int column)
+{
+    const QString novel = novelId();
+    mainwindow::BookListModel& list = book_.list();
+    if (novel.isEmpty() || list.count() == 0 || column < 2 || column > 4)
+        return;
+    const int n = list.count();
+    QList<qint64> ids;
+    for (int p = 1; p <= n; ++p)
+        ids << book_.chapterIdAt(p);
+    QList<int> order(n);
+    bool zeroFilled = false;
+    if (column == 3) {
+        for (int i = 0; i < n; ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return ids[a] < ids[b]; });
+    } else {
+        QStringList keys;
+        for (int p = 1; p <= n; ++p)
+            keys << list.row(p).cells[column == 2 ? 0 : 2];
+        if (column == 4)
+            keys = ChapterOrdering::addressSortKeys(keys, zeroFilled);
+        order = ChapterOrdering::sortedPositions(keys);
+    }
+    std::vector<mainwindow::ListRow> rows;
+    QList<qint64> sortedIds;
+    for (int i : std::as_const(order)) {
+        rows.push_back(list.row(i + 1));
+        sortedIds << ids[i];
+    }
+    list.setRows(std::move(rows));
+    ChapterOrdering(ctx_).renumber(sortedIds);
+    writeListPage(novel);
+    if (zeroFilled)
+        reloadList();
+}
+
+void ChapterCommands::moveBy(int step)
+{
+    const QString novel = novelId();
+    mainwindow::BookListModel& list = book_.list();
+    if (novel.isEmpty() || list.count() == 0)
+        return;
+    const int p = chapterPosition();
+    const int q = p + step;
+    if (p == 0 || q < 1 || q > list.count())
+        return;
+    const qint64 moving = book_.chapterIdAt(p);
+    const qint64 other = book_.chapterIdAt(q);
+    // The moving row leaves and comes back on the other side of its neighbour, with every column and its marks.
+    mainwindow::ListRow row = list.row(p);
+    list.removeListRow(p);
+    list.insertListRow(q, std::move(row));
+    book_.selectRow(q, true);
+    book_.selectRow(p, false);
+    book_.setCurrentRow(q);
+    emit book_.scrollToRow(q);
+    QList<qint64> order;
+    for (int i = 1; i <= list.count(); ++i)
+        order << book_.chapterIdAt(i);
+    ChapterOrdering(ctx_).exchange(moving, other, order);
+    writeListPage(novel);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Selecting and jumping
+
+void ChapterCommands::mnuSelectAll_Click()
+{
+    for (int p = 1; p <= book_.list().count(); ++p)
+        book_.selectRow(p, true);
+}
+
+void ChapterCommands::selectByRead(bool read)
+{
+    if (novelId().isEmpty())
+        return;
+    for (int p = 1; p <= book_.list().count(); ++p)
+        book_.selectRow(p, rowRead(p) == read);
+}
+
+void ChapterCommands::mnuSelectOther_Click()
+{
+    if (novelId().isEmpty())
+        return;
+    for (int p = 1; p <= book_.list().count(); ++p)
+        book_.selectRow(p, !book_.isRowSelected(p));
+}
+
+void ChapterCommands::mnuSelSingleLine_Click()
+{
+    if (novelId().isEmpty())
+        return;
+    for (int p = 1; p <= book_.list().count(); ++p)
+        book_.selectRow(p, p % 2 == 1);
+}
+
+void ChapterCommands::jumpTo(int position)
+{
+    if (position < 1 || position > book_.list().count())
+        return;
+    book_.clearListSelection();
+    book_.selectRow(position, true);
+    book_.setCurrentRow(position);
+    emit book_.scrollToRow(position);
+    book_.ListView1_ItemClick();
+}
+
+void ChapterCommands::mnuSelectLast_Click()
+{
+    jumpTo(book_.list().count());
+}
+
+void ChapterCommands::mnuSelectNotRead_Click()
+{
+    if (novelId().isEmpty() || book_.list().count() == 0)
+        return;
+    book_.clearListSelection();
+    for (int p = 1; p <= book_.list().count(); ++p) {
+        if (book_.list().row(p).bold) {
+            jumpTo(p);
+            return;
+        }
+    }
+    ctx_.message(QStringLiteral("没有未读章节"), core::MessageIcon::Exclamation);
+}
+
+void ChapterCommands::mnuTitleWidth_Click()
+{
+    const auto& columns = book_.list().columns();
+    QString* values[] = {&ctx_.settings.TitleWidth1, &ctx_.settings.TitleWidth2, &ctx_.settings.TitleWidth3,
+                         &ctx_.settings.TitleWidth4, &ctx_.settings.TitleWidth5};
+    bool ok = true;
+    for (int i = 0; i < 5; ++i) {
+        const int width = i + 1 < int(columns.size()) ? columns[i + 1].width : 0;
+        *values[i] = QString::number(width);
+        ok =
+            core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("TitleWidth%1").arg(i + 1), *values[i]) &&
+            ok;
+    }
+    if (ok)
+        ctx_.message(QStringLiteral("保存完成"), core::MessageIcon::Information);
+    else
+        ctx_.message(QStringLiteral("保存失败"), core::MessageIcon::Exclamation);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Volume names
+
+QString ChapterCommands::lastVolume(const QString& novelId)
+{
+    core::Recordset& rs = ctx_.SharedRecordset2;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select Volume from book_novelcontent where NovelID=? and Volume is not "
+                                            "null and trim(Volume)<>'' order by displayorder desc limit 1"),
+                             ctx_.DBConnection, {novelId}) ||
+        rs.atEnd())
+        return QString();
+    return core::FieldText(rs.field(0));
+}
+
+bool ChapterCommands::setVolume(const QString& name)
+{
+    const QString volume = name.trimmed();
+    const QList<int> positions = selectedPositions();
+    const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
+        for (int p : positions)
+            if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novelcontent set Volume=? where id=?"),
+                                  {volume, book_.chapterIdAt(p)}))
+                return false;
+        return true;
+    });
+    if (!committed)
+        return false;
+    for (int p : positions)
+        book_.list().setCell(p, 5, volume);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Between novels, series
+
+void ChapterCommands::chaptersMoved(const QString& target, bool copied)
+{
+    const QString novel = novelId();
+    if (!target.isEmpty()) {
+        writeListPage(target);
+        refreshNode(target);
+        if (!copied)
+            refreshNode(novel);
+    }
+    writeListPage(novel);
+    reloadList();
+}
+
+void ChapterCommands::seriesAdded(const QList<qint64>& ids)
+{
+    book_.clearListSelection();
+    mainwindow::BookListModel& list = book_.list();
+    for (qint64 id : ids) {
+        list.insertListRow(list.count() + 1, rowFor(id));
+        book_.selectRow(list.count(), true);
+    }
+    if (!ids.isEmpty())
+        book_.setCurrentRow(list.count() - int(ids.size()) + 1);
+    refreshNode(novelId());
+}
+
+QString ChapterCommands::selectedCategoryCode() const
+{
+    const mainwindow::NavTreeModel& tree = book_.tree();
+    const int selected = tree.selected();
+    if (!tree.isValidIndex(selected))
+        return QString();
+    const QString key = tree.node(selected).key;
+    if (key.startsWith(kCategoryKey))
+        return key.mid(2);
+    if (key.startsWith(kNovelKey) && key.size() > 2) {
+        const int parent = tree.node(selected).parent;
+        if (tree.isValidIndex(parent) && tree.node(parent).key.startsWith(kCategoryKey))
+            return tree.node(parent).key.mid(2);
+    }
+    return QString();
+}
+
+void ChapterCommands::novelsAdded(const QList<std::pair<QString, QString>>& novels, const QString& code)
+{
+    mainwindow::NavTreeModel& tree = book_.tree();
+    int parent = code.isEmpty() ? tree.indexOfKey(kNovelKey) : tree.indexOfKey(kCategoryKey + code);
+    for (const auto& [id, name] : novels)
+        tree.add(parent, kNovelKey + id, name, QStringLiteral("Book"));
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(tree.selected());
+}
+
+} // namespace chapters

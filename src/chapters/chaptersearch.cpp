@@ -1,0 +1,150 @@
+#include "chapters/chaptersearch.h"
+
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace chapters {
+
+QString ChapterSearch::query(const QString& novelName, const QString& title)
+{
+    if (title.startsWith(u'第'))
+        return QStringLiteral("title: (") + novelName + QLatin1Char(' ') + title + QLatin1Char(')');
+    return QStringLiteral("title: (《") + novelName + QStringLiteral("》 ") + title + QStringLiteral(" 第)");
+}
+
+QString ChapterSearch::requestAddress(const QString& novelName, const QString& title) const
+{
+    return engineAddress + QStringLiteral("/s?wd=") + core::UrlEncodeAnsi(query(novelName, title));
+}
+
+QString ChapterSearch::getValidContentTitle(const QString& resultTitle, const QString& searchedTitle)
+{
+    for (const QString& word : QStringLiteral("百度,博客,娱乐").split(QLatin1Char(',')))
+        if (!searchedTitle.contains(word) && resultTitle.contains(word))
+            return QString();
+    return resultTitle;
+}
+
+bool ChapterSearch::parseResults(const QString& page, const QString& searchedTitle, QStringList& urls,
+                                 QStringList& titles)
+{
+    QString blocks = core::RegExpMatchList(page, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
+    if (blocks.isEmpty())
+        return false;
+    blocks.chop(2);
+    const QStringList parts = blocks.split(QStringLiteral("||"));
+    urls.clear();
+    titles.clear();
+    for (const QString& part : parts) {
+        QString url, title;
+        if (!part.isEmpty()) {
+            url = core::GetBetween(part, QStringLiteral("href=\""), QStringLiteral("\""));
+            title = core::GetBetween(part, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
+            title = core::HtmlDecode(core::RegExpRemove(QStringLiteral("<[\\s\\S]+?>"), title));
+            title = getValidContentTitle(title, searchedTitle);
+        }
+        urls << url;
+        titles << title;
+    }
+    return true;
+}
+
+bool ChapterSearch::CheckContentUrl(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+QString ChapterSearch::DecodeHtml(const QByteArray& bytes, QString& charset)
+{
+    QString text;
+    if (!charset.isEmpty()) {
+        charset = charset.toLower();
+        text = core::BytesToText(bytes, charset);
+    } else {
+        QString gb = QStringLiteral("gb2312");
+        text = core::BytesToText(bytes, gb);
+        auto clean = [](QString cs, bool question) {
+            cs = cs.section(QLatin1Char(' '), 0, 0);
+            for (const char* c : {"/", "\"", "'"})
+                cs.remove(QLatin1String(c));
+            if (question)
+                cs.remove(QLatin1Char('?'));
+            return cs;
+        };
+        QString cs = core::GetBetween(text, QStringLiteral("charset="), QStringLiteral(">"));
+        cs = cs.isEmpty() ? QString() : clean(cs, false);
+        if (cs.isEmpty()) {
+            cs = core::GetBetween(text, QStringLiteral("encoding="), QStringLiteral(">"));
+            cs = cs.isEmpty() ? QString() : clean(cs, true);
+        }
+        if (cs.isEmpty())
+            cs = QStringLiteral("gb2312");
+        charset = cs;
+        if (cs.toLower() != QLatin1String("gb2312"))
+            text = core::BytesToText(bytes, charset);
+    }
+    if (!charset.isEmpty() && charset.toLower() != QLatin1String("gb2312")) {
+        text.replace(charset, QStringLiteral("gb2312"));
+        text.replace(charset.toUpper(), QStringLiteral("gb2312"));
+    }
+    return text;
+}
+
+void ChapterSearch::stop()
+{
+    stopped_ = true;
+    emit stopRequested();
+}
+
+QByteArray ChapterSearch::HttpGetBytes(const QString& address, QString& charset)
+{
+    timedOut_ = false;
+    stopped_ = false;
+    const QUrl url(address);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        timedOut_ = true;
+        return QByteArray();
+    }
+    searching_ = true;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = nam_.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut_ = true;
+        loop.quit();
+    });
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(this, &ChapterSearch::stopRequested, &loop, &QEventLoop::quit);
+    timer.start(timeOutMs);
+    if (!reply->isFinished() && !stopped_)
+        loop.exec();
+    QByteArray body;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isFinished() && !timedOut_ && !stopped_ && reply->error() == QNetworkReply::NoError && status < 400) {
+        const QString type = QString::fromLatin1(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+        charset = core::AfterLast(type, QStringLiteral("charset=")).trimmed();
+        body = reply->readAll();
+    } else {
+        reply->abort();
+        if (!stopped_)
+            timedOut_ = true;
+    }
+    reply->deleteLater();
+    searching_ = false;
+    return body;
+}
+
+} // namespace chapters

@@ -1,0 +1,55 @@
+// Cutting the body of one chapter into pieces, at every match of a pattern or every so many characters, and
+// storing each piece as a new chapter right after it (the chapter itself stays as it was).
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace chapters {
+
+class ChapterSplitter
+{
+public:
+    struct Piece
+    {
+        QString title;
+        QString text;
+    };
+
+    explicit ChapterSplitter(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+    static QString emptyPatternText() { return QStringLiteral("拆分字符不能为空"); }
+    static QString notNumberText() { return QStringLiteral("字数必须为数字"); }
+    static QString tooSmallText() { return QStringLiteral("字数不能小于50"); }
+    static QString noMatchText() { return QStringLiteral("没有符合条件的章节"); }
+    static QString tooLargeText() { return QStringLiteral("字数大于章节总字数"); }
+    static QString confirmText(int count)
+    {
+        return QStringLiteral("您确定将此章节拆分为") + QString::number(count) + QStringLiteral("个章节吗?");
+    }
+
+    // The pieces at the matches of the pattern, titled from their own text; count is the number of matches + 1
+    // (what the question names). Empty when nothing matched or the pattern is not valid.
+    static QList<Piece> piecesByPattern(const QString& body, const QString& pattern, int& count);
+    // Pieces of n characters titled title + "-" + their number; a cut that falls inside a tag or an entity moves to
+    // just after it, so no piece holds broken markup.
+    static QList<Piece> piecesByLength(const QString& body, int n, const QString& title);
+
+    static QString GetPartTitle(const QString& piece);
+    static QString GetPlainText(const QString& html);
+
+    // Makes room after the chapter (shift later chapters by `shift`) and stores the pieces as rows and pages, all in
+    // one transaction: a page that cannot be written rolls everything back and removes the pages written. Returns
+    // the new ids, empty on failure.
+    QList<qint64> store(const QString& novelId, qint64 chapterId, const QString& comeFrom, const QList<Piece>& pieces,
+                        int shift);
+
+private:
+    core::ProgramContext& ctx_;
+};
+
+} // namespace chapters

@@ -1,0 +1,152 @@
+#include "chapters/chaptercommands.h"
+#include "chapters/chaptermerger.h"
+#include "chapters/chaptersdb.h"
+#include "chapters/chaptersplitter.h"
+
+using chapters::ChapterCommands;
+using chapters::ChapterMerger;
+using chapters::ChapterSplitter;
+
+class MergeSplitTest : public ChaptersDb
+{
+protected:
+    void SetUp() override
+    {
+        ChaptersDb::SetUp();
+        for (int i = 1; i <= 9; ++i)
+            ids << chapter(i == 3 ? "a<b" : QStringLiteral("第%1章").arg(i), i, QStringLiteral("C%1").arg(i));
+        openWindow();
+        commands = std::make_unique<ChapterCommands>(*ctx, *book);
+    }
+    QList<qint64> ids;
+    std::unique_ptr<ChapterCommands> commands;
+};
+
+TEST_F(MergeSplitTest, MergeJoinsBodiesIntoTheFirstAndRemovesTheOthers)
+{
+    select({3, 5, 9});
+    sink.answer = true;
+    commands->mnuContentTogether_Click();
+    EXPECT_EQ(sink.questions.value(0), ChapterMerger::confirmText());
+    const QString merged = pageText(ids[2]);
+    EXPECT_TRUE(merged.contains("<!--BookContent Start-->C3C5C9<!--BookContent End-->")) << qPrintable(merged);
+    EXPECT_TRUE(merged.contains("<font class=\"article_title\">a&lt;b</font>")) << qPrintable(merged);
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[2]}).toInt(), 6);
+    EXPECT_EQ(order(), QList<qint64>({ids[0], ids[1], ids[2], ids[3], ids[5], ids[6], ids[7]}));
+    EXPECT_FALSE(QFile::exists(pagePath("000123", ids[4])));
+    EXPECT_FALSE(QFile::exists(pagePath("000123", ids[8])));
+    EXPECT_EQ(listIds(), order());
+    EXPECT_TRUE(book->isRowSelected(3));
+    EXPECT_EQ(book->list().row(3).cells[4], "6");
+    const QString list = core::ReadTextFile(home.file("chm/000123/List.htm"));
+    EXPECT_TRUE(list.contains(QString::number(ids[2]) + ".htm"));
+    EXPECT_FALSE(list.contains(QString::number(ids[4]) + ".htm"));
+}
+
+TEST_F(MergeSplitTest, MergeRefusesFewerThanTwoAndKeepsEverythingOnCancel)
+{
+    select({2});
+    commands->mnuContentTogether_Click();
+    EXPECT_EQ(sink.messages.value(0), ChapterMerger::tooFewText());
+    select({1, 2});
+    sink.answer = false;
+    commands->mnuContentTogether_Click();
+    EXPECT_EQ(order().size(), 9);
+    EXPECT_TRUE(pageText(ids[1]).contains("C2"));
+}
+
+TEST_F(MergeSplitTest, TitleInsideABodyTakesTheFirstTitle)
+{
+    page("000123", ids[1], "x[[title]]y", "第2章");
+    ASSERT_TRUE(core::WriteTextFile("no markers", pagePath("000123", ids[0])));
+    qint64 length = 0;
+    ASSERT_TRUE(ChapterMerger(*ctx).merge("000123", {ids[0], ids[1]}, "首", length));
+    // A page without markers gives its whole text; the body's placeholder shows the first title.
+    EXPECT_TRUE(pageText(ids[0]).contains("no markersx首y"));
+}
+
+TEST_F(MergeSplitTest, MergeThatCannotWriteDeletesNothing)
+{
+    // A folder where the merged page should go: the write fails whoever runs the test.
+    QFile::remove(pagePath("000123", ids[0]));
+    ASSERT_TRUE(QDir().mkpath(pagePath("000123", ids[0])));
+    qint64 length = 0;
+    EXPECT_FALSE(ChapterMerger(*ctx).merge("000123", {ids[0], ids[1]}, "t", length));
+    EXPECT_FALSE(sink.messages.isEmpty());
+    EXPECT_EQ(order().size(), 9);
+    EXPECT_TRUE(pageText(ids[1]).contains("C2"));
+}
+
+TEST_F(MergeSplitTest, SplitThatCannotWriteLeavesNoRows)
+{
+    // The next id's page path is taken by a folder.
+    const qint64 next = value("select seq from sqlite_sequence where name='book_novelcontent'").toLongLong() + 1;
+    ASSERT_TRUE(QDir().mkpath(pagePath("000123", next + 1)));
+    const auto pieces = ChapterSplitter::piecesByLength(QString(200, 'x'), 50, "T");
+    EXPECT_TRUE(ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces, 4).isEmpty());
+    EXPECT_EQ(order(), ids);
+    EXPECT_FALSE(QFile::exists(pagePath("000123", next)));
+}
+
+TEST_F(MergeSplitTest, SplitByPatternMakesPiecesAfterTheChapter)
+{
+    const QString body = "序言<br>第一章 开始<br>正文一第二章：继续<br>正文二";
+    int count = 0;
+    const auto pieces = ChapterSplitter::piecesByPattern(body, "第.{1,10}章", count);
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(pieces.size(), 3);
+    EXPECT_EQ(pieces[0].title, "序言");
+    EXPECT_EQ(pieces[1].title, "第一章 开始");
+    EXPECT_EQ(pieces[2].title, "第二章");
+    EXPECT_EQ(pieces[0].text + pieces[1].text + pieces[2].text, body);
+
+    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[3], "http://h/4.htm", pieces, count);
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_EQ(displayOrders(made), QList<qint64>({5, 6, 7}));
+    EXPECT_EQ(displayOrders({ids[4], ids[8]}), QList<qint64>({8, 12}));
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {made[1]}).toInt(), pieces[1].text.size());
+    EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {made[2]}).toString(), "http://h/4.htm");
+    EXPECT_TRUE(pageText(made[2]).contains("<font class=\"article_title\">第二章</font>"));
+    EXPECT_EQ(value("select bIsRead from book_novelcontent where id=?", {made[0]}).toString(), "0");
+
+    commands->splitDone(4);
+    EXPECT_EQ(listIds().mid(3, 4), QList<qint64>({ids[3], made[0], made[1], made[2]}));
+    EXPECT_TRUE(book->isRowSelected(4));
+}
+
+TEST_F(MergeSplitTest, SplitPatternEdges)
+{
+    int count = 0;
+    // A body beginning with the first match: k pieces, the question counts k + 1.
+    auto pieces = ChapterSplitter::piecesByPattern("第一章 甲第二章 乙", "第.{1,3}章", count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(pieces.size(), 2);
+    EXPECT_TRUE(ChapterSplitter::piecesByPattern("abc", "(", count).isEmpty());
+    EXPECT_TRUE(ChapterSplitter::piecesByPattern("", "第.{1,10}章", count).isEmpty());
+    const QString long70 = QString(70, QChar(u'字'));
+    EXPECT_EQ(ChapterSplitter::GetPartTitle(long70), QString(59, QChar(u'字')));
+    EXPECT_EQ(ChapterSplitter::GetPartTitle("，开头：后"), "，开头");
+}
+
+TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)
+{
+    const QString plain(1000, QChar(u'x'));
+    const auto pieces = ChapterSplitter::piecesByLength(plain, 300, "T");
+    ASSERT_EQ(pieces.size(), 4);
+    EXPECT_EQ(pieces[3].text.size(), 100);
+    EXPECT_EQ(pieces[3].title, "T-4");
+    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces, int(pieces.size()));
+    EXPECT_EQ(displayOrders({ids[1]}), QList<qint64>({6})); // shifted by exactly four
+    EXPECT_EQ(made.size(), 4);
+
+    const QString marked = QString(48, 'a') + "<br>" + QString(48, 'b') + "&nbsp;" + QString(60, 'c');
+    const auto cut = ChapterSplitter::piecesByLength(marked, 50, "M");
+    for (const auto& p : cut) {
+        EXPECT_EQ(p.text.count('<'), p.text.count('>')) << qPrintable(p.text);
+        EXPECT_FALSE(p.text.endsWith("&nb")) << qPrintable(p.text);
+    }
+    QString joined;
+    for (const auto& p : cut)
+        joined += p.text;
+    EXPECT_EQ(joined, marked);
+}
