@@ -102,7 +102,7 @@ bool MusicPlayer::mnuMusicPrev_Click()
 void MusicPlayer::mnuMusicPause_Click()
 {
     bIsMusicStop = false;
-    if (menu_.pauseCaption == QLatin1String("暂停")) {
+    if (menu_.pauseCaption == QStringLiteral("暂停")) {
         menu_.pauseCaption = QStringLiteral("继续");
         player_.pause();
     } else {
