@@ -102,7 +102,7 @@ TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
         waitUntil([&] { return floodDone && received == sent; }, 20000);
         --open;
     };
-    waitUntil([&] { return floodDone && received == sent && !window.dialogOpen; }, 30000);
+    waitUntil([&] { return floodDone && received == sent && window.dialogs >= 1 && !window.dialogOpen; }, 30000);
     flood.join();
     waitUntil([&] { return received == sent; }, 5000);
     EXPECT_EQ(sent, kMessages);

@@ -1,0 +1,72 @@
+// Joins the pieces around the main window to frmBook: the main toolbar's dispatch and the launchers, the
+// customisation of the browser toolbar, the hand-off from a later start, the boss key, the tray's 打开 and the
+// new-chapter popup.
+#pragma once
+
+#include "mainwindow/bosskey.h"
+#include "mainwindow/chrome/frmmessage.h"
+#include "mainwindow/handoff.h"
+#include "mainwindow/launchers.h"
+#include "mainwindow/maintoolbar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+
+namespace mainwindow {
+
+class BrowserToolbar;
+class InstanceGuard;
+class frmBook;
+
+class BookChrome : public QObject
+{
+    Q_OBJECT
+public:
+    BookChrome(frmBook& window, BrowserToolbar& browserToolbar);
+    ~BookChrome() override;
+
+    HandOff& handOff() { return handOff_; }
+    BossKey& bossKey() { return bossKey_; }
+    MainToolbar& mainToolbar() { return mainToolbar_; }
+    Launchers& launchers() { return launchers_; }
+    frmMessage* popup() const { return popup_; }
+
+    // A later start's hand-off arrives in the hand-off field.
+    void listen(InstanceGuard& guard);
+    // The add-novel dialog shows, in either mode; until the library joins its own answer, a showing add-novel
+    // window counts.
+    std::function<bool()> novelDialogOpen;
+
+    // 打开: a minimised window comes back maximised; a window in any other state is left as it is.
+    void mnuViewTray_Click();
+    // The popup of a newly stored chapter (not modal); shown once, it follows the newest chapter itself.
+    void showNewChapterMessage();
+    void closePopup();
+
+    void mnuAbout_Click();
+    void mnuDayTip_Click();
+    void mnuToolbarDefine_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Joins a main-toolbar button or item once the command it runs stands.
+    void joinToolbar(const QString& changed);
+    void runCommand(const QString& name);
+    bool addNovelShowing() const;
+
+    frmBook& window_;
+    BrowserToolbar& browserToolbar_;
+    HandOff handOff_;
+    BossKey bossKey_;
+    MainToolbar mainToolbar_;
+    Launchers launchers_;
+    QPointer<frmMessage> popup_;
+    QSet<QString> joined_;
+};
+
+} // namespace mainwindow
