@@ -1,0 +1,147 @@
+#include "../core/toolsdb.h"
+
+#include "core/inifile.h"
+#include "core/widgets/updown.h"
+#include "tools/ui/frmbookset.h"
+#include "tools/ui/frmdbmaintain.h"
+#include "tools/ui/frmplaylist.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using Dialogs = ToolsDb;
+
+TEST_F(Dialogs, OptionsDialogChecksAndStores)
+{
+    QDir(home.path()).mkpath(QStringLiteral("out"));
+    ctx->settings.NovelChmPath = home.file(QStringLiteral("out"));
+    tools::OptionsModel model(*ctx);
+    {
+        tools::frmBookSet dialog(*ctx, model);
+        EXPECT_EQ(dialog.SSTab1->count(), 5);
+        EXPECT_EQ(dialog.SSTab1->currentIndex(), 0);
+        EXPECT_FALSE(dialog.cmdFilter->isEnabled()) << "no filter dialog joined";
+        QCheckBox* setGood = dialog.checks.value(QStringLiteral("bIsNovelSetGood"));
+        ASSERT_TRUE(setGood->isChecked());
+        setGood->setChecked(false);
+        EXPECT_FALSE(dialog.cboArticleStyle->isEnabled());
+        EXPECT_EQ(dialog.cboArticleStyle->currentText(), QStringLiteral("普通样式")) << "the selection stays";
+
+        dialog.checks.value(QStringLiteral("bIsOtherEditor"))->setChecked(true);
+        dialog.cmdOK->click();
+        EXPECT_EQ(dialog.SSTab1->currentIndex(), 4);
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("请选择具体的外部编辑器文件。"));
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+
+        dialog.txtOtherEditor->setText(QStringLiteral(" /usr/bin/editor "));
+        dialog.spins.value(QStringLiteral("NovelConnTimeOut"))->textBox()->setText(QStringLiteral("201"));
+        dialog.cmdOK->click();
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("连接超时数应该在5与200之间"));
+
+        dialog.spins.value(QStringLiteral("NovelConnTimeOut"))->textBox()->setText(QStringLiteral("200"));
+        dialog.cboInterval->setCurrentIndex(3);
+        ctx->bIsCancel = true;
+        dialog.cmdOK->click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(ctx->bIsCancel);
+    }
+    core::IniFile ini;
+    ASSERT_TRUE(ini.load(ctx->IniFilePath));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("NovelConnTimeOut")), QStringLiteral("200"));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("IntervalTime")), QStringLiteral("120"));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("bIsNovelSetGood")), QStringLiteral("0"));
+    EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("OtherEditor")), QStringLiteral("/usr/bin/editor"));
+
+    tools::frmBookSet again(*ctx, model);
+    EXPECT_FALSE(again.cboArticleStyle->isEnabled());
+    EXPECT_EQ(again.cboInterval->currentIndex(), 3);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&again, &escape);
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_EQ(again.result(), QDialog::Rejected);
+}
+
+TEST_F(Dialogs, WizardStepsAndBackup)
+{
+    addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
+    tools::frmDBMaintain wizard(*ctx);
+    EXPECT_EQ(wizard.lblOp->text(), QStringLiteral("数据维护"));
+    EXPECT_FALSE(wizard.cmdPrior->isEnabled());
+    wizard.optRestore->setChecked(true);
+    wizard.cmdNext->click();
+    EXPECT_EQ(wizard.step(), 2);
+    EXPECT_EQ(wizard.lblOp->text(), QStringLiteral("还原数据库"));
+    EXPECT_EQ(wizard.cmdNext->text(), QStringLiteral("开始"));
+    EXPECT_FALSE(wizard.fraBackup->isHidden());
+    wizard.txtPath->setText(QStringLiteral("x"));
+    wizard.cmdPrior->click();
+    EXPECT_EQ(wizard.step(), 0);
+    EXPECT_TRUE(wizard.txtPath->text().isEmpty());
+    EXPECT_TRUE(wizard.optRestore->isChecked());
+
+    wizard.optBackup->setChecked(true);
+    wizard.cmdNext->click();
+    wizard.cmdNext->click();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("请选择具体的文件路径"));
+    const QString backup = home.file(QStringLiteral("b.mis"));
+    wizard.txtPath->setText(backup);
+    wizard.cmdNext->click();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已备份到") + backup + QStringLiteral("中！"));
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+    EXPECT_TRUE(QFileInfo(backup).size() > 0);
+}
+
+TEST_F(Dialogs, WizardCompacts)
+{
+    tools::frmDBMaintain wizard(*ctx);
+    wizard.optRepair->setChecked(true);
+    wizard.cmdNext->click();
+    EXPECT_EQ(wizard.lblBackup->text(), QStringLiteral("建议您在开始前先备份数据库。"));
+    ctx->bIsCancel = true;
+    wizard.cmdNext->click();
+    EXPECT_TRUE(sink.messages.last().startsWith(QStringLiteral("压缩数据库成功！")));
+    EXPECT_EQ(wizard.lblBackup->text(), QStringLiteral("压缩完成"));
+    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
+{
+    QString lastFolder;
+    {
+        tools::frmPlayList dialog(*ctx, lastFolder);
+        dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}; };
+        dialog.cmdAdd->click();
+        EXPECT_EQ(dialog.ListView1->topLevelItemCount(), 2);
+        EXPECT_EQ(lastFolder, QStringLiteral("/m"));
+        dialog.cmdDelete->click();
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("请点选具体项进行移除"));
+        dialog.cmdCancel->click();
+    }
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_TRUE(ctx->arrays.MusicListEmpty);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("musiclist.dat"))));
+
+    tools::frmPlayList dialog(*ctx, lastFolder);
+    dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}; };
+    dialog.cmdAdd->click();
+    dialog.chkbIsRndPlay->setChecked(true);
+    dialog.ListView1->topLevelItem(0)->setSelected(true);
+    dialog.ListView1_DblClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(ctx->arrays.MusicList, (QStringList{QStringLiteral("/m/b.mp3"), QStringLiteral("/m/a.mp3")}));
+    EXPECT_EQ(ctx->arrays.MusicIndex, 0);
+    EXPECT_EQ(ctx->settings.bIsRndPlay, QStringLiteral("1"));
+}
