@@ -38,7 +38,8 @@ constexpr int kChapters = 2000;
 constexpr int kStored = 1990;
 const QString kListUrl = QStringLiteral("http://www.novel.example/book/1234/index.html");
 
-QByteArray contentsPage()
+// With `adScripts` every chapter link is followed by an inline script, as on pages that show an advert per line.
+QByteArray contentsPage(bool adScripts)
 {
     QString page = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
                                   "<title>目录</title><script>var a=1;</script></head><body>"
@@ -50,6 +51,8 @@ QByteArray contentsPage()
         page += QStringLiteral("<dd><a href=\"%1.html\" title=\"第%2章\">第%2章 山高水长，江湖路远</a></dd>\n")
                     .arg(1000000 + i)
                     .arg(i + 1);
+        if (adScripts)
+            page += QStringLiteral("<script>showAd(%1, 'line');</script>\n").arg(i);
     }
     page += QStringLiteral("</dl></div><div class=foot><a href=/about.html>关于我们</a></div></body></html>");
     return core::charset::toGbk(page);
@@ -84,7 +87,7 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     SilentView view;
     update::ChooseEveryChapter choice(view);
     update::NovelUpdater updater(ctx, arrays, state, nam, view, choice);
-    const QByteArray bytes = contentsPage();
+    const QByteArray bytes = contentsPage(st.range(0) != 0);
 
     qsizetype fresh = 0;
     for (auto _ : st) {
@@ -102,7 +105,7 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     st.counters["new"] = double(fresh);
     st.counters["bytes"] = double(bytes.size());
 }
-BENCHMARK(BM_ContentsPageToNewChapters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentsPageToNewChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

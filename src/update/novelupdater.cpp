@@ -486,10 +486,25 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
 
 void NovelUpdater::TakeScriptBlocks(QString& ListHtml)
 {
-    scripts_ = allMatches(ListHtml, QStringLiteral("<script[\\s\\S]+?</script>"));
-    hadScripts_ = !scripts_.isEmpty();
-    for (const QString& s : std::as_const(scripts_))
-        ListHtml.remove(s, Qt::CaseSensitive);
+    // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
+    // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
+    // opening tag of a block whose text held an earlier, shorter block.
+    static const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
+    const QList<core::Regex::Match> found = blocks.matchAll(ListHtml);
+    scripts_.clear();
+    hadScripts_ = !found.isEmpty();
+    if (hadScripts_) {
+        QString rest;
+        rest.reserve(ListHtml.size());
+        qsizetype from = 0;
+        for (const core::Regex::Match& m : found) {
+            scripts_.append(m.captured());
+            rest.append(QStringView(ListHtml).mid(from, m.start() - from));
+            from = m.end();
+        }
+        rest.append(QStringView(ListHtml).mid(from));
+        ListHtml = rest;
+    }
     pageText_ = ListHtml;
 }
 

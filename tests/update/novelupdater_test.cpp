@@ -430,6 +430,25 @@ TEST_F(NovelUpdaterTest, LoadNovelRuleDerivesAddressesAndTakesTheSitesVolumeMark
     EXPECT_EQ(state.CurNovel.BaseUrl, QStringLiteral("http://book.example.com/b/c"));
 }
 
+TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)
+{
+    QString page = QStringLiteral("<a href=1.htm>一</a><SCRIPT>ad(1)</SCRIPT><a href=2.htm>二</a><script>ad(1)</script>"
+                                  "<script src=x.js><script>ad(1)</script><a href=3.htm>三</a><script>open(");
+    updater->TakeScriptBlocks(page);
+    EXPECT_EQ(updater->scriptList(), QStringList({"<SCRIPT>ad(1)</SCRIPT>", "<script>ad(1)</script>",
+                                                  "<script src=x.js><script>ad(1)</script>"}));
+    EXPECT_EQ(page, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a><script>open("));
+
+    // One inline script per chapter line.
+    QString lines;
+    for (int i = 0; i < 5000; ++i)
+        lines += QStringLiteral("<a href=%1.htm>%1</a><script>ad(%1)</script>\n").arg(i);
+    updater->TakeScriptBlocks(lines);
+    EXPECT_EQ(updater->scriptList().size(), 5000);
+    EXPECT_FALSE(lines.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(lines.endsWith(QStringLiteral("<a href=4999.htm>4999</a>\n")));
+}
+
 TEST_F(NovelUpdaterTest, NoCacheParameter)
 {
     const QString a = updater->AppendNoCacheParam("http://host/list.asp?id=5");
