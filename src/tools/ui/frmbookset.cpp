@@ -161,8 +161,11 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SSTab1);
-    layout->addWidget(row({new QWidget, cmdOK, cmdCancel}));
-    layout->itemAt(1)->widget()->layout()->setAlignment(Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
 
     connect(checks.value(QStringLiteral("bIsNovelSetGood")), &QCheckBox::toggled, cboArticleStyle,
             &QWidget::setEnabled);

@@ -81,6 +81,7 @@ frmDBMaintain::frmDBMaintain(core::ProgramContext& ctx, QWidget* parent) : QDial
     cmdNext = new QPushButton(QStringLiteral("下一步"), this);
     cmdNext->setDefault(true);
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(8, 0, 8, 0);
     buttons->addStretch();
     buttons->addWidget(cmdPrior);
     buttons->addWidget(cmdCancel);
