@@ -10,9 +10,16 @@
 
 namespace tools {
 
-MediaAudioPlayer::MediaAudioPlayer(QObject* parent)
-    : QObject(parent), player_(new QMediaPlayer(this)), output_(new QAudioOutput(this))
+MediaAudioPlayer::MediaAudioPlayer(QObject* parent) : QObject(parent) {}
+
+QMediaPlayer* MediaAudioPlayer::player()
 {
+    // Made on first use: the audio engine's start costs the program's start nothing while no music plays.
+    if (player_)
+        return player_;
+    player_ = new QMediaPlayer(this);
+    output_ = new QAudioOutput(this);
+    output_->setVolume(volume_);
     player_->setAudioOutput(output_);
     // Only the end of a track is a stop the player acts on; a stop it asked for itself is not.
     connect(player_, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
@@ -26,6 +33,7 @@ MediaAudioPlayer::MediaAudioPlayer(QObject* parent)
         if (error != QMediaPlayer::NoError && failed)
             failed();
     });
+    return player_;
 }
 
 MediaAudioPlayer::~MediaAudioPlayer() = default;
@@ -37,13 +45,13 @@ bool MediaAudioPlayer::setFileName(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    player_->setSource(QUrl::fromLocalFile(path));
+    player()->setSource(QUrl::fromLocalFile(path));
     return true;
 }
 
 bool MediaAudioPlayer::play()
 {
-    if (player_->source().isEmpty())
+    if (!player_ || player_->source().isEmpty())
         return false;
     ended_ = false;
     player_->play();
@@ -52,17 +60,19 @@ bool MediaAudioPlayer::play()
 
 void MediaAudioPlayer::pause()
 {
-    player_->pause();
+    if (player_)
+        player_->pause();
 }
 
 void MediaAudioPlayer::stop()
 {
-    player_->stop();
+    if (player_)
+        player_->stop();
 }
 
 int MediaAudioPlayer::playState() const
 {
-    if (ended_)
+    if (ended_ || !player_)
         return 0;
     switch (player_->playbackState()) {
     case QMediaPlayer::PlayingState:
@@ -77,12 +87,14 @@ int MediaAudioPlayer::playState() const
 void MediaAudioPlayer::setVolume(int hundredthsOfDecibel)
 {
     // Hundredths of a decibel to a linear factor: 0 is full, -400 about 0.63, -1600 about 0.16.
-    output_->setVolume(float(std::pow(10.0, hundredthsOfDecibel / 2000.0)));
+    volume_ = float(std::pow(10.0, hundredthsOfDecibel / 2000.0));
+    if (output_)
+        output_->setVolume(volume_);
 }
 
 double MediaAudioPlayer::currentPosition() const
 {
-    return player_->position() / 1000.0;
+    return player_ ? player_->position() / 1000.0 : 0.0;
 }
 
 } // namespace tools

@@ -26,11 +26,12 @@ public:
     void setVolume(int hundredthsOfDecibel) override;
     double currentPosition() const override;
 
-    QMediaPlayer* player() const { return player_; }
+    QMediaPlayer* player();
 
 private:
-    QMediaPlayer* player_;
-    QAudioOutput* output_;
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* output_ = nullptr;
+    float volume_ = 1.0f;
     QString fileName_;
     bool ended_ = false;
 };
