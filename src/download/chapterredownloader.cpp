@@ -137,7 +137,7 @@ void ChapterReDownloader::mnuPic2TxtReNew_Click()
             continue;
         const QString prefix = novelId + QLatin1Char('_') + QString::number(id) + QLatin1Char('_');
         for (const QString& name : std::as_const(names))
-            if (QFileInfo(name).fileName().startsWith(prefix))
+            if (QFileInfo(name).fileName().contains(prefix))
                 core::DeleteFileIfExists(folder + QLatin1Char('/') + QFileInfo(name).fileName());
     }
     state_.bIsSkipExistPic = false;

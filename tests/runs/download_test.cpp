@@ -81,6 +81,23 @@ TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)
     EXPECT_TRUE(view.statuses.contains("<<测试小说>>更新完毕"));
     EXPECT_EQ(list.rowCount(), 12); // each stored chapter got its row in the shown list
     EXPECT_EQ(list.rows.last().data.title, "第12章");
+    // The empty pane took the progress page, and its cells followed.
+    EXPECT_TRUE(view.shown.contains("<title>Pelvora下载列表</title>"));
+    EXPECT_EQ(view.cells.value("downloadview11"), update::ProgressPage::doneText());
+}
+
+TEST_F(DownloadRunTest, AChapterOnScreenStaysWhileTheProgressPageIsKeptUpToDate)
+{
+    ctx->settings.MultGetNums = "3";
+    serve("/n9", chaptersOf("/n9", 1, 5));
+    addNovel("000009", url("/n9/list.htm"));
+    view.shown = "<html><head><title>第一章</title></head></html>";
+    update("000009");
+    EXPECT_EQ(view.shows, 0);
+    EXPECT_TRUE(view.cells.isEmpty());
+    EXPECT_EQ(state.DownListHtml.count(update::ProgressPage::queueDoneText()), 5);
+    service->ShowDownloadList(); // 当前下载列表 shows it on demand
+    EXPECT_EQ(view.shown, state.DownListHtml);
 }
 
 TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueuesAgain)
