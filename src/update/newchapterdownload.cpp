@@ -148,10 +148,11 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
                                      st.LinkVolumes.value(i), length);
         const bool stored = id > 0 && length > 0;
         if (stored) {
-            // Only a stored text counts as a new chapter.
+            // Only a stored text counts as a new chapter; a stored one is shown even when Stop came meanwhile.
             st.bIsNewContent = true;
             ++st.NewContentNums;
             ProgressPage::mark(st, s_.view, i, ProgressPage::doneText());
+            addNewChapterRow(id, i, length);
         }
         if (st.bIsStop)
             break;
@@ -160,7 +161,6 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             ProgressPage::mark(st, s_.view, i, ProgressPage::failedText());
             continue;
         }
-        addNewChapterRow(id, i, length);
         pauseBetweenChapters();
         downloadSubPages();
     }
@@ -264,7 +264,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
         const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
         const QString time = now.toString(QStringLiteral("HH:mm:ss"));
         st.ContentQueue.reserve(count);
-        core::InTransaction(ctx.DBConnection, [&] {
+        const bool inserted = core::InTransaction(ctx.DBConnection, [&] {
             for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
                 if (!isNew(st, i))
                     continue;
@@ -288,6 +288,11 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             }
             return true;
         });
+        if (!inserted) {
+            // The rows are not there: nothing may be fetched for them (the next update takes them as new).
+            st.ContentQueue.clear();
+            return;
+        }
         st.bIsNewContent = true;
 
         if (autoOrder) {
