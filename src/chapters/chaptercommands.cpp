@@ -12,6 +12,8 @@
 #include "download/novelpagewriter.h"
 #include "mainwindow/bookwindow.h"
 
+#include <QDateTime>
+
 namespace chapters {
 
 namespace {
@@ -100,6 +102,37 @@ bool ChapterCommands::rowRead(int position) const
 
 // ---------------------------------------------------------------------------------------------------------------
 // One chapter
+
+qint64 ChapterCommands::storeNewChapter(const QString& novelId, const QString& title, const QString& url, qint64 order,
+                                        bool insert)
+{
+    qint64 id = 0;
+    const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
+        if (insert && !core::ExecuteSQL(ctx_.DBConnection,
+                                        QStringLiteral("update book_novelcontent set displayorder=displayorder+1 where "
+                                                       "NovelID=? and Displayorder>=?"),
+                                        {novelId, order}))
+            return false;
+        core::ChapterRecord rec;
+        rec.NovelID = novelId;
+        rec.Title = title;
+        rec.ComeFrom = url;
+        rec.Displayorder = order;
+        rec.WordNums = 0;
+        id = core::InsertChapter(ctx_, rec);
+        return id > 0;
+    });
+    return committed ? id : 0;
+}
+
+bool ChapterCommands::UpdateNovelContentData(qint64 id, const QString& title, const QString& url)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return bool(core::ExecuteSQL(
+        ctx_.DBConnection,
+        QStringLiteral("update book_novelcontent set Title=?, ComeFrom=?, DownDate=?, DownTime=? where id=?"),
+        {title, url, now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")), id}));
+}
 
 void ChapterCommands::showNewChapter(qint64 id, int position)
 {

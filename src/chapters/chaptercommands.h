@@ -23,6 +23,9 @@ class ChapterCommands
 public:
     ChapterCommands(core::ProgramContext& ctx, mainwindow::BookWindow& book) : ctx_(ctx), book_(book) {}
 
+    core::ProgramContext& context() { return ctx_; }
+    mainwindow::BookWindow& book() { return book_; }
+
     // Reloads the page the browser pane shows (the window installs it).
     std::function<void()> refreshPane;
 
@@ -43,6 +46,11 @@ public:
     void reloadList();
 
     // ---- Adding, inserting and editing one chapter ----
+    // Stores a new chapter at `order`; with `insert` the chapters from that place on move down one first (one
+    // transaction). The new id, 0 on failure.
+    qint64 storeNewChapter(const QString& novelId, const QString& title, const QString& url, qint64 order, bool insert);
+    // New title and address of a chapter, dated now; read mark, volume, place and length stay.
+    bool UpdateNovelContentData(qint64 id, const QString& title, const QString& url);
     // The new chapter's row goes before `position` (0 appends), as the only selected row; the novel's node and the
     // status bar count it.
     void showNewChapter(qint64 id, int position);

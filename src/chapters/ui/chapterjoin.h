@@ -1,0 +1,67 @@
+// The chapter list's editing commands joined to the main window: each menu entry, toolbar button and key by name,
+// the dialogs they open, the column-header orderings, and the chapter choice that the update engine asks for.
+#pragma once
+
+#include "update/services.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QWidget;
+
+namespace core {
+class ProgramContext;
+}
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace chapters {
+
+class ChapterCommands;
+
+class ChapterJoin : public QObject
+{
+public:
+    using Join = std::function<void(const QString&, std::function<void()>)>;
+
+    // join: the window's joining of a command name with its handler; window: the dialogs' parent.
+    ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join);
+    ~ChapterJoin() override;
+
+    // The command names joined (menu entries and toolbar buttons).
+    static QStringList commandNames();
+
+    ChapterCommands& commands() { return *commands_; }
+    // The update engine's chapter choice: the dialog with the new chapters; false when cancelled or none checked.
+    bool ChooseChapters(QVector<update::ContentSelRecord>& sels, const QString& novelId);
+
+    // Set by the window: reload the browser pane; the novel's skip-list editor (entries taken off it come back as
+    // title and address); opening a web address.
+    std::function<void()> refreshPane;
+    std::function<QList<std::pair<QString, QString>>()> editSkipList;
+    std::function<void(const QString&)> openAddress;
+
+    // ---- The commands (also for tests) ----
+    void extNewContent_Click();
+    void extInsertContent_Click();
+    void extContentProp_Click();
+    void mnuVolumeSet_Click();
+    void mnuContentMove_Click();
+    void mnuBatchContent_Click();
+    void mnuBatchAddBook_Click();
+    void mnuContentApart_Click();
+
+private:
+    void addOrInsert(bool insert);
+    core::ProgramContext& ctx_;
+    mainwindow::BookWindow& book_;
+    QWidget* window_;
+    std::unique_ptr<ChapterCommands> commands_;
+    std::unique_ptr<QNetworkAccessManager> nam_;
+};
+
+} // namespace chapters

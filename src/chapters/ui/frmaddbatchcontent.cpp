@@ -1,0 +1,137 @@
+#include "chapters/ui/frmaddbatchcontent.h"
+
+#include "chapters/chaptercommands.h"
+#include "chapters/ui/dialogbuttons.h"
+#include "core/programcontext.h"
+#include "core/widgets/updown.h"
+#include "core/widgets/windowhelpers.h"
+#include "mainwindow/bookwindow.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace chapters {
+
+frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommands& commands, bool novels,
+                                       QWidget* parent)
+    : QDialog(parent), ctx_(ctx), commands_(commands), novels_(novels), NovelID(commands.novelId())
+{
+    setWindowTitle(novels ? QStringLiteral("添加成批小说") : QStringLiteral("添加成批章节"));
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("网址"), this), 0, 0);
+    txtUrl = new QLineEdit(this);
+    grid->addWidget(txtUrl, 0, 1, 1, 5);
+    grid->addWidget(new QLabel(QStringLiteral("例如：https://www.example.com/book/file(*).htm"), this), 1, 1, 1, 5);
+    grid->addWidget(new QLabel(QStringLiteral("从"), this), 2, 0);
+    txtFirst = new QLineEdit(this);
+    grid->addWidget(txtFirst, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("到"), this), 2, 2);
+    txtEnd = new QLineEdit(this);
+    grid->addWidget(txtEnd, 2, 3);
+    grid->addWidget(new QLabel(QStringLiteral("通配符长度"), this), 2, 4);
+    updLong = new core::widgets::UpDown(this);
+    updLong->setMin(ChapterSeries::kMinWidth);
+    updLong->setMax(ChapterSeries::kMaxWidth);
+    updLong->setValue(1);
+    updLong->setMinimumWidth(70);
+    grid->addWidget(updLong, 2, 5);
+    txtContent = new QPlainTextEdit(this);
+    txtContent->setReadOnly(true);
+    grid->addWidget(txtContent, 3, 0, 1, 6);
+    QHBoxLayout* buttons = DialogButtons::okCancel(this, cmdOK, cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    resize(560, 300);
+    core::widgets::SetFormFont(this);
+
+    mainwindow::BookListModel& list = commands_.book().list();
+    if (!novels && list.count() > 0)
+        txtUrl->setText(list.row(list.count()).cells[2]);
+    connect(txtUrl, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(txtFirst, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(txtEnd, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(updLong, &core::widgets::UpDown::Change, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(cmdOK, &QPushButton::clicked, this, &frmAddBatchContent::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+ChapterSeries::Input frmAddBatchContent::input() const
+{
+    return {txtUrl->text(), txtFirst->text(), txtEnd->text(), int(updLong->Value()), novels_};
+}
+
+void frmAddBatchContent::focus(ChapterSeries::Field field)
+{
+    switch (field) {
+    case ChapterSeries::Field::Url:
+        txtUrl->setFocus();
+        break;
+    case ChapterSeries::Field::First:
+        txtFirst->setFocus();
+        break;
+    case ChapterSeries::Field::End:
+        txtEnd->setFocus();
+        break;
+    case ChapterSeries::Field::Width:
+        updLong->textBox()->setFocus();
+        break;
+    case ChapterSeries::Field::None:
+        break;
+    }
+}
+
+void frmAddBatchContent::UpdateBatchPreview()
+{
+    QString message;
+    ChapterSeries::Field field;
+    const ChapterSeries::Input in = input();
+    const QString text = ChapterSeries::preview(in, message, field);
+    if (!message.isEmpty()) {
+        ctx_.message(message, core::MessageIcon::Exclamation);
+        focus(field);
+        return; // the preview keeps its text
+    }
+    txtContent->setPlainText(text);
+}
+
+bool frmAddBatchContent::CheckBatchInput()
+{
+    ChapterSeries::Field field;
+    const QString message = ChapterSeries::check(input(), field);
+    if (message.isEmpty())
+        return true;
+    ctx_.message(message, core::MessageIcon::Exclamation);
+    focus(field);
+    return false;
+}
+
+void frmAddBatchContent::cmdOK_Click()
+{
+    if (!CheckBatchInput())
+        return;
+    ChapterSeries series(ctx_);
+    if (novels_) {
+        const QString code = commands_.selectedCategoryCode();
+        QList<std::pair<QString, QString>> made;
+        for (const ChapterSeries::NewNovel& n : series.addNovels(input(), code))
+            made.append({n.NovelID, n.NovelName});
+        if (made.isEmpty())
+            return;
+        commands_.novelsAdded(made, code);
+    } else {
+        chapters_ = series.addChapters(NovelID, input());
+        if (chapters_.isEmpty())
+            return;
+        commands_.seriesAdded(chapters_);
+    }
+    ctx_.bIsCancel = false;
+    accept();
+}
+
+} // namespace chapters

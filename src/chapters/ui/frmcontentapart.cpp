@@ -1,0 +1,111 @@
+#include "chapters/ui/frmcontentapart.h"
+
+#include "chapters/chaptercommands.h"
+#include "chapters/chapterpages.h"
+#include "chapters/chaptersplitter.h"
+#include "chapters/ui/dialogbuttons.h"
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
+#include "mainwindow/bookwindow.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace chapters {
+
+frmContentApart::frmContentApart(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), commands_(commands), NovelID(commands.novelId())
+{
+    setWindowTitle(QStringLiteral("拆分章节"));
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("拆分方式："), this), 0, 0, 1, 3);
+    optType[0] = new QRadioButton(QStringLiteral("按字符拆分"), this);
+    optType[1] = new QRadioButton(QStringLiteral("按字数拆分"), this);
+    txtCode = new QLineEdit(QStringLiteral("第.{1,10}章"), this);
+    txtWordNums = new QLineEdit(this);
+    grid->addWidget(optType[0], 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("字符"), this), 1, 1);
+    grid->addWidget(txtCode, 1, 2);
+    grid->addWidget(optType[1], 2, 0);
+    grid->addWidget(new QLabel(QStringLiteral("字数"), this), 2, 1);
+    grid->addWidget(txtWordNums, 2, 2);
+    optType[0]->setChecked(true);
+    QHBoxLayout* buttons = DialogButtons::okCancel(this, cmdOK, cmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    resize(420, sizeHint().height());
+    core::widgets::SetFormFont(this);
+    connect(cmdOK, &QPushButton::clicked, this, &frmContentApart::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    ctx_.bIsCancel = true;
+    mainwindow::BookWindow& book = commands_.book();
+    position_ = commands_.chapterPosition();
+    if (position_ > 0) {
+        ChapterID = book.chapterIdAt(position_);
+        ChapterTitle = book.list().row(position_).cells[0];
+        ComeFrom = book.list().row(position_).cells[2];
+    }
+}
+
+bool frmContentApart::CheckApartInput()
+{
+    if (optType[0]->isChecked()) {
+        if (txtCode->text().trimmed().isEmpty()) {
+            ctx_.message(ChapterSplitter::emptyPatternText(), core::MessageIcon::Exclamation);
+            txtCode->setFocus();
+            return false;
+        }
+        return true;
+    }
+    bool ok = false;
+    const double n = txtWordNums->text().trimmed().toDouble(&ok);
+    if (!ok || n < 50) {
+        ctx_.message(ok ? ChapterSplitter::tooSmallText() : ChapterSplitter::notNumberText(),
+                     core::MessageIcon::Exclamation);
+        txtWordNums->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void frmContentApart::cmdOK_Click()
+{
+    if (!CheckApartInput() || ChapterID <= 0)
+        return;
+    const QString body = ChapterPages::body(core::ReadTextFile(ChapterPages::pagePath(ctx_, NovelID, ChapterID)));
+    QList<ChapterSplitter::Piece> pieces;
+    int shift = 0;
+    if (optType[0]->isChecked()) {
+        pieces = ChapterSplitter::piecesByPattern(body, txtCode->text(), shift);
+        if (pieces.isEmpty()) {
+            ctx_.message(ChapterSplitter::noMatchText(), core::MessageIcon::Exclamation);
+            return;
+        }
+        if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterSplitter::confirmText(shift)))
+            return;
+    } else {
+        const int n = int(txtWordNums->text().trimmed().toDouble());
+        if (n > body.size()) {
+            ctx_.message(ChapterSplitter::tooLargeText(), core::MessageIcon::Exclamation);
+            txtWordNums->setFocus();
+            return;
+        }
+        pieces = ChapterSplitter::piecesByLength(body, n, ChapterTitle);
+        shift = int(pieces.size());
+    }
+    if (ChapterSplitter(ctx_).store(NovelID, ChapterID, ComeFrom, pieces, shift).isEmpty())
+        return;
+    commands_.splitDone(position_);
+    ctx_.bIsCancel = false;
+    accept();
+}
+
+} // namespace chapters

@@ -1,0 +1,49 @@
+// Moving the selected chapters of the main list: before another chapter of the novel, or to the end of another novel
+// (moved or copied).
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QWidget;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace chapters {
+
+class ChapterCommands;
+
+class frmMoveContent : public QDialog
+{
+    Q_OBJECT
+public:
+    frmMoveContent(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent = nullptr);
+
+    QRadioButton* optType[3];
+    QWidget *fra1, *fra2;
+    QLineEdit *txtFind, *txtBook;
+    QTreeWidget *ListView1, *lstViewBook;
+    QPushButton *cmdOK, *cmdCancel;
+
+    // The novel the chapters went to (empty within the novel) and whether they were copied, after OK.
+    QString target() const { return target_; }
+    bool copied() const;
+
+public slots:
+    void fillChapters();
+    void fillNovels();
+    void cmdOK_Click();
+
+private:
+    core::ProgramContext& ctx_;
+    ChapterCommands& commands_;
+    QString novelId_;
+    QString target_;
+};
+
+} // namespace chapters

@@ -1,0 +1,347 @@
+#include "chapters/chaptercommands.h"
+#include "chapters/chaptersdb.h"
+#include "chapters/chaptersearch.h"
+#include "chapters/ui/chapterjoin.h"
+#include "chapters/ui/frmaddbatchcontent.h"
+#include "chapters/ui/frmaddcontent.h"
+#include "chapters/ui/frmcontentapart.h"
+#include "chapters/ui/frmcontentsel.h"
+#include "chapters/ui/frmmovecontent.h"
+#include "chapters/ui/frmvolumeset.h"
+#include "core/widgets/updown.h"
+#include "support/fixtureserver.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace chapters;
+
+class DialogsTest : public ChaptersDb
+{
+protected:
+    void SetUp() override
+    {
+        ChaptersDb::SetUp();
+        ids << chapter("第一章", 1, "一", "http://h/1.htm", "1");
+        ids << chapter("第二章", 2, "二", "http://h/2.htm", "1");
+        ids << chapter("第三章", 3, "三", "http://h/3.htm", "1");
+        openWindow();
+        commands = std::make_unique<ChapterCommands>(*ctx, *book);
+        join = std::make_unique<ChapterJoin>(*ctx, *book, &window,
+                                             [this](const QString& name, auto handler) { handlers[name] = handler; });
+        book->reDownloadChapters = [this] { reDownloaded = commands->selectedIds(); };
+    }
+    // Runs `act` on the next modal dialog of type T once it shows.
+    template <typename T> void onDialog(std::function<void(T&)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            if (T* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+                act(*d);
+        });
+    }
+    QString nodeText() { return book->tree().node(book->tree().selected()).text; }
+
+    QList<qint64> ids;
+    QWidget window;
+    QNetworkAccessManager nam;
+    std::unique_ptr<ChapterCommands> commands;
+    std::unique_ptr<ChapterJoin> join;
+    QHash<QString, std::function<void()>> handlers;
+    QList<qint64> reDownloaded;
+};
+
+TEST_F(DialogsTest, EveryCommandIsJoinedByName)
+{
+    for (const QString& name : ChapterJoin::commandNames())
+        EXPECT_TRUE(handlers.contains(name)) << qPrintable(name);
+    EXPECT_TRUE(handlers.contains("tbrWeb.Goto"));
+    EXPECT_TRUE(bool(book->orderChapters));
+}
+
+TEST_F(DialogsTest, AddSuggestsTheNextTitleAndCountsTheNewChapter)
+{
+    onDialog<frmAddContent>([](frmAddContent& d) {
+        EXPECT_EQ(d.windowTitle(), "新增章节");
+        EXPECT_EQ(d.txtTitle->text(), "第四章");
+        d.txtUrl->setText("http://h/4.htm");
+        d.cmdOK->click();
+    });
+    handlers["extNewContent"]();
+    ASSERT_EQ(book->list().count(), 4);
+    const qint64 id = book->chapterIdAt(4);
+    EXPECT_EQ(value("select displayorder from book_novelcontent where id=?", {id}).toInt(), 4);
+    EXPECT_EQ(book->list().row(4).cells[0], "第四章");
+    EXPECT_EQ(nodeText(), "天下(1)");
+    EXPECT_EQ(reDownloaded, QList<qint64>({id}));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000123/List.htm")));
+}
+
+TEST_F(DialogsTest, InsertGoesBeforeTheChosenChapter)
+{
+    select({1});
+    frmAddContent d(*ctx, *commands, nam, frmAddContent::Mode::Insert, 1, &window);
+    EXPECT_EQ(d.windowTitle(), "插入章节");
+    d.txtTitle->setText("序");
+    d.cmdOK->click();
+    EXPECT_FALSE(ctx->bIsCancel);
+    const qint64 id = book->chapterIdAt(1);
+    EXPECT_EQ(order(), QList<qint64>({id, ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(displayOrders(order()), QList<qint64>({1, 2, 3, 4}));
+    EXPECT_EQ(commands->selectedIds(), QList<qint64>({id}));
+}
+
+TEST_F(DialogsTest, InputChecks)
+{
+    frmAddContent add(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    add.txtTitle->clear();
+    add.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "请输入章节标题或者章节网址");
+    add.txtUrl->setText("abc");
+    add.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "无效的章节网址");
+    EXPECT_EQ(order().size(), 3);
+    add.txtUrl->setText("/home/u/a.txt");
+    add.cmdOK->click();
+    EXPECT_EQ(order().size(), 4);
+    EXPECT_EQ(value("select Title from book_novelcontent where id=?", {order().last()}).toString(), "");
+
+    frmAddContent web(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    web.txtTitle->clear();
+    web.txtUrl->setText("https://h/5.htm");
+    web.cmdOK->click();
+    EXPECT_EQ(value("select Title from book_novelcontent where id=?", {order().last()}).toString(), "新章节1");
+
+    frmAddContent edit(*ctx, *commands, nam, frmAddContent::Mode::Edit, 2, &window);
+    EXPECT_EQ(edit.txtTitle->text(), "第二章");
+    edit.txtTitle->setText("  ");
+    edit.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "章节标题不能为空");
+}
+
+TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
+{
+    select({2});
+    ctx->DBConnection.exec("update book_novelcontent set Volume='卷', WordNums=9 where id=?", {ids[1]});
+    onDialog<frmAddContent>([](frmAddContent& d) {
+        d.txtTitle->setText("新<题>$1");
+        d.cmdOK->click();
+    });
+    handlers["extContentProp"]();
+    EXPECT_TRUE(pageText(ids[1]).contains("<font class=\"article_title\">新&lt;题&gt;$1</font>"));
+    EXPECT_TRUE(reDownloaded.isEmpty());
+    EXPECT_EQ(book->list().row(2).cells[0], "新<题>$1");
+    EXPECT_EQ(value("select Volume from book_novelcontent where id=?", {ids[1]}).toString(), "卷");
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[1]}).toInt(), 9);
+    EXPECT_EQ(value("select bIsRead from book_novelcontent where id=?", {ids[1]}).toString(), "1");
+
+    onDialog<frmAddContent>([](frmAddContent& d) {
+        d.txtUrl->setText("http://h/2b.htm");
+        d.cmdOK->click();
+    });
+    handlers["extContentProp"]();
+    EXPECT_EQ(reDownloaded, QList<qint64>({ids[1]}));
+
+    onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
+    handlers["extContentProp"]();
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {ids[1]}).toString(), "http://h/2b.htm");
+}
+
+TEST_F(DialogsTest, ClosingDuringASearchStopsItQuietly)
+{
+    testsupport::FixtureServer server;
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/s", never);
+    frmAddContent d(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    d.search().engineAddress = server.root();
+    d.show();
+    QTimer::singleShot(100, &d, [&d] {
+        EXPECT_FALSE(d.cmdOK->isEnabled());
+        d.close();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    d.cmdFind_Click();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_TRUE(d.search().stopped());
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(d.cmdOK->isEnabled());
+    QElapsedTimer wait;
+    wait.start();
+    while (d.isVisible() && wait.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/s",
+                    "<td class=f><a href=\"http://s/9.htm\"><font size=\"3\">x</a></table>"
+                    "<td class=f><a href=\"http://s/8.htm\"><font size=\"3\">y blog</a></table>",
+                    "text/html; charset=utf-8");
+    frmAddContent d(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    d.search().engineAddress = server.root();
+    d.txtTitle->setText("第九章");
+    d.chooseResult = [](const QStringList& urls, const QStringList& titles) {
+        EXPECT_EQ(titles.size(), 2);
+        return urls.value(0);
+    };
+    d.cmdFind_Click();
+    EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
+    EXPECT_EQ(d.txtTitle->text(), "第九章");
+    EXPECT_EQ(ctx->SearchResultKind, 2);
+}
+
+TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
+{
+    select({1, 3});
+    onDialog<frmVolumeSet>([](frmVolumeSet& d) {
+        d.txtVolume->setText("   ");
+        d.cmdOK->click();
+        d.txtVolume->setText(" 卷一 ");
+        d.cmdOK->click();
+    });
+    handlers["mnuVolumeSet"]();
+    EXPECT_EQ(sink.messages.value(0), "分卷名称不能为空");
+    EXPECT_EQ(value("select Volume from book_novelcontent where id=?", {ids[2]}).toString(), "卷一");
+    EXPECT_TRUE(value("select Volume from book_novelcontent where id=?", {ids[1]}).isNull());
+
+    onDialog<frmVolumeSet>([](frmVolumeSet& d) {
+        d.cmdLast->click();
+        EXPECT_EQ(d.txtVolume->text(), "卷一");
+        d.cmdCancel->click();
+    });
+    handlers["mnuVolumeSet"]();
+    EXPECT_TRUE(ctx->bIsCancel);
+}
+
+TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)
+{
+    QVector<update::ContentSelRecord> sels{{"t0", "u0", ""}, {"", "u1", ""}, {"t2", "u2", "v"}, {"t3", "u3", ""}};
+    onDialog<frmContentSel>([](frmContentSel& d) {
+        EXPECT_EQ(d.windowTitle(), "《天下》-选择下载的章节");
+        ASSERT_EQ(d.ListView1->topLevelItemCount(), 3);
+        EXPECT_EQ(d.ListView1->topLevelItem(1)->data(0, Qt::UserRole).toString(), "章节3");
+        d.ListView1->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+        d.chkNeedDelUrl->setChecked(true);
+        d.cmdOK->click();
+    });
+    ASSERT_TRUE(join->ChooseChapters(sels, "000123"));
+    EXPECT_EQ(sels[0].Url, "u0");
+    EXPECT_EQ(sels[1].Url, "u3");
+    EXPECT_TRUE(sels[2].Url.isEmpty());
+    EXPECT_TRUE(sels[3].Url.isEmpty());
+    EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000123'").toString(), "u2(t2)");
+    EXPECT_TRUE(frmContentSel::LastAutoNeedDelUrl);
+
+    onDialog<frmContentSel>([](frmContentSel& d) {
+        EXPECT_TRUE(d.chkNeedDelUrl->isChecked()); // remembered
+        d.chkNeedDelUrl->setChecked(false);
+        d.cmdAllNot->click();
+        d.cmdOK->click();
+    });
+    EXPECT_FALSE(join->ChooseChapters(sels, "000123"));
+    frmContentSel::LastAutoNeedDelUrl = false;
+}
+
+TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
+{
+    onDialog<frmAddBatchContent>([this](frmAddBatchContent& d) {
+        EXPECT_EQ(d.windowTitle(), "添加成批章节");
+        EXPECT_EQ(d.txtUrl->text(), "http://h/3.htm"); // the last chapter's address
+        d.txtUrl->setText("http://h/b/(*).htm");
+        d.txtFirst->setText("5");
+        d.txtEnd->setText("3");
+        d.updLong->setValue(2);
+        EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/05.htm\n...\nhttp://h/b/03.htm");
+        d.txtFirst->clear();
+        EXPECT_EQ(sink.messages.takeLast(), "起始值需要为数字值");
+        d.txtFirst->setText("5");
+        d.cmdOK->click();
+    });
+    handlers["mnuBatchContent"]();
+    EXPECT_EQ(book->list().count(), 6);
+    EXPECT_EQ(reDownloaded.size(), 3);
+    EXPECT_EQ(nodeText(), "天下(3)");
+
+    book->bIsDownloading = true;
+    handlers["mnuBatchContent"]();
+    EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
+    book->bIsDownloading = false;
+}
+
+TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
+{
+    book->tree().select(book->tree().indexOfKey("栏目"));
+    onDialog<frmAddBatchContent>([](frmAddBatchContent& d) {
+        EXPECT_EQ(d.windowTitle(), "添加成批小说");
+        d.txtUrl->setText("http://h/book/(*)/");
+        d.txtFirst->setText("7");
+        d.txtEnd->setText("9");
+        d.updLong->setValue(3);
+        d.cmdOK->click();
+    });
+    handlers["mnuBatchAddBook"]();
+    EXPECT_TRUE(ctx->DialogParam.isEmpty());
+    EXPECT_GT(book->tree().indexOfKey("栏目000124"), 0);
+    EXPECT_EQ(value("select count(*) from book_novel").toInt(), 4);
+}
+
+TEST_F(DialogsTest, SplitDialogChecksItsInput)
+{
+    select({2});
+    frmContentApart d(*ctx, *commands, &window);
+    d.optType[1]->setChecked(true);
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "字数必须为数字"}, {"49", "字数不能小于50"}, {"50", "字数大于章节总字数"}};
+    for (const auto& [text, message] : cases) {
+        d.txtWordNums->setText(text);
+        d.cmdOK->click();
+        EXPECT_EQ(sink.messages.takeLast(), QString::fromUtf8(message)) << text;
+    }
+    d.optType[0]->setChecked(true);
+    d.txtCode->setText(" ");
+    d.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "拆分字符不能为空");
+    d.txtCode->setText("二");
+    sink.answer = true;
+    d.cmdOK->click();
+    EXPECT_EQ(sink.questions.takeLast(), "您确定将此章节拆分为2个章节吗?");
+    EXPECT_EQ(order().size(), 4);
+    EXPECT_TRUE(book->isRowSelected(2));
+}
+
+TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
+{
+    novel("000200", "别's");
+    select({3});
+    frmMoveContent d(*ctx, *commands, &window);
+    EXPECT_EQ(d.ListView1->topLevelItemCount(), 3);
+    d.optType[1]->setChecked(true);
+    EXPECT_EQ(d.lstViewBook->topLevelItemCount(), 1);
+    d.txtBook->setText("'");
+    EXPECT_EQ(d.lstViewBook->topLevelItemCount(), 1);
+    d.txtBook->setText("%");
+    EXPECT_EQ(d.lstViewBook->topLevelItemCount(), 0);
+    d.txtBook->clear();
+    d.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "您没有选择具体项");
+    d.lstViewBook->topLevelItem(0)->setSelected(true);
+    d.cmdOK->click();
+    EXPECT_EQ(d.target(), "000200");
+    EXPECT_EQ(order("000200"), QList<qint64>({ids[2]}));
+
+    book->clearListSelection();
+    handlers["mnuContentMove"]();
+    EXPECT_EQ(sink.messages.takeLast(), "请选择具体项");
+}
