@@ -2,6 +2,7 @@
 // chapter deletion, the many-novel runs with the timer and the power-off, and the log pages.
 #include "runsfixture.h"
 
+#include "core/novelqueries.h"
 #include "core/settingsstore.h"
 
 #include <QDate>
@@ -244,6 +245,39 @@ TEST_F(CommandsTest, VolumeNamesAreRewrittenOnlyAfterConfirmation)
     partial->mnuOtherInfoReNew_Click(); // no rule set with information markers
     EXPECT_EQ(sink.messages.last(), "请先于小说正文标志设置中设定该网站的相应标志");
     EXPECT_FALSE(ctx->bIsGetOtherInfo);
+}
+
+TEST_F(CommandsTest, AuthorCommandRefreshesTheAuthorAlsoInTheBookcase)
+{
+    const QString rules = "<?xml version=\"1.0\" encoding=\"gb2312\"?><MESSAGE><SiteSign><name>本地</name><url>" +
+                          server.root() +
+                          "/</url><ListStart/><ListEnd/><ContentStart/><ContentEnd/><NeedDelStr/><VolumeStart/>"
+                          "<VolumeEnd/><BriefUrlStart>#</BriefUrlStart><BriefUrlEnd>#</BriefUrlEnd><AuthorStart>作者："
+                          "</AuthorStart><AuthorEnd>&lt;/span&gt;</AuthorEnd><BriefStart/><BriefEnd/>"
+                          "<BookImgUrlStart/><BookImgUrlEnd/></SiteSign></MESSAGE>";
+    data.write("sitesign.xml", core::charset::toGbk(rules));
+    server.addBytes("/ai/list.htm",
+                    QString("<html><body><span>作者：O'Brien张</span><!--LIST START--><a href=\"/ai/1.htm\">一</a>"
+                            "<!--LIST END--></body></html>")
+                        .toUtf8(),
+                    "text/html; charset=utf-8");
+    addNovel("000045", url("/ai/list.htm"));
+    exec("insert into pri_mynovel(MC,ZZ,WJLJ) values('测试小说','旧',?)", {core::BookcasePath(*ctx, "000045")});
+    selectNovel("000045");
+
+    sink.answer = false;
+    partial->mnuOtherInfoReNew_Click();
+    ASSERT_FALSE(sink.questions.isEmpty()) << sink.messages.join(",").toStdString();
+    EXPECT_EQ(sink.questions.last(), "此操作会覆盖当前设定好的作者、简介及封面信息，您确定吗？");
+    EXPECT_EQ(value("select ZZ from pri_mynovel").toString(), "旧");
+    EXPECT_FALSE(ctx->bIsGetOtherInfo);
+
+    sink.answer = true;
+    partial->mnuOtherInfoReNew_Click();
+    EXPECT_EQ(value("select Author from book_novel where NovelID='000045'").toString(), "O'Brien张");
+    EXPECT_EQ(value("select ZZ from pri_mynovel").toString(), "O'Brien张");
+    EXPECT_EQ(server.hits("/ai/1.htm"), 0); // author and cover only
+    EXPECT_TRUE(QFile::exists(data.file("chm/000045/List.htm")));
 }
 
 TEST_F(CommandsTest, UpdateAllVisitsUnfinishedNovelsByCategoryThenPowersOffOnce)
