@@ -30,7 +30,8 @@ public:
 
     // Marks cell n in DownListHtml and, while the pane shows the progress page, in the pane.
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
-    // Shows DownListHtml when the pane shows the progress page or nothing; otherwise keeps it for later.
+    // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
+    // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.
     static void show(const UpdateState& state, MainWindowView& view);
 };
 
