@@ -53,14 +53,18 @@ QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& refere
     QNetworkRequest req(url);
     req.setRawHeader("Referer", referer.toUtf8());
     req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // Followed without a guard: Qt goes only to http and https, and never from https down to http.
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(kMaxRedirects);
     return req;
 }
 
 QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer)
 {
-    QNetworkReply* reply = nam.get(buildRequest(url, referer));
+    // Sites still move pages from https to http; the guard lets those through too, and still only to the web.
+    QNetworkRequest req = buildRequest(url, referer);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkReply* reply = nam.get(req);
     guardRedirects(reply);
     return reply;
 }

@@ -52,10 +52,10 @@ public:
     void setLocalFolder(const QString& folder);
     QString localFolder() const { return localFolder_; }
 
-    // The request every fetch sends: Referer, a desktop browser's User-Agent, only http/https redirects.
+    // The request every fetch sends: Referer, a desktop browser's User-Agent, redirects followed only to http and
+    // https addresses and never from https to http.
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
-    // Sends that request. Its redirects are followed only to http and https addresses; a reply left without this
-    // answer to its redirect would wait until its time-out.
+    // Sends that request, also following redirects from https to http (still only to http and https addresses).
     static QNetworkReply* startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer);
     // True for an http or https address.
     static bool isWebAddress(const QString& url);

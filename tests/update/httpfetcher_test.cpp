@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,32 @@ TEST_F(HttpFetcherTest, FollowsWebRedirectsOnlyAndEndsLoops)
         EXPECT_TRUE(state.bIsGetFail) << path;
     }
     EXPECT_LT(server.hits("/loop-a") + server.hits("/loop-b"), 50); // bounded, not endless
+}
+
+TEST_F(HttpFetcherTest, RequestsOfTheParallelQueuesFollowWebRedirectsOnly)
+{
+    server.addBytes("/target.htm", "target");
+    server.addRedirect("/moved", "/target.htm");
+    server.addRedirect("/tofile", "file:///etc/passwd");
+    // A reply from the shared request, and one started with its redirect guard, as the parallel queues make them.
+    const auto fetch = [&](const QString& path, bool started) {
+        const QUrl url(server.url(path));
+        QNetworkReply* reply = started ? HttpFetcher::startGet(nam, url, url.toString())
+                                       : nam.get(HttpFetcher::buildRequest(url, url.toString()));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        const bool finished = reply->isFinished();
+        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray("failed");
+        reply->deleteLater();
+        return finished ? body : QByteArray("waiting");
+    };
+    for (bool started : {false, true}) {
+        EXPECT_EQ(fetch("/moved", started), QByteArray("target")) << started;
+        EXPECT_EQ(fetch("/tofile", started), QByteArray("failed")) << started;
+    }
 }
 
 TEST_F(HttpFetcherTest, RefusesOtherSchemesWithoutARequest)
