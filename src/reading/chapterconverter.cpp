@@ -1,0 +1,204 @@
+#include "reading/chapterconverter.h"
+
+#include "core/chinesescript.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "download/chaptercleaner.h"
+#include "download/chapterpagewriter.h"
+#include "mainwindow/bookwindow.h"
+#include "reading/pagefile.h"
+
+namespace reading {
+
+namespace {
+QString percent(int done, int total)
+{
+    return QString::number(total > 0 ? done * 100.0 / total : 0.0, 'f', 2);
+}
+} // namespace
+
+QString ChapterConverter::charsetFor(int mode)
+{
+    if (mode == ToBig5)
+        return QStringLiteral("big5");
+    if (mode == ToGb2312)
+        return QStringLiteral("gb2312");
+    return QString();
+}
+
+QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& page, int mode)
+{
+    switch (mode) {
+    case Restyle:
+        return download::ChapterCleaner(ctx.settings.charset).HtmlToCleanText(page);
+    case ToTraditional:
+    case ToBig5:
+        return core::ConvertChineseScript(page, true);
+    case ToSimplified:
+    case ToGb2312:
+        return core::ConvertChineseScript(page, false);
+    case Typeset:
+        return core::GetOwnStyledContent(page);
+    default:
+        return QStringLiteral("-1");
+    }
+}
+
+bool ChapterConverter::convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title,
+                                  int mode, const std::function<bool()>& stopped)
+{
+    download::ChapterPageWriter pages(ctx);
+    const QString path = pages.chapterFilePath(novelId, id);
+    // A missing chapter stays missing: converting nothing would only make an empty page.
+    if (path.isEmpty() || !core::FileExists(path))
+        return true;
+    const QString page = PageFile::read(path);
+    if (stopped())
+        return false;
+    const QString result = transform(ctx, page, mode);
+    if (stopped())
+        return false;
+    if (result != QLatin1String("-1")) {
+        QString novel = novelId;
+        QString charset = charsetFor(mode);
+        if (!pages.WriteNovelFile(id, result, title, novel, charset))
+            ctx.message(QStringLiteral("章节文件写入失败：") + pages.error(), core::MessageIcon::Exclamation);
+    }
+    return !stopped();
+}
+
+bool ChapterConverter::start(mainwindow::BookWindow& window)
+{
+    if (window.bIsDownloading || window.bIsMakeBook) {
+        window.ctx.message(QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"),
+                           core::MessageIcon::Exclamation);
+        return false;
+    }
+    window.bIsStop = false;
+    window.bIsMakeBook = true;
+    window.EnableButton();
+    return true;
+}
+
+void ChapterConverter::end(mainwindow::BookWindow& window)
+{
+    window.bIsMakeBook = false;
+    window.EnableButton();
+}
+
+bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
+{
+    if (!window.novelSelected())
+        return false;
+    const QString novelId = window.selectedNovelId();
+    const int first = window.FirstSelectedIndex();
+    if (window.list().count() == 0 || first == 0)
+        return false;
+    if (!start(window))
+        return false;
+    core::ProgramContext& ctx = window.ctx;
+    window.setStatusText(1, QStringLiteral("开始转换章节内容..."));
+    struct Item
+    {
+        qint64 id;
+        QString title;
+    };
+    QList<Item> items;
+    for (int p = 1; p <= window.list().count(); ++p) {
+        if (window.isRowSelected(p))
+            items.append({window.chapterIdAt(p), window.list().row(p).cells[0]});
+    }
+    auto stopped = [&window] { return window.bIsStop; };
+    int done = 0;
+    for (const Item& item : items) {
+        ctx.yieldEvents();
+        if (stopped()) {
+            end(window);
+            return false;
+        }
+        window.setStatusText(1, QStringLiteral("正在处理，总转换进度：") + percent(done, int(items.size())) +
+                                    QLatin1Char('%'));
+        if (!convertOne(ctx, novelId, item.id, item.title, mode, stopped)) {
+            end(window);
+            return false;
+        }
+        ++done;
+    }
+    end(window);
+    window.setStatusText(1, QStringLiteral("转换完成"));
+    return window.novelSelected() && window.selectedNovelId() == novelId && window.list().count() >= first;
+}
+
+void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
+{
+    const int count = window.list().count();
+    if (count == 0)
+        return;
+    QStringList novels;
+    for (int p = 1; p <= count; ++p) {
+        const QString key = window.list().row(p).key;
+        if (window.isRowSelected(p) && key.startsWith(QStringLiteral("栏目")) && key.size() > 2)
+            novels << key.mid(2);
+    }
+    if (!start(window))
+        return;
+    core::ProgramContext& ctx = window.ctx;
+    auto stopped = [&window] { return window.bIsStop; };
+    for (int done = 0; done < novels.size(); ++done) {
+        const QString& novelId = novels[done];
+        window.setStatusText(1, QStringLiteral("开始转换小说") + core::GetNovelName(ctx, novelId) +
+                                    QStringLiteral("中，总转换进度:") + percent(done, int(novels.size())) +
+                                    QLatin1Char('%'));
+        core::Recordset rows;
+        if (!core::OpenRecordset(rows,
+                                 QStringLiteral("SELECT id, Title FROM book_novelcontent WHERE NovelID = ? "
+                                                "ORDER BY displayorder"),
+                                 ctx.DBConnection, {novelId}))
+            continue;
+        for (; !rows.atEnd(); rows.MoveNext()) {
+            ctx.yieldEvents();
+            if (stopped() || !convertOne(ctx, novelId, rows.field(0).toLongLong(), rows.text(QStringLiteral("Title")),
+                                         Restyle, stopped)) {
+                end(window);
+                return;
+            }
+        }
+    }
+    end(window);
+    window.setStatusText(1, QStringLiteral("转换完成"));
+    ctx.message(QStringLiteral("转换完成"), core::MessageIcon::Information);
+}
+
+void ChapterConverter::mnuAllSetGood_Click(mainwindow::BookWindow& window)
+{
+    if (!window.novelSelected() || window.list().count() == 0)
+        return;
+    if (!start(window))
+        return;
+    core::ProgramContext& ctx = window.ctx;
+    const QString novelId = window.selectedNovelId();
+    window.setStatusText(1, QStringLiteral("正在转换章节内容..."));
+    QString marker = ctx.ProgramFolder + QStringLiteral("/css/style.css");
+    marker.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    download::ChapterPageWriter pages(ctx);
+    auto never = [] { return false; };
+    for (int p = 1; p <= window.list().count(); ++p) {
+        const qint64 id = window.chapterIdAt(p);
+        if (PageFile::read(pages.chapterFilePath(novelId, id)).contains(marker))
+            continue;
+        convertOne(ctx, novelId, id, window.list().row(p).cells[0], Restyle, never);
+    }
+    end(window);
+    if (window.novelSelected() && window.selectedNovelId() == novelId && window.list().count() > 0) {
+        window.clearListSelection();
+        window.selectRow(1, true);
+        window.setCurrentRow(1);
+        window.ListView1_ItemClick();
+    }
+    window.setStatusText(1, QStringLiteral("转换完成"));
+}
+
+} // namespace reading

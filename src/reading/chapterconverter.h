@@ -1,0 +1,43 @@
+// Rewrites stored chapter pages in place: the current reading style re-applied, the Chinese script converted (with
+// or without re-declaring the page as Big5 or GB2312), and the program's own pages typeset anew.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace core {
+class ProgramContext;
+}
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace reading {
+
+class ChapterConverter
+{
+public:
+    enum Mode { Restyle = 1, ToTraditional = 2, ToSimplified = 3, Typeset = 4, ToBig5 = 12, ToGb2312 = 13 };
+
+    // The page after the mode's transform; "-1" when nothing is to be written.
+    static QString transform(core::ProgramContext& ctx, const QString& page, int mode);
+    // The charset argument the page is written with for the mode.
+    static QString charsetFor(int mode);
+
+    // The selected chapters of the open novel. True when the pane should show its page again.
+    static bool ConvertChapters(mainwindow::BookWindow& window, int mode);
+    // Every chapter of each novel selected in the novel list, style re-applied.
+    static void extContentSetGood_Click(mainwindow::BookWindow& window);
+    // Every chapter of the open novel whose page does not name the data folder's /css/style.css.
+    static void mnuAllSetGood_Click(mainwindow::BookWindow& window);
+
+private:
+    // Refuses while a download or a build runs; otherwise marks the build as running until end().
+    static bool start(mainwindow::BookWindow& window);
+    static void end(mainwindow::BookWindow& window);
+    static bool convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title, int mode,
+                           const std::function<bool()>& stopped);
+};
+
+} // namespace reading

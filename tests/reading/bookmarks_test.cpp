@@ -1,0 +1,271 @@
+#include "libraryfixture.h"
+
+#include "core/bookmarks.h"
+#include "core/fileroutines.h"
+#include "reading/bookmarkmanager.h"
+#include "reading/bookmarkservice.h"
+#include "reading/pagefile.h"
+
+#include <QDir>
+
+using reading::BookmarkManager;
+using reading::BookmarkService;
+using testsupport::LibraryFixture;
+
+namespace {
+const QString kPage = QStringLiteral("<!DOCTYPE html>\n<html><head><!--Pelvora样式--><title>t</title></head><body>\n"
+                                     "<!--BookContent Start-->萧炎看着药老<!--BookContent End-->\n</body></html>");
+}
+
+class Bookmarks : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        addCategory("01", "玄幻");
+        addNovel("000012", "斗破苍穹", "01");
+        addNovel("000099", "别书", "01");
+        id = addChapter("000012", "第一章", "0");
+        other = addChapter("000012", "第二章", "0");
+        foreign = addChapter("000099", "外章", "0");
+        for (auto [novel, chapter] : {std::pair{QStringLiteral("000012"), id},
+                                      {QStringLiteral("000012"), other},
+                                      {QStringLiteral("000099"), foreign}})
+            core::WriteTextFile(kPage, pagePath(novel, QString::number(chapter) + ".htm"));
+    }
+    QString pagePath(const QString& novel, const QString& file)
+    {
+        QDir().mkpath(dir.file("chm/" + novel));
+        return dir.file("chm/" + novel + "/" + file);
+    }
+    BookmarkService::ShownPage shown(const QString& selection, qint64 chapter = 0, const QString& novel = "000012",
+                                     const QString& title = "第一章")
+    {
+        BookmarkService::ShownPage s;
+        s.novelId = novel;
+        s.novelName = novel == "000012" ? "斗破苍穹" : "别书";
+        s.chapterId = chapter ? chapter : id;
+        s.chapterTitle = title;
+        s.documentTitle = title;
+        s.url = QUrl::fromLocalFile(pagePath(novel, QString::number(s.chapterId) + ".htm"));
+        s.url.setQuery("op=read");
+        s.selection = selection;
+        return s;
+    }
+    // What the pane sends back: the anchor's place just before the selected text.
+    bool add(const BookmarkService::ShownPage& s, bool* reload = nullptr)
+    {
+        BookmarkService service(*ctx);
+        BookmarkService::Pending p;
+        if (!service.begin(s, p))
+            return false;
+        // The pane serialises the content as it is now, anchors already set included.
+        const QString file = page(s.chapterId, s.novelId);
+        const qsizetype from = file.indexOf("Start-->") + 8;
+        QString content = file.mid(from, file.indexOf("<!--BookContent End") - from);
+        const QString sel = s.selection.trimmed();
+        if (!sel.isEmpty())
+            content.replace(content.lastIndexOf(sel), sel.size(), BookmarkService::placeholder() + sel);
+        return service.finish(p, content, true, reload);
+    }
+    QString page(qint64 chapter, const QString& novel = QStringLiteral("000012"))
+    {
+        return reading::PageFile::read(pagePath(novel, QString::number(chapter) + ".htm"));
+    }
+    qint64 id = 0, other = 0, foreign = 0;
+};
+
+TEST_F(Bookmarks, TextBookmarksNumberPerPageAndTouchOnlyTheContent)
+{
+    ASSERT_TRUE(add(shown("萧炎")));
+    ASSERT_TRUE(add(shown(" 药老 ")));
+    const QString text = page(id);
+    EXPECT_TRUE(text.contains("<a name=001></a><img src=\"../bookmark.gif\"></img>萧炎"));
+    EXPECT_TRUE(text.contains("<a name=002></a><img src=\"../bookmark.gif\"></img>药老"));
+    EXPECT_TRUE(text.startsWith("<!DOCTYPE html>\n<html><head><!--Pelvora样式-->"));
+    EXPECT_TRUE(text.endsWith("<!--BookContent End-->\n</body></html>"));
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    ASSERT_EQ(ctx->arrays.Bookmarks.size(), 2);
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].name, QStringLiteral("《斗破苍穹》第一章 - 萧炎"));
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].url, QStringLiteral("000012/%1.htm").arg(id));
+    EXPECT_EQ(ctx->arrays.Bookmarks[1].strPos, QStringLiteral("002"));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("书签添加成功。"));
+}
+
+TEST_F(Bookmarks, RefusalsLeaveEverythingAsItWas)
+{
+    EXPECT_FALSE(add(shown(QString(21, QChar(u'字')))));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("您选择作为书签的字符数不能超过20个，请重新选择。"));
+    for (const char* title : {"书签列表", "下载日志", "Pelvora下载列表", "目录", "搜索结果"}) {
+        auto s = shown("萧炎");
+        s.documentTitle = QString::fromUtf8(title);
+        EXPECT_FALSE(add(s)) << title;
+    }
+    // A chapter whose title poses as a volume page of another path.
+    auto traversal = shown("萧炎");
+    traversal.documentTitle = "分卷阅读../../x-";
+    EXPECT_FALSE(add(traversal));
+    // The page claimed by the title is not the page shown.
+    auto fullText = shown("萧炎");
+    fullText.documentTitle = "全文阅读";
+    EXPECT_FALSE(add(fullText));
+    EXPECT_EQ(page(id), kPage);
+    EXPECT_FALSE(core::FileExists(dir.file("bookmark.xml")));
+
+    // Twenty characters are accepted; a page that has one takes no whole-page bookmark.
+    core::WriteTextFile(QStringLiteral("<!--BookContent Start-->") + QString(20, QChar(u'字')) +
+                            "<!--BookContent End-->",
+                        pagePath("000012", QString::number(other) + ".htm"));
+    BookmarkService service(*ctx);
+    BookmarkService::Pending p;
+    ASSERT_TRUE(service.begin(shown(QString(20, QChar(u'字')), other, "000012", "第二章"), p));
+    ASSERT_TRUE(service.finish(p, BookmarkService::placeholder() + QString(20, QChar(u'字')), true));
+    EXPECT_FALSE(add(shown("   ", other, "000012", "第二章")));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("书签已加入。"));
+}
+
+TEST_F(Bookmarks, WholePageBookmarkAndUnicodePageKeepsItsEncoding)
+{
+    ASSERT_TRUE(add(shown("")));
+    EXPECT_EQ(page(id), kPage);
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].name, QStringLiteral("《斗破苍穹》第一章"));
+    EXPECT_TRUE(ctx->arrays.Bookmarks[0].strPos.isEmpty());
+
+    core::WriteTextFileUnicode(kPage, pagePath("000012", QString::number(other) + ".htm"));
+    ASSERT_TRUE(add(shown("萧炎", other, "000012", "第二章")));
+    bool unicode = false;
+    const QString text = reading::PageFile::read(pagePath("000012", QString::number(other) + ".htm"), &unicode);
+    EXPECT_TRUE(unicode);
+    EXPECT_TRUE(text.contains("<img src=\"../bookmark.gif\"></img>萧炎看着药老"));
+}
+
+TEST_F(Bookmarks, OneBookmarkPerNovelTakesTheOthersOut)
+{
+    ASSERT_TRUE(add(shown("萧炎")));
+    ASSERT_TRUE(add(shown("药老", foreign, "000099", "外章")));
+    ctx->settings.bIsOneBookMark = "1";
+    bool reload = false;
+    ASSERT_TRUE(add(shown("药老", other, "000012", "第二章"), &reload));
+    EXPECT_TRUE(reload);
+    EXPECT_EQ(page(id), kPage);
+    EXPECT_TRUE(page(foreign, "000099").contains("<a name=001>"));
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    ASSERT_EQ(ctx->arrays.Bookmarks.size(), 2);
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].url, QStringLiteral("000099/%1.htm").arg(foreign));
+    EXPECT_EQ(ctx->arrays.Bookmarks[1].url, QStringLiteral("000012/%1.htm").arg(other));
+}
+
+TEST_F(Bookmarks, JumpTakesTheNewestOfTheNovel)
+{
+    BookmarkService service(*ctx);
+    EXPECT_TRUE(service.jumpTarget("000012").isEmpty());
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("本书尚未设书签"));
+    ASSERT_TRUE(add(shown("药老", other, "000012", "第二章")));
+    ASSERT_TRUE(add(shown("萧炎")));
+    ASSERT_TRUE(add(shown("药老", foreign, "000099", "外章")));
+    QUrl expected = QUrl::fromLocalFile(pagePath("000012", QString::number(id) + ".htm"));
+    expected.setFragment("001");
+    EXPECT_EQ(service.jumpTarget("000012"), expected);
+}
+
+TEST_F(Bookmarks, ListPageShadesEverySecondRowAndShowsNamesAsText)
+{
+    EXPECT_EQ(BookmarkService::listRows({}), QStringLiteral("<tr><td align=center>尚无书签</td></tr>"));
+    QList<core::BookmarkRecord> marks(3);
+    for (int i = 0; i < 3; ++i)
+        marks[i] = {QStringLiteral("<b>x"), "000012/345.htm", "001", "/opt/pv/chm/000012/345.htm"};
+    const QString rows = BookmarkService::listRows(marks);
+    EXPECT_TRUE(rows.startsWith("<tr><td><a href=\"file:///opt/pv/chm/000012/345.htm#001\">&lt;b&gt;x</a></td></tr>"
+                                "<tr bgcolor=#F6F6F6><td>"));
+    EXPECT_EQ(rows.count("<tr>"), 2);
+
+    ASSERT_TRUE(add(shown("萧炎")));
+    const QUrl url = BookmarkService(*ctx).writeListPage();
+    const QString html = core::ReadTextFile(url.toLocalFile());
+    EXPECT_TRUE(html.contains("书签列表"));
+    EXPECT_TRUE(html.contains("《斗破苍穹》第一章 - 萧炎</a>"));
+}
+
+TEST_F(Bookmarks, UnreadableBookmarkFileIsKeptAside)
+{
+    dir.write("bookmark.xml", "<not xml");
+    ASSERT_TRUE(add(shown("萧炎")));
+    const QStringList aside = QDir(dir.path()).entryList({"bookmark.xml.bad-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(dir.read(aside[0]), QByteArray("<not xml"));
+}
+
+TEST(BookmarkAnchor, RemovalTakesOnlyItsOwnNumber)
+{
+    const QString text =
+        "a<a name=001></a><img src=\"../bookmark.gif\"></img>x "
+        "<a name=\"0010\"></a><img src=\"../bookmark.gif\">y <A NAME=002></A><IMG SRC=\"../bookmark.gif\">z";
+    bool removed = false;
+    EXPECT_EQ(BookmarkService::removeAnchorFromText(text, "001", &removed),
+              "ax <a name=\"0010\"></a><img src=\"../bookmark.gif\">y <A NAME=002></A><IMG SRC=\"../bookmark.gif\">z");
+    EXPECT_TRUE(removed);
+    EXPECT_EQ(BookmarkService::removeAnchorFromText(text, "002"),
+              "a<a name=001></a><img src=\"../bookmark.gif\"></img>x <a name=\"0010\"></a><img "
+              "src=\"../bookmark.gif\">y z");
+    BookmarkService::removeAnchorFromText(text, "003", &removed);
+    EXPECT_FALSE(removed);
+}
+
+TEST_F(Bookmarks, ManagerAppliesRemovalsOrderAndClear)
+{
+    ASSERT_TRUE(add(shown("萧炎")));
+    ASSERT_TRUE(add(shown("药老")));
+    ASSERT_TRUE(add(shown("", other, "000012", "第二章")));
+
+    BookmarkManager m(*ctx);
+    m.load();
+    ASSERT_EQ(m.rows().size(), 3);
+    m.RemoveSelectedBookmark();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("请点选具体项进行移除"));
+    m.select(3);
+    m.RemoveSelectedBookmark();
+    EXPECT_EQ(m.selected(), 2);
+    m.select(2);
+    m.RemoveSelectedBookmark(); // anchor 002
+    m.select(1);
+    m.moveUp();
+    EXPECT_EQ(m.selected(), 1);
+    ASSERT_TRUE(m.apply());
+    EXPECT_TRUE(page(id).contains("<a name=001>"));
+    EXPECT_FALSE(page(id).contains("<a name=002>"));
+    EXPECT_TRUE(page(id).contains("药老"));
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    EXPECT_EQ(ctx->arrays.Bookmarks.size(), 1);
+
+    // Clear then cancel (no apply) changes nothing; clear then OK removes every anchor and the file.
+    m.load();
+    m.clear();
+    EXPECT_TRUE(core::FileExists(dir.file("bookmark.xml")));
+    ASSERT_TRUE(m.apply());
+    EXPECT_EQ(page(id), kPage);
+    EXPECT_FALSE(core::FileExists(dir.file("bookmark.xml")));
+}
+
+TEST_F(Bookmarks, ManagerMovesAndSorts)
+{
+    ASSERT_TRUE(add(shown("萧炎")));
+    ASSERT_TRUE(add(shown("药老")));
+    ASSERT_TRUE(add(shown("", other, "000012", "第二章")));
+    BookmarkManager m(*ctx);
+    m.load();
+    m.select(3);
+    m.moveDown(); // last row: nothing
+    m.moveUp();
+    m.moveUp();
+    EXPECT_EQ(m.selected(), 1);
+    EXPECT_EQ(m.rows()[0].name, QStringLiteral("《斗破苍穹》第二章"));
+    m.sortBy(4);
+    EXPECT_EQ(m.rows()[0].strPos, QString());
+    m.sortBy(4);
+    EXPECT_EQ(m.rows()[0].strPos, QStringLiteral("002"));
+    ASSERT_TRUE(m.apply());
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].strPos, QStringLiteral("002"));
+}
