@@ -1,5 +1,6 @@
 #include "chapters/chaptercommands.h"
 
+#include "chapters/chapterdeleter.h"
 #include "chapters/chaptermerger.h"
 #include "chapters/chapterordering.h"
 #include "chapters/chapterpages.h"
@@ -13,6 +14,9 @@
 #include "mainwindow/bookwindow.h"
 
 #include <QDateTime>
+#include <QItemSelection>
+
+#include <algorithm>
 
 namespace chapters {
 
@@ -31,10 +35,29 @@ QString ChapterCommands::novelId() const
 QList<int> ChapterCommands::selectedPositions() const
 {
     QList<int> positions;
-    for (int p = 1; p <= book_.list().count(); ++p)
-        if (book_.isRowSelected(p))
-            positions << p;
+    for (const QModelIndex& i : book_.listSelection().selectedRows())
+        positions << i.row() + 1;
+    std::sort(positions.begin(), positions.end());
     return positions;
+}
+
+void ChapterCommands::selectRows(const std::function<bool(int)>& selected)
+{
+    // One selection change for the whole list: a list of thousands of rows changes at once.
+    mainwindow::BookListModel& list = book_.list();
+    QItemSelection selection;
+    int runStart = 0;
+    const int n = list.count();
+    for (int p = 1; p <= n + 1; ++p) {
+        const bool on = p <= n && selected(p);
+        if (on && !runStart)
+            runStart = p;
+        if (!on && runStart) {
+            selection.select(list.index(runStart - 1, 0), list.index(p - 2, 0));
+            runStart = 0;
+        }
+    }
+    book_.listSelection().select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 QList<qint64> ChapterCommands::selectedIds() const
@@ -191,6 +214,11 @@ void ChapterCommands::mnuContentTogether_Click()
         ctx_.message(ChapterMerger::tooFewText(), core::MessageIcon::Exclamation);
         return;
     }
+    if (book_.bIsDownloading) {
+        // A running download may be storing one of the chapters the merge removes.
+        ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
+        return;
+    }
     if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterMerger::confirmText()))
         return;
     const int first = positions.first();
@@ -300,32 +328,31 @@ void ChapterCommands::moveBy(int step)
 
 void ChapterCommands::mnuSelectAll_Click()
 {
-    for (int p = 1; p <= book_.list().count(); ++p)
-        book_.selectRow(p, true);
+    selectRows([](int) { return true; });
 }
 
 void ChapterCommands::selectByRead(bool read)
 {
     if (novelId().isEmpty())
         return;
-    for (int p = 1; p <= book_.list().count(); ++p)
-        book_.selectRow(p, rowRead(p) == read);
+    selectRows([this, read](int p) { return rowRead(p) == read; });
 }
 
 void ChapterCommands::mnuSelectOther_Click()
 {
     if (novelId().isEmpty())
         return;
-    for (int p = 1; p <= book_.list().count(); ++p)
-        book_.selectRow(p, !book_.isRowSelected(p));
+    std::vector<bool> was(book_.list().count() + 1);
+    for (int p : selectedPositions())
+        was[p] = true;
+    selectRows([&was](int p) { return !was[p]; });
 }
 
 void ChapterCommands::mnuSelSingleLine_Click()
 {
     if (novelId().isEmpty())
         return;
-    for (int p = 1; p <= book_.list().count(); ++p)
-        book_.selectRow(p, p % 2 == 1);
+    selectRows([](int p) { return p % 2 == 1; });
 }
 
 void ChapterCommands::jumpTo(int position)
@@ -428,14 +455,13 @@ void ChapterCommands::chaptersMoved(const QString& target, bool copied)
 
 void ChapterCommands::seriesAdded(const QList<qint64>& ids)
 {
-    book_.clearListSelection();
     mainwindow::BookListModel& list = book_.list();
-    for (qint64 id : ids) {
+    const int first = list.count() + 1;
+    for (qint64 id : ids)
         list.insertListRow(list.count() + 1, rowFor(id));
-        book_.selectRow(list.count(), true);
-    }
+    selectRows([first](int p) { return p >= first; });
     if (!ids.isEmpty())
-        book_.setCurrentRow(list.count() - int(ids.size()) + 1);
+        book_.setCurrentRow(first);
     refreshNode(novelId());
 }
 

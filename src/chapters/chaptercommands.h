@@ -102,6 +102,8 @@ public:
 
 private:
     void selectByRead(bool read);
+    // Selects exactly the rows (positions from 1) for which `selected` holds.
+    void selectRows(const std::function<bool(int)>& selected);
     void jumpTo(int position);
     void moveBy(int step);
     void refreshNode(const QString& novelId);

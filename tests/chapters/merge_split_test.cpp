@@ -49,6 +49,11 @@ TEST_F(MergeSplitTest, MergeRefusesFewerThanTwoAndKeepsEverythingOnCancel)
     commands->mnuContentTogether_Click();
     EXPECT_EQ(sink.messages.value(0), ChapterMerger::tooFewText());
     select({1, 2});
+    book->bIsDownloading = true;
+    commands->mnuContentTogether_Click();
+    EXPECT_EQ(sink.messages.value(1), "当前正在下载中，请在停止下载后再进行该项操作");
+    EXPECT_TRUE(sink.questions.isEmpty());
+    book->bIsDownloading = false;
     sink.answer = false;
     commands->mnuContentTogether_Click();
     EXPECT_EQ(order().size(), 9);

@@ -1,11 +1,13 @@
 #include "chapters/ui/frmmovecontent.h"
 
 #include "chapters/chaptercommands.h"
+#include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
 #include "chapters/ui/dialogbuttons.h"
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "mainwindow/bookwindow.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -142,6 +144,11 @@ void frmMoveContent::cmdOK_Click()
     const QList<QTreeWidgetItem*> chosen = list->selectedItems();
     if (chosen.isEmpty()) {
         ctx_.message(ChapterMover::nothingChosenText(), core::MessageIcon::Exclamation);
+        return;
+    }
+    if (optType[1]->isChecked() && commands_.book().bIsDownloading) {
+        // A running download may be writing one of these chapters into this novel's folder.
+        ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
         return;
     }
     const QString key = chosen.first()->data(0, Qt::UserRole).toString().mid(2);
