@@ -1,0 +1,321 @@
+#include "sites/novelsearch.h"
+
+#include "core/htmlcleanup.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+#include "sites/searchresultparser.h"
+#include "sites/siteaddresses.h"
+#include "update/httpfetcher.h"
+#include "update/pagedecoder.h"
+#include "update/sitehosts.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace sites {
+
+namespace {
+
+const QString kNotFound =
+    QStringLiteral("搜索不到该小说，请进入“选项”-“更多小说网站设置”进行设置，将有更多的搜索结果,是否进行设置？");
+
+// Words that mark an engine hit as something other than a novel's contents page.
+const QStringList& junkWords()
+{
+    static const QStringList words = {
+        QStringLiteral("搜索引擎"),   QStringLiteral("供应商"),   QStringLiteral("交响乐团"),
+        QStringLiteral("公司"),       QStringLiteral("企业"),     QStringLiteral("产品目录"),
+        QStringLiteral("批发"),       QStringLiteral("供应"),     QStringLiteral("商业目录"),
+        QStringLiteral("活动俱乐部"), QStringLiteral("征订目录"), QStringLiteral("安装目录"),
+        QStringLiteral("根目录"),     QStringLiteral("论坛目录"), QStringLiteral("分类目录"),
+        QStringLiteral("简易目录"),   QStringLiteral("增刊目录"), QStringLiteral("图书目录"),
+        QStringLiteral("参考目录"),   QStringLiteral("目录专案"), QStringLiteral("贴吧目录"),
+        QStringLiteral("收集目录"),   QStringLiteral("搜索目录"), QStringLiteral("医保目录"),
+        QStringLiteral("定价目录"),   QStringLiteral("网站目录"), QStringLiteral("总目录"),
+        QStringLiteral("推荐目录"),   QStringLiteral("目录如下"), QStringLiteral("blog目录"),
+        QStringLiteral("手机门户"),   QStringLiteral("默认目录"), QStringLiteral("全目录"),
+        QStringLiteral("软件目录"),   QStringLiteral("商品目录"), QStringLiteral("音乐目录"),
+        QStringLiteral("配备目录"),   QStringLiteral("CD目录"),   QStringLiteral("专业目录"),
+        QStringLiteral("论著目录"),   QStringLiteral("一个目录"), QStringLiteral("生成目录"),
+        QStringLiteral("综合目录"),   QStringLiteral("考生目录"), QStringLiteral("字体目录"),
+        QStringLiteral("相册目录"),   QStringLiteral("的目录"),   QStringLiteral("物品目录"),
+        QStringLiteral("类目录"),     QStringLiteral("高毒目录"), QStringLiteral("引进目录"),
+        QStringLiteral("目录树"),     QStringLiteral("币目录"),   QStringLiteral("招生目录"),
+        QStringLiteral("博客"),       QStringLiteral("建设目录"), QStringLiteral("销售目录"),
+        QStringLiteral("信息目录"),   QStringLiteral("作品目录"), QStringLiteral("目录简介")};
+    return words;
+}
+
+struct SiteRequest
+{
+    QString address; // empty once finished
+    QString name;
+    int index = 0;
+    QPointer<QNetworkReply> reply;
+};
+
+} // namespace
+
+NovelSearch::NovelSearch(core::ProgramContext& ctx, QNetworkAccessManager& nam) : ctx_(ctx), nam_(nam) {}
+
+void NovelSearch::status(const QString& text)
+{
+    if (showStatus)
+        showStatus(text);
+}
+
+void NovelSearch::restore()
+{
+    bIsSearching = false;
+    if (setBusy)
+        setBusy(false);
+}
+
+void NovelSearch::publish()
+{
+    ctx_.SearchListUrls = results.SearchListUrls;
+    ctx_.SearchNovelNames = results.SearchNovelNames;
+    ctx_.SearchNewestChapters = results.SearchNewestChapters;
+}
+
+void NovelSearch::askForMoreSites()
+{
+    if (ctx_.messageSink && ctx_.messageSink->ask(kNotFound, core::MessageIcon::Question) && showSiteList)
+        showSiteList();
+}
+
+void NovelSearch::requestStop(bool byUser)
+{
+    if (byUser)
+        bIsUserStop = true;
+    state.bIsStop = true;
+}
+
+QString NovelSearch::getValidBookTitle(const QString& title, const QString& typed)
+{
+    for (const QString& word : junkWords())
+        if (!typed.contains(word) && title.contains(word))
+            return QString();
+    if (title.contains(QLatin1Char('-')) || title.contains(QLatin1Char('_')) || title.contains(QStringLiteral("小说")))
+        return title;
+    return QString();
+}
+
+QString NovelSearch::siteSearchAddress(const QString& pattern, const QString& name, const QString& nameCode)
+{
+    QString inserted;
+    if (nameCode == QLatin1String("utf-8")) {
+        inserted = core::UrlEncodeUtf8(name);
+    } else {
+        // Sent as the site's own default charset would send it.
+        for (const QChar c : name)
+            inserted += c.unicode() < 128 ? QString(c) : core::UrlEncodeAnsi(QString(c));
+    }
+    QString address = pattern;
+    return address.replace(QStringLiteral("[[Name]]"), inserted, Qt::CaseSensitive);
+}
+
+void NovelSearch::StartNovelSearch(int kind, const QString& nameBox, const QString& authorBox)
+{
+    bIsUserStop = false;
+    const QString name = nameBox.trimmed();
+    if (name.isEmpty() || name == QLatin1String("\"\"") || name == QStringLiteral("“”")) {
+        ctx_.message(QStringLiteral("名称不能为空"), core::MessageIcon::Exclamation);
+        if (focusName)
+            focusName();
+        return;
+    }
+    ctx_.bIsCancel = true;
+    if (SearchNovel(kind, nameBox, authorBox)) {
+        status(QString());
+        ctx_.bIsSearchResultEmpty = false;
+        if (showChooser)
+            showChooser();
+    } else {
+        ctx_.bIsSearchResultEmpty = true;
+        status(QString());
+    }
+}
+
+bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& authorBox)
+{
+    nameBox_ = nameBox;
+    if (setBusy)
+        setBusy(true);
+    bIsSearching = true;
+    state.bIsGetFail = false;
+    state.bIsStop = false;
+    results.clear();
+    terms = SearchTerms::fromTyped(nameBox);
+
+    SearchNovelSites(kind);
+    publish();
+
+    if (ctx_.settings.bIsSearchSelSite != QLatin1String("1") && !terms.bIsExactName) {
+        status(QStringLiteral("正在搜索相应小说网站,请稍候..."));
+        const QString query = QLatin1Char('"') + nameBox.trimmed() + QLatin1Char(' ') + authorBox.trimmed() +
+                              QStringLiteral("\" 目录 (- | _ | 小说)");
+        const QString address =
+            SiteAddresses::searchEngine(ctx_) + QStringLiteral("/s?wd=") + core::UrlEncodeAnsi(query);
+        const bool goOn = SearchNovelByEngine(address);
+        publish();
+        if (!goOn)
+            return false;
+    }
+
+    const bool found = results.hasResult();
+    ctx_.SearchResultKind = 1;
+    restore();
+    if (found) {
+        ctx_.bIsCancel = true;
+        return state.bIsStop ? bIsUserStop : true;
+    }
+    if (!state.bIsStop) {
+        if (kind == 1)
+            ctx_.message(QStringLiteral("搜索不到该作者的小说"), core::MessageIcon::Exclamation);
+        else
+            askForMoreSites();
+    }
+    return false;
+}
+
+void NovelSearch::SearchNovelSites(int kind)
+{
+    status(QStringLiteral("正在处理搜索中,请稍候..."));
+    QList<SiteRequest> requests;
+    for (int i = 0; i < ctx_.arrays.Sites.size(); ++i) {
+        const core::SiteRecord& site = ctx_.arrays.Sites.at(i);
+        if (!site.bIsSelect)
+            continue;
+        const QString pattern = kind == 0 ? site.SearchStr : site.SearchAuthorStr;
+        SiteRequest r;
+        r.address = pattern.isEmpty() ? QString() : siteSearchAddress(pattern, terms.SearchName, site.NameCode);
+        r.name = site.name;
+        r.index = i;
+        requests.append(r);
+    }
+    if (requests.isEmpty())
+        return;
+
+    QEventLoop loop;
+    QTimer turn;
+    turn.setSingleShot(true);
+    QObject::connect(&turn, &QTimer::timeout, &loop, &QEventLoop::quit);
+    for (SiteRequest& r : requests) {
+        if (r.address.isEmpty())
+            continue;
+        const QUrl url(r.address, QUrl::TolerantMode);
+        if (!update::HttpFetcher::isWebAddress(r.address) || !url.isValid()) {
+            r.address.clear(); // a request the client refuses never answers
+            continue;
+        }
+        r.reply = update::HttpFetcher::startGet(nam_, url, r.address);
+        QObject::connect(r.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto timedOut = [&] { return clock.elapsed() > qint64(ctx_.settings.NovelConnTimeOut.toDouble() * 1000.0); };
+    bool ended = false;
+    while (!ended) {
+        turn.start(30);
+        loop.exec();
+        ctx_.yieldEvents();
+        if (state.bIsStop)
+            break;
+        bool allDone = true;
+        for (SiteRequest& r : requests) {
+            if (r.address.isEmpty())
+                continue;
+            allDone = false;
+            if (!r.reply) {
+                r.address.clear();
+                continue;
+            }
+            if (!r.reply->isFinished()) {
+                if (timedOut())
+                    r.address.clear();
+                continue;
+            }
+            const int statusCode = r.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            if (r.reply->error() == QNetworkReply::NoError && statusCode < 400) {
+                const QString contentType = r.reply->header(QNetworkRequest::ContentTypeHeader).toString();
+                const QString charset = update::HttpFetcher::charsetOfContentType(contentType);
+                if (contentType.toLower() != QLatin1String("text/plain") && charset.isEmpty())
+                    state.CurCharset.clear();
+                else if (!charset.isEmpty())
+                    state.CurCharset = charset;
+                const QString page = update::DecodeHtml(r.reply->readAll(), state.CurCharset, ctx_.settings.charset);
+                SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r.index), kind, terms, results);
+                if (ctx_.settings.bIsEndSearchOnce == QLatin1String("1") && results.SearchCount > 0) {
+                    ended = true;
+                    break;
+                }
+            }
+            status(QStringLiteral("已搜索完") + r.name + QStringLiteral(",进行下一个搜索中..."));
+            r.address.clear();
+        }
+        if (allDone)
+            break;
+    }
+    for (SiteRequest& r : requests) {
+        if (r.reply) {
+            r.reply->abort();
+            r.reply->deleteLater();
+        }
+    }
+}
+
+bool NovelSearch::SearchNovelByEngine(const QString& address)
+{
+    const update::SiteHosts hosts;
+    update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
+    const QByteArray bytes = fetcher.HttpGetBytes(address);
+    if (bytes.isEmpty() || state.bIsGetFail || state.bIsStop) {
+        state.bIsGetFail = true;
+        if (!state.bIsStop)
+            ctx_.message(QStringLiteral("搜索小说\"") + nameBox_ + QStringLiteral("\"失败，请查看网络连接"),
+                         core::MessageIcon::Exclamation);
+        restore();
+        return false;
+    }
+    const QString text = update::DecodeHtml(bytes, state.CurCharset, ctx_.settings.charset);
+    QString list = core::RegExpMatchList(text, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
+    if (list.endsWith(QLatin1String("||")))
+        list.chop(2);
+    if (list.isEmpty()) {
+        if (results.SearchCount > 0)
+            return true;
+        restore();
+        askForMoreSites();
+        return false;
+    }
+    const QStringList hits = list.split(QStringLiteral("||"));
+    const int n = int(hits.size());
+    results.grow(n);
+    const QString typed = nameBox_.trimmed();
+    for (int i = 0; i < n; ++i) {
+        const QString& hit = hits.at(i);
+        if (hit.isEmpty())
+            continue;
+        const int s = results.SearchCount + i;
+        const QString address = core::GetBetween(hit, QStringLiteral("href=\""), QStringLiteral("\""));
+        results.SearchListUrls[s] = address;
+        QString title = core::GetBetween(hit, QStringLiteral("<font size=\"3\">"), QStringLiteral("</a>"));
+        title = core::HtmlDecode(core::RegExpRemove(QStringLiteral("<[\\s\\S]+?>"), title));
+        if (!title.contains(typed))
+            title.clear();
+        title = getValidBookTitle(title, typed);
+        if (address.contains(SiteAddresses::bookShopHost()))
+            title.clear();
+        results.SearchNovelNames[s] = title;
+    }
+    results.SearchCount += n;
+    return true;
+}
+
+} // namespace sites

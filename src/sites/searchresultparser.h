@@ -1,0 +1,23 @@
+// Turns the answer page of one site's search into result slots by the site's markers and page kind.
+#pragma once
+
+#include "core/siterecord.h"
+#include "sites/searchslots.h"
+
+namespace sites {
+
+class SearchResultParser
+{
+public:
+    // Appends the slots of one answer (kind 0: title search, filtered by the name; 1: author search) and raises
+    // SearchCount by the number of links found (or by one for a single novel's page).
+    static void ParseSiteSearchResult(const QString& page, const core::SiteRecord& site, int kind,
+                                      const SearchTerms& terms, SearchSlots& results);
+    // The contents-page address of one result by the site's page kind.
+    static QString ContentsAddress(const core::SiteRecord& site, const QString& fullAddress, const QString& rawAddress);
+
+private:
+    static void parseSingleNovelPage(const QString& page, const core::SiteRecord& site, SearchSlots& results);
+};
+
+} // namespace sites

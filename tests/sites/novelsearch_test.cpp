@@ -1,0 +1,201 @@
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+#include "sites/novelsearch.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace sites;
+using testsupport::FixtureResponse;
+using testsupport::FixtureServer;
+
+namespace {
+
+class NovelSearchTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir home;
+    core::ProgramContext ctx{home.path()};
+    core::RecordingMessageSink sink;
+    QNetworkAccessManager nam;
+    FixtureServer server;
+    NovelSearch search{ctx, nam};
+    int chooserShown = 0;
+    int siteListShown = 0;
+
+    void SetUp() override
+    {
+        ctx.setMessageSink(&sink);
+        ctx.settings.NovelConnTimeOut = "5";
+        home.write("book.ini", ("[Main]\r\nSearchEngineUrl=" + server.root() + "/engine\r\n").toUtf8());
+        search.showChooser = [this] { ++chooserShown; };
+        search.showSiteList = [this] { ++siteListShown; };
+        sink.answer = false;
+    }
+    core::SiteRecord& addSite(const QString& name, const QString& path, const QString& nameCode = "utf-8")
+    {
+        core::SiteRecord s;
+        s.name = name;
+        s.url = server.root();
+        s.bIsSelect = true;
+        s.NameCode = nameCode;
+        s.SearchStr = server.url(path) + "?k=[[Name]]";
+        s.GetTitleLeftStr = "<a href=\"/book/";
+        ctx.arrays.Sites.append(s);
+        return ctx.arrays.Sites.last();
+    }
+    QList<QByteArray> targets() const
+    {
+        QList<QByteArray> t;
+        for (const auto& r : server.requests())
+            t << r.target;
+        return t;
+    }
+};
+
+const QByteArray kResults = "<a href=\"/book/1.html\">我的小说</a><a href=\"/book/2.html\">我的世界</a>";
+
+} // namespace
+
+TEST_F(NovelSearchTest, EmptyNamesAreRefusedWithoutARequest)
+{
+    addSite("甲", "/s");
+    for (const QString& name : {QString("  "), QString("\"\""), QString("“”")}) {
+        search.StartNovelSearch(0, name, "");
+        EXPECT_EQ(sink.messages.takeLast(), "名称不能为空");
+    }
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(chooserShown, 0);
+}
+
+TEST_F(NovelSearchTest, SiteRequestsEscapeTheNameAndSendAReferer)
+{
+    ctx.settings.bIsSearchSelSite = "1";
+    addSite("甲", "/u", "utf-8");
+    addSite("乙", "/g", "UTF-8"); // not exactly "utf-8": inserted as the site's default charset sends it
+    server.addBytes("/u", kResults, "text/html; charset=utf-8");
+    server.addBytes("/g", "", "text/html");
+    search.StartNovelSearch(0, " 我的 ", "");
+    ASSERT_EQ(server.requests().size(), 2);
+    QMap<QByteArray, QByteArray> byPath;
+    for (const auto& r : server.requests())
+        byPath.insert(r.target.left(2), r.target);
+    EXPECT_EQ(byPath.value("/u"), "/u?k=%E6%88%91%E7%9A%84");
+    EXPECT_EQ(byPath.value("/g"), "/g?k=%CE%D2%B5%C4");
+    for (const auto& r : server.requests())
+        EXPECT_EQ(r.headers.value("referer"), server.root().toUtf8() + r.target);
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_FALSE(ctx.bIsSearchResultEmpty);
+    EXPECT_EQ(ctx.SearchResultKind, 1);
+    EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-甲", "我的世界-甲"}));
+    EXPECT_EQ(ctx.SearchListUrls.first(), server.root() + "/1.html");
+    EXPECT_FALSE(search.bIsSearching);
+}
+
+TEST_F(NovelSearchTest, EngineStepQueryAndHits)
+{
+    const QByteArray hits = core::charset::toGbk(
+        "<td class=f><a href=\"http://x.example/b/1/\"><font size=\"3\">斗破苍穹-<b>小说</b>网</a></td></table>"
+        "<td class=f><a href=\"http://y.example/\"><font size=\"3\">斗破 安装目录 - 下载</a></td></table>"
+        "<td class=f><a href=\"http://bookshop.example/2\"><font size=\"3\">斗破苍穹_书</a></td></table>");
+    server.addBytes("/engine/s", hits, "text/html; charset=gbk");
+    search.StartNovelSearch(0, "斗破", "");
+    ASSERT_EQ(server.requests().size(), 1);
+    // Every character is escaped in GBK; the HTTP client sends the unreserved "-" and "_" as themselves.
+    EXPECT_EQ(server.requests().first().target.toStdString(),
+              "/engine/s?wd=%22%B6%B7%C6%C6%20%22%20%C4%BF%C2%BC%20%28-%20%7C%20_%20%7C%20%D0%A1%CB%B5%29");
+    EXPECT_EQ(ctx.SearchNovelNames, QStringList({"斗破苍穹-小说网", "", ""}));
+    EXPECT_EQ(ctx.SearchListUrls.first(), "http://x.example/b/1/");
+    EXPECT_EQ(chooserShown, 1);
+}
+
+TEST_F(NovelSearchTest, JunkFilter)
+{
+    struct Case
+    {
+        const char* title;
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"斗破苍穹_最新章节", "斗破", "斗破苍穹_最新章节"},
+        {"斗破苍穹 安装目录 - 下载", "斗破", ""},
+        {"斗破苍穹目录", "斗破", ""},
+        {"公司 斗破-小说", "公司", "公司 斗破-小说"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NovelSearch::getValidBookTitle(QString::fromUtf8(c.title), QString::fromUtf8(c.typed)),
+                  QString::fromUtf8(c.expected));
+}
+
+TEST_F(NovelSearchTest, EndOnceDoesNotWaitForSlowSitesAndSelectedOnlySkipsTheEngine)
+{
+    ctx.settings.bIsEndSearchOnce = "1";
+    ctx.settings.bIsSearchSelSite = "1";
+    addSite("快", "/fast");
+    addSite("慢", "/slow");
+    server.addBytes("/fast", kResults, "text/html; charset=utf-8");
+    FixtureResponse slow;
+    slow.body = kResults;
+    slow.contentType = "text/html; charset=utf-8";
+    slow.delayMs = 5000;
+    server.add("/slow", slow);
+    QElapsedTimer clock;
+    clock.start();
+    search.StartNovelSearch(0, "我的", "");
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-快", "我的世界-快"}));
+    EXPECT_EQ(server.hits("/engine/s"), 0);
+}
+
+TEST_F(NovelSearchTest, NothingFoundMessages)
+{
+    // Title search: the question offers the site list; author search: a warning; engine down: its own warning.
+    server.addBytes("/engine/s", "<html>none</html>");
+    sink.answer = true;
+    search.StartNovelSearch(0, "无此书", "");
+    EXPECT_EQ(sink.questions.size(), 1);
+    EXPECT_EQ(siteListShown, 1);
+    EXPECT_TRUE(ctx.bIsSearchResultEmpty);
+
+    ctx.settings.bIsSearchSelSite = "1";
+    search.StartNovelSearch(1, "无名氏", "");
+    EXPECT_EQ(sink.messages.last(), "搜索不到该作者的小说");
+
+    ctx.settings.bIsSearchSelSite = "0";
+    server.addStatus("/engine/s", 500);
+    search.StartNovelSearch(0, "斗破", "");
+    EXPECT_EQ(sink.messages.last(), "搜索小说\"斗破\"失败，请查看网络连接");
+    EXPECT_EQ(chooserShown, 0);
+}
+
+TEST_F(NovelSearchTest, StopDuringTheSitePhase)
+{
+    addSite("快", "/fast");
+    addSite("静", "/never");
+    server.addBytes("/fast", kResults, "text/html; charset=utf-8");
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never", never);
+    server.add("/engine/s", never);
+    // Stop once the fast site has answered: with the engine step enabled the search ends silently.
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (search.results.SearchCount > 0)
+            search.requestStop(true);
+    });
+    stopper.start(10);
+    search.StartNovelSearch(0, "我的", "");
+    EXPECT_EQ(chooserShown, 0);
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.questions.isEmpty());
+
+    // With the engine step disabled the chooser shows what was found.
+    ctx.settings.bIsSearchSelSite = "1";
+    search.StartNovelSearch(0, "我的", "");
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_EQ(ctx.SearchNovelNames.size(), 2);
+}

@@ -1,0 +1,140 @@
+#include "sites/searchresultparser.h"
+
+#include <gtest/gtest.h>
+
+using namespace sites;
+
+namespace {
+
+core::SiteRecord testSite()
+{
+    core::SiteRecord s;
+    s.name = QStringLiteral("测试站");
+    s.url = QStringLiteral("http://127.0.0.1:8080");
+    s.iType = 3;
+    s.FindStr = QStringLiteral("[[id]].html");
+    s.ReplaceStr = QStringLiteral("list/[[id]]/index.html");
+    s.GetTitleLeftStr = QStringLiteral("<a href=\"/book/");
+    return s;
+}
+
+const QString kPage =
+    QStringLiteral("<a href=\"/book/123.html\">凡人修仙传</a><a href=\"/book/LN/9.html\">凡人外传</a>");
+
+} // namespace
+
+TEST(SearchResultParser, TitleSearchDropsLnLinksAndDerivesTheContentsAddress)
+{
+    SearchSlots r;
+    r.SearchCount = 2; // slots of an earlier site stay in front
+    r.grow(0);
+    SearchResultParser::ParseSiteSearchResult(kPage, testSite(), 0, SearchTerms::fromTyped("凡人"), r);
+    ASSERT_EQ(r.SearchCount, 3);
+    ASSERT_EQ(r.SearchNovelNames.size(), 3);
+    EXPECT_EQ(r.SearchNovelNames[2], "凡人修仙传-测试站");
+    EXPECT_EQ(r.SearchListUrls[2], "http://127.0.0.1:8080/list/123/index.html");
+    EXPECT_EQ(r.SearchNewestChapters[2], "");
+}
+
+TEST(SearchResultParser, NameFilterExactAndSiteNameAndAuthorSearch)
+{
+    struct Case
+    {
+        const char* typed;
+        int kind;
+        const char* expectedName;
+    } cases[] = {
+        {"“凡人”", 0, ""},                          // exact: "凡人修仙传" is not "凡人"
+        {"\"凡人修仙传\"", 0, "凡人修仙传-测试站"}, // exact match kept
+        {"测试", 0, "凡人修仙传-测试站"},           // part of the site name passes every result
+        {"斗破", 0, ""},                            // filtered
+        {"斗破", 1, "凡人修仙传-测试站"},           // an author search keeps every result
+    };
+    for (const Case& c : cases) {
+        SearchSlots r;
+        SearchResultParser::ParseSiteSearchResult(kPage, testSite(), c.kind, SearchTerms::fromTyped(c.typed), r);
+        EXPECT_EQ(r.SearchCount, 1) << c.typed;
+        EXPECT_EQ(r.SearchNovelNames.value(0), QString::fromUtf8(c.expectedName)) << c.typed;
+    }
+}
+
+TEST(SearchResultParser, PageKinds)
+{
+    core::SiteRecord s = testSite();
+    struct Case
+    {
+        int iType;
+        const char* find;
+        const char* replace;
+        const char* full;
+        const char* raw;
+        const char* expected;
+    } cases[] = {
+        {2, "", "", "", "12345", "http://127.0.0.1:8080123/12345/index.htm"},
+        {5, "", "list.html", "http://h.example/info/777.html", "/info/777.html", "http://h.example/info/list.html"},
+        {1, "/info/", "/list/", "http://h.example/INFO/7.html", "7.html", "http://h.example/list/7.html"},
+        {4, "[[id]]", "x[[id]]", "http://h.example/b/55.shtml", "/b/55.shtml", "http://h.example/b/x55.shtml"},
+        {6, "", "index.html", "http://h.example/b/", "b/", "http://h.example/b/index.html"},
+        {9, "a", "b", "http://h.example/a", "a", "http://h.example/a"},
+    };
+    for (const Case& c : cases) {
+        s.iType = qint16(c.iType);
+        s.FindStr = QString::fromUtf8(c.find);
+        s.ReplaceStr = QString::fromUtf8(c.replace);
+        EXPECT_EQ(SearchResultParser::ContentsAddress(s, c.full, c.raw), QString::fromUtf8(c.expected)) << c.iType;
+    }
+}
+
+TEST(SearchResultParser, AddressAndNewestListsAndRegion)
+{
+    core::SiteRecord s;
+    s.name = "乙站";
+    s.url = "http://b.example";
+    s.ContentStart = "结果开始";
+    s.ContentEnd = "结果结束";
+    s.GetTitleLeftStr = "<td class=n>";
+    s.GetTitleRightStr = "</td>";
+    s.GetUrlLeftStr = "<td class=u>";
+    s.GetUrlRightStr = "</td>";
+    s.GetNewLeftStr = "<td class=c>";
+    s.GetNewRightStr = "</td>";
+    const QString page = "<title>结果开始</title><td class=n>不算</td>结果开始"
+                         "<td class=n>剑来</td><td class=u><a href='/info/1.html'>x</a></td><td class=c>第一章</td>"
+                         "<td class=n>剑来外传</td>"
+                         "结果结束<td class=n>不算</td>";
+    SearchSlots r;
+    SearchResultParser::ParseSiteSearchResult(page, s, 0, SearchTerms::fromTyped("剑来"), r);
+    // Two links but one address: the second result has no slot content, the count still grows by two.
+    EXPECT_EQ(r.SearchCount, 2);
+    EXPECT_EQ(r.SearchNovelNames, QStringList({"剑来-乙站", ""}));
+    EXPECT_EQ(r.SearchListUrls[0], "http://b.example/info/1.html");
+    EXPECT_EQ(r.SearchNewestChapters[0], "第一章");
+}
+
+TEST(SearchResultParser, SingleNovelPage)
+{
+    core::SiteRecord s = testSite();
+    s.OneUrlCode = "开始阅读";
+    s.GetUrlLeftStr2 = "<a class=r ";
+    s.GetUrlRightStr2 = "</a>";
+    s.GetTitleLeftStr2 = "<h1>";
+    s.GetTitleRightStr2 = "</h1>";
+    s.GetNewLeftStr2 = "最新章节：";
+    s.GetNewRightStr2 = "</p>";
+    const QString page = "<h1>凡人修仙传</h1><p>最新章节：<b>第九章</b></p>"
+                         "<a class=r href=\"/read/5/\" target=_blank>开始阅读</a>";
+    SearchSlots r;
+    SearchResultParser::ParseSiteSearchResult(page, s, 0, SearchTerms::fromTyped("无关"), r);
+    ASSERT_EQ(r.SearchCount, 1);
+    EXPECT_EQ(r.SearchNovelNames[0], "凡人修仙传-测试站");
+    EXPECT_EQ(r.SearchListUrls[0], "http://127.0.0.1:8080/read/5/");
+    EXPECT_EQ(r.SearchNewestChapters[0], "第九章");
+}
+
+TEST(SearchResultParser, NoLinksGiveNoSlots)
+{
+    SearchSlots r;
+    SearchResultParser::ParseSiteSearchResult("<a href=\"/book/LN/1.html\">x</a>", testSite(), 1, {}, r);
+    EXPECT_EQ(r.SearchCount, 0);
+    EXPECT_TRUE(r.SearchNovelNames.isEmpty());
+}
