@@ -1,0 +1,129 @@
+#include "libraryfixture.h"
+
+#include "core/fileroutines.h"
+#include "reading/chapterconverter.h"
+#include "reading/fulltextpage.h"
+#include "reading/pagefile.h"
+
+#include <QDir>
+
+using reading::ChapterConverter;
+using reading::FullTextPage;
+using testsupport::LibraryFixture;
+
+class Conversion : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        addCategory("01", "玄幻");
+        addNovel("000012", "斗破苍穹", "01");
+        addNovel("000013", "武动乾坤", "01", "0", 2);
+        QDir().mkpath(dir.file("chm/000012"));
+        for (int i = 1; i <= 4; ++i) {
+            ids << addChapter("000012", QStringLiteral("第%1章").arg(i), "0");
+            core::WriteTextFile(
+                QStringLiteral("<html><head><meta charset=gb2312></head><body>发展 %1</body></html>").arg(i),
+                path(ids.last()));
+        }
+        ASSERT_TRUE(window->FillNavTree());
+        click("栏目000012");
+        QObject::connect(window.get(), &mainwindow::BookWindow::statusTextChanged,
+                         [this](int, const QString& t) { status << t; });
+    }
+    QString path(qint64 id) { return dir.file(QStringLiteral("chm/000012/%1.htm").arg(id)); }
+    void pick(std::initializer_list<int> positions)
+    {
+        window->clearListSelection();
+        for (int p : positions)
+            window->selectRow(p, true);
+    }
+    QList<qint64> ids;
+    QStringList status;
+};
+
+TEST_F(Conversion, ScriptModeRewritesExactlyTheSelectedChapters)
+{
+    pick({2, 4});
+    const QByteArray untouched = dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0]));
+    EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional));
+    EXPECT_EQ(status, (QStringList{"开始转换章节内容...", "正在处理，总转换进度：0.00%", "正在处理，总转换进度：50.00%",
+                                   "转换完成"}));
+    EXPECT_TRUE(reading::PageFile::read(path(ids[1])).contains("發展 2"));
+    EXPECT_TRUE(reading::PageFile::read(path(ids[3])).contains("發展 4"));
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), untouched);
+    EXPECT_FALSE(window->bIsMakeBook);
+}
+
+TEST_F(Conversion, Big5AndBackChangeDeclarationEncodingAndScript)
+{
+    core::WriteTextFile("<html><head><meta content=\"text/html; charset=gb2312\"></head><body>发展</body></html>",
+                        path(ids[0]));
+    pick({1});
+    ChapterConverter::ConvertChapters(*window, ChapterConverter::ToBig5);
+    bool unicode = false;
+    QString text = reading::PageFile::read(path(ids[0]), &unicode);
+    EXPECT_TRUE(unicode);
+    EXPECT_TRUE(text.contains("charset=big5"));
+    EXPECT_TRUE(text.contains("發展"));
+    ChapterConverter::ConvertChapters(*window, ChapterConverter::ToGb2312);
+    text = reading::PageFile::read(path(ids[0]), &unicode);
+    EXPECT_FALSE(unicode);
+    EXPECT_TRUE(text.contains("charset=gb2312"));
+    EXPECT_TRUE(text.contains("发展"));
+}
+
+TEST_F(Conversion, TypesetLeavesForeignPagesAndStopAndBusyAreHonoured)
+{
+    pick({1});
+    const QByteArray before = dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0]));
+    ChapterConverter::ConvertChapters(*window, ChapterConverter::Typeset);
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), before);
+
+    // Stop pressed while the window yields before the first chapter: nothing is written, no "转换完成".
+    ctx->yieldHook = [this] { window->bIsStop = true; };
+    status.clear();
+    EXPECT_FALSE(ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional));
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), before);
+    EXPECT_FALSE(status.contains("转换完成"));
+    ctx->yieldHook = nullptr;
+
+    window->bIsDownloading = true;
+    ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional);
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"));
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), before);
+    window->bIsDownloading = false;
+}
+
+TEST_F(Conversion, FullTextPageEscapesTextAndAsksBeforeRemaking)
+{
+    EXPECT_EQ(FullTextPage::textToHtml("a  b\r\n<x>&"), QStringLiteral("a&nbsp;&nbsp;b<br><br>&lt;x&gt;&amp;"));
+    EXPECT_EQ(FullTextPage::pageText("<body><!--BookContent Start-->一<br>二&nbsp;&lt;三&gt;<!--BookContent End-->"
+                                     "</body>"),
+              QStringLiteral("一\r\n二 <三>"));
+
+    sink.answer = true;
+    FullTextPage::ShowFullText(*window, [](const QString&, QString& text) {
+        text = "a  b\r\nc";
+        return true;
+    });
+    const QString all = dir.file("chm/000012/all.htm");
+    EXPECT_TRUE(core::ReadTextFile(all).contains("a&nbsp;&nbsp;b<br><br>c"));
+    EXPECT_TRUE(core::ReadTextFile(all).contains("全文阅读"));
+    QUrl expected = QUrl::fromLocalFile(all);
+    expected.setQuery("op=read");
+    EXPECT_EQ(navigations.last(), expected);
+    EXPECT_EQ(sink.questions, QStringList{"您是否确定进行全文阅读？"});
+
+    // Declining the remake shows the old page; the default maker takes the chapters in order.
+    sink.answer = false;
+    FullTextPage::ShowFullText(*window);
+    EXPECT_EQ(sink.questions.size(), 2);
+    sink.answer = true;
+    FullTextPage::ShowFullText(*window);
+    const QString made = core::ReadTextFile(all);
+    EXPECT_LT(made.indexOf("第1章"), made.indexOf("第4章"));
+    EXPECT_TRUE(made.contains("发展&nbsp;1"));
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("全文阅读文件已存在，是否按最新的重新生成？"));
+}
