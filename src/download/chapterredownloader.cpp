@@ -215,21 +215,8 @@ bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, con
     const QByteArray bytes = updater_.HttpGetBytes(url);
     if (bytes.isEmpty() || state_.bIsGetFail)
         return false; // a picture that did not come is no stored chapter
-    const QString novelId = state_.CurNovel.NovelID;
-    const QString folder = store_.pageWriter().novelFolder(novelId);
-    const QString name = novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
-    QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
-    QString nid = novelId;
-    QString charset;
-    const QDateTime now = QDateTime::currentDateTime();
-    length = page.size();
-    return !folder.isEmpty() && core::EnsureFolder(folder) &&
-           core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
-           store_.pageWriter().WriteNovelFile(id, page, title, nid, charset) &&
-           core::ExecuteSQL(ctx_.DBConnection,
-                            QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
-                            {now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")),
-                             qint64(page.size()), id});
+    return DownloadQueue::StorePictureChapter(ctx_, store_.pageWriter(), state_.CurNovel.NovelID, id, title, bytes,
+                                              extension, length);
 }
 
 void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
@@ -253,7 +240,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
                QStringLiteral("网址..."));
         const QString failText = QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
                                  QStringLiteral("失败，请查看网络连接");
-        url = update::HttpFetcher::CleanDownloadUrl(url);
+        url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
         const QString extension = DownloadQueue::pictureExtension(QString(), url);
         qint64 length = 0;
         bool ok = false;

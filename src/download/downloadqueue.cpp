@@ -100,7 +100,8 @@ int DownloadQueue::listRowOf(qint64 id) const
 
 bool DownloadQueue::startSlot(Slot& slot, qsizetype entry)
 {
-    const QString address = http_.GetRealDownUrl(state_.ContentQueue[entry].Url);
+    // Blanks around an address are no part of it (a browser drops them too).
+    const QString address = http_.GetRealDownUrl(state_.ContentQueue[entry].Url.trimmed());
     if (!update::HttpFetcher::isWebAddress(address))
         return false;
     slot.entry = entry;
@@ -273,24 +274,30 @@ void DownloadQueue::handleResponse(QNetworkReply* reply, qsizetype entry, qint64
         storeSubPages(e);
 }
 
-void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, const QString& extension)
+bool DownloadQueue::StorePictureChapter(core::ProgramContext& ctx, ChapterPageWriter& pages, const QString& novelId,
+                                        qint64 id, const QString& title, const QByteArray& bytes,
+                                        const QString& extension, qint64& length)
 {
-    ChapterPageWriter& pages = store_.pageWriter();
-    const QString folder = pages.novelFolder(novelId_);
-    const QString name = novelId_ + QLatin1Char('_') + QString::number(e.id) + QStringLiteral("_0") + extension;
-    core::EnsureFolder(folder);
+    const QString folder = pages.novelFolder(novelId);
+    const QString name = novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
     QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
-    QString nid = novelId_;
+    QString nid = novelId;
     QString charset;
     const QDateTime now = QDateTime::currentDateTime();
-    const bool ok = !folder.isEmpty() && core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
-                    pages.WriteNovelFile(e.id, page, e.Title, nid, charset) &&
-                    core::ExecuteSQL(ctx_.DBConnection,
-                                     QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? "
-                                                    "where id=?"),
-                                     {now.toString(QStringLiteral("yyyy-MM-dd")),
-                                      now.toString(QStringLiteral("HH:mm:ss")), qint64(page.size()), e.id});
-    if (!ok) {
+    length = page.size();
+    return !folder.isEmpty() && core::EnsureFolder(folder) &&
+           core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
+           pages.WriteNovelFile(id, page, title, nid, charset) &&
+           core::ExecuteSQL(
+               ctx.DBConnection,
+               QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
+               {now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")), length, id});
+}
+
+void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, const QString& extension)
+{
+    qint64 length = 0;
+    if (!StorePictureChapter(ctx_, store_.pageWriter(), novelId_, e.id, e.Title, bytes, extension, length)) {
         ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
         return;
     }

@@ -28,6 +28,7 @@ struct UpdateState;
 namespace download {
 
 class ChapterContentStore;
+class ChapterPageWriter;
 
 class DownloadQueue
 {
@@ -46,6 +47,11 @@ public:
     // The picture chapter file name for an address or Content-Type ("" for a text chapter).
     static QString pictureExtension(const QString& contentType, const QString& url);
     static QString progressText(const QString& title, qint64 started, qint64 total);
+    // Stores a chapter that is a picture: the bytes as <NovelID>_<id>_0<ext> in the novel's folder, a page showing
+    // it, and the row's date, time and length (that of the page). False when any of it could not be written.
+    static bool StorePictureChapter(core::ProgramContext& ctx, ChapterPageWriter& pages, const QString& novelId,
+                                    qint64 id, const QString& title, const QByteArray& bytes, const QString& extension,
+                                    qint64& length);
 
     // The chapters the last run stored (text or picture).
     const QSet<qint64>& storedIds() const { return stored_; }

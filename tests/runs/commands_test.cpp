@@ -217,6 +217,43 @@ TEST_F(CommandsTest, ReDownloadOneByOneEndsAtTheFirstFailure)
     EXPECT_EQ(service->reDownloader().DownContentID, 0);
 }
 
+TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
+{
+    addNovel("000012", url("/pc/list.htm"));
+    exec(
+        "insert into book_novelcontent(id,NovelID,Title,ComeFrom,displayorder,WordNums) values(345,'000012','图一',?,1,"
+        "null)",
+        {url("/pc/12.html")});
+    exec(
+        "insert into book_novelcontent(id,NovelID,Title,ComeFrom,displayorder,WordNums) values(346,'000012','图二',?,2,"
+        "0)",
+        {url("/pc/13.JPG") + " "});
+    server.addBytes("/pc/12.html", "GIF89a-picture", "image/gif");
+    server.addBytes("/pc/13.JPG", "JPEG-picture", "text/html");
+    selectNovel("000012");
+
+    // Parallel slots: the Content-Type or the address makes a picture.
+    ctx->settings.MultGetNums = "3";
+    list.select({345, 346});
+    service->reDownloader().extContentReNew_Click();
+    EXPECT_EQ(data.read("chm/000012/000012_345_0.gif"), "GIF89a-picture");
+    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), "JPEG-picture");
+    EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000012/345.htm"))
+                    .contains("<center><img src=000012_345_0.gif border=0></center>"));
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=345").toInt(), 52);
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
+
+    // One by one: the address alone decides.
+    QFile::remove(data.file("chm/000012/000012_346_0.jpg"));
+    exec("update book_novelcontent set WordNums=0 where id=346");
+    ctx->settings.MultGetNums = "1";
+    list.select({346});
+    service->reDownloader().extContentReNew_Click();
+    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), "JPEG-picture");
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
+    EXPECT_EQ(view.statuses.last(), "<<测试小说>>的章节\"图二\"更新完成");
+}
+
 TEST_F(CommandsTest, VolumeNamesAreRewrittenOnlyAfterConfirmation)
 {
     ctx->settings.MultGetNums = "1";
