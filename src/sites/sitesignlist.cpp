@@ -179,6 +179,10 @@ bool SiteSignList::ReadRuleText(const QString& text, QList<core::SiteSignRecord>
     const int fields = table.columns() - 1; // the first record's children
     if (fields < 6)
         return false;
+    // A later record with more fields than the first would land in the table's spare column.
+    for (int r = 0; r < table.records(); ++r)
+        if (!table.name(r, fields).isEmpty())
+            return false;
     int filled = 6;
     if (fields >= 17)
         filled = 17;

@@ -1,0 +1,31 @@
+#include "sites/ruleupdate.h"
+
+#include "core/webroutines.h"
+#include "sites/siteaddresses.h"
+#include "sites/sitesignlist.h"
+#include "update/httpfetcher.h"
+#include "update/sitehosts.h"
+
+namespace sites {
+
+RuleUpdate::Outcome RuleUpdate::Fetch(QList<core::SiteSignRecord>& rules)
+{
+    state.bIsGetFail = false;
+    state.bIsStop = false;
+    const update::SiteHosts hosts;
+    update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
+    const QByteArray bytes = fetcher.HttpGetBytes(SiteAddresses::ruleUpdateAddress(ctx_));
+    if (state.bIsStop)
+        return Outcome::Stopped;
+    if (bytes.isEmpty() || state.bIsGetFail) {
+        state.bIsGetFail = false;
+        return Outcome::Failed;
+    }
+    if (bytes.size() > MaxBytes)
+        return Outcome::Malformed;
+    QString charset = QStringLiteral("gb2312");
+    const QString text = core::BytesToText(bytes, charset);
+    return SiteSignList::ReadRuleText(text, rules) ? Outcome::Read : Outcome::Malformed;
+}
+
+} // namespace sites
