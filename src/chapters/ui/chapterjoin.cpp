@@ -59,7 +59,12 @@ ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
         {"tbrWeb.Goto", [&c] { c.mnuSelectNotRead_Click(); }},
         {"mnuSelectFirst", [&c] { c.mnuSelectFirst_Click(); }},
         {"mnuSelectLast", [&c] { c.mnuSelectLast_Click(); }},
-        {"mnuTitleWidth", [&c] { c.mnuTitleWidth_Click(); }},
+        {"mnuTitleWidth",
+         [this, &c] {
+             if (takeColumnWidths)
+                 takeColumnWidths();
+             c.mnuTitleWidth_Click();
+         }},
     };
     for (const auto& [name, handler] : joins)
         join(QString::fromLatin1(name), handler);

@@ -44,6 +44,8 @@ public:
     std::function<void()> refreshPane;
     std::function<QList<std::pair<QString, QString>>()> editSkipList;
     std::function<void(const QString&)> openAddress;
+    // Copies the widths the user gave the list's columns into the list model (twips) before they are saved.
+    std::function<void()> takeColumnWidths;
 
     // ---- The commands (also for tests) ----
     void extNewContent_Click();

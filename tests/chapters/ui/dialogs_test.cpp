@@ -345,3 +345,48 @@ TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
     handlers["mnuContentMove"]();
     EXPECT_EQ(sink.messages.takeLast(), "请选择具体项");
 }
+
+TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
+{
+    novel("000300", "空书");
+    openWindow("000300");
+    ChapterCommands empty(*ctx, *book);
+    frmAddContent d(*ctx, empty, nam, frmAddContent::Mode::Add, 0, &window);
+    EXPECT_EQ(d.txtTitle->text(), "第一章");
+    d.cmdOK->click();
+    EXPECT_EQ(value("select displayorder from book_novelcontent where NovelID='000300'").toInt(), 1);
+
+    openWindow();
+    join = std::make_unique<ChapterJoin>(*ctx, *book, &window,
+                                         [this](const QString& name, auto handler) { handlers[name] = handler; });
+    select({1});
+    QFile::remove(home.file("chm/000123/List.htm"));
+    onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
+    handlers["extContentProp"]();
+    EXPECT_TRUE(QFile::exists(home.file("chm/000123/List.htm")));
+    EXPECT_TRUE(reDownloaded.isEmpty());
+}
+
+TEST_F(DialogsTest, ChapterChoiceFindsSortsAndTakesBackSkippedLinks)
+{
+    QVector<update::ContentSelRecord> sels{{"乙二", "u0", ""}, {"甲一", "u1", ""}, {"丙二", "u2", ""}};
+    join->editSkipList = [] { return QList<std::pair<QString, QString>>{{"旧", "u9"}}; };
+    onDialog<frmContentSel>([](frmContentSel& d) {
+        d.txtFind->setText("二");
+        EXPECT_EQ(d.ListView1->topLevelItemCount(), 2);
+        d.txtFind->clear();
+        d.cmdNeedDelUrl->click();
+        ASSERT_EQ(d.ListView1->topLevelItemCount(), 4);
+        EXPECT_EQ(d.ListView1->topLevelItem(3)->data(0, Qt::UserRole).toString(), "章节4");
+        d.sortBy(2); // ascending by title
+        EXPECT_EQ(d.ListView1->topLevelItem(0)->text(1), "丙二");
+        d.sortBy(2); // the shared direction flips: 乙 旧 甲 丙
+        EXPECT_EQ(d.ListView1->topLevelItem(1)->text(1), "旧");
+        d.cmdOK->click();
+    });
+    ASSERT_TRUE(join->ChooseChapters(sels, "000123"));
+    ASSERT_EQ(sels.size(), 4);
+    EXPECT_EQ(sels[0].Url, "u0");
+    EXPECT_EQ(sels[1].Url, "u9");
+    EXPECT_EQ(sels[3].Url, "u2");
+}
