@@ -189,4 +189,36 @@ TEST_F(NewRowsTest, InListOrderANewChapterRowGoesRightBelowItsPredecessor)
     EXPECT_EQ(value("select displayorder from book_novelcontent where Title='第3章' and NovelID='000103'").toInt(), 3);
 }
 
+TEST_F(NewRowsTest, FurtherPagesOfAChapterFollowItOnBothPaths)
+{
+    ctx->settings.LinkDepth = "2";
+    for (const char* multi : {"4", "1"}) {
+        SCOPED_TRACE(multi);
+        ctx->settings.MultGetNums = multi;
+        const QString folder = "/sp" + QString::fromLatin1(multi);
+        const QString id = "00011" + QString::fromLatin1(multi);
+        serve(folder, chaptersOf(folder, 1, 3));
+        server.addBytes(folder + "/c2.htm",
+                        QByteArray("<html><body><div id=content>第2章的正文</div><a href=\"c2_2.htm\">第2章（二）</a>"
+                                   "<a href=\"c2_3.htm\">第2章（三）</a></body></html>"),
+                        "text/html; charset=utf-8");
+        server.addBytes(folder + "/c2_2.htm", chapterPage("第2章（二）"), "text/html; charset=utf-8");
+        server.addBytes(folder + "/c2_3.htm", chapterPage("第2章（三）"), "text/html; charset=utf-8");
+        addNovel(id, url(folder + "/list.htm"));
+        update(id);
+        QStringList titles;
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection,
+                            "select Title from book_novelcontent where NovelID=? and WordNums>0 order by displayorder",
+                            {id}));
+        for (; !rs.atEnd(); rs.MoveNext())
+            titles << rs.field(0).toString();
+        EXPECT_EQ(titles, QStringList({"第1章", "第2章", "第2章（二）", "第2章（三）", "第3章"}));
+        QStringList shown;
+        for (const DbList::Row& r : list.rows)
+            shown << r.data.title;
+        EXPECT_EQ(shown, titles);
+    }
+}
+
 } // namespace
