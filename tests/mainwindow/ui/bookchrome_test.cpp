@@ -1,0 +1,258 @@
+// The pieces around the main window joined to it: the browser toolbar from the saved layout, the hand-off from a
+// later start, the boss key, the popup and the launchers.
+#include "libraryfixture.h"
+
+#include "../parts/handofffake.h"
+
+#include "core/settingsstore.h"
+#include "library/ui/frmaddnovel.h"
+#include "mainwindow/chrome/frmmessage.h"
+#include "mainwindow/instanceguard.h"
+#include "mainwindow/ui/bookchrome.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QWebEngineView>
+
+#include <atomic>
+#include <thread>
+
+using mainwindow::BookChrome;
+using mainwindow::frmBook;
+using mainwindow::HandOff;
+using mainwindow::InstanceGuard;
+using testsupport::LibraryFixture;
+using testsupport::waitUntil;
+
+namespace {
+
+// Counts the add-novel dialogs that open, and how many show at once.
+class AddNovelWatch : public QObject
+{
+public:
+    AddNovelWatch() { qApp->installEventFilter(this); }
+    library::frmAddNovel* dialog() const
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<library::frmAddNovel*>(w); d && d->isVisible())
+                return d;
+        }
+        return nullptr;
+    }
+    int opened = 0;
+    int mostShowing = 0;
+    // Runs inside the dialog's own event loop, once it shows.
+    std::function<void(library::frmAddNovel*)> onOpen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<library::frmAddNovel*>(watched)) {
+            ++opened;
+            int showing = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                showing += qobject_cast<library::frmAddNovel*>(w) && w->isVisible();
+            mostShowing = std::max(mostShowing, showing);
+            if (onOpen) {
+                QPointer<library::frmAddNovel> d(qobject_cast<library::frmAddNovel*>(watched));
+                QTimer::singleShot(0, this, [this, d] {
+                    if (d)
+                        onOpen(d);
+                });
+            }
+        }
+        return false;
+    }
+};
+
+class Chrome : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(form->chrome());
+    }
+    BookChrome& chrome() { return *form->chrome(); }
+    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    QStringList webKeys() const
+    {
+        QStringList keys;
+        for (QAction* a : form->tbrWeb->actions()) {
+            if (a->isVisible())
+                keys << (a->isSeparator() ? a->objectName() : a->data().toString());
+        }
+        return keys;
+    }
+    std::unique_ptr<frmBook> form;
+};
+
+} // namespace
+
+TEST_F(Chrome, BrowserToolbarFollowsTheSavedLayout)
+{
+    ctx->settings.tbrWebKey = "Back,Bogus,NN1,TotalView,Back,ContentReNew";
+    open();
+    EXPECT_EQ(webKeys().join(','), "Back,NN1,TotalView,ContentReNew");
+    EXPECT_EQ(form->command("tbrWeb.TotalView")->toolTip(), "小说总览");
+    // Buttons whose commands stand keep their handlers on the rebuilt toolbar.
+    EXPECT_TRUE(form->book().commands().isBuilt("tbrWeb.Back"));
+    EXPECT_FALSE(form->book().commands().isBuilt("tbrWeb.TotalView"));
+}
+
+TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
+{
+    open();
+    for (const char* name : {"mnuAbout", "mnuDayTip", "mnuToolbarDefine", "mnuHelp", "mnuNews"})
+        EXPECT_TRUE(enabled(name)) << name;
+    for (const char* name : {"mnuBackUp", "mnuCheck", "mnuSite", "mnuSiteSignSet"})
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_FALSE(form->book().commands().isBuilt("Toolbar1.Book"));
+    form->joinCommand("mnuBook", [] {});
+    EXPECT_TRUE(form->book().commands().isBuilt("Toolbar1.Book"));
+    EXPECT_TRUE(form->book().commands().isBuilt("Toolbar1.menu.ChmStyle"));
+    EXPECT_FALSE(form->book().commands().isBuilt("Toolbar1.menu.TxtStyle"));
+}
+
+TEST_F(Chrome, SecondStartHandsItsAddressToNew)
+{
+    open();
+    AddNovelWatch watch;
+    QString clipboard, listUrl;
+    watch.onOpen = [&](library::frmAddNovel* dialog) {
+        clipboard = QApplication::clipboard()->text();
+        listUrl = dialog->txtListUrl->text();
+        dialog->reject();
+    };
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    chrome().listen(first);
+    ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("https://a.com/b/||书名-站")));
+    ASSERT_TRUE(waitUntil([&] { return watch.opened == 1 && !watch.dialog(); }));
+    EXPECT_EQ(clipboard, "https://a.com/b/||书名-站");
+    EXPECT_EQ(listUrl, "https://a.com/b/");
+
+    // While loading, a hand-off is dropped.
+    form->book().bIsLoading = true;
+    chrome().handOff().setText(HandOff::textFor("file:///tmp/x"));
+    waitUntil([&] { return !chrome().handOff().pending(); });
+    form->book().bIsLoading = false;
+    EXPECT_EQ(watch.opened, 1);
+    EXPECT_EQ(chrome().handOff().text(), HandOff::restingText());
+}
+
+TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
+{
+    open();
+    AddNovelWatch watch;
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    chrome().listen(first);
+    int received = 0;
+    QObject::connect(&first, &InstanceGuard::handedOff, form.get(), [&] { ++received; });
+
+    // With the dialog open, a thousand hand-offs of every kind arrive; it closes once they are all in.
+    std::atomic<bool> done{false};
+    std::atomic<int> sent{0};
+    const QString name = first.serverName();
+    std::thread flood;
+    QTimer closer;
+    watch.onOpen = [&](library::frmAddNovel* dialog) {
+        if (flood.joinable())
+            return;
+        flood = std::thread([&] {
+            for (int i = 0; i < 1000; ++i) {
+                QLocalSocket socket;
+                socket.connectToServer(name);
+                if (!socket.waitForConnected(2000))
+                    continue;
+                const QByteArray text = i % 3 == 0   ? QByteArray(i + 1, '\x07')
+                                        : i % 3 == 1 ? ("addnew file:///tmp/" + QByteArray::number(i) + "\n")
+                                                     : ("addnew http://a.com/" + QByteArray(10000, 'y') + "\n");
+                socket.write(text);
+                socket.waitForBytesWritten(2000);
+                socket.disconnectFromServer();
+                ++sent;
+            }
+            done = true;
+        });
+        QPointer<library::frmAddNovel> d(dialog);
+        QObject::connect(&closer, &QTimer::timeout, [&, d] {
+            if (done && received == sent + 1 && d) {
+                closer.stop();
+                d->reject();
+            }
+        });
+        closer.start(20);
+    };
+    ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("http://a.com/first/")));
+    waitUntil([&] { return done && received == sent + 1 && !watch.dialog(); }, 60000);
+    if (flood.joinable())
+        flood.join();
+    EXPECT_EQ(sent, 1000);
+    EXPECT_EQ(received, 1001);
+    EXPECT_EQ(watch.opened, 1);
+    EXPECT_EQ(watch.mostShowing, 1);
+    EXPECT_TRUE(form->isVisible());
+
+    // The program still takes the next hand-off.
+    QString listUrl;
+    watch.onOpen = [&](library::frmAddNovel* dialog) {
+        listUrl = dialog->txtListUrl->text();
+        dialog->reject();
+    };
+    ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("http://a.com/last/")));
+    ASSERT_TRUE(waitUntil([&] { return watch.opened == 2 && !watch.dialog(); }));
+    EXPECT_EQ(listUrl, "http://a.com/last/");
+}
+
+TEST_F(Chrome, BossKeyHidesAndTheKeyBringsTheWindowBack)
+{
+    ctx->settings.BossKey = "Shift+q";
+    open();
+    QSet<int> down;
+    chrome().bossKey().keyDown = [&](int key) { return down.contains(key); };
+    QTest::keyClick(form->tvwBar, Qt::Key_Q);
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome().bossKey().tmrBoss.isActive(); }, 2000));
+    down = {Qt::Key_Q, Qt::Key_Shift};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 2000));
+}
+
+TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01");
+    const qint64 id = addChapter("000001", "第三章", "0");
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(id), "<html><body>正文</body></html>");
+    open();
+    ctx->MessageTitle = "《星辰变》出新章节\"第三章\"了，点此看看。";
+    ctx->MessageText = dir.file(QStringLiteral("chm/000001/%1.htm").arg(id));
+    chrome().showNewChapterMessage();
+    ASSERT_TRUE(chrome().popup());
+    EXPECT_TRUE(ctx->bIsMessageVisible);
+    EXPECT_EQ(chrome().popup()->lblMessage->text(), ctx->MessageTitle);
+    QTest::mouseClick(chrome().popup()->lblMessage, Qt::LeftButton);
+    EXPECT_FALSE(ctx->bIsMessageVisible);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 15000));
+
+    chrome().showNewChapterMessage();
+    ASSERT_TRUE(ctx->bIsMessageVisible);
+    form->close();
+    EXPECT_FALSE(ctx->bIsMessageVisible);
+}
