@@ -12,14 +12,61 @@
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QNetworkAccessManager>
 
 namespace chapters {
 
-ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join)
-    : QObject(window), ctx_(ctx), book_(book), window_(window), commands_(std::make_unique<ChapterCommands>(ctx, book)),
+ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, const Window& window)
+    : QObject(parent), ctx_(ctx), book_(book), window_(parent), commands_(std::make_unique<ChapterCommands>(ctx, book)),
       nam_(std::make_unique<QNetworkAccessManager>())
 {
+    struct Entry
+    {
+        const char* menu;
+        const char* name; // "+" in front: a submenu
+        const char* caption;
+        const char* key;
+    };
+    const Entry entries[] = {
+        {"extmnuTitle", "mnuBatchContent", "添加成批章节", nullptr},
+        {"extmnuTitle", "+mnuApartTogether", "拆分/合并", nullptr},
+        {"mnuApartTogether", "mnuContentApart", "拆分章节", nullptr},
+        {"mnuApartTogether", "mnuContentTogether", "合并章节", nullptr},
+        {"extmnuTitle", "+mnuContentGo", "章节移动", nullptr},
+        {"mnuContentGo", "mnuUp", "章节向上移动", "Ctrl+U"},
+        {"mnuContentGo", "mnuDown", "章节向下移动", "Ctrl+D"},
+        {"mnuContentGo", "mnuContentMove", "章节移至", "Ctrl+M"},
+        {"extmnuTitle", "mnuVolumeSet", "设定分卷名", nullptr},
+        {"extmnuTitle", "+mnuSelect", "选择", nullptr},
+        {"mnuSelect", "mnuSelectAll", "选择全部", "Ctrl+A"},
+        {"mnuSelect", "mnuSelectNotReaded", "选择所有未读章节", nullptr},
+        {"mnuSelect", "mnuSelectReaded", "选择所有已读章节", nullptr},
+        {"mnuSelect", "mnuSelectOther", "反选", nullptr},
+        {"mnuSelect", "mnuSelSingleLine", "隔行选择", nullptr},
+        {"extmnuTitle", "+mnuJump", "跳至章节", nullptr},
+        {"mnuJump", "mnuSelectNotRead", "跳至未读章节", "Ctrl+J"},
+        {"mnuJump", "mnuSelectFirst", "跳至第一章", "Ctrl+F"},
+        {"mnuJump", "mnuSelectLast", "跳至最后一章", "Ctrl+L"},
+        {"extBookBatch", "mnuBatchAddBook", "批量新增", nullptr},
+    };
+    for (const Entry& e : entries) {
+        const QString name = QString::fromLatin1(e.name);
+        if (name.startsWith(QLatin1Char('+'))) {
+            if (window.addMenu)
+                window.addMenu(QString::fromLatin1(e.menu), name.mid(1), QString::fromUtf8(e.caption));
+            continue;
+        }
+        if (window.action && window.action(name))
+            continue; // the window has it already
+        if (window.addCommand)
+            window.addCommand(QString::fromLatin1(e.menu), name, QString::fromUtf8(e.caption));
+        if (e.key && window.action)
+            if (QAction* a = window.action(name))
+                a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
+    }
+    const auto& join = window.join;
     commands_->refreshPane = [this] {
         if (refreshPane)
             refreshPane();

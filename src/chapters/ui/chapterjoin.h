@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -26,10 +27,19 @@ class ChapterCommands;
 class ChapterJoin : public QObject
 {
 public:
-    using Join = std::function<void(const QString&, std::function<void()>)>;
+    // What the window offers: a submenu or a command added to a menu (both by name), the joining of a command name
+    // with its handler, and a command's action by name (for its key).
+    struct Window
+    {
+        std::function<void(const QString& parent, const QString& name, const QString& caption)> addMenu;
+        std::function<void(const QString& menu, const QString& name, const QString& caption)> addCommand;
+        std::function<void(const QString& name, std::function<void()> handler)> join;
+        std::function<QAction*(const QString& name)> action;
+    };
 
-    // join: the window's joining of a command name with its handler; window: the dialogs' parent.
-    ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join);
+    // window: the dialogs' parent. The entries the window lacks are added to its chapter menu and the novel list's
+    // batch menu.
+    ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, const Window& window);
     ~ChapterJoin() override;
 
     // The command names joined (menu entries and toolbar buttons).

@@ -11,6 +11,7 @@
 #include "core/widgets/updown.h"
 #include "support/fixtureserver.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -35,9 +36,23 @@ protected:
         ids << chapter("第三章", 3, "三", "http://h/3.htm", "1");
         openWindow();
         commands = std::make_unique<ChapterCommands>(*ctx, *book);
-        join = std::make_unique<ChapterJoin>(*ctx, *book, &window,
-                                             [this](const QString& name, auto handler) { handlers[name] = handler; });
+        join = std::make_unique<ChapterJoin>(*ctx, *book, &window, windowSide());
         book->reDownloadChapters = [this] { reDownloaded = commands->selectedIds(); };
+    }
+    // The window's side: menus and actions made on the spot, handlers kept by name.
+    ChapterJoin::Window windowSide()
+    {
+        ChapterJoin::Window w;
+        w.addMenu = [this](const QString& parent, const QString& name, const QString&) {
+            menus << parent + "/" + name;
+        };
+        w.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
+            actions[name] = new QAction(caption, &window);
+            menus << menu + "/" + name;
+        };
+        w.join = [this](const QString& name, std::function<void()> handler) { handlers[name] = handler; };
+        w.action = [this](const QString& name) { return actions.value(name); };
+        return w;
     }
     // Runs `act` on the next modal dialog of type T once it shows.
     template <typename T> void onDialog(std::function<void(T&)> act)
@@ -55,6 +70,8 @@ protected:
     std::unique_ptr<ChapterCommands> commands;
     std::unique_ptr<ChapterJoin> join;
     QHash<QString, std::function<void()>> handlers;
+    QHash<QString, QAction*> actions;
+    QStringList menus;
     QList<qint64> reDownloaded;
 };
 
@@ -63,6 +80,10 @@ TEST_F(DialogsTest, EveryCommandIsJoinedByName)
     for (const QString& name : ChapterJoin::commandNames())
         EXPECT_TRUE(handlers.contains(name)) << qPrintable(name);
     EXPECT_TRUE(handlers.contains("tbrWeb.Goto"));
+    EXPECT_TRUE(menus.contains("mnuContentGo/mnuUp"));
+    EXPECT_TRUE(menus.contains("extBookBatch/mnuBatchAddBook"));
+    EXPECT_EQ(actions.value("mnuUp")->shortcut(), QKeySequence("Ctrl+U"));
+    EXPECT_EQ(actions.value("mnuSelectLast")->shortcut(), QKeySequence("Ctrl+L"));
     EXPECT_TRUE(bool(book->orderChapters));
 }
 
@@ -357,8 +378,7 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     EXPECT_EQ(value("select displayorder from book_novelcontent where NovelID='000300'").toInt(), 1);
 
     openWindow();
-    join = std::make_unique<ChapterJoin>(*ctx, *book, &window,
-                                         [this](const QString& name, auto handler) { handlers[name] = handler; });
+    join = std::make_unique<ChapterJoin>(*ctx, *book, &window, windowSide());
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));
     onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
