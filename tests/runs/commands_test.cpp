@@ -345,6 +345,14 @@ TEST_F(CommandsTest, UpdateAllVisitsUnfinishedNovelsByCategoryThenPowersOffOnce)
     EXPECT_EQ(power.calls, 1);
     EXPECT_EQ(view.statuses.last(), "没有新章节");
     EXPECT_FALSE(state.bIsDownloading);
+
+    // Without unfinished novels nothing happens at all.
+    exec("update book_novel set bIsEnd='1'");
+    const int enables = view.enableCalls;
+    const qsizetype requests = server.requests().size();
+    runner->mnuAllReNew_Click();
+    EXPECT_EQ(view.enableCalls, enables);
+    EXPECT_EQ(server.requests().size(), requests);
 }
 
 TEST_F(CommandsTest, StopDuringTheThirdOfFiveNovelsFetchesNoMore)
