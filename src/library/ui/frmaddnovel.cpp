@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -58,6 +59,21 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
     txtListUrl = lineEdit(fraBasic);
     cmdFind = new QToolButton(fraBasic);
     cmdFind->setText(QStringLiteral("搜索"));
+    cmdFind->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* findMenu = new QMenu(cmdFind);
+    const std::pair<const char16_t*, const char*> findItems[] = {{u"按作者进行搜索", "Author"},
+                                                                 {u"上次搜索结果", "LastSearch"},
+                                                                 {u"更多小说网站设置", "MoreSite"},
+                                                                 {u"搜索漫画（需带首字）", "Cartoon"}};
+    for (const auto& [caption, key] : findItems) {
+        QAction* item = findMenu->addAction(QString::fromUtf16(caption));
+        const QString itemKey = QString::fromLatin1(key);
+        connect(item, &QAction::triggered, this, [this, itemKey] {
+            if (searchTool_)
+                searchTool_(itemKey);
+        });
+    }
+    cmdFind->setMenu(findMenu);
     cmdFind->setEnabled(false); // the multi-site search comes with the site rules
     cboLB = new QComboBox(fraBasic);
     basic->addWidget(new QLabel(QStringLiteral("小说名称"), fraBasic), 0, 0);
@@ -147,8 +163,8 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
     Timer2.setSingleShot(true);
     connect(&Timer2, &QTimer::timeout, this, [this] { done(pendingResult_); });
     connect(cmdFind, &QToolButton::clicked, this, [this] {
-        if (startNovelSearch_)
-            startNovelSearch_(0);
+        if (searchTool_)
+            searchTool_(QStringLiteral("Search"));
     });
     connect(cmdSiteSign, &QPushButton::clicked, this, [this] {
         if (!showSiteSignManager_)
@@ -188,10 +204,10 @@ QList<QLineEdit*> frmAddNovel::markerBoxes() const
     return {txtListStart, txtListEnd, txtVolumeStart, txtVolumeEnd, txtContentStart, txtContentEnd, txtNeedDelStr};
 }
 
-void frmAddNovel::joinSearch(std::function<void(int)> startNovelSearch)
+void frmAddNovel::joinSearch(std::function<void(const QString&)> searchTool)
 {
-    startNovelSearch_ = std::move(startNovelSearch);
-    cmdFind->setEnabled(bool(startNovelSearch_));
+    searchTool_ = std::move(searchTool);
+    cmdFind->setEnabled(bool(searchTool_));
 }
 
 void frmAddNovel::joinSiteSignManager(std::function<void()> showManager)
@@ -431,8 +447,8 @@ void frmAddNovel::cmdOK_Click()
         if (check.outcome == NovelInput::Outcome::Refused) {
             ctx_.message(check.message, core::MessageIcon::Exclamation);
             (check.focus == NovelInput::Field::Name ? txtNovelName : txtListUrl)->setFocus();
-        } else if (cmdFind->isEnabled() && startNovelSearch_) {
-            startNovelSearch_(0);
+        } else if (cmdFind->isEnabled() && searchTool_) {
+            searchTool_(QStringLiteral("Search"));
         }
         return;
     }

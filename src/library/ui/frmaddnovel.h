@@ -39,8 +39,9 @@ public:
     bool isAdd() const { return isAdd_; }
 
     // The multi-site search and the rule-set manager join here when they stand; until then their buttons stay off.
-    // kind: 0 by name, 1 by author.
-    void joinSearch(std::function<void(int kind)> startNovelSearch);
+    // The search tool's button and menu items by key: "Search" (by name), "Author", "LastSearch", "MoreSite",
+    // "Cartoon".
+    void joinSearch(std::function<void(const QString& key)> searchTool);
     void joinSiteSignManager(std::function<void()> showManager);
     bool bIsSearching = false; // a search runs: closing waits for it
     bool bIsStop = false;      // stop request to the running search
@@ -100,7 +101,7 @@ private:
     QString OldNovelName;
     QString OldListUrl;
     QString clipboardTaken_;
-    std::function<void(int)> startNovelSearch_;
+    std::function<void(const QString&)> searchTool_;
     std::function<void()> showSiteSignManager_;
     QTimer Timer2;
     int pendingResult_ = Rejected;

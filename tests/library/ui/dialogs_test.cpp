@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -338,12 +339,13 @@ TEST_F(DialogsTest, JoinedSearchStartsForANameAndDefersTheClose)
 {
     auto dialog = addDialog();
     EXPECT_FALSE(dialog->cmdFind->isEnabled());
-    QList<int> searches;
-    dialog->joinSearch([&](int kind) { searches << kind; });
+    QStringList searches;
+    dialog->joinSearch([&](const QString& key) { searches << key; });
     EXPECT_TRUE(dialog->cmdFind->isEnabled());
     dialog->txtNovelName->setText("某书");
     dialog->cmdOK->click();
-    EXPECT_EQ(searches, QList<int>({0}));
+    dialog->cmdFind->menu()->actions().value(0)->trigger();
+    EXPECT_EQ(searches, QStringList({"Search", "Author"}));
     EXPECT_TRUE(sink.messages.isEmpty());
 
     // While a search runs, OK captioned 停止 asks it to stop and saves nothing.
