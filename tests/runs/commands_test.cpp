@@ -355,6 +355,28 @@ TEST_F(CommandsTest, UpdateAllVisitsUnfinishedNovelsByCategoryThenPowersOffOnce)
     EXPECT_EQ(server.requests().size(), requests);
 }
 
+TEST_F(CommandsTest, AListRunRewritesContentsPagesOfNovelsWithNewsAndInOtherModesOfAll)
+{
+    ctx->settings.MultGetNums = "1";
+    serve("/la", chaptersOf("/la", 1, 2));
+    serve("/lb", chaptersOf("/lb", 1, 2));
+    addNovel("000056", url("/la/list.htm"));
+    addNovel("000057", url("/lb/list.htm"));
+    view.selectedKey = "栏目";
+    runner->UpdateNovelList({"000056", "000057"}, 0);
+    serve("/la", chaptersOf("/la", 1, 3));
+    QFile::remove(data.file("chm/000056/List.htm"));
+    QFile::remove(data.file("chm/000057/List.htm"));
+    runner->UpdateNovelList({"000056", "000057"}, 0);
+    EXPECT_TRUE(QFile::exists(data.file("chm/000056/List.htm")));
+    EXPECT_FALSE(QFile::exists(data.file("chm/000057/List.htm"))); // nothing new there
+    EXPECT_EQ(view.statuses.last(), "共有1个新章节");
+    runner->UpdateNovelList({"000056", "000057"}, 1);
+    EXPECT_TRUE(QFile::exists(data.file("chm/000057/List.htm")));
+    runner->UpdateNovelList({}, 0); // an empty choice starts nothing
+    EXPECT_FALSE(state.bIsDownloading);
+}
+
 TEST_F(CommandsTest, StopDuringTheThirdOfFiveNovelsFetchesNoMore)
 {
     ctx->settings.MultGetNums = "1";
