@@ -259,7 +259,7 @@ bool ChapterJoin::ChooseChapters(QVector<update::ContentSelRecord>& sels, const 
 {
     frmContentSel dialog(ctx_, *commands_, sels, novelId, window_);
     dialog.editSkipList = editSkipList;
-    dialog.openAddress = openAddress;
+    dialog.openAddress = openAddress ? openAddress : [this](const QString& address) { ctx_.shellOpen(address); };
     dialog.exec();
     if (!dialog.accepted())
         return false;
