@@ -26,6 +26,8 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
         const QString key = view_.selectedNodeKey();
         frmAddNovel dialog(ctx_, commands_, arrays_, isAdd, NovelKeys::isNovel(key) ? NovelKeys::idOf(key) : QString(),
                            handOff, categoryToPreselect(), window_);
+        if (prepareNovelDialog)
+            prepareNovelDialog(dialog);
         dialog.exec();
     };
     commands_.confirmNovelDeletion = [this](bool& deleteFiles) {

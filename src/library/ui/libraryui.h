@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QWidget;
 
 namespace core {
@@ -16,6 +18,7 @@ namespace library {
 
 class LibraryCommands;
 class LibraryView;
+class frmAddNovel;
 class frmFindBook;
 
 class LibraryUi : public QObject
@@ -24,6 +27,9 @@ class LibraryUi : public QObject
 public:
     LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, LibraryView& view, core::RecordArrays& arrays,
               QWidget* window);
+
+    // Lets later subsystems join the add-novel dialog (its search tool and rule-set manager) each time it opens.
+    std::function<void(frmAddNovel&)> prepareNovelDialog;
 
     // 查找小说: the find window, modeless over the main window (one at a time).
     void mnuBookFind_Click();
