@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -29,6 +30,26 @@ QString likeText(const QString& text)
     t.replace(QLatin1Char('%'), QLatin1String("\\%"));
     t.replace(QLatin1Char('_'), QLatin1String("\\_"));
     return QLatin1Char('%') + t + QLatin1Char('%');
+}
+
+// The dialog's own small pictures: an unread chapter, a read one, a novel.
+QIcon picture(const QString& key)
+{
+    QPixmap pixmap(12, 12);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (key == QLatin1String("Book")) {
+        p.setPen(QColor(0x55, 0x33, 0x11));
+        p.setBrush(QColor(0xc0, 0x80, 0x40));
+        p.drawRect(2, 1, 8, 10);
+    } else {
+        const bool read = key == QLatin1String("Read");
+        p.setPen(read ? QColor(0x99, 0x99, 0x99) : QColor(0x1e, 0x5a, 0xc8));
+        p.setBrush(read ? Qt::NoBrush : QBrush(QColor(0x1e, 0x5a, 0xc8)));
+        p.drawEllipse(2, 2, 8, 8);
+    }
+    return QIcon(pixmap);
 }
 
 QTreeWidget* makeList(QWidget* parent, const QStringList& headers, const QList<int>& widths)
@@ -117,8 +138,8 @@ void frmMoveContent::fillChapters()
     for (const auto& r : rs.rows()) {
         auto* item = new QTreeWidgetItem(ListView1, {QString(), core::FieldText(r[1]), core::FieldText(r[2])});
         item->setData(0, Qt::UserRole, QStringLiteral("章节") + QString::number(r[0].toLongLong()));
-        item->setData(0, Qt::UserRole + 1,
-                      core::FieldText(r[3]) == QLatin1String("1") ? QStringLiteral("Read") : QStringLiteral("NotRead"));
+        item->setIcon(0, picture(core::FieldText(r[3]) == QLatin1String("1") ? QStringLiteral("Read")
+                                                                             : QStringLiteral("NotRead")));
     }
 }
 
@@ -135,6 +156,7 @@ void frmMoveContent::fillNovels()
     for (const auto& r : rs.rows()) {
         auto* item = new QTreeWidgetItem(lstViewBook, {QString(), core::FieldText(r[1]), core::FieldText(r[2])});
         item->setData(0, Qt::UserRole, QStringLiteral("小说") + core::FieldText(r[0]));
+        item->setIcon(0, picture(QStringLiteral("Book")));
     }
 }
 
