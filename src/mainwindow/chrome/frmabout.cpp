@@ -29,6 +29,8 @@ protected:
         QPainter p(this);
         QLinearGradient g(0, 0, 0, height());
         g.setColorAt(0, QColor(0x2B, 0x4C, 0x7E));
+        g.setColorAt(0.3, QColor(0x6F, 0x8F, 0xBF));
+        g.setColorAt(0.32, QColor(0xF2, 0xF5, 0xFA));
         g.setColorAt(1, QColor(0xDD, 0xE6, 0xF2));
         p.fillRect(rect(), g);
         QFont f = font();

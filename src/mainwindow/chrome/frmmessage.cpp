@@ -39,7 +39,13 @@ frmMessage::frmMessage(core::ProgramContext& ctx, QWidget* parent)
     lblMessage->installEventFilter(this);
     Label1->installEventFilter(this);
 
+    auto* heading = new QLabel(QStringLiteral("消息"), this);
+    heading->setStyleSheet(QStringLiteral("font-weight: bold; color: #2B4C7E; border-bottom: 1px solid #9DB3DA;"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("mainwindow--frmMessage { border: 1px solid #7A96C8; }"));
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
     layout->addWidget(lblMessage, 1);
     layout->addWidget(Label1);
 

@@ -56,6 +56,8 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
     handOff_.novelDialogOpen = [this] { return novelDialogOpen ? novelDialogOpen() : addNovelShowing(); };
     handOff_.dropping = [&book] { return book.bIsLoading || book.bIsMakeBook; };
     handOff_.mnuViewTray = [this] { mnuViewTray_Click(); };
+    // 打开 of the tray menu: only a minimised window comes back (not one the boss key hides).
+    window.joinCommand(QStringLiteral("mnuViewTray"), [this] { mnuViewTray_Click(); });
     handOff_.setClipboard = [](const QString& text) {
         if (QClipboard* clipboard = QApplication::clipboard())
             clipboard->setText(text);

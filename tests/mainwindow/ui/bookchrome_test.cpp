@@ -256,3 +256,26 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
     form->close();
     EXPECT_FALSE(ctx->bIsMessageVisible);
 }
+
+TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
+{
+    ctx->settings.BossKey = "Q";
+    open();
+    form->showNormal();
+    form->command("mnuViewTray")->trigger();
+    EXPECT_FALSE(form->isMaximized());
+
+    form->showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return form->isMinimized(); }));
+    form->command("mnuViewTray")->trigger();
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_TRUE(form->isVisible());
+
+    // Hidden by the boss key: 打开 leaves it hidden.
+    chrome().bossKey().keyDown = [](int) { return false; };
+    form->showNormal();
+    QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_FALSE(form->isVisible());
+    form->command("mnuViewTray")->trigger();
+    EXPECT_FALSE(form->isVisible());
+}
