@@ -191,7 +191,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         if (state_.bIsStop)
             break;
         busy.start();
-        while (!ready.isEmpty() && !state_.bIsStop && !ended) {
+        // One response per turn, so the window runs between any two of them.
+        if (!ready.isEmpty() && !state_.bIsStop && !ended) {
             const int s = ready.takeFirst();
             Slot& slot = *lanes[s];
             const qsizetype e = slot.entry;
