@@ -39,6 +39,30 @@ void setOk(bool* ok, bool value)
 const QString kSentenceEnds = QStringLiteral("。？！’”…．.?!'\"~）─");
 const QString kIndent = QStringLiteral("　　");
 
+// Every break (any letter case) that follows a sentence end, directly or after one or two blanks, becomes the end of a
+// paragraph: the blanks and the break give way to an empty line and the indent. One pass over the text; a chapter
+// has a break on almost every line.
+QString endParagraphs(const QString& t)
+{
+    const QString paragraphEnd = QStringLiteral("\r\n\r\n") + kIndent;
+    QString out;
+    out.reserve(t.size() + t.size() / 8);
+    qsizetype from = 0; // text before this is handled; a break or blank before it never counts again
+    for (qsizetype at = t.indexOf(u"<br>", 0, Qt::CaseInsensitive); at >= 0;
+         at = t.indexOf(u"<br>", at + 4, Qt::CaseInsensitive)) {
+        qsizetype end = at; // where the sentence ends
+        while (end > from && at - end < 2 && t.at(end - 1) == u' ')
+            --end;
+        if (end > from && kSentenceEnds.contains(t.at(end - 1))) {
+            out.append(QStringView(t).mid(from, end - from));
+            out.append(paragraphEnd);
+            from = at + 4;
+        }
+    }
+    out.append(QStringView(t).mid(from));
+    return out;
+}
+
 } // namespace
 
 QString CleanWordHtml(QString& html, int mode)
@@ -177,11 +201,7 @@ QString ReformatChapterText(const QString& text)
         t = ReplaceAll(t, u"<br><br>", br, Qt::CaseInsensitive);
 
     // A break after a sentence end ends a paragraph; any other break was a broken line.
-    for (QChar c : kSentenceEnds) {
-        const QString paragraphEnd = QString(c) + QLatin1String("\r\n\r\n") + kIndent;
-        for (const char* gap : {"<br>", " <br>", "  <br>"})
-            t = ReplaceAll(t, QString(c) + QLatin1String(gap), paragraphEnd, Qt::CaseInsensitive);
-    }
+    t = endParagraphs(t);
     for (const char* tag : {"<br>", "<BR>", "<Br>"})
         t.remove(QLatin1String(tag), Qt::CaseSensitive);
     t = ReplaceAll(t, u"\r\n\r\n", u"<br><br>");
