@@ -410,3 +410,29 @@ TEST_F(DialogsTest, ChapterChoiceFindsSortsAndTakesBackSkippedLinks)
     EXPECT_EQ(sels[1].Url, "u9");
     EXPECT_EQ(sels[3].Url, "u2");
 }
+
+TEST_F(DialogsTest, SearchFailuresAreSaid)
+{
+    testsupport::FixtureServer server;
+    frmAddContent d(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    d.search().engineAddress = server.root();
+    d.txtTitle->clear();
+    d.cmdFind_Click();
+    EXPECT_EQ(sink.messages.takeLast(), "章节标题不能为空");
+    EXPECT_EQ(server.hits("/s"), 0);
+
+    server.addBytes("/s", "<html>no results</html>");
+    d.txtTitle->setText("第三章");
+    d.cmdFind_Click();
+    EXPECT_EQ(sink.messages.takeLast(), "搜索不到该章节");
+
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/s", never);
+    d.search().timeOutMs = 300;
+    d.txtTitle->setText(" 第三章");
+    d.cmdFind_Click();
+    EXPECT_EQ(sink.messages.takeLast(), "搜索\" 第三章\"失败，请查看网络连接");
+    EXPECT_TRUE(d.cmdOK->isEnabled());
+    EXPECT_TRUE(d.txtUrl->text().isEmpty());
+}
