@@ -6,6 +6,7 @@
 #include "support/tempdatadir.h"
 
 #include <QLocalSocket>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -111,3 +112,42 @@ TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
     EXPECT_EQ(mostOpen, 1);
     EXPECT_EQ(handOff.text(), HandOff::restingText());
 }
+
+#ifdef PELVORA_BINARY
+TEST(HandOff, ARealSecondStartHandsOverAndEnds)
+{
+    testsupport::TempDataDir dir;
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    QStringList texts;
+    QObject::connect(&first, &InstanceGuard::handedOff, [&](const QString& text) { texts << text; });
+
+    struct Case
+    {
+        QStringList arguments;
+        QString handed; // empty: nothing is handed over
+    } cases[] = {
+        {{"addnew", "\"http://a.com/b/||书名\""}, "addnew http://a.com/b/||书名\n"},
+        {{"--no-addnew"}, ""},
+    };
+    for (const Case& c : cases) {
+        texts.clear();
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELVORA_HOME", dir.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.start(PELVORA_BINARY, c.arguments);
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        if (c.handed.isEmpty()) {
+            waitUntil([] { return false; }, 200);
+            EXPECT_TRUE(texts.isEmpty());
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
+            EXPECT_EQ(texts, QStringList{c.handed});
+        }
+    }
+}
+#endif
