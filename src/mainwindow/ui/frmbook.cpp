@@ -12,10 +12,16 @@
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
 #include "mainwindow/ui/runjoin.h"
+#if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
+#include "sites/join/sitesjoin.h"
+#endif
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 #ifdef PELVORA_HAVE_LIBRARY_JOIN
 #include "library/join/libraryjoin.h"
+#endif
+#ifdef PELVORA_HAVE_READING_JOIN
+#include "reading/ui/readingjoin.h"
 #endif
 #include "update/updaterunner.h"
 
@@ -88,7 +94,25 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
                 a->trigger();
         });
 #endif
+#ifdef PELVORA_HAVE_READING_JOIN
+    // The reading commands: bookmarks, the full-text page and the chapter conversions.
+    new reading::ReadingJoin(
+        ctx_, book_, Web1, this,
+        [this](const QString& parent, const QString& name, const QString& caption) {
+            addMenu(menus_.value(parent), name, caption);
+        },
+        [this](const QString& menu, const QString& name, const QString& caption) {
+            addCommand(menus_.value(menu), name, caption);
+        },
+        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
+#endif
     chrome_ = new BookChrome(*this, *webToolbar_);
+#if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
+    // The site rules and the novel search: their commands and the add-novel dialog's search tool.
+    new sites::SitesJoin(
+        ctx_, *static_cast<library::LibraryJoin*>(library_), this,
+        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
+#endif
     for (const QString& name : actions_.keys())
         syncCommand(name);
 }

@@ -1,0 +1,95 @@
+#include "libraryfixture.h"
+
+#include "core/bookmarks.h"
+#include "core/fileroutines.h"
+#include "mainwindow/ui/frmbook.h"
+#include "reading/bookmarkservice.h"
+#include "reading/ui/frmbookmark.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+class ReadingWindow : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01");
+        id = addChapter("000001", "第一章", "0");
+        QDir().mkpath(dir.file("chm/000001"));
+        core::WriteTextFile("<html><head><meta charset=gb2312><title>第一章</title></head><body><div>"
+                            "<!--BookContent Start-->秦羽看着天空<!--BookContent End--></div></body></html>",
+                            dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)));
+    }
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+    }
+    QString page() { return core::ReadTextFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(id))); }
+    std::unique_ptr<frmBook> form;
+    qint64 id = 0;
+};
+
+TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
+{
+    open();
+    for (const char* name : {"mnuBookmark", "mnuBookmarkList", "mnuBookmarkManage", "mnuAllText", "mnubig5",
+                             "extContentSetGood", "tbrWeb.Bookmarks", "tbrWeb.AllText"})
+        ASSERT_TRUE(form->command(QString::fromLatin1(name))) << name;
+    core::WriteTextFile("<html><head><title>目录</title></head><body></body></html>", dir.file("chm/000001/List.htm"));
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().fileName() == QLatin1String("List.htm"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 10000));
+    form->book().selectRow(1, true);
+    form->book().setCurrentRow(1);
+    form->book().ListView1_ItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第一章"); }, 15000))
+        << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString() << " "
+        << form->book().list().count();
+
+    bool selected = false;
+    form->Web1->page()->runJavaScript(
+        "var t = document.getElementById('x') || document.body.querySelector('div').firstChild.nextSibling;"
+        "var r = document.createRange(); r.setStart(t, 2); r.setEnd(t, 4);"
+        "window.getSelection().removeAllRanges(); window.getSelection().addRange(r); true",
+        [&](const QVariant&) { selected = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 5000));
+    form->command("mnuBookmark")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 5000));
+    EXPECT_TRUE(page().contains("秦羽<a name=001></a><img src=\"../bookmark.gif\"></img>看着天空"));
+    EXPECT_TRUE(page().startsWith("<html><head><meta charset=gb2312><title>第一章</title></head>"));
+
+    form->command("mnuBookmarkList")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("书签列表"); }, 15000));
+}
+
+TEST_F(ReadingWindow, ManagerDialogRemovesOnOk)
+{
+    core::BookmarkRecord b{"《星辰变》第一章", QStringLiteral("000001/%1.htm").arg(id), QString(), QString()};
+    ctx->arrays.Bookmarks = {b, b};
+    ctx->arrays.Bookmarks[1].name = "第二个";
+    ASSERT_TRUE(reading::BookmarkService(*ctx).save());
+    reading::frmBookmark dialog(*ctx);
+    ASSERT_EQ(dialog.ListView1->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.ListView1->topLevelItem(1)->text(1), QStringLiteral("第二个"));
+    dialog.ListView1->topLevelItem(0)->setSelected(true);
+    dialog.cmdDelete_Click();
+    ASSERT_EQ(dialog.ListView1->topLevelItemCount(), 1);
+    EXPECT_TRUE(dialog.ListView1->topLevelItem(0)->isSelected());
+    dialog.cmdOK_Click();
+    EXPECT_FALSE(ctx->bIsCancel);
+    ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
+    ASSERT_EQ(ctx->arrays.Bookmarks.size(), 1);
+    EXPECT_EQ(ctx->arrays.Bookmarks[0].name, QStringLiteral("第二个"));
+}
