@@ -5,7 +5,6 @@
 #include "mainwindow/startup.h"
 #include "support/tempdatadir.h"
 
-#include <QLocalSocket>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -83,16 +82,8 @@ TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
     std::atomic<int> sent{0};
     std::atomic<bool> floodDone{false};
     std::thread flood([&] {
-        for (int i = 0; i < kMessages; ++i) {
-            QLocalSocket socket;
-            socket.connectToServer(name);
-            if (!socket.waitForConnected(2000))
-                continue;
-            socket.write(("addnew http://a.com/" + std::to_string(i) + "\n").c_str());
-            socket.waitForBytesWritten(2000);
-            socket.disconnectFromServer();
-            ++sent;
-        }
+        testsupport::sendHandOffs(
+            name, kMessages, [](int i) { return "addnew http://a.com/" + QByteArray::number(i) + "\n"; }, sent);
         floodDone = true;
     });
     // The dialog stays open (its own event loop) until the flood has passed.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLocalSocket>
 #include <QStringList>
 
 #include <functional>
@@ -48,5 +49,22 @@ struct FakeWindow
     QStringList addresses;
     std::function<void()> onDialog;
 };
+
+// A burst of later starts: connects `count` times to the local server, sending text(i) on each connection; sent
+// counts the connections that got their text out. For a thread of its own, while the receiver's loop runs.
+template <typename Counter>
+void sendHandOffs(const QString& server, int count, const std::function<QByteArray(int)>& text, Counter& sent)
+{
+    for (int i = 0; i < count; ++i) {
+        QLocalSocket socket;
+        socket.connectToServer(server);
+        if (!socket.waitForConnected(2000))
+            continue;
+        socket.write(text(i));
+        socket.waitForBytesWritten(2000);
+        socket.disconnectFromServer();
+        ++sent;
+    }
+}
 
 } // namespace testsupport

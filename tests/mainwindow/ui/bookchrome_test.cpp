@@ -16,7 +16,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocalSocket>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -174,19 +173,14 @@ TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
         if (flood.joinable())
             return;
         flood = std::thread([&] {
-            for (int i = 0; i < 1000; ++i) {
-                QLocalSocket socket;
-                socket.connectToServer(name);
-                if (!socket.waitForConnected(2000))
-                    continue;
-                const QByteArray text = i % 3 == 0   ? QByteArray(i + 1, '\x07')
-                                        : i % 3 == 1 ? ("addnew file:///tmp/" + QByteArray::number(i) + "\n")
-                                                     : ("addnew http://a.com/" + QByteArray(10000, 'y') + "\n");
-                socket.write(text);
-                socket.waitForBytesWritten(2000);
-                socket.disconnectFromServer();
-                ++sent;
-            }
+            testsupport::sendHandOffs(
+                name, 1000,
+                [](int i) {
+                    return i % 3 == 0   ? QByteArray(i + 1, '\x07')
+                           : i % 3 == 1 ? "addnew file:///tmp/" + QByteArray::number(i) + "\n"
+                                        : "addnew http://a.com/" + QByteArray(10000, 'y') + "\n";
+                },
+                sent);
             done = true;
         });
         QPointer<library::frmAddNovel> d(dialog);
