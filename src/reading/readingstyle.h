@@ -1,0 +1,66 @@
+// The reading style: the twelve settings the reading-style dialog stores, the style sheet chm/style.css and the
+// reading script chm/head.js built from them, and the named schemes kept in showtype.xml.
+#pragma once
+
+#include "core/showtyperecord.h"
+
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace reading {
+
+// The dialog's current values in their stored forms.
+struct StyleValues
+{
+    QString BgColor = QStringLiteral("#E7F4FE"); // "#RRGGBB"
+    QString BgImg;                               // picture file name in bgimage/, empty for none
+    QString FontSize = QStringLiteral("12");
+    QString FontColor = QStringLiteral("#000000");
+    QString FontName = QStringLiteral("宋体");
+    bool FontBold = false;
+    bool FontItalic = false;
+    QString TitleFontName = QStringLiteral("宋体");
+    QString TitleFontSize = QStringLiteral("19");
+    QString ScrollSpeed = QStringLiteral("5");
+    QString LineHeight = QStringLiteral("160%");
+    QString BossKey; // empty for none
+};
+
+class ReadingStyle
+{
+public:
+    explicit ReadingStyle(core::ProgramContext& ctx);
+
+    // The values the settings hold now ("Bold"/"Italic" in any letter case count as on).
+    StyleValues current() const;
+    // OK: the twelve settings in memory and in book.ini, then style.css and head.js. False when a file could not
+    // be written (the steps after it still run).
+    bool apply(const StyleValues& values);
+
+    // The sheet and the script from their templates (built-in ones when a template is missing).
+    QString styleSheet() const;
+    QString readingScript() const;
+    // The CSS value that stands for the background: the picture when one is set, else the colour.
+    static QString backgroundValue(const QString& bgColor, const QString& bgImg);
+
+    // ---- Schemes ----
+    // Loads the schemes; an unreadable showtype.xml is put aside as showtype.xml.bad-<time>. The names in order.
+    QStringList loadSchemes();
+    // The scheme of that exact name, -1 when none.
+    int findScheme(const QString& name) const;
+    // The values with the scheme's nine applied (line height, speed and boss key stay).
+    StyleValues withScheme(const StyleValues& values, int index) const;
+    // Saves the values under the trimmed name (asks before overwriting). The scheme's index, -1 when nothing was
+    // saved; *added tells whether it is a new one.
+    int saveScheme(const QString& name, const StyleValues& values, bool* added = nullptr);
+    // Deletes the scheme at the index after asking; false when nothing was deleted.
+    bool deleteScheme(int index, const QString& chosenText);
+
+private:
+    core::ProgramContext& ctx_;
+};
+
+} // namespace reading

@@ -1,0 +1,122 @@
+#include "core/fileroutines.h"
+#include "core/inifile.h"
+#include "core/programcontext.h"
+#include "core/readingdata.h"
+#include "reading/readingstyle.h"
+#include "support/tempdatadir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using reading::ReadingStyle;
+using reading::StyleValues;
+
+class Style : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctx = std::make_unique<core::ProgramContext>(dir.path());
+        ctx->setMessageSink(&sink);
+    }
+    QString sheet() { return core::ReadTextFile(dir.file("chm/style.css")); }
+    QString script() { return core::ReadTextFile(dir.file("chm/head.js")); }
+    testsupport::TempDataDir dir;
+    std::unique_ptr<core::ProgramContext> ctx;
+    core::RecordingMessageSink sink;
+};
+
+TEST_F(Style, OkStoresTheSettingsAndRebuildsSheetAndScript)
+{
+    ReadingStyle style(*ctx);
+    StyleValues v;
+    v.BgImg = "bg1.jpg";
+    v.FontColor = "#FF0000";
+    v.ScrollSpeed = "1";
+    v.FontSize = "10.5";
+    ASSERT_TRUE(style.apply(v));
+    EXPECT_EQ(ctx->settings.BgImg, QStringLiteral("bg1.jpg"));
+    EXPECT_EQ(ctx->settings.FontBold, QStringLiteral("None"));
+    EXPECT_TRUE(sheet().contains("background: url(../bgimage/bg1.jpg);"));
+    EXPECT_FALSE(sheet().contains("#E7F4FE"));
+    EXPECT_TRUE(sheet().contains("color: #FF0000"));
+    EXPECT_TRUE(sheet().contains("font-size: 10.5pt; font-weight: None;"));
+    EXPECT_TRUE(sheet().contains("line-height: 160%"));
+    EXPECT_FALSE(sheet().contains("[["));
+    EXPECT_TRUE(script().contains("= 10;"));
+    const QString ini = core::ReadTextFile(dir.file("book.ini"));
+    EXPECT_TRUE(ini.contains("FontColor=#FF0000"));
+    EXPECT_TRUE(ini.contains("FontBold=None"));
+
+    v.BgImg.clear();
+    v.ScrollSpeed = "10";
+    v.FontBold = true;
+    ASSERT_TRUE(style.apply(v));
+    EXPECT_TRUE(sheet().contains("background: #E7F4FE;"));
+    EXPECT_TRUE(sheet().contains("font-weight: Bold;"));
+    EXPECT_TRUE(script().contains("= 100;"));
+}
+
+TEST(StyleBackground, PictureNamesCannotBreakTheSheet)
+{
+    const struct
+    {
+        const char* image;
+        const char* css;
+    } cases[] = {{"", "#123456"},
+                 {"bg1.jpg", "url(../bgimage/bg1.jpg)"},
+                 {"a b.jpg", "url(\"../bgimage/a b.jpg\")"},
+                 {"x\");}body{color:red.gif", "url(\"../bgimage/x\\\");}body{color:red.gif\")"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingStyle::backgroundValue("#123456", QString::fromUtf8(c.image)), QString::fromUtf8(c.css))
+            << c.image;
+}
+
+TEST_F(Style, SchemesSaveOverwriteAndDelete)
+{
+    ReadingStyle style(*ctx);
+    EXPECT_TRUE(style.loadSchemes().isEmpty());
+    StyleValues v;
+    v.FontColor = "#112233";
+    bool added = false;
+    EXPECT_EQ(style.saveScheme("  ", v), -1);
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("请输入方案名称"));
+    EXPECT_EQ(style.saveScheme(" 夜间 ", v, &added), 0);
+    EXPECT_TRUE(added);
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("\"夜间\"方案保存成功"));
+    EXPECT_EQ(style.saveScheme("Night", v), 1);
+    EXPECT_EQ(style.saveScheme("night", v), 2);
+    v.FontColor = "#445566";
+    sink.answer = false;
+    EXPECT_EQ(style.saveScheme("夜间", v), -1);
+    sink.answer = true;
+    EXPECT_EQ(style.saveScheme("夜间", v, &added), 0);
+    EXPECT_FALSE(added);
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("该方案名称已存在，是否覆盖?"));
+
+    ReadingStyle again(*ctx);
+    EXPECT_EQ(again.loadSchemes(), (QStringList{"夜间", "Night", "night"}));
+    StyleValues other;
+    other.LineHeight = "200%";
+    const StyleValues applied = again.withScheme(other, again.findScheme("夜间"));
+    EXPECT_EQ(applied.FontColor, QStringLiteral("#445566"));
+    EXPECT_EQ(applied.LineHeight, QStringLiteral("200%"));
+
+    EXPECT_FALSE(again.deleteScheme(-1, ""));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("请选择具体的方案"));
+    ASSERT_TRUE(again.deleteScheme(1, "Night"));
+    EXPECT_EQ(again.loadSchemes(), (QStringList{"夜间", "night"}));
+    ASSERT_TRUE(again.deleteScheme(0, "夜间"));
+    ASSERT_TRUE(again.deleteScheme(0, "night"));
+    EXPECT_FALSE(core::FileExists(dir.file("showtype.xml")));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("方案删除成功"));
+}
+
+TEST_F(Style, BrokenSchemeFileIsPutAsideAndTheListStartsEmpty)
+{
+    dir.write("showtype.xml", "<<broken");
+    ReadingStyle style(*ctx);
+    EXPECT_TRUE(style.loadSchemes().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList({"showtype.xml.bad-*"}).size(), 1);
+    EXPECT_EQ(style.saveScheme("新", StyleValues()), 0);
+}
