@@ -1,0 +1,156 @@
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+#include "sites/ui/frmaddsitesign.h"
+#include "sites/ui/frmsitesign.h"
+#include "sites/ui/frmsitesigncompare.h"
+#include "support/tempdatadir.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace sites;
+
+namespace {
+
+class RuleWindowsTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir home;
+    core::ProgramContext ctx{home.path()};
+    core::RecordingMessageSink sink;
+    QNetworkAccessManager nam;
+
+    void SetUp() override
+    {
+        ctx.setMessageSink(&sink);
+        QString xml = "<?xml version=\"1.0\" encoding=\"gb2312\"?><MESSAGE>";
+        for (int i = 1; i <= 6; ++i) {
+            xml += QStringLiteral("<SiteSign><name>站%1</name><url>http://www.s%1.com/</url>").arg(i);
+            for (int f = 2; f < 17; ++f)
+                xml += QStringLiteral("<f%1>m%1</f%1>").arg(f);
+            xml += "</SiteSign>";
+        }
+        home.write("sitesign.xml", core::charset::toGbk(xml + "</MESSAGE>"));
+    }
+    static QList<int> selected(const frmSiteSign& w)
+    {
+        QList<int> rows;
+        for (int i = 0; i < w.ListView1->topLevelItemCount(); ++i)
+            if (w.ListView1->topLevelItem(i)->isSelected())
+                rows << i;
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST_F(RuleWindowsTest, ManagerLoadsPreselectsDeletesAndFinds)
+{
+    frmSiteSign w(ctx, nam, "  HTTP://WWW.S2.COM/book/1/ ");
+    ASSERT_EQ(w.ListView1->topLevelItemCount(), 6);
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->data(0, Qt::UserRole).toString(), "网站1");
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->text(3), "m2");
+    EXPECT_EQ(w.lblSum->text(), "共计：6");
+    EXPECT_EQ(selected(w), QList<int>({1}));
+
+    w.ListView1->clearSelection();
+    w.ListView1->topLevelItem(2)->setSelected(true);
+    w.ListView1->topLevelItem(3)->setSelected(true);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.ListView1, &del);
+    EXPECT_EQ(w.ListView1->topLevelItemCount(), 4);
+    EXPECT_EQ(w.lblSum->text(), "共计：4");
+    EXPECT_EQ(selected(w), QList<int>({1}));
+
+    w.txtFind->setText(" 站5 ");
+    EXPECT_EQ(selected(w), QList<int>({2}));
+    w.txtFind->setText("");
+    EXPECT_TRUE(selected(w).isEmpty());
+}
+
+TEST_F(RuleWindowsTest, ManagerImportComparesAndOkSavesAndReapplies)
+{
+    home.write("import.xml", core::charset::toGbk("<MESSAGE><SiteSign><a>新</a><b>http://WWW.S1.COM</b><c>x</c><d/>"
+                                                  "<e/><f/><g/><h/><i/></SiteSign>"
+                                                  "<SiteSign><a>七</a><b>http://www.s7.com/</b><c/><d/><e/><f/>"
+                                                  "<g/><h/><i/></SiteSign></MESSAGE>"));
+    frmSiteSign w(ctx, nam, QString());
+    w.chooseImportFile = [&](const QString&) { return home.file("import.xml"); };
+    int compared = 0;
+    w.compare = [&](int row, const CompareValues& o, const CompareValues& n, bool&) {
+        ++compared;
+        EXPECT_EQ(row, 0);
+        EXPECT_EQ(o[10], "m11"); // author start of the row
+        EXPECT_EQ(n[10], "");    // a nine-field file has none
+        return 1;
+    };
+    w.cmdGet_Click();
+    EXPECT_EQ(compared, 1);
+    ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->text(1), "新");
+    EXPECT_EQ(w.ListView1->topLevelItem(0)->text(2), "http://www.s1.com/");
+    EXPECT_EQ(w.ListView1->topLevelItem(6)->data(0, Qt::UserRole).toString(), "网站7");
+
+    w.chooseImportFile = [&](const QString&) { return home.file("none.xml"); };
+    w.cmdGet_Click();
+    EXPECT_EQ(sink.messages.last(), "无此文件");
+
+    w.ListView1->clearSelection();
+    w.chooseExportFile = [&](const QString& suggested) {
+        EXPECT_TRUE(suggested.contains("正文标志文件-"));
+        return home.file("out.xml");
+    };
+    w.cmdOutSelect_Click();
+    EXPECT_EQ(sink.messages.last(), "请选择具体项");
+    w.cmdOut_Click();
+    EXPECT_EQ(sink.messages.last(), "当前的小说正文标志已导出到文件\"" + home.file("out.xml") + "\"中");
+
+    sink.answer = false;
+    w.cmdOK_Click();
+    EXPECT_EQ(sink.questions.last(), "是否将所有小说按当前正文标志重新设置?");
+    EXPECT_EQ(ctx.arrays.SiteSigns.size(), 7);
+    EXPECT_FALSE(ctx.bIsCancel);
+    EXPECT_TRUE(core::charset::fromGbk(home.read("sitesign.xml")).contains("<name>七</name>"));
+}
+
+TEST_F(RuleWindowsTest, EditorCopiesChecksAndWritesTheRow)
+{
+    frmSiteSign w(ctx, nam, QString());
+    frmAddSiteSign editor(ctx, w.list, true, -1, &w);
+    editor.cmdGetValue_Click();
+    EXPECT_EQ(sink.messages.last(), "请选择具体项");
+    editor.cboSiteSign->setCurrentIndex(2);
+    editor.cmdGetValue_Click();
+    EXPECT_EQ(editor.txtName->text(), "站3");
+    editor.cmdOK_Click();
+    EXPECT_EQ(sink.messages.last(), "该网站网址已存在列表中");
+    editor.txtUrl->setText("http://www.new.com");
+    editor.fields[2]->setText(" <ul> ");
+    editor.cmdOK_Click();
+    EXPECT_EQ(editor.txtUrl->text(), "http://www.new.com/");
+    ASSERT_EQ(w.list.rows.size(), 7);
+    EXPECT_EQ(w.list.rows.last().rule.ListStart, " <ul> ");
+    EXPECT_EQ(w.list.rows.last().key, "网站7");
+}
+
+TEST(RuleCompare, PageShowsValuesAsTypedAndMarksDifferences)
+{
+    CompareValues o, n;
+    o[1] = "<div>";
+    n[1] = "<DIV>";
+    o[2] = n[2] = "&nbsp;a b";
+    n[3] = "x";
+    const QString page = frmSiteSignCompare::BuildPage(o, n);
+    EXPECT_TRUE(page.contains("<td>&lt;div&gt;</td><td><font color=red>&lt;DIV&gt;</font></td>"));
+    EXPECT_TRUE(page.contains("<td>&amp;nbsp;a&nbsp;b</td><td>&amp;nbsp;a&nbsp;b</td>"));
+    EXPECT_TRUE(page.contains("分卷开始标志</td><td></td><td><font color=red>x</font></td>"));
+    EXPECT_EQ(page.count("<tr><td align=center>"), 17);
+}
