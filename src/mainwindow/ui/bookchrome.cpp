@@ -12,6 +12,11 @@
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/runjoin.h"
 
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+#include "library/join/libraryjoin.h"
+#include "library/librarycommands.h"
+#endif
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -62,7 +67,11 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
         if (QClipboard* clipboard = QApplication::clipboard())
             clipboard->setText(text);
     };
-    handOff_.mnuNew = [this](const QString&) { runCommand(QStringLiteral("mnuNew")); };
+    // The library's New takes the address itself as well, so a clipboard that cannot be written loses nothing.
+    handOff_.mnuNew = [this](const QString& address) {
+        if (!handToLibrary(address))
+            runCommand(QStringLiteral("mnuNew"));
+    };
 
     // ---- Boss key: the list and the page through the window's state, the tree here ----
     book.checkBossKey = [this](int key, int shift) { bossKey_.CheckBossKey(key, shift); };
@@ -94,8 +103,25 @@ void BookChrome::listen(InstanceGuard& guard)
     connect(&guard, &InstanceGuard::handedOff, &handOff_, &HandOff::setText);
 }
 
+bool BookChrome::handToLibrary(const QString& address)
+{
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+    if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_)) {
+        join->commands().handOff(address);
+        return true;
+    }
+#else
+    Q_UNUSED(address);
+#endif
+    return false;
+}
+
 bool BookChrome::addNovelShowing() const
 {
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+    if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_))
+        return join->commands().novelDialogOpen();
+#endif
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && qstrcmp(w->metaObject()->className(), "library::frmAddNovel") == 0)
             return true;

@@ -36,8 +36,7 @@ public:
 
     // A later start's hand-off arrives in the hand-off field.
     void listen(InstanceGuard& guard);
-    // The add-novel dialog shows, in either mode; until the library joins its own answer, a showing add-novel
-    // window counts.
+    // The add-novel dialog shows, in either mode (the library's own answer when it is joined).
     std::function<bool()> novelDialogOpen;
 
     // 打开: a minimised window comes back maximised; a window in any other state is left as it is.
@@ -58,6 +57,8 @@ private:
     void joinToolbar(const QString& changed);
     void runCommand(const QString& name);
     bool addNovelShowing() const;
+    // New with a handed-in address, through the library's commands when they are joined.
+    bool handToLibrary(const QString& address);
 
     frmBook& window_;
     BrowserToolbar& browserToolbar_;
