@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace reading {
@@ -133,6 +134,32 @@ bool ReadingStyle::apply(const StyleValues& v)
     if (!ok)
         ctx_.message(QStringLiteral("阅读设置保存失败：") + error, core::MessageIcon::Exclamation);
     return ok;
+}
+
+QStringList ReadingStyle::pictures() const
+{
+    QStringList names;
+    core::ListFiles(ctx_.ProgramFolder + QStringLiteral("/bgimage"), QStringLiteral("gif,jpg,bmp"), names);
+    names.sort();
+    return names;
+}
+
+QString ReadingStyle::importPicture(const QString& path, const QStringList& listed)
+{
+    if (!core::FileExists(path)) {
+        ctx_.message(QStringLiteral("无此文件"), core::MessageIcon::Exclamation);
+        return QString();
+    }
+    const QString name = QFileInfo(path).fileName();
+    if (listed.contains(name)) {
+        ctx_.message(QStringLiteral("在可选择的背景图片中已有同名的图片，请改名或者另选"),
+                     core::MessageIcon::Exclamation);
+        return QString();
+    }
+    const QString folder = ctx_.ProgramFolder + QStringLiteral("/bgimage");
+    if (!core::EnsureFolder(folder) || !QFile::copy(path, folder + QLatin1Char('/') + name))
+        return QString();
+    return name;
 }
 
 QStringList ReadingStyle::loadSchemes()

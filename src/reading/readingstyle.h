@@ -46,6 +46,13 @@ public:
     // The CSS value that stands for the background: the picture when one is set, else the colour.
     static QString backgroundValue(const QString& bgColor, const QString& bgImg);
 
+    // ---- Background pictures ----
+    // The gif, jpg and bmp files of the bgimage folder, sorted by name.
+    QStringList pictures() const;
+    // Copies the picture into bgimage/ under its own name; the name, or empty when refused ("无此文件", a name
+    // already listed) or when the copy failed.
+    QString importPicture(const QString& path, const QStringList& listed);
+
     // ---- Schemes ----
     // Loads the schemes; an unreadable showtype.xml is put aside as showtype.xml.bad-<time>. The names in order.
     QStringList loadSchemes();

@@ -7,6 +7,7 @@
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
 #include "reading/ui/frmbookmark.h"
+#include "reading/ui/frmcontentset.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -85,6 +86,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     for (const auto& [name, mode] : modes)
         join(QString::fromLatin1(name), [this, mode = mode] { ConvertChapters(mode); });
     join(QStringLiteral("extContentSetGood"), [this] { ChapterConverter::extContentSetGood_Click(window_); });
+    for (const char* name : {"mnuContentSet", "tbrWeb.ContentSet"})
+        join(QString::fromLatin1(name), [this] { mnuContentSet_Click(); });
     window_.bookmarkManage = [this] { mnuBookmarkManage_Click(); };
 }
 
@@ -158,6 +161,15 @@ void ReadingJoin::mnuBookmarkManage_Click()
     if (pane_->title() == QStringLiteral("书签列表"))
         mnuBookmarkList_Click();
     else
+        pane_->reload();
+}
+
+void ReadingJoin::mnuContentSet_Click()
+{
+    ctx_.bIsCancel = true;
+    frmContentSet dialog(ctx_, parent_);
+    dialog.exec();
+    if (!ctx_.bIsCancel)
         pane_->reload();
 }
 

@@ -36,6 +36,7 @@ public:
     void mnuBookmarkList_Click();
     void mnuBookmarkManage_Click();
     void ShowFullText();
+    void mnuContentSet_Click();
     void ConvertChapters(int mode);
 
 private:
