@@ -1,0 +1,154 @@
+#include "core/programcontext.h"
+#include "sites/searchrulelearner.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+using namespace sites;
+using testsupport::FixtureServer;
+
+namespace {
+
+class LearnerTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir home;
+    core::ProgramContext ctx{home.path()};
+    core::RecordingMessageSink sink;
+    QNetworkAccessManager nam;
+    FixtureServer server;
+    SearchRuleLearner learner{ctx, nam};
+    core::SiteRecord start;
+
+    void SetUp() override
+    {
+        ctx.setMessageSink(&sink);
+        ctx.settings.NovelConnTimeOut = "5";
+        start.NameCode = "utf-8";
+        start.ContentStart = "模板";
+    }
+    void page(const QString& path, const QString& html)
+    {
+        server.addBytes(path, html.toUtf8(), "text/html; charset=utf-8");
+    }
+    bool learn() { return learner.LearnSearchRule(start, " 新站 ", server.root()); }
+};
+
+const QString kForm = "<form action=\"/s.php\" method=\"get\"><input type=\"text\" name=\"kw\" size=\"20\">"
+                      "<select name=\"t\"><option value=\"1\" selected>书名</option><option value=\"2\">作者</option>"
+                      "</select><input type=\"image\" src=\"search.gif\"></form>";
+
+} // namespace
+
+TEST(LearnerAddress, LeftPartBeforeTheVariablePart)
+{
+    const char* cases[][2] = {
+        {"http://a.com/info/123.html", "http://a.com/info/"},
+        {"book.php?id=5", "book.php"},
+        {"\"/info/12.html\"", "\"/info/"},
+        {"http://www9.a.com/x", "http://www9.a.com/x"},
+        {"https://b2.example/book/7/", "https://b2.example/book/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchRuleLearner::GetHtmlUrlLeftStr(c[0]), QString::fromUtf8(c[1])) << c[0];
+}
+
+TEST_F(LearnerTest, LearnsTheSearchFormTheResultTableAndTheContentsLink)
+{
+    page("/", "<html><body><form action=\"/login.php\"><input name=\"u\"></form>" + kForm + "</body></html>");
+    page("/s.php", "<html><head><title>x</title></head><body>搜索结果<table><tr><td>书名</td><td>原名</td><td>作者</td>"
+                   "<td>最新章节</td></tr><tr><td><a href=\"/info/123.html\">我的小说</a></td><td>旧</td><td>某人</td>"
+                   "<td><a href=\"" +
+                       server.root() + "/read/123/1.html\">第一章</a></td></tr></table></body></html>");
+    page("/read/123/1.html", "<html><body>正文<a href=\"index.html\">返回目录</a></body></html>");
+    QString shown;
+    learner.showSearchStr = [&](const QString& s) { shown = s; };
+    ASSERT_TRUE(learn()) << qPrintable(sink.messages.join("|"));
+    const core::SiteRecord& r = learner.record;
+    EXPECT_EQ(r.name, "新站");
+    EXPECT_EQ(r.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
+    EXPECT_EQ(shown, r.SearchStr);
+    EXPECT_EQ(server.requests().at(1).target, "/s.php?kw=%E6%88%91%E7%9A%84&t=1");
+    EXPECT_EQ(r.ContentStart, "<td>作者</td>");
+    EXPECT_EQ(r.GetTitleLeftStr, "href=\"/info/");
+    EXPECT_EQ(r.GetTitleRightStr, "</a>");
+    EXPECT_EQ(r.GetNewLeftStr, "href=\"" + server.root() + "/read/");
+    EXPECT_EQ(r.GetNewRightStr, "</a>");
+    // The contents link of the result's page is relative: page kind 5 with that file name.
+    EXPECT_EQ(r.iType, 5);
+    EXPECT_EQ(r.ReplaceStr, "index.html");
+    EXPECT_EQ(r.GetUrlLeftStr, r.GetNewLeftStr);
+    EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(LearnerTest, FormVariants)
+{
+    struct Case
+    {
+        QString form;
+        QString expected;
+    } cases[] = {
+        {"<form action=\"/s.php\"><input type=\"hidden\" name=\"h\" value=\"1\"><input type=\"text\" name=\"kw\">"
+         "搜</form>",
+         server.root() + "/s.php?kw=[[Name]]"},
+        {"<form action=\"/s.php\"><input type=\"hidden\" name=\"h1\"><input type=\"hidden\" name=\"h2\">"
+         "<input name=\"kw\">搜</form>",
+         server.root() + "/s.php?h2=[[Name]]"},
+        {"<form action=\"HTTP://other.example/x.php\" ><input name=\"kw\" >搜</form>",
+         "HTTP://other.example/x.php?kw=[[Name]]"},
+    };
+    for (const Case& c : cases) {
+        page("/", "<html><body>" + c.form + "</body></html>");
+        learner.state = {};
+        learn();
+        EXPECT_EQ(learner.record.SearchStr, c.expected);
+    }
+}
+
+TEST_F(LearnerTest, FallbackWhenTheListWordIsOnlyInTheTitle)
+{
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/s.php", "<html><head><title>书籍列表</title></head><body>搜索 检索关键字：我的<table><tr><td>"
+                   "<a href=\"/Book/12.shtml\">我的</a></div></td></tr></table></body></html>");
+    ASSERT_TRUE(learn());
+    const core::SiteRecord& r = learner.record;
+    EXPECT_EQ(r.ContentStart, "检索关键字");
+    EXPECT_EQ(r.ContentEnd, "</table>");
+    EXPECT_EQ(r.GetUrlLeftStr, "href=\"/Book/");
+    EXPECT_EQ(r.GetTitleLeftStr, "href=\"/Book");
+    EXPECT_EQ(r.iType, 5);
+    EXPECT_EQ(r.ReplaceStr, "index.shtml");
+}
+
+TEST_F(LearnerTest, FailuresWarnAndReturnFalse)
+{
+    EXPECT_FALSE(learn()); // no home page (404)
+    EXPECT_EQ(sink.messages.last(), "请查看网络连接或该网站连接不上");
+
+    page("/", "<html><body>no form here</body></html>");
+    EXPECT_FALSE(learn());
+    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索");
+
+    page("/", "<html><body><form><input name=\"kw\">搜</form></body></html>");
+    EXPECT_FALSE(learn()); // no action
+    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索");
+
+    page("/", "<html><body>" + kForm + "</body></html>");
+    EXPECT_FALSE(learn()); // the test search is not found
+    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索或网络连接失败");
+    EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
+
+    page("/s.php", "<html><body>没有</body></html>");
+    EXPECT_FALSE(learn());
+    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索");
+
+    // A stop (the dialog closing) ends the learning at its next fetch, without a message.
+    const qsizetype before = sink.messages.size();
+    learner.state = {};
+    learner.requestStop();
+    server.addBytes("/", "<html></html>");
+    EXPECT_FALSE(learner.LearnSearchRule(start, "x", server.root()));
+    EXPECT_EQ(sink.messages.size(), before);
+}
