@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 
 namespace mainwindow {
 
@@ -18,19 +19,41 @@ InstanceGuard::~InstanceGuard() = default;
 
 bool InstanceGuard::anotherIsRunning(const QString& handOff)
 {
+    // The lock decides; the socket only carries the hand-off. A lock whose owner died is stale and taken over.
+    if (takeLock())
+        return false;
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // The lock cannot be written at all (no temporary folder): fall back on the socket alone.
+        lock_.reset();
+        QLocalSocket probe;
+        probe.connectToServer(name_);
+        if (!probe.waitForConnected(2000) && probe.error() != QLocalSocket::SocketTimeoutError)
+            return false;
+    }
+    lock_.reset();
     QLocalSocket socket;
     socket.connectToServer(name_);
-    if (!socket.waitForConnected(500))
-        return false;
-    socket.write(handOff.toUtf8());
-    socket.flush();
-    socket.waitForBytesWritten(500);
-    socket.disconnectFromServer();
+    if (socket.waitForConnected(2000)) {
+        socket.write(handOff.toUtf8());
+        socket.flush();
+        socket.waitForBytesWritten(2000);
+        socket.disconnectFromServer();
+    }
     return true;
+}
+
+bool InstanceGuard::takeLock()
+{
+    if (lock_ && lock_->isLocked())
+        return true;
+    lock_ = std::make_unique<QLockFile>(QDir::tempPath() + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    lock_->setStaleLockTime(0);
+    return lock_->tryLock(0);
 }
 
 bool InstanceGuard::listen()
 {
+    takeLock();
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name_)) {

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
+
+class QLockFile;
 
 class QLocalServer;
 
@@ -16,7 +19,8 @@ public:
     explicit InstanceGuard(const QString& dataFolder, QObject* parent = nullptr);
     ~InstanceGuard() override;
 
-    // True when another program runs on the same data folder; the text (a command line) is handed to it.
+    // True when another program runs on the same data folder; the text (a command line) is handed to it. The first
+    // start holds a lock file for its lifetime, so a busy or slow first program never lets a second one in.
     bool anotherIsRunning(const QString& handOff = QString());
     // Starts listening as the running instance. False when the name could not be taken.
     bool listen();
@@ -27,8 +31,11 @@ signals:
     void handedOff(const QString& text);
 
 private:
+    bool takeLock();
+
     QString name_;
     QLocalServer* server_ = nullptr;
+    std::unique_ptr<QLockFile> lock_;
 };
 
 } // namespace mainwindow

@@ -23,3 +23,23 @@ TEST(InstanceGuard, ASecondStartOnTheSameFolderFindsTheFirstAndHandsItsLineOver)
     InstanceGuard elsewhere(other.path()); // another data folder runs side by side
     EXPECT_FALSE(elsewhere.anotherIsRunning());
 }
+
+TEST(InstanceGuard, ASecondStartNeverRunsBesideAFirstThatCannotAnswer)
+{
+    testsupport::TempDataDir one;
+    InstanceGuard running(one.path());
+    ASSERT_FALSE(running.anotherIsRunning()); // holds the folder but never answers its socket (busy, or not yet up)
+    EXPECT_TRUE(InstanceGuard(one.path()).anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+}
+
+TEST(InstanceGuard, TheFolderIsFreeAgainWhenTheFirstProgramEnds)
+{
+    testsupport::TempDataDir one;
+    {
+        InstanceGuard running(one.path());
+        ASSERT_FALSE(running.anotherIsRunning());
+        ASSERT_TRUE(running.listen());
+    }
+    InstanceGuard next(one.path());
+    EXPECT_FALSE(next.anotherIsRunning());
+}
