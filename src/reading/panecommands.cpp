@@ -1,0 +1,52 @@
+#include "reading/panecommands.h"
+
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+
+#include <QProcess>
+#include <QUrl>
+
+namespace reading {
+
+void PaneCommands::extIEOpen_Click(mainwindow::BookWindow& window)
+{
+    if (!window.novelSelected() || window.list().count() == 0)
+        return;
+    const int position = window.FirstSelectedIndex();
+    if (position == 0)
+        return;
+    // The address comes from a web page: only a web address goes to the desktop, never a file or a program.
+    const QString address = window.list().row(position).cells[2].trimmed();
+    const QUrl url(address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return;
+    window.ctx.shellOpen(url.toString());
+}
+
+QString PaneCommands::selectedChapterPage(mainwindow::BookWindow& window)
+{
+    if (!window.novelSelected() || window.list().count() == 0)
+        return QString();
+    const int position = window.FirstSelectedIndex();
+    if (position == 0)
+        return QString();
+    const QString path = window.chapterFilePath(window.selectedNovelId(), window.chapterIdAt(position));
+    return core::FileExists(path) ? path : QString();
+}
+
+bool PaneCommands::editInOtherEditor(mainwindow::BookWindow& window, const Starter& start)
+{
+    const core::Settings& s = window.ctx.settings;
+    if (s.bIsOtherEditor != QLatin1String("1"))
+        return false;
+    const QString page = selectedChapterPage(window);
+    if (page.isEmpty() || s.OtherEditor.trimmed().isEmpty())
+        return false;
+    if (start)
+        return start(s.OtherEditor, {page});
+    return QProcess::startDetached(s.OtherEditor, {page});
+}
+
+} // namespace reading
