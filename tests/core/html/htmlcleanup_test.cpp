@@ -57,6 +57,20 @@ TEST(ReformatChapterText, EverySentenceEndEndsAParagraph)
                   QStringLiteral("　　a") + c + QStringLiteral("<br><br>　　b"))
             << QString(c).toStdString();
     EXPECT_EQ(ReformatChapterText(QStringLiteral("a，\r\nb")), QStringLiteral("　　a，b"));
+
+    // Up to two blanks may stand between the sentence end and the break, in any letter case; a third blank, or a
+    // break after a break, joins the lines.
+    const Case cases[] = {
+        {"a。 <br>b", "　　a。<br><br>　　b"},
+        {"a。  <BR>b", "　　a。<br><br>　　b"},
+        {"a。   <br>b", "　　a。   b"},
+        {"a。<bR>b", "　　a。<br><br>　　b"},
+        {"a <br>b", "　　a b"},
+        {"a。<Br><p>b", "　　a。<br><br>　　b"},
+        {"一。<br>二！<br>三<br>四", "　　一。<br><br>　　二！<br><br>　　三四"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReformatChapterText(u8(c.input)), u8(c.expected)) << c.input;
 }
 
 TEST(GetOwnStyledContent, OnlyPagesTheProgramWrote)
