@@ -1,5 +1,7 @@
 #include "mainwindow/ui/frmbook.h"
 
+#include "mainwindow/bosskey.h"
+
 #include "core/fileroutines.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -770,7 +772,7 @@ bool frmBook::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (book_.novelSelected()) {
             const int k = key->key();
-            book_.ListView1_KeyDown(k, key->modifiers().testFlag(Qt::ShiftModifier) ? 1 : 0);
+            book_.ListView1_KeyDown(k, BossKey::shiftState(key->modifiers()));
             if (k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_Return || k == Qt::Key_Enter)
                 return true;
         }
