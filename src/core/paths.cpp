@@ -30,6 +30,9 @@ QString shareFolder()
     return QStringLiteral(PELVORA_SHARE_DIR);
 }
 
-QString modelFolder() { return shareFolder() + QStringLiteral("/model"); }
+QString modelFolder()
+{
+    return shareFolder() + QStringLiteral("/model");
+}
 
 } // namespace core::paths

@@ -24,7 +24,10 @@ TempDataDir::~TempDataDir()
         qunsetenv("PELVORA_HOME");
 }
 
-QString TempDataDir::file(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+QString TempDataDir::file(const QString& relative) const
+{
+    return dir_.path() + QLatin1Char('/') + relative;
+}
 
 void TempDataDir::write(const QString& relative, const QByteArray& bytes) const
 {
@@ -43,7 +46,10 @@ QByteArray TempDataDir::read(const QString& relative) const
     return f.readAll();
 }
 
-QString fixturePath(const QString& relative) { return QStringLiteral(PELVORA_FIXTURES_DIR "/") + relative; }
+QString fixturePath(const QString& relative)
+{
+    return QStringLiteral(PELVORA_FIXTURES_DIR "/") + relative;
+}
 
 QByteArray fixture(const QString& relative)
 {
