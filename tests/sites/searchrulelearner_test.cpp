@@ -96,8 +96,8 @@ TEST_F(LearnerTest, FormVariants)
         {"<form action=\"/s.php\"><input type=\"hidden\" name=\"h1\"><input type=\"hidden\" name=\"h2\">"
          "<input name=\"kw\">搜</form>",
          server.root() + "/s.php?h2=[[Name]]"},
-        {"<form action=\"HTTP://other.example/x.php\" ><input name=\"kw\" >搜</form>",
-         "HTTP://other.example/x.php?kw=[[Name]]"},
+        {"<form action=\"HTTP://" + server.hostPort() + "/x.php\" ><input name=\"kw\" >搜</form>",
+         "HTTP://" + server.hostPort() + "/x.php?kw=[[Name]]"},
     };
     for (const Case& c : cases) {
         page("/", "<html><body>" + c.form + "</body></html>");

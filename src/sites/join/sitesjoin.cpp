@@ -7,6 +7,7 @@
 #include "library/ui/frmaddnovel.h"
 #include "library/ui/libraryui.h"
 #include "sites/novelsearch.h"
+#include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmsitesign.h"
 #include "sites/ui/frmurlselect.h"
@@ -45,6 +46,10 @@ void SitesJoin::mnuSiteSignSet_Click(const QString& addNovelAddress, QWidget* ow
 void SitesJoin::mnuSite_Click(QWidget* owner)
 {
     frmSite list(ctx_, owner ? owner : window_);
+    list.setLearner([this, &list](bool isAdd, int row) {
+        frmAddSite learner(ctx_, *nam_, isAdd, row, &list);
+        return learner.exec() == QDialog::Accepted;
+    });
     list.exec();
 }
 

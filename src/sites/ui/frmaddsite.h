@@ -1,0 +1,56 @@
+// The search-site learner "新增网站"/"修改网站": a name and a home address; OK learns the site's search from its own
+// pages and, when that succeeds, puts the site into the site table. Closing during the learning waits for it to end.
+#pragma once
+
+#include "sites/searchrulelearner.h"
+
+#include <QDialog>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace sites {
+
+class frmAddSite : public QDialog
+{
+    Q_OBJECT
+public:
+    // isAdd: a new site; otherwise the site at `row` (0-based) of the table is edited.
+    frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bool isAdd, int row, QWidget* parent = nullptr);
+
+    void cmdOK_Click();
+    bool CheckInput();
+    bool learning() const { return learning_; }
+
+    QLineEdit *txtName, *txtUrl;
+    QLineEdit *txtSearchStr, *txtContentStart, *txtContentEnd, *txtGetUrlLeftStr, *txtGetUrlRightStr,
+        *txtGetTitleLeftStr, *txtGetTitleRightStr, *txtGetNewLeftStr, *txtGetNewRightStr, *txtFindStr, *txtReplaceStr,
+        *txtiType, *txtNameCode;
+    QLineEdit *txtOneUrlCode, *txtGetUrlLeftStr2, *txtGetUrlRightStr2, *txtGetTitleLeftStr2, *txtGetTitleRightStr2,
+        *txtGetNewLeftStr2, *txtGetNewRightStr2;
+    QLabel *lblDesp, *lblView;
+    QPushButton *cmdOK, *cmdCancel;
+    QTimer Timer2;
+
+protected:
+    void done(int result) override;
+
+private:
+    void FillControls();
+    void showRecord(const core::SiteRecord& s);
+
+    core::ProgramContext& ctx_;
+    SearchRuleLearner learner_;
+    const bool isAdd_;
+    const int row_;
+    bool learning_ = false;
+    int pendingResult_ = Rejected;
+};
+
+} // namespace sites

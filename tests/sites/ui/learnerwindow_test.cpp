@@ -1,0 +1,108 @@
+#include "core/programcontext.h"
+#include "core/sitetable.h"
+#include "sites/ui/frmaddsite.h"
+#include "sites/ui/frmsite.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace sites;
+
+namespace {
+
+class LearnerWindowTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir home;
+    core::ProgramContext ctx{home.path()};
+    core::RecordingMessageSink sink;
+    QNetworkAccessManager nam;
+    testsupport::FixtureServer server;
+
+    void SetUp() override
+    {
+        ctx.setMessageSink(&sink);
+        ctx.settings.NovelConnTimeOut = "5";
+        core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, QString());
+        server.addBytes("/", "<html><body><form action=\"s.php\" ><input name=\"kw\" >搜</form></body></html>",
+                        "text/html; charset=utf-8");
+        server.addBytes("/s.php",
+                        "<html><body>书籍列表<table><tr><td>书名</td><td>最新章节</td></tr><tr><td>"
+                        "<a href=\"/b/1/index.htm\">我的</a></td><td><a href=\"/b/1/index.htm\">第一章</a></td></tr>"
+                        "</table></body></html>",
+                        "text/html; charset=utf-8");
+    }
+};
+
+} // namespace
+
+TEST_F(LearnerWindowTest, AddingThroughTheSiteListLearnsAndTicksTheNewSite)
+{
+    frmSite list(ctx);
+    const int before = list.ListView1->topLevelItemCount();
+    list.setLearner([&](bool isAdd, int row) {
+        frmAddSite learner(ctx, nam, isAdd, row, &list);
+        EXPECT_EQ(learner.windowTitle(), "新增网站");
+        learner.txtName->setText("新站");
+        learner.txtUrl->setText(server.root() + "/");
+        learner.cmdOK_Click();
+        EXPECT_EQ(learner.txtSearchStr->text(), server.root() + "/s.php?kw=[[Name]]");
+        return learner.result() == QDialog::Accepted;
+    });
+    list.cmdAdd->click();
+    ASSERT_EQ(list.ListView1->topLevelItemCount(), before + 1);
+    QTreeWidgetItem* row = list.ListView1->topLevelItem(before);
+    EXPECT_EQ(row->text(2), server.root()); // stored without its final "/"
+    EXPECT_EQ(row->text(3), "自增");
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(ctx.arrays.Sites.last().GetUrlLeftStr, "href=\"/b/");
+    EXPECT_TRUE(ctx.arrays.Sites.last().bIsUserSite);
+}
+
+TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)
+{
+    ctx.arrays.Sites[0].url = server.root() + "/dup";
+    const qsizetype sites = ctx.arrays.Sites.size();
+    frmAddSite learner(ctx, nam, true, -1);
+    struct Case
+    {
+        QString name, url, message;
+    } cases[] = {
+        {" ", server.root(), "网站名称不能为空"},
+        {"甲", " ", "网站网址不能为空"},
+        {"甲", "ht tp:/x", "无效的网址"},
+        {"甲", server.root() + "/dup/", "该网站已存在列表中"},
+        {"甲", server.root() + "/none", "请查看网络连接或该网站连接不上"},
+    };
+    for (const Case& c : cases) {
+        learner.txtName->setText(c.name);
+        learner.txtUrl->setText(c.url);
+        learner.cmdOK_Click();
+        EXPECT_EQ(sink.messages.last(), c.message) << qPrintable(c.url);
+        EXPECT_TRUE(learner.cmdOK->isEnabled());
+    }
+    EXPECT_EQ(ctx.arrays.Sites.size(), sites);
+}
+
+TEST_F(LearnerWindowTest, ClosingDuringTheLearningClosesWhenItEnds)
+{
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/slow", never);
+    const qsizetype sites = ctx.arrays.Sites.size();
+    frmAddSite learner(ctx, nam, true, -1);
+    learner.txtName->setText("慢");
+    learner.txtUrl->setText(server.root() + "/slow");
+    QTimer::singleShot(50, &learner, [&] { learner.reject(); });
+    learner.cmdOK_Click();
+    EXPECT_FALSE(learner.learning());
+    EXPECT_FALSE(learner.isVisible());
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(ctx.arrays.Sites.size(), sites);
+}
