@@ -97,16 +97,26 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
         });
 #endif
 #ifdef PELVORA_HAVE_READING_JOIN
-    // The reading commands: bookmarks, the full-text page and the chapter conversions.
-    new reading::ReadingJoin(
-        ctx_, book_, Web1, this,
-        [this](const QString& parent, const QString& name, const QString& caption) {
-            addMenu(menus_.value(parent), name, caption);
-        },
-        [this](const QString& menu, const QString& name, const QString& caption) {
-            addCommand(menus_.value(menu), name, caption);
-        },
-        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
+    // The reading commands: bookmarks, full text, conversions, reading style, full screen and the pane's commands.
+    reading::ReadingJoin::Hooks hooks;
+    hooks.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
+        addMenu(menus_.value(parent), name, caption);
+    };
+    hooks.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
+        addCommand(menus_.value(menu), name, caption);
+    };
+    hooks.join = [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); };
+    hooks.command = [this](const QString& name) { return command(name); };
+    hooks.setFullScreenLayout = [this](bool full) { SetFullScreenLayout(full); };
+    hooks.isFullScreenLayout = [this] { return isFullScreenLayout(); };
+    hooks.makePage = [](QObject* parent, std::function<bool(const QUrl&)> navigate,
+                        std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
+        auto* page = new PanePage(parent);
+        page->beforeNavigate = std::move(navigate);
+        connect(page->keys(), &PaneKeys::pressed, page, std::move(keys));
+        return page;
+    };
+    new reading::ReadingJoin(ctx_, book_, Web1, this, std::move(hooks));
 #endif
     chrome_ = new BookChrome(*this, *webToolbar_);
 #if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)

@@ -6,53 +6,25 @@
 #include "reading/bookmarkservice.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
+#include "reading/panecommands.h"
 #include "reading/ui/frmbookmark.h"
 #include "reading/ui/frmcontentset.h"
+#include "reading/ui/panebookmark.h"
 
+#include <QAction>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace reading {
 
-namespace {
-// The title and selected text of the shown page.
-const char kShownPage[] = "({title: document.title, selection: String(window.getSelection() || '')})";
-
-// Puts the placeholder comment where the selection starts and serialises what lies between the BookContent
-// markers (or, on a page without them, the whole document), so the stored page changes only there.
-const char kMarkPlace[] = R"JS((function () {
-    var sel = window.getSelection();
-    if (sel && sel.rangeCount) {
-        var r = sel.getRangeAt(0).cloneRange();
-        r.collapse(true);
-        r.insertNode(document.createComment('pv-bookmark'));
-    }
-    var walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
-    var start = null, end = null, n;
-    while ((n = walker.nextNode())) {
-        if (!start && n.data == 'BookContent Start') start = n;
-        else if (start && n.data == 'BookContent End') { end = n; break; }
-    }
-    function serialise(node) {
-        if (node.nodeType == 1) return node.outerHTML;
-        if (node.nodeType == 3) { var d = document.createElement('div'); d.textContent = node.data; return d.innerHTML; }
-        if (node.nodeType == 8) return '<!--' + node.data + '-->';
-        return '';
-    }
-    if (start && end && start.parentNode == end.parentNode) {
-        var out = '';
-        for (var x = start.nextSibling; x && x != end; x = x.nextSibling) out += serialise(x);
-        return {region: true, html: out};
-    }
-    return {region: false, html: document.documentElement.outerHTML};
-})())JS";
-} // namespace
-
 ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane,
-                         QWidget* parent, const AddMenu& addMenu, const AddCommand& addCommand, const JoinCommand& join)
-    : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent)
+                         QWidget* parent, Hooks hooks)
+    : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks))
 {
+    const auto& addMenu = hooks_.addMenu;
+    const auto& addCommand = hooks_.addCommand;
+    const auto& join = hooks_.join;
     addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"));
     addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"));
     addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"));
@@ -88,6 +60,10 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     join(QStringLiteral("extContentSetGood"), [this] { ChapterConverter::extContentSetGood_Click(window_); });
     for (const char* name : {"mnuContentSet", "tbrWeb.ContentSet"})
         join(QString::fromLatin1(name), [this] { mnuContentSet_Click(); });
+    for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"})
+        join(QString::fromLatin1(name), [this] { mnuAllScreen_Click(); });
+    join(QStringLiteral("tbrWeb.IEOpen"), [this] { PaneCommands::extIEOpen_Click(window_); });
+    join(QStringLiteral("tbrWeb.Edit"), [this] { EditChapter(); });
     window_.bookmarkManage = [this] { mnuBookmarkManage_Click(); };
 }
 
@@ -105,34 +81,11 @@ void ReadingJoin::AddBookmark()
     shown.chapterTitle = window_.list().row(position).cells[0];
     shown.url = pane_->url();
     adding_ = true;
-    QWebEnginePage* page = pane_->page();
-    page->runJavaScript(
-        QString::fromLatin1(kShownPage), QWebEngineScript::ApplicationWorld, [this, shown, page](const QVariant& v) {
-            BookmarkService::ShownPage s = shown;
-            const QVariantMap m = v.toMap();
-            s.documentTitle = m.value(QStringLiteral("title")).toString();
-            s.selection = m.value(QStringLiteral("selection")).toString();
-            auto pending = std::make_shared<BookmarkService::Pending>();
-            if (!BookmarkService(ctx_).begin(s, *pending)) {
-                adding_ = false;
-                return;
-            }
-            if (pending->number.isEmpty()) {
-                BookmarkService(ctx_).finish(*pending, QString(), true);
-                adding_ = false;
-                return;
-            }
-            page->runJavaScript(QString::fromLatin1(kMarkPlace), QWebEngineScript::ApplicationWorld,
-                                [this, pending](const QVariant& r) {
-                                    const QVariantMap m = r.toMap();
-                                    bool reload = false;
-                                    BookmarkService(ctx_).finish(*pending, m.value(QStringLiteral("html")).toString(),
-                                                                 m.value(QStringLiteral("region")).toBool(), &reload);
-                                    adding_ = false;
-                                    if (reload)
-                                        pane_->reload();
-                                });
-        });
+    PaneBookmark::add(ctx_, pane_->page(), shown, [this](bool reload) {
+        adding_ = false;
+        if (reload)
+            pane_->reload();
+    });
 }
 
 void ReadingJoin::mnuBookmarkEnter_Click()
@@ -171,6 +124,38 @@ void ReadingJoin::mnuContentSet_Click()
     dialog.exec();
     if (!ctx_.bIsCancel)
         pane_->reload();
+}
+
+void ReadingJoin::mnuAllScreen_Click()
+{
+    auto raise = [this] {
+        for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"}) {
+            if (QAction* a = hooks_.command(QString::fromLatin1(name)))
+                a->setChecked(hooks_.isFullScreenLayout());
+        }
+    };
+    if (!window_.novelSelected() || window_.list().count() == 0) {
+        raise();
+        return;
+    }
+    if (ctx_.settings.bIsEntireScreen == QLatin1String("1")) {
+        raise();
+        if (reader_ || !hooks_.makePage)
+            return;
+        window_.CurNodeIndex = -1;
+        reader_ = new frmView(ctx_, window_, hooks_.makePage, parent_);
+        reader_->showFullScreen();
+        reader_->activateWindow();
+        return;
+    }
+    hooks_.setFullScreenLayout(!hooks_.isFullScreenLayout());
+    pane_->setFocus();
+}
+
+void ReadingJoin::EditChapter()
+{
+    // The HTML editor takes the page when the outside editor is not chosen; until it stands nothing else opens.
+    PaneCommands::editInOtherEditor(window_);
 }
 
 void ReadingJoin::ShowFullText()

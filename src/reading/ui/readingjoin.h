@@ -2,11 +2,15 @@
 // the chapter conversions, from its menus, the browser toolbar and the pane's links.
 #pragma once
 
+#include "reading/ui/frmview.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 
+class QAction;
 class QWebEngineView;
 class QWidget;
 
@@ -23,13 +27,22 @@ class ReadingJoin : public QObject
 {
     Q_OBJECT
 public:
-    // Adds a command (a submenu when `caption` of a menu) to the window's menu of that name.
-    using AddCommand = std::function<void(const QString& menu, const QString& name, const QString& caption)>;
-    using AddMenu = std::function<void(const QString& parentMenu, const QString& name, const QString& caption)>;
-    using JoinCommand = std::function<void(const QString& name, std::function<void()> handler)>;
+    // What the main window lends the reading commands.
+    struct Hooks
+    {
+        // Adds a submenu, or a command, to the window's menu of that name.
+        std::function<void(const QString& parentMenu, const QString& name, const QString& caption)> addMenu;
+        std::function<void(const QString& menu, const QString& name, const QString& caption)> addCommand;
+        // Joins a command's handler (it becomes built and follows the command enabling).
+        std::function<void(const QString& name, std::function<void()> handler)> join;
+        std::function<QAction*(const QString& name)> command;
+        std::function<void(bool full)> setFullScreenLayout;
+        std::function<bool()> isFullScreenLayout;
+        frmView::PageFactory makePage;
+    };
 
     ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane, QWidget* parent,
-                const AddMenu& addMenu, const AddCommand& addCommand, const JoinCommand& join);
+                Hooks hooks);
 
     void AddBookmark();
     void mnuBookmarkEnter_Click();
@@ -38,12 +51,17 @@ public:
     void ShowFullText();
     void mnuContentSet_Click();
     void ConvertChapters(int mode);
+    void mnuAllScreen_Click();
+    void EditChapter();
+    frmView* reader() const { return reader_; }
 
 private:
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& window_;
     QWebEngineView* pane_;
     QWidget* parent_;
+    Hooks hooks_;
+    QPointer<frmView> reader_;
     bool adding_ = false;
 };
 

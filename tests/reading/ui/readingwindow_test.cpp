@@ -5,6 +5,10 @@
 #include "mainwindow/ui/frmbook.h"
 #include "reading/bookmarkservice.h"
 #include "reading/ui/frmbookmark.h"
+#include "reading/ui/frmview.h"
+
+#include <QMenu>
+#include <QPointer>
 
 #include <QDir>
 #include <QTest>
@@ -92,4 +96,43 @@ TEST_F(ReadingWindow, ManagerDialogRemovesOnOk)
     ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
     ASSERT_EQ(ctx->arrays.Bookmarks.size(), 1);
     EXPECT_EQ(ctx->arrays.Bookmarks[0].name, QStringLiteral("第二个"));
+}
+
+TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
+{
+    ctx->settings.bIsEntireScreen = "1";
+    open();
+    form->command("mnuAllScreen")->trigger(); // root selected: nothing opens
+    EXPECT_FALSE(form->command("mnuAllScreen")->isChecked());
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    form->book().selectRow(1, true);
+    form->book().setCurrentRow(1);
+    form->book().ListView1_ItemClick();
+    form->command("tbrWeb.AllScreen")->trigger();
+    auto* view = form->findChild<reading::frmView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 15000));
+    EXPECT_EQ(view->Web1->url().query(), QStringLiteral("op=read"));
+
+    QMenu* menu = view->buildMenu();
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char('=') + a->data().toString());
+    EXPECT_EQ(items, (QStringList{"上一章=1000", "下一章=1010", "回目录=1020", "-", "自动排版=1040", "自动翻页=", "-",
+                                  "阅读设置=2000", "-", "添加书签=2020", "-", "退出全屏=2040"}));
+    EXPECT_EQ(menu->actions()[5]->menu()->actions().last()->text(), QStringLiteral("8秒"));
+    delete menu;
+
+    view->execMenu = [](QMenu*, const QPoint&) { return 1055; };
+    view->ShowContextMenuPaused({});
+    EXPECT_TRUE(view->reader().Timer1.isActive());
+    EXPECT_EQ(view->reader().Timer1.interval(), 5000);
+    view->execMenu = [](QMenu*, const QPoint&) { return 0; };
+    view->ShowContextMenuPaused({});
+    EXPECT_TRUE(view->reader().Timer1.isActive());
+    view->execMenu = [](QMenu*, const QPoint&) { return 2040; };
+    QPointer<reading::frmView> watch(view);
+    view->ShowContextMenuPaused({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
+    EXPECT_EQ(readFlag(id), QStringLiteral("1"));
 }

@@ -1,0 +1,130 @@
+#include "reading/ui/frmview.h"
+
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+#include "reading/ui/frmcontentset.h"
+#include "reading/ui/panebookmark.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+namespace reading {
+
+frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const PageFactory& makePage, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::Tool), ctx_(ctx), main_(main), reader_(main)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Web1 = new QWebEngineView(this);
+    Web1->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Web1);
+    QWebEnginePage* page = makePage(
+        Web1, [this](const QUrl& url) { return reader_.Web1_BeforeNavigate2(url); },
+        [this](int key, int shift, bool own) { reader_.M_Dom_onkeydown(key, shift, own); });
+    Web1->setPage(page);
+    // The browser's own menu never shows: right clicks reach the reader's menu.
+    Web1->installEventFilter(this);
+    if (Web1->focusProxy())
+        Web1->focusProxy()->installEventFilter(this);
+    connect(Web1, &QWebEngineView::loadFinished, this, [this] {
+        if (QWidget* proxy = Web1->focusProxy())
+            proxy->installEventFilter(this);
+    });
+
+    execMenu = [](QMenu* menu, const QPoint& at) {
+        QAction* chosen = menu->exec(at);
+        return chosen ? chosen->data().toInt() : 0;
+    };
+    connect(
+        &reader_, &ReaderController::navigate, this, [this](const QUrl& url) { Web1->load(url); },
+        Qt::QueuedConnection);
+    connect(&reader_, &ReaderController::reloadRequested, Web1, &QWebEngineView::reload);
+    connect(&reader_, &ReaderController::closeRequested, this, &QWidget::close);
+    connect(&reader_, &ReaderController::bookmarkRequested, this, &frmView::addBookmark);
+    connect(&reader_, &ReaderController::contentSetRequested, this, [this] {
+        ctx_.bIsCancel = true;
+        frmContentSet dialog(ctx_, this);
+        dialog.exec();
+        if (!ctx_.bIsCancel)
+            Web1->reload();
+    });
+    reader_.open();
+}
+
+frmView::~frmView() = default;
+
+QMenu* frmView::buildMenu()
+{
+    auto* menu = new QMenu(this);
+    auto item = [](QMenu* m, int id, const QString& text) { m->addAction(text)->setData(id); };
+    item(menu, ReaderController::Prev, QStringLiteral("上一章"));
+    item(menu, ReaderController::Next, QStringLiteral("下一章"));
+    item(menu, ReaderController::Contents, QStringLiteral("回目录"));
+    menu->addSeparator();
+    item(menu, ReaderController::Typeset, QStringLiteral("自动排版"));
+    QMenu* paging = menu->addMenu(QStringLiteral("自动翻页"));
+    item(paging, ReaderController::AutoPageOff, QStringLiteral("无"));
+    for (int id = ReaderController::AutoPage2s; id <= ReaderController::AutoPage8s; ++id)
+        item(paging, id, QString::number(id - ReaderController::AutoPage) + QStringLiteral("秒"));
+    menu->addSeparator();
+    item(menu, ReaderController::ContentSet, QStringLiteral("阅读设置"));
+    menu->addSeparator();
+    item(menu, ReaderController::Bookmark, QStringLiteral("添加书签"));
+    menu->addSeparator();
+    item(menu, ReaderController::Exit, QStringLiteral("退出全屏"));
+    return menu;
+}
+
+void frmView::ShowContextMenuPaused(const QPoint& at)
+{
+    reader_.bIsAutoPage = reader_.Timer1.isActive();
+    reader_.Timer1.stop();
+    QMenu* menu = buildMenu();
+    const int id = execMenu(menu, at);
+    delete menu;
+    if (id == ReaderController::Typeset)
+        reader_.AutoTypesetChapter(Web1->title());
+    else
+        reader_.menuChosen(id);
+    if (!reader_.isClosed() && reader_.bIsAutoPage)
+        reader_.Timer1.start();
+}
+
+void frmView::addBookmark()
+{
+    BookmarkService::ShownPage shown;
+    shown.novelId = ctx_.settings.LastNovelID;
+    shown.novelName = core::GetNovelName(ctx_, shown.novelId);
+    shown.chapterId = ctx_.settings.LastArticleID.toLongLong();
+    const int row = main_.FirstSelectedIndex();
+    if (row > 0 && main_.list().row(row).key.startsWith(QStringLiteral("章节")))
+        shown.chapterTitle = main_.list().row(row).cells[0];
+    shown.url = Web1->url();
+    PaneBookmark::add(ctx_, Web1->page(), shown, [this](bool reload) {
+        if (reload && !reader_.isClosed())
+            Web1->reload();
+    });
+}
+
+bool frmView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        ShowContextMenuPaused(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmView::closeEvent(QCloseEvent* event)
+{
+    reader_.close();
+    event->accept();
+}
+
+} // namespace reading

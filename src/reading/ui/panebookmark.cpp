@@ -1,0 +1,78 @@
+#include "reading/ui/panebookmark.h"
+
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+#include <memory>
+
+namespace reading {
+
+namespace {
+// The title and selected text of the shown page.
+const char kShownPage[] = "({title: document.title, selection: String(window.getSelection() || '')})";
+
+// Puts the placeholder comment where the selection starts and serialises what lies between the BookContent
+// markers (or, on a page without them, the whole document), so the stored page changes only there.
+const char kMarkPlace[] = R"JS((function () {
+    var sel = window.getSelection();
+    if (sel && sel.rangeCount) {
+        var r = sel.getRangeAt(0).cloneRange();
+        r.collapse(true);
+        r.insertNode(document.createComment('pv-bookmark'));
+    }
+    var walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
+    var start = null, end = null, n;
+    while ((n = walker.nextNode())) {
+        if (!start && n.data == 'BookContent Start') start = n;
+        else if (start && n.data == 'BookContent End') { end = n; break; }
+    }
+    function serialise(node) {
+        if (node.nodeType == 1) return node.outerHTML;
+        if (node.nodeType == 3) { var d = document.createElement('div'); d.textContent = node.data; return d.innerHTML; }
+        if (node.nodeType == 8) return '<!--' + node.data + '-->';
+        return '';
+    }
+    if (start && end && start.parentNode == end.parentNode) {
+        var out = '';
+        for (var x = start.nextSibling; x && x != end; x = x.nextSibling) out += serialise(x);
+        return {region: true, html: out};
+    }
+    return {region: false, html: document.documentElement.outerHTML};
+})())JS";
+} // namespace
+
+void PaneBookmark::add(core::ProgramContext& ctx, QWebEnginePage* page, const BookmarkService::ShownPage& shown,
+                       const std::function<void(bool)>& done)
+{
+    QPointer<QWebEnginePage> guard(page);
+    page->runJavaScript(QString::fromLatin1(kShownPage), QWebEngineScript::ApplicationWorld,
+                        [&ctx, guard, shown, done](const QVariant& v) {
+                            BookmarkService::ShownPage s = shown;
+                            const QVariantMap m = v.toMap();
+                            s.documentTitle = m.value(QStringLiteral("title")).toString();
+                            s.selection = m.value(QStringLiteral("selection")).toString();
+                            auto pending = std::make_shared<BookmarkService::Pending>();
+                            if (!guard || !BookmarkService(ctx).begin(s, *pending)) {
+                                done(false);
+                                return;
+                            }
+                            if (pending->number.isEmpty()) {
+                                bool reload = false;
+                                BookmarkService(ctx).finish(*pending, QString(), true, &reload);
+                                done(reload);
+                                return;
+                            }
+                            guard->runJavaScript(QString::fromLatin1(kMarkPlace), QWebEngineScript::ApplicationWorld,
+                                                 [&ctx, pending, done](const QVariant& r) {
+                                                     const QVariantMap m = r.toMap();
+                                                     bool reload = false;
+                                                     BookmarkService(ctx).finish(
+                                                         *pending, m.value(QStringLiteral("html")).toString(),
+                                                         m.value(QStringLiteral("region")).toBool(), &reload);
+                                                     done(reload);
+                                                 });
+                        });
+}
+
+} // namespace reading
