@@ -293,9 +293,14 @@ void SiteSignList::ReapplyToNovels(core::ProgramContext& ctx)
     for (; !rs.atEnd(); rs.MoveNext()) {
         const QString id = core::FieldText(rs.field(0));
         const QString address = core::FieldText(rs.field(1));
-        const QString host = core::GetBetween(address, QStringLiteral("http://"), QStringLiteral("/"));
-        if (!host.isEmpty())
-            core::ApplySiteSign(ctx.arrays, ctx.DBConnection, QStringLiteral("http://") + host + QLatin1Char('/'), id);
+        // A secure address is looked up like a plain one.
+        for (const QString scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+            const QString host = core::GetBetween(address, scheme, QStringLiteral("/"));
+            if (!host.isEmpty()) {
+                core::ApplySiteSign(ctx.arrays, ctx.DBConnection, scheme + host + QLatin1Char('/'), id);
+                break;
+            }
+        }
     }
 }
 

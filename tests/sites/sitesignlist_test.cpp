@@ -3,6 +3,7 @@
 #include "core/programcontext.h"
 #include "core/sitesigns.h"
 #include "sites/ruleupdate.h"
+#include "sites/sitesdb.h"
 #include "sites/sitesignlist.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
@@ -229,10 +230,7 @@ protected:
     void SetUp() override
     {
         ctx.setMessageSink(&sink);
-        ASSERT_TRUE(ctx.DBConnection.create(ctx.DBPath));
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
-        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(ctx.DBConnection.execScript(QString::fromUtf8(schema.readAll())));
+        createSchemaDatabase(ctx);
     }
     void novel(const QString& id, const QString& url)
     {
@@ -253,6 +251,7 @@ TEST_F(RuleSaveTest, SaveWritesTheFileAndReapplyChangesOnlyMatchingNovels)
     novel("000001", "http://www.a.com/book/1/");
     novel("000002", "http://www.c.com/x/");
     novel("000003", "ftp://www.a.com/y");
+    novel("000004", "HTTPS://WWW.A.COM/book/4/");
     SiteSignList l;
     core::SiteSignRecord a = rule("甲", "http://www.a.com/", "<dl>");
     a.ContentStart = "";
@@ -266,6 +265,7 @@ TEST_F(RuleSaveTest, SaveWritesTheFileAndReapplyChangesOnlyMatchingNovels)
     EXPECT_EQ(listStart("000001").toString(), "<dl>");
     EXPECT_EQ(listStart("000002").toString(), "old"); // a rule with a path is never applied
     EXPECT_EQ(listStart("000003").toString(), "old");
+    EXPECT_EQ(listStart("000004").toString(), "<dl>"); // https counts as http
 
     SiteSignList empty;
     ASSERT_TRUE(empty.SaveListToSiteSigns(ctx));

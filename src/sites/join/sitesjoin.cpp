@@ -6,21 +6,14 @@
 #include "library/librarycommands.h"
 #include "library/ui/frmaddnovel.h"
 #include "library/ui/libraryui.h"
-#include "sites/novelsearch.h"
+#include "sites/ui/addnovelsearch.h"
 #include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmsitesign.h"
 #include "sites/ui/frmurlselect.h"
 
-#include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
-#include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
-
-#include <memory>
 
 namespace sites {
 
@@ -78,63 +71,8 @@ void SitesJoin::mnuLastSearch_Click()
 
 void SitesJoin::prepareNovelDialog(library::frmAddNovel& dialog)
 {
-    auto search = std::make_shared<NovelSearch>(ctx_, *nam_);
     library::frmAddNovel* d = &dialog;
-    // The dialog's Stop and close only set its flags; they reach the search at its next turn.
-    auto* watch = new QTimer(d);
-    watch->setInterval(30);
-    connect(watch, &QTimer::timeout, d, [d, search] {
-        if (d->bIsStop && search->bIsSearching)
-            search->requestStop(d->bIsSearchStop);
-    });
-    search->showStatus = [d](const QString& text) { d->lblDownInfo->setText(text); };
-    search->focusName = [d] { d->txtNovelName->setFocus(); };
-    search->setBusy = [d, watch](bool busy) {
-        d->bIsSearching = busy;
-        if (busy) {
-            d->bIsStop = false;
-            d->bIsSearchStop = false;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            watch->start();
-        } else {
-            watch->stop();
-            QApplication::restoreOverrideCursor();
-        }
-        d->cmdFind->setEnabled(!busy);
-        d->txtNovelName->setEnabled(!busy);
-        d->cmdOK->setText(busy ? QStringLiteral("停止") : QStringLiteral("确定"));
-    };
-    search->showSiteList = [this, d] { mnuSite_Click(d); };
-    auto showChooser = [this, d] {
-        frmUrlSelect chooser(ctx_, 1, d->isAdd(), &library_.view(), d);
-        chooser.exec();
-        if (chooser.added > 0) {
-            d->accept(); // the novels are in the library already
-            return;
-        }
-        if (chooser.chosen) {
-            d->txtNovelName->setText(chooser.chosenName);
-            d->txtListUrl->setText(chooser.chosenUrl);
-        }
-    };
-    search->showChooser = showChooser;
-    dialog.joinSearch([this, d, search, showChooser](const QString& key) {
-        if (search->bIsSearching)
-            return;
-        if (key == QLatin1String("Search") || key == QLatin1String("Author")) {
-            search->StartNovelSearch(key == QLatin1String("Author") ? 1 : 0, d->txtNovelName->text(),
-                                     d->txtAuthor->text());
-        } else if (key == QLatin1String("LastSearch")) {
-            if (ctx_.bIsSearchResultEmpty) {
-                ctx_.message(QStringLiteral("上次搜索结果为空或尚未进行搜索"), core::MessageIcon::Information);
-                return;
-            }
-            ctx_.SearchResultKind = 1;
-            showChooser();
-        } else if (key == QLatin1String("MoreSite")) {
-            mnuSite_Click(d);
-        }
-    });
+    AddNovelSearch::join(ctx_, *nam_, &library_.view(), dialog, [this](QWidget* owner) { mnuSite_Click(owner); });
     dialog.joinSiteSignManager([this, d] {
         ctx_.DialogParam = QStringLiteral("frmAddNovel");
         mnuSiteSignSet_Click(d->txtListUrl->text(), d);

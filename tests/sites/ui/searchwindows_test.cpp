@@ -1,6 +1,7 @@
 #include "core/programcontext.h"
 #include "core/sitetable.h"
 #include "library/core/fakeview.h"
+#include "sites/sitesdb.h"
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/tempdatadir.h"
@@ -28,11 +29,7 @@ protected:
     {
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
-        ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath));
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
-        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
-        QDir(home.path()).mkpath("chm");
+        createSchemaDatabase(*ctx);
         ctx->bIsSearchResultEmpty = false;
         ctx->SearchNovelNames = {"甲/书-站A", "", "乙书-站B"};
         ctx->SearchListUrls = {"http://a.example/1/", "", "http://b.example/2/"};

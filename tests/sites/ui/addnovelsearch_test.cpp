@@ -1,0 +1,110 @@
+#include "core/programcontext.h"
+#include "library/core/fakeview.h"
+#include "library/librarycommands.h"
+#include "library/ui/frmaddnovel.h"
+#include "sites/novelsearch.h"
+#include "sites/sitesdb.h"
+#include "sites/ui/addnovelsearch.h"
+#include "sites/ui/frmurlselect.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace sites;
+
+namespace {
+
+class AddNovelSearchTest : public ::testing::Test
+{
+protected:
+    testsupport::TempDataDir home;
+    std::unique_ptr<core::ProgramContext> ctx;
+    core::RecordingMessageSink sink;
+    QNetworkAccessManager nam;
+    testsupport::FixtureServer server;
+    core::RecordArrays arrays;
+    std::unique_ptr<FakeView> view;
+    std::unique_ptr<library::LibraryCommands> commands;
+    std::unique_ptr<library::frmAddNovel> dialog;
+    AddNovelSearch* joined = nullptr;
+    int siteListShown = 0;
+
+    void SetUp() override
+    {
+        ctx = std::make_unique<core::ProgramContext>(home.path());
+        ctx->setMessageSink(&sink);
+        createSchemaDatabase(*ctx);
+        ctx->settings.NovelConnTimeOut = "5";
+        ctx->settings.bIsSearchSelSite = "1";
+        core::SiteRecord site;
+        site.name = "甲";
+        site.url = server.root();
+        site.bIsSelect = true;
+        site.NameCode = "utf-8";
+        site.SearchStr = server.url("/s") + "?k=[[Name]]";
+        site.GetTitleLeftStr = "<a href=\"/book/";
+        ctx->arrays.Sites = {site};
+        view = std::make_unique<FakeView>(*ctx);
+        commands = std::make_unique<library::LibraryCommands>(*ctx, *view, arrays);
+        dialog =
+            std::make_unique<library::frmAddNovel>(*ctx, *commands, arrays, true, QString(), "http://none/", QString());
+        joined = AddNovelSearch::join(*ctx, nam, view.get(), *dialog, [this](QWidget*) { ++siteListShown; });
+    }
+};
+
+} // namespace
+
+TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
+{
+    server.addBytes("/s", "<a href=\"/book/7.html\">我的小说</a>", "text/html; charset=utf-8");
+    EXPECT_TRUE(dialog->cmdFind->isEnabled());
+    dialog->txtNovelName->setText("我的");
+    bool sawStop = false;
+    QTimer::singleShot(0, [&] { sawStop = dialog->cmdOK->text() == "停止"; });
+    // Answers the chooser as soon as it is shown.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* chooser = qobject_cast<frmUrlSelect*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            EXPECT_FALSE(chooser->cmdDown->isHidden()); // the dialog adds a novel
+            chooser->cmdOK_Click();
+        }
+    });
+    poll.start(5);
+    dialog->cmdFind->click();
+    EXPECT_TRUE(sawStop);
+    EXPECT_EQ(dialog->txtNovelName->text(), "我的小说-甲");
+    EXPECT_EQ(dialog->txtListUrl->text(), server.root() + "/7.html");
+    EXPECT_EQ(dialog->cmdOK->text(), "确定");
+    EXPECT_FALSE(dialog->bIsSearching);
+    EXPECT_TRUE(dialog->txtNovelName->isEnabled());
+}
+
+TEST_F(AddNovelSearchTest, StopButtonEndsTheSearchWithoutAMessage)
+{
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/s", never);
+    dialog->txtNovelName->setText("我的");
+    QTimer::singleShot(100, [&] { dialog->cmdOK->click(); });
+    joined->run("Search");
+    EXPECT_EQ(dialog->cmdOK->text(), "确定");
+    EXPECT_FALSE(dialog->bIsSearching);
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.questions.isEmpty());
+    EXPECT_TRUE(ctx->bIsSearchResultEmpty);
+
+    joined->run("LastSearch");
+    EXPECT_EQ(sink.messages.last(), "上次搜索结果为空或尚未进行搜索");
+    joined->run("MoreSite");
+    EXPECT_EQ(siteListShown, 1);
+}
