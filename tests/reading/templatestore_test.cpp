@@ -1,0 +1,126 @@
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "core/settingsstore.h"
+#include "reading/templatestore.h"
+#include "support/tempdatadir.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+using reading::TemplateStore;
+
+class Templates : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctx = std::make_unique<core::ProgramContext>(dir.path());
+        ctx->setMessageSink(&sink);
+        // The shipped templates in a folder of this test's own.
+        QDir().mkpath(dir.file("share/model"));
+        core::WriteTextFile("<html>[[title]][[Content]]</html>", dir.file("share/model/vbArticle2.htm"));
+        qputenv("PELVORA_SHARE", dir.file("share").toUtf8());
+    }
+    void TearDown() override { qunsetenv("PELVORA_SHARE"); }
+    QStringList keys(TemplateStore& s)
+    {
+        QStringList k;
+        for (const auto& n : s.nodes())
+            k << n.key;
+        return k;
+    }
+    testsupport::TempDataDir dir;
+    std::unique_ptr<core::ProgramContext> ctx;
+    core::RecordingMessageSink sink;
+};
+
+TEST_F(Templates, TreeAddAndNames)
+{
+    TemplateStore store(*ctx);
+    EXPECT_EQ(keys(store), (QStringList{"系统", "子项1", "子项2", "子项3", "自增"}));
+    ASSERT_TRUE(store.add(" 我的样式 ")) << sink.messages.join("|").toStdString();
+    EXPECT_TRUE(core::FileExists(dir.file("usermodel/我的样式/chaptermodel.htm")));
+    EXPECT_EQ(core::FileLength(dir.file("usermodel/我的样式/chaptermodel.htm")), 0);
+    core::WriteTextFile("x", dir.file("usermodel/我的样式/listmodel.htm"));
+    EXPECT_EQ(keys(store).mid(5), (QStringList{"栏目我的样式", "目录我的样式"}));
+
+    ASSERT_TRUE(store.add("Night"));
+    EXPECT_FALSE(store.add("night"));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("已有此名，请重新新增"));
+    EXPECT_FALSE(store.add("简洁样式"));
+    EXPECT_FALSE(store.add("a/b"));
+    EXPECT_TRUE(sink.messages.last().contains("不能包括以下字符"));
+    for (const char* bad : {"..", ".", "x.", "a\tb"}) {
+        EXPECT_FALSE(store.add(QString::fromUtf8(bad))) << bad;
+    }
+    EXPECT_FALSE(core::FileExists(dir.file("chaptermodel.htm")));
+    EXPECT_FALSE(store.add("   "));
+}
+
+TEST_F(Templates, SaveRenameAndDelete)
+{
+    TemplateStore store(*ctx);
+    ASSERT_TRUE(store.add("A"));
+    ASSERT_TRUE(store.add("C"));
+    ctx->settings.ArticleStyle = "A";
+    // Rename the active style: folder, records and the setting follow.
+    EXPECT_EQ(store.save("栏目A", "A", "", "B", "<p>[[Content]]</p>", {"系统", "普通样式", "C"}), QStringLiteral("B"));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("已保存"));
+    EXPECT_TRUE(core::FileExists(dir.file("usermodel/B/chaptermodel.htm")));
+    EXPECT_FALSE(QDir(dir.file("usermodel/A")).exists());
+    EXPECT_EQ(ctx->settings.ArticleStyle, QStringLiteral("B"));
+    EXPECT_TRUE(core::ReadTextFile(dir.file("book.ini")).contains("ArticleStyle=B"));
+    // A name another node has, and a folder already on disk, are refused with nothing changed.
+    EXPECT_TRUE(store.save("栏目B", "B", "", "目录页", "x", {"目录页"}).isEmpty());
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("已有此样式名称，请重新输入"));
+    QDir().mkpath(dir.file("usermodel/D"));
+    EXPECT_TRUE(store.save("栏目B", "B", "", "D", "x", {}).isEmpty());
+    EXPECT_TRUE(core::FileExists(dir.file("usermodel/B/chaptermodel.htm")));
+    EXPECT_TRUE(store.save("栏目B", "B", "", " ", "x", {}).isEmpty());
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("样式名称不能为空"));
+
+    // A system style is written to its model file, whatever the letter case of its name.
+    EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new", {}), QStringLiteral("简洁样式"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")), QStringLiteral("new"));
+
+    EXPECT_FALSE(store.remove("子项1", "普通样式", ""));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("只能删除自增项，其他不能删除"));
+    EXPECT_FALSE(store.remove("栏目B", "B", ""));
+    EXPECT_TRUE(sink.messages.last().startsWith("当前样式正在应用中"));
+    // A contents page removes only its own file.
+    core::WriteTextFile("x", dir.file("usermodel/C/listmodel.htm"));
+    ASSERT_TRUE(store.remove("目录C", "目录页", "C"));
+    EXPECT_FALSE(core::FileExists(dir.file("usermodel/C/listmodel.htm")));
+    EXPECT_TRUE(core::FileExists(dir.file("usermodel/C/chaptermodel.htm")));
+    sink.answer = false;
+    EXPECT_FALSE(store.remove("栏目C", "C", ""));
+    sink.answer = true;
+    ASSERT_TRUE(store.remove("栏目C", "C", ""));
+    EXPECT_FALSE(QDir(dir.file("usermodel/C")).exists());
+    EXPECT_TRUE(QDir(dir.path()).exists());
+}
+
+TEST_F(Templates, FindReplaceAndTheActiveTemplate)
+{
+    TemplateStore store(*ctx);
+    const QString source = "xABCyabc";
+    EXPECT_EQ(store.find(source, "abc", 0), 2);
+    EXPECT_EQ(store.find(source, "abc", 2), 6);
+    EXPECT_EQ(store.find(source, "abc", 6), 0);
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("没有找到匹配字符"));
+    EXPECT_EQ(store.replace(source, "abc", "Z"), QStringLiteral("xABCyZ"));
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("是否将内容里的\"abc\"替换为\"Z\""));
+    EXPECT_EQ(store.replace(source, "", "Z"), source);
+
+    ctx->settings.ArticleStyle = "简洁样式";
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("<html>[[title]][[Content]]</html>"));
+    ctx->settings.ArticleStyle = "gone";
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("<html>[[title]][[Content]]</html>"));
+    ASSERT_TRUE(store.add("mine"));
+    core::WriteTextFile("m[[Content]]", dir.file("usermodel/mine/chaptermodel.htm"));
+    ctx->settings.ArticleStyle = "mine";
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("m[[Content]]"));
+}
