@@ -48,25 +48,7 @@ void SitesJoin::mnuSite_Click(QWidget* owner)
 
 void SitesJoin::mnuLastSearch_Click()
 {
-    if (ctx_.bIsSearchResultEmpty) {
-        ctx_.message(QStringLiteral("上次搜索结果为空或尚未进行搜索"), core::MessageIcon::Information);
-        return;
-    }
-    ctx_.bIsCancel = true;
-    ctx_.SearchResultKind = 1;
-    library::LibraryView& view = library_.view();
-    frmUrlSelect chooser(ctx_, 1, true, &view, window_);
-    chooser.exec();
-    if (chooser.chosen) {
-        // The add-novel dialog opens in add mode with the chosen address and name.
-        library_.commands().showNovelDialog(true, chooser.chosenUrl + QStringLiteral("||") + chooser.chosenName);
-    }
-    if (!ctx_.bIsCancel && !view.isDownloading()) {
-        view.enableCommands();
-        view.showSelectedNode();
-        if (ctx_.settings.bIsNovelNewDown == QLatin1String("1") && chooser.added > 0)
-            view.updateSelectedNovel();
-    }
+    frmUrlSelect::mnuLastSearch_Click(ctx_, library_.view(), library_.commands(), window_);
 }
 
 void SitesJoin::prepareNovelDialog(library::frmAddNovel& dialog)

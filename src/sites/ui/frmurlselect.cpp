@@ -3,6 +3,8 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/widgets/windowhelpers.h"
+#include "library/librarycommands.h"
+#include "library/libraryview.h"
 #include "sites/directdownload.h"
 
 #include <QHBoxLayout>
@@ -191,6 +193,27 @@ void frmUrlSelect::mnuBrowser_Click()
     const QUrl url(address);
     if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
         ctx_.shellOpen(address);
+}
+
+void frmUrlSelect::mnuLastSearch_Click(core::ProgramContext& ctx, library::LibraryView& view,
+                                       library::LibraryCommands& commands, QWidget* parent)
+{
+    if (ctx.bIsSearchResultEmpty) {
+        ctx.message(QStringLiteral("上次搜索结果为空或尚未进行搜索"), core::MessageIcon::Information);
+        return;
+    }
+    ctx.bIsCancel = true;
+    ctx.SearchResultKind = 1;
+    frmUrlSelect chooser(ctx, 1, true, &view, parent);
+    chooser.exec();
+    if (chooser.chosen && commands.showNovelDialog)
+        commands.showNovelDialog(true, chooser.chosenUrl + QStringLiteral("||") + chooser.chosenName);
+    if (!ctx.bIsCancel && !view.isDownloading()) {
+        view.enableCommands();
+        view.showSelectedNode();
+        if (ctx.settings.bIsNovelNewDown == QLatin1String("1"))
+            view.updateSelectedNovel();
+    }
 }
 
 } // namespace sites

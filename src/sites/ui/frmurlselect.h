@@ -18,8 +18,9 @@ namespace core {
 class ProgramContext;
 }
 namespace library {
+class LibraryCommands;
 class LibraryView;
-}
+} // namespace library
 
 namespace sites {
 
@@ -37,6 +38,11 @@ public:
     void cmdOK_Click();
     void cmdDown_Click();
     void mnuBrowser_Click();
+
+    // The main window's 最后一次搜索结果: the chooser over the last novel results; a choice opens the add-novel
+    // dialog with it, a direct download selects and (by the setting) updates the first added novel.
+    static void mnuLastSearch_Click(core::ProgramContext& ctx, library::LibraryView& view,
+                                    library::LibraryCommands& commands, QWidget* parent);
 
     // The choice handed over on OK: name (made safe for a file name) and address; the last selected row counts.
     QString chosenName;

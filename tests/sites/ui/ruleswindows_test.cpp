@@ -3,6 +3,7 @@
 #include "sites/ui/frmaddsitesign.h"
 #include "sites/ui/frmsitesign.h"
 #include "sites/ui/frmsitesigncompare.h"
+#include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -153,4 +155,32 @@ TEST(RuleCompare, PageShowsValuesAsTypedAndMarksDifferences)
     EXPECT_TRUE(page.contains("<td>&amp;nbsp;a&nbsp;b</td><td>&amp;nbsp;a&nbsp;b</td>"));
     EXPECT_TRUE(page.contains("分卷开始标志</td><td></td><td><font color=red>x</font></td>"));
     EXPECT_EQ(page.count("<tr><td align=center>"), 17);
+}
+
+TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
+{
+    testsupport::FixtureServer server;
+    ctx.settings.NovelConnTimeOut = "5";
+    home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    testsupport::FixtureResponse answer;
+    answer.body = core::charset::toGbk("<?xml version=\"1.0\" encoding=\"gb2312\"?><MESSAGE><SiteSign><a>新站</a>"
+                                       "<b>http://www.new.com/</b><c/><d/><e/><f/></SiteSign></MESSAGE>");
+    answer.delayMs = 50;
+    server.add("/book/down/sitesign.xml", answer);
+    frmSiteSign w(ctx, nam, QString());
+    bool disabledWhileFetching = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { disabledWhileFetching |= !w.cmdRefresh->isEnabled(); });
+    poll.start(5);
+    w.cmdRefresh->click();
+    EXPECT_TRUE(disabledWhileFetching);
+    EXPECT_TRUE(w.cmdRefresh->isEnabled());
+    EXPECT_EQ(sink.messages, QStringList({"在线信息下载完毕"}));
+    ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
+    EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), "新站");
+    EXPECT_EQ(w.lblSum->text(), "共计：7");
+
+    server.addStatus("/book/down/sitesign.xml", 503);
+    w.cmdRefresh->click();
+    EXPECT_EQ(sink.messages.last(), "更新失败，请查看网络连接");
 }

@@ -1,16 +1,19 @@
 #include "core/programcontext.h"
 #include "core/sitetable.h"
 #include "library/core/fakeview.h"
+#include "library/librarycommands.h"
 #include "sites/sitesdb.h"
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/tempdatadir.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -149,4 +152,37 @@ TEST_F(SearchWindowsTest, SiteListTicksDeleteAndSave)
 
     w.cmdOut_Click();
     EXPECT_EQ(sink.messages.last(), "没有自增项");
+}
+
+TEST_F(SearchWindowsTest, LastSearchFromTheMainWindow)
+{
+    FakeView view(*ctx);
+    core::RecordArrays arrays;
+    library::LibraryCommands commands(*ctx, view, arrays);
+    QStringList handOffs;
+    commands.showNovelDialog = [&](bool isAdd, const QString& handOff) {
+        EXPECT_TRUE(isAdd);
+        handOffs << handOff;
+        ctx->bIsCancel = false; // the dialog added the novel
+    };
+    ctx->bIsSearchResultEmpty = true;
+    frmUrlSelect::mnuLastSearch_Click(*ctx, view, commands, nullptr);
+    EXPECT_EQ(sink.messages.last(), "上次搜索结果为空或尚未进行搜索");
+
+    ctx->bIsSearchResultEmpty = false;
+    ctx->settings.bIsNovelNewDown = "1";
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* chooser = qobject_cast<frmUrlSelect*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            EXPECT_FALSE(chooser->cmdDown->isHidden());
+            chooser->ListView1->topLevelItem(1)->setSelected(true);
+            chooser->cmdOK_Click();
+        }
+    });
+    poll.start(5);
+    frmUrlSelect::mnuLastSearch_Click(*ctx, view, commands, nullptr);
+    EXPECT_EQ(handOffs, QStringList({"http://b.example/2/||乙书-站B"}));
+    EXPECT_TRUE(view.log.contains("enable"));
+    EXPECT_TRUE(view.log.last().startsWith("update "));
 }
