@@ -294,7 +294,7 @@ void SiteSignList::ReapplyToNovels(core::ProgramContext& ctx)
         const QString id = core::FieldText(rs.field(0));
         const QString address = core::FieldText(rs.field(1));
         // A secure address is looked up like a plain one.
-        for (const QString scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
+        for (const QString& scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
             const QString host = core::GetBetween(address, scheme, QStringLiteral("/"));
             if (!host.isEmpty()) {
                 core::ApplySiteSign(ctx.arrays, ctx.DBConnection, scheme + host + QLatin1Char('/'), id);

@@ -197,8 +197,9 @@ TEST(SiteSignList, EditorCheck)
         const SiteSignList::Check check = l.checkInput(QString::fromUtf8(c.name), url, c.isAdd, 0);
         EXPECT_EQ(check.message, QString::fromUtf8(c.message)) << c.url;
         EXPECT_EQ(check.ok, check.message.isEmpty());
-        if (check.ok)
+        if (check.ok) {
             EXPECT_EQ(url, QString::fromUtf8(c.stored));
+        }
     }
     core::SiteSignRecord r = rule(" 站 ", "http://www.b.com/ ", " <ul> ");
     l.writeRow(true, -1, r);
