@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -342,8 +343,7 @@ void frmSiteSign::done(int result)
     // Closing during the online update ends its fetch; the window closes once the fetch has returned.
     if (update_) {
         update_->requestStop();
-        QMetaObject::invokeMethod(
-            this, [this, result] { done(result); }, Qt::QueuedConnection);
+        QTimer::singleShot(30, this, [this, result] { done(result); });
         return;
     }
     QDialog::done(result);

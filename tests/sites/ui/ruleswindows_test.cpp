@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -183,4 +184,25 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     server.addStatus("/book/down/sitesign.xml", 503);
     w.cmdRefresh->click();
     EXPECT_EQ(sink.messages.last(), "更新失败，请查看网络连接");
+}
+
+TEST_F(RuleWindowsTest, ClosingDuringTheOnlineUpdateEndsItQuietly)
+{
+    testsupport::FixtureServer server;
+    ctx.settings.NovelConnTimeOut = "20";
+    home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/book/down/sitesign.xml", never);
+    frmSiteSign w(ctx, nam, QString());
+    QEventLoop closed;
+    QObject::connect(&w, &QDialog::finished, &closed, &QEventLoop::quit);
+    QTimer::singleShot(20, &w, [&] { w.reject(); });
+    w.cmdRefresh->click();
+    QTimer::singleShot(5000, &closed, &QEventLoop::quit); // guard only
+    if (w.result() != QDialog::Rejected)
+        closed.exec();
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
 }
