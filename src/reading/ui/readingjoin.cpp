@@ -9,6 +9,7 @@
 #include "reading/panecommands.h"
 #include "reading/ui/frmbookmark.h"
 #include "reading/ui/frmcontentset.h"
+#include "reading/ui/frmmodel.h"
 #include "reading/ui/panebookmark.h"
 
 #include <QAction>
@@ -64,6 +65,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
         join(QString::fromLatin1(name), [this] { mnuAllScreen_Click(); });
     join(QStringLiteral("tbrWeb.IEOpen"), [this] { PaneCommands::extIEOpen_Click(window_); });
     join(QStringLiteral("tbrWeb.Edit"), [this] { EditChapter(); });
+    addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"));
+    join(QStringLiteral("mnuModel"), [this] { mnuModel_Click(); });
     window_.bookmarkManage = [this] { mnuBookmarkManage_Click(); };
 }
 
@@ -150,6 +153,14 @@ void ReadingJoin::mnuAllScreen_Click()
     }
     hooks_.setFullScreenLayout(!hooks_.isFullScreenLayout());
     pane_->setFocus();
+}
+
+void ReadingJoin::mnuModel_Click()
+{
+    frmModel dialog(ctx_, parent_);
+    dialog.exec();
+    // Whatever the dialog did, the active style's template is read again.
+    TemplateStore::ReloadArticleTemplate(ctx_);
 }
 
 void ReadingJoin::EditChapter()

@@ -53,6 +53,7 @@ public:
     void ConvertChapters(int mode);
     void mnuAllScreen_Click();
     void EditChapter();
+    void mnuModel_Click();
     frmView* reader() const { return reader_; }
 
 private:
