@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +20,11 @@ AddNovelSearch* AddNovelSearch::join(core::ProgramContext& ctx, QNetworkAccessMa
 {
     auto* joined = new AddNovelSearch(ctx, nam, view, dialog, std::move(showSiteList));
     dialog.joinSearch([joined](const QString& key) { joined->run(key); });
+    // The comic search has no handler here: its item stays off.
+    if (QMenu* menu = dialog.cmdFind->menu())
+        for (QAction* item : menu->actions())
+            if (item->text() == QStringLiteral("搜索漫画（需带首字）"))
+                item->setEnabled(false);
     return joined;
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +68,8 @@ TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
 {
     server.addBytes("/s", "<a href=\"/book/7.html\">我的小说</a>", "text/html; charset=utf-8");
     EXPECT_TRUE(dialog->cmdFind->isEnabled());
+    for (QAction* item : dialog->cmdFind->menu()->actions())
+        EXPECT_EQ(item->isEnabled(), item->text() != "搜索漫画（需带首字）") << qPrintable(item->text());
     dialog->txtNovelName->setText("我的");
     bool sawStop = false;
     QTimer::singleShot(0, [&] { sawStop = dialog->cmdOK->text() == "停止"; });
