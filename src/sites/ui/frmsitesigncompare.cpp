@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -83,6 +84,15 @@ frmSiteSignCompare::frmSiteSignCompare(const CompareValues& oldValues, const Com
 bool frmSiteSignCompare::applyAll() const
 {
     return chkAll->isChecked();
+}
+
+void frmSiteSignCompare::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace sites

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QKeyEvent;
 class QPushButton;
 class QTextBrowser;
 
@@ -28,6 +29,10 @@ public:
     QTextBrowser* Web1;
     QCheckBox* chkAll;
     QPushButton *cmdOK, *cmdCancel;
+
+protected:
+    // Esc is the 取消 button; only the close box leaves the answer open.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace sites

@@ -6,6 +6,7 @@
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -205,4 +206,25 @@ TEST_F(RuleWindowsTest, ClosingDuringTheOnlineUpdateEndsItQuietly)
     EXPECT_EQ(w.result(), QDialog::Rejected);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
+}
+
+TEST(RuleCompare, AnswersOfTheDialog)
+{
+    CompareValues o, n;
+    n[0] = "新";
+    frmSiteSignCompare overwrite(o, n);
+    overwrite.chkAll->setChecked(true);
+    overwrite.cmdOK->click();
+    EXPECT_EQ(overwrite.CompareResult, 1);
+    EXPECT_TRUE(overwrite.applyAll());
+
+    frmSiteSignCompare escape(o, n);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&escape, &esc);
+    EXPECT_EQ(escape.CompareResult, 2);
+
+    frmSiteSignCompare closed(o, n);
+    closed.show();
+    closed.close();
+    EXPECT_EQ(closed.CompareResult, 0);
 }
