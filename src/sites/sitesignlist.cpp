@@ -5,10 +5,12 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/messagexml.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
 
+#include <QFile>
 #include <QUrl>
 #include <algorithm>
 
@@ -200,7 +202,15 @@ bool SiteSignList::ReadRuleText(const QString& text, QList<core::SiteSignRecord>
 
 QString SiteSignList::ReadRuleFile(const QString& path)
 {
-    return core::datafiles::readText(path);
+    QFile file(path);
+    if (file.size() > core::datafiles::MaxDataFileSize || !file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    // Our own files are GBK; a file another tool wrote may declare UTF-8 (or carry its byte-order mark).
+    const QByteArray head = bytes.left(200).toLower();
+    if (bytes.startsWith("\xEF\xBB\xBF") || head.contains("encoding=\"utf-8\"") || head.contains("encoding='utf-8'"))
+        return core::charset::decode(bytes, QStringLiteral("utf-8"));
+    return core::charset::fromGbk(bytes);
 }
 
 bool SiteSignList::hasSelection() const

@@ -300,3 +300,17 @@ TEST_F(RuleSaveTest, OnlineUpdate)
     EXPECT_EQ(update.Fetch(rules), RuleUpdate::Outcome::Malformed);
     EXPECT_EQ(QDir(home.path()).entryList({"tmp*"}).size(), 0);
 }
+
+TEST(SiteSignList, RuleFilesAreReadInTheirDeclaredEncoding)
+{
+    testsupport::TempDataDir home;
+    const QString doc = "<MESSAGE><SiteSign><a>镕站</a><b>http://a/</b><c/><d/><e/><f/></SiteSign></MESSAGE>";
+    home.write("gbk.xml", core::charset::toGbk("<?xml version=\"1.0\" encoding=\"gb2312\"?>" + doc));
+    home.write("utf8.xml", ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + doc).toUtf8());
+    for (const char* name : {"gbk.xml", "utf8.xml"}) {
+        QList<core::SiteSignRecord> out;
+        ASSERT_TRUE(SiteSignList::ReadRuleText(SiteSignList::ReadRuleFile(home.file(name)), out)) << name;
+        EXPECT_EQ(out[0].name, "镕站") << name;
+    }
+    EXPECT_TRUE(SiteSignList::ReadRuleFile(home.file("missing.xml")).isEmpty());
+}
