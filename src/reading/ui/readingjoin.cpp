@@ -10,6 +10,7 @@
 #include "reading/ui/frmbookmark.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmmodel.h"
+#include "reading/ui/frmvbwebview.h"
 #include "reading/ui/panebookmark.h"
 
 #include <QAction>
@@ -67,6 +68,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     join(QStringLiteral("tbrWeb.Edit"), [this] { EditChapter(); });
     addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"));
     join(QStringLiteral("mnuModel"), [this] { mnuModel_Click(); });
+    addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"));
+    join(QStringLiteral("mnuNovelArray"), [this] { mnuNovelArray_Click(); });
     window_.bookmarkManage = [this] { mnuBookmarkManage_Click(); };
 }
 
@@ -161,6 +164,20 @@ void ReadingJoin::mnuModel_Click()
     dialog.exec();
     // Whatever the dialog did, the active style's template is read again.
     TemplateStore::ReloadArticleTemplate(ctx_);
+}
+
+void ReadingJoin::mnuNovelArray_Click()
+{
+    frmVBWebView view(
+        ctx_,
+        [this] {
+            // The add-novel dialog opens in add mode and takes the clipboard's address and name.
+            if (QAction* add = hooks_.command(QStringLiteral("mnuNew")); add && add->isEnabled())
+                add->trigger();
+            window_.CurNodeIndex = -1;
+        },
+        parent_);
+    view.exec();
 }
 
 void ReadingJoin::EditChapter()

@@ -54,6 +54,7 @@ public:
     void mnuAllScreen_Click();
     void EditChapter();
     void mnuModel_Click();
+    void mnuNovelArray_Click();
     frmView* reader() const { return reader_; }
 
 private:

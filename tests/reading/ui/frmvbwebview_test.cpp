@@ -1,0 +1,115 @@
+#include "core/builtinsites.h"
+#include "core/dbaccess.h"
+#include "libraryfixture.h"
+#include "reading/bookpagecapture.h"
+#include "reading/linktable.h"
+#include "reading/ui/frmaddwebview.h"
+#include "reading/ui/frmvbwebview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+using reading::frmVBWebView;
+using testsupport::LibraryFixture;
+
+class WebBrowse : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        reading::LinkTable table(*ctx);
+        ASSERT_TRUE(table.ensureTable());
+        // The default links lead off the machine: local pages stand in for them.
+        dir.write("rank.htm", "<html><body><a href='http://www.example-novels01.test/files/article/html/1/7/"
+                              "index.html'>斗罗大陆</a></body></html>");
+        for (const auto& l : table.links("0001"))
+            table.update(l.id, l.Name, QUrl::fromLocalFile(dir.file("rank.htm")).toString());
+        ctx->arrays.Sites = core::BuiltInSites();
+    }
+    QStringList names(frmVBWebView& v)
+    {
+        QStringList n;
+        QTreeWidgetItem* root = v.tvwBar->topLevelItem(0);
+        for (int i = 0; i < root->childCount(); ++i)
+            n << root->child(i)->text(0);
+        return n;
+    }
+};
+
+TEST_F(WebBrowse, LinksAreListedMovedAndDeleted)
+{
+    frmVBWebView view(*ctx, {});
+    EXPECT_EQ(view.tvwBar->topLevelItem(0)->text(0), QStringLiteral("小说排行榜"));
+    EXPECT_EQ(names(view), (QStringList{"起点排行榜", "幻剑排行榜", "逐浪排行榜", "翠微居排行榜"}));
+    EXPECT_EQ(view.tvwBar->currentItem()->text(0), QStringLiteral("起点排行榜"));
+    view.MoveLinkUp(); // first: nothing
+    view.tvwBar->setCurrentItem(view.tvwBar->topLevelItem(0)->child(1));
+    view.MoveLinkUp();
+    EXPECT_EQ(names(view).mid(0, 2), (QStringList{"幻剑排行榜", "起点排行榜"}));
+    EXPECT_EQ(view.tvwBar->currentItem()->text(0), QStringLiteral("幻剑排行榜"));
+    frmVBWebView again(*ctx, {});
+    EXPECT_EQ(names(again).mid(0, 2), (QStringList{"幻剑排行榜", "起点排行榜"}));
+
+    view.DeleteLink();
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("您是否确定删除\"幻剑排行榜\"的链接?"));
+    EXPECT_EQ(names(view).size(), 3);
+
+    view.Web1_ProgressChange(50, 200);
+    EXPECT_EQ(view.ProgressBar1->value(), 25);
+    view.Web1_ProgressChange(200, 200);
+    EXPECT_TRUE(view.ProgressBar1->isHidden());
+}
+
+TEST_F(WebBrowse, LinkDialogChecksAndStoresExactly)
+{
+    QApplication::clipboard()->setText("  HTTP://X.EXAMPLE/");
+    reading::frmAddWebView add(*ctx, "0001", 0);
+    EXPECT_EQ(add.windowTitle(), QStringLiteral("新增网址"));
+    EXPECT_EQ(add.txtUrl->text(), QStringLiteral("  HTTP://X.EXAMPLE/"));
+    add.txtName->setText("  ");
+    add.cmdOK_Click();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("网站名称不能为空"));
+    add.txtName->setText(" O'Neil 榜 ");
+    add.cmdOK_Click();
+    EXPECT_FALSE(ctx->bIsCancel);
+    reading::ShowTopLink stored;
+    ASSERT_TRUE(reading::LinkTable(*ctx).link(add.record().id, stored));
+    EXPECT_EQ(stored.Name, QStringLiteral("O'Neil 榜"));
+    EXPECT_EQ(stored.url, QStringLiteral("HTTP://X.EXAMPLE/"));
+    EXPECT_EQ(stored.displayorder, 5);
+
+    QApplication::clipboard()->setText("https://y.example/");
+    reading::frmAddWebView second(*ctx, "0001", 0);
+    EXPECT_TRUE(second.txtUrl->text().isEmpty());
+    reading::frmAddWebView edit(*ctx, "0001", add.record().id);
+    EXPECT_EQ(edit.windowTitle(), QStringLiteral("编辑网址"));
+    EXPECT_EQ(edit.txtName->text(), QStringLiteral("O'Neil 榜"));
+    edit.txtUrl->setText("");
+    edit.cmdOK_Click();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("链接地址不能为空"));
+}
+
+TEST_F(WebBrowse, ABookPageLinkOpensTheAddNovelDialogWithItsContentsAddress)
+{
+    int opened = 0;
+    frmVBWebView view(*ctx, [&] { ++opened; });
+    QSignalSpy loaded(view.Web1, &QWebEngineView::loadFinished);
+    ASSERT_TRUE(loaded.wait(15000));
+    const QString book = "http://www.example-novels01.test/files/article/html/1/7/index.html";
+    view.tvwBar->setCurrentItem(view.tvwBar->topLevelItem(0));
+    EXPECT_FALSE(view.CheckNovelPage(book)); // the root selected: not captured
+    view.tvwBar->setCurrentItem(view.tvwBar->topLevelItem(0)->child(0));
+    EXPECT_FALSE(view.CheckNovelPage("http://www.example-novels01.test/files/article/html/1/7/"));
+    EXPECT_TRUE(view.CheckNovelPage(book));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 10000));
+    const QString listUrl = reading::BookPageCapture::GetListPageUrl(book, ctx->arrays.Sites);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (listUrl + QStringLiteral("||斗罗大陆")).toStdString());
+}
