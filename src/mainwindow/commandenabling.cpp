@@ -37,6 +37,14 @@ const Row kRows[] = {
     {"tbrWeb.ContentReNew", {On, Off, Off, Off, On}},
     {"tbrWeb.AddContent", {On, Off, Off, Off, On}},
     {"tbrWeb.ContentProp", {On, Off, Off, Off, On}},
+    // Conversions rewrite chapter files: never while a download writes them.
+    {"mnuSetGood", {On, Off, Off, Off, Off}},
+    {"mnubig5", {On, Off, Off, Off, Off}},
+    {"mnuGB2312", {On, Off, Off, Off, Off}},
+    {"mnuAutoTypeset", {On, Off, Off, Off, Off}},
+    {"mnubig5charset", {On, Off, Off, Off, Off}},
+    {"mnugb2312charset", {On, Off, Off, Off, Off}},
+    {"extContentSetGood", {Off, Off, Off, Off, On}},
 };
 } // namespace
 

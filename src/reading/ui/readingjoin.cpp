@@ -14,6 +14,7 @@
 #include "reading/ui/panebookmark.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -41,6 +42,9 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     addCommand(QStringLiteral("mnuTranContent"), QStringLiteral("mnugb2312charset"),
                QStringLiteral("转换为简体中文(GB2312)码"));
     addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuAutoTypeset"), QStringLiteral("自动排版"));
+    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuAllSetGood"), QStringLiteral("所有章节内容优化"));
+    if (QAction* hidden = hooks_.command(QStringLiteral("mnuAllSetGood")))
+        hidden->setVisible(false);
     addCommand(QStringLiteral("extBookBatch"), QStringLiteral("extContentSetGood"),
                QStringLiteral("各章节按当前设置样式转换"));
 
@@ -59,6 +63,7 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
         {"mnubig5charset", ChapterConverter::ToBig5},  {"mnugb2312charset", ChapterConverter::ToGb2312}};
     for (const auto& [name, mode] : modes)
         join(QString::fromLatin1(name), [this, mode = mode] { ConvertChapters(mode); });
+    join(QStringLiteral("mnuAllSetGood"), [this] { ChapterConverter::mnuAllSetGood_Click(window_); });
     join(QStringLiteral("extContentSetGood"), [this] { ChapterConverter::extContentSetGood_Click(window_); });
     for (const char* name : {"mnuContentSet", "tbrWeb.ContentSet"})
         join(QString::fromLatin1(name), [this] { mnuContentSet_Click(); });
@@ -70,7 +75,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     join(QStringLiteral("mnuModel"), [this] { mnuModel_Click(); });
     addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"));
     join(QStringLiteral("mnuNovelArray"), [this] { mnuNovelArray_Click(); });
-    window_.bookmarkManage = [this] { mnuBookmarkManage_Click(); };
+    // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
+    window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
 }
 
 void ReadingJoin::AddBookmark()
