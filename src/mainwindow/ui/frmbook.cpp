@@ -109,6 +109,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     hooks.command = [this](const QString& name) { return command(name); };
     hooks.setFullScreenLayout = [this](bool full) { SetFullScreenLayout(full); };
     hooks.isFullScreenLayout = [this] { return isFullScreenLayout(); };
+    hooks.webToolbar = tbrWeb;
     hooks.makePage = [](QObject* parent, std::function<bool(const QUrl&)> navigate,
                         std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
         auto* page = new PanePage(parent);

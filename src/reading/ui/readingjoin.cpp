@@ -27,7 +27,22 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
 {
     const auto& addMenu = hooks_.addMenu;
     const auto& addCommand = hooks_.addCommand;
-    const auto& join = hooks_.join;
+    // A toolbar button's command runs with the toolbar off, so a second click cannot start one inside it; the
+    // drop-down items leave it as it is.
+    auto join = [this](const QString& name, std::function<void()> handler) {
+        if (!name.startsWith(QLatin1String("tbrWeb.")) || name.startsWith(QLatin1String("tbrWeb.menu.")) ||
+            !hooks_.webToolbar) {
+            hooks_.join(name, std::move(handler));
+            return;
+        }
+        hooks_.join(name, [this, handler = std::move(handler)] {
+            QPointer<QWidget> bar(hooks_.webToolbar);
+            bar->setEnabled(false);
+            handler();
+            if (bar)
+                bar->setEnabled(true);
+        });
+    };
     addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"));
     addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"));
     addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"));

@@ -39,6 +39,8 @@ public:
         std::function<void(bool full)> setFullScreenLayout;
         std::function<bool()> isFullScreenLayout;
         frmView::PageFactory makePage;
+        // The reading toolbar: off while a command started from one of its buttons runs.
+        QWidget* webToolbar = nullptr;
     };
 
     ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane, QWidget* parent,
