@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
@@ -126,4 +127,40 @@ TEST_F(Conversion, FullTextPageEscapesTextAndAsksBeforeRemaking)
     EXPECT_LT(made.indexOf("第1章"), made.indexOf("第4章"));
     EXPECT_TRUE(made.contains("发展&nbsp;1"));
     EXPECT_EQ(sink.questions.last(), QStringLiteral("全文阅读文件已存在，是否按最新的重新生成？"));
+}
+
+TEST_F(Conversion, WholeNovelCommandsReportProgressAndSkipPagesOfTheOldSheet)
+{
+    addChapter("000013", "别章", "0");
+    window->FillNavTree();
+    click("栏目000012");
+    // A page that names the data folder's old style sheet is left as it is by the whole-list command.
+    const QString old = QStringLiteral("<html><link href=\"%1/css/style.css\"><body>旧</body></html>").arg(dir.path());
+    core::WriteTextFile(old, path(ids[0]));
+    ctx->ArticleTemplate =
+        "<html><body><!--BookContent Start-->[[Content]]<!--BookContent End-->[[title]]</body></html>";
+    ChapterConverter::mnuAllSetGood_Click(*window);
+    EXPECT_EQ(core::ReadTextFile(path(ids[0])), old);
+    EXPECT_TRUE(core::ReadTextFile(path(ids[1])).contains("<!--BookContent Start-->"));
+    EXPECT_EQ(status.last(), QStringLiteral("转换完成"));
+
+    click("组别01");
+    status.clear();
+    window->clearListSelection();
+    for (int p = 1; p <= window->list().count(); ++p)
+        window->selectRow(p, true);
+    ChapterConverter::extContentSetGood_Click(*window);
+    EXPECT_EQ(status.mid(0, 2),
+              (QStringList{"开始转换小说斗破苍穹中，总转换进度:0.00%", "开始转换小说武动乾坤中，总转换进度:50.00%"}));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成"));
+}
+
+TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)
+{
+    ctx->settings.bIsNotReadChm = "1";
+    core::ExecuteSQL(ctx->DBConnection, "UPDATE book_novelcontent SET bisread = '1'");
+    QString text = "x";
+    EXPECT_TRUE(FullTextPage::novelText(*ctx, "000012", text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节"));
 }
