@@ -27,6 +27,8 @@ namespace reading {
 namespace {
 constexpr int KeyRole = Qt::UserRole + 1;
 const QString kRootKey = QStringLiteral("类别");
+constexpr int kTwipsPerPixel = 15;
+constexpr int kTreeTwips = 2355;
 
 // The browser's page: navigations of the main frame ask the window first; scripts report nothing.
 class BrowsePage : public QWebEnginePage
@@ -92,7 +94,13 @@ frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void()> addN
     QAction* hide = add("HideView", QStringLiteral("导航"), [] {});
     hide->setCheckable(true);
     hide->setToolTip(QStringLiteral("隐藏/显示导航栏"));
-    connect(hide, &QAction::toggled, tvwBar, [this](bool on) { tvwBar->setVisible(!on); });
+    connect(hide, &QAction::toggled, tvwBar, [this](bool on) {
+        tvwBar->setVisible(!on);
+        // Shown again, the tree takes its designed width whatever it had before.
+        if (auto* splitter = qobject_cast<QSplitter*>(tvwBar->parentWidget()); splitter && !on)
+            splitter->setSizes(
+                {kTreeTwips / kTwipsPerPixel, std::max(1, splitter->width() - kTreeTwips / kTwipsPerPixel)});
+    });
     QAction* exit = Toolbar1->addAction(QStringLiteral("退出"));
     exit->setObjectName(QStringLiteral("Exit"));
     connect(exit, &QAction::triggered, this, &QDialog::accept);
