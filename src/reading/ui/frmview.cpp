@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -20,7 +21,13 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
 {
     setAttribute(Qt::WA_DeleteOnClose);
     Web1 = new QWebEngineView(this);
-    Web1->setContextMenuPolicy(Qt::NoContextMenu);
+    // The browser's own menu never shows: right clicks open the reader's menu.
+    Web1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Web1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowContextMenuPaused(Web1->mapToGlobal(at)); });
+    // Esc and F11 close the reader also while the page has no focus.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F11)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { reader_.close(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Web1);
@@ -28,15 +35,6 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
         Web1, [this](const QUrl& url) { return reader_.Web1_BeforeNavigate2(url); },
         [this](int key, int shift, bool own) { reader_.M_Dom_onkeydown(key, shift, own); });
     Web1->setPage(page);
-    // The browser's own menu never shows: right clicks reach the reader's menu.
-    Web1->installEventFilter(this);
-    if (Web1->focusProxy())
-        Web1->focusProxy()->installEventFilter(this);
-    connect(Web1, &QWebEngineView::loadFinished, this, [this] {
-        if (QWidget* proxy = Web1->focusProxy())
-            proxy->installEventFilter(this);
-    });
-
     execMenu = [](QMenu* menu, const QPoint& at) {
         QAction* chosen = menu->exec(at);
         return chosen ? chosen->data().toInt() : 0;
@@ -110,15 +108,6 @@ void frmView::addBookmark()
         if (reload && !reader_.isClosed())
             Web1->reload();
     });
-}
-
-bool frmView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ContextMenu) {
-        ShowContextMenuPaused(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void frmView::closeEvent(QCloseEvent* event)

@@ -91,6 +91,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"));
     join(QStringLiteral("mnuNovelArray"), [this] { mnuNovelArray_Click(); });
     // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
+    if (QAction* add = hooks_.command(QStringLiteral("mnuBookmark")))
+        add->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
     window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
 }
 

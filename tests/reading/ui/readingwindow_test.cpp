@@ -130,6 +130,10 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     view->execMenu = [](QMenu*, const QPoint&) { return 0; };
     view->ShowContextMenuPaused({});
     EXPECT_TRUE(view->reader().Timer1.isActive());
+    // A right click in the page opens the reader's menu: "无" stops the paging.
+    view->execMenu = [](QMenu*, const QPoint&) { return 1051; };
+    emit view->Web1->customContextMenuRequested({});
+    EXPECT_FALSE(view->reader().Timer1.isActive());
     view->execMenu = [](QMenu*, const QPoint&) { return 2040; };
     QPointer<reading::frmView> watch(view);
     view->ShowContextMenuPaused({});
