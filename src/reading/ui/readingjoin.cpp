@@ -15,8 +15,6 @@
 
 #include <QAction>
 #include <QTimer>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace reading {
@@ -90,9 +88,9 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     join(QStringLiteral("mnuModel"), [this] { mnuModel_Click(); });
     addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"));
     join(QStringLiteral("mnuNovelArray"), [this] { mnuNovelArray_Click(); });
-    // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
     if (QAction* add = hooks_.command(QStringLiteral("mnuBookmark")))
         add->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
     window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
 }
 
