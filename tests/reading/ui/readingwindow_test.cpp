@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -139,4 +140,21 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     view->ShowContextMenuPaused({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
     EXPECT_EQ(readFlag(id), QStringLiteral("1"));
+}
+
+TEST_F(ReadingWindow, FullScreenLayoutNeedsAnOpenNovelAndComesBack)
+{
+    open();
+    form->command("tbrWeb.AllScreen")->trigger(); // the root: only the button is raised
+    EXPECT_FALSE(form->isFullScreenLayout());
+    EXPECT_FALSE(form->command("tbrWeb.AllScreen")->isChecked());
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    form->command("mnuAllScreen")->trigger();
+    EXPECT_TRUE(form->isFullScreenLayout());
+    EXPECT_TRUE(form->ListView1->isHidden());
+    EXPECT_TRUE(form->command("mnuAllScreen")->isChecked());
+    form->command("tbrWeb.AllScreen")->trigger();
+    EXPECT_FALSE(form->isFullScreenLayout());
+    EXPECT_FALSE(form->ListView1->isHidden());
+    EXPECT_FALSE(form->command("tbrWeb.AllScreen")->isChecked());
 }
