@@ -1,5 +1,7 @@
-// Joins the reading commands to the main window: bookmarks (add, jump, list page, manager), the full-text page and
-// the chapter conversions, from its menus, the browser toolbar and the pane's links.
+// Joins the reading commands to the main window, from its menus, the reading toolbar and the pane's links:
+// bookmarks (add, jump, list page, manager), the full-text page, chapter conversions, reading style, page-style
+// templates, full screen (layout or reader), the chapter's source address and outside editor, and the web-browse
+// window.
 #pragma once
 
 #include "reading/ui/frmview.h"
