@@ -26,6 +26,12 @@
 #include "reading/ui/readingjoin.h"
 #endif
 #include "update/updaterunner.h"
+#ifdef PELVORA_HAVE_TOOLS_JOIN
+#include "tools/join/toolsjoin.h"
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+#include "library/ui/libraryui.h"
+#endif
+#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,6 +126,31 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     new reading::ReadingJoin(ctx_, book_, Web1, this, std::move(hooks));
 #endif
     chrome_ = new BookChrome(*this, *webToolbar_);
+#ifdef PELVORA_HAVE_TOOLS_JOIN
+    // Options, database maintenance, the environment check and the music player.
+    tools::WindowHooks toolsHooks;
+    toolsHooks.joinCommand = [this](const QString& name, std::function<void()> handler) {
+        joinCommand(name, std::move(handler));
+    };
+    toolsHooks.command = [this](const QString& name) { return command(name); };
+    toolsHooks.menu = [this](const QString& name) { return menu(name); };
+    toolsHooks.addTrayIcon = [this] {
+        if (!tray_)
+            tray_ = new core::widgets::TrayIcon(this);
+        tray_->AddTrayIcon(this, menus_.value(QStringLiteral("mnuTray")));
+        tray_->SetTrayTip(ctx_.ProductName);
+    };
+    toolsHooks.removeTrayIcon = [this] {
+        if (tray_)
+            tray_->RemoveTrayIcon();
+    };
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+    toolsHooks.showFilter = [this] { static_cast<library::LibraryJoin*>(library_)->ui().showFilters(); };
+#endif
+    auto* toolsJoin = new tools::ToolsJoin(ctx_, book_, this, std::move(toolsHooks));
+    chrome_->launchers().showDBMaintain = [toolsJoin] { toolsJoin->showDBMaintain(); };
+    joinCommand(QStringLiteral("mnuBackUp"), [this] { chrome_->launchers().mnuBackUp_Click(); });
+#endif
 #if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
     // The site rules and the novel search: their commands and the add-novel dialog's search tool.
     new sites::SitesJoin(

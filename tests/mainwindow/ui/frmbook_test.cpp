@@ -54,9 +54,9 @@ TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Pelvora4.8"));
     EXPECT_EQ(form->book().tree().count(), 1);
     EXPECT_EQ(form->panels[3]->text(), QStringLiteral("小说列表：0本"));
-    // The enabling asks for backup and restore, but the maintenance wizard does not exist yet.
+    // The enabling asks for backup and restore; the command stands once the maintenance wizard is built.
     EXPECT_TRUE(form->book().commands().requested("mnuBackUp"));
-    EXPECT_FALSE(enabled("mnuBackUp"));
+    EXPECT_EQ(enabled("mnuBackUp"), form->book().commands().isBuilt("mnuBackUp"));
     EXPECT_FALSE(enabled("mnuAllReNew")); // nothing to update
     // Every command of the enabling table is enabled exactly when it is asked for and its handler stands.
     for (const char* name : {"mnuNew", "mnuEdit", "mnuReNew", "mnuAllReNew", "mnuStop", "mnuBook", "mnuDelete",
