@@ -3,13 +3,13 @@
 #include "chapters/chaptercommands.h"
 #include "chapters/chaptersearch.h"
 #include "chapters/chaptertitles.h"
-#include "chapters/ui/contenturlchooser.h"
 #include "chapters/ui/dialogbuttons.h"
 #include "core/dbaccess.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"
+#include "sites/ui/frmurlselect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,9 +50,12 @@ frmAddContent::frmAddContent(core::ProgramContext& ctx, ChapterCommands& command
     Timer2.setSingleShot(true);
     Timer2.setInterval(300);
     connect(&Timer2, &QTimer::timeout, this, &QWidget::close);
-    chooseResult = [this](const QStringList& urls, const QStringList& titles) {
-        ContentUrlChooser chooser(ctx_, urls, titles, this);
-        return chooser.exec() == QDialog::Accepted ? chooser.chosenUrl() : QString();
+    chooseResult = [this](const QStringList&, const QStringList&) {
+        // The search subsystem's chooser shows the chapter results handed over in the program-wide lists.
+        ctx_.bIsCancel = true;
+        sites::frmUrlSelect chooser(ctx_, 2, false, nullptr, this);
+        chooser.exec();
+        return chooser.chosen ? chooser.chosenUrl : QString();
     };
 
     // The mode is fixed now.

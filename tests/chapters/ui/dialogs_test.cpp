@@ -9,6 +9,7 @@
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
 #include "core/widgets/updown.h"
+#include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
 
 #include <QAction>
@@ -57,10 +58,17 @@ protected:
     // Runs `act` on the next modal dialog of type T once it shows.
     template <typename T> void onDialog(std::function<void(T&)> act)
     {
-        QTimer::singleShot(0, [act] {
-            if (T* d = qobject_cast<T*>(QApplication::activeModalWidget()))
+        // Waits for the dialog to be shown: the code under test may run the event loop before it opens it.
+        auto* timer = new QTimer(&window);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (T* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
                 act(*d);
+            }
         });
+        timer->start();
     }
     QString nodeText() { return book->tree().node(book->tree().selected()).text; }
 
@@ -221,6 +229,22 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
     EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
     EXPECT_EQ(d.txtTitle->text(), "第九章");
     EXPECT_EQ(ctx->SearchResultKind, 2);
+
+    // The search subsystem's chooser: cancelling it leaves both boxes, a choice fills the address.
+    frmAddContent e(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
+    e.search().engineAddress = server.root();
+    e.txtTitle->setText("第九章");
+    onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) { c.cmdCancel->click(); });
+    e.cmdFind_Click();
+    EXPECT_TRUE(e.txtUrl->text().isEmpty());
+    onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) {
+        ASSERT_EQ(c.ListView1->topLevelItemCount(), 2);
+        c.ListView1->topLevelItem(1)->setSelected(true);
+        c.cmdOK->click();
+    });
+    e.cmdFind_Click();
+    EXPECT_EQ(e.txtUrl->text(), "http://s/8.htm");
+    EXPECT_EQ(e.txtTitle->text(), "第九章");
 }
 
 TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
