@@ -14,6 +14,12 @@
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
 #include "mainwindow/ui/runjoin.h"
+#ifdef PELVORA_HAVE_CHAPTERS_JOIN
+#include "chapters/ui/chapterjoin.h"
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+#include "library/ui/frmneeddelurl.h"
+#endif
+#endif
 #if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
 #include "sites/join/sitesjoin.h"
 #endif
@@ -124,6 +130,41 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
         return page;
     };
     new reading::ReadingJoin(ctx_, book_, Web1, this, std::move(hooks));
+#endif
+#ifdef PELVORA_HAVE_CHAPTERS_JOIN
+    // The chapter list's editing commands and their dialogs; the chapter choice before a download.
+    {
+        chapters::ChapterJoin::Window side;
+        side.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
+            addMenu(menus_.value(parent), name, caption);
+        };
+        side.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
+            addCommand(menus_.value(menu), name, caption);
+        };
+        side.join = [this](const QString& name, std::function<void()> handler) {
+            joinCommand(name, std::move(handler));
+        };
+        side.action = [this](const QString& name) { return command(name); };
+        auto* chapterJoin = new chapters::ChapterJoin(ctx_, book_, this, side);
+        chapterJoin->refreshPane = [this] { Web1->reload(); };
+        chapterJoin->takeColumnWidths = [this] {
+            for (int i = 1; i < int(book_.list().columns().size()); ++i)
+                book_.list().setColumnWidth(i, ListView1->columnWidth(i) * kTwipsPerPixel);
+        };
+#ifdef PELVORA_HAVE_LIBRARY_JOIN
+        chapterJoin->editSkipList = [this] {
+            QList<std::pair<QString, QString>> restored;
+            library::frmNeedDelUrl dialog(ctx_, static_cast<library::LibraryJoin*>(library_)->commands(), this);
+            if (dialog.exec() == QDialog::Accepted)
+                for (const library::SkipEntry& entry : dialog.uncheckedEntries())
+                    restored.append({entry.title, entry.address});
+            return restored;
+        };
+#endif
+        runs_->setChapterChoice([chapterJoin](QVector<update::ContentSelRecord>& sels, const QString& novelId) {
+            return chapterJoin->ChooseChapters(sels, novelId);
+        });
+    }
 #endif
     chrome_ = new BookChrome(*this, *webToolbar_);
 #ifdef PELVORA_HAVE_TOOLS_JOIN

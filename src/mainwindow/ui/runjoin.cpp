@@ -33,6 +33,12 @@ public:
             deleter->extTitleDel_Click();
     }
     chapters::ChapterDeleter* deleter = nullptr;
+    // The chapter-choice dialog, once the window has joined it.
+    std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose;
+    bool ChooseChapters(QVector<update::ContentSelRecord>& sels, const QString& novelId) override
+    {
+        return choose ? choose(sels, novelId) : ChooseEveryChapter::ChooseChapters(sels, novelId);
+    }
 };
 
 RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(window.book())
@@ -116,6 +122,11 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
 }
 
 RunJoin::~RunJoin() = default;
+
+void RunJoin::setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose)
+{
+    editor_->choose = std::move(choose);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // The main window

@@ -8,6 +8,8 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 
+#include <functional>
+
 #include <memory>
 
 namespace chapters {
@@ -39,6 +41,8 @@ public:
     ~RunJoin() override;
 
     update::UpdateRunner& runner() { return *runner_; }
+    // The chapter choice before a download, once its dialog is built: it replaces taking every new chapter.
+    void setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose);
     download::DownloadService& service() { return *service_; }
 
     // ---- The main window as the runs see it ----
