@@ -1,0 +1,132 @@
+#include "libraryfixture.h"
+
+#include "chapters/ui/frmcontentsel.h"
+#include "core/dbaccess.h"
+#include "mainwindow/ui/frmbook.h"
+#include "support/fixtureserver.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+// Runs the event loop until the condition holds or the time is up.
+template <typename Condition> bool waitFor(Condition condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+} // namespace
+
+class ChaptersWindow : public LibraryFixture
+{
+protected:
+    int count(const QString& sql)
+    {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, sql);
+        return rs.field(0).toInt();
+    }
+};
+
+TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
+{
+    addNovel("000001", "星辰变", QVariant());
+    const qint64 a = addChapter("000001", "第一章", "1");
+    const qint64 b = addChapter("000001", "第二章", "0");
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=id");
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 5000));
+    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
+    ASSERT_TRUE(waitFor([&] { return form.book().list().count() == 2; }, 5000));
+
+    QAction* up = form.command("mnuUp");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->shortcut(), QKeySequence("Ctrl+U"));
+    EXPECT_TRUE(form.menu("mnuContentGo"));
+    EXPECT_TRUE(form.command("mnuBatchAddBook"));
+    for (const char* name : {"mnuContentTogether", "mnuContentApart", "mnuVolumeSet", "mnuSelectAll", "mnuSelectLast",
+                             "mnuOrderByUrl", "extNewContent", "extContentProp", "tbrWeb.Goto"})
+        EXPECT_TRUE(form.command(name) && form.command(name)->isEnabled()) << name;
+
+    form.book().clearListSelection();
+    form.book().selectRow(2, true);
+    form.book().setCurrentRow(2);
+    up->trigger();
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000001' order by displayorder");
+    ASSERT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(rs.field(0).toLongLong(), b);
+    EXPECT_EQ(form.book().chapterIdAt(2), a);
+
+    // While a download runs the dialogs that add or edit a chapter are greyed, the other commands are not.
+    form.book().bIsDownloading = true;
+    form.book().EnableButton();
+    EXPECT_FALSE(form.command("extNewContent")->isEnabled());
+    EXPECT_TRUE(form.command("mnuUp")->isEnabled());
+    form.book().bIsDownloading = false;
+    form.book().EnableButton();
+}
+
+TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
+{
+    testsupport::FixtureServer server;
+    QString contents = QStringLiteral("<html><body><!--LIST START--><ul>");
+    for (int i = 1; i <= 3; ++i) {
+        contents += QStringLiteral("<li><a href=\"/n1/c%1.htm\">第%1章 出山</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/n1/c%1.htm").arg(i),
+                        QStringLiteral("<html><body><div id=content>第%1章的正文：秦羽站在山顶。</div></body></html>")
+                            .arg(i)
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    contents += QStringLiteral("</ul><!--LIST END--></body></html>");
+    server.addBytes(QStringLiteral("/n1/"), contents.toUtf8(), "text/html; charset=utf-8");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                 "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000001', '星辰变', ?, "
+                                 "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
+                                 {server.url("/n1/")}));
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.DelayTime = "0";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.bIsManualSelect = "1";
+
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 5000));
+    bool shown = false;
+    auto* timer = new QTimer(&form);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<chapters::frmContentSel*>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        timer->stop();
+        shown = true;
+        EXPECT_EQ(d->windowTitle(), "《星辰变》-选择下载的章节");
+        EXPECT_EQ(d->ListView1->topLevelItemCount(), 3);
+        d->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        d->cmdOK->click();
+    });
+    timer->start();
+    form.command("Toolbar1.AllReNew")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001' and WordNums>0"), 2);
+    EXPECT_EQ(count("select count(*) from book_novelcontent where Title like '第1章%'"), 0);
+}
