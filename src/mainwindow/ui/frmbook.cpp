@@ -26,6 +26,7 @@
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 #ifdef PELVORA_HAVE_LIBRARY_JOIN
+#include "library/join/bookwindowview.h"
 #include "library/join/libraryjoin.h"
 #endif
 #ifdef PELVORA_HAVE_READING_JOIN
@@ -107,6 +108,11 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
             if (QAction* a = command(name); a && a->isEnabled())
                 a->trigger();
         });
+    {
+        auto* join = static_cast<library::LibraryJoin*>(library_);
+        join->view().downloadingNovel = [this] { return runs_->downloadingNovelId(); };
+        join->view().updateList = [this](const QStringList& ids) { runs_->runner().UpdateNovelList(ids, 0); };
+    }
 #endif
 #ifdef PELVORA_HAVE_READING_JOIN
     // The reading commands: bookmarks, full text, conversions, reading style, full screen and the pane's commands.
@@ -269,6 +275,17 @@ void frmBook::buildMenus()
     addCommand(more, QStringLiteral("mnuVolumeText"), QStringLiteral("生成分卷阅读页"));
     novel->addSeparator();
     addCommand(novel, QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"));
+    QMenu* bookOrder = addMenu(novel, QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序"));
+    addCommand(bookOrder, QStringLiteral("mnuBookOrderByTitle"), QStringLiteral("按小说名称"));
+    addCommand(bookOrder, QStringLiteral("mnuBookOrderByDate"), QStringLiteral("按加入时间"));
+    addCommand(novel, QStringLiteral("mnuNovelFolder"), QStringLiteral("打开小说存放文件夹"));
+    QMenu* lb = addMenu(novel, QStringLiteral("mnuLB"), QStringLiteral("分类"));
+    addCommand(lb, QStringLiteral("mnuLBAdd"), QStringLiteral("新增分类"));
+    addCommand(lb, QStringLiteral("mnuLBEdit"), QStringLiteral("编辑分类"));
+    QMenu* lbMove = addMenu(lb, QStringLiteral("mnuLBMove"), QStringLiteral("分类移动"));
+    addCommand(lbMove, QStringLiteral("mnuLBUp"), QStringLiteral("分类向上移动"));
+    addCommand(lbMove, QStringLiteral("mnuLBDown"), QStringLiteral("分类向下移动"));
+    addCommand(lbMove, QStringLiteral("mnuLBMoveTo"), QStringLiteral("分类移至"));
     addCommand(novel, QStringLiteral("mnuImportList"), QStringLiteral("导入小说列表(&G)"));
     addCommand(novel, QStringLiteral("mnuExportList"), QStringLiteral("导出小说列表(&O)"));
     addCommand(novel, QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"));
@@ -361,6 +378,12 @@ void frmBook::buildMenus()
     addCommand(batch, QStringLiteral("mnuBookDown"), QStringLiteral("小说向下移动"));
     addCommand(batch, QStringLiteral("mnuMoveToType"), QStringLiteral("小说移至"));
     addCommand(batch, QStringLiteral("mnuChangeListUrl"), QStringLiteral("批量更改目录页网址"));
+    batch->addSeparator();
+    addCommand(batch, QStringLiteral("mnuBatchNotReNew"), QStringLiteral("设为不再更新"));
+    addCommand(batch, QStringLiteral("mnuBatchReNew"), QStringLiteral("设为继续更新"));
+    addCommand(batch, QStringLiteral("mnuBatchSiteSign"), QStringLiteral("各正文标志按设定标志替换"));
+    addCommand(batch, QStringLiteral("mnuBatchBookReNew"), QStringLiteral("批量更新"));
+    addCommand(batch, QStringLiteral("mnuBatchDelete"), QStringLiteral("批量删除"));
     QMenu* trayMenu = new QMenu(this);
     trayMenu->setObjectName(QStringLiteral("mnuTray"));
     menus_.insert(trayMenu->objectName(), trayMenu);

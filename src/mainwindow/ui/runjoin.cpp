@@ -12,6 +12,7 @@
 #include "update/poweroff.h"
 #include "update/runservices.h"
 #include "update/updaterunner.h"
+#include "update/updatestate.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -126,6 +127,11 @@ RunJoin::~RunJoin() = default;
 void RunJoin::setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose)
 {
     editor_->choose = std::move(choose);
+}
+
+QString RunJoin::downloadingNovelId() const
+{
+    return services_->state.CurNovel.NovelID;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -43,6 +43,8 @@ public:
     update::UpdateRunner& runner() { return *runner_; }
     // The chapter choice before a download, once its dialog is built: it replaces taking every new chapter.
     void setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose);
+    // The novel an update or download works on (its deletion is refused while a run is busy).
+    QString downloadingNovelId() const;
     download::DownloadService& service() { return *service_; }
 
     // ---- The main window as the runs see it ----
