@@ -216,8 +216,9 @@ TEST_F(NovelInputTest, RefusalsAndTheirMessages)
         const NovelInput::Check r = input.check(c.add, c.name, c.url, c.edited);
         EXPECT_EQ(int(r.outcome), int(c.outcome)) << qPrintable(c.name.left(20) + " " + c.url.left(30));
         EXPECT_EQ(r.message, c.message) << qPrintable(c.name.left(20) + " " + c.url.left(30));
-        if (!c.savedName.isEmpty())
+        if (!c.savedName.isEmpty()) {
             EXPECT_EQ(r.name, c.savedName);
+        }
     }
 }
 
