@@ -350,7 +350,6 @@ void frmBook::buildMenus()
     addCommand(info, QStringLiteral("mnuSiteSignSet"), QStringLiteral("小说正文标志设置"));
     info->addSeparator();
     addCommand(info, QStringLiteral("mnuCheck"), QStringLiteral("环境检测"));
-    addCommand(info, QStringLiteral("mnuTran"), QStringLiteral("简繁体转换"));
 
     QMenu* music = addMenu(nullptr, QStringLiteral("mnuMusic"), QStringLiteral("音乐(&M)"));
     addCommand(music, QStringLiteral("mnuMusicPlay"), QStringLiteral("播放(&P)"));
