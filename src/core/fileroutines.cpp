@@ -4,9 +4,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace core {
 
@@ -85,12 +88,31 @@ bool IsUnicodeFile(const QString& path)
 
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
+    // to disk: the database keeps the index durable, a page lost to a power cut reads as a chapter to fetch again,
+    // and syncing every chapter page would hold the window for as long as a busy disk takes.
+    const auto fail = [error](const QString& why) {
         if (error)
-            *error = file.errorString();
+            *error = why;
         return false;
-    }
+    };
+    const QFileInfo target(path);
+    if (path.isEmpty() || (target.exists() && target.isDir()))
+        return fail(QStringLiteral("not a file: ") + path);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(temp.errorString());
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return fail(temp.errorString());
+    const QFileDevice::Permissions permissions =
+        target.exists()
+            ? QFile::permissions(path)
+            : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    temp.setPermissions(permissions);
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
     return true;
 }
 
