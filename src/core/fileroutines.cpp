@@ -4,7 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,11 +99,23 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     const QFileInfo target(path);
     if (path.isEmpty() || (target.exists() && target.isDir()))
         return fail(QStringLiteral("not a file: ") + path);
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open())
+    // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
+    QFile temp;
+    for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
+        temp.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::global()->generate64(), 36));
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && temp.error() != QFileDevice::OpenError)
+            break;
+    }
+    if (!temp.isOpen())
         return fail(temp.errorString());
+    const auto discard = [&temp, &fail](const QString& why) {
+        temp.close();
+        QFile::remove(temp.fileName());
+        return fail(why);
+    };
     if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return fail(temp.errorString());
+        return discard(temp.errorString());
     const QFileDevice::Permissions permissions =
         target.exists()
             ? QFile::permissions(path)
@@ -111,8 +123,7 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     temp.setPermissions(permissions);
     temp.close();
     if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
+        return discard(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
 

@@ -53,6 +53,27 @@ TEST(TextFiles, WritesReplaceWholeFilesAndKeepWhatGbkLacksWhereTheFormatAllows)
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
+TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
+{
+    TempDataDir dir;
+    const QString page = dir.file(QStringLiteral("1.htm"));
+    ASSERT_TRUE(WriteFileAtomically("first", page));
+    QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ASSERT_TRUE(WriteFileAtomically("second", page));
+    EXPECT_EQ(dir.read(QStringLiteral("1.htm")), QByteArray("second"));
+    const QFileDevice::Permissions kept = QFile::permissions(page);
+    EXPECT_TRUE(kept.testFlag(QFileDevice::ReadOwner) && kept.testFlag(QFileDevice::WriteOwner));
+    EXPECT_FALSE(kept.testFlag(QFileDevice::ReadGroup) || kept.testFlag(QFileDevice::ReadOther));
+
+    // A target that is a folder fails and leaves nothing beside it.
+    QDir().mkpath(dir.file(QStringLiteral("2.htm")));
+    QString error;
+    EXPECT_FALSE(WriteFileAtomically("x", dir.file(QStringLiteral("2.htm")), &error));
+    EXPECT_FALSE(error.isEmpty());
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("1.htm")});
+}
+
 TEST(FileSystem, FoldersMovesAndDeletes)
 {
     TempDataDir dir;
