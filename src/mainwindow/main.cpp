@@ -10,6 +10,7 @@
 #include "mainwindow/ui/messageboxsink.h"
 
 #include <QApplication>
+#include <QNetworkProxyFactory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -24,6 +25,8 @@ int main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(font);
+    // Every request goes through the desktop's proxy settings (environment or desktop configuration).
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
 
     const QStringList arguments = QApplication::arguments().mid(1);
     const QString folder = core::paths::dataFolder();
