@@ -33,7 +33,7 @@ public:
 
     explicit BookListModel(QObject* parent = nullptr);
 
-    // ---- The spec-side view: positions from 1 ----
+    // ---- The list control's view: positions from 1 ----
     int count() const { return int(rows_.size()); }
     const ListRow& row(int position) const { return rows_.at(position - 1); }
     const std::vector<ListColumn>& columns() const { return columns_; }

@@ -104,13 +104,13 @@ const QList<TbrWebButtonRecord>& BrowserToolbarCatalogue::TbrWebButtons()
     static const QList<TbrWebButtonRecord> records = [] {
         QList<TbrWebButtonRecord> list;
         int index = 0;
-        for (const ButtonSpec& spec : kButtons) {
+        for (const ButtonSpec& entry : kButtons) {
             TbrWebButtonRecord r;
             r.Index = ++index;
-            r.Key = QString::fromLatin1(spec.key);
-            r.Style = spec.style;
-            if (spec.tip) {
-                r.ToolTipText = QString::fromUtf8(spec.tip);
+            r.Key = QString::fromLatin1(entry.key);
+            r.Style = entry.style;
+            if (entry.tip) {
+                r.ToolTipText = QString::fromUtf8(entry.tip);
                 r.Image = r.Key;
             }
             r.Visible = index <= kDesignedVisible;
@@ -125,8 +125,8 @@ const QList<TbrWebMenuRecord>& BrowserToolbarCatalogue::TbrWebMenus()
 {
     static const QList<TbrWebMenuRecord> records = [] {
         QList<TbrWebMenuRecord> list;
-        for (const MenuSpec& spec : kMenus)
-            list.append({spec.button, QString::fromLatin1(spec.key), QString::fromUtf8(spec.text)});
+        for (const MenuSpec& entry : kMenus)
+            list.append({entry.button, QString::fromLatin1(entry.key), QString::fromUtf8(entry.text)});
         return list;
     }();
     return records;

@@ -28,7 +28,7 @@ public:
 
     explicit NavTreeModel(QObject* parent = nullptr);
 
-    // ---- The spec-side view: 1-based node indices ----
+    // ---- The tree control's view: 1-based node indices ----
     int count() const { return int(nodes_.size()) - 1; }
     const TreeNode& node(int index) const { return nodes_.at(index); }
     bool isValidIndex(int index) const { return index >= 1 && index <= count(); }
