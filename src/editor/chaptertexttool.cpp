@@ -1,0 +1,426 @@
+#include "editor/chaptertexttool.h"
+
+#include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+
+#include <QFileInfo>
+
+namespace editor {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kStart = QStringLiteral("<!--BookContent Start-->");
+const QString kEnd = QStringLiteral("<!--BookContent End-->");
+const QString kImgTag = QStringLiteral("<img[\\s\\S]+?>");
+
+const QChar kFull[] = {QChar(0xFF0C), QChar(0x3002), QChar(0xFF1F), QChar(0x201C), QChar(0x201D),
+                       QChar(0x2018), QChar(0x2019), QChar(0xFF01), QChar(0xFF1A), QChar(0xFF1B)};
+const QChar kHalf[] = {u',', u'.', u'?', u'"', u'"', u'\'', u'\'', u'!', u':', u';'};
+
+QString linkLine(qint64 id, const QString& text)
+{
+    return QStringLiteral("<a href=") + QString::number(id) + QStringLiteral(".htm>") + text;
+}
+
+QString redWrapped(const QString& text, const QString& what)
+{
+    if (what.isEmpty())
+        return text;
+    return core::ReplaceAll(text, what, QStringLiteral("<font color=red>") + what + QStringLiteral("</font>"));
+}
+
+QStringList matchList(const QString& page, const QString& pattern)
+{
+    QString list = core::RegExpMatchList(page, pattern);
+    if (list.isEmpty())
+        return {};
+    list.chop(2);
+    return list.split(QStringLiteral("||"));
+}
+
+// Replaces the body in the page by its changed form; a page without a body is changed as a whole.
+QString applyToBody(const QString& page, const std::function<QString(const QString&)>& change)
+{
+    const QString body = core::GetBetween(page, kStart, kEnd);
+    if (body.isEmpty())
+        return change(page);
+    return core::ReplaceAll(page, body, change(body));
+}
+
+} // namespace
+
+QString ChapterTextTool::pagePath(const QString& novelId, qint64 id) const
+{
+    return ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/') + QString::number(id) +
+           QStringLiteral(".htm");
+}
+
+QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString& novelId) const
+{
+    const QString& find = inputs.findText;
+    const QString head = QStringLiteral("<br>") + kCrLf;
+    const QString tail = QStringLiteral("</a><br>") + kCrLf;
+    switch (inputs.target) {
+    case Target::Title:
+        return row.title.contains(find) ? head + linkLine(row.id, row.title) + tail : QString();
+    case Target::Volume:
+        return row.volume.contains(find) ? head + linkLine(row.id, row.volume + QLatin1Char(' ') + row.title) + tail
+                                         : QString();
+    case Target::ComeFrom:
+        return row.address.contains(find)
+                   ? head + linkLine(row.id, row.title + QLatin1Char('(') + row.address + QLatin1Char(')')) + tail
+                   : QString();
+    case Target::Text:
+        break;
+    }
+    const QString page = core::ReadTextFile(pagePath(novelId, row.id));
+    if (!page.contains(find))
+        return {};
+    const QString visible = core::StripPageNoise(page);
+    if (!visible.contains(find))
+        return {};
+    QString hit = head + linkLine(row.id, row.title) + tail;
+    const QStringList pieces = visible.split(QLatin1Char('\r'));
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i].contains(find))
+            continue;
+        hit += QStringLiteral("行 ") + QString::number(i) + QStringLiteral(" - ") + redWrapped(pieces[i], find) +
+               QStringLiteral("<br>") + kCrLf;
+    }
+    return hit;
+}
+
+QString ChapterTextTool::FindPatternInChapter(const ChapterRow& row, const QString& novelId, int mode) const
+{
+    const QString pattern =
+        mode == 1 ? core::RegExpEscape(inputs.left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(inputs.right)
+                  : inputs.regExp;
+    QString list = core::RegExpMatchList(core::ReadTextFile(pagePath(novelId, row.id)), pattern);
+    if (list.isEmpty())
+        return {};
+    list.chop(2);
+    list = core::ReplaceAll(list, u"||", u"<br><br>------");
+    list = redWrapped(redWrapped(list, inputs.left), inputs.right);
+    return QStringLiteral("<br><br>") + kCrLf + linkLine(row.id, row.title) + QStringLiteral("</a><br>------") + kCrLf +
+           list;
+}
+
+QString ChapterTextTool::resultPage(const QString& hits) const
+{
+    QString page = QStringLiteral("<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size: 10.5pt; "
+                                  "line-height: 17pt;Font-FAMILY: 宋体}--></style><body bgcolor=") +
+                   ctx_.settings.BgColor + QLatin1Char('>');
+    if (hits.isEmpty())
+        return page + QStringLiteral("搜索完毕，没有结果可显示。");
+    return page + QStringLiteral("搜索结果:") + kCrLf + hits;
+}
+
+bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step,
+                              bool closingEndsAtOnce)
+{
+    const int n = int(rows.size());
+    if (inputs.all) {
+        if (yield)
+            yield();
+        for (int i = 0; i < n; ++i) {
+            if (closingEndsAtOnce && bIsClosing)
+                return false;
+            if (yield)
+                yield();
+            if (!bIsRunning || bIsClosing)
+                return false;
+            step(i);
+            if (progress)
+                progress((i + 1) * 100 / n);
+        }
+        return true;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (bIsClosing || !bIsRunning)
+            return false;
+        if (rows[i].selected)
+            step(i);
+    }
+    return true;
+}
+
+QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QString& novelId, int mode)
+{
+    QStringList hits(rows.size());
+    bIsRunning = true;
+    const bool done = runRows(
+        rows,
+        [&](int i) {
+            hits[i] = mode == 0 ? FindTextInChapter(rows[i], novelId) : FindPatternInChapter(rows[i], novelId, mode);
+        },
+        true);
+    bIsRunning = false;
+    if (!done)
+        return {};
+    const QString path = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QStringLiteral("/find.htm");
+    core::WriteTextFile(resultPage(hits.join(QString())), path);
+    ctx_.DialogParam = QStringLiteral("Find");
+    ctx_.bIsCancel = false;
+    return path;
+}
+
+QString ChapterTextTool::scopeWord() const
+{
+    return inputs.all ? QStringLiteral("所有") : QStringLiteral("选中");
+}
+
+QString ChapterTextTool::replaceTextConfirm(int kind) const
+{
+    const QString lead = QStringLiteral("您是否确定将") + scopeWord() + QStringLiteral("章节");
+    if (kind == 1)
+        return lead + QStringLiteral("中的全角标点符号替换为半角标点符号吗?");
+    if (kind == 2)
+        return lead + QStringLiteral("中的半角标点符号替换为全角标点符号吗?");
+    static const QString words[] = {QString(), QStringLiteral("标题"), QStringLiteral("分卷名"),
+                                    QStringLiteral("下载地址")};
+    return lead + words[int(inputs.target)] + QStringLiteral("中的\"") + inputs.findText +
+           QStringLiteral("\"替换为\"") + inputs.replaceText + QLatin1Char('"');
+}
+
+QString ChapterTextTool::replaceInConfirm(int kind) const
+{
+    const QString lead = QStringLiteral("您是否确定将") + scopeWord();
+    switch (kind) {
+    case 1:
+        return lead + QStringLiteral("章节中的\"") + inputs.left + QStringLiteral("\"与\"") + inputs.right +
+               QStringLiteral("\"之间的内容替换为\"") + inputs.replText + QLatin1Char('"');
+    case 2:
+        return lead + QStringLiteral("符合正则表达式的内容替换为\"") + inputs.replace + QLatin1Char('"');
+    case RemovePictures:
+        return lead + QStringLiteral("章节中的图片移除吗？");
+    case CentrePictures:
+        return lead + QStringLiteral("章节中的图片居中吗？");
+    case ZoomPictures:
+        return lead + QStringLiteral("章节中图片通过ctrl+鼠标滚轮进行缩放吗？");
+    default:
+        return lead + QStringLiteral("章节中的内容清空吗？");
+    }
+}
+
+QString ChapterTextTool::smallPicturesConfirm() const
+{
+    return QStringLiteral("您是否确定将") + scopeWord() + QStringLiteral("章节中已下载的<50k的图片移除吗？");
+}
+
+QString ChapterTextTool::toHalfWidth(const QString& text)
+{
+    QString out = text;
+    for (int i = 0; i < 10; ++i)
+        out.replace(kFull[i], kHalf[i]);
+    return out;
+}
+
+QString ChapterTextTool::toFullWidth(const QString& text)
+{
+    QString out = core::CurlyQuotes(text);
+    for (int i = 0; i < 10; ++i)
+        out.replace(kHalf[i], kFull[i]);
+    return out;
+}
+
+void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novelId, int kind)
+{
+    const QString path = pagePath(novelId, row.id);
+    QString page = core::ReadTextFile(path);
+    if (kind == 1 || kind == 2) {
+        const QString body = core::GetBetween(page, kStart, kEnd);
+        if (body.isEmpty())
+            return;
+        page = core::ReplaceAll(page, body, kind == 1 ? toHalfWidth(body) : toFullWidth(body));
+        core::WriteTextFile(page, path);
+        return;
+    }
+    const QString& find = inputs.findText;
+    const QString& repl = inputs.replaceText;
+    auto column = [&](QString& value, const char* name) {
+        if (!value.contains(find))
+            return false;
+        const QString changed = core::ReplaceAll(value, find, repl);
+        // The value is bound, so quotes in a title need no doubling and cannot change the statement.
+        ctx_.DBConnection.exec(QStringLiteral("update book_novelcontent set %1=? where id=?").arg(QLatin1String(name)),
+                               {changed, row.id});
+        value = changed;
+        return true;
+    };
+    switch (inputs.target) {
+    case Target::Title:
+        if (column(row.title, "Title")) {
+            // The title goes into the page as markup, like the download writes it.
+            QString replacement = row.title;
+            replacement.replace(QLatin1Char('$'), QStringLiteral("$$"));
+            page = core::RegExpReplace(QStringLiteral("<font class=\"article_title\">[\\s\\S]+?</font>"), page,
+                                       QStringLiteral("<font class=\"article_title\">") + replacement +
+                                           QStringLiteral("</font>"));
+            core::WriteTextFile(page, path);
+        }
+        return;
+    case Target::Volume:
+        column(row.volume, "Volume");
+        return;
+    case Target::ComeFrom:
+        column(row.address, "ComeFrom");
+        return;
+    case Target::Text:
+        break;
+    }
+    if (!QFileInfo::exists(path))
+        return; // nothing to change; an empty file would only hide that the page is missing
+    core::WriteTextFile(applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); }), path);
+}
+
+void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left,
+                                           const QString& right, const QString& replacement, int kind)
+{
+    const QString path = pagePath(novelId, row.id);
+    if (!QFileInfo::exists(path))
+        return;
+    const QString page = core::ReadTextFile(path);
+    QString out = page;
+    bool ok = true;
+    switch (kind) {
+    case 1:
+    case 2: {
+        const QString pattern =
+            kind == 1 ? core::RegExpEscape(left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(right)
+                      : inputs.regExp;
+        out = applyToBody(page, [&](const QString& t) { return core::RegExpReplace(pattern, t, replacement, &ok); });
+        break;
+    }
+    case RemovePictures:
+        out = applyToBody(page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
+        break;
+    case CentrePictures: {
+        const QStringList tags = matchList(page, kImgTag);
+        if (tags.isEmpty())
+            return;
+        for (const QString& tag : tags)
+            out = core::ReplaceAll(out, tag, QStringLiteral("<center>") + tag + QStringLiteral("</center>"));
+        break;
+    }
+    case ZoomPictures: {
+        const QString script = kCrLf + GetImgZoomScript();
+        if (page.contains(QStringLiteral("onmousewheel"), Qt::CaseInsensitive)) {
+            if (page.contains(QStringLiteral("function imgzoom("), Qt::CaseInsensitive))
+                return;
+            out = page + script;
+            break;
+        }
+        const QStringList tags = matchList(page, kImgTag);
+        if (tags.isEmpty())
+            return;
+        for (const QString& tag : tags)
+            out = core::ReplaceAll(
+                out, tag, tag.left(tag.size() - 1) + QStringLiteral(" onmousewheel=\"return imgzoom(this);\">"));
+        out += script;
+        break;
+    }
+    case ClearContent: {
+        const QString body = core::GetBetween(page, kStart, kEnd);
+        if (!body.isEmpty())
+            out = core::ReplaceAll(page, body, QString());
+        break;
+    }
+    default:
+        return;
+    }
+    if (!ok)
+        return; // a rejected expression leaves the page as it was
+    core::WriteTextFile(out, path);
+}
+
+void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
+{
+    const QString path = pagePath(novelId, id);
+    QString page = core::ReadTextFile(path);
+    const QStringList matches =
+        matchList(page, novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_[\\s\\S]+?>"));
+    if (matches.isEmpty())
+        return;
+    const QString folder = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/');
+    for (const QString& match : matches) {
+        if (yield)
+            yield();
+        QString name = match.section(QLatin1Char(' '), 0, 0);
+        for (QChar c : {u'"', u'\'', u'>', u';', u')', u'/'})
+            name.remove(c);
+        // Only a plain file name of this folder is looked at or deleted; the name also goes into a pattern.
+        if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name == QStringLiteral("..") ||
+            name == QStringLiteral("."))
+            continue;
+        const QFileInfo file(folder + name);
+        if (!file.isFile() || file.size() >= 50000)
+            continue;
+        // The stretch before the name stays inside one tag: a greedy one could swallow the text up to a later tag.
+        page = core::RegExpRemove(
+            QStringLiteral("<img[^<>\\n]{1,50}") + core::RegExpEscape(name) + QStringLiteral("[\\s\\S]+?>"), page);
+        core::DeleteFileIfExists(file.filePath());
+    }
+    core::WriteTextFile(page, path);
+}
+
+bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
+{
+    bIsRunning = true;
+    const bool done = runRows(
+        rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false);
+    bIsRunning = false;
+    return done;
+}
+
+bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
+{
+    bIsRunning = true;
+    const bool done = runRows(
+        rows,
+        [&](int i) {
+            ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
+                                 kind == 1 ? inputs.replText : inputs.replace, kind);
+        },
+        false);
+    bIsRunning = false;
+    return done;
+}
+
+bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId)
+{
+    bIsRunning = true;
+    const bool done = runRows(
+        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
+    bIsRunning = false;
+    return done;
+}
+
+QString ChapterTextTool::GetImgZoomScript()
+{
+    const char* lines[] = {"<SCRIPT LANGUAGE=\"JavaScript\">",
+                           "<!--",
+                           "function imgzoom(o)",
+                           "{",
+                           "    //IE 6.0或以上版本",
+                           "    if(!event.ctrlKey){",
+                           "        return true;",
+                           "    }",
+                           "    var zoom = parseInt(o.style.zoom, 10) || 100;",
+                           "    zoom -= event.wheelDelta / 12;",
+                           "    if(zoom > 0) {",
+                           "        o.style.zoom = zoom + '%';",
+                           "    }",
+                           "    return false;",
+                           "}",
+                           "//-->",
+                           "</SCRIPT>"};
+    QString script;
+    for (const char* line : lines)
+        script += QString::fromUtf8(line) + kCrLf;
+    return script;
+}
+
+} // namespace editor

@@ -1,0 +1,261 @@
+// Find, replace and clean-up over the chapters of a novel on a real data folder and database.
+#include "editor/chaptertexttool.h"
+
+#include "core/fileroutines.h"
+#include "core/messagesink.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "support/tempdatadir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using editor::ChapterRow;
+using editor::ChapterTextTool;
+using editor::Target;
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+class ChapterTextToolTest : public ::testing::Test
+{
+protected:
+    static QString page(const QString& title, const QString& body)
+    {
+        return "<html><body><font class=\"article_title\">" + title +
+               "</font><a href=x>链接词</a>\r\n"
+               "<!--BookContent Start-->" +
+               body + "<!--BookContent End--></body></html>";
+    }
+    void SetUp() override
+    {
+        ctx = std::make_unique<core::ProgramContext>(home.path());
+        ctx->setMessageSink(&sink);
+        ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath));
+        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
+        QDir(home.path()).mkpath("chm/000123");
+        tool = std::make_unique<ChapterTextTool>(*ctx);
+    }
+    ChapterRow add(const QString& title, const QString& body, bool selected = true)
+    {
+        const core::SqlStatus st = ctx->DBConnection.exec(
+            "insert into book_novelcontent(NovelID,Title,Displayorder,ComeFrom,Volume) values('000123',?,1,?,?)",
+            {title, "http://a/" + title, "卷一"});
+        EXPECT_TRUE(st.ok);
+        ChapterRow row{st.insertId, title, "http://a/" + title, "卷一", selected};
+        if (!body.isNull()) {
+            EXPECT_TRUE(core::WriteTextFile(page(title, body), path(row.id)));
+        }
+        return row;
+    }
+    QString path(qint64 id) const { return tool->pagePath("000123", id); }
+    QString text(qint64 id) const { return core::ReadTextFile(path(id)); }
+    QString column(const char* name, qint64 id)
+    {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, QString("select %1 from book_novelcontent where id=?").arg(name), {id});
+        return rs.atEnd() ? QString() : rs.field(0).toString();
+    }
+
+    testsupport::TempDataDir home;
+    core::RecordingMessageSink sink;
+    std::unique_ptr<core::ProgramContext> ctx;
+    std::unique_ptr<ChapterTextTool> tool;
+};
+
+TEST_F(ChapterTextToolTest, PlainFindIsExactAndSkipsLinksAndNumbersVisibleLines)
+{
+    QList<ChapterRow> rows{add("一", "ABC here\r\nsecond ABC"), add("二", "abc only"), add("三", "nothing")};
+    rows << ChapterRow{999, "missing", "", "", true};
+    tool->inputs.findText = "ABC";
+    const QString out = tool->FindInChapters(rows, "000123", 0);
+    ASSERT_EQ(out, home.file("chm/000123/find.htm"));
+    const QString result = core::ReadTextFile(out);
+    EXPECT_TRUE(result.startsWith("<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size"));
+    EXPECT_TRUE(result.contains("<body bgcolor=" + ctx->settings.BgColor + ">搜索结果:\r\n"));
+    EXPECT_TRUE(result.contains("<a href=" + QString::number(rows[0].id) + ".htm>一</a><br>"));
+    EXPECT_TRUE(result.contains("<font color=red>ABC</font> here"));
+    EXPECT_FALSE(result.contains(".htm>二<"));
+    EXPECT_EQ(ctx->DialogParam, "Find");
+
+    // A word only inside a link gives no hit.
+    tool->inputs.findText = "链接词";
+    EXPECT_TRUE(core::ReadTextFile(tool->FindInChapters(rows, "000123", 0)).endsWith("搜索完毕，没有结果可显示。"));
+}
+
+TEST_F(ChapterTextToolTest, PlainFindInColumnsUsesTheirForms)
+{
+    QList<ChapterRow> rows{add("第一章 风", "x")};
+    const QString id = QString::number(rows[0].id);
+    tool->inputs.findText = "风";
+    tool->inputs.target = Target::Title;
+    EXPECT_EQ(tool->FindTextInChapter(rows[0], "000123"), "<br>\r\n<a href=" + id + ".htm>第一章 风</a><br>\r\n");
+    tool->inputs.findText = "卷";
+    tool->inputs.target = Target::Volume;
+    EXPECT_EQ(tool->FindTextInChapter(rows[0], "000123"), "<br>\r\n<a href=" + id + ".htm>卷一 第一章 风</a><br>\r\n");
+    tool->inputs.findText = "http";
+    tool->inputs.target = Target::ComeFrom;
+    EXPECT_TRUE(tool->FindTextInChapter(rows[0], "000123").contains(">第一章 风(http://a/第一章 风)</a>"));
+}
+
+TEST_F(ChapterTextToolTest, PatternFindsAreCaseInsensitiveAndMarkMarkers)
+{
+    QList<ChapterRow> rows{add("一", "第章 第一章 and 第二回章")};
+    tool->inputs.left = "第";
+    tool->inputs.right = "章";
+    const QString hit = tool->FindPatternInChapter(rows[0], "000123", 1);
+    EXPECT_TRUE(hit.startsWith("<br><br>\r\n<a href="));
+    EXPECT_TRUE(hit.contains("</a><br>------\r\n"));
+    EXPECT_TRUE(hit.contains("<br><br>------"));
+    EXPECT_TRUE(hit.contains(
+        "<font color=red>第</font><font color=red>章</font> <font color=red>第</font>一<font color=red>章</font>"));
+
+    tool->inputs.regExp = "abc";
+    rows = {add("二", "xx ABC yy")};
+    EXPECT_TRUE(tool->FindPatternInChapter(rows[0], "000123", 2).contains("ABC"));
+    tool->inputs.regExp = "(unclosed";
+    EXPECT_TRUE(tool->FindPatternInChapter(rows[0], "000123", 2).isEmpty());
+}
+
+TEST_F(ChapterTextToolTest, SelectedScopeWithNothingSelectedWritesEmptyResult)
+{
+    QList<ChapterRow> rows{add("一", "ABC", false)};
+    tool->inputs.findText = "ABC";
+    EXPECT_TRUE(core::ReadTextFile(tool->FindInChapters(rows, "000123", 0)).endsWith("搜索完毕，没有结果可显示。"));
+}
+
+TEST_F(ChapterTextToolTest, RunOverAllYieldsReportsProgressAndStopsWhenCleared)
+{
+    QList<ChapterRow> rows{add("一", "ABC"), add("二", "ABC"), add("三", "ABC")};
+    tool->inputs.all = true;
+    tool->inputs.findText = "ABC";
+    tool->inputs.replaceText = "x";
+    QList<int> seen;
+    tool->progress = [&](int p) { seen << p; };
+    EXPECT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_EQ(seen, (QList<int>{33, 66, 100}));
+    EXPECT_FALSE(tool->bIsRunning);
+
+    int turns = 0;
+    tool->inputs.findText = "x";
+    tool->inputs.replaceText = "y";
+    tool->yield = [&] {
+        if (++turns == 3)
+            tool->bIsRunning = false; // another operation ended meanwhile
+    };
+    EXPECT_FALSE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_TRUE(text(rows[0].id).contains(">y<"));
+    EXPECT_TRUE(text(rows[2].id).contains(">x<"));
+    tool->yield = [&] { tool->bIsClosing = true; };
+    EXPECT_TRUE(tool->FindInChapters(rows, "000123", 0).isEmpty());
+}
+
+TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
+{
+    QList<ChapterRow> rows{add("It's ABC", "ABC abc ABC"), add("other", "nothing")};
+    tool->inputs.findText = "ABC";
+    tool->inputs.replaceText = "";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_TRUE(text(rows[0].id).contains("Start--> abc <!--"));
+    EXPECT_TRUE(text(rows[0].id).contains("<font class=\"article_title\">It's ABC</font>"));
+
+    tool->inputs.target = Target::Title;
+    tool->inputs.replaceText = "O'$1";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_EQ(rows[0].title, "It's O'$1");
+    EXPECT_EQ(column("Title", rows[0].id), "It's O'$1");
+    EXPECT_TRUE(text(rows[0].id).contains("<font class=\"article_title\">It's O'$1</font>"));
+    EXPECT_EQ(column("Title", rows[1].id), "other");
+
+    tool->inputs.target = Target::Volume;
+    tool->inputs.findText = "一";
+    tool->inputs.replaceText = "二";
+    const QString before = text(rows[0].id);
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_EQ(column("Volume", rows[0].id), "卷二");
+    EXPECT_EQ(rows[0].volume, "卷二");
+    EXPECT_EQ(text(rows[0].id), before);
+    EXPECT_EQ(tool->replaceTextConfirm(0), "您是否确定将选中章节分卷名中的\"一\"替换为\"二\"");
+}
+
+TEST_F(ChapterTextToolTest, PunctuationConversions)
+{
+    QList<ChapterRow> rows{add("一", "你好，世界！“引”"), add("二", "a.b, c \"w\" 'q' \"")};
+    rows[1].selected = false;
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 1));
+    EXPECT_TRUE(text(rows[0].id).contains("你好,世界!\"引\""));
+    rows[0].selected = false;
+    rows[1].selected = true;
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 2));
+    EXPECT_TRUE(text(rows[1].id).contains("a。b， c “w” ‘q‘ “"));
+}
+
+TEST_F(ChapterTextToolTest, MarkerAndExpressionReplace)
+{
+    QList<ChapterRow> rows{add("一", "<b>广告1</b>正文<B>广告2</b>")};
+    tool->inputs.left = "<b>";
+    tool->inputs.right = "</b>";
+    tool->inputs.replText = "";
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", 1));
+    EXPECT_TRUE(text(rows[0].id).contains("Start-->正文<!--"));
+
+    tool->inputs.regExp = "(正)(文)";
+    tool->inputs.replace = "$2$1";
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", 2));
+    EXPECT_TRUE(text(rows[0].id).contains("Start-->文正<!--"));
+
+    const QString before = text(rows[0].id);
+    tool->inputs.regExp = "(bad";
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", 2));
+    EXPECT_EQ(text(rows[0].id), before);
+}
+
+TEST_F(ChapterTextToolTest, PictureCleanUps)
+{
+    QList<ChapterRow> rows{add("一", "a<img src=1.jpg>b<IMG src=1.jpg>"), add("二", "no pictures")};
+    const QString plain = text(rows[1].id);
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::CentrePictures));
+    EXPECT_TRUE(text(rows[0].id).contains("a<center><img src=1.jpg></center>b<center><IMG src=1.jpg></center>"));
+    EXPECT_EQ(text(rows[1].id), plain);
+
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ZoomPictures));
+    const QString zoomed = text(rows[0].id);
+    EXPECT_TRUE(zoomed.contains("<img src=1.jpg onmousewheel=\"return imgzoom(this);\">"));
+    EXPECT_TRUE(zoomed.endsWith("\r\n" + ChapterTextTool::GetImgZoomScript()));
+    EXPECT_EQ(ChapterTextTool::GetImgZoomScript().count("\r\n"), 17);
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ZoomPictures));
+    EXPECT_EQ(text(rows[0].id), zoomed);
+
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::RemovePictures));
+    EXPECT_FALSE(text(rows[0].id).contains("<img", Qt::CaseInsensitive));
+
+    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ClearContent));
+    EXPECT_TRUE(text(rows[1].id).contains("<!--BookContent Start--><!--BookContent End-->"));
+}
+
+TEST_F(ChapterTextToolTest, SmallPicturesGoWithTheirTags)
+{
+    ChapterRow row{};
+    row = add("一", "");
+    const QString id = QString::number(row.id);
+    const QString small = "000123_" + id + "_1.jpg", big = "000123_" + id + "_2.jpg";
+    home.write("chm/000123/" + small, QByteArray(49999, 'x'));
+    home.write("chm/000123/" + big, QByteArray(50000, 'x'));
+    core::WriteTextFile(
+        page("一", "<img src=\"" + small + "\">text<img src=\"" + small + "\"><img src=\"" + big + "\">"),
+        path(row.id));
+    ASSERT_TRUE(tool->RemoveSmallPicturesInChapters({row}, "000123"));
+    const QString out = text(row.id);
+    EXPECT_FALSE(out.contains(small));
+    EXPECT_TRUE(out.contains("Start-->text<img src=\"" + big + "\">")) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + small)));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000123/" + big)));
+}
