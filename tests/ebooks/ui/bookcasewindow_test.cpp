@@ -1,0 +1,166 @@
+#include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmbookcasedel.h"
+#include "ebooks/ui/frmbookcaseedit.h"
+
+#include "../core/ebooksdb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+using namespace ebooks;
+
+class BookcaseWindowTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        category("01", "玄幻");
+        category("02", "武侠");
+        home.write("b/a.txt", "a");
+        home.write("b/b.txt", "b");
+        a = book("甲", "01", home.file("b/a.txt"));
+        b = book("乙", "01", home.file("b/b.txt"));
+        c = book("丙", QVariant(), home.file("b/c.txt"));
+        window = std::make_unique<frmBookCase>(*ctx);
+    }
+    QStringList listed() const
+    {
+        QStringList out;
+        for (int i = 0; i < window->ListView1->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = window->ListView1->topLevelItem(i);
+            out << item->text(1) + "|" + item->text(3);
+        }
+        return out;
+    }
+    QTreeWidgetItem* node(int i) { return window->tvwBar->topLevelItem(0)->child(i); }
+    void select(const QList<int>& rows)
+    {
+        window->ListView1->clearSelection();
+        for (int r : rows)
+            window->ListView1->topLevelItem(r)->setSelected(true);
+        if (!rows.isEmpty())
+            window->ListView1->setCurrentItem(window->ListView1->topLevelItem(rows.first()), 0,
+                                              QItemSelectionModel::NoUpdate);
+    }
+    qint64 a = 0, b = 0, c = 0;
+    std::unique_ptr<frmBookCase> window;
+};
+
+TEST_F(BookcaseWindowTest, LoadListsEveryBookAndNodesFilterByCategory)
+{
+    EXPECT_EQ(window->tvwBar->topLevelItem(0)->text(0), "全部");
+    EXPECT_EQ(window->tvwBar->topLevelItem(0)->childCount(), 2);
+    EXPECT_EQ(listed(), QStringList({"甲|玄幻", "乙|玄幻", "丙|"}));
+    EXPECT_EQ(window->countPanel->text(), "全部：3本");
+    EXPECT_EQ(window->ListView1->topLevelItem(0)->data(0, frmBookCase::KeyRole).toString(),
+              "栏目" + QString::number(a));
+
+    window->tvwBar_NodeClick(node(0));
+    EXPECT_EQ(listed(), QStringList({"甲|玄幻", "乙|玄幻"}));
+    EXPECT_EQ(window->countPanel->text(), "玄幻：2本");
+
+    window->ShowFindBar(true);
+    window->txtFind->setText("乙");
+    EXPECT_EQ(listed(), QStringList({"乙|玄幻"}));
+    window->tvwBar_NodeClick(node(1));
+    EXPECT_TRUE(window->txtFind->text().isEmpty());
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_FALSE(window->fraFind->isHidden());
+}
+
+TEST_F(BookcaseWindowTest, RefilingKeepsOrRemovesItemsByTheListedNode)
+{
+    select({2});
+    window->MoveBooksToCategory(window->tvwBar->topLevelItem(0));
+    EXPECT_EQ(sink.messages, QStringList({"请拖到相应的分类处"}));
+
+    window->MoveBooksToCategory(node(1)); // root listed: the book stays with its new category
+    EXPECT_EQ(listed(), QStringList({"甲|玄幻", "乙|玄幻", "丙|武侠"}));
+
+    window->tvwBar_NodeClick(node(0));
+    select({0});
+    window->MoveBooksToCategory(node(0)); // the listed category: stays
+    EXPECT_EQ(listed(), QStringList({"甲|玄幻", "乙|玄幻"}));
+    window->MoveBooksToCategory(node(1)); // another category: leaves the list
+    EXPECT_EQ(listed(), QStringList({"乙|玄幻"}));
+    EXPECT_EQ(column("select LB from pri_mynovel order by id"), QStringList({"02", "01", "02"}));
+    EXPECT_EQ(window->countPanel->text(), "玄幻：1本");
+}
+
+TEST_F(BookcaseWindowTest, BookDialogAddsChecksAndEdits)
+{
+    window->tvwBar_NodeClick(node(1));
+    window->bIsAdd = true;
+    {
+        frmBookCaseEdit dialog(*window);
+        EXPECT_EQ(dialog.windowTitle(), "新增图书");
+        EXPECT_EQ(dialog.cboLB->currentText(), "武侠");
+        dialog.txtMC->setText("   ");
+        EXPECT_FALSE(dialog.CheckBookInput());
+        dialog.SetChosenPath("/x/书.part1.chm");
+        EXPECT_EQ(dialog.txtMC->text(), "书");
+        dialog.txtWJLJ->setText(home.file("b/a.txt"));
+        EXPECT_FALSE(dialog.CheckBookInput());
+        dialog.txtWJLJ->setText(" /x/书.chm ");
+        dialog.txtZZ->setText(" 作'者 ");
+        dialog.cmdOK_Click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(sink.messages, QStringList({"请在书名处输入内容", "已有此文件路径的图书"}));
+    EXPECT_EQ(listed(), QStringList({"书|武侠"}));
+    EXPECT_EQ(column("select LB || '|' || ZZ || '|' || WJLJ from pri_mynovel where MC='书'"),
+              QStringList({"02|作'者|/x/书.chm"}));
+
+    window->tvwBar_NodeClick(window->tvwBar->topLevelItem(0));
+    select({0});
+    window->bIsAdd = false;
+    frmBookCaseEdit edit(*window);
+    EXPECT_EQ(edit.windowTitle(), "图书属性");
+    EXPECT_TRUE(edit.hasBook());
+    EXPECT_EQ(edit.cboLB->currentText(), "玄幻");
+    EXPECT_TRUE(edit.CheckBookInput()); // its own path does not count
+    edit.cboLB->setCurrentIndex(0);
+    edit.txtMC->setText("甲二");
+    edit.cmdOK_Click();
+    EXPECT_EQ(listed().first(), "甲二|");
+    EXPECT_EQ(column("select LB from pri_mynovel where id=?", {a}), QStringList({""}));
+}
+
+TEST_F(BookcaseWindowTest, DeleteDialogRemovesSelectedRowsAndFilesOnlyWhenAsked)
+{
+    select({0});
+    {
+        frmBookCaseDel dialog(*ctx, window->bookcase(), window->ListView1, window.get());
+        EXPECT_FALSE(dialog.chkbIsDel->isChecked());
+        dialog.cmdOK_Click();
+    }
+    EXPECT_TRUE(QFile::exists(home.file("b/a.txt")));
+    EXPECT_EQ(listed(), QStringList({"乙|玄幻", "丙|"}));
+    EXPECT_TRUE(window->ListView1->topLevelItem(0)->isSelected());
+    EXPECT_FALSE(ctx->bIsCancel);
+
+    select({0, 1});
+    frmBookCaseDel dialog(*ctx, window->bookcase(), window->ListView1, window.get());
+    dialog.chkbIsDel->setChecked(true);
+    dialog.cmdOK_Click();
+    EXPECT_FALSE(QFile::exists(home.file("b/b.txt")));
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(column("select id from pri_mynovel").isEmpty());
+}
+
+TEST_F(BookcaseWindowTest, PathCheckMarksMissingFilesAndAsks)
+{
+    sink.answer = false;
+    window->CheckPaths();
+    EXPECT_EQ(sink.questions, QStringList({"有1本图书和存放路径不相一致，已用红色标注出，是否删除这些图书"}));
+    EXPECT_EQ(window->ListView1->topLevelItem(2)->foreground(1).color(), QColor(Qt::red));
+    EXPECT_NE(window->ListView1->topLevelItem(0)->foreground(1).color(), QColor(Qt::red));
+
+    window->tvwBar_NodeClick(node(0));
+    window->CheckPaths();
+    EXPECT_EQ(sink.messages, QStringList({"图书和存放路径完全一致"}));
+}
