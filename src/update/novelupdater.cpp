@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace update {
 
@@ -742,7 +743,13 @@ void NovelUpdater::SelectChaptersManually()
     ctx_.CurrentNovelID = state_.CurNovel.NovelID;
     state_.ContentSelCancelled = !editor_.ChooseChapters(sels, state_.CurNovel.NovelID);
     state_.ContentSels = sels;
-    for (qsizetype i = 0; i < n; ++i) {
+    // Chapters taken back from the skip list come as extra rows: the link arrays grow with the choice so that
+    // every chosen chapter is downloaded, not only as many as the page had links.
+    const qsizetype total = state_.ContentSelCancelled ? n : std::max(n, qsizetype(sels.size()));
+    state_.LinkUrls.resize(total);
+    state_.LinkTitles.resize(total);
+    state_.LinkVolumes.resize(total);
+    for (qsizetype i = 0; i < total; ++i) {
         if (state_.ContentSelCancelled || i >= sels.size()) {
             state_.LinkUrls[i].clear();
             continue;

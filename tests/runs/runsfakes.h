@@ -11,6 +11,9 @@
 
 #include <QMap>
 #include <QStringList>
+#include <QVector>
+
+#include <functional>
 
 namespace runstest {
 
@@ -128,8 +131,12 @@ public:
         if (deleter)
             deleter->extTitleDel_Click();
     }
-    bool ChooseChapters(QVector<update::ContentSelRecord>&, const QString&) override { return false; }
+    bool ChooseChapters(QVector<update::ContentSelRecord>& sels, const QString& novelId) override
+    {
+        return choose ? choose(sels, novelId) : false;
+    }
     chapters::ChapterDeleter* deleter = nullptr;
+    std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose;
 };
 
 } // namespace runstest
