@@ -1,0 +1,229 @@
+#include "writer/manuscript.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
+#include "core/novelqueries.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+namespace writer {
+
+namespace {
+const QString kMain = QStringLiteral("正文");
+const QString kStart = QStringLiteral("<!--BookContent Start-->");
+const QString kEnd = QStringLiteral("<!--BookContent End-->");
+} // namespace
+
+Manuscript::Manuscript(core::ProgramContext& ctx, const QString& novelId) : ctx_(ctx), novelId_(novelId), pages_(ctx) {}
+
+QVector<ManuscriptVolume> Manuscript::loadVolumes()
+{
+    QVector<ManuscriptVolume> out;
+    core::Recordset rs;
+    if (!core::OpenRecordset(
+            rs, QStringLiteral("select id,Title,Volume from book_novelcontent where NovelID=? order by displayorder"),
+            ctx_.DBConnection, {novelId_}))
+        return out;
+    QString previous;
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        QString v = core::FieldText(rs.field(2));
+        if (v.isEmpty())
+            v = previous;
+        if (v != previous && !v.isEmpty())
+            out.append({v, {}, {}});
+        else if (out.isEmpty())
+            out.append({kMain, {}, {}});
+        previous = v;
+        out.last().ids.append(core::FieldInt(rs.field(0)));
+        out.last().titles.append(core::FieldText(rs.field(1)).trimmed());
+    }
+    return out;
+}
+
+QString Manuscript::nextName(const QString& column, const QString& prefix)
+{
+    double max = 0;
+    core::Recordset rs;
+    // The column name is one of two fixed names, never outside text.
+    if (core::OpenRecordset(
+            rs, QStringLiteral("select %1 from book_novelcontent where substr(%1,1,3)=? and NovelID=?").arg(column),
+            ctx_.DBConnection, {prefix, novelId_})) {
+        for (; !rs.atEnd(); rs.MoveNext()) {
+            QString rest = core::FieldText(rs.field(0));
+            rest.remove(prefix);
+            bool ok = false;
+            const double n = rest.trimmed().toDouble(&ok);
+            if (ok && n > max)
+                max = n;
+        }
+    }
+    return prefix + QString::number(max + 1, 'g', 15);
+}
+
+QString Manuscript::GetMaxVolumeNumber()
+{
+    return nextName(QStringLiteral("Volume"), QStringLiteral("新分卷"));
+}
+
+QString Manuscript::GetMaxTitleNumber()
+{
+    return nextName(QStringLiteral("Title"), QStringLiteral("新章节"));
+}
+
+qint64 Manuscript::insertChapter(const QString& title, qint64 order, const QString& volume)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const core::SqlStatus st = core::ExecuteSQL(
+        ctx_.DBConnection,
+        QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,bIsRead,"
+                       "Volume,WordNums) values(?,?,?,' ',?,?,'0',?,0)"),
+        {novelId_, title, order, now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")),
+         volume});
+    return st ? st.insertId : 0;
+}
+
+qint64 Manuscript::displayOrder(qint64 id)
+{
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, QStringLiteral("select displayorder from book_novelcontent where id=?"),
+                             ctx_.DBConnection, {id}) ||
+        rs.atEnd())
+        return 0;
+    return core::FieldInt(rs.field(0));
+}
+
+qint64 Manuscript::newVolume(QString& volumeName, QString& title)
+{
+    const qint64 order = core::MaxChapterDisplayOrder(ctx_, novelId_) + 1;
+    volumeName = GetMaxVolumeNumber();
+    title = GetMaxTitleNumber();
+    return insertChapter(title, order, volumeName);
+}
+
+qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& chapterIds, qint64 precedingId,
+                              QString& title)
+{
+    // The chapter goes right after the group's last chapter, so it stays in the group shown, also for the leading
+    // "正文" group whose rows carry no volume name.
+    const qint64 anchor = chapterIds.isEmpty() ? precedingId : chapterIds.last();
+    const qint64 max = anchor ? displayOrder(anchor) : 0;
+    // Directly after a chapter of the group an empty volume joins it; an empty group needs its name.
+    const QString volume = chapterIds.isEmpty() ? volumeName : QString();
+    title = GetMaxTitleNumber();
+    qint64 id = 0;
+    core::InTransaction(ctx_.DBConnection, [&] {
+        if (!core::ExecuteSQL(
+                ctx_.DBConnection,
+                QStringLiteral(
+                    "update book_novelcontent set displayorder=displayorder+1 where NovelID=? and displayorder>?"),
+                {novelId_, max}))
+            return false;
+        id = insertChapter(title, max + 1, volume);
+        return id != 0;
+    });
+    return id;
+}
+
+bool Manuscript::renameVolume(const QVector<qint64>& chapterIds, const QString& newName)
+{
+    return core::InTransaction(ctx_.DBConnection, [&] {
+        // The first row names the group; rows with an empty volume keep it and go on joining the group.
+        for (int i = 0; i < chapterIds.size(); ++i)
+            if (!core::ExecuteSQL(ctx_.DBConnection,
+                                  QStringLiteral("update book_novelcontent set Volume=? where id=? and "
+                                                 "(?=1 or ifnull(Volume,'')<>'')"),
+                                  {newName, chapterIds[i], i == 0 ? 1 : 0}))
+                return false;
+        return true;
+    });
+}
+
+bool Manuscript::renameChapter(qint64 id, const QString& title)
+{
+    return bool(core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novelcontent set Title=? where id=?"),
+                                 {title, id}));
+}
+
+bool Manuscript::swapChapters(qint64 id1, qint64 id2)
+{
+    const qint64 o1 = displayOrder(id1);
+    const qint64 o2 = displayOrder(id2);
+    const QString sql = QStringLiteral("update book_novelcontent set displayorder=? where id=?");
+    return core::InTransaction(ctx_.DBConnection, [&] {
+        return core::ExecuteSQL(ctx_.DBConnection, sql, {o1, id2}) &&
+               core::ExecuteSQL(ctx_.DBConnection, sql, {o2, id1});
+    });
+}
+
+bool Manuscript::DeleteChapter(qint64 id)
+{
+    if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))
+        return false;
+    const QString path = pages_.chapterFilePath(novelId_, id);
+    return path.isEmpty() || core::DeleteFileIfExists(path);
+}
+
+QString Manuscript::htmlToEditorText(const QString& page)
+{
+    // An empty chapter has its markers with nothing between them: that is an empty text, not the whole page.
+    QString body = core::GetBetweenStrict(page, kStart, kEnd);
+    if (body.isEmpty() && !(page.contains(kStart) && page.contains(kEnd)))
+        body = page;
+    QString text = core::HtmlToText(body);
+    // The page keeps spaces as non-breaking ones; the editor holds plain spaces.
+    text.replace(QChar(0xA0), QLatin1Char(' '));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString Manuscript::textToHtml(const QString& text)
+{
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    crlf.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    return core::HtmlEncode(crlf);
+}
+
+QString Manuscript::loadChapterText(qint64 id)
+{
+    const QString path = pages_.chapterFilePath(novelId_, id);
+    if (path.isEmpty())
+        return QString();
+    QFile file(path);
+    QByteArray head;
+    if (file.open(QIODevice::ReadOnly))
+        head = file.read(2);
+    // Pages of big5 novels are stored as UTF-16 with its byte-order mark.
+    const bool unicode = head.size() == 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE;
+    return htmlToEditorText(unicode ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path));
+}
+
+bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& title)
+{
+    QString novel = novelId_;
+    QString charset;
+    // A novel whose folder went missing still gets its written chapters.
+    const QString folder = pages_.novelFolder(novelId_);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    if (!pages_.WriteNovelFile(id, textToHtml(text), title, novel, charset)) {
+        error_ = pages_.error();
+        return false;
+    }
+    QString crlf = text;
+    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const int length = int(crlf.size() + crlf.count(QLatin1Char('\n')));
+    return bool(core::ExecuteSQL(ctx_.DBConnection,
+                                 QStringLiteral("update book_novelcontent set WordNums=? where id=?"), {length, id}));
+}
+
+} // namespace writer

@@ -1,0 +1,77 @@
+// The manuscript of one novel as the workspace edits it: its chapters grouped into volumes, new volumes and chapters
+// with default names, renaming, moving, deleting, and a chapter's text loaded from and saved to its page.
+#pragma once
+
+#include "download/chapterpagewriter.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace writer {
+
+// One run of chapters sharing a volume name, as the tree shows it.
+struct ManuscriptVolume
+{
+    QString name;
+    QVector<qint64> ids;
+    QStringList titles;
+};
+
+class Manuscript
+{
+public:
+    Manuscript(core::ProgramContext& ctx, const QString& novelId);
+
+    const QString& NovelID() const { return novelId_; }
+
+    // The chapters in reading order, grouped: an empty volume joins the chapter before; leading chapters without a
+    // volume form "正文"; a name that returns after another volume starts a new group.
+    QVector<ManuscriptVolume> loadVolumes();
+
+    // The next default names: the prefix and one more than the largest number after it in this novel.
+    QString GetMaxVolumeNumber();
+    QString GetMaxTitleNumber();
+
+    // Creates a volume after every chapter of the novel with its first chapter; returns the chapter's id (0 when the
+    // insert failed) and the names it got.
+    qint64 newVolume(QString& volumeName, QString& title);
+    // Adds a chapter at the end of a volume group. chapterIds are the group's chapters; precedingId the last chapter
+    // before the group (0 when none), used when the group is empty. Returns the id, 0 when the insert failed.
+    qint64 newChapter(const QString& volumeName, const QVector<qint64>& chapterIds, qint64 precedingId, QString& title);
+
+    // Renames the volume of exactly these chapters (the group's own rows, whatever their stored volume).
+    bool renameVolume(const QVector<qint64>& chapterIds, const QString& newName);
+    bool renameChapter(qint64 id, const QString& title);
+    // Exchanges the reading places of two chapters.
+    bool swapChapters(qint64 id1, qint64 id2);
+    // Deletes a chapter's row and then its page.
+    bool DeleteChapter(qint64 id);
+
+    // The chapter's text as the editor holds it ("\n" line ends); "" for a missing or empty page.
+    QString loadChapterText(qint64 id);
+    // Writes the editor's text into the chapter's page and then stores its length. False (and error()) when the page
+    // could not be written; the stored length then stays.
+    bool saveChapter(qint64 id, const QString& text, const QString& title);
+    QString error() const { return error_; }
+
+    // Plain text to the page's body and back; "&" is encoded too, so typed entities survive.
+    static QString textToHtml(const QString& text);
+    static QString htmlToEditorText(const QString& page);
+
+private:
+    QString nextName(const QString& column, const QString& prefix);
+    qint64 insertChapter(const QString& title, qint64 order, const QString& volume);
+    qint64 displayOrder(qint64 id);
+
+    core::ProgramContext& ctx_;
+    QString novelId_;
+    download::ChapterPageWriter pages_;
+    QString error_;
+};
+
+} // namespace writer
