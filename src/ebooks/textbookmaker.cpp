@@ -1,0 +1,252 @@
+#include "ebooks/textbookmaker.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "ebooks/bookcase.h"
+
+#include <QDir>
+
+namespace ebooks {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMainVolume = QStringLiteral("正文");
+
+struct ChapterRow
+{
+    qint64 id;
+    QString title;
+    QString volume;
+};
+
+// The novel's chapters in display order, only the unread ones when the settings say so.
+bool readChapters(core::ProgramContext& ctx, const QString& NovelID, QList<ChapterRow>& out)
+{
+    QString sql = QStringLiteral("select id,Title,Volume from book_novelcontent where novelid=?");
+    if (ctx.settings.bIsNotReadChm == QLatin1String("1"))
+        sql += QStringLiteral(" and bIsRead='0'");
+    sql += QStringLiteral(" order by displayorder");
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, sql, ctx.DBConnection, {NovelID}))
+        return false;
+    for (; !rs.atEnd(); rs.MoveNext())
+        out.append({core::FieldInt(rs.field(0)), core::FieldText(rs.field(1)), core::FieldText(rs.field(2))});
+    return true;
+}
+
+QString shortenBreaks(QString text)
+{
+    const QString pair = kCrLf + kCrLf;
+    for (int pass = 0; pass < 3; ++pass)
+        text.replace(pair, kCrLf);
+    return text;
+}
+} // namespace
+
+TextBookMaker::TextBookMaker(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+                             std::function<bool()> stopRequested)
+    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
+{}
+
+QString TextBookMaker::OutputFolder() const
+{
+    QString folder = ctx_.settings.NovelChmPath;
+    folder.replace('\\', '/');
+    if (folder.isEmpty())
+        folder = ctx_.theDir + QStringLiteral("chm");
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}
+
+QString TextBookMaker::ChapterNumber(int n)
+{
+    return n < 1000 ? QString::number(n).rightJustified(3, '0') : QString::number(n);
+}
+
+QString TextBookMaker::readPage(const QString& NovelID, qint64 id) const
+{
+    const QString path = ctx_.theDir + QStringLiteral("chm/") + NovelID + '/' + QString::number(id) + ".htm";
+    return core::IsUnicodeFile(path) ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+}
+
+QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
+{
+    const QString page = readPage(NovelID, id);
+    return page.isEmpty() ? QString() : core::StripPageNoise(page);
+}
+
+QString TextBookMaker::ChapterBody(const QString& NovelID, qint64 id) const
+{
+    return core::GetBetween(readPage(NovelID, id), QStringLiteral("<!--BookContent Start-->"),
+                            QStringLiteral("<!--BookContent End-->"));
+}
+
+QString TextBookMaker::normalize(const QString& text) const
+{
+    return core::NormalizeText(text, ctx_.settings.charset);
+}
+
+bool TextBookMaker::stop()
+{
+    ctx_.yieldEvents();
+    return stopRequested_ && stopRequested_();
+}
+
+TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode mode, const QString& categoryCode,
+                                                  const QString& folder)
+{
+    Result result;
+    QList<ChapterRow> chapters;
+    if (!readChapters(ctx_, NovelID, chapters))
+        return result;
+    if (chapters.isEmpty()) {
+        ctx_.message(ctx_.settings.bIsNotReadChm == QLatin1String("1")
+                         ? QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节")
+                         : QStringLiteral("没有章节"));
+        return result;
+    }
+    core::Recordset novel;
+    if (!core::OpenRecordset(novel, QStringLiteral("select NovelName,Author from book_novel where NovelID=?"),
+                             ctx_.DBConnection, {NovelID}))
+        return result;
+    const QString name = core::FieldText(novel.field(0));
+    const QString author = core::FieldText(novel.field(1));
+    QDir().mkpath(ctx_.theDir + QStringLiteral("chm/") + NovelID);
+
+    const bool perChapter = mode == Mode::Chapters;
+    QString chapterFolder = folder;
+    if (perChapter && !chapterFolder.endsWith('/'))
+        chapterFolder += '/';
+    QString body;
+    QString volume;
+    int n = 0;
+    for (const ChapterRow& row : chapters) {
+        if (stopRequested_ && stopRequested_()) {
+            result.stopped = true;
+            return result;
+        }
+        if (status_)
+            status_(QStringLiteral("正在转换的章节:") + row.title + QStringLiteral("，总转换进度：") +
+                    QString::number(double(n) / chapters.size() * 100, 'f', 2) + '%');
+        const QString text = ChapterText(NovelID, row.id);
+        ++n;
+        if (perChapter) {
+            // Titles come from pages: the file name stays inside the chosen folder.
+            if (core::WriteTextFile(normalize(text),
+                                    chapterFolder + ChapterNumber(n) + '_' + core::SafeFileName(row.title) + ".txt"))
+                ++result.files;
+        } else {
+            if (!row.volume.isEmpty() && row.volume != kMainVolume && row.volume != volume)
+                body += kCrLf + row.volume + kCrLf;
+            body += text;
+            volume = row.volume;
+        }
+        if (stop()) {
+            result.stopped = true;
+            return result;
+        }
+    }
+    if (perChapter) {
+        result.done = true;
+        return result;
+    }
+    QString text = name + kCrLf;
+    if (!author.isEmpty())
+        text += QStringLiteral("作者：") + author + kCrLf;
+    text += normalize(shortenBreaks(body));
+    if (mode == Mode::Document)
+        text = QStringLiteral("<body>") + QString(text).replace(kCrLf, QStringLiteral("<br>"));
+    result.text = text;
+    if (mode == Mode::TextOnly) {
+        result.done = true;
+        return result;
+    }
+    // The name goes into the file name: keep it inside the output folder.
+    result.file = OutputFolder() + core::SafeFileName(name) + (mode == Mode::Document ? ".doc" : ".txt");
+    QString error;
+    // The document is HTML: characters GBK lacks stay readable as entities there.
+    const auto unencodable =
+        mode == Mode::Document ? core::charset::Unencodable::NumericEntity : core::charset::Unencodable::Question;
+    if (!core::WriteTextFile(text, result.file, unencodable, &error)) {
+        ctx_.message(error);
+        return result;
+    }
+    Bookcase(ctx_).AddEbookRow(name, categoryCode, author, result.file);
+    result.done = true;
+    return result;
+}
+
+TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, const QString& folder)
+{
+    Result result;
+    QList<ChapterRow> chapters;
+    if (!readChapters(ctx_, NovelID, chapters))
+        return result;
+    if (chapters.isEmpty()) {
+        ctx_.message(QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节"));
+        return result;
+    }
+    core::Recordset novel;
+    if (!core::OpenRecordset(novel, QStringLiteral("select NovelName from book_novel where NovelID=?"),
+                             ctx_.DBConnection, {NovelID}))
+        return result;
+    const QString safeName = core::SafeFileName(core::FieldText(novel.field(0)));
+    QString target = folder;
+    if (!target.endsWith('/'))
+        target += '/';
+    download::ChapterPageWriter pages(ctx_);
+    download::NovelPageWriter pageWriter(ctx_, pages);
+
+    auto writeGroup = [&](int number, const QString& volumeName, const QString& content, bool isLast) {
+        pageWriter.WriteVolumePage(content, volumeName, NovelID, number, isLast);
+        QString file = target + safeName + QStringLiteral("-分卷") + QString::number(number);
+        if (!volumeName.isEmpty())
+            file += '-' + core::SafeFileName(volumeName);
+        if (core::WriteTextFile(normalize(core::StripPageNoise(content)), file + ".txt",
+                                core::charset::Unencodable::Question))
+            ++result.files;
+    };
+    auto groupStatus = [&](int number, const QString& volumeName) {
+        if (status_)
+            status_(QStringLiteral("正在生成分卷") + QString::number(number) + '-' +
+                    (volumeName.isEmpty() ? kMainVolume : volumeName) + QStringLiteral("，请稍候..."));
+    };
+
+    QString content;
+    QString previous;
+    int groups = 0;
+    int taken = 0;
+    for (const ChapterRow& row : chapters) {
+        if (stop()) {
+            result.stopped = true;
+            return result;
+        }
+        const QString volumeName = row.volume.isEmpty() ? previous : row.volume;
+        if (taken == 0)
+            groupStatus(groups + 1, volumeName);
+        if (volumeName != previous && taken > 0) {
+            ++groups;
+            writeGroup(groups, previous, content, false);
+            groupStatus(groups + 1, volumeName);
+            content.clear();
+        }
+        content += QStringLiteral("<div align=center><b>") + row.title + QStringLiteral("</b></div>") +
+                   ChapterBody(NovelID, row.id) + QStringLiteral("<br><br>") + kCrLf;
+        previous = volumeName;
+        ++taken;
+    }
+    writeGroup(groups + 1, previous, content, true);
+    if (status_)
+        status_(QStringLiteral("分卷txt文件完成"));
+    result.done = true;
+    return result;
+}
+
+} // namespace ebooks

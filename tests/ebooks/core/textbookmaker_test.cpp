@@ -1,0 +1,151 @@
+#include "ebooks/textbookmaker.h"
+
+#include "core/fileroutines.h"
+#include "ebooksdb.h"
+
+#include <QDir>
+
+using namespace ebooks;
+
+class TextBookTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        ctx->settings.NovelChmPath = home.file("out");
+        QDir().mkpath(home.file("out"));
+        QDir().mkpath(home.file("pick"));
+        exec("insert into book_novel(NovelID,NovelName,Author,bIsEnd) values('000001','书名',?,'0')", {author});
+    }
+    void chapters(const QList<QPair<QString, QVariant>>& list, const QString& readFlags = QString())
+    {
+        for (int i = 0; i < list.size(); ++i) {
+            const qint64 id = ctx->DBConnection
+                                  .exec("insert into book_novelcontent(NovelID,Title,Volume,Displayorder,bIsRead) "
+                                        "values('000001',?,?,?,?)",
+                                        {list[i].first, list[i].second, i + 1,
+                                         readFlags.isEmpty() ? QString("0") : readFlags.mid(i, 1)})
+                                  .insertId;
+            QDir().mkpath(home.file("chm/000001"));
+            ASSERT_TRUE(core::WriteTextFile("<html><body><a href='x'>上一页</a><!--BookContent Start-->" +
+                                                list[i].first + "正文<!--BookContent End--></body></html>",
+                                            home.file("chm/000001/" + QString::number(id) + ".htm")));
+        }
+    }
+    TextBookMaker maker(bool* stopAt = nullptr)
+    {
+        return TextBookMaker(
+            *ctx, [this](const QString& s) { statuses << s; }, [stopAt] { return stopAt && *stopAt; });
+    }
+    QString readOut(const QString& relative) { return core::ReadTextFile(home.file(relative)); }
+    QVariant author = QString("作者甲");
+    QStringList statuses;
+};
+
+TEST_F(TextBookTest, WholeNovelHeadingsFollowVolumeChanges)
+{
+    chapters({{"一", "A"}, {"二", "A"}, {"三", "B"}, {"四", QVariant()}, {"五", "正文"}, {"六", "A"}});
+    const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::Text, "01");
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.file, home.file("out/书名.txt"));
+    const QString text = readOut("out/书名.txt");
+    EXPECT_TRUE(text.startsWith("书名\r\n作者：作者甲\r\n"));
+    EXPECT_EQ(text.count("\r\nA\r\n"), 2);
+    EXPECT_EQ(text.count("\r\nB\r\n"), 1);
+    EXPECT_FALSE(text.contains("\r\n正文\r\n"));
+    EXPECT_FALSE(text.contains("上一页"));
+    EXPECT_TRUE(text.indexOf("一正文") < text.indexOf("六正文"));
+    EXPECT_EQ(statuses.first(), "正在转换的章节:一，总转换进度：0.00%");
+
+    // Run again: the file is rewritten, the bookcase keeps one row.
+    ASSERT_TRUE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text, "01").done);
+    EXPECT_EQ(column("select LB || '|' || MC || '|' || ZZ from pri_mynovel"), QStringList({"01|书名|作者甲"}));
+}
+
+TEST_F(TextBookTest, DocumentAndTextOnly)
+{
+    author = QVariant();
+    exec("update book_novel set Author=NULL");
+    chapters({{"一", QVariant()}});
+    const auto doc = maker().MakeTextBook("000001", TextBookMaker::Mode::Document);
+    ASSERT_TRUE(doc.done);
+    const QString text = readOut("out/书名.doc");
+    EXPECT_TRUE(text.startsWith("<body>书名<br>"));
+    EXPECT_FALSE(text.contains("\r\n"));
+    EXPECT_FALSE(text.contains("</body>"));
+    EXPECT_FALSE(text.contains("作者"));
+    EXPECT_EQ(column("select coalesce(LB,'<null>') from pri_mynovel"), QStringList({"<null>"}));
+
+    const auto only = maker().MakeTextBook("000001", TextBookMaker::Mode::TextOnly);
+    EXPECT_TRUE(only.done);
+    EXPECT_TRUE(only.text.startsWith("书名\r\n一正文"));
+    EXPECT_EQ(column("select count(*) from pri_mynovel"), QStringList({"1"}));
+}
+
+TEST_F(TextBookTest, PerChapterFilesNumberedAndSafeWithoutBookcaseRow)
+{
+    QList<QPair<QString, QVariant>> list;
+    for (int i = 1; i <= 1000; ++i)
+        list.append({i == 5 ? QString("第五章?:/") : "章" + QString::number(i), QVariant()});
+    chapters(list);
+    const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::Chapters, "", home.file("pick"));
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.files, 1000);
+    EXPECT_TRUE(QFile::exists(home.file("pick/005_第五章___.txt")));
+    EXPECT_TRUE(QFile::exists(home.file("pick/042_章42.txt")));
+    EXPECT_TRUE(QFile::exists(home.file("pick/1000_章1000.txt")));
+    EXPECT_EQ(readOut("pick/042_章42.txt"), "章42正文");
+    EXPECT_TRUE(column("select id from pri_mynovel").isEmpty());
+}
+
+TEST_F(TextBookTest, RefusalsAndStop)
+{
+    ctx->settings.bIsNotReadChm = "1";
+    chapters({{"一", QVariant()}, {"二", QVariant()}}, "11");
+    EXPECT_FALSE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text).done);
+    EXPECT_EQ(sink.messages, QStringList({"您在设置中选择了只处理未读章节，此小说没有未读章节"}));
+
+    ctx->settings.bIsNotReadChm = "0";
+    bool stop = false;
+    int turns = 0;
+    ctx->yieldHook = [&] { stop = ++turns == 1; };
+    const auto r = maker(&stop).MakeTextBook("000001", TextBookMaker::Mode::Text);
+    EXPECT_TRUE(r.stopped);
+    EXPECT_FALSE(QFile::exists(home.file("out/书名.txt")));
+    EXPECT_TRUE(column("select id from pri_mynovel").isEmpty());
+}
+
+TEST_F(TextBookTest, NovelNameCannotLeaveTheOutputFolder)
+{
+    exec("update book_novel set NovelName='../逃'");
+    chapters({{"一", QVariant()}});
+    const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::Text);
+    EXPECT_EQ(r.file, home.file("out/.._逃.txt"));
+    EXPECT_FALSE(QFile::exists(home.file("逃.txt")));
+}
+
+TEST_F(TextBookTest, VolumeTextsAndPages)
+{
+    chapters({{"一", QVariant()}, {"二", "A/1"}, {"三", QVariant()}, {"四", "B"}});
+    const auto r = maker().MakeVolumeTexts("000001", home.file("pick"));
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(QDir(home.file("pick")).entryList(QDir::Files),
+              QStringList({"书名-分卷1.txt", "书名-分卷2-A_1.txt", "书名-分卷3-B.txt"}));
+    const QString second = readOut("pick/书名-分卷2-A_1.txt");
+    EXPECT_TRUE(second.contains("二")) << qPrintable(second);
+    EXPECT_TRUE(second.contains("三正文"));
+    EXPECT_FALSE(second.contains("书名"));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/vol3.htm")));
+    EXPECT_TRUE(readOut("chm/000001/vol3.htm").contains("List.htm"));
+    EXPECT_EQ(statuses.last(), "分卷txt文件完成");
+}
+
+TEST_F(TextBookTest, VolumeTextsOfUnreadChaptersNumberFromOne)
+{
+    ctx->settings.bIsNotReadChm = "1";
+    chapters({{"一", "A"}, {"二", "B"}, {"三", "B"}}, "100");
+    ASSERT_TRUE(maker().MakeVolumeTexts("000001", home.file("pick")).done);
+    EXPECT_EQ(QDir(home.file("pick")).entryList(QDir::Files), QStringList({"书名-分卷1-B.txt"}));
+    EXPECT_FALSE(readOut("chm/000001/vol1.htm").contains("一正文"));
+}
