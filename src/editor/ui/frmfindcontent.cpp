@@ -1,0 +1,357 @@
+#include "editor/ui/frmfindcontent.h"
+
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace editor {
+
+bool frmFindContent::LastFindAll = false;
+
+namespace {
+
+QLineEdit* addField(QGridLayout* grid, int row, const QString& caption, const QString& tip = QString())
+{
+    auto* edit = new QLineEdit;
+    edit->setToolTip(tip);
+    grid->addWidget(new QLabel(caption), row, 0);
+    grid->addWidget(edit, row, 1);
+    return edit;
+}
+
+} // namespace
+
+frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent)
+    : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx)
+{
+    setWindowTitle(QStringLiteral("章节内容-查找/替换 "));
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* top = new QVBoxLayout(this);
+
+    auto* frame2 = new QGroupBox(QStringLiteral("操作方式"));
+    auto* modes = new QHBoxLayout(frame2);
+    const char* captions[] = {"普通", "两者间内容", "正则表达式", "其他操作"};
+    for (int i = 0; i < 4; ++i) {
+        optType[i] = new QRadioButton(QString::fromUtf8(captions[i]));
+        modes->addWidget(optType[i]);
+        connect(optType[i], &QRadioButton::clicked, this, [this, i] { setMode(i); });
+    }
+    top->addWidget(frame2);
+
+    // The four frames share one place; a stack shows the one of the chosen mode.
+    auto* middle = new QHBoxLayout;
+    auto* stack = stack_ = new QStackedWidget;
+    for (auto*& f : fra)
+        stack->addWidget(f = new QWidget);
+    auto* g0 = new QGridLayout(fra[0]);
+    txtFindText = addField(g0, 0, QStringLiteral("查找内容"));
+    txtReplaceText = addField(g0, 1, QStringLiteral("替换内容"));
+    auto* targets = new QHBoxLayout;
+    targets->addWidget(chkTitle = new QCheckBox(QStringLiteral("处理标题")));
+    targets->addWidget(chkVolume = new QCheckBox(QStringLiteral("处理分卷名")));
+    targets->addWidget(chkComeFrom = new QCheckBox(QStringLiteral("处理下载地址")));
+    g0->addLayout(targets, 2, 0, 1, 2);
+    QCheckBox* boxes[] = {chkTitle, chkVolume, chkComeFrom};
+    for (QCheckBox* box : boxes)
+        connect(box, &QCheckBox::toggled, this, [boxes, box](bool on) {
+            if (on)
+                for (QCheckBox* other : boxes)
+                    if (other != box)
+                        other->setChecked(false);
+        });
+    auto* g1 = new QGridLayout(fra[1]);
+    txtLeft = addField(g1, 0, QStringLiteral("开始内容"), QStringLiteral("在此输入需要替换文档的开始内容"));
+    txtRight = addField(g1, 1, QStringLiteral("结束内容"), QStringLiteral("在此输入需要替换文档的结束内容"));
+    txtReplText = addField(g1, 2, QStringLiteral("替换内容"), QStringLiteral("在此输入替换的内容"));
+    auto* g2 = new QGridLayout(fra[2]);
+    txtRegExp = addField(g2, 0, QStringLiteral("正则表达式"));
+    txtReplace = addField(g2, 1, QStringLiteral("替换内容"));
+    auto* g3 = new QGridLayout(fra[3]);
+    auto button = [&](const QString& caption, int r, int c) {
+        auto* b = new QPushButton(caption);
+        g3->addWidget(b, r, c);
+        return b;
+    };
+    cmdHalfToAll = button(QStringLiteral("半角→全角"), 0, 0);
+    cmdAlltoHalf = button(QStringLiteral("全角→半角"), 0, 1);
+    cmdDelPic = button(QStringLiteral("清空图片"), 0, 2);
+    cmdPicSetCenter = button(QStringLiteral("图片居中"), 0, 3);
+    cmdPicResize = button(QStringLiteral("图片缩放"), 1, 0);
+    cmdClearContent = button(QStringLiteral("清空内容"), 1, 1);
+    cmdDelSmallPic = button(QStringLiteral("移除小图片"), 1, 2);
+    middle->addWidget(stack, 1);
+
+    fraButton = new QWidget;
+    auto* buttons = new QVBoxLayout(fraButton);
+    buttons->addWidget(cmdFind = new QPushButton(QStringLiteral("查找")));
+    buttons->addWidget(cmdReplace = new QPushButton(QStringLiteral("替换")));
+    auto* side = new QVBoxLayout;
+    side->addWidget(fraButton);
+    side->addWidget(cmdCancel = new QPushButton(QStringLiteral("退出")));
+    side->addStretch();
+    middle->addLayout(side);
+    top->addLayout(middle);
+
+    auto* frame1 = new QHBoxLayout;
+    frame1->addWidget(chkAll = new QCheckBox(QStringLiteral("所有章节")));
+    frame1->addWidget(lblOp = new QLabel(QStringLiteral("正在处理：")));
+    frame1->addWidget(ProgressBar1 = new QProgressBar, 1);
+    ProgressBar1->setRange(0, 100);
+    lblOp->hide();
+    ProgressBar1->hide();
+    top->addLayout(frame1);
+
+    connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
+    connect(cmdReplace, &QPushButton::clicked, this, [this] { cmdReplace_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        ctx_.bIsCancel = true;
+        close();
+    });
+    connect(cmdAlltoHalf, &QPushButton::clicked, this, [this] { ReplaceTextInChapters(1); });
+    connect(cmdHalfToAll, &QPushButton::clicked, this, [this] { ReplaceTextInChapters(2); });
+    const std::pair<QPushButton*, int> cleanUps[] = {{cmdDelPic, ChapterTextTool::RemovePictures},
+                                                     {cmdPicSetCenter, ChapterTextTool::CentrePictures},
+                                                     {cmdPicResize, ChapterTextTool::ZoomPictures},
+                                                     {cmdClearContent, ChapterTextTool::ClearContent}};
+    for (const auto& [b, kind] : cleanUps)
+        connect(b, &QPushButton::clicked, this, [this, kind = kind] { ReplaceInChapters(kind); });
+    connect(cmdDelSmallPic, &QPushButton::clicked, this, [this] { cmdDelSmallPic_Click(); });
+
+    tool_.yield = [] { QApplication::processEvents(); };
+    tool_.progress = [this](int p) { ProgressBar1->setValue(p); };
+
+    ctx_.bIsCancel = true;
+    txtFindText->setText(ctx_.LastFindText);
+    txtReplaceText->setText(ctx_.LastReplaceText);
+    chkAll->setChecked(LastFindAll);
+    optType[0]->setChecked(true);
+    setMode(0);
+}
+
+frmFindContent::~frmFindContent() = default;
+
+void frmFindContent::setMode(int mode)
+{
+    stack_->setCurrentIndex(mode);
+    optType[mode]->setChecked(true);
+}
+
+void frmFindContent::showEvent(QShowEvent* event)
+{
+    tool_.bIsClosing = false;
+    setFindCommands(false);
+    QDialog::showEvent(event);
+}
+
+void frmFindContent::closeEvent(QCloseEvent* event)
+{
+    tool_.bIsClosing = true;
+    ctx_.LastFindText = txtFindText->text();
+    ctx_.LastReplaceText = txtReplaceText->text();
+    LastFindAll = chkAll->isChecked();
+    setFindCommands(true);
+    QDialog::closeEvent(event);
+}
+
+void frmFindContent::setFindCommands(bool enabled)
+{
+    book_.commands().setEnabled(QStringLiteral("mnuFind"), enabled);
+    book_.commands().setEnabled(QStringLiteral("tbrWeb.Find"), enabled);
+}
+
+bool frmFindContent::warn(const QString& text, QWidget* focus)
+{
+    ctx_.message(text, core::MessageIcon::Exclamation);
+    if (focus)
+        focus->setFocus();
+    return false;
+}
+
+bool frmFindContent::CheckNovelSelected()
+{
+    if (!book_.novelSelected())
+        return warn(QStringLiteral("请在左边列表中选择具体小说"), nullptr);
+    if (book_.list().count() == 0)
+        return warn(QStringLiteral("当前小说没有章节"), nullptr);
+    return true;
+}
+
+bool frmFindContent::CheckFindText()
+{
+    return !txtFindText->text().isEmpty() || warn(QStringLiteral("请输入查找内容"), txtFindText);
+}
+
+bool frmFindContent::CheckMarkers()
+{
+    if (txtLeft->text().isEmpty())
+        return warn(QStringLiteral("请输入开始内容"), txtLeft);
+    return !txtRight->text().isEmpty() || warn(QStringLiteral("请输入结束内容"), txtRight);
+}
+
+bool frmFindContent::CheckRegExp()
+{
+    return !txtRegExp->text().isEmpty() || warn(QStringLiteral("请输入正则表达式"), txtRegExp);
+}
+
+// A snapshot of the list when the run starts, so a run only ever touches the novel it started with.
+QList<ChapterRow> frmFindContent::rows() const
+{
+    QList<ChapterRow> out;
+    const mainwindow::BookListModel& list = book_.list();
+    for (int p = 1; p <= list.count(); ++p) {
+        const mainwindow::ListRow& r = list.row(p);
+        out.append({book_.chapterIdAt(p), r.cells[0], r.cells[2], r.cells[3], book_.isRowSelected(p)});
+    }
+    return out;
+}
+
+void frmFindContent::takeInputs()
+{
+    ToolInputs& in = tool_.inputs;
+    in.findText = txtFindText->text();
+    in.replaceText = txtReplaceText->text();
+    in.left = txtLeft->text();
+    in.right = txtRight->text();
+    in.replText = txtReplText->text();
+    in.regExp = txtRegExp->text();
+    in.replace = txtReplace->text();
+    in.target = chkTitle->isChecked()      ? Target::Title
+                : chkVolume->isChecked()   ? Target::Volume
+                : chkComeFrom->isChecked() ? Target::ComeFrom
+                                           : Target::Text;
+    in.all = chkAll->isChecked();
+}
+
+void frmFindContent::beginRun()
+{
+    fraButton->setEnabled(false);
+    if (tool_.inputs.all) {
+        ProgressBar1->setValue(0);
+        lblOp->show();
+        ProgressBar1->show();
+    }
+}
+
+void frmFindContent::endRun()
+{
+    fraButton->setEnabled(true);
+    ProgressBar1->hide();
+    lblOp->hide();
+}
+
+void frmFindContent::cmdFind_Click()
+{
+    if (!CheckNovelSelected())
+        return;
+    for (int i = 0; i < 3; ++i)
+        if (optType[i]->isChecked())
+            FindInChapters(i);
+}
+
+void frmFindContent::cmdReplace_Click()
+{
+    if (!CheckNovelSelected())
+        return;
+    if (optType[0]->isChecked())
+        ReplaceTextInChapters(0);
+    else if (optType[1]->isChecked())
+        ReplaceInChapters(1);
+    else if (optType[2]->isChecked())
+        ReplaceInChapters(2);
+}
+
+void frmFindContent::FindInChapters(int mode)
+{
+    if (!(mode == 0 ? CheckFindText() : mode == 1 ? CheckMarkers() : CheckRegExp()))
+        return;
+    takeInputs();
+    const QString novelId = book_.selectedNovelId();
+    beginRun();
+    const QString path = tool_.FindInChapters(rows(), novelId, mode);
+    if (tool_.bIsClosing)
+        return; // the window is going away
+    endRun();
+    if (openPage && !path.isEmpty())
+        openPage(path);
+}
+
+void frmFindContent::ReplaceTextInChapters(int kind)
+{
+    if (!CheckNovelSelected() || (kind == 0 && !CheckFindText()))
+        return;
+    takeInputs();
+    if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.replaceTextConfirm(kind)))
+        return;
+    QList<ChapterRow> list = rows();
+    const QString novelId = book_.selectedNovelId();
+    beginRun();
+    tool_.ReplaceTextInChapters(list, novelId, kind);
+    if (tool_.bIsClosing)
+        return;
+    // Changed titles, volumes and addresses show in the list at once.
+    mainwindow::BookListModel& model = book_.list();
+    if (book_.selectedNovelId() == novelId && kind == 0)
+        for (int p = 1; p <= model.count() && p <= list.size(); ++p) {
+            const ChapterRow& r = list[p - 1];
+            if (book_.chapterIdAt(p) != r.id)
+                continue;
+            model.setCell(p, 2, r.title);
+            model.setCell(p, 4, r.address);
+            model.setCell(p, 5, r.volume);
+        }
+    endRun();
+    if (showCurrentChapter)
+        showCurrentChapter();
+}
+
+void frmFindContent::ReplaceInChapters(int kind)
+{
+    if (!CheckNovelSelected() || (kind == 1 && !CheckMarkers()) || (kind == 2 && !CheckRegExp()))
+        return;
+    takeInputs();
+    if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.replaceInConfirm(kind)))
+        return;
+    const QString novelId = book_.selectedNovelId();
+    QList<ChapterRow> list = rows();
+    beginRun();
+    tool_.ReplaceInChapters(list, novelId, kind);
+    if (tool_.bIsClosing)
+        return;
+    endRun();
+    if (showCurrentChapter)
+        showCurrentChapter();
+}
+
+void frmFindContent::cmdDelSmallPic_Click()
+{
+    if (!CheckNovelSelected())
+        return;
+    takeInputs();
+    if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.smallPicturesConfirm()))
+        return;
+    const QString novelId = book_.selectedNovelId();
+    beginRun();
+    tool_.RemoveSmallPicturesInChapters(rows(), novelId);
+    if (tool_.bIsClosing)
+        return;
+    endRun();
+    if (reloadPane)
+        reloadPane();
+}
+
+} // namespace editor

@@ -1,0 +1,84 @@
+// The chapter find-and-replace window: modeless over the main window, working on the chapters of the novel selected
+// in its tree (all of them, or the rows selected in its chapter list).
+#pragma once
+
+#include "editor/chaptertexttool.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QWidget;
+
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace editor {
+
+class frmFindContent : public QDialog
+{
+    Q_OBJECT
+public:
+    frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent = nullptr);
+    ~frmFindContent() override;
+
+    // Set by the opener: show a page in the browser pane; show the current chapter again; reload the pane.
+    std::function<void(const QString& path)> openPage;
+    std::function<void()> showCurrentChapter;
+    std::function<void()> reloadPane;
+
+    bool CheckNovelSelected();
+    bool CheckFindText();
+    bool CheckMarkers();
+    bool CheckRegExp();
+    void FindInChapters(int mode);
+    void cmdFind_Click();
+    void cmdReplace_Click();
+    void ReplaceTextInChapters(int kind);
+    void ReplaceInChapters(int kind);
+    void cmdDelSmallPic_Click();
+    void setMode(int mode);
+
+    ChapterTextTool& tool() { return tool_; }
+
+    QRadioButton* optType[4] = {};
+    QWidget* fra[4] = {};
+    QLineEdit *txtFindText, *txtReplaceText, *txtLeft, *txtRight, *txtReplText, *txtRegExp, *txtReplace;
+    QCheckBox *chkTitle, *chkVolume, *chkComeFrom, *chkAll;
+    QWidget* fraButton;
+    QPushButton *cmdFind, *cmdReplace, *cmdCancel;
+    QPushButton *cmdHalfToAll, *cmdAlltoHalf, *cmdDelPic, *cmdPicSetCenter, *cmdPicResize, *cmdClearContent,
+        *cmdDelSmallPic;
+    QLabel* lblOp;
+    QProgressBar* ProgressBar1;
+
+    // Kept between openings while the program runs.
+    static bool LastFindAll;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QList<ChapterRow> rows() const;
+    void takeInputs();
+    void beginRun();
+    void endRun();
+    void setFindCommands(bool enabled);
+    bool warn(const QString& text, QWidget* focus);
+
+    core::ProgramContext& ctx_;
+    mainwindow::BookWindow& book_;
+    ChapterTextTool tool_;
+    QStackedWidget* stack_ = nullptr;
+};
+
+} // namespace editor

@@ -1,0 +1,115 @@
+// The chapter find-and-replace window driven offscreen over the main window's tree and list.
+#include "editor/ui/editorjoin.h"
+#include "editor/ui/frmfindcontent.h"
+
+#include "chapters/chaptersdb.h"
+#include "mainwindow/commandtable.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using editor::EditorJoin;
+using editor::frmFindContent;
+
+class FindWindowTest : public ChaptersDb
+{
+protected:
+    frmFindContent* open()
+    {
+        join = std::make_unique<EditorJoin>(
+            *ctx, *book, nullptr,
+            EditorJoin::Window{{}, {}, {}, [this](const QString& p) { opened << p; }, [this] { ++shown; }, {}});
+        join->mnuFind_Click();
+        return join->findWindow();
+    }
+    std::unique_ptr<EditorJoin> join;
+    QStringList opened;
+    int shown = 0;
+};
+
+TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
+{
+    openWindow();
+    EXPECT_EQ(open(), nullptr);
+    EXPECT_EQ(sink.messages, QStringList{"无章节内容。"});
+
+    chapter("一", 1, "ABC");
+    openWindow();
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "章节内容-查找/替换 ");
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_FALSE(book->commands().requested("mnuFind"));
+    EXPECT_FALSE(book->commands().requested("tbrWeb.Find"));
+
+    w->chkTitle->setChecked(true);
+    w->chkVolume->setChecked(true);
+    EXPECT_FALSE(w->chkTitle->isChecked());
+    w->txtFindText->setText("找");
+    w->txtLeft->setText("左");
+    w->chkAll->setChecked(true);
+    w->close();
+    EXPECT_TRUE(book->commands().requested("mnuFind"));
+    EXPECT_EQ(ctx->LastFindText, "找");
+
+    frmFindContent* again = open();
+    EXPECT_EQ(again->txtFindText->text(), "找");
+    EXPECT_TRUE(again->txtLeft->text().isEmpty());
+    EXPECT_TRUE(again->chkAll->isChecked());
+    again->close();
+    frmFindContent::LastFindAll = false;
+}
+
+TEST_F(FindWindowTest, ChecksThenFindsAndReplacesTheSelectedChapters)
+{
+    const qint64 a = chapter("一", 1, "ABC 正文");
+    const qint64 b = chapter("二", 2, "ABC 其他");
+    openWindow();
+    select({2});
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    w->txtFindText->clear();
+    w->cmdFind->click();
+    EXPECT_EQ(sink.messages.last(), "请输入查找内容");
+
+    w->txtFindText->setText("ABC");
+    w->cmdFind->click();
+    ASSERT_EQ(opened.size(), 1);
+    const QString result = core::ReadTextFile(opened[0]);
+    EXPECT_TRUE(result.contains(QString::number(b) + ".htm>二"));
+    EXPECT_FALSE(result.contains(QString::number(a) + ".htm>"));
+    EXPECT_TRUE(w->fraButton->isEnabled());
+
+    w->txtReplaceText->setText("xyz");
+    sink.answer = false;
+    w->cmdReplace->click();
+    EXPECT_TRUE(pageText(b).contains("ABC"));
+    sink.answer = true;
+    w->cmdReplace->click();
+    EXPECT_EQ(sink.questions.last(), "您是否确定将选中章节中的\"ABC\"替换为\"xyz\"");
+    EXPECT_TRUE(pageText(b).contains("xyz 其他"));
+    EXPECT_TRUE(pageText(a).contains("ABC 正文"));
+    EXPECT_EQ(shown, 1);
+
+    w->optType[1]->click();
+    w->txtLeft->clear();
+    w->cmdReplace->click();
+    EXPECT_EQ(sink.messages.last(), "请输入开始内容");
+    w->close();
+}
+
+TEST_F(FindWindowTest, ReplacedTitleShowsInTheList)
+{
+    chapter("第一回", 1, "x");
+    openWindow();
+    select({1});
+    frmFindContent* w = open();
+    w->txtFindText->setText("回");
+    w->txtReplaceText->setText("章");
+    w->chkTitle->setChecked(true);
+    w->cmdReplace->click();
+    EXPECT_EQ(book->list().row(1).cells[0], "第一章");
+    w->close();
+}
