@@ -1,0 +1,73 @@
+#include "ebooks/join/ebooksjoin.h"
+
+#include "core/fileroutines.h"
+#include "mainwindow/bookwindow.h"
+
+#include "../core/ebooksdb.h"
+
+#include <QDir>
+#include <QMap>
+#include <QWidget>
+
+using namespace ebooks;
+
+class EbooksJoinTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        category("01", "玄幻");
+        exec("insert into book_novel(NovelID,NovelName,LB,Displayorder,bIsEnd) values('000001','书','01',1,'0')");
+        const qint64 id = ctx->DBConnection
+                              .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) "
+                                    "values('000001','一',1,'0')")
+                              .insertId;
+        QDir().mkpath(home.file("chm/000001"));
+        QDir().mkpath(home.file("out"));
+        ASSERT_TRUE(core::WriteTextFile("<!--BookContent Start-->正文<!--BookContent End-->",
+                                        home.file("chm/000001/" + QString::number(id) + ".htm")));
+        ctx->settings.NovelChmPath = home.file("out");
+        ctx->urlOpener = [this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+        book = std::make_unique<mainwindow::BookWindow>(*ctx);
+        ASSERT_TRUE(book->FillNavTree());
+        join = std::make_unique<EbooksJoin>(
+            *ctx, *book, &window,
+            [this](const QString& name, std::function<void()> handler) { handlers.insert(name, std::move(handler)); });
+    }
+    QWidget window;
+    std::unique_ptr<mainwindow::BookWindow> book;
+    std::unique_ptr<EbooksJoin> join;
+    QMap<QString, std::function<void()>> handlers;
+    QStringList opened;
+};
+
+TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)
+{
+    EXPECT_EQ(handlers.keys(), QStringList({"mnuBookTxt", "mnuMyBooks"}));
+    book->selectAndShowNode(book->tree().indexOfKey("栏目"));
+    handlers["mnuBookTxt"]();
+    book->selectAndShowNode(book->tree().indexOfKey("组别01"));
+    EXPECT_EQ(join->GetSelectedCategoryCode(), "01");
+    handlers["mnuBookTxt"]();
+    EXPECT_EQ(sink.messages, QStringList({"请选择具体的小说", "请在左边的导航栏中选择具体的小说名再进行制作电子书"}));
+    EXPECT_FALSE(book->bIsMakeBook);
+}
+
+TEST_F(EbooksJoinTest, TextBookOfTheSelectedNovelIsWrittenRecordedAndOpened)
+{
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    ASSERT_GT(book->list().count(), 0);
+    EXPECT_EQ(join->GetSelectedCategoryCode(), "01");
+    handlers["mnuBookTxt"]();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(core::ReadTextFile(home.file("out/书.txt")), "书\r\n正文");
+    EXPECT_EQ(opened, QStringList({home.file("out/书.txt")}));
+    EXPECT_EQ(column("select LB || '|' || WJLJ from pri_mynovel where MC='书' and WJLJ like '%.txt'"),
+              QStringList({"01|" + home.file("out/书.txt")}));
+    EXPECT_FALSE(book->bIsMakeBook);
+    EXPECT_TRUE(book->statusText(1).isEmpty());
+}
