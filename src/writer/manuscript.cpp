@@ -153,12 +153,17 @@ bool Manuscript::renameChapter(qint64 id, const QString& title)
 
 bool Manuscript::swapChapters(qint64 id1, qint64 id2)
 {
-    const qint64 o1 = displayOrder(id1);
-    const qint64 o2 = displayOrder(id2);
-    const QString sql = QStringLiteral("update book_novelcontent set displayorder=? where id=?");
+    // The volume names go along with the places: only the first chapter of a group names it, so exchanging
+    // orders alone would split the group when that first chapter moves.
+    const QString read = QStringLiteral("select displayorder,Volume from book_novelcontent where id=?");
+    core::Recordset r1, r2;
+    if (!core::OpenRecordset(r1, read, ctx_.DBConnection, {id1}) || r1.atEnd() ||
+        !core::OpenRecordset(r2, read, ctx_.DBConnection, {id2}) || r2.atEnd())
+        return false;
+    const QString sql = QStringLiteral("update book_novelcontent set displayorder=?,Volume=? where id=?");
     return core::InTransaction(ctx_.DBConnection, [&] {
-        return core::ExecuteSQL(ctx_.DBConnection, sql, {o1, id2}) &&
-               core::ExecuteSQL(ctx_.DBConnection, sql, {o2, id1});
+        return core::ExecuteSQL(ctx_.DBConnection, sql, {r1.field(0), r1.field(1), id2}) &&
+               core::ExecuteSQL(ctx_.DBConnection, sql, {r2.field(0), r2.field(1), id1});
     });
 }
 

@@ -1,0 +1,107 @@
+// The writing workspace window: the manuscript tree with its chapter editor, and the writing notes beside it.
+#pragma once
+
+#include "writer/manuscript.h"
+#include "writer/writerstore.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+class QTabWidget;
+class QTextBrowser;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace writer {
+
+class frmWriter : public QDialog
+{
+    Q_OBJECT
+public:
+    frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget* parent = nullptr);
+    ~frmWriter() override;
+
+    QString NovelID;
+    QString NovelName;
+    bool bIsAdd = false;
+
+    // Manuscript commands.
+    void mnuNewVolume_Click();
+    void mnuNewContent_Click();
+    void mnuSave_Click();
+    void mnuContentUp_Click() { moveChapter(-1); }
+    void mnuContentDown_Click() { moveChapter(1); }
+    void mnuDelContent_Click();
+    void tvwNovel_NodeClick(QTreeWidgetItem* node);
+    // Renames the node's volume or chapter; an empty text keeps the old one.
+    void renameNode(QTreeWidgetItem* node, const QString& text);
+
+    // Notes commands.
+    void mnuNew_Click();
+    void mnuEdit_Click();
+    void mnuDelete_Click();
+    void mnuUp_Click() { moveNote(-1); }
+    void mnuDown_Click() { moveNote(1); }
+    void tvwBar_NodeClick(QTreeWidgetItem* node);
+    void Toolbar1_ButtonClick(const QString& key);
+
+    // The chapter the editor holds (0 when none) and whether its text changed since it was loaded or saved.
+    qint64 editedChapter() const { return editedId_; }
+
+    QToolBar* Toolbar1;
+    QStatusBar* StatusBar1;
+    QWidget* picSearchBar;
+    QTabWidget* SSTab1;
+    QTreeWidget* tvwNovel;
+    QTreeWidget* tvwBar;
+    QLabel* lblRemark;
+    QTextBrowser* Web1;
+    QPlainTextEdit* txtContent;
+    QProgressBar* ProgressBar1;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildMenus(QMenuBar* bar);
+    void LoadContentTree();
+    void LoadWriterTree();
+    void AddWriterChildNodes(int parentId, QTreeWidgetItem* parent);
+    QTreeWidgetItem* addNoteNode(QTreeWidgetItem* parent, const QString& key, const QString& title, int kind);
+    QTreeWidgetItem* addVolumeNode(const QString& name);
+    QTreeWidgetItem* addChapterNode(QTreeWidgetItem* volume, qint64 id, const QString& title);
+    QVector<qint64> chapterIds(QTreeWidgetItem* volume) const;
+    void moveChapter(int step);
+    void moveNote(int step);
+    void swapNodeData(QTreeWidgetItem* a, QTreeWidgetItem* b);
+    void showNoteHtml(const QString& html);
+    // Asks before the editor's unsaved text is dropped; false keeps it.
+    bool mayDropText();
+    void exclaim(const QString& text);
+
+    core::ProgramContext& ctx_;
+    WriterStore store_;
+    std::unique_ptr<Manuscript> book_;
+    int volumeCounter_ = 0;
+    qint64 editedId_ = 0;
+    bool loadingText_ = false;
+    bool modified_ = false;
+    bool closing_ = false;
+};
+
+} // namespace writer

@@ -1,0 +1,177 @@
+#include "../core/writerdb.h"
+#include "writer/manuscript.h"
+#include "writer/ui/frmaddwriter.h"
+#include "writer/ui/frmwriter.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+
+using writer::frmWriter;
+
+class WriterWindow : public WriterDb
+{
+protected:
+    void SetUp() override
+    {
+        WriterDb::SetUp();
+        ctx->DBConnection.exec(QStringLiteral("insert into book_novel(NovelID,NovelName) values('000001','长夜')"));
+    }
+    qint64 chapter(const QString& title, int order, const QVariant& volume = QVariant())
+    {
+        return ctx->DBConnection
+            .exec(QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,Volume) values(?,?,?,?)"),
+                  {QStringLiteral("000001"), title, order, volume})
+            .insertId;
+    }
+    static QStringList children(QTreeWidgetItem* node)
+    {
+        QStringList out;
+        for (int i = 0; i < node->childCount(); ++i)
+            out << node->child(i)->text(0);
+        return out;
+    }
+};
+
+TEST_F(WriterWindow, OpensEmptyNovelWithSeededNotesAndNewChapterMakesAVolume)
+{
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("小说写作助手"));
+    ASSERT_EQ(window.tvwBar->topLevelItemCount(), 1);
+    QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
+    EXPECT_EQ(root->text(0), QStringLiteral("长夜"));
+    EXPECT_EQ(children(root), (QStringList{"人物", "图片", "典故", "事件"}));
+    EXPECT_EQ(window.tvwNovel->topLevelItemCount(), 0);
+    EXPECT_EQ(window.tvwBar->currentItem(), nullptr);
+
+    window.mnuNewContent_Click();
+    ASSERT_EQ(window.tvwNovel->topLevelItemCount(), 1);
+    EXPECT_EQ(window.tvwNovel->topLevelItem(0)->text(0), QStringLiteral("新分卷1"));
+    EXPECT_EQ(children(window.tvwNovel->topLevelItem(0)), QStringList{"新章节1"});
+
+    // Save and move on a volume node, and with nothing loaded, say which node is needed.
+    window.tvwNovel->setCurrentItem(window.tvwNovel->topLevelItem(0));
+    window.mnuContentDown_Click();
+    EXPECT_EQ(sink.messages, QStringList{"请选择具体的章节"});
+}
+
+TEST_F(WriterWindow, SaveWritesTheLoadedChapterNotTheSelectedOne)
+{
+    const qint64 x = chapter("x", 1, "A");
+    const qint64 y = chapter("y", 2);
+    const qint64 z = chapter("z", 3);
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* volume = window.tvwNovel->topLevelItem(0);
+    ASSERT_EQ(children(volume), (QStringList{"x", "y", "z"}));
+    window.tvwNovel_NodeClick(volume->child(0));
+    window.txtContent->setPlainText(QStringLiteral("新的正文"));
+
+    window.tvwNovel->setCurrentItem(volume->child(1));
+    window.mnuDelContent_Click();
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("您确定删除该章节吗?"));
+    EXPECT_EQ(children(volume), (QStringList{"x", "z"}));
+    window.tvwNovel->setCurrentItem(volume->child(1));
+    window.mnuSave_Click();
+
+    writer::Manuscript book(*ctx, QStringLiteral("000001"));
+    EXPECT_EQ(book.loadChapterText(x), QStringLiteral("新的正文"));
+    EXPECT_EQ(book.loadChapterText(z), QString());
+    EXPECT_EQ(book.loadVolumes().at(0).ids, (QVector<qint64>{x, z}));
+    (void)y;
+
+    // Moving the last chapter down does nothing; moving the first down exchanges them and keeps it selected.
+    window.tvwNovel->setCurrentItem(volume->child(1));
+    window.mnuContentDown_Click();
+    EXPECT_EQ(children(volume), (QStringList{"x", "z"}));
+    window.tvwNovel->setCurrentItem(volume->child(0));
+    window.mnuContentDown_Click();
+    EXPECT_EQ(children(volume), (QStringList{"z", "x"}));
+    EXPECT_EQ(window.tvwNovel->currentItem()->text(0), QStringLiteral("x"));
+    EXPECT_EQ(book.loadVolumes().at(0).titles, (QStringList{"z", "x"}));
+}
+
+TEST_F(WriterWindow, NotesMoveDeleteAndRenameVolume)
+{
+    chapter("a", 1);
+    chapter("b", 2);
+    writer::WriterStore store(ctx->DBConnection);
+    store.EnsureWriterTable();
+    store.SeedWriterCategories(QStringLiteral("000001"));
+    const int people = store.childRows(QStringLiteral("000001"), 0).at(0).id;
+    writer::WriterItem item;
+    item.NovelID = QStringLiteral("000001");
+    item.Topid = people;
+    item.Title = QStringLiteral("甲");
+    item.iType = 2;
+    item.Displayorder = 1;
+    store.InsertBookWriterData(item);
+    item.Title = QStringLiteral("乙");
+    item.Displayorder = 2;
+    store.InsertBookWriterData(item);
+
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
+    EXPECT_EQ(window.tvwBar->currentItem(), root); // the manuscript has chapters
+    QTreeWidgetItem* cat = root->child(0);
+    EXPECT_EQ(children(cat), (QStringList{"甲", "乙"}));
+
+    // Seeded categories do not exchange; items do.
+    window.tvwBar->setCurrentItem(cat);
+    window.mnuDown_Click();
+    EXPECT_EQ(root->child(0), cat);
+    window.tvwBar->setCurrentItem(cat->child(0));
+    window.mnuDown_Click();
+    EXPECT_EQ(children(cat), (QStringList{"乙", "甲"}));
+    EXPECT_EQ(window.tvwBar->currentItem()->text(0), QStringLiteral("甲"));
+
+    // Delete and Edit on the root say nothing.
+    window.tvwBar->setCurrentItem(root);
+    window.mnuDelete_Click();
+    window.mnuEdit_Click();
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    window.tvwBar->setCurrentItem(cat);
+    window.mnuDelete_Click();
+    EXPECT_EQ(sink.questions.last(), QStringLiteral("是否将此分类及其下的所有项都删除？"));
+    EXPECT_EQ(children(root), (QStringList{"图片", "典故", "事件"}));
+    EXPECT_TRUE(store.childRows(QStringLiteral("000001"), people).isEmpty());
+
+    // Renaming the leading "正文" group is stored and survives reopening.
+    window.renameNode(window.tvwNovel->topLevelItem(0), QStringLiteral("第一卷"));
+    frmWriter again(*ctx, QStringLiteral("000001"));
+    EXPECT_EQ(again.tvwNovel->topLevelItem(0)->text(0), QStringLiteral("第一卷"));
+    EXPECT_EQ(children(again.tvwNovel->topLevelItem(0)), (QStringList{"a", "b"}));
+}
+
+TEST_F(WriterWindow, ItemDialogChecksAndPictureNames)
+{
+    writer::WriterStore store(ctx->DBConnection);
+    store.EnsureWriterTable();
+    writer::frmAddWriter dialog(*ctx, store, QStringLiteral("000001"), true, 0, 0);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("新增项目"));
+    dialog.txtName->setText(QStringLiteral("   "));
+    EXPECT_FALSE(dialog.CheckInput());
+    dialog.txtName->setText(QStringLiteral(" 名 "));
+    dialog.cboiType->setCurrentIndex(1);
+    EXPECT_FALSE(dialog.CheckInput());
+    dialog.cboiType->setCurrentIndex(2);
+    EXPECT_TRUE(dialog.CheckInput());
+    EXPECT_EQ(sink.messages, (QStringList{"名称不能为空", "地址不能为空"}));
+    dialog.txtRemark->setPlainText(QStringLiteral(" 说明\n"));
+    dialog.cmdOK_Click();
+    EXPECT_EQ(dialog.item().Title, QStringLiteral("名"));
+    writer::WriterItem saved;
+    ASSERT_TRUE(store.GetBookWriterDataByid(dialog.item().id, saved));
+    EXPECT_EQ(saved.Remark, QStringLiteral(" 说明\n"));
+
+    const QDateTime now(QDate(2026, 1, 2), QTime(3, 4, 5));
+    const QString dir = home.path();
+    EXPECT_EQ(writer::frmAddWriter::pictureCopyPath(dir, "/x/a.b/pic", now), dir + "/chm/20260102030405.jpg");
+    EXPECT_EQ(writer::frmAddWriter::pictureCopyPath(dir, "/x/p.GIF", now), dir + "/chm/20260102030405.GIF");
+    QDir().mkpath(dir + "/chm");
+    QFile taken(dir + "/chm/20260102030405.GIF");
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    EXPECT_EQ(writer::frmAddWriter::pictureCopyPath(dir, "/x/p.GIF", now), dir + "/chm/20260102030405-1.GIF");
+}
