@@ -136,6 +136,17 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
 
 frmWriter::~frmWriter() = default;
 
+bool frmWriter::openFor(core::ProgramContext& ctx, const QString& selectedKey, QWidget* parent)
+{
+    if (!selectedKey.startsWith(QStringLiteral("栏目")) || selectedKey.size() <= 2) {
+        ctx.messageSink->message(QStringLiteral("请在左边的导航栏中选择具体的小说名"), core::MessageIcon::Exclamation);
+        return false;
+    }
+    frmWriter window(ctx, QString(selectedKey).remove(QStringLiteral("栏目")), parent);
+    window.exec();
+    return true;
+}
+
 void frmWriter::buildMenus(QMenuBar* bar)
 {
     auto add = [this](QMenu* menu, const QString& caption, auto slot, const QKeySequence& keys = {}) {

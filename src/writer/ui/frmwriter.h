@@ -35,6 +35,10 @@ public:
     frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget* parent = nullptr);
     ~frmWriter() override;
 
+    // Opens the workspace modally for the main window's selected navigation node; a node that is not a novel
+    // ("栏目" followed by an id) gets "请在左边的导航栏中选择具体的小说名". True when the workspace was shown.
+    static bool openFor(core::ProgramContext& ctx, const QString& selectedKey, QWidget* parent);
+
     QString NovelID;
     QString NovelName;
     bool bIsAdd = false;

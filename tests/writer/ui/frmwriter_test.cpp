@@ -175,3 +175,11 @@ TEST_F(WriterWindow, ItemDialogChecksAndPictureNames)
     taken.close();
     EXPECT_EQ(writer::frmAddWriter::pictureCopyPath(dir, "/x/p.GIF", now), dir + "/chm/20260102030405-1.GIF");
 }
+
+TEST_F(WriterWindow, OpensOnlyForANovelNode)
+{
+    for (const QString& key : {QStringLiteral("栏目"), QStringLiteral("组别01"), QString()})
+        EXPECT_FALSE(frmWriter::openFor(*ctx, key, nullptr));
+    EXPECT_EQ(sink.messages.size(), 3);
+    EXPECT_EQ(sink.messages.first(), QStringLiteral("请在左边的导航栏中选择具体的小说名"));
+}
