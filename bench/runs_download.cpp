@@ -60,6 +60,8 @@ struct Setup
     Setup(int chapters, int latencyMs)
     {
         ctx = std::make_unique<core::ProgramContext>(dir.path());
+        // As the window does: the engine's yields let the event loop run.
+        ctx->yieldHook = [] { QCoreApplication::processEvents(); };
         const QString db = dir.path() + QStringLiteral("/pim.mdb");
         QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), db);
         QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);

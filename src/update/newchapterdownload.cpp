@@ -248,6 +248,9 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
     qint64 order = core::NextChapterDisplayOrder(ctx, novelId) - 1;
     if (order <= 0)
         autoOrder = false;
+    // Each step below is one piece of database work on every new chapter; the window runs between them so that
+    // a long list does not freeze it (never inside a transaction, where another command's statement would join it).
+    ctx.yieldEvents();
 
     qint64 count = 0;
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
@@ -294,6 +297,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             return;
         }
         st.bIsNewContent = true;
+        ctx.yieldEvents();
 
         if (autoOrder) {
             QHash<QString, qsizetype> position;
@@ -315,9 +319,12 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
                     return true;
                 });
             }
+            ctx.yieldEvents();
         }
-        if (novelSelected())
+        if (novelSelected()) {
             s_.list.reloadChapters();
+            ctx.yieldEvents();
+        }
         // Re-queued cells follow the highest link cell, so no two cells share a number.
         requeueIncomplete(maxId, st.LinkUrls.size());
     } else {

@@ -293,4 +293,23 @@ TEST_F(DownloadRunTest, AQueueOfFiveThousandChaptersRunsThroughWithTheWindowTurn
     EXPECT_GT(turns, 5000); // the event loop turned between the responses
 }
 
+TEST_F(DownloadRunTest, TheWindowRunsBetweenTheStepsOfStoringTheNewRows)
+{
+    ctx->settings.MultGetNums = "4";
+    const QList<SiteChapter> site = chaptersOf("/n1", 1, 50);
+    serve("/n1", site);
+    addNovel("000001", url("/n1/list.htm"));
+    // Turns taken while the list page's rows are being stored: before the rows, after them, after the reload.
+    QList<qint64> rowsAtTurn;
+    onYield = [&] {
+        if (!view.statuses.isEmpty() && view.statuses.last() == "正在处理目录页，请稍候...")
+            rowsAtTurn << count("NovelID='000001'");
+    };
+    update("000001");
+    expectStored("000001", site);
+    ASSERT_GE(rowsAtTurn.size(), 2);
+    EXPECT_EQ(rowsAtTurn.first(), 0);
+    EXPECT_EQ(rowsAtTurn.last(), 50);
+}
+
 } // namespace
