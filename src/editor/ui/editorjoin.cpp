@@ -21,6 +21,11 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     }
 }
 
+frmFindContent* EditorJoin::findWindow() const
+{
+    return find_;
+}
+
 void EditorJoin::mnuFind_Click()
 {
     if (!book_.novelSelected())

@@ -37,7 +37,7 @@ public:
     EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window);
 
     void mnuFind_Click();
-    frmFindContent* findWindow() const { return find_; }
+    frmFindContent* findWindow() const;
 
 private:
     core::ProgramContext& ctx_;

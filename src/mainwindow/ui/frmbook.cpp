@@ -23,6 +23,9 @@
 #if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
 #include "sites/join/sitesjoin.h"
 #endif
+#ifdef PELVORA_HAVE_EBOOKS_JOIN
+#include "ebooks/join/ebooksjoin.h"
+#endif
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 #ifdef PELVORA_HAVE_LIBRARY_JOIN
@@ -33,6 +36,12 @@
 #include "reading/ui/readingjoin.h"
 #endif
 #include "update/updaterunner.h"
+#ifdef PELVORA_HAVE_WRITER_JOIN
+#include "writer/ui/frmwriter.h"
+#endif
+#ifdef PELVORA_HAVE_EDITOR_JOIN
+#include "editor/ui/editorjoin.h"
+#endif
 #ifdef PELVORA_HAVE_TOOLS_JOIN
 #include "tools/join/toolsjoin.h"
 #ifdef PELVORA_HAVE_LIBRARY_JOIN
@@ -172,6 +181,38 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
         });
     }
 #endif
+#ifdef PELVORA_HAVE_EDITOR_JOIN
+    // The chapter find-and-replace tool.
+    {
+        editor::EditorJoin::Window side;
+        side.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
+            addMenu(menus_.value(parent), name, caption);
+        };
+        side.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
+            addCommand(menus_.value(menu), name, caption);
+        };
+        side.join = [this](const QString& name, std::function<void()> handler) {
+            joinCommand(name, std::move(handler));
+        };
+        side.openPage = [this](const QString& path) { emit book_.navigate(QUrl::fromLocalFile(path)); };
+        side.showCurrentChapter = [this] { reading::ChapterView::ViewNovelContent(book_, 0, QString()); };
+        side.reloadPane = [this] { Web1->reload(); };
+        new editor::EditorJoin(ctx_, book_, this, side);
+    }
+#endif
+#ifdef PELVORA_HAVE_WRITER_JOIN
+    // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
+    if (!command(QStringLiteral("mnuWriter")))
+        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"), QStringLiteral("小说写作助手"));
+    joinCommand(QStringLiteral("mnuWriter"), [this] {
+        book_.commands().setEnabled(QStringLiteral("mnuWriter"), false);
+        if (writer::frmWriter::openFor(ctx_, book_.tree().selectedKey(), this)) {
+            book_.CurNodeIndex = -1;
+            book_.tvwBar_NodeClick(book_.tree().selected());
+        }
+        book_.commands().setEnabled(QStringLiteral("mnuWriter"), true);
+    });
+#endif
     chrome_ = new BookChrome(*this, *webToolbar_);
 #ifdef PELVORA_HAVE_TOOLS_JOIN
     // Options, database maintenance, the environment check and the music player.
@@ -203,6 +244,12 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     new sites::SitesJoin(
         ctx_, *static_cast<library::LibraryJoin*>(library_), this,
         [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
+#endif
+#ifdef PELVORA_HAVE_EBOOKS_JOIN
+    // The bookcase and the text e-book.
+    new ebooks::EbooksJoin(ctx_, book_, this, [this](const QString& name, std::function<void()> handler) {
+        joinCommand(name, std::move(handler));
+    });
 #endif
     for (const QString& name : actions_.keys())
         syncCommand(name);
