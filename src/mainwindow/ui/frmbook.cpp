@@ -206,7 +206,8 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
 #ifdef PELVORA_HAVE_WRITER_JOIN
     // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
     if (!command(QStringLiteral("mnuWriter")))
-        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"), QStringLiteral("小说写作助手"));
+        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"),
+                   QStringLiteral("小说写作助手"));
     joinCommand(QStringLiteral("mnuWriter"), [this] {
         book_.commands().setEnabled(QStringLiteral("mnuWriter"), false);
         if (writer::frmWriter::openFor(ctx_, book_.tree().selectedKey(), this)) {
@@ -219,7 +220,8 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
 #ifdef PELVORA_HAVE_WRITER_JOIN
     // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
     if (!command(QStringLiteral("mnuWriter")))
-        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"), QStringLiteral("小说写作助手"));
+        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"),
+                   QStringLiteral("小说写作助手"));
     joinCommand(QStringLiteral("mnuWriter"), [this] {
         book_.commands().setEnabled(QStringLiteral("mnuWriter"), false);
         if (writer::frmWriter::openFor(ctx_, book_.tree().selectedKey(), this)) {
