@@ -39,9 +39,6 @@
 #ifdef PELVORA_HAVE_WRITER_JOIN
 #include "writer/ui/frmwriter.h"
 #endif
-#ifdef PELVORA_HAVE_WRITER_JOIN
-#include "writer/ui/frmwriter.h"
-#endif
 #ifdef PELVORA_HAVE_EDITOR_JOIN
 #include "editor/ui/editorjoin.h"
 #endif
@@ -202,20 +199,6 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
         side.reloadPane = [this] { Web1->reload(); };
         new editor::EditorJoin(ctx_, book_, this, side);
     }
-#endif
-#ifdef PELVORA_HAVE_WRITER_JOIN
-    // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
-    if (!command(QStringLiteral("mnuWriter")))
-        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"),
-                   QStringLiteral("小说写作助手"));
-    joinCommand(QStringLiteral("mnuWriter"), [this] {
-        book_.commands().setEnabled(QStringLiteral("mnuWriter"), false);
-        if (writer::frmWriter::openFor(ctx_, book_.tree().selectedKey(), this)) {
-            book_.CurNodeIndex = -1;
-            book_.tvwBar_NodeClick(book_.tree().selected());
-        }
-        book_.commands().setEnabled(QStringLiteral("mnuWriter"), true);
-    });
 #endif
 #ifdef PELVORA_HAVE_WRITER_JOIN
     // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
