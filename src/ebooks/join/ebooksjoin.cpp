@@ -1,7 +1,9 @@
 #include "ebooks/join/ebooksjoin.h"
 
 #include "core/dbaccess.h"
+#include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
 #include "ebooks/textbookmaker.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "mainwindow/bookwindow.h"
@@ -23,6 +25,13 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
 {
     join(QStringLiteral("mnuMyBooks"), [this] { mnuMyBooks_Click(); });
     join(QStringLiteral("mnuBookTxt"), [this] { mnuBookTxt_Click(); });
+    join(QStringLiteral("mnuBookDoc"), [this] { mnuBookDoc_Click(); });
+    join(QStringLiteral("mnuBookText2"), [this] { mnuBookText2_Click(); });
+    join(QStringLiteral("mnuVolText2"), [this] { mnuVolText2_Click(); });
+    chooseFolder = [this] {
+        return core::widgets::BrowseForFolder(window_, QStringLiteral("请选择导出文件的存放文件夹"),
+                                              ctx_.ProgramFolder);
+    };
 }
 
 void EbooksJoin::mnuMyBooks_Click()
@@ -81,22 +90,77 @@ void EbooksJoin::EndEbook()
     book_.EnableButton();
 }
 
-void EbooksJoin::mnuBookTxt_Click()
+bool EbooksJoin::makeTextBook(int mode, const QString& folder, QString* file)
 {
     if (book_.bIsMakeBook)
-        return;
+        return false;
     book_.bIsStop = false;
     const QString novelId = PrepareEbook();
     if (novelId.isEmpty())
-        return;
+        return false;
     TextBookMaker maker(
         ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
     const TextBookMaker::Result result =
-        maker.MakeTextBook(novelId, TextBookMaker::Mode::Text, GetSelectedCategoryCode());
+        maker.MakeTextBook(novelId, TextBookMaker::Mode(mode), GetSelectedCategoryCode(), folder);
     book_.bIsMakeBook = false;
     EndEbook();
-    if (result.done)
-        ctx_.shellOpen(result.file);
+    if (file)
+        *file = result.file;
+    return result.done;
+}
+
+void EbooksJoin::mnuBookTxt_Click()
+{
+    QString file;
+    if (makeTextBook(int(TextBookMaker::Mode::Text), QString(), &file))
+        ctx_.shellOpen(file);
+}
+
+void EbooksJoin::mnuBookDoc_Click()
+{
+    QString file;
+    if (makeTextBook(int(TextBookMaker::Mode::Document), QString(), &file) && ctx_.messageSink &&
+        ctx_.messageSink->ask(QStringLiteral("小说已制作到") + file + QStringLiteral("，是否打开此文件")))
+        ctx_.shellOpen(file);
+}
+
+void EbooksJoin::mnuBookText2_Click()
+{
+    if (book_.bIsMakeBook)
+        return;
+    const QString folder = chooseFolder();
+    if (folder.isEmpty())
+        return;
+    if (makeTextBook(int(TextBookMaker::Mode::Chapters), folder, nullptr) && ctx_.messageSink &&
+        ctx_.messageSink->ask(QStringLiteral("相应各章节txt文件制作完成，已存入到\"") + folder +
+                              QStringLiteral("\"目录下，是否打开此目录")))
+        ctx_.shellOpen(folder);
+}
+
+void EbooksJoin::mnuVolText2_Click()
+{
+    const QString key = book_.tree().selectedKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= 2 || book_.list().count() == 0 || book_.bIsMakeBook)
+        return;
+    const QString folder = chooseFolder();
+    if (folder.isEmpty())
+        return;
+    const QStringList deleteCommands = {QStringLiteral("extTitleDel"), QStringLiteral("mnuDelete")};
+    book_.bIsMakeBook = true;
+    book_.bIsStop = false;
+    for (const QString& name : deleteCommands)
+        book_.commands().setEnabled(name, false);
+    TextBookMaker maker(
+        ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
+    const TextBookMaker::Result result = maker.MakeVolumeTexts(key.mid(2), folder);
+    for (const QString& name : deleteCommands)
+        book_.commands().setEnabled(name, true);
+    book_.bIsMakeBook = false;
+    book_.EnableButton();
+    if (result.done && ctx_.messageSink &&
+        ctx_.messageSink->ask(QStringLiteral("相应各分卷txt文件制作完成，已存入到\"") + folder +
+                              QStringLiteral("\"目录下，是否打开此目录")))
+        ctx_.shellOpen(folder);
 }
 
 } // namespace ebooks

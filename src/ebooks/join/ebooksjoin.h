@@ -28,6 +28,12 @@ public:
 
     void mnuMyBooks_Click();
     void mnuBookTxt_Click();
+    void mnuBookDoc_Click();
+    void mnuBookText2_Click();
+    void mnuVolText2_Click();
+
+    // Asks for the export folder; "" when cancelled. Tests replace it.
+    std::function<QString()> chooseFolder;
 
     // The selection's novel when an e-book can be made of it; otherwise the refusal is shown and "" returned.
     QString PrepareEbook();
@@ -36,6 +42,9 @@ public:
     void EndEbook();
 
 private:
+    // Runs one export of the selected novel inside PrepareEbook and EndEbook.
+    bool makeTextBook(int mode, const QString& folder, QString* file);
+
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;
     QWidget* window_;

@@ -47,7 +47,7 @@ protected:
 
 TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)
 {
-    EXPECT_EQ(handlers.keys(), QStringList({"mnuBookTxt", "mnuMyBooks"}));
+    EXPECT_EQ(handlers.keys(), QStringList({"mnuBookDoc", "mnuBookText2", "mnuBookTxt", "mnuMyBooks", "mnuVolText2"}));
     book->selectAndShowNode(book->tree().indexOfKey("栏目"));
     handlers["mnuBookTxt"]();
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));
@@ -70,4 +70,30 @@ TEST_F(EbooksJoinTest, TextBookOfTheSelectedNovelIsWrittenRecordedAndOpened)
               QStringList({"01|" + home.file("out/书.txt")}));
     EXPECT_FALSE(book->bIsMakeBook);
     EXPECT_TRUE(book->statusText(1).isEmpty());
+}
+
+TEST_F(EbooksJoinTest, DocumentChapterAndVolumeExportsAskBeforeOpening)
+{
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    sink.answer = false;
+    handlers["mnuBookDoc"]();
+    EXPECT_TRUE(QFile::exists(home.file("out/书.doc")));
+
+    QDir().mkpath(home.file("pick"));
+    QString folder;
+    join->chooseFolder = [&folder] { return folder; };
+    handlers["mnuBookText2"](); // cancelled choice: nothing
+    folder = home.file("pick");
+    handlers["mnuBookText2"]();
+    EXPECT_TRUE(QFile::exists(home.file("pick/001_一.txt")));
+    sink.answer = true;
+    handlers["mnuVolText2"]();
+    EXPECT_TRUE(QFile::exists(home.file("pick/书-分卷1.txt")));
+    EXPECT_EQ(sink.questions,
+              QStringList({"小说已制作到" + home.file("out/书.doc") + "，是否打开此文件",
+                           "相应各章节txt文件制作完成，已存入到\"" + folder + "\"目录下，是否打开此目录",
+                           "相应各分卷txt文件制作完成，已存入到\"" + folder + "\"目录下，是否打开此目录"}));
+    EXPECT_EQ(opened, QStringList({folder}));
+    EXPECT_FALSE(book->bIsMakeBook);
+    EXPECT_EQ(column("select count(*) from pri_mynovel where WJLJ like '%.txt'"), QStringList({"0"}));
 }
