@@ -7,6 +7,7 @@
 #include "writer/ui/frmaddwriter.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -116,6 +117,11 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     connect(tvwNovel, &QTreeWidget::itemChanged, this,
             [this](QTreeWidgetItem* node) { renameNode(node, node->text(0)); });
     connect(tvwBar, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvwBar_NodeClick(node); });
+    // Notes are dragged within their tree; the drop itself is ours, so tree and table stay in step.
+    tvwBar->setDragEnabled(true);
+    tvwBar->setAcceptDrops(true);
+    tvwBar->setDragDropMode(QAbstractItemView::InternalMove);
+    tvwBar->viewport()->installEventFilter(this);
     connect(txtContent, &QPlainTextEdit::textChanged, this, [this] {
         if (!loadingText_)
             modified_ = true;
@@ -562,6 +568,41 @@ void frmWriter::mnuDelete_Click()
         return;
     delete node;
     tvwBar_NodeClick(tvwBar->currentItem());
+}
+
+bool frmWriter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tvwBar->viewport() && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QTreeWidgetItem* node = tvwBar->currentItem();
+        if (node && node->parent())
+            MoveWriterNode(node, tvwBar->itemAt(drop->position().toPoint()));
+        drop->setDropAction(Qt::IgnoreAction);
+        drop->accept();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool frmWriter::MoveWriterNode(QTreeWidgetItem* node, QTreeWidgetItem* target)
+{
+    const QString targetKey = keyOf(target);
+    bool allowed =
+        target && node->parent() && (WriterStore::isRootKey(targetKey) || WriterStore::isCategoryKey(targetKey));
+    for (QTreeWidgetItem* up = target; up && allowed; up = up->parent())
+        allowed = up != node;
+    if (!allowed) {
+        tvwBar_NodeClick(node);
+        return false;
+    }
+    const int parentId = WriterStore::idFromKey(targetKey);
+    if (!store_.refile(WriterStore::idFromKey(keyOf(node)), parentId, store_.GetMaxWriterDisplayOrder(parentId)))
+        return false;
+    node->parent()->removeChild(node);
+    target->addChild(node);
+    target->setExpanded(true);
+    tvwBar->setCurrentItem(node);
+    return true;
 }
 
 void frmWriter::moveNote(int step)

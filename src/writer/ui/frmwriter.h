@@ -61,6 +61,9 @@ public:
     void mnuUp_Click() { moveNote(-1); }
     void mnuDown_Click() { moveNote(1); }
     void tvwBar_NodeClick(QTreeWidgetItem* node);
+    // Files a note (with its branch) as the last item of the root or of a category; a drop onto an item, onto the
+    // node itself or into its own branch moves nothing. True when it moved.
+    bool MoveWriterNode(QTreeWidgetItem* node, QTreeWidgetItem* target);
     void Toolbar1_ButtonClick(const QString& key);
 
     // The chapter the editor holds (0 when none) and whether its text changed since it was loaded or saved.
@@ -78,6 +81,7 @@ public:
     QProgressBar* ProgressBar1;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

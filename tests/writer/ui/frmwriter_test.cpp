@@ -183,3 +183,56 @@ TEST_F(WriterWindow, OpensOnlyForANovelNode)
     EXPECT_EQ(sink.messages.size(), 3);
     EXPECT_EQ(sink.messages.first(), QStringLiteral("请在左边的导航栏中选择具体的小说名"));
 }
+
+TEST_F(WriterWindow, DroppingNotesRefilesTheirBranch)
+{
+    writer::WriterStore store(ctx->DBConnection);
+    store.EnsureWriterTable();
+    writer::WriterItem item;
+    item.NovelID = QStringLiteral("000002");
+    item.Title = QStringLiteral("外");
+    item.Displayorder = 12;
+    store.InsertBookWriterData(item); // another novel's top level runs to 12
+    store.SeedWriterCategories(QStringLiteral("000001"));
+    const int people = store.childRows(QStringLiteral("000001"), 0).at(0).id;
+    item.NovelID = QStringLiteral("000001");
+    item.Topid = people;
+    item.Title = QStringLiteral("内");
+    item.Displayorder = 1;
+    const int inner = store.InsertBookWriterData(item);
+    item.Topid = inner;
+    item.iType = 2;
+    item.Title = QStringLiteral("项");
+    store.InsertBookWriterData(item);
+
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
+    QTreeWidgetItem* cat = root->child(0);
+    QTreeWidgetItem* innerNode = cat->child(0);
+    QTreeWidgetItem* leaf = innerNode->child(0);
+    // Onto itself, into its own branch, onto an item: nothing moves.
+    EXPECT_FALSE(window.MoveWriterNode(cat, cat));
+    EXPECT_FALSE(window.MoveWriterNode(cat, innerNode));
+    EXPECT_FALSE(window.MoveWriterNode(innerNode, leaf));
+    EXPECT_FALSE(window.MoveWriterNode(root, cat));
+
+    // A category with its items into another category: the branch follows and stays after reopening.
+    QTreeWidgetItem* events = root->child(3);
+    ASSERT_TRUE(window.MoveWriterNode(innerNode, events));
+    EXPECT_EQ(children(events), QStringList{"内"});
+    EXPECT_EQ(children(innerNode), QStringList{"项"});
+    EXPECT_TRUE(cat->childCount() == 0);
+
+    // An item onto the root becomes the last top-level item, numbered over every novel.
+    ASSERT_TRUE(window.MoveWriterNode(leaf, root));
+    EXPECT_EQ(root->child(root->childCount() - 1), leaf);
+    writer::WriterItem saved;
+    store.GetBookWriterDataByid(writer::WriterStore::idFromKey(leaf->data(0, Qt::UserRole).toString()), saved);
+    EXPECT_EQ(saved.Displayorder, 13);
+    EXPECT_EQ(saved.Topid, 0);
+
+    frmWriter again(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* root2 = again.tvwBar->topLevelItem(0);
+    EXPECT_EQ(children(root2), (QStringList{"人物", "图片", "典故", "事件", "项"}));
+    EXPECT_EQ(children(root2->child(3)), QStringList{"内"});
+}
