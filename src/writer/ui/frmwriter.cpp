@@ -7,6 +7,7 @@
 #include "writer/ui/frmaddwriter.h"
 
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -92,6 +93,11 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     Web1 = new QTextBrowser;
     // Links inside a note open nothing by themselves: the page stays a view of the note.
     Web1->setOpenLinks(false);
+    // A link in a note's page opens in the desktop's browser; only web addresses and local files.
+    connect(Web1, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+        if (url.isLocalFile() || url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+            QDesktopServices::openUrl(url);
+    });
     notesLayout->addWidget(tvwBar, 1);
     notesLayout->addWidget(lblRemark);
     notesLayout->addWidget(Web1, 1);
@@ -288,7 +294,7 @@ void frmWriter::mnuNewContent_Click()
         mnuNewVolume_Click();
         return;
     }
-    if (!picSearchBar->isVisible() && isVisible())
+    if (picSearchBar->isHidden())
         return;
     if (!mayDropText())
         return;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextBrowser>
 #include <QTreeWidget>
 
 using writer::frmWriter;
@@ -47,6 +48,11 @@ TEST_F(WriterWindow, OpensEmptyNovelWithSeededNotesAndNewChapterMakesAVolume)
 
     window.mnuNewContent_Click();
     ASSERT_EQ(window.tvwNovel->topLevelItemCount(), 1);
+    // With the navigation pane hidden, New chapter does nothing.
+    window.picSearchBar->hide();
+    window.mnuNewContent_Click();
+    EXPECT_EQ(window.tvwNovel->topLevelItem(0)->childCount(), 1);
+    window.picSearchBar->show();
     EXPECT_EQ(window.tvwNovel->topLevelItem(0)->text(0), QStringLiteral("新分卷1"));
     EXPECT_EQ(children(window.tvwNovel->topLevelItem(0)), QStringList{"新章节1"});
 
@@ -235,4 +241,24 @@ TEST_F(WriterWindow, DroppingNotesRefilesTheirBranch)
     QTreeWidgetItem* root2 = again.tvwBar->topLevelItem(0);
     EXPECT_EQ(children(root2), (QStringList{"人物", "图片", "典故", "事件", "项"}));
     EXPECT_EQ(children(root2->child(3)), QStringList{"内"});
+}
+
+TEST_F(WriterWindow, ShowingANoteEncodesItsRemark)
+{
+    writer::WriterStore store(ctx->DBConnection);
+    store.EnsureWriterTable();
+    store.SeedWriterCategories(QStringLiteral("000001"));
+    writer::WriterItem item;
+    item.NovelID = QStringLiteral("000001");
+    item.iType = 2;
+    item.Title = QStringLiteral("文");
+    item.Remark = QStringLiteral("a<b c\r\nd");
+    item.Displayorder = 9;
+    store.InsertBookWriterData(item);
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
+    window.tvwBar_NodeClick(root->child(4));
+    EXPECT_EQ(window.Web1->toPlainText().replace(QChar(0xA0), ' '), QStringLiteral("a<b c\nd"));
+    window.tvwBar_NodeClick(root); // the root keeps the page
+    EXPECT_TRUE(window.Web1->toPlainText().startsWith(QStringLiteral("a<b")));
 }
