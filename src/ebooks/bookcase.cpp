@@ -97,6 +97,12 @@ QList<qint64> Bookcase::MoveBooksToCategory(const QList<qint64>& ids, const QStr
     return moved;
 }
 
+bool Bookcase::SetPath(qint64 id, const QString& path)
+{
+    return bool(
+        core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("Update pri_mynovel set WJLJ=? where ID=?"), {path, id}));
+}
+
 void Bookcase::DeleteBooks(const QList<qint64>& ids, const QStringList& paths, bool deleteFiles)
 {
     for (int i = 0; i < ids.size(); ++i) {

@@ -43,6 +43,8 @@ public:
     QString CategoryCode(const QString& name);
     // Files the books into the category; returns the ids whose statement ran.
     QList<qint64> MoveBooksToCategory(const QList<qint64>& ids, const QString& code);
+    // Gives the book a new path. False when the statement failed.
+    bool SetPath(qint64 id, const QString& path);
     // Deletes the rows and, when deleteFiles, the files at their paths (a file that cannot go is passed over).
     void DeleteBooks(const QList<qint64>& ids, const QStringList& paths, bool deleteFiles);
     // Adds the e-book file's row unless a row has this path; an empty code is stored as NULL. False when a

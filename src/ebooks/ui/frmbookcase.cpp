@@ -5,6 +5,9 @@
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
+#ifdef PELVORA_HAVE_LIBRARY_UI
+#include "library/ui/frmurlreplace.h"
+#endif
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -63,8 +66,11 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     addAction(mnuBookDel);
     layout->setMenuBar(menuBar);
     // Their dialogs are not part of this window yet: the commands stay off rather than pretend.
-    for (QAction* a : {mnuAdd, mnuEdit, mnuBatchAddBook, mnuBatchFilePath})
+    for (QAction* a : {mnuAdd, mnuEdit, mnuBatchAddBook})
         a->setEnabled(false);
+#ifndef PELVORA_HAVE_LIBRARY_UI
+    mnuBatchFilePath->setEnabled(false);
+#endif
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->addAction(mnuAdd);
@@ -141,6 +147,7 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     connect(mnuBookRead, &QAction::triggered, this, [this] { ReadBook(); });
     connect(mnuAddBook, &QAction::triggered, this, [this] { AddBook(); });
     connect(mnuBookEdit, &QAction::triggered, this, [this] { EditBook(); });
+    connect(mnuBatchFilePath, &QAction::triggered, this, [this] { BatchFilePath(); });
     connect(mnuBookCheck, &QAction::triggered, this, [this] { CheckPaths(); });
     connect(mnuBookDel, &QAction::triggered, this, [this] { DeleteBooks(); });
     connect(mnuDelete, &QAction::triggered, this, [this] { DeleteBooks(); });
@@ -381,6 +388,35 @@ void frmBookCase::CheckPaths()
     for (int i = 0; i < count; ++i)
         ListView1->topLevelItem(i)->setSelected(missing.contains(i));
     DeleteBooks();
+}
+
+int frmBookCase::ReplaceInPaths(const QString& find, const QString& replacement)
+{
+    int changed = 0;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        const QString path = QString(item->text(4)).replace(find, replacement, Qt::CaseSensitive);
+        if (path != item->text(4) && bookcase_.SetPath(itemId(item), path)) {
+            item->setText(4, path);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+void frmBookCase::BatchFilePath()
+{
+#ifdef PELVORA_HAVE_LIBRARY_UI
+    if (ListView1->topLevelItemCount() == 0)
+        return;
+    ctx_.DialogParam = QStringLiteral("frmBookCase");
+    library::frmUrlReplace dialog(
+        ctx_, [this](const QString& find, const QString& replacement) { return ReplaceInPaths(find, replacement); },
+        this);
+    dialog.exec();
+#endif
 }
 
 } // namespace ebooks

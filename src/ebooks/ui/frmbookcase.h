@@ -58,6 +58,9 @@ public:
     void ReadBook();
     void DeleteBooks();
     void CheckPaths();
+    // Replaces the text in the paths of the selected books (letters compared exactly); returns the books changed.
+    int ReplaceInPaths(const QString& find, const QString& replacement);
+    void BatchFilePath();
     void WriteCount();
 
     // A list item for the row, keyed "栏目" + id.

@@ -164,3 +164,13 @@ TEST_F(BookcaseWindowTest, PathCheckMarksMissingFilesAndAsks)
     window->CheckPaths();
     EXPECT_EQ(sink.messages, QStringList({"图书和存放路径完全一致"}));
 }
+
+TEST_F(BookcaseWindowTest, PathReplacementChangesOnlySelectedBooks)
+{
+    select({0, 2});
+    EXPECT_EQ(window->ReplaceInPaths("/b/", "/books/"), 2);
+    EXPECT_EQ(window->ListView1->topLevelItem(0)->text(4), home.file("books/a.txt"));
+    EXPECT_EQ(column("select WJLJ from pri_mynovel order by id"),
+              QStringList({home.file("books/a.txt"), home.file("b/b.txt"), home.file("books/c.txt")}));
+    EXPECT_EQ(window->ReplaceInPaths("/B/", "/x/"), 0); // letters compared exactly
+}
