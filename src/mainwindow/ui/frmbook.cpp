@@ -251,6 +251,8 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     new ebooks::EbooksJoin(ctx_, book_, this, [this](const QString& name, std::function<void()> handler) {
         joinCommand(name, std::move(handler));
     });
+    // The "更多制作" submenu opens once the exports in it exist.
+    book_.commands().setBuilt(QStringLiteral("mnuBookMore"), true);
 #endif
     for (const QString& name : actions_.keys())
         syncCommand(name);
@@ -321,6 +323,9 @@ void frmBook::buildMenus()
     QMenu* more = addMenu(novel, QStringLiteral("mnuBookMore"), QStringLiteral("更多制作"));
     actions_.insert(QStringLiteral("mnuBookMore"), more->menuAction());
     addCommand(more, QStringLiteral("mnuVolumeText"), QStringLiteral("生成分卷阅读页"));
+    addCommand(more, QStringLiteral("mnuBookDoc"), QStringLiteral("制作成Word文档(doc格式)"));
+    addCommand(more, QStringLiteral("mnuBookText2"), QStringLiteral("转换各章节为单独的txt文件"));
+    addCommand(more, QStringLiteral("mnuVolText2"), QStringLiteral("转换各分卷为单独的txt文件"));
     novel->addSeparator();
     addCommand(novel, QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"));
     QMenu* bookOrder = addMenu(novel, QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序"));
