@@ -5,6 +5,7 @@
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -23,9 +24,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath)) << qPrintable(ctx->DBConnection.error());
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
-        ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-        ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
+        ASSERT_TRUE(ctx->DBConnection.execScript(storagetest::schemaText()));
         QDir(home.path()).mkpath(QStringLiteral("chm"));
         QDir(home.path()).mkpath(QStringLiteral("temp"));
     }

@@ -6,6 +6,7 @@
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -22,13 +23,7 @@ protected:
     {
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
-        {
-            core::Database maker;
-            ASSERT_TRUE(maker.create(ctx->DBPath));
-            QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
-            ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-            ASSERT_TRUE(maker.execScript(QString::fromUtf8(schema.readAll())));
-        }
+        ASSERT_TRUE(storagetest::makeDatabase(ctx->DBPath));
         QString connStr;
         ASSERT_TRUE(core::ConnectDatabase(ctx->DBConnection, ctx->DBPath, ctx->DBType, ctx->DBUser, ctx->DBPassword,
                                           ctx->DBServer, connStr));
