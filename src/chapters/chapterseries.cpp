@@ -150,22 +150,7 @@ QList<ChapterSeries::NewNovel> ChapterSeries::addNovels(const Input& in, const Q
                 return false;
             rec.NovelName = QStringLiteral("新小说") + decimal(n);
             rec.ListUrl = address(in.pattern, n, in.width);
-            if (!ctx_.arrays.SiteSignsEmpty) {
-                const QString url = rec.ListUrl.toLower();
-                for (const core::SiteSignRecord& rule : std::as_const(ctx_.arrays.SiteSigns)) {
-                    // A rule set without an address belongs to no site.
-                    if (rule.url.trimmed().isEmpty() || !url.contains(rule.url.toLower()))
-                        continue;
-                    rec.ListStart = rule.ListStart;
-                    rec.ListEnd = rule.ListEnd;
-                    rec.VolumeStart = rule.VolumeStart;
-                    rec.VolumeEnd = rule.VolumeEnd;
-                    rec.ContentStart = rule.ContentStart;
-                    rec.ContentEnd = rule.ContentEnd;
-                    rec.NeedDelStr = rule.NeedDelStr;
-                    break;
-                }
-            }
+            core::ApplySiteSignToNovel(ctx_.arrays, rec);
             if (!core::InsertNovel(ctx_, rec, code) || !core::AddToBookcase(ctx_, code, rec))
                 return false;
             records.append(rec);

@@ -1,5 +1,7 @@
 #include "core/sitesigns.h"
 
+#include "core/novelrecord.h"
+
 #include "core/datafiles.h"
 #include "core/dbaccess.h"
 #include "core/messagexml.h"
@@ -72,20 +74,41 @@ bool LoadSiteSigns(RecordArrays& arrays, const QString& programFolder, QString& 
     return true;
 }
 
-void FindSiteSignForUrl(const RecordArrays& arrays, SiteSignRecord& rule, const QString& url)
+namespace {
+const SiteSignRecord* siteSignForUrl(const RecordArrays& arrays, const QString& url)
 {
     if (arrays.SiteSignsEmpty)
-        return;
+        return nullptr;
     const QString target = comparableContained(url);
     for (const SiteSignRecord& s : arrays.SiteSigns) {
-        if (siteAddressCore(s.url).isEmpty())
-            continue;
-        if (!target.contains(comparable(s.url)))
-            continue;
-        for (int pos = 2; pos < SiteSignRecord::FieldCount; ++pos)
-            rule.field(pos) = s.field(pos);
-        return;
+        if (!siteAddressCore(s.url).isEmpty() && target.contains(comparable(s.url)))
+            return &s;
     }
+    return nullptr;
+}
+} // namespace
+
+void FindSiteSignForUrl(const RecordArrays& arrays, SiteSignRecord& rule, const QString& url)
+{
+    if (const SiteSignRecord* s = siteSignForUrl(arrays, url)) {
+        for (int pos = 2; pos < SiteSignRecord::FieldCount; ++pos)
+            rule.field(pos) = s->field(pos);
+    }
+}
+
+bool ApplySiteSignToNovel(const RecordArrays& arrays, NovelRecord& novel)
+{
+    const SiteSignRecord* rule = siteSignForUrl(arrays, novel.ListUrl);
+    if (!rule)
+        return false;
+    novel.ListStart = rule->ListStart;
+    novel.ListEnd = rule->ListEnd;
+    novel.VolumeStart = rule->VolumeStart;
+    novel.VolumeEnd = rule->VolumeEnd;
+    novel.ContentStart = rule->ContentStart;
+    novel.ContentEnd = rule->ContentEnd;
+    novel.NeedDelStr = rule->NeedDelStr;
+    return true;
 }
 
 bool ApplySiteSign(RecordArrays& arrays, Database& db, const QString& siteAddress, const QString& NovelID)

@@ -7,6 +7,7 @@
 namespace core {
 
 class Database;
+struct NovelRecord;
 
 // Loads SiteSigns from `path`, or from programFolder's sitesign.xml when `path` is empty (`path` then receives that
 // name). A missing or empty file sets SiteSignsEmpty and keeps the array; a file that does not read as SiteSign
@@ -18,6 +19,10 @@ bool LoadSiteSigns(RecordArrays& arrays, const QString& programFolder, QString& 
 // https counting as http) into `rule`; rule sets without an address match nothing. `rule` is unchanged when none
 // matches.
 void FindSiteSignForUrl(const RecordArrays& arrays, SiteSignRecord& rule, const QString& url);
+
+// Copies the seven novel markers of the rule set FindSiteSignForUrl finds for the novel's contents address into the
+// record. False, and the record unchanged, when no rule set matches.
+bool ApplySiteSignToNovel(const RecordArrays& arrays, NovelRecord& novel);
 
 // Writes the seven novel markers of the rule set whose address equals `siteAddress` (letter case ignored, https
 // counting as http) into the novel's row, empty markers as Null. On the way every rule set address passed gets a

@@ -1,5 +1,7 @@
 #include "sites/directdownload.h"
 
+#include "core/sitesigns.h"
+
 #include "core/dbaccess.h"
 #include "core/novelrecord.h"
 #include "core/programcontext.h"
@@ -21,21 +23,7 @@ QString DirectDownload::CategoryCode() const
 
 void DirectDownload::ApplyRuleMarkers(core::NovelRecord& record) const
 {
-    if (ctx_.arrays.SiteSignsEmpty)
-        return;
-    const QString address = record.ListUrl.toLower();
-    for (const core::SiteSignRecord& rule : ctx_.arrays.SiteSigns) {
-        if (rule.url.isEmpty() || !address.contains(rule.url.toLower()))
-            continue;
-        record.ListStart = rule.ListStart;
-        record.ListEnd = rule.ListEnd;
-        record.VolumeStart = rule.VolumeStart;
-        record.VolumeEnd = rule.VolumeEnd;
-        record.ContentStart = rule.ContentStart;
-        record.ContentEnd = rule.ContentEnd;
-        record.NeedDelStr = rule.NeedDelStr;
-        return;
-    }
+    core::ApplySiteSignToNovel(ctx_.arrays, record);
 }
 
 int DirectDownload::Run(const QList<Choice>& chosen)
