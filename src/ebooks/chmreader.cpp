@@ -1,0 +1,183 @@
+#include "ebooks/chmreader.h"
+
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <chm_lib.h>
+
+namespace ebooks {
+
+namespace {
+
+// Entry names are stored as UTF-8; files made by older compilers may carry the ANSI code page instead.
+QString decodeName(const QByteArray& raw)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(raw);
+    if (!utf8.hasError())
+        return name;
+    return core::charset::fromGbk(raw);
+}
+
+struct ListContext
+{
+    QStringList* names;
+    QHash<QString, QByteArray>* raw;
+};
+
+int collectEntry(chmFile*, chmUnitInfo* ui, void* context)
+{
+    auto* list = static_cast<ListContext*>(context);
+    const QByteArray raw(ui->path);
+    // The help system's own objects: the system and topic tables, the full-text index, the storage sections.
+    if (raw.isEmpty() || raw.endsWith('/') || raw.startsWith("::") || raw.startsWith("/#") || raw.startsWith("/$"))
+        return CHM_ENUMERATOR_CONTINUE;
+    const QString name = decodeName(raw);
+    if (!list->raw->contains(name)) {
+        list->names->append(name);
+        list->raw->insert(name, raw);
+    }
+    return CHM_ENUMERATOR_CONTINUE;
+}
+
+bool insideFolder(const QString& path, const QString& folder)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    return !canonical.isEmpty() && !parent.isEmpty() &&
+           (parent == canonical || parent.startsWith(canonical + QLatin1Char('/')));
+}
+
+} // namespace
+
+ChmReader::~ChmReader()
+{
+    close();
+}
+
+void ChmReader::close()
+{
+    if (file_)
+        chm_close(file_);
+    file_ = nullptr;
+    names_.clear();
+    rawNames_.clear();
+}
+
+bool ChmReader::open(const QString& path)
+{
+    close();
+    error_.clear();
+    if (!QFileInfo(path).isFile()) {
+        error_ = QStringLiteral("无此文件");
+        return false;
+    }
+    file_ = chm_open(QFile::encodeName(path).constData());
+    if (!file_) {
+        error_ = QStringLiteral("不是可读的chm文件");
+        return false;
+    }
+    ListContext context{&names_, &rawNames_};
+    if (!chm_enumerate(file_, CHM_ENUMERATE_ALL, collectEntry, &context)) {
+        close();
+        error_ = QStringLiteral("chm文件的目录已损坏");
+        return false;
+    }
+    return true;
+}
+
+bool ChmReader::read(const QString& name, QByteArray& bytes) const
+{
+    bytes.clear();
+    if (!file_ || !rawNames_.contains(name))
+        return false;
+    chmUnitInfo ui;
+    if (chm_resolve_object(file_, rawNames_.value(name).constData(), &ui) != CHM_RESOLVE_SUCCESS)
+        return false;
+    if (ui.length > LONGUINT64(std::numeric_limits<int>::max()))
+        return false;
+    bytes.resize(qsizetype(ui.length));
+    if (ui.length == 0)
+        return true;
+    const LONGINT64 got =
+        chm_retrieve_object(file_, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0, LONGINT64(ui.length));
+    if (got != LONGINT64(ui.length)) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
+{
+    if (name.contains(QLatin1Char('\\')))
+        return QString();
+    QStringList parts;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            return QString();
+        for (const QChar c : part)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                return QString();
+        parts << part;
+    }
+    if (parts.isEmpty())
+        return QString();
+    QString base = QDir::cleanPath(folder);
+    return base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
+{
+    if (!file_) {
+        error_ = QStringLiteral("chm文件未打开");
+        return false;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        error_ = QStringLiteral("文件夹不存在：") + folder;
+        return false;
+    }
+    for (const QString& name : names_) {
+        const QString target = SafeEntryPath(folder, name);
+        if (target.isEmpty()) {
+            if (skipped)
+                skipped->append(name);
+            continue;
+        }
+        QByteArray bytes;
+        if (!read(name, bytes)) {
+            error_ = QStringLiteral("chm文件已损坏，无法读出：") + name;
+            return false;
+        }
+        const QString parent = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(parent) || !insideFolder(target, folder)) {
+            // A subfolder that cannot be made, or one that is a link to somewhere else.
+            if (skipped)
+                skipped->append(name);
+            continue;
+        }
+        QString why;
+        if (QFileInfo(target).isDir() || !core::WriteFileAtomically(bytes, target, &why)) {
+            error_ = QStringLiteral("无法写入文件：") + target + (why.isEmpty() ? QString() : QStringLiteral("，") + why);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped)
+{
+    ChmReader reader;
+    if (!reader.open(chmPath))
+        return reader.error();
+    if (!reader.extractAll(folder, skipped))
+        return reader.error();
+    return QString();
+}
+
+} // namespace ebooks

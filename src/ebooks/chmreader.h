@@ -1,0 +1,55 @@
+// Reads compiled HTML Help (.chm) files in process through chmlib: lists the file entries, reads one entry's bytes
+// and unpacks every entry into a folder. Entry names come from the file and are untrusted: an entry whose name would
+// lead out of the target folder is skipped, never written.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+struct chmFile;
+
+namespace ebooks {
+
+class ChmReader
+{
+public:
+    ChmReader() = default;
+    ~ChmReader();
+    ChmReader(const ChmReader&) = delete;
+    ChmReader& operator=(const ChmReader&) = delete;
+
+    // Opens the file and reads its directory. False (reason in error()) when the file is missing or is not a
+    // readable help file; a file cut short usually fails here or in read().
+    bool open(const QString& path);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    QString error() const { return error_; }
+
+    // The names of the content entries in archive order, as stored ("/List.htm", "/sub/1.htm"): files only, without
+    // the help system's own entries (names beginning "/#", "/$" or "::").
+    QStringList entries() const { return names_; }
+    // The whole entry. False when there is no such entry or its stored data cannot be read in full.
+    bool read(const QString& name, QByteArray& bytes) const;
+
+    // Unpacks every content entry into the existing folder, keeping the entries' subfolders. Entries whose names
+    // are unsafe (see SafeEntryPath) are skipped and named in *skipped. False (reason in error()) when an entry
+    // cannot be read or written: the help file is damaged or the folder is not writable; files written before stay.
+    bool extractAll(const QString& folder, QStringList* skipped = nullptr);
+
+    // The path inside folder that the entry name gives, or "" when it is unsafe: a component "." or "..", a "\"
+    // (read as a separator by the program's other readers), a NUL or control character, or no name at all.
+    static QString SafeEntryPath(const QString& folder, const QString& name);
+
+    // Opens and unpacks in one step; "" on success, else the reason.
+    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
+
+private:
+    chmFile* file_ = nullptr;
+    QString error_;
+    QStringList names_;
+    QHash<QString, QByteArray> rawNames_; // name -> bytes as stored, for lookups
+};
+
+} // namespace ebooks
