@@ -1,4 +1,6 @@
-// From the bytes of a 2,000-chapter contents page (GBK) to the list of new chapters, with 1,990 chapters stored.
+// From the bytes of a contents page (GBK) to the list of new chapters: 2,000 chapters with 1,990 stored, and a long
+// novel of 50,005 chapters with 50,000 stored. Also reports the longest stretch without a yield to the event loop
+// (the window's longest freeze during the detection).
 #include "core/dbaccess.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
@@ -7,6 +9,7 @@
 #include "update/novelupdater.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
@@ -34,18 +37,16 @@ public:
     void yieldEvents() override {}
 };
 
-constexpr int kChapters = 2000;
-constexpr int kStored = 1990;
 const QString kListUrl = QStringLiteral("http://www.novel.example/book/1234/index.html");
 
 // With `adScripts` every chapter link is followed by an inline script, as on pages that show an advert per line.
-QByteArray contentsPage(bool adScripts)
+QByteArray contentsPage(int chapters, bool adScripts)
 {
     QString page = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
                                   "<title>目录</title><script>var a=1;</script></head><body>"
                                   "<div class=nav><a href=/>首页</a><a href=/top.html>排行榜</a></div>"
                                   "<div id=\"list\"><dl>");
-    for (int i = 0; i < kChapters; ++i) {
+    for (int i = 0; i < chapters; ++i) {
         if (i % 200 == 0)
             page += QStringLiteral("<dt class=\"vcss\">第%1卷 风起云涌</dt>\n").arg(i / 200 + 1);
         page += QStringLiteral("<dd><a href=\"%1.html\" title=\"第%2章\">第%2章 山高水长，江湖路远</a></dd>\n")
@@ -60,6 +61,8 @@ QByteArray contentsPage(bool adScripts)
 
 void BM_ContentsPageToNewChapters(benchmark::State& st)
 {
+    const int chapters = int(st.range(0));
+    const int stored = int(st.range(1));
     QTemporaryDir dir;
     core::ProgramContext ctx(dir.path());
     {
@@ -74,7 +77,7 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
                                          "values('000001','测试小说',?,'<div id=\"list\">','</div>')"),
                           {kListUrl});
     core::InTransaction(ctx.DBConnection, [&] {
-        for (int i = 0; i < kStored; ++i)
+        for (int i = 0; i < stored; ++i)
             ctx.DBConnection.exec(QStringLiteral("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,"
                                                  "bIsRead,WordNums) values('000001',?,?,?,'0',3000)"),
                                   {QStringLiteral("第%1章").arg(i + 1),
@@ -87,25 +90,35 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     SilentView view;
     update::ChooseEveryChapter choice(view);
     update::NovelUpdater updater(ctx, arrays, state, nam, view, choice);
-    const QByteArray bytes = contentsPage(st.range(0) != 0);
+    const QByteArray bytes = contentsPage(chapters, st.range(2) != 0);
+    QElapsedTimer sinceYield;
+    qint64 longestGap = 0;
+    ctx.yieldHook = [&] { longestGap = qMax(longestGap, sinceYield.restart()); };
 
     qsizetype fresh = 0;
     for (auto _ : st) {
+        sinceYield.start();
         updater.LoadNovelRule(QStringLiteral("000001"));
         state.CurCharset = QStringLiteral("gbk");
         state.ListHtml = updater.DecodeHtml(bytes);
         updater.UpdateNovel(state.ListHtml, state.CurNovel.ListStart, state.CurNovel.ListEnd, update::FullUpdate);
+        longestGap = qMax(longestGap, sinceYield.elapsed());
         fresh = 0;
         for (qsizetype i = 0; i < state.LinkUrls.size(); ++i)
             if (!state.LinkUrls[i].isEmpty() && !state.LinkTitles[i].isEmpty())
                 ++fresh;
     }
-    if (fresh != kChapters - kStored)
+    if (fresh != chapters - stored)
         st.SkipWithError("wrong number of new chapters");
     st.counters["new"] = double(fresh);
     st.counters["bytes"] = double(bytes.size());
+    st.counters["longest_gap_ms"] = double(longestGap);
 }
-BENCHMARK(BM_ContentsPageToNewChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContentsPageToNewChapters)
+    ->Args({2000, 1990, 0})
+    ->Args({2000, 1990, 1})
+    ->Args({50005, 50000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
@@ -31,11 +32,19 @@ using update::ProgressPage;
 
 struct DownloadQueue::Slot
 {
+    QNetworkAccessManager* nam = nullptr;
     QPointer<QNetworkReply> reply;
     qsizetype entry = -1;
     QTimer timer;
-    bool timedOut = false;
     bool active = false;
+};
+
+// An answer (or a time-out) waiting to be handled; its slot has already gone on with the next chapter.
+struct DownloadQueue::Arrival
+{
+    QPointer<QNetworkReply> reply; // null after a time-out
+    qsizetype entry = -1;
+    qsizetype started = 0; // entries started when it arrived, for the progress figure
 };
 
 DownloadQueue::DownloadQueue(core::ProgramContext& ctx, update::UpdateState& state, ChapterContentStore& store,
@@ -43,6 +52,8 @@ DownloadQueue::DownloadQueue(core::ProgramContext& ctx, update::UpdateState& sta
                              update::ChapterListPane& list)
     : ctx_(ctx), state_(state), store_(store), http_(http), nam_(nam), view_(view), list_(list)
 {}
+
+DownloadQueue::~DownloadQueue() = default;
 
 void DownloadQueue::status(const QString& text)
 {
@@ -98,6 +109,25 @@ int DownloadQueue::listRowOf(qint64 id) const
     return -1;
 }
 
+QNetworkAccessManager& DownloadQueue::managerFor(int slot)
+{
+    // One manager opens at most six connections to a host; every six slots get a manager of their own, sharing the
+    // program's cookies, so each slot always has a request in flight.
+    constexpr int kConnectionsPerManager = 6;
+    const int index = slot / kConnectionsPerManager;
+    if (index == 0)
+        return nam_;
+    while (int(extraManagers_.size()) < index) {
+        auto extra = std::make_unique<QNetworkAccessManager>();
+        if (QNetworkCookieJar* jar = nam_.cookieJar()) {
+            extra->setCookieJar(jar);
+            jar->setParent(&nam_); // the program's manager keeps owning it
+        }
+        extraManagers_.push_back(std::move(extra));
+    }
+    return *extraManagers_[index - 1];
+}
+
 bool DownloadQueue::startSlot(Slot& slot, qsizetype entry)
 {
     // Blanks around an address are no part of it (a browser drops them too).
@@ -105,9 +135,8 @@ bool DownloadQueue::startSlot(Slot& slot, qsizetype entry)
     if (!update::HttpFetcher::isWebAddress(address))
         return false;
     slot.entry = entry;
-    slot.timedOut = false;
     slot.active = true;
-    slot.reply = nam_.get(update::HttpFetcher::buildRequest(QUrl(address), address));
+    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(QUrl(address), address));
     slot.timer.start();
     return true;
 }
@@ -126,24 +155,41 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     const int timeoutMs = qMax(1, update::settingNumber(ctx_.settings.NovelConnTimeOut, 30)) * 1000;
 
     QEventLoop wake;
-    QList<int> ready; // lanes whose reply arrived or whose time-out fired, in that order
+    QList<Arrival> arrived; // answers and time-outs, in the order they came
     std::vector<std::unique_ptr<Slot>> lanes;
-    for (int s = 0; s < int(qMin<qsizetype>(wanted, total)); ++s) {
-        lanes.push_back(std::make_unique<Slot>());
-        Slot& slot = *lanes.back();
-        slot.timer.setSingleShot(true);
-        slot.timer.setInterval(timeoutMs);
-        QObject::connect(&slot.timer, &QTimer::timeout, &wake, [&, s] {
-            lanes[s]->timedOut = true;
-            ready.append(s);
-            wake.quit();
-        });
-    }
     qsizetype next = 0;
     bool ended = false; // a request could not be made: the run ends, the rest keep their addresses
-    auto start = [&](int s) {
+
+    // A slot goes on with the next chapter the moment its answer arrives (or its time-out fires), so the network
+    // stays busy while the window thread stores what came.
+    std::function<void(int)> start;
+    auto release = [](QNetworkReply* r) {
+        if (!r)
+            return;
+        QObject::disconnect(r, nullptr, nullptr, nullptr);
+        if (r->isRunning())
+            r->abort();
+        r->deleteLater();
+    };
+    auto arrive = [&](int s, bool timedOut) {
         Slot& slot = *lanes[s];
+        slot.timer.stop();
+        Arrival a;
+        a.entry = slot.entry;
+        a.started = next;
+        if (timedOut)
+            release(slot.reply);
+        else
+            a.reply = slot.reply;
+        slot.reply = nullptr;
         slot.active = false;
+        arrived.append(a);
+        if (!state_.bIsStop && !ended)
+            start(s);
+        wake.quit();
+    };
+    start = [&](int s) {
+        Slot& slot = *lanes[s];
         while (next < total && queue[next].Url.isEmpty())
             ++next; // an entry without an address has nothing to fetch
         if (next >= total)
@@ -157,25 +203,22 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         QNetworkReply* reply = slot.reply;
         QObject::connect(reply, &QNetworkReply::finished, &wake, [&, s, reply] {
             Slot& sl = *lanes[s];
-            if (sl.reply != reply || !sl.active || sl.timedOut)
-                return;
-            sl.timer.stop();
-            ready.append(s);
-            wake.quit();
+            if (sl.reply == reply && sl.active)
+                arrive(s, false);
         });
     };
-    auto release = [](Slot& slot) {
-        slot.timer.stop();
-        if (QNetworkReply* r = slot.reply) {
-            QObject::disconnect(r, nullptr, nullptr, nullptr);
-            if (r->isRunning())
-                r->abort();
-            r->deleteLater();
-        }
-        slot.reply = nullptr;
-        slot.active = false;
-    };
 
+    for (int s = 0; s < int(qMin<qsizetype>(wanted, total)); ++s) {
+        lanes.push_back(std::make_unique<Slot>());
+        Slot& slot = *lanes.back();
+        slot.nam = &managerFor(s);
+        slot.timer.setSingleShot(true);
+        slot.timer.setInterval(timeoutMs);
+        QObject::connect(&slot.timer, &QTimer::timeout, &wake, [&, s] {
+            if (lanes[s]->active)
+                arrive(s, true);
+        });
+    }
     for (int s = 0; s < int(lanes.size()) && !ended; ++s)
         start(s);
 
@@ -192,32 +235,36 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             break;
         busy.start();
         // One response per turn, so the window runs between any two of them.
-        if (!ready.isEmpty() && !state_.bIsStop && !ended) {
-            const int s = ready.takeFirst();
-            Slot& slot = *lanes[s];
-            const qsizetype e = slot.entry;
-            if (slot.timedOut) {
+        if (!arrived.isEmpty()) {
+            const Arrival a = arrived.takeFirst();
+            if (!a.reply) {
                 state_.bIsGetFail = true;
-                ProgressPage::mark(state_, view_, queue[e].ViewIndex, ProgressPage::failedText());
+                ProgressPage::mark(state_, view_, queue[a.entry].ViewIndex, ProgressPage::failedText());
             } else {
-                handleResponse(slot.reply, e, next);
+                handleResponse(a.reply, a.entry, a.started);
             }
-            queue[e].Url.clear();
-            release(slot);
-            if (!state_.bIsStop)
-                start(s);
+            queue[a.entry].Url.clear();
+            release(a.reply);
             longestTurnMs_ = qMax(longestTurnMs_, busy.restart());
         }
+        if (state_.bIsStop)
+            break;
         bool anyActive = false;
         for (const auto& slot : lanes)
             anyActive = anyActive || slot->active;
-        if (!anyActive || state_.bIsStop)
+        if (!anyActive && arrived.isEmpty())
             break;
-        if (ready.isEmpty())
+        if (arrived.isEmpty())
             wake.exec();
     }
-    for (auto& slot : lanes)
-        release(*slot);
+    for (auto& slot : lanes) {
+        slot->timer.stop();
+        release(slot->reply);
+        slot->active = false;
+    }
+    // Answers that came but were not handled (Stop) are dropped unread; their chapters keep their addresses.
+    for (const Arrival& a : std::as_const(arrived))
+        release(a.reply);
 }
 
 void DownloadQueue::handleResponse(QNetworkReply* reply, qsizetype entry, qint64 started)

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -36,6 +38,7 @@ public:
     DownloadQueue(core::ProgramContext& ctx, update::UpdateState& state, ChapterContentStore& store,
                   update::HttpFetcher& http, QNetworkAccessManager& nam, update::MainWindowView& view,
                   update::ChapterListPane& list);
+    ~DownloadQueue();
 
     // Shows the new-chapter popup; installed by the window.
     std::function<void()> showNewChapterMessage;
@@ -61,6 +64,8 @@ public:
 
 private:
     struct Slot;
+    struct Arrival;
+    QNetworkAccessManager& managerFor(int slot);
     bool startSlot(Slot& slot, qsizetype entry);
     void handleResponse(QNetworkReply* reply, qsizetype entry, qint64 started);
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
@@ -80,6 +85,7 @@ private:
     QString novelId_;
     qint64 longestTurnMs_ = 0;
     QSet<qint64> stored_;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> extraManagers_;
 };
 
 } // namespace download

@@ -4,8 +4,40 @@ namespace mainwindow {
 
 BookListModel::BookListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+void BookListModel::setDeferChanges(bool defer)
+{
+    defer_ = defer;
+    if (!defer)
+        flushChanges();
+}
+
+void BookListModel::changed(int position, int firstColumn, int lastColumn)
+{
+    if (!defer_) {
+        emit dataChanged(index(position - 1, firstColumn), index(position - 1, lastColumn));
+        return;
+    }
+    const bool first = dirtyFirst_ == 0;
+    dirtyFirst_ = first ? position : qMin(dirtyFirst_, position);
+    dirtyLast_ = first ? position : qMax(dirtyLast_, position);
+    if (first)
+        emit changesPending();
+}
+
+void BookListModel::flushChanges()
+{
+    if (dirtyFirst_ == 0)
+        return;
+    const int first = dirtyFirst_;
+    const int last = qMin(dirtyLast_, count());
+    dirtyFirst_ = dirtyLast_ = 0;
+    if (first <= last)
+        emit dataChanged(index(first - 1, 0), index(last - 1, columnCount() - 1));
+}
+
 void BookListModel::setRows(std::vector<ListRow> rows)
 {
+    dirtyFirst_ = dirtyLast_ = 0; // every row is new to the views
     beginResetModel();
     rows_ = std::move(rows);
     endResetModel();
@@ -13,6 +45,7 @@ void BookListModel::setRows(std::vector<ListRow> rows)
 
 void BookListModel::setColumns(std::vector<ListColumn> columns)
 {
+    dirtyFirst_ = dirtyLast_ = 0;
     beginResetModel();
     rows_.clear();
     columns_ = std::move(columns);
@@ -36,7 +69,7 @@ void BookListModel::setPicture(int position, const QString& picture)
     if (position < 1 || position > count())
         return;
     rows_[position - 1].picture = picture;
-    emit dataChanged(index(position - 1, 0), index(position - 1, 0));
+    changed(position, 0, 0);
 }
 
 void BookListModel::setBold(int position, bool bold)
@@ -44,7 +77,7 @@ void BookListModel::setBold(int position, bool bold)
     if (position < 1 || position > count())
         return;
     rows_[position - 1].bold = bold;
-    emit dataChanged(index(position - 1, 0), index(position - 1, columnCount() - 1));
+    changed(position, 0, columnCount() - 1);
 }
 
 void BookListModel::setCell(int position, int column, const QString& text)
@@ -52,12 +85,13 @@ void BookListModel::setCell(int position, int column, const QString& text)
     if (position < 1 || position > count() || column < 2 || column > 6)
         return;
     rows_[position - 1].cells[column - 2] = text;
-    emit dataChanged(index(position - 1, column - 1), index(position - 1, column - 1));
+    changed(position, column - 1, column - 1);
 }
 
 void BookListModel::insertListRow(int position, ListRow row)
 {
     position = qBound(1, position, count() + 1);
+    flushChanges(); // the pending positions are those before the insert
     beginInsertRows(QModelIndex(), position - 1, position - 1);
     rows_.insert(rows_.begin() + (position - 1), std::move(row));
     endInsertRows();
@@ -67,6 +101,7 @@ void BookListModel::removeListRow(int position)
 {
     if (position < 1 || position > count())
         return;
+    flushChanges();
     beginRemoveRows(QModelIndex(), position - 1, position - 1);
     rows_.erase(rows_.begin() + (position - 1));
     endRemoveRows();

@@ -49,6 +49,10 @@ public:
     // Inserts before the position (count() + 1 appends); removes the row at the position.
     void insertListRow(int position, ListRow row);
     void removeListRow(int position);
+    // While deferred, changes of rows' contents (not insertions and removals) are told to the views only by
+    // flushChanges, as one change over the rows touched; changesPending says that there are some.
+    void setDeferChanges(bool defer);
+    void flushChanges();
     // Position of the first row with this key, 0 when none.
     int positionOfKey(const QString& key) const;
 
@@ -60,10 +64,16 @@ public:
 
 signals:
     void columnsReset();
+    void changesPending();
 
 private:
+    void changed(int position, int firstColumn, int lastColumn);
+
     std::vector<ListColumn> columns_;
     std::vector<ListRow> rows_;
+    bool defer_ = false;
+    int dirtyFirst_ = 0; // positions of the rows changed since the last flush (0: none)
+    int dirtyLast_ = 0;
 };
 
 } // namespace mainwindow

@@ -2,6 +2,7 @@
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "mainwindow/eventloopprobe.h"
 #include "mainwindow/handoff.h"
 #include "mainwindow/instanceguard.h"
 #include "mainwindow/startup.h"
@@ -10,6 +11,7 @@
 #include "mainwindow/ui/messageboxsink.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QNetworkProxyFactory>
 #include <unistd.h>
 
@@ -40,7 +42,16 @@ int main(int argc, char** argv)
     core::ProgramContext ctx(folder);
     mainwindow::MessageBoxSink sink(ctx.ProductName);
     ctx.setMessageSink(&sink);
-    ctx.yieldHook = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); };
+    // The engines yield once per link, row or chapter of their long loops. A turn of the event loop costs more than
+    // most such steps, and nothing needs one more often than every few milliseconds, so closer yields pass.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    ctx.yieldHook = [&sinceTurn] {
+        if (sinceTurn.elapsed() < 8)
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        sinceTurn.restart();
+    };
     core::Registry registry;
     if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) != mainwindow::Startup::Result::Ok)
         return 1;
@@ -51,5 +62,6 @@ int main(int argc, char** argv)
     window.chrome()->listen(guard);
     window.Form_Load();
     window.show();
+    mainwindow::EventLoopProbe::startFromEnvironment(&window);
     return app.exec();
 }

@@ -34,8 +34,11 @@ QString ProgressPage::build(const QString& model, const QString& novelName, cons
 
 void ProgressPage::markText(QString& html, qint64 n, const QString& stateText)
 {
-    const QString cell = QStringLiteral("downloadview") + QString::number(n);
-    html.replace(cell + QStringLiteral("></td>"), cell + QLatin1Char('>') + stateText + QStringLiteral("</td>"));
+    // Ids are unique and a marked cell no longer matches, so one search and an insert do (no copy of the page).
+    const QString waiting = QStringLiteral("downloadview") + QString::number(n) + QStringLiteral("></td>");
+    const qsizetype at = html.indexOf(waiting);
+    if (at >= 0)
+        html.insert(at + waiting.size() - 5, stateText);
 }
 
 void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)

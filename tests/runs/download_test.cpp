@@ -2,6 +2,8 @@
 // chapter, the busy guard and a very long queue.
 #include "runsfixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -64,6 +66,62 @@ TEST_F(DownloadRunTest, ParallelSlotsStoreAWholeNovelAndALaterUpdateOnlyTheNewCh
     EXPECT_EQ(server.requests().size() - before, 6); // the contents page and the five chapters
     expectStored("000001", site);
     EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000001/List.htm")).contains("第305章"));
+}
+
+TEST_F(DownloadRunTest, EightSlotsHaveEightRequestsInFlight)
+{
+    ctx->settings.MultGetNums = "8";
+    const QList<SiteChapter> site = chaptersOf("/n2", 1, 24);
+    serve("/n2", site);
+    for (const SiteChapter& c : site) {
+        testsupport::FixtureResponse r;
+        r.body = chapterPage(c.title);
+        r.contentType = "text/html; charset=utf-8";
+        r.delayMs = 200;
+        server.add(c.path, r);
+    }
+    addNovel("000002", url("/n2/list.htm"));
+    int most = 0;
+    onYield = [&] { most = qMax(most, server.openConnections()); };
+    update("000002");
+    onYield = nullptr;
+    EXPECT_EQ(most, 8); // one network manager alone would stop at six connections to the site
+    expectStored("000002", site);
+}
+
+TEST_F(DownloadRunTest, ASlotSendsItsNextRequestBeforeTheAnswerIsStored)
+{
+    ctx->settings.MultGetNums = "2";
+    const QList<SiteChapter> site = chaptersOf("/n5", 1, 6);
+    serve("/n5", site);
+    addNovel("000005", url("/n5/list.htm"));
+    auto chapterRequests = [&] {
+        int n = 0;
+        for (const auto& r : server.requests())
+            n += r.target.startsWith("/n5/c");
+        return n;
+    };
+    bool looked = false;
+    bool thirdSent = false;
+    view.onStatus = [&](int panel, const QString& text) {
+        if (panel != 1 || looked || !text.startsWith("处理章节"))
+            return;
+        looked = true;
+        // The first answer is being handled: its slot has already asked for the third chapter.
+        QElapsedTimer clock;
+        clock.start();
+        while (chapterRequests() < 3 && clock.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        thirdSent = chapterRequests() >= 3;
+    };
+    update("000005");
+    view.onStatus = nullptr;
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(thirdSent);
+    // The figure still counts the chapters started when the answer came (two of six).
+    EXPECT_TRUE(view.statuses.contains("处理章节\"第1章\"中，总进度:16.67%") ||
+                view.statuses.contains("处理章节\"第2章\"中，总进度:16.67%"));
+    expectStored("000005", site);
 }
 
 TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)

@@ -25,6 +25,8 @@ public:
         if (panel == 1)
             statuses << text;
         panels[panel] = text;
+        if (onStatus)
+            onStatus(panel, text);
     }
     QString statusText(int panel) const override { return panels.value(panel); }
     QString selectedNodeKey() const override { return selectedKey; }
@@ -48,6 +50,7 @@ public:
     void setElementInnerHtml(const QString& id, const QString& html) override { cells[id] = html; }
     void yieldEvents() override {}
 
+    std::function<void(int, const QString&)> onStatus;
     QStringList statuses;
     QMap<int, QString> panels;
     QString selectedKey;

@@ -9,22 +9,67 @@ namespace core::charset {
 
 namespace {
 
-// One conversion descriptor for the duration of one call.
+// Conversion descriptors are opened once per thread and pair of charsets and reused: opening one makes glibc load
+// and unload the charset's module, which costs more than decoding a chapter. Each use starts from the initial
+// shift state.
 class Converter
 {
 public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~Converter()
+    Converter(const char* to, const char* from) : cd_(lookup(to, from, owned_))
     {
         if (valid())
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+    ~Converter()
+    {
+        if (owned_ && valid())
             iconv_close(cd_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool valid() const { return cd_ != invalid(); }
     iconv_t get() const { return cd_; }
 
 private:
+    static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+
+    struct Cache
+    {
+        struct Entry
+        {
+            QByteArray key;
+            iconv_t cd;
+        };
+        std::vector<Entry> entries;
+        ~Cache()
+        {
+            for (const Entry& e : entries)
+                if (e.cd != invalid())
+                    iconv_close(e.cd);
+        }
+    };
+
+    // Pages name charsets freely; past this many pairs a descriptor lives for one call only.
+    static constexpr std::size_t kCacheSize = 32;
+
+    static iconv_t lookup(const char* to, const char* from, bool& owned)
+    {
+        thread_local Cache cache;
+        QByteArray key(to);
+        key += '\0';
+        key += from;
+        for (const Cache::Entry& e : cache.entries)
+            if (e.key == key)
+                return e.cd;
+        // Names that iconv does not know are remembered too, so asking again costs nothing.
+        const iconv_t cd = iconv_open(to, from);
+        owned = cache.entries.size() >= kCacheSize;
+        if (!owned)
+            cache.entries.push_back({key, cd});
+        return cd;
+    }
+
+    bool owned_ = false;
     iconv_t cd_;
 };
 

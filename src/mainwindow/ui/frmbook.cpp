@@ -94,8 +94,11 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
 
     connect(&book_.commands(), &CommandTable::changed, this, &frmBook::syncCommand);
     connect(&book_, &BookWindow::captionChanged, this, &QWidget::setWindowTitle);
-    connect(&book_, &BookWindow::statusTextChanged, this,
-            [this](int panel, const QString& text) { panels[panel - 1]->setText(text); });
+    connect(&book_, &BookWindow::statusTextChanged, this, [this](int panel, const QString&) {
+        pacer_.post(PacedStatus + panel, [this, panel] { panels[panel - 1]->setText(book_.statusText(panel)); });
+    });
+    connect(&book_.list(), &BookListModel::changesPending, this,
+            [this] { pacer_.post(PacedList, [this] { book_.list().flushChanges(); }); });
     // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
     connect(
         &book_, &BookWindow::navigate, this, [this](const QUrl& url) { Web1->load(url); }, Qt::QueuedConnection);
@@ -723,10 +726,41 @@ void frmBook::Form_Activate()
     }
     if (ctx_.settings.bIsAutoMin == QLatin1String("1"))
         showMinimized();
-    if (ctx_.settings.bIsAutoAllReNew == QLatin1String("1")) {
-        if (QAction* a = command(QStringLiteral("mnuAllReNew")); a && a->isEnabled())
-            a->trigger();
+    if (ctx_.settings.bIsAutoAllReNew == QLatin1String("1"))
+        afterFirstPaint([this] {
+            if (QAction* a = command(QStringLiteral("mnuAllReNew")); a && a->isEnabled())
+                a->trigger();
+        });
+}
+
+void frmBook::afterFirstPaint(std::function<void()> step)
+{
+    // A window that never paints (minimised at once) still gets its step, a moment later.
+    constexpr int kUnpaintedMs = 1000;
+    if (painted_) {
+        QTimer::singleShot(0, this, std::move(step));
+        return;
     }
+    afterPaint_.push_back(std::move(step));
+    QTimer::singleShot(kUnpaintedMs, this, [this] { runAfterPaint(); });
+}
+
+void frmBook::runAfterPaint()
+{
+    auto steps = std::move(afterPaint_);
+    afterPaint_.clear();
+    for (auto& step : steps)
+        step();
+}
+
+void frmBook::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    if (painted_)
+        return;
+    painted_ = true;
+    // The first frame goes to the screen when this paint returns; the steps waiting for it run after that.
+    QTimer::singleShot(0, this, [this] { runAfterPaint(); });
 }
 
 void frmBook::closeEvent(QCloseEvent* event)
@@ -893,6 +927,12 @@ void frmBook::ShowHtml(const QString& html)
     wait.exec();
 }
 
+void frmBook::setRunDisplay(bool running)
+{
+    book_.list().setDeferChanges(running);
+    pacer_.setActive(running);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Events
 
@@ -916,7 +956,7 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
 {
     if (panel != 1)
         return;
-    if (panels[0]->text().contains(QStringLiteral("双击此处进入下载地址"))) {
+    if (book_.statusText(1).contains(QStringLiteral("双击此处进入下载地址"))) {
         if (QAction* a = command(QStringLiteral("mnuNews")); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {

@@ -4,10 +4,14 @@
 #pragma once
 
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/displaypacer.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
+#include <vector>
 
 class QLabel;
 class QMenu;
@@ -55,6 +59,11 @@ public:
     bool isFullScreenLayout() const;
     // Shows a generated page in the pane (through a file, so pages of any size show).
     void ShowHtml(const QString& html);
+    // While a run goes on, what it shows (status texts, list contents, progress cells) reaches the screen in
+    // batches a few times a second; at its end everything pending shows at once.
+    void setRunDisplay(bool running);
+    DisplayPacer& pacer() { return pacer_; }
+    enum PacedKind { PacedStatus = 0, PacedList = 10, PacedProgressCells = 11 };
     // The command line handed to the first activation.
     void setCommandLine(const QStringList& arguments) { arguments_ = arguments; }
 
@@ -78,6 +87,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +105,9 @@ private:
     void applyBars();
     void toggleBar(const QString& menuName, const QString& settingKey);
     void Form_Activate();
+    // Runs a start-up step once the window's first frame is on screen, so the window shows before work begins.
+    void afterFirstPaint(std::function<void()> step);
+    void runAfterPaint();
     void onTreeCurrentChanged(const QModelIndex& current);
     void applyListColumns();
     void onPaneKey(int key, int shift, bool pageHandlesKeys);
@@ -105,6 +118,7 @@ private:
     core::ProgramContext& ctx_;
     core::Registry& registry_;
     BookWindow book_;
+    DisplayPacer pacer_;
     PanePage* page_ = nullptr;
     RunJoin* runs_ = nullptr;
     QObject* library_ = nullptr; // the library's join, when that subsystem is built
@@ -119,6 +133,8 @@ private:
     core::widgets::TrayIcon* tray_ = nullptr;
     QStringList arguments_;
     bool activated_ = false;
+    bool painted_ = false;
+    std::vector<std::function<void()>> afterPaint_;
     bool listWasHidden_ = false;
     int listHeight_ = 0;
     bool syncingTree_ = false;

@@ -10,6 +10,7 @@
 #include "update/novelupdater.h"
 #include "update/partialupdates.h"
 #include "update/poweroff.h"
+#include "update/progresspage.h"
 #include "update/runservices.h"
 #include "update/updaterunner.h"
 #include "update/updatestate.h"
@@ -195,6 +196,7 @@ void RunJoin::showRunning(bool running)
         all->setVisible(!running);
     if (QAction* stop = window_.command(QStringLiteral("Toolbar1.Stop")))
         stop->setVisible(running);
+    window_.setRunDisplay(running);
 }
 
 void RunJoin::EnableButton()
@@ -207,6 +209,8 @@ void RunJoin::ShowHtml(const QString& html)
     const qsizetype open = html.indexOf(QStringLiteral("<title>"), 0, Qt::CaseInsensitive);
     const qsizetype close = html.indexOf(QStringLiteral("</title>"), 0, Qt::CaseInsensitive);
     shownTitle_ = open >= 0 && close > open ? html.mid(open + 7, close - open - 7) : QString();
+    // Cells still waiting belong to the page being replaced (the progress page's text already holds them).
+    pendingCells_.clear();
     window_.ShowHtml(html);
 }
 
@@ -223,11 +227,27 @@ bool RunJoin::isShowingPage(const QString& title) const
 
 void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
 {
-    const QString id = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{elementId}).toJson());
-    const QString text = QString::fromUtf8(QJsonDocument::fromVariant(QVariantList{html}).toJson());
-    window_.Web1->page()->runJavaScript(QStringLiteral("(function(){var e=document.getElementById(%1[0]);"
-                                                       "if(e)e.innerHTML=%2[0];})();")
-                                            .arg(id, text));
+    // Cells marked close together go to the page in one script: one layout and one frame for the batch.
+    const bool first = pendingCells_.isEmpty();
+    pendingCells_.append(elementId);
+    pendingCells_.append(html);
+    if (first)
+        window_.pacer().post(frmBook::PacedProgressCells, [this] { flushCells(); });
+}
+
+void RunJoin::flushCells()
+{
+    // The user may have left the progress page meanwhile; its text holds the cells anyway.
+    if (pendingCells_.isEmpty() || !isShowingPage(update::ProgressPage::title())) {
+        pendingCells_.clear();
+        return;
+    }
+    const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
+    pendingCells_.clear();
+    window_.Web1->page()->runJavaScript(
+        QStringLiteral("(function(d){for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);"
+                       "if(e)e.innerHTML=d[i+1];}})(%1);")
+            .arg(data));
 }
 
 void RunJoin::yieldEvents()

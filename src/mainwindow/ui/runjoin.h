@@ -81,6 +81,7 @@ public:
 
 private:
     class Editor;
+    void flushCells();
 
     frmBook& window_;
     BookWindow& book_;
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<update::ChapterSync> sync_;
     std::unique_ptr<update::PartialUpdates> partial_;
     QString shownTitle_;
+    QStringList pendingCells_; // element id, inner HTML, ... for the progress page on screen
 };
 
 } // namespace mainwindow

@@ -5,6 +5,7 @@
 #include "support/fixtureserver.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -14,31 +15,39 @@ using testsupport::LibraryFixture;
 
 class UpdateRun : public LibraryFixture
 {
+protected:
+    // A novel of `chapters` chapters "第N章 <title>" under `folder` on the site, in the library as `id`.
+    void addSiteNovel(const QString& folder, const QString& id, const QString& name, int chapters, const QString& title)
+    {
+        QString contents = QStringLiteral("<html><head><title>目录</title></head><body><!--LIST START--><ul>");
+        for (int i = 1; i <= chapters; ++i) {
+            const QString path = folder + QStringLiteral("/c%1.htm").arg(i);
+            contents += QStringLiteral("<li><a href=\"%1\">第%2章 %3</a></li>").arg(path).arg(i).arg(title);
+            server.addBytes(path,
+                            QStringLiteral("<html><head><title>第%1章</title></head><body><div id=content>"
+                                           "第%1章的正文：秦羽站在山顶，望着远方连绵的群山。</div></body></html>")
+                                .arg(i)
+                                .toUtf8(),
+                            "text/html; charset=utf-8");
+        }
+        contents += QStringLiteral("</ul><!--LIST END--></body></html>");
+        server.addBytes(folder + QLatin1Char('/'), contents.toUtf8(), "text/html; charset=utf-8");
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
+                                     {id, name, server.url(folder + QLatin1Char('/'))}));
+        ctx->settings.NovelConnTimeOut = "5";
+        ctx->settings.bIsNovelPicDown = "0";
+    }
+
+    testsupport::FixtureServer server;
 };
 
 TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
 {
-    testsupport::FixtureServer server;
-    QString contents = QStringLiteral("<html><head><title>目录</title></head><body><!--LIST START--><ul>");
-    for (int i = 1; i <= 3; ++i) {
-        contents += QStringLiteral("<li><a href=\"/n1/c%1.htm\">第%1章 出山</a></li>").arg(i);
-        server.addBytes(QStringLiteral("/n1/c%1.htm").arg(i),
-                        QStringLiteral("<html><head><title>第%1章</title></head><body><div id=content>"
-                                       "第%1章的正文：秦羽站在山顶，望着远方连绵的群山。</div></body></html>")
-                            .arg(i)
-                            .toUtf8(),
-                        "text/html; charset=utf-8");
-    }
-    contents += QStringLiteral("</ul><!--LIST END--></body></html>");
-    server.addBytes(QStringLiteral("/n1/"), contents.toUtf8(), "text/html; charset=utf-8");
-    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
-                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
-                                 "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000001', '星辰变', ?, "
-                                 "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
-                                 {server.url("/n1/")}));
-    ctx->settings.NovelConnTimeOut = "5";
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
     ctx->settings.DelayTime = "0";
-    ctx->settings.bIsNovelPicDown = "0";
 
     frmBook form(*ctx, *registry);
     form.Form_Load();
@@ -70,4 +79,37 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.book().ListView1_ItemClick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 15000));
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(2)"));
+}
+
+TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
+{
+    addSiteNovel("/n2", "000002", QStringLiteral("远行记"), 40, QStringLiteral("远行"));
+    ctx->settings.MultGetNums = "8";
+
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    form.command("Toolbar1.AllReNew")->trigger();
+
+    // The cells of the page on screen were marked in batches; once the run has ended every one shows its end.
+    int done = -1;
+    auto countDone = [&] {
+        form.Web1->page()->runJavaScript(
+            QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('td[id^=downloadview]'),"
+                           "function(e){return e.innerHTML=='下载成功';}).length"),
+            [&](const QVariant& v) { done = v.toInt(); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            countDone();
+            QTest::qWait(50);
+            return done == 40;
+        },
+        10000))
+        << done;
+    // The status bar shows the run's last text, and the novel's node its forty unread chapters.
+    EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有40个新章节"));
+    EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));
+    EXPECT_EQ(form.book().tree().node(form.book().tree().indexOfKey("栏目000002")).text, QStringLiteral("远行记(40)"));
 }
