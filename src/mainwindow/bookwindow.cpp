@@ -634,8 +634,11 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
         return true;
     }
     if (base.startsWith(QLatin1String("vol")) && volumeText && !core::FileExists(path) && !address.hasFragment()) {
-        if (ctx.messageSink && ctx.messageSink->ask(QStringLiteral("分卷阅读页尚未生成，是否现在生成？")))
+        if (ctx.messageSink && ctx.messageSink->ask(QStringLiteral("分卷阅读页尚未生成，是否现在生成？"))) {
             volumeText();
+            if (core::FileExists(path))
+                emit navigate(address); // the page the link asked for, now made
+        }
         return true;
     }
     return false;

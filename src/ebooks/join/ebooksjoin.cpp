@@ -1,11 +1,21 @@
 #include "ebooks/join/ebooksjoin.h"
 
 #include "core/dbaccess.h"
+#include "core/fileroutines.h"
 #include "core/messagesink.h"
+#include "core/novelqueries.h"
+#include "core/novelrecord.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "ebooks/bookcase.h"
+#include "ebooks/novelchm.h"
 #include "ebooks/textbookmaker.h"
 #include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmchm.h"
+#include "ebooks/ui/frmchmcollection.h"
+#include "ebooks/volumepages.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QApplication>
@@ -19,10 +29,32 @@ const QStringList kBuildCommands = {QStringLiteral("mnuBook"), QStringLiteral("m
                                     QStringLiteral("mnuBookMore"), QStringLiteral("mnuBackUp")};
 } // namespace
 
-EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window,
-                       const std::function<void(const QString&, std::function<void()>)>& join)
+EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join,
+                       const AddCommand& addCommand)
     : QObject(window), ctx_(ctx), book_(book), window_(window)
 {
+    if (addCommand) {
+        const QString batch = QStringLiteral("extBookBatch");
+        addCommand(batch, QStringLiteral("extBooks"), QStringLiteral("制作电子书合集"));
+        addCommand(batch, QStringLiteral("extVolumeFileGen"), QStringLiteral("生成分卷阅读页"));
+        addCommand(batch, QStringLiteral("extListFileGen"), QStringLiteral("重新生成目录页"));
+    }
+    // Every entry of a command, the toolbars' included, in one place.
+    const std::pair<const char*, void (EbooksJoin::*)()> commands[] = {
+        {"mnuBook", &EbooksJoin::mnuBook_Click},
+        {"extBooks", &EbooksJoin::extBooks_Click},
+        {"mnuVolumeText", &EbooksJoin::mnuVolumeText_Click},
+        {"tbrWeb.menu.VolumeGen", &EbooksJoin::mnuVolumeText_Click},
+        {"extVolumeFileGen", &EbooksJoin::extVolumeFileGen_Click},
+        {"mnuListAgain", &EbooksJoin::mnuListAgain_Click},
+        {"tbrWeb.ListHtm", &EbooksJoin::mnuListAgain_Click},
+        {"tbrWeb.menu.ListPage", &EbooksJoin::mnuListAgain_Click},
+        {"extListFileGen", &EbooksJoin::extListFileGen_Click},
+    };
+    for (const auto& [name, handler] : commands)
+        join(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
+    // A "[分卷阅读]" link of a contents page whose page is not made yet offers to make them.
+    book_.volumeText = [this] { mnuVolumeText_Click(); };
     join(QStringLiteral("mnuMyBooks"), [this] { mnuMyBooks_Click(); });
     join(QStringLiteral("mnuBookTxt"), [this] { mnuBookTxt_Click(); });
     join(QStringLiteral("mnuBookDoc"), [this] { mnuBookDoc_Click(); });
@@ -161,6 +193,184 @@ void EbooksJoin::mnuVolText2_Click()
         ctx_.messageSink->ask(QStringLiteral("相应各分卷txt文件制作完成，已存入到\"") + folder +
                               QStringLiteral("\"目录下，是否打开此目录")))
         ctx_.shellOpen(folder);
+}
+
+QStringList EbooksJoin::selectedNovels() const
+{
+    QStringList ids;
+    for (int p = 1; p <= book_.list().count(); ++p) {
+        const QString key = book_.list().row(p).key;
+        if (book_.isRowSelected(p) && key.startsWith(kNovelKey) && key.size() > 2)
+            ids << key.mid(2);
+    }
+    return ids;
+}
+
+void EbooksJoin::mnuBook_Click()
+{
+    if (book_.bIsMakeBook)
+        return;
+    book_.bIsStop = false;
+    const QString novelId = PrepareEbook();
+    if (novelId.isEmpty())
+        return;
+    auto end = [this] {
+        book_.bIsMakeBook = false;
+        EndEbook();
+    };
+    const bool unreadOnly = ctx_.settings.bIsNotReadChm == QLatin1String("1");
+    bool ok = false;
+    if (NovelChm::Chapters(ctx_, novelId, unreadOnly, &ok).isEmpty()) {
+        end();
+        if (ok)
+            ctx_.message(unreadOnly ? QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节")
+                                    : QStringLiteral("没有章节"));
+        return;
+    }
+    QString folder = ctx_.settings.NovelChmPath;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (folder.isEmpty())
+        folder = ctx_.theDir + QStringLiteral("chm");
+    if (!core::FolderExists(folder)) {
+        end();
+        ctx_.message(QStringLiteral("电子书输出目录不存在，请在设置中重新设定电子书输出目录"));
+        return;
+    }
+    core::NovelRecord rec;
+    core::LoadNovelRecord(ctx_, novelId, rec);
+    const QString output = ChmBuild::OutputFile(core::widgets::AddBackslash(folder), rec.NovelName);
+    ctx_.CurrentNovelID = novelId;
+    if (ctx_.settings.bIsChmDefine == QLatin1String("1")) {
+        QApplication::restoreOverrideCursor();
+        {
+            frmChm editor(ctx_, window_);
+            editor.exec();
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (ctx_.bIsCancel) {
+            end();
+            return;
+        }
+    }
+    const QString code = GetSelectedCategoryCode();
+    NovelChm builder(
+        ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
+    const ChmBuild::Outcome outcome =
+        builder.BuildChm(novelId, rec.NovelName, rec.Author, rec.Brief, output, rec.BookImg);
+    end();
+    if (outcome != ChmBuild::Outcome::Done)
+        return;
+    Bookcase(ctx_).AddEbookRow(rec.NovelName, code, rec.Author, output);
+    ctx_.shellOpen(output);
+}
+
+void EbooksJoin::extBooks_Click()
+{
+    if (book_.list().count() == 0 || book_.bIsMakeBook)
+        return;
+    const QString key = book_.tree().selectedKey();
+    QString prefill = QStringLiteral("小说合集");
+    if (key.startsWith(kNovelKey) && key.size() > 2)
+        prefill = core::GetNovelName(ctx_, key.mid(2)) + QStringLiteral("合集");
+    else if (key.size() > 2)
+        prefill = book_.tree().node(book_.tree().selected()).text + QStringLiteral("合集");
+    frmChmCollection dialog(ctx_, prefill, selectedNovels(), book_.list().count(), window_);
+    dialog.setBuilding = [this](bool building) {
+        book_.bIsMakeBook = building;
+        if (building)
+            book_.bIsStop = false;
+        for (const QString& name : kBuildCommands)
+            book_.commands().setEnabled(name, !building);
+        if (!building)
+            book_.EnableButton();
+    };
+    dialog.stopRequested = [this] { return book_.bIsStop; };
+    dialog.exec();
+}
+
+void EbooksJoin::asVolumeRun(const std::function<void()>& work)
+{
+    const QStringList deleteCommands = {QStringLiteral("extTitleDel"), QStringLiteral("mnuDelete"),
+                                        QStringLiteral("Toolbar1.Delete")};
+    book_.bIsStop = false;
+    book_.bIsMakeBook = true;
+    for (const QString& name : deleteCommands)
+        book_.commands().setEnabled(name, false);
+    work();
+    for (const QString& name : deleteCommands)
+        book_.commands().setEnabled(name, true);
+    book_.bIsMakeBook = false;
+    book_.EnableButton();
+}
+
+void EbooksJoin::mnuVolumeText_Click()
+{
+    const QString key = book_.tree().selectedKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= 2 || book_.list().count() == 0 || book_.bIsMakeBook)
+        return;
+    bool stopped = false;
+    asVolumeRun([&] {
+        VolumePages pages(
+            ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
+        pages.MakeVolumePages(key.mid(2), &stopped);
+    });
+    const QString done = stopped ? QStringLiteral("停止分卷页的生成") : QStringLiteral("分卷阅读页完成");
+    book_.setStatusText(1, done);
+    if (!stopped)
+        ctx_.message(done, core::MessageIcon::Information);
+}
+
+void EbooksJoin::extVolumeFileGen_Click()
+{
+    if (book_.list().count() == 0 || book_.bIsMakeBook)
+        return;
+    const QStringList ids = selectedNovels();
+    bool stopped = false;
+    asVolumeRun([&] {
+        VolumePages pages(
+            ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
+        for (const QString& id : ids) {
+            ctx_.yieldEvents();
+            if (book_.bIsStop || (pages.MakeVolumePages(id, &stopped), stopped)) {
+                stopped = true;
+                return;
+            }
+        }
+    });
+    if (stopped) {
+        book_.setStatusText(1, QStringLiteral("停止分卷页的生成"));
+        return;
+    }
+    ctx_.message(QStringLiteral("分卷页生成完成"), core::MessageIcon::Information);
+}
+
+bool EbooksJoin::writeListPage(const QString& novelId)
+{
+    core::NovelRecord rec;
+    if (!core::LoadNovelRecord(ctx_, novelId, rec))
+        return false;
+    download::ChapterPageWriter pages(ctx_);
+    download::NovelPageWriter writer(ctx_, pages);
+    return writer.WriteListPage(rec);
+}
+
+void EbooksJoin::mnuListAgain_Click()
+{
+    const QString key = book_.tree().selectedKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= 2)
+        return;
+    writeListPage(key.mid(2));
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void EbooksJoin::extListFileGen_Click()
+{
+    if (book_.list().count() == 0)
+        return;
+    for (const QString& id : selectedNovels())
+        writeListPage(id);
+    ctx_.message(QStringLiteral("目录页生成完成"), core::MessageIcon::Information);
 }
 
 } // namespace ebooks

@@ -1,9 +1,11 @@
-// The e-book and bookcase commands on the main window: the bookcase window and the text e-book of the selected
-// novel, each joined to its menu entry by name.
+// The e-book and bookcase commands on the main window: the bookcase window, the compiled e-book of the selected
+// novel and of a collection, the text e-books, the volume reading pages and the contents page made again, each
+// joined to its menu entry, toolbar button or list popup entry by name.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,15 +24,24 @@ class EbooksJoin : public QObject
 {
     Q_OBJECT
 public:
-    // join: the window's joining of a command name with its handler.
-    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window,
-               const std::function<void(const QString&, std::function<void()>)>& join);
+    using Join = std::function<void(const QString&, std::function<void()>)>;
+    using AddCommand = std::function<void(const QString& menu, const QString& name, const QString& caption)>;
+    // join: the window's joining of a command name with its handler; addCommand: adds an entry to a menu of the
+    // window (the list popup's batch commands), when given.
+    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join,
+               const AddCommand& addCommand = {});
 
     void mnuMyBooks_Click();
     void mnuBookTxt_Click();
     void mnuBookDoc_Click();
     void mnuBookText2_Click();
     void mnuVolText2_Click();
+    void mnuBook_Click();
+    void extBooks_Click();
+    void mnuVolumeText_Click();
+    void extVolumeFileGen_Click();
+    void mnuListAgain_Click();
+    void extListFileGen_Click();
 
     // Asks for the export folder; "" when cancelled. Tests replace it.
     std::function<QString()> chooseFolder;
@@ -44,6 +55,11 @@ public:
 private:
     // Runs one export of the selected novel inside PrepareEbook and EndEbook.
     bool makeTextBook(int mode, const QString& folder, QString* file);
+    // The NovelIDs of the list's selected novel rows, in list order.
+    QStringList selectedNovels() const;
+    // Runs work with the build flag set and the delete commands disabled (the volume runs).
+    void asVolumeRun(const std::function<void()>& work);
+    bool writeListPage(const QString& novelId);
 
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;

@@ -25,6 +25,7 @@
 #endif
 #ifdef PELVORA_HAVE_EBOOKS_JOIN
 #include "ebooks/join/ebooksjoin.h"
+#include "ebooks/ui/frmchmset.h"
 #endif
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
@@ -239,6 +240,12 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
 #ifdef PELVORA_HAVE_LIBRARY_JOIN
     toolsHooks.showFilter = [this] { static_cast<library::LibraryJoin*>(library_)->ui().showFilters(); };
 #endif
+#ifdef PELVORA_HAVE_EBOOKS_JOIN
+    toolsHooks.showChmSet = [this] {
+        ebooks::frmChmSet dialog(ctx_, this);
+        dialog.exec();
+    };
+#endif
     auto* toolsJoin = new tools::ToolsJoin(ctx_, book_, this, std::move(toolsHooks));
     chrome_->launchers().showDBMaintain = [toolsJoin] { toolsJoin->showDBMaintain(); };
     joinCommand(QStringLiteral("mnuBackUp"), [this] { chrome_->launchers().mnuBackUp_Click(); });
@@ -250,10 +257,13 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
         [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
 #endif
 #ifdef PELVORA_HAVE_EBOOKS_JOIN
-    // The bookcase and the text e-book.
-    new ebooks::EbooksJoin(ctx_, book_, this, [this](const QString& name, std::function<void()> handler) {
-        joinCommand(name, std::move(handler));
-    });
+    // The bookcase and the e-books (compiled, collection, text), the volume pages and the contents page.
+    new ebooks::EbooksJoin(
+        ctx_, book_, this,
+        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); },
+        [this](const QString& menu, const QString& name, const QString& caption) {
+            addCommand(menus_.value(menu), name, caption);
+        });
     // The "更多制作" submenu opens once the exports in it exist.
     book_.commands().setBuilt(QStringLiteral("mnuBookMore"), true);
 #endif

@@ -1,0 +1,166 @@
+// The compiled e-book of a novel of 3,000 chapters of about 10 KB each. Three measures on the same novel:
+// - OurWork: the whole build with a stand-in compiler that only puts a finished file in place, i.e. staging, links,
+//   contents, index, project, header fix, placing and clean-up (target: under 1 s);
+// - ChmcmdAlone: the real compiler on the very project our build writes;
+// - WholeCommand: the whole build with the real compiler (target: within 1.2 x ChmcmdAlone).
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/novelrecord.h"
+#include "core/platform/charset.h"
+#include "core/programcontext.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "ebooks/chmcompiler.h"
+#include "ebooks/novelchm.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kChapters = 3000;
+
+struct Library
+{
+    QTemporaryDir dir;
+    std::unique_ptr<core::ProgramContext> ctx;
+    QString keptProject; // a copy of the staging folder of one real build
+    QString realPath;    // PATH with the real compiler
+    QString fakeBin;     // a folder whose chmcmd only copies the kept result
+};
+
+QString schema()
+{
+    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+void writeScript(const QString& path, const QByteArray& body)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+Library& library()
+{
+    static Library* lib = [] {
+        auto* l = new Library;
+        const QString home = l->dir.path();
+        l->ctx = std::make_unique<core::ProgramContext>(home);
+        core::ProgramContext& ctx = *l->ctx;
+        ctx.DBConnection.create(ctx.DBPath);
+        ctx.DBConnection.execScript(schema());
+        ctx.settings.bIsChmDefine = "0";
+        ctx.settings.bIsNotReadChm = "0";
+        QDir().mkpath(home + "/chm/000001");
+        QDir().mkpath(home + "/out");
+        ctx.DBConnection.exec("insert into book_novel(NovelID,NovelName,Author,Displayorder,bIsEnd) "
+                              "values('000001','长篇','作者',1,'0')");
+        QString paragraph;
+        for (int p = 0; p < 110; ++p)
+            paragraph += QStringLiteral("他抬头看了看天色，心中暗道不妙。<br>");
+        ctx.DBConnection.beginTransaction();
+        for (int i = 1; i <= kChapters; ++i) {
+            const qint64 id =
+                ctx.DBConnection
+                    .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead,Volume) "
+                          "values('000001',?,?,'0',?)",
+                          {QString("第%1章").arg(i), i, i % 300 == 1 ? QString("第%1卷").arg(i / 300 + 1) : QString()})
+                    .insertId;
+            const QString page =
+                "<html><head><title>第" + QString::number(i) +
+                "章</title></head><body><a href=\"Prior.htm\">上一章</a> <a href=\"List.htm\">目录</a> "
+                "<a href=\"Next.htm\">下一章</a><!--BookContent Start-->" +
+                paragraph + "<!--BookContent End--></body></html>";
+            QFile f(home + "/chm/000001/" + QString::number(id) + ".htm");
+            f.open(QIODevice::WriteOnly);
+            f.write(core::charset::toGbk(page));
+        }
+        ctx.DBConnection.commit();
+        core::NovelRecord rec;
+        core::LoadNovelRecord(ctx, "000001", rec);
+        download::ChapterPageWriter pages(ctx);
+        download::NovelPageWriter(ctx, pages).WriteListPage(rec);
+
+        // One real build through a compiler that keeps a copy of the project it was given.
+        l->realPath = qEnvironmentVariable("PATH");
+        const QString real = QStandardPaths::findExecutable("chmcmd");
+        QDir().mkpath(home + "/keepbin");
+        l->keptProject = home + "/kept";
+        writeScript(home + "/keepbin/chmcmd",
+                    "cp -r . '" + l->keptProject.toLocal8Bit() + "'\nexec '" + real.toLocal8Bit() + "' \"$@\"\n");
+        qputenv("PATH", (home + "/keepbin").toLocal8Bit());
+        ebooks::NovelChm(ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", home + "/out/keep.chm", "");
+        QFile::copy(home + "/out/keep.chm", l->keptProject + "/result.chm");
+        QDir().mkpath(home + "/fakebin");
+        l->fakeBin = home + "/fakebin";
+        writeScript(home + "/fakebin/chmcmd", "cp '" + (l->keptProject + "/result.chm").toLocal8Bit() + "' temp.chm\n");
+        qputenv("PATH", l->realPath.toLocal8Bit());
+        return l;
+    }();
+    return *lib;
+}
+
+void BM_OurWork(benchmark::State& st)
+{
+    Library& l = library();
+    qputenv("PATH", l.fakeBin.toLocal8Bit());
+    for (auto _ : st) {
+        const auto outcome =
+            ebooks::NovelChm(*l.ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", l.dir.path() + "/out/ours.chm", "");
+        if (outcome != ebooks::ChmBuild::Outcome::Done)
+            st.SkipWithError("build failed");
+    }
+    qputenv("PATH", l.realPath.toLocal8Bit());
+}
+BENCHMARK(BM_OurWork)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ChmcmdAlone(benchmark::State& st)
+{
+    Library& l = library();
+    const QString program = QStandardPaths::findExecutable("chmcmd");
+    for (auto _ : st) {
+        QFile::remove(l.keptProject + "/temp.chm");
+        QProcess p;
+        p.setWorkingDirectory(l.keptProject);
+        p.start(program, {"temp.hhp"});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0 || !QFile::exists(l.keptProject + "/temp.chm"))
+            st.SkipWithError("chmcmd failed");
+    }
+}
+BENCHMARK(BM_ChmcmdAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_WholeCommand(benchmark::State& st)
+{
+    Library& l = library();
+    for (auto _ : st) {
+        const auto outcome = ebooks::NovelChm(*l.ctx, {}, {})
+                                 .BuildChm("000001", "长篇", "作者", "", l.dir.path() + "/out/whole.chm", "");
+        if (outcome != ebooks::ChmBuild::Outcome::Done)
+            st.SkipWithError("build failed");
+    }
+}
+BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

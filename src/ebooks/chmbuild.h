@@ -1,0 +1,65 @@
+// One compiled e-book build: a staging folder of copies under temp/ in which the pages are linked and filled, the
+// compiler run there, and the result put in place of the output file. The stored pages are never changed, and the
+// staging folder goes away with the object, also after a failure or a stop.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+
+namespace core {
+class ProgramContext;
+}
+
+namespace ebooks {
+
+class ChmBuild
+{
+public:
+    enum class Outcome { Done, Failed, Stopped };
+
+    // status: the progress text; stopRequested: tested at every yield and while the compiler runs.
+    ChmBuild(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+             std::function<bool()> stopRequested);
+    ~ChmBuild();
+
+    // The e-book file of a novel or collection name inside the output folder (which ends in "/"): the name made
+    // safe, leading dots removed, so no name leaves the folder.
+    static QString OutputFile(const QString& outputFolder, const QString& name);
+
+    // Makes the staging folder. False (reported) when it cannot be made.
+    bool begin();
+    QString folder() const;
+
+    // Copies the novel's folder to chm/<NovelID>/ of the staging folder: its own files (contents page, cover,
+    // pictures, style sheet) and, of the chapter pages, those of pageNames ("<id>.htm", in reading order), each with
+    // its neighbour links set to the pages before and after it in that list. False when stopped.
+    bool stageNovel(const QString& NovelID, const QStringList& pageNames);
+    // Copies the files the pages share (style sheet, script, pictures of chm/, the background picture, a user
+    // style's pictures); returns their staged names.
+    QStringList stageStyleFiles();
+    // Copies a file into the staging folder under the relative name. False when it could not be copied.
+    bool stageCopy(const QString& source, const QString& relative);
+    // Writes a text (GBK) under the relative name. False (reported) when it could not be written.
+    bool writeText(const QString& relative, const QString& text);
+    // The staged files below a relative folder, relative to the staging folder, sorted.
+    QStringList stagedFiles(const QString& relativeFolder) const;
+
+    // Writes temp.hhp, checks the output can be replaced, compiles and puts the result at output. Failures are
+    // reported (the compiler's output included); a stop is not.
+    Outcome compileInto(const QString& projectText, const QString& output);
+
+    bool stopped();
+
+private:
+    core::ProgramContext& ctx_;
+    std::function<void(const QString&)> status_;
+    std::function<bool()> stopRequested_;
+    std::unique_ptr<QTemporaryDir> staging_;
+};
+
+} // namespace ebooks

@@ -1,0 +1,165 @@
+#include "ebooks/chmcollection.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/programcontext.h"
+#include "download/pagetemplates.h"
+#include "ebooks/chmproject.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ebooks {
+
+namespace {
+const QString kSpecial = QStringLiteral("合集名称不能包含<>?:\"|*%#等特殊符号，请重新输入");
+
+bool isBareName(const QString& picture)
+{
+    return !picture.contains(QLatin1Char(':')) && !picture.contains(QLatin1Char('\\')) &&
+           !picture.contains(QLatin1Char('/'));
+}
+} // namespace
+
+ChmCollection::ChmCollection(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+                             std::function<bool()> stopRequested)
+    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
+{}
+
+QString ChmCollection::CheckName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("合集名称不能为空");
+    // Checked by its letters: the name becomes the file's name and must not leave the output folder.
+    for (QChar c : trimmed) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>?:\"|*%#/\\").contains(c))
+            return kSpecial;
+    }
+    if (trimmed.startsWith(QLatin1Char('.')))
+        return kSpecial;
+    return QString();
+}
+
+QString ChmCollection::CoverRows(const QList<Novel>& novels)
+{
+    QString rows;
+    for (int k = 0; k < novels.size(); ++k) {
+        const Novel& n = novels[k];
+        if (k % 4 == 0)
+            rows += QStringLiteral("<tr>");
+        const QString source = isBareName(n.BookImg) ? n.NovelID + QLatin1Char('/') + n.BookImg : n.BookImg;
+        rows += QStringLiteral("<td width=25%  align=center><a href=") + n.NovelID +
+                QStringLiteral("/List.htm><img src=\"") + chmproject::AttributeValue(source) +
+                QStringLiteral("\" border=0 alt=\"") + chmproject::AttributeValue(n.NovelName) +
+                QStringLiteral("\"></a></td>");
+        if (k % 4 == 3)
+            rows += QStringLiteral("</tr>");
+    }
+    return rows;
+}
+
+ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& coverPicture, bool withCover,
+                                       const QStringList& novelIds, const QString& output)
+{
+    const core::Settings& s = ctx_.settings;
+    ChmBuild build(ctx_, status_, stopRequested_);
+    if (!build.begin())
+        return ChmBuild::Outcome::Failed;
+    const QString title = name.trimmed();
+    QStringList files{QStringLiteral("tempbook.htm")};
+    const QString start =
+        withCover ? QStringLiteral("chm/CollectionIndex.htm") : QStringLiteral("chm/CollectionList.htm");
+    if (!build.writeText(QStringLiteral("tempbook.htm"), chmproject::RedirectPageText(start)))
+        return ChmBuild::Outcome::Failed;
+    if (withCover) {
+        // The picture goes into the e-book beside the cover page.
+        QString picture = coverPicture;
+        const QFileInfo file(coverPicture);
+        if (file.isAbsolute() && file.isFile() &&
+            build.stageCopy(coverPicture, QStringLiteral("chm/") + file.fileName()))
+            picture = file.fileName();
+        QString cover = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbCollectionIndex.htm"));
+        cover.replace(QStringLiteral("[[BookImg]]"), chmproject::AttributeValue(picture));
+        cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
+        if (!build.writeText(QStringLiteral("chm/CollectionIndex.htm"), cover))
+            return ChmBuild::Outcome::Failed;
+        files << QStringLiteral("chm/CollectionIndex.htm");
+    }
+
+    QList<Novel> novels;
+    QStringList novelFiles;
+    for (int k = 0; k < novelIds.size(); ++k) {
+        if (build.stopped())
+            return ChmBuild::Outcome::Stopped;
+        const QString& id = novelIds[k];
+        if (status_)
+            status_(QStringLiteral("正在制作电子书合集中，总进度:") +
+                    QString::number(double(k) / novelIds.size() * 100, 'f', 2) + QLatin1Char('%'));
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs, QStringLiteral("select NovelName,BookImg from book_novel where NovelID=?"),
+                                 ctx_.DBConnection, {id}) ||
+            rs.atEnd())
+            continue;
+        Novel novel{id, core::FieldText(rs.field(0)), core::FieldText(rs.field(1))};
+        // Every chapter page, in display order, linked to its neighbours.
+        QStringList pageNames;
+        core::Recordset chapters;
+        if (!core::OpenRecordset(chapters,
+                                 QStringLiteral("select id from book_novelcontent where NovelID=? "
+                                                "order by displayorder, id"),
+                                 ctx_.DBConnection, {id}))
+            return ChmBuild::Outcome::Failed;
+        for (; !chapters.atEnd(); chapters.MoveNext())
+            pageNames << QString::number(core::FieldInt(chapters.field(0))) + QStringLiteral(".htm");
+        if (!build.stageNovel(id, pageNames))
+            return ChmBuild::Outcome::Stopped;
+        const QString staged = build.folder() + QStringLiteral("/chm/") + id + QLatin1Char('/');
+        const QString list = core::ResolveFileNameCase(staged + QStringLiteral("List.htm"));
+        if (list != staged + QStringLiteral("List.htm"))
+            QFile::rename(list, staged + QStringLiteral("List.htm"));
+        // A cover kept outside the novel's folder travels with the e-book.
+        const QFileInfo picture(novel.BookImg);
+        if (!isBareName(novel.BookImg) && picture.isAbsolute() && picture.isFile() &&
+            build.stageCopy(novel.BookImg, QStringLiteral("chm/") + id + QLatin1Char('/') + picture.fileName()))
+            novel.BookImg = picture.fileName();
+        novels << novel;
+        novelFiles += build.stagedFiles(QStringLiteral("chm/") + id);
+    }
+
+    QString listPage = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbcollectionlist.htm"));
+    listPage.replace(QStringLiteral("[[合集名称]]"), chmproject::AttributeValue(title));
+    listPage.replace(QStringLiteral("[[合集目录]]"), CoverRows(novels));
+    listPage.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
+    if (!build.writeText(QStringLiteral("chm/CollectionList.htm"), listPage))
+        return ChmBuild::Outcome::Failed;
+    files << QStringLiteral("chm/CollectionList.htm");
+    files += novelFiles;
+    files += build.stageStyleFiles();
+
+    QString project = chmproject::BuildCollectionHhpText(s, files);
+    QString projectTitle = title;
+    projectTitle.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    project.replace(QStringLiteral("[[TopicFileName]]"), QStringLiteral("tempbook.htm"));
+    project.replace(QStringLiteral("[[Title]]"), projectTitle);
+    if (build.stopped())
+        return ChmBuild::Outcome::Stopped;
+    if (status_)
+        status_(QStringLiteral("正在生成电子书合集，请稍候..."));
+    return build.compileInto(project, output);
+}
+
+bool ChmCollection::AddToBookcase(const QString& name, const QString& output)
+{
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, QStringLiteral("select id from pri_mynovel where WJLJ=?"), ctx_.DBConnection,
+                             {output}))
+        return false;
+    if (!rs.atEnd())
+        return true;
+    return bool(core::ExecuteSQL(ctx_.DBConnection,
+                                 QStringLiteral("insert into pri_mynovel(MC,LB,ZZ,WJLJ) values(?,null,null,?)"),
+                                 {name.trimmed(), output}));
+}
+
+} // namespace ebooks

@@ -1,0 +1,44 @@
+// The help compiler (chmcmd of Free Pascal's utilities) run as a child program on a project in its own folder: an
+// argument vector, a time-out, killed when a stop is asked for, its exit and its output file checked, and the header
+// field it writes wrongly for larger books set right afterwards.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace ebooks {
+
+class ChmCompiler
+{
+public:
+    struct Result
+    {
+        bool ok = false;      // exited normally with 0 and wrote a non-empty file
+        bool stopped = false; // killed because a stop was asked for
+        QString message;      // what went wrong, with the compiler's own output
+    };
+
+    // stopRequested is tested while the compiler runs (the event loop keeps running meanwhile).
+    explicit ChmCompiler(std::function<bool()> stopRequested = {});
+
+    // The compiler's name on PATH and the package that brings it.
+    static QString programName() { return QStringLiteral("chmcmd"); }
+    static QString packageName() { return QStringLiteral("fp-utils"); }
+    // Its full path, "" when it is not installed.
+    static QString programPath();
+
+    // Compiles folder/projectFile (a name inside folder); the project names chmFile, also inside folder.
+    Result Compile(const QString& folder, const QString& projectFile, const QString& chmFile);
+
+    // Sets the directory-chunk count of the ITSP header to 0: the compiler writes a value with which readers lose
+    // entries of books with more than a couple of hundred files. False when the file is not a help file.
+    static bool FixHeader(const QString& chmPath);
+
+    int timeoutMs = 10 * 60 * 1000;
+
+private:
+    std::function<bool()> stopRequested_;
+};
+
+} // namespace ebooks

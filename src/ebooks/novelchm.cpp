@@ -1,0 +1,188 @@
+#include "ebooks/novelchm.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "core/webroutines.h"
+#include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
+#include "ebooks/chmproject.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace ebooks {
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kMainVolume = QStringLiteral("正文");
+
+int perLine(const QString& setting)
+{
+    bool numeric = false;
+    const int n = setting.trimmed().toInt(&numeric);
+    return !numeric || n < 1 ? 2 : std::min(n, 10);
+}
+
+// Gives the staged page the spelling the e-book's links use (List.htm, Index.htm) when it was stored otherwise.
+void respell(const QString& folder, const QString& name)
+{
+    const QString wanted = folder + name;
+    const QString found = core::ResolveFileNameCase(wanted);
+    if (found != wanted && QFile::exists(found))
+        QFile::rename(found, wanted);
+}
+} // namespace
+
+NovelChm::NovelChm(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+                   std::function<bool()> stopRequested)
+    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
+{}
+
+QList<ChmChapter> NovelChm::Chapters(core::ProgramContext& ctx, const QString& NovelID, bool unreadOnly, bool* ok)
+{
+    QList<ChmChapter> rows;
+    QString sql = QStringLiteral("select id,Title,Volume from book_novelcontent where novelid=?");
+    if (unreadOnly)
+        sql += QStringLiteral(" and (bIsRead is null or bIsRead<>'1')");
+    sql += QStringLiteral(" order by Displayorder, id");
+    core::Recordset rs;
+    const bool opened = core::OpenRecordset(rs, sql, ctx.DBConnection, {NovelID});
+    if (ok)
+        *ok = opened;
+    for (; opened && !rs.atEnd(); rs.MoveNext())
+        rows.append({core::FieldInt(rs.field(0)), core::FieldText(rs.field(1)), core::FieldText(rs.field(2))});
+    return rows;
+}
+
+void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk)
+{
+    const QString contentsPage = QStringLiteral("ListChm.htm");
+    QString current;
+    for (int i = 0; i < chapters.size(); ++i) {
+        QString volume = chapters[i].volume.trimmed();
+        if (volume.isEmpty())
+            volume = current;
+        if (!volume.isEmpty() && volume != current)
+            hhc += chmproject::HhcEntry(volume, contentsPage, 0, prefix);
+        else if (i == 0)
+            hhc += chmproject::HhcEntry(kMainVolume, contentsPage, 0, prefix);
+        current = volume;
+        const QString title = chapters[i].title.trimmed();
+        const QString page = QString::number(chapters[i].id) + QStringLiteral(".htm");
+        hhc += chmproject::HhcFolderEntry(title, page, 0, 0, prefix);
+        hhk += chmproject::HhkEntry(title, page, prefix);
+    }
+}
+
+ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name, const QString& author,
+                                     const QString& brief, const QString& output, const QString& coverPicture)
+{
+    const core::Settings& s = ctx_.settings;
+    const bool unreadOnly = s.bIsNotReadChm == QLatin1String("1");
+    const bool withCover = s.bIsChmDefine == QLatin1String("1");
+    bool ok = false;
+    const QList<ChmChapter> chapters = Chapters(ctx_, NovelID, unreadOnly, &ok);
+    if (!ok)
+        return ChmBuild::Outcome::Failed;
+    if (chapters.isEmpty()) {
+        ctx_.message(QStringLiteral("无内容"));
+        return ChmBuild::Outcome::Failed;
+    }
+    ChmBuild build(ctx_, status_, stopRequested_);
+    if (!build.begin())
+        return ChmBuild::Outcome::Failed;
+
+    QStringList pageNames;
+    pageNames.reserve(chapters.size());
+    for (const ChmChapter& c : chapters)
+        pageNames << QString::number(c.id) + QStringLiteral(".htm");
+    if (!build.stageNovel(NovelID, pageNames))
+        return ChmBuild::Outcome::Stopped;
+
+    const QString prefix = QStringLiteral("chm/") + NovelID + QLatin1Char('/');
+    const QString stagedFolder = build.folder() + QLatin1Char('/') + prefix;
+    const QString storeFolder = ctx_.theDir + prefix;
+    const QString synopsis = brief.isEmpty() ? QString() : QStringLiteral("内容简介：") + kCrLf + brief;
+    QString hhc;
+    QString hhk;
+
+    if (withCover) {
+        respell(stagedFolder, QStringLiteral("Index.htm"));
+        QString cover = core::ReadTextFile(stagedFolder + QStringLiteral("Index.htm"));
+        if (cover.isEmpty())
+            cover = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbindex.htm"));
+        // A picture kept elsewhere is copied beside the pages, so the e-book carries it.
+        QString picture = coverPicture;
+        const QFileInfo pictureFile(coverPicture);
+        if (!coverPicture.isEmpty() && pictureFile.isAbsolute() && pictureFile.isFile()) {
+            picture = pictureFile.fileName();
+            if (!QFile::exists(stagedFolder + picture))
+                build.stageCopy(coverPicture, prefix + picture);
+        }
+        cover.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
+        cover.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
+        cover.replace(QStringLiteral("[[brief]]"), core::HtmlEncode(synopsis));
+        cover.replace(QStringLiteral("[[BookImg]]"), chmproject::AttributeValue(picture));
+        cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
+        if (!build.writeText(prefix + QStringLiteral("Index.htm"), cover))
+            return ChmBuild::Outcome::Failed;
+        hhc += chmproject::HhcEntry(QStringLiteral("封面"), QStringLiteral("Index.htm"), 0, prefix);
+    }
+    if (status_)
+        status_(QStringLiteral("正在制作电子书<<") + name + QStringLiteral(">>，请稍候..."));
+    ContentsAndIndex(chapters, prefix, hhc, hhk);
+
+    respell(stagedFolder, QStringLiteral("List.htm"));
+    const bool haveList = QFile::exists(stagedFolder + QStringLiteral("List.htm"));
+    if (unreadOnly || !haveList) {
+        // The e-book's own contents page: the taken chapters (or, without a stored page, all of them) by volume.
+        const QList<ChmChapter> listed = unreadOnly ? chapters : Chapters(ctx_, NovelID, false);
+        QVector<download::NovelPageWriter::ChapterEntry> entries;
+        for (const ChmChapter& c : listed)
+            entries.push_back({c.id, c.title, c.volume});
+        const QString rows =
+            download::NovelPageWriter::listRows(entries, perLine(s.ListPerLineNums), s.bIsVolumeSet == "1");
+        QString listTemplate = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));
+        if (!listTemplate.contains(QStringLiteral("[[Content]]")))
+            listTemplate = download::PageTemplates::builtInListTemplate();
+        QString page = listTemplate;
+        page.replace(QStringLiteral("[[Content]]"), rows);
+        page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
+        page.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
+        page.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
+        page.replace(QStringLiteral("[[brief]]"), core::HtmlEncode(synopsis));
+        page.replace(QStringLiteral("[[BookImg]]"), QString());
+        if (!build.writeText(prefix + QStringLiteral("List.htm"), page))
+            return ChmBuild::Outcome::Failed;
+    }
+    if (!build.stageCopy(stagedFolder + QStringLiteral("List.htm"), prefix + QStringLiteral("ListChm.htm")))
+        return ChmBuild::Outcome::Failed;
+
+    const QString start = withCover ? QStringLiteral("Index.htm")
+                                    : (unreadOnly ? QStringLiteral("ListChm.htm") : QStringLiteral("List.htm"));
+    if (!build.writeText(QStringLiteral("tempbook.htm"), chmproject::RedirectPageText(prefix + start)) ||
+        !build.writeText(QStringLiteral("temp.hhc"),
+                         chmproject::BuildHhcText().replace(QStringLiteral("[[hhcContent]]"), hhc)) ||
+        !build.writeText(QStringLiteral("temp.hhk"),
+                         chmproject::BuildHhkText().replace(QStringLiteral("[[hhkContent]]"), hhk)))
+        return ChmBuild::Outcome::Failed;
+
+    QStringList files{QStringLiteral("tempbook.htm")};
+    files += build.stagedFiles(prefix);
+    files += build.stageStyleFiles();
+    QString title = name;
+    title.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    QString project = chmproject::BuildHhpText(s, files);
+    project.replace(QStringLiteral("[[chmFileName]]"), QStringLiteral("temp.chm"));
+    project.replace(QStringLiteral("[[TopicFileName]]"), QStringLiteral("tempbook.htm"));
+    project.replace(QStringLiteral("[[Title]]"), title);
+    if (build.stopped())
+        return ChmBuild::Outcome::Stopped;
+    if (status_)
+        status_(QStringLiteral("正在生成电子书<<") + name + QStringLiteral(">>，请稍候..."));
+    return build.compileInto(project, output);
+}
+
+} // namespace ebooks

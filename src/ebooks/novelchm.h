@@ -1,0 +1,50 @@
+// The compiled e-book of one novel: its chapters (all, or the unread ones) as pages linked to their neighbours, a
+// contents tree by volume, an index of chapter titles, the novel's contents page and, when asked for, its cover.
+#pragma once
+
+#include "ebooks/chmbuild.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace ebooks {
+
+struct ChmChapter
+{
+    qint64 id = 0;
+    QString title;
+    QString volume;
+};
+
+class NovelChm
+{
+public:
+    NovelChm(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+             std::function<bool()> stopRequested);
+
+    // The chapters an e-book takes, in display order: every chapter, or the unread ones. ok is false when the query
+    // failed (reported).
+    static QList<ChmChapter> Chapters(core::ProgramContext& ctx, const QString& NovelID, bool unreadOnly,
+                                      bool* ok = nullptr);
+
+    // The contents entries (a heading per volume, "正文" for chapters before the first volume, each chapter below
+    // its heading) and the index entries (one per chapter) for pages under prefix.
+    static void ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk);
+
+    // Builds output from the novel's stored pages. Failures are reported; the stored pages stay as they are.
+    ChmBuild::Outcome BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,
+                               const QString& output, const QString& coverPicture);
+
+private:
+    core::ProgramContext& ctx_;
+    std::function<void(const QString&)> status_;
+    std::function<bool()> stopRequested_;
+};
+
+} // namespace ebooks

@@ -1,0 +1,65 @@
+#include "ebooks/volumepages.h"
+
+#include "core/programcontext.h"
+#include "core/stringroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "ebooks/chmproject.h"
+#include "ebooks/novelchm.h"
+#include "ebooks/textbookmaker.h"
+
+namespace ebooks {
+
+VolumePages::VolumePages(core::ProgramContext& ctx, std::function<void(const QString&)> status,
+                         std::function<bool()> stopRequested)
+    : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
+{}
+
+bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
+{
+    if (stopped)
+        *stopped = false;
+    bool ok = false;
+    const QList<ChmChapter> chapters = NovelChm::Chapters(ctx_, NovelID, false, &ok);
+    if (!ok)
+        return false;
+    download::ChapterPageWriter pages(ctx_);
+    download::NovelPageWriter writer(ctx_, pages);
+    const TextBookMaker reader(ctx_, {}, {});
+    auto announce = [this](int number, const QString& volume) {
+        if (status_)
+            status_(QStringLiteral("正在生成分卷") + QString::number(number) + QLatin1Char('-') +
+                    (volume.isEmpty() ? QStringLiteral("正文") : volume) + QStringLiteral("，请稍候..."));
+    };
+    QString content;
+    QString previous;
+    int number = 0;
+    int taken = 0;
+    for (const ChmChapter& chapter : chapters) {
+        ctx_.yieldEvents();
+        if (stopRequested_ && stopRequested_()) {
+            if (stopped)
+                *stopped = true;
+            return false;
+        }
+        // A chapter without a volume belongs to the volume it follows.
+        const QString volume = chapter.volume.isEmpty() ? previous : chapter.volume;
+        if (taken == 0)
+            announce(number + 1, volume);
+        if (volume != previous && taken > 0) {
+            ++number;
+            writer.WriteVolumePage(content, previous, NovelID, number, false);
+            announce(number + 1, volume);
+            content.clear();
+        }
+        content += QStringLiteral("<div align=center><b>") + chmproject::AttributeValue(chapter.title) +
+                   QStringLiteral("</b></div>") + reader.ChapterBody(NovelID, chapter.id) +
+                   QStringLiteral("<br><br>\r\n");
+        previous = volume;
+        ++taken;
+    }
+    writer.WriteVolumePage(content, previous, NovelID, number + 1, true);
+    return true;
+}
+
+} // namespace ebooks

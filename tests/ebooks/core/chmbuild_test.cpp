@@ -1,0 +1,309 @@
+#include "ebooks/chmcollection.h"
+#include "ebooks/novelchm.h"
+#include "ebooks/volumepages.h"
+
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+
+#include "../chmfile.h"
+#include "ebooksdb.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTimer>
+
+using namespace ebooks;
+using ebookstest::ChmFile;
+using ebookstest::gbk;
+
+class ChmBuildTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        QDir().mkpath(home.file("out"));
+        ctx->settings.NovelChmPath = home.file("out");
+        ctx->settings.bIsChmDefine = "0";
+        ctx->settings.bIsNotReadChm = "0";
+    }
+    void writeList(const QString& id)
+    {
+        core::NovelRecord rec;
+        ASSERT_TRUE(core::LoadNovelRecord(*ctx, id, rec));
+        download::ChapterPageWriter pages(*ctx);
+        ASSERT_TRUE(download::NovelPageWriter(*ctx, pages).WriteListPage(rec));
+    }
+    // Every file below chm/, with its bytes.
+    QMap<QString, QByteArray> store() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(home.file("chm"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(path, home.read(QDir(home.path()).relativeFilePath(path)));
+        }
+        return files;
+    }
+    // What is left in temp/ after a build.
+    QStringList leftovers() const { return QDir(home.file("temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    ChmBuild::Outcome build(const QString& id, const QString& name, const QString& brief = {},
+                            std::function<bool()> stop = {})
+    {
+        NovelChm maker(*ctx, {}, std::move(stop));
+        return maker.BuildChm(id, name, "某人", brief, home.file("out/" + name + ".chm"), QString());
+    }
+    // Puts a stand-in compiler first on PATH for the test's duration.
+    void fakeCompiler(const QByteArray& script)
+    {
+        home.write("bin/chmcmd", "#!/bin/sh\n" + script);
+        QFile::setPermissions(home.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        path_ = qgetenv("PATH");
+        qputenv("PATH", home.file("bin").toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (!path_.isNull())
+            qputenv("PATH", path_);
+        EbooksDb::TearDown();
+    }
+    QByteArray path_;
+};
+
+TEST_F(ChmBuildTest, NovelOfTwoVolumesReadsBackWhole)
+{
+    novel("000001", "长篇", "01", "某人", "一段简介");
+    QList<qint64> ids;
+    for (int i = 1; i <= 250; ++i)
+        ids << chapter("000001", QString("第%1章").arg(i), i, i == 1 ? "上卷" : (i == 126 ? "下卷" : ""));
+    writeList("000001");
+    const auto before = store();
+
+    ASSERT_EQ(build("000001", "长篇"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    ChmFile chm(home.file("out/长篇.chm"));
+    ASSERT_TRUE(chm.isOpen());
+    const QStringList entries = chm.entries();
+    for (qint64 id : ids)
+        ASSERT_TRUE(entries.contains("/chm/000001/" + QString::number(id) + ".htm")) << id;
+    EXPECT_EQ(entries.count("/chm/000001/" + QString::number(ids[7]) + ".htm"), 1);
+    for (const char* page : {"/tempbook.htm", "/chm/000001/List.htm", "/chm/000001/ListChm.htm"})
+        EXPECT_TRUE(entries.contains(page)) << page;
+
+    // The contents tree: the two volumes, each with its chapters in order.
+    const QString hhc = gbk(chm.read("/temp.hhc"));
+    QStringList tree;
+    for (const QString& line : hhc.split("\r\n")) {
+        if (line.startsWith("<param name=\"Name\""))
+            tree << line.section('"', 3, 3);
+    }
+    QStringList expected{"上卷"};
+    for (int i = 1; i <= 250; ++i) {
+        if (i == 126)
+            expected << "下卷";
+        expected << QString("第%1章").arg(i);
+    }
+    EXPECT_EQ(tree, expected);
+    EXPECT_EQ(gbk(chm.read("/temp.hhk")).count("name=\"Keyword\""), 250);
+
+    // Neighbour links chain the chapters, List.htm at both ends.
+    for (int i : {0, 1, 124, 125, 249}) {
+        const QString page = gbk(chm.read("/chm/000001/" + QString::number(ids[i]) + ".htm"));
+        const QString prev = i == 0 ? "List.htm" : QString::number(ids[i - 1]) + ".htm";
+        const QString next = i == 249 ? "List.htm" : QString::number(ids[i + 1]) + ".htm";
+        EXPECT_TRUE(page.contains("<a href=\"" + prev + "\">上一章</a>")) << i;
+        EXPECT_TRUE(page.contains("<a href=\"" + next + "\">下一章</a>")) << i;
+    }
+    EXPECT_TRUE(gbk(chm.read("/tempbook.htm")).contains("src=\"chm/000001/List.htm\""));
+
+    // The store is as it was, and no work files are left.
+    EXPECT_EQ(store(), before);
+    EXPECT_TRUE(leftovers().isEmpty()) << qPrintable(leftovers().join(","));
+    EXPECT_FALSE(QFile::exists(home.file("tempbook.htm")));
+}
+
+TEST_F(ChmBuildTest, UnreadOnlyWithCoverFillsTheStagedPagesOnly)
+{
+    ctx->settings.bIsChmDefine = "1";
+    ctx->settings.bIsNotReadChm = "1";
+    ctx->settings.chmAuthor = "制作人";
+    novel("000002", "短篇", QVariant(), "作者甲", "简介");
+    chapter("000002", "读过", 1, "", "1");
+    const qint64 unread = chapter("000002", "未读", 2);
+    writeList("000002");
+    home.write(
+        "chm/000002/index.htm",
+        core::charset::toGbk("<p>[[BookName]]|[[author]]|[[brief]]|[[chmAuthor]]|<img src=\"[[BookImg]]\"></p>"));
+    const auto before = store();
+
+    ASSERT_EQ(build("000002", "短篇", "简介"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    ChmFile chm(home.file("out/短篇.chm"));
+    const QString cover = gbk(chm.read("/chm/000002/Index.htm"));
+    EXPECT_EQ(cover.count("内容简介："), 1);
+    EXPECT_TRUE(cover.startsWith("<p>短篇|某人|内容简介：<br>\n简介|制作人|")) << qPrintable(cover);
+    const QString list = gbk(chm.read("/chm/000002/ListChm.htm"));
+    EXPECT_TRUE(list.contains(QString::number(unread) + ".htm"));
+    EXPECT_FALSE(list.contains("读过"));
+    EXPECT_EQ(list.count("内容简介："), 1);
+    EXPECT_TRUE(gbk(chm.read("/tempbook.htm")).contains("src=\"chm/000002/Index.htm\""));
+    EXPECT_TRUE(gbk(chm.read("/temp.hhc")).contains("value=\"封面\""));
+    // The stored cover keeps its placeholders, the stored contents page its full list.
+    EXPECT_EQ(store(), before);
+}
+
+TEST_F(ChmBuildTest, TitlesWithMarkupGiveValidContentsAndIndex)
+{
+    novel("000003", "标题");
+    chapter("000003", "a \"q\" & <script>alert(1)</script>", 1, "<b>卷</b>");
+    writeList("000003");
+    ASSERT_EQ(build("000003", "标题"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    ChmFile chm(home.file("out/标题.chm"));
+    for (const char* file : {"/temp.hhc", "/temp.hhk"}) {
+        const QString text = gbk(chm.read(file));
+        EXPECT_FALSE(text.contains("<script>")) << file;
+        EXPECT_FALSE(text.contains("<b>")) << file;
+        // Every value is one attribute: no quote inside it.
+        static const QRegularExpression param("<param name=\"(\\w+)\" value=\"([^\"]*)\">");
+        EXPECT_EQ(text.count("<param "), text.count(param)) << file;
+    }
+    EXPECT_TRUE(gbk(chm.read("/temp.hhk")).contains("a &quot;q&quot; &amp; &lt;script&gt;"));
+}
+
+TEST_F(ChmBuildTest, CompilerMissingOrFailingReportsAndLeavesNothing)
+{
+    novel("000004", "失败");
+    chapter("000004", "一", 1);
+    writeList("000004");
+    const struct
+    {
+        QByteArray script; // empty: no compiler on PATH
+        const char* says;
+    } cases[] = {
+        {"", "fp-utils"}, {"echo 'boom: bad project'; exit 3\n", "boom: bad project"}, {"exit 0\n", "退出代码"}};
+    for (const auto& c : cases) {
+        sink.messages.clear();
+        if (c.script.isEmpty()) {
+            path_ = qgetenv("PATH");
+            qputenv("PATH", home.file("nowhere").toLocal8Bit());
+        } else {
+            fakeCompiler(c.script);
+        }
+        EXPECT_EQ(build("000004", "失败"), ChmBuild::Outcome::Failed);
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_TRUE(sink.messages[0].startsWith("电子书生成失败")) << qPrintable(sink.messages[0]);
+        EXPECT_TRUE(sink.messages[0].contains(QString::fromUtf8(c.says))) << qPrintable(sink.messages[0]);
+        EXPECT_FALSE(QFile::exists(home.file("out/失败.chm")));
+        EXPECT_TRUE(leftovers().isEmpty());
+        qputenv("PATH", path_);
+        path_.clear();
+    }
+}
+
+TEST_F(ChmBuildTest, OutputThatCannotBeReplacedIsRefusedBeforeCompiling)
+{
+    novel("000005", "占用");
+    chapter("000005", "一", 1);
+    writeList("000005");
+    QDir().mkpath(home.file("out/占用.chm/inside"));
+    EXPECT_EQ(build("000005", "占用"), ChmBuild::Outcome::Failed);
+    EXPECT_EQ(sink.messages, QStringList({"请先关闭原先打开的电子书"}));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ChmBuildTest, StopKillsTheCompilerAndCleansUp)
+{
+    novel("000006", "停止");
+    chapter("000006", "一", 1);
+    writeList("000006");
+    fakeCompiler("exec /bin/sleep 30\n");
+    bool stop = false;
+    QTimer::singleShot(300, [&] { stop = true; });
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(build("000006", "停止", {}, [&] { return stop; }), ChmBuild::Outcome::Stopped);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ChmBuildTest, CollectionLinksEveryNovelAndRecordsOneRow)
+{
+    ctx->settings.chmAuthor = "我";
+    home.write("pic/cover.jpg", "JPEG");
+    for (int n = 1; n <= 3; ++n) {
+        const QString id = QString("00001%1").arg(n);
+        novel(id, QString("合%1").arg(n), QVariant(), {}, {}, n == 1 ? "c.jpg" : "");
+        for (int i = 1; i <= 3; ++i)
+            chapter(id, QString("%1-%2").arg(n).arg(i), i);
+        writeList(id);
+    }
+    const auto before = store();
+    ChmCollection collection(*ctx, {}, {});
+    const QString output = home.file("out/三本合集.chm");
+    ASSERT_EQ(collection.Build("三本合集", home.file("pic/cover.jpg"), true, {"000011", "000012", "000013"}, output),
+              ChmBuild::Outcome::Done)
+        << qPrintable(sink.messages.join("|"));
+    ASSERT_TRUE(collection.AddToBookcase("三本合集", output));
+    ASSERT_TRUE(collection.AddToBookcase("三本合集", output));
+    EXPECT_EQ(column("select MC || '|' || ifnull(LB,'<null>') || '|' || ifnull(ZZ,'<null>') from pri_mynovel"),
+              QStringList({"三本合集|<null>|<null>"}));
+
+    ChmFile chm(output);
+    const QStringList entries = chm.entries();
+    for (const char* page : {"/tempbook.htm", "/chm/CollectionIndex.htm", "/chm/CollectionList.htm", "/chm/cover.jpg",
+                             "/chm/000011/List.htm", "/chm/000013/List.htm"})
+        EXPECT_TRUE(entries.contains(page)) << page;
+    const QString list = gbk(chm.read("/chm/CollectionList.htm"));
+    EXPECT_TRUE(list.contains("<a href=000011/List.htm><img src=\"000011/c.jpg\""));
+    EXPECT_TRUE(list.contains("三本合集"));
+    EXPECT_TRUE(gbk(chm.read("/chm/CollectionIndex.htm")).contains("cover.jpg"));
+    // Every novel's pages are linked, the last page of each back to its own contents page.
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000012' order by displayorder");
+    QList<qint64> ids;
+    for (; !rs.atEnd(); rs.MoveNext())
+        ids << rs.field(0).toLongLong();
+    const QString middle = gbk(chm.read("/chm/000012/" + QString::number(ids[1]) + ".htm"));
+    EXPECT_TRUE(middle.contains("href=\"" + QString::number(ids[0]) + ".htm\">上一章"));
+    EXPECT_TRUE(middle.contains("href=\"" + QString::number(ids[2]) + ".htm\">下一章"));
+    EXPECT_TRUE(gbk(chm.read("/chm/000012/" + QString::number(ids[2]) + ".htm")).contains("href=\"List.htm\">下一章"));
+    EXPECT_EQ(store(), before);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ChmBuildTest, VolumePagesFollowRunsOfVolumes)
+{
+    novel("000007", "分卷");
+    const QList<std::pair<const char*, const char*>> chapters = {
+        {"一", "A"}, {"二", ""}, {"三", "B"}, {"四", "A"}, {"五", ""}};
+    int order = 0;
+    for (const auto& [title, volume] : chapters) {
+        ++order;
+        chapter("000007", QString::fromUtf8(title), order, QString::fromUtf8(volume), order == 1 ? "1" : "0");
+    }
+    QStringList status;
+    VolumePages pages(*ctx, [&](const QString& text) { status << text; }, {});
+    ASSERT_TRUE(pages.MakeVolumePages("000007"));
+    const QString v1 = core::ReadTextFile(home.file("chm/000007/vol1.htm"));
+    const QString v2 = core::ReadTextFile(home.file("chm/000007/vol2.htm"));
+    const QString v3 = core::ReadTextFile(home.file("chm/000007/vol3.htm"));
+    EXPECT_FALSE(QFile::exists(home.file("chm/000007/vol4.htm")));
+    EXPECT_TRUE(v1.contains("<b>一</b>") && v1.contains("<b>二</b>") && !v1.contains("<b>三</b>"));
+    EXPECT_TRUE(v3.contains("<b>四</b>") && v3.contains("<b>五</b>"));
+    EXPECT_TRUE(v1.contains("分卷阅读1-A"));
+    EXPECT_TRUE(v2.contains("href=\"vol1.htm\"") && v2.contains("href=\"vol3.htm\""));
+    EXPECT_TRUE(v3.contains("href=\"vol2.htm\"") && v3.contains("href=\"List.htm\""));
+    EXPECT_EQ(status.first(), "正在生成分卷1-A，请稍候...");
+
+    // A novel without chapters still gets its first page; a stop writes nothing more.
+    novel("000008", "空");
+    ASSERT_TRUE(pages.MakeVolumePages("000008"));
+    EXPECT_TRUE(core::ReadTextFile(home.file("chm/000008/vol1.htm")).contains("分卷阅读1-"));
+    VolumePages stopped(*ctx, {}, [] { return true; });
+    bool wasStopped = false;
+    QFile::remove(home.file("chm/000007/vol1.htm"));
+    EXPECT_FALSE(stopped.MakeVolumePages("000007", &wasStopped));
+    EXPECT_TRUE(wasStopped);
+    EXPECT_FALSE(QFile::exists(home.file("chm/000007/vol1.htm")));
+}

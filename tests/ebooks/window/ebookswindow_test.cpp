@@ -1,0 +1,327 @@
+#include "libraryfixture.h"
+#include "support/waitfor.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+#include "ebooks/ui/frmchm.h"
+#include "ebooks/ui/frmchmcollection.h"
+#include "ebooks/ui/frmchmset.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include "../chmfile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <signal.h>
+
+using ebookstest::gbk;
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+using testsupport::waitFor;
+
+namespace {
+// Runs `act` on the first modal window of type T that opens (the command that opens it blocks meanwhile).
+template <typename T> void whenModal(std::function<void(T*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+class EbooksWindow : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        QDir().mkpath(dir.file("out"));
+        ctx->settings.NovelChmPath = dir.file("out");
+        ctx->settings.bIsChmDefine = "0";
+        ctx->settings.bIsNotReadChm = "0";
+        ctx->settings.bIsVolumeSet = "1";
+        ctx->urlOpener = [this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+    }
+    // A novel with its pages; volume names at the given chapter numbers.
+    QList<qint64> novelWithPages(const QString& id, const QString& name, int chapters,
+                                 const QMap<int, QString>& volumes, const QVariant& category = QVariant())
+    {
+        addNovel(id, name, category, "0", 1, "作者");
+        QDir().mkpath(dir.file("chm/" + id));
+        QList<qint64> ids;
+        for (int i = 1; i <= chapters; ++i) {
+            const qint64 cid =
+                addChapter(id, QString("第%1章").arg(i), "0", 100, "2024-05-01", "09:00:00", volumes.value(i));
+            core::WriteTextFile("<html><body><a href=\"Prior.htm\">上一章</a><a href=\"Next.htm\">下一章</a>"
+                                "<!--BookContent Start-->内容" +
+                                    QString::number(i) + "<!--BookContent End--></body></html>",
+                                dir.file("chm/" + id + "/" + QString::number(cid) + ".htm"));
+            ids << cid;
+        }
+        return ids;
+    }
+    void openWindow()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(waitFor([&] { return !form->book().bIsLoading; }, 5000));
+    }
+    void selectNode(const QString& key)
+    {
+        form->tvwBar->setCurrentIndex(form->book().tree().indexOf(form->book().tree().indexOfKey(key)));
+        QCoreApplication::processEvents();
+    }
+    QMap<QString, QByteArray> store() const
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(dir.file("chm"), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.endsWith("temp.htm"))
+                files.insert(path, dir.read(QDir(dir.path()).relativeFilePath(path)));
+        }
+        return files;
+    }
+    int rows(const QString& sql)
+    {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, sql);
+        return rs.field(0).toInt();
+    }
+    std::unique_ptr<frmBook> form;
+    QStringList opened;
+};
+
+TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
+{
+    addCategory("01", "玄幻");
+    const QList<qint64> ids = novelWithPages("000001", "长篇", 250, {{1, "上卷"}, {126, "下卷"}}, "01");
+    openWindow();
+    // The contents page as the program writes it.
+    selectNode("栏目000001");
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 250; }, 5000));
+    form->command("tbrWeb.menu.ListPage")->trigger();
+    ASSERT_TRUE(QFile::exists(dir.file("chm/000001/List.htm")));
+    const auto before = store();
+
+    QAction* make = form->command("mnuBook");
+    ASSERT_TRUE(make && make->isEnabled());
+    EXPECT_EQ(make->text(), "制作成电子书(chm格式)");
+    EXPECT_TRUE(form->command("Toolbar1.Book")->isEnabled());
+    EXPECT_TRUE(form->command("Toolbar1.menu.ChmStyle")->isEnabled());
+    EXPECT_TRUE(form->command("Toolbar1.menu.TxtStyle")->isEnabled());
+    make->trigger();
+    const QString output = dir.file("out/长篇.chm");
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(opened, QStringList({output}));
+    ebookstest::ChmFile chm(output);
+    ASSERT_TRUE(chm.isOpen());
+    const QStringList entries = chm.entries();
+    for (qint64 id : ids)
+        EXPECT_TRUE(entries.contains("/chm/000001/" + QString::number(id) + ".htm")) << id;
+    EXPECT_EQ(gbk(chm.read("/temp.hhk")).count("name=\"Keyword\""), 250);
+    const QString hhc = gbk(chm.read("/temp.hhc"));
+    EXPECT_LT(hhc.indexOf("value=\"上卷\""), hhc.indexOf("value=\"第1章\""));
+    EXPECT_LT(hhc.indexOf("value=\"第125章\""), hhc.indexOf("value=\"下卷\""));
+    EXPECT_LT(hhc.indexOf("value=\"下卷\""), hhc.indexOf("value=\"第126章\""));
+    EXPECT_TRUE(
+        gbk(chm.read("/chm/000001/" + QString::number(ids.first()) + ".htm")).contains("href=\"List.htm\">上一章"));
+    EXPECT_TRUE(
+        gbk(chm.read("/chm/000001/" + QString::number(ids.last()) + ".htm")).contains("href=\"List.htm\">下一章"));
+
+    // The toolbar's drop-down builds it again: the file is replaced, the bookcase keeps one row.
+    form->command("Toolbar1.menu.ChmStyle")->trigger();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(rows("select count(*) from pri_mynovel where WJLJ like '%.chm'"), 1);
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select MC, LB, ZZ, WJLJ from pri_mynovel");
+    EXPECT_EQ(rs.field(0).toString() + "|" + rs.field(1).toString() + "|" + rs.field(2).toString(), "长篇|01|作者");
+    EXPECT_EQ(rs.field(3).toString(), output);
+    EXPECT_EQ(store(), before);
+    EXPECT_FALSE(form->book().bIsMakeBook);
+    EXPECT_TRUE(form->command("mnuBook")->isEnabled());
+    EXPECT_TRUE(QDir(dir.file("temp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapters)
+{
+    ctx->settings.bIsChmDefine = "1";
+    ctx->settings.bIsNotReadChm = "1";
+    const QList<qint64> ids = novelWithPages("000002", "封面书", 3, {});
+    ctx->DBConnection.exec("update book_novelcontent set bIsRead='1' where id=?", {ids[0]});
+    openWindow();
+    selectNode("栏目000002");
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 5000));
+    form->command("tbrWeb.menu.ListPage")->trigger();
+
+    // 退出 cancels: no build, no row.
+    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnExit->trigger(); });
+    form->command("mnuBook")->trigger();
+    EXPECT_FALSE(QFile::exists(dir.file("out/封面书.chm")));
+    EXPECT_EQ(rows("select count(*) from pri_mynovel"), 0);
+    EXPECT_TRUE(QFile::exists(dir.file("chm/000002/index.htm"))); // the cover made from the template
+
+    // The cover is edited, 制作 asks to save the edit, and the e-book shows it.
+    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) {
+        QTreeWidgetItem* cover = editor->treeView1->topLevelItem(0)->child(0);
+        editor->treeView1_NodeClick(cover);
+        editor->txtContent->setPlainText("<p>自制封面 [[BookName]]</p>");
+        whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        editor->btnGen->trigger();
+    });
+    form->command("mnuBook")->trigger();
+    const QString output = dir.file("out/封面书.chm");
+    ASSERT_TRUE(QFile::exists(output)) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("chm/000002/index.htm")), "<p>自制封面 [[BookName]]</p>");
+    ebookstest::ChmFile chm(output);
+    EXPECT_EQ(gbk(chm.read("/chm/000002/Index.htm")), "<p>自制封面 封面书</p>");
+    EXPECT_FALSE(chm.entries().contains("/chm/000002/" + QString::number(ids[0]) + ".htm"));
+    EXPECT_TRUE(gbk(chm.read("/chm/000002/" + QString::number(ids[1]) + ".htm")).contains("href=\"List.htm\">上一章"));
+    EXPECT_TRUE(gbk(chm.read("/chm/000002/ListChm.htm")).contains(QString::number(ids[2]) + ".htm"));
+    EXPECT_EQ(rows("select count(*) from pri_mynovel where LB is null"), 1);
+}
+
+TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuild)
+{
+    for (int n = 1; n <= 3; ++n)
+        novelWithPages(QString("00001%1").arg(n), QString("合集书%1").arg(n), 4, {{1, "卷"}});
+    openWindow();
+    selectNode("栏目");
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 5000));
+    for (int p = 1; p <= 3; ++p)
+        form->book().selectRow(p, true);
+    QAction* collection = form->command("extBooks");
+    ASSERT_TRUE(collection && collection->isEnabled());
+    EXPECT_TRUE(form->menu("extBookBatch")->actions().contains(collection));
+
+    QString closedWith;
+    whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
+        EXPECT_EQ(dialog->txtName->text(), "小说合集");
+        dialog->txtName->setText("三部曲");
+        dialog->cmdOK->click();
+        closedWith = dialog->lastOutput;
+        dialog->cmdCancel->click();
+    });
+    collection->trigger();
+    const QString output = dir.file("out/三部曲.chm");
+    ASSERT_EQ(closedWith, output) << qPrintable(sink.messages.join("|"));
+    ebookstest::ChmFile chm(output);
+    EXPECT_TRUE(chm.entries().contains("/chm/CollectionList.htm"));
+    EXPECT_EQ(gbk(chm.read("/chm/CollectionList.htm")).count("<td width=25%"), 3);
+    EXPECT_EQ(rows("select count(*) from pri_mynovel where MC='三部曲' and LB is null and ZZ is null"), 1);
+
+    // A compiler that hangs: closing the dialog stops the build, kills it and closes shortly after.
+    dir.write("bin/chmcmd", "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 60\n");
+    QFile::setPermissions(dir.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.file("bin").toLocal8Bit());
+    QElapsedTimer clock;
+    whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
+        dialog->txtName->setText("停下");
+        QTimer::singleShot(0, dialog, [dialog] { dialog->cmdOK->click(); });
+        QTimer::singleShot(100, dialog, [&, dialog] {
+            waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 5000);
+            clock.start();
+            dialog->close(); // the close box
+        });
+    });
+    collection->trigger();
+    qputenv("PATH", path);
+    EXPECT_LT(clock.elapsed(), 5000);
+    const QByteArray pid = dir.read("bin/pid").trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_NE(::kill(pid.toInt(), 0), 0); // killed and reaped
+    EXPECT_FALSE(QFile::exists(dir.file("out/停下.chm")));
+    EXPECT_TRUE(QDir(dir.file("temp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    EXPECT_FALSE(form->book().bIsMakeBook);
+}
+
+TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
+{
+    novelWithPages("000003", "分卷书", 4, {{1, "甲"}, {3, "乙"}});
+    openWindow();
+    selectNode("栏目000003");
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 5000));
+    form->command("tbrWeb.menu.ListPage")->trigger();
+    EXPECT_TRUE(core::ReadTextFile(dir.file("chm/000003/List.htm")).contains("<a href=vol2.htm>分卷阅读</a>"));
+
+    QList<QUrl> shown;
+    QObject::connect(&form->book(), &mainwindow::BookWindow::navigate, [&](const QUrl& url) { shown << url; });
+    const QUrl link = QUrl::fromLocalFile(dir.file("chm/000003/vol2.htm"));
+    sink.answer = true;
+    EXPECT_TRUE(form->book().Web1_BeforeNavigate2(link));
+    EXPECT_EQ(sink.questions, QStringList({"分卷阅读页尚未生成，是否现在生成？"}));
+    EXPECT_TRUE(sink.messages.contains("分卷阅读页完成"));
+    EXPECT_TRUE(core::ReadTextFile(dir.file("chm/000003/vol2.htm")).contains("分卷阅读2-乙"));
+    EXPECT_EQ(shown, QList<QUrl>({link}));
+    // Made, the link goes ahead by itself.
+    EXPECT_FALSE(form->book().Web1_BeforeNavigate2(link));
+
+    // The batch entries over the selected novels.
+    selectNode("栏目");
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 1; }, 5000));
+    form->book().selectRow(1, true);
+    QFile::remove(dir.file("chm/000003/List.htm"));
+    QFile::remove(dir.file("chm/000003/vol1.htm"));
+    sink.messages.clear();
+    form->command("extListFileGen")->trigger();
+    form->command("extVolumeFileGen")->trigger();
+    EXPECT_TRUE(QFile::exists(dir.file("chm/000003/List.htm")));
+    EXPECT_TRUE(QFile::exists(dir.file("chm/000003/vol1.htm")));
+    EXPECT_EQ(sink.messages, QStringList({"目录页生成完成", "分卷页生成完成"}));
+}
+
+TEST_F(EbooksWindow, OptionsReachTheEbookWindowSettings)
+{
+    openWindow();
+    ctx->settings.chmBookmark = "";
+    bool shown = false;
+    whenModal<QDialog>([&](QDialog* options) {
+        QPushButton* advanced = nullptr;
+        for (QPushButton* b : options->findChildren<QPushButton*>())
+            if (b->text() == "高级(&V)...")
+                advanced = b;
+        ASSERT_TRUE(advanced && advanced->isEnabled());
+        whenModal<ebooks::frmChmSet>([&](ebooks::frmChmSet* set) {
+            shown = true;
+            EXPECT_FALSE(set->checks["chmBookmark"]->isChecked());
+            set->texts["chmHomeUrl"]->setText("  http://x  ");
+            set->cmdOK->click();
+            options->reject();
+        });
+        advanced->click();
+    });
+    form->command("mnuProp")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(ctx->settings.chmBookmark, "0");
+    EXPECT_EQ(ctx->settings.chmHomeUrl, "http://x");
+    EXPECT_TRUE(core::ReadTextFile(ctx->IniFilePath).contains("chmHomeUrl=http://x"));
+}
