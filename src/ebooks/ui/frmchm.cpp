@@ -170,8 +170,10 @@ void frmChm::treeView1_NodeClick(QTreeWidgetItem* node)
     const QString path = pageFile(page_);
     lblResume->setText(QStringLiteral("文件路径：") + path);
     WebBrowser1->setUrl(QUrl::fromLocalFile(path));
-    loaded_ = readPage(path);
-    txtContent->setPlainText(loaded_);
+    const QString page = readPage(path);
+    crlf_ = page.contains(QLatin1String("\r\n"));
+    txtContent->setPlainText(page);
+    loaded_ = txtContent->toPlainText();
     core::widgets::HighlightPlaceholders(txtContent);
     QTextCursor start = txtContent->textCursor();
     start.setPosition(0);
@@ -191,7 +193,9 @@ void frmChm::SaveCurrentPage()
     if (!nodeOpened_ || page_ == 0)
         return;
     const QString path = pageFile(page_);
-    const QString text = txtContent->toPlainText();
+    const QString shown = txtContent->toPlainText();
+    // The box shows line feeds only: a page kept with CR LF is written back with them.
+    const QString text = crlf_ ? QString(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n")) : shown;
     QString error;
     const bool written = core::IsUnicodeFile(path) ? core::WriteTextFileUnicode(text, path, &error)
                                                    : core::WriteTextFile(text, path, &error);
@@ -199,7 +203,7 @@ void frmChm::SaveCurrentPage()
         ctx_.message(error);
         return;
     }
-    loaded_ = text;
+    loaded_ = shown;
     ctx_.message(QStringLiteral("已保存"), core::MessageIcon::Information);
 }
 

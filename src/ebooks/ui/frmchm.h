@@ -64,7 +64,8 @@ private:
     int page_ = 0;
     bool nodeOpened_ = false;
     int findPos_ = 0;
-    QString loaded_;
+    QString loaded_; // the page's text as the box showed it when loaded or saved
+    bool crlf_ = false;
     bool finishing_ = false;
 };
 

@@ -47,7 +47,10 @@ protected:
 
 TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)
 {
-    EXPECT_EQ(handlers.keys(), QStringList({"mnuBookDoc", "mnuBookText2", "mnuBookTxt", "mnuMyBooks", "mnuVolText2"}));
+    EXPECT_EQ(handlers.keys(),
+              QStringList({"extBooks", "extListFileGen", "extVolumeFileGen", "mnuBook", "mnuBookDoc", "mnuBookText2",
+                           "mnuBookTxt", "mnuListAgain", "mnuMyBooks", "mnuVolText2", "mnuVolumeText", "tbrWeb.ListHtm",
+                           "tbrWeb.menu.ListPage", "tbrWeb.menu.VolumeGen"}));
     book->selectAndShowNode(book->tree().indexOfKey("栏目"));
     handlers["mnuBookTxt"]();
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));

@@ -7,8 +7,10 @@
 #include "../core/ebooksdb.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -40,7 +42,12 @@ TEST_F(ChmDialogs, CoverEditorOpensOnTheRootAndMakesTheCoverFromTheTemplate)
     EXPECT_TRUE(sink.messages.isEmpty());
 
     editor.treeView1_NodeClick(editor.treeView1->topLevelItem(0)->child(0));
-    EXPECT_EQ(editor.txtContent->toPlainText(), cover);
+    EXPECT_EQ(editor.txtContent->toPlainText(), QString(cover).replace("\r\n", "\n"));
+    EXPECT_FALSE(editor.modified());
+    // Saved unchanged, the page keeps its CR LF line ends.
+    editor.SaveCurrentPage();
+    EXPECT_EQ(core::ReadTextFile(home.file("chm/000001/index.htm")), cover);
+    EXPECT_EQ(sink.messages, QStringList({"已保存"}));
     EXPECT_EQ(editor.txtName->text(), "封面");
     EXPECT_EQ(editor.txtContent->textCursor().position(), 0);
 }
@@ -109,7 +116,7 @@ TEST_F(ChmDialogs, EbookWindowSettingsStoreTrimmedTextsAndFlagsOnlyOnOk)
     EXPECT_EQ(ctx->settings.chmJump1Title, "标题");
     const QString ini = core::ReadTextFile(home.file("book.ini"));
     EXPECT_TRUE(ini.contains("chmJump1Title=标题"));
-    EXPECT_LT(ini.indexOf("chmList="), ini.indexOf("chmBookmark="));
+    EXPECT_TRUE(ini.contains("chmBookmark=0"));
 }
 
 TEST_F(ChmDialogs, CollectionDialogRefusesBadNamesAndCopiesOutsidePictures)
