@@ -99,13 +99,14 @@ Library& library()
         QDir().mkpath(home + "/keepbin");
         l->keptProject = home + "/kept";
         writeScript(home + "/keepbin/chmcmd",
-                    "cp -r . '" + l->keptProject.toLocal8Bit() + "'\nexec '" + real.toLocal8Bit() + "' \"$@\"\n");
+                    "/bin/cp -r . '" + l->keptProject.toLocal8Bit() + "'\nexec '" + real.toLocal8Bit() + "' \"$@\"\n");
         qputenv("PATH", (home + "/keepbin").toLocal8Bit());
         ebooks::NovelChm(ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", home + "/out/keep.chm", "");
         QFile::copy(home + "/out/keep.chm", l->keptProject + "/result.chm");
         QDir().mkpath(home + "/fakebin");
         l->fakeBin = home + "/fakebin";
-        writeScript(home + "/fakebin/chmcmd", "cp '" + (l->keptProject + "/result.chm").toLocal8Bit() + "' temp.chm\n");
+        writeScript(home + "/fakebin/chmcmd",
+                    "/bin/cp '" + (l->keptProject + "/result.chm").toLocal8Bit() + "' temp.chm\n");
         qputenv("PATH", l->realPath.toLocal8Bit());
         return l;
     }();
