@@ -208,7 +208,11 @@ ChmBuild::Outcome ChmBuild::compileInto(const QString& projectText, const QStrin
     if (result.stopped)
         return Outcome::Stopped;
     if (!result.ok) {
-        ctx_.message(kFailed + QStringLiteral("\n") + result.message.left(4000), core::MessageIcon::Critical);
+        // The compiler says what went wrong last; its notes before that would fill the box.
+        const QStringList said = result.message.split(QLatin1Char('\n'));
+        ctx_.message(kFailed + QStringLiteral("\n") +
+                         said.mid(std::max(0, int(said.size()) - 30)).join(QLatin1Char('\n')),
+                     core::MessageIcon::Critical);
         return Outcome::Failed;
     }
     if (!placeFile(folder() + QStringLiteral("/temp.chm"), output)) {
