@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -119,6 +120,17 @@ inline bool patchBytes(const QString& path, const QByteArray& from, const QByteA
     all.replace(from, to);
     f.seek(0);
     return f.write(all) == all.size();
+}
+
+// The files below the folder, relative to it, sorted.
+inline QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 // Cuts the file to its first half.

@@ -9,16 +9,24 @@
 #include "core/widgets/windowhelpers.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "core/stringroutines.h"
 #include "ebooks/bookcase.h"
+#include "ebooks/downnovelrecovery.h"
 #include "ebooks/novelchm.h"
 #include "ebooks/textbookmaker.h"
+#include "ebooks/totalview.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmchm.h"
+#include "ebooks/ui/frmchm2htm.h"
 #include "ebooks/ui/frmchmcollection.h"
+#include "ebooks/ui/frmgetdownnovel.h"
 #include "ebooks/volumepages.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace ebooks {
 
@@ -50,6 +58,14 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
         {"tbrWeb.ListHtm", &EbooksJoin::mnuListAgain_Click},
         {"tbrWeb.menu.ListPage", &EbooksJoin::mnuListAgain_Click},
         {"extListFileGen", &EbooksJoin::extListFileGen_Click},
+        {"mnuGetchm", &EbooksJoin::mnuGetchm_Click},
+        {"mnuGetFolder", &EbooksJoin::mnuGetFolder_Click},
+        {"mnuGetDownNovel", &EbooksJoin::mnuGetDownNovel_Click},
+        {"mnuChm2Htm", &EbooksJoin::mnuChm2Htm_Click},
+        {"mnuGetLocalFile", &EbooksJoin::mnuGetLocalFile_Click},
+        {"tbrWeb.menu.GetLocalFile", &EbooksJoin::mnuGetLocalFile_Click},
+        {"mnuTotalView", &EbooksJoin::mnuTotalView_Click},
+        {"tbrWeb.TotalView", &EbooksJoin::mnuTotalView_Click},
     };
     for (const auto& [name, handler] : commands)
         join(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
@@ -60,15 +76,39 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     join(QStringLiteral("mnuBookDoc"), [this] { mnuBookDoc_Click(); });
     join(QStringLiteral("mnuBookText2"), [this] { mnuBookText2_Click(); });
     join(QStringLiteral("mnuVolText2"), [this] { mnuVolText2_Click(); });
+
     chooseFolder = [this] {
         return core::widgets::BrowseForFolder(window_, QStringLiteral("请选择导出文件的存放文件夹"),
                                               ctx_.ProgramFolder);
+    };
+    chooseSourceFolder = [this](const QString& start) {
+        return core::widgets::BrowseForFolder(window_, QStringLiteral("浏览文件夹"), start);
+    };
+    chooseFile = [this](const QString& start, const QString& filter) {
+        return QFileDialog::getOpenFileName(window_, QString(), start, filter);
+    };
+    chooseFiles = [this](const QString& start, const QString& filter, QString& folder) {
+        QStringList names;
+        for (const QString& path : QFileDialog::getOpenFileNames(window_, QString(), start, filter)) {
+            folder = QFileInfo(path).absolutePath();
+            names << QFileInfo(path).fileName();
+        }
+        return names;
+    };
+    // Categories are shared with the novels: the tree follows a change made in the bookcase.
+    categoriesChanged = [this] {
+        const QString key = book_.tree().selectedKey();
+        book_.FillNavTree();
+        const int node = book_.tree().indexOfKey(key);
+        if (node > 0)
+            book_.tree().select(node);
     };
 }
 
 void EbooksJoin::mnuMyBooks_Click()
 {
     frmBookCase bookcase(ctx_, window_);
+    bookcase.categoriesChanged = categoriesChanged;
     bookcase.exec();
 }
 
@@ -355,6 +395,125 @@ bool EbooksJoin::writeListPage(const QString& novelId)
 }
 
 void EbooksJoin::mnuListAgain_Click()
+
+// ---------------------------------------------------------------------------------------------------------------
+// Imports, the help-file unpacker and the overview
+
+namespace {
+const QString kChmFailed = QStringLiteral("没有选择文件或者相应的chm文件格式不对...");
+
+// Files that could not be imported, named once at the end.
+void reportSkipped(core::ProgramContext& ctx, const QStringList& skipped)
+{
+    if (!skipped.isEmpty())
+        ctx.message(QStringLiteral("以下文件无法导入：\n") + skipped.join(QLatin1Char('\n')));
+}
+} // namespace
+
+NovelImporter::Hooks EbooksJoin::importHooks()
+{
+    NovelImporter::Hooks hooks;
+    hooks.status = [this](const QString& text) { book_.setStatusText(1, text); };
+    hooks.yield = [this] { ctx_.yieldEvents(); };
+    hooks.stopRequested = [this] { return book_.bIsStop; };
+    return hooks;
+}
+
+int EbooksJoin::addNovelNode(const QString& NovelID, const QString& name, const QString& code)
+{
+    mainwindow::NavTreeModel& tree = book_.tree();
+    int parent = code.isEmpty() ? -1 : tree.indexOfKey(kCategoryKey + code);
+    if (parent < 0)
+        parent = tree.indexOfKey(kNovelKey);
+    return tree.add(qMax(parent, 0), kNovelKey + NovelID, name, QStringLiteral("Book"));
+}
+
+void EbooksJoin::mnuGetchm_Click()
+{
+    book_.bIsStop = false;
+    const QString path = chooseFile(ctx_.theDir + QStringLiteral("chm"), QStringLiteral("chm文件(*.chm)"));
+    if (path.isEmpty()) {
+        book_.setStatusText(1, kChmFailed);
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        ctx_.message(QStringLiteral("无此文件"));
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString code = GetSelectedCategoryCode();
+    NovelImporter importer(ctx_, importHooks());
+    const NovelImporter::Result r = importer.ImportChm(path, code);
+    if (!r.NovelID.isEmpty()) {
+        const int node = addNovelNode(r.NovelID, r.NovelName, code);
+        book_.EnableButton();
+        if (!book_.bIsDownloading)
+            book_.selectAndShowNode(node);
+        book_.setStatusText(1, r.done ? QStringLiteral("chm文件导入完成") : kChmFailed);
+    }
+    QApplication::restoreOverrideCursor();
+    reportSkipped(ctx_, r.skipped);
+}
+
+void EbooksJoin::mnuGetFolder_Click()
+{
+    book_.bIsStop = false;
+    const QString folder = chooseSourceFolder(ctx_.ProgramFolder);
+    if (folder.isEmpty())
+        return;
+    const QString code = GetSelectedCategoryCode();
+    NovelImporter::Hooks hooks = importHooks();
+    hooks.novelCreated = [this, code](const QString& id, const QString& name) {
+        book_.tree().select(addNovelNode(id, name, code));
+    };
+    NovelImporter importer(ctx_, hooks);
+    const NovelImporter::Result r = importer.ImportFolder(folder, code);
+    if (r.NovelID.isEmpty()) {
+        if (!r.error.isEmpty())
+            ctx_.message(r.error);
+        return;
+    }
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+    book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
+    reportSkipped(ctx_, r.skipped);
+}
+
+void EbooksJoin::showAddedChapter(qint64 id)
+{
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs,
+                             QStringLiteral("select Title, DownDate, DownTime, ComeFrom, WordNums from "
+                                            "book_novelcontent where ID=?"),
+                             ctx_.DBConnection, {id}) ||
+        rs.atEnd())
+        return;
+    mainwindow::ListRow row;
+    row.key = QStringLiteral("章节") + QString::number(id);
+    row.picture = QStringLiteral("NotRead");
+    row.bold = true;
+    row.cells = {core::FieldText(rs.field(0)),
+                 core::FieldText(rs.field(1)) + QLatin1Char(' ') + core::FieldText(rs.field(2)).left(5),
+                 core::FieldText(rs.field(3)), QString(), core::FieldText(rs.field(4))};
+    mainwindow::BookListModel& list = book_.list();
+    list.insertListRow(list.count() + 1, row);
+
+    // The node shows the novel's name and its unread count in parentheses.
+    mainwindow::NavTreeModel& tree = book_.tree();
+    const int node = tree.selected();
+    const QString name = core::GetNovelName(ctx_, book_.selectedNovelId());
+    const QString rest = tree.node(node).text.mid(name.size());
+    int unread = 0;
+    if (!rest.isEmpty() && rest.contains(QLatin1Char('(')) && rest.contains(QLatin1Char(')')))
+        unread = core::GetBetween(rest, QStringLiteral("("), QStringLiteral(")")).toInt();
+    ++unread;
+    tree.setText(node, name + QLatin1Char('(') + QString::number(unread) + QLatin1Char(')'));
+    tree.setBold(node, true);
+    book_.setStatusText(4, QString::number(list.count()) + QStringLiteral("篇章节,") + QString::number(unread) +
+                               QStringLiteral("篇未读"));
+}
+
+void EbooksJoin::mnuGetLocalFile_Click()
 {
     const QString key = book_.tree().selectedKey();
     if (!key.startsWith(kNovelKey) || key.size() <= 2)
@@ -371,6 +530,65 @@ void EbooksJoin::extListFileGen_Click()
     for (const QString& id : selectedNovels())
         writeListPage(id);
     ctx_.message(QStringLiteral("目录页生成完成"), core::MessageIcon::Information);
+    QString folder;
+    const QString start = lastLocalFolder_.isEmpty() ? ctx_.settings.NovelChmPath : lastLocalFolder_;
+    const QStringList names = chooseFiles(
+        start,
+        QStringLiteral("本地文件(txt,htm,html,jpg,jpeg,gif,bmp) (*.txt *.htm *.html *.jpg *.jpeg *.gif *.bmp);;"
+                       "文本文件(txt) (*.txt);;web文件(htm,html) (*.htm *.html);;"
+                       "图片文件(jpg,jpeg,gif,bmp) (*.jpg *.jpeg *.gif *.bmp)"),
+        folder);
+    if (names.isEmpty())
+        return;
+    lastLocalFolder_ = folder;
+    NovelImporter::Hooks hooks = importHooks();
+    hooks.chapterAdded = [this](qint64 id) { showAddedChapter(id); };
+    NovelImporter importer(ctx_, hooks);
+    const NovelImporter::Result r = importer.ImportLocalFiles(key.mid(2), folder, names);
+    const int last = book_.list().count();
+    if (r.chapters > 0 && last > 0) {
+        book_.clearListSelection();
+        book_.selectRow(last, true);
+        book_.setCurrentRow(last);
+        emit book_.scrollToRow(last);
+        book_.ListView1_ItemClick();
+    }
+    reportSkipped(ctx_, r.skipped);
+}
+
+void EbooksJoin::mnuGetDownNovel_Click()
+{
+    DownNovelRecovery recovery(ctx_);
+    const QStringList folders = recovery.OrphanFolders();
+    if (folders.isEmpty()) {
+        ctx_.message(QStringLiteral("无以前下载的小说"));
+        return;
+    }
+    ctx_.bIsCancel = true;
+    {
+        frmGetDownNovel dialog(ctx_, folders, window_);
+        dialog.exec();
+    }
+    if (!ctx_.bIsCancel)
+        book_.FillNavTree();
+}
+
+void EbooksJoin::mnuChm2Htm_Click()
+{
+    frmChm2Htm dialog(ctx_, window_);
+    dialog.exec();
+}
+
+void EbooksJoin::mnuTotalView_Click()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TotalView view(
+        ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { ctx_.yieldEvents(); });
+    const QString page = view.Write();
+    if (!page.isEmpty())
+        emit book_.navigate(QUrl::fromLocalFile(page));
+    book_.setStatusText(1, QString());
+    QApplication::restoreOverrideCursor();
 }
 
 } // namespace ebooks

@@ -1,7 +1,10 @@
-// The e-book and bookcase commands on the main window: the bookcase window, the compiled e-book of the selected
-// novel and of a collection, the text e-books, the volume reading pages and the contents page made again, each
-// joined to its menu entry, toolbar button or list popup entry by name.
+// The e-book, bookcase and import commands on the main window: the bookcase window, the compiled e-book of
+// the selected novel and of a collection, the text e-books, the volume reading pages and the contents page made
+// again, the imports of help files, folders, local files and earlier downloads, the help-file unpacker and the
+// library overview, each joined to its menu entry, toolbar button or list popup entry by name.
 #pragma once
+
+#include "ebooks/novelimporter.h"
 
 #include <QObject>
 #include <QString>
@@ -42,9 +45,21 @@ public:
     void extVolumeFileGen_Click();
     void mnuListAgain_Click();
     void extListFileGen_Click();
+    void mnuGetchm_Click();
+    void mnuGetFolder_Click();
+    void mnuGetLocalFile_Click();
+    void mnuGetDownNovel_Click();
+    void mnuChm2Htm_Click();
+    void mnuTotalView_Click();
 
-    // Asks for the export folder; "" when cancelled. Tests replace it.
-    std::function<QString()> chooseFolder;
+    // The choosers; tests replace them. Each gives "" (or no names) when cancelled.
+    std::function<QString()> chooseFolder; // the export folder
+    std::function<QString(const QString& start)> chooseSourceFolder;
+    std::function<QString(const QString& start, const QString& filter)> chooseFile;
+    // Several files of one folder: the names, and the folder in `folder`.
+    std::function<QStringList(const QString& start, const QString& filter, QString& folder)> chooseFiles;
+    // After a bookcase category was added or renamed.
+    std::function<void()> categoriesChanged;
 
     // The selection's novel when an e-book can be made of it; otherwise the refusal is shown and "" returned.
     QString PrepareEbook();
@@ -60,10 +75,17 @@ private:
     // Runs work with the build flag set and the delete commands disabled (the volume runs).
     void asVolumeRun(const std::function<void()>& work);
     bool writeListPage(const QString& novelId);
+    // The node of a new novel under its category (or the root); its index.
+    int addNovelNode(const QString& NovelID, const QString& name, const QString& code);
+    // The list row and node count of a chapter added to the selected novel.
+    void showAddedChapter(qint64 id);
+    // Status panel 1, the event loop and the Stop command for an import.
+    NovelImporter::Hooks importHooks();
 
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;
     QWidget* window_;
+    QString lastLocalFolder_;
 };
 
 } // namespace ebooks

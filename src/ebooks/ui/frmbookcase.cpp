@@ -3,9 +3,12 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
+#include "ebooks/ui/frmbookcasetype.h"
 #ifdef PELVORA_HAVE_LIBRARY_UI
+#include "library/categorystore.h"
 #include "library/ui/frmurlreplace.h"
 #endif
 
@@ -65,12 +68,16 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     mnuBookDel->setShortcut(QKeySequence::Delete);
     addAction(mnuBookDel);
     layout->setMenuBar(menuBar);
-    // Their dialogs are not part of this window yet: the commands stay off rather than pretend.
-    for (QAction* a : {mnuAdd, mnuEdit, mnuBatchAddBook})
-        a->setEnabled(false);
-#ifndef PELVORA_HAVE_LIBRARY_UI
+#ifdef PELVORA_HAVE_LIBRARY_UI
+    saveCategory = [this](const QString& code, const QString& name) {
+        library::CategoryStore store(ctx_);
+        return code.isEmpty() ? !store.addCategory(name).isEmpty() : store.renameCategory(code, name);
+    };
+#else
     mnuBatchFilePath->setEnabled(false);
 #endif
+    mnuAdd->setObjectName(QStringLiteral("Add"));
+    mnuEdit->setObjectName(QStringLiteral("Edit"));
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->addAction(mnuAdd);
@@ -146,6 +153,9 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     connect(mnuBookFind, &QAction::triggered, this, [this](bool on) { ShowFindBar(on); });
     connect(mnuBookRead, &QAction::triggered, this, [this] { ReadBook(); });
     connect(mnuAddBook, &QAction::triggered, this, [this] { AddBook(); });
+    connect(mnuBatchAddBook, &QAction::triggered, this, [this] { BatchAddBooks(); });
+    connect(mnuAdd, &QAction::triggered, this, [this] { AddCategory(); });
+    connect(mnuEdit, &QAction::triggered, this, [this] { EditCategory(); });
     connect(mnuBookEdit, &QAction::triggered, this, [this] { EditBook(); });
     connect(mnuBatchFilePath, &QAction::triggered, this, [this] { BatchFilePath(); });
     connect(mnuBookCheck, &QAction::triggered, this, [this] { CheckPaths(); });
@@ -235,6 +245,8 @@ void frmBookCase::SetCategoryButtons(int mode)
 {
     // Deleting a category is not offered here: the delete commands delete the selected books.
     const bool deleteOn = mode == 0 || !bIsTreeFocus;
+    mnuAdd->setEnabled(bool(saveCategory));
+    mnuEdit->setEnabled(mode == 0 && bool(saveCategory));
     mnuDelete->setEnabled(deleteOn);
     if (QAction* d = Toolbar1->findChild<QAction*>(QStringLiteral("Delete")))
         d->setEnabled(deleteOn);
@@ -330,9 +342,51 @@ bool frmBookCase::eventFilter(QObject* watched, QEvent* event)
 void frmBookCase::AddBook()
 {
     bIsAdd = true;
-    frmBookCaseEdit dialog(*this);
-    dialog.exec();
+    bool batch = false;
+    {
+        frmBookCaseEdit dialog(*this);
+        dialog.exec();
+        batch = dialog.batchRequested;
+    }
+    if (batch)
+        BatchAddBooks();
     WriteCount();
+}
+
+void frmBookCase::BatchAddBooks()
+{
+    frmBookCaseBatchAdd dialog(*this);
+    dialog.exec();
+}
+
+void frmBookCase::AddCategory()
+{
+    if (!saveCategory)
+        return;
+    bIsAdd = true;
+    frmBookCaseType dialog(
+        true, QString(), [this](const QString& name) { return saveCategory(QString(), name); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LoadCategoryTree();
+    if (categoriesChanged)
+        categoriesChanged();
+}
+
+void frmBookCase::EditCategory()
+{
+    const QTreeWidgetItem* node = tvwBar->currentItem();
+    const QString code = selectedCode();
+    if (!saveCategory || !node || code.isEmpty())
+        return;
+    bIsAdd = false;
+    frmBookCaseType dialog(
+        false, node->text(0), [this, code](const QString& name) { return saveCategory(code, name); }, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    LoadCategoryTree();
+    if (categoriesChanged)
+        categoriesChanged();
 }
 
 void frmBookCase::EditBook()

@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include "ebooks/bookcase.h"
 
 class QAction;
@@ -55,6 +57,16 @@ public:
     void MoveBooksToCategory(QTreeWidgetItem* target);
     void AddBook();
     void EditBook();
+    // The batch-add dialog.
+    void BatchAddBooks();
+    // The category dialog, new or for the selected category; the tree is reloaded after a change.
+    void AddCategory();
+    void EditCategory();
+    // Stores a new category (code "") or a new name; shows its own refusal and returns false. Set to the
+    // library's category store when that is built; while null the category commands stay off.
+    std::function<bool(const QString& code, const QString& name)> saveCategory;
+    // A category was added or renamed (the main window's tree follows).
+    std::function<void()> categoriesChanged;
     void ReadBook();
     void DeleteBooks();
     void CheckPaths();

@@ -1,4 +1,5 @@
 #include "ebooks/ui/frmbookcasedel.h"
+#include "ebooks/ui/dialogrow.h"
 
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
@@ -28,13 +29,7 @@ frmBookCaseDel::frmBookCaseDel(core::ProgramContext& ctx, Bookcase& bookcase, QT
     layout->addLayout(question);
     chkbIsDel = new QCheckBox(QStringLiteral("同时删除文件"), this);
     layout->addWidget(chkbIsDel);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cmdOK = new QPushButton(QStringLiteral("确定"), this);
-    cmdCancel = new QPushButton(QStringLiteral("取消"), this);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogRow(this, {{QStringLiteral("确定"), &cmdOK}, {QStringLiteral("取消"), &cmdCancel}}));
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     core::widgets::SetFormFont(this);

@@ -44,11 +44,16 @@ frmBookCaseEdit::frmBookCaseEdit(frmBookCase& bookcase)
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdCancel);
     form->addRow(buttons);
-    // The batch-add dialog is not part of the bookcase yet.
-    cmdBatch->setVisible(false);
+    cmdBatch->setVisible(bIsAdd);
+    cmdBatch->setObjectName(QStringLiteral("cmdBatch"));
     cmdOK->setDefault(true);
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    // The batch dialog takes this dialog's place.
+    connect(cmdBatch, &QPushButton::clicked, this, [this] {
+        batchRequested = true;
+        reject();
+    });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdPath, &QPushButton::clicked, this, [this] {
         const QString path = QFileDialog::getOpenFileName(this, QString(), bookcase_.context().settings.NovelChmPath,

@@ -26,6 +26,7 @@ public:
     QLineEdit *txtMC, *txtZZ, *txtWJLJ, *txtSM;
     QComboBox* cboLB;
     QPushButton *cmdPath, *cmdOK, *cmdCancel, *cmdBatch;
+    bool batchRequested = false; // closed by "批量新增": the batch dialog opens in its place
 
     void LoadBookCategories();
     void LoadBookData();

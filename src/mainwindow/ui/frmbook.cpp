@@ -341,6 +341,7 @@ void frmBook::buildMenus()
     addCommand(more, QStringLiteral("mnuVolText2"), QStringLiteral("转换各分卷为单独的txt文件"));
     novel->addSeparator();
     addCommand(novel, QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"));
+    addCommand(novel, QStringLiteral("mnuTotalView"), QStringLiteral("小说总览"));
     QMenu* bookOrder = addMenu(novel, QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序"));
     addCommand(bookOrder, QStringLiteral("mnuBookOrderByTitle"), QStringLiteral("按小说名称"));
     addCommand(bookOrder, QStringLiteral("mnuBookOrderByDate"), QStringLiteral("按加入时间"));
@@ -354,6 +355,12 @@ void frmBook::buildMenus()
     addCommand(lbMove, QStringLiteral("mnuLBMoveTo"), QStringLiteral("分类移至"));
     addCommand(novel, QStringLiteral("mnuImportList"), QStringLiteral("导入小说列表(&G)"));
     addCommand(novel, QStringLiteral("mnuExportList"), QStringLiteral("导出小说列表(&O)"));
+    QMenu* inOut = addMenu(novel, QStringLiteral("mnuInOut"), QStringLiteral("导入/导出"));
+    addCommand(inOut, QStringLiteral("mnuGetchm"), QStringLiteral("导入chm文件"));
+    addCommand(inOut, QStringLiteral("mnuGetFolder"), QStringLiteral("导入本地文件夹"));
+    addCommand(inOut, QStringLiteral("mnuGetDownNovel"), QStringLiteral("导入以前下载的小说"));
+    inOut->addSeparator();
+    addCommand(inOut, QStringLiteral("mnuChm2Htm"), QStringLiteral("反编译chm文件"));
     addCommand(novel, QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"));
     actions_.insert(QStringLiteral("N19"), novel->addSeparator());
     addCommand(novel, QStringLiteral("mnuExit"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); });
@@ -362,6 +369,7 @@ void frmBook::buildMenus()
     addCommand(title, QStringLiteral("extContentReNew"), QStringLiteral("章节内容"));
     addCommand(title, QStringLiteral("extNewContent"), QStringLiteral("新增章节"));
     addCommand(title, QStringLiteral("extInsertContent"), QStringLiteral("插入章节"));
+    addCommand(title, QStringLiteral("mnuGetLocalFile"), QStringLiteral("导入本地文件"));
     addCommand(title, QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"));
     addCommand(title, QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"));
     addCommand(title, QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"));

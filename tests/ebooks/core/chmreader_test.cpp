@@ -17,15 +17,6 @@ QByteArray readAll(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QStringList filesBelow(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 class ChmReaderTest : public ::testing::Test
 {
@@ -88,7 +79,7 @@ TEST_F(ChmReaderTest, EntryNamesThatLeaveTheFolderAreSkipped)
     EXPECT_EQ(ebooks::ChmReader::ExtractFile(chm, out, &skipped), QString());
     EXPECT_TRUE(skipped.contains(QStringLiteral("/../evil.htm")));
     EXPECT_TRUE(skipped.contains(QStringLiteral("/a/../../x.htm")));
-    const QStringList written = filesBelow(tmp.path());
+    const QStringList written = chmtest::filesBelow(tmp.path());
     EXPECT_TRUE(written.contains(QStringLiteral("w/work/a.htm")));
     for (const QString& f : written)
         EXPECT_TRUE(f.startsWith(QStringLiteral("w/work/")) || f.startsWith(QStringLiteral("proj/"))) << qPrintable(f);

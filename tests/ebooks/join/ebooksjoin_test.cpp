@@ -49,8 +49,10 @@ TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)
 {
     EXPECT_EQ(handlers.keys(),
               QStringList({"extBooks", "extListFileGen", "extVolumeFileGen", "mnuBook", "mnuBookDoc", "mnuBookText2",
-                           "mnuBookTxt", "mnuListAgain", "mnuMyBooks", "mnuVolText2", "mnuVolumeText", "tbrWeb.ListHtm",
-                           "tbrWeb.menu.ListPage", "tbrWeb.menu.VolumeGen"}));
+                           "mnuBookTxt", "mnuChm2Htm", "mnuGetDownNovel", "mnuGetFolder", "mnuGetLocalFile", "mnuGetchm",
+                           "mnuListAgain", "mnuMyBooks", "mnuTotalView", "mnuVolText2", "mnuVolumeText",
+                           "tbrWeb.ListHtm", "tbrWeb.TotalView", "tbrWeb.menu.GetLocalFile", "tbrWeb.menu.ListPage",
+                           "tbrWeb.menu.VolumeGen"}));
     book->selectAndShowNode(book->tree().indexOfKey("栏目"));
     handlers["mnuBookTxt"]();
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));

@@ -1,0 +1,98 @@
+// Makes novels from local material: a compiled help file (an e-book this program made, or any other), a folder of
+// text and web files, and local files appended to a novel. Every name taken from the material is confined to the
+// work folder or the novel's folder; chapter files are renamed in two phases so that no page is overwritten before
+// it is read; a new chapter's id is the one its insert returned.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace ebooks {
+
+class NovelImporter
+{
+public:
+    // The main window's side: status panel 1, a turn of the event loop, the Stop command's flag.
+    struct Hooks
+    {
+        std::function<void(const QString&)> status;
+        std::function<void()> yield;
+        std::function<bool()> stopRequested;
+        // The new novel's row exists (folder import: its node goes into the tree before any chapter is stored).
+        std::function<void(const QString& NovelID, const QString& NovelName)> novelCreated;
+        // One local file was stored as chapter `id` of the novel.
+        std::function<void(qint64 id)> chapterAdded;
+    };
+
+    struct Result
+    {
+        bool done = false;    // ran to its end
+        bool stopped = false; // the Stop command ended it
+        QString NovelID;      // the novel made (empty when no row exists)
+        QString NovelName;
+        int chapters = 0;     // chapter rows stored
+        qint64 lastId = 0;    // the last chapter stored
+        QStringList skipped;  // files that could not be read or stored, named at the end
+        QString error;        // why it ended early
+    };
+
+    NovelImporter(core::ProgramContext& ctx, Hooks hooks);
+
+    // A compiled help file into a new novel of category `code` ("" for none).
+    Result ImportChm(const QString& chmPath, const QString& code);
+    // The folder's .txt/.htm/.html files (sorted by name, letter case ignored) into a new novel. A folder without
+    // such files gives done = false with no novel (the caller shows the message).
+    Result ImportFolder(const QString& folder, const QString& code);
+    // Files of one folder appended to the novel, from the last name to the first; missing paths are skipped.
+    Result ImportLocalFiles(const QString& NovelID, const QString& folder, const QStringList& names);
+
+    // The time-stamped work folder under temp/, created; "" when it cannot be made.
+    QString makeWorkFolder() const;
+
+    // A contents page with every href whose whole value is a key of the map replaced by its value; other links,
+    // and addresses that merely contain a key ("12.htm" for "2.htm"), stay as they are.
+    static QString Relink(const QString& html, const QHash<QString, QString>& addresses);
+    // The title of a local file: its name up to the first ".".
+    static QString TitleOfFile(const QString& name);
+    // Plain text as a chapter body: "&" first, then HtmlEncode, so the text comes back as typed.
+    static QString EncodeText(const QString& text);
+
+private:
+    struct Source
+    {
+        QString title;
+        QString path;   // the page inside the novel folder
+        QString volume; // program-made e-books only
+        int order = 0;
+        QString staged; // the unique temporary name of the first phase
+        QString address;
+    };
+
+    bool stop();
+    void status(const QString& text);
+    qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
+                         qint64 length, const QString* volume);
+    bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r);
+    // Moves every source page to a unique temporary name inside the novel folder; sources that are missing, unsafe
+    // or already taken by an earlier source are dropped.
+    void stageSources(const QString& novelFolder, QList<Source>& sources) const;
+    void unstage(const QList<Source>& sources, qsizetype from) const;
+    // Stores one staged page as chapter `id`: through the template (the body between the markers, else moved
+    // unchanged) or moved unchanged, a UTF-16 page rewritten as ANSI.
+    bool storeTemplatePage(const Source& s, const QString& NovelID, qint64 id);
+    bool storePlainPage(const QString& source, const QString& target, bool move);
+    bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id);
+    void writeContentsPage(const QString& NovelID);
+
+    core::ProgramContext& ctx_;
+    Hooks hooks_;
+};
+
+} // namespace ebooks

@@ -1,0 +1,116 @@
+#include "ebooks/ui/frmchm2htm.h"
+
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
+#include "ebooks/chmreader.h"
+#include "ebooks/ui/dialogrow.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ebooks {
+
+frmChm2Htm::frmChm2Htm(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
+{
+    setWindowTitle(QStringLiteral("反编译chm文件"));
+    auto* grid = new QGridLayout(this);
+    lblName = new QLabel(QStringLiteral("请选择一个chm文件"), this);
+    txtFileName = new QLineEdit(this);
+    txtFileName->setObjectName(QStringLiteral("txtFileName"));
+    txtFileName->setMinimumWidth(320);
+    cmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    lblUrl = new QLabel(QStringLiteral("请选择保存文件夹"), this);
+    txtPath = new QLineEdit(this);
+    txtPath->setObjectName(QStringLiteral("txtPath"));
+    cmdPath = new QPushButton(QStringLiteral("浏览"), this);
+    lblView = new QLabel(this);
+    grid->addWidget(lblName, 0, 0, 1, 2);
+    grid->addWidget(txtFileName, 1, 0);
+    grid->addWidget(cmdBrowse, 1, 1);
+    grid->addWidget(lblUrl, 2, 0, 1, 2);
+    grid->addWidget(txtPath, 3, 0);
+    grid->addWidget(cmdPath, 3, 1);
+    grid->addWidget(lblView, 4, 0, 1, 2);
+    grid->addLayout(dialogRow(this, {{QStringLiteral("开始"), &cmdOK}, {QStringLiteral("取消"), &cmdCancel}}), 5, 0, 1, 2);
+    cmdOK->setDefault(true);
+
+    chooseFile = [this](const QString& start) {
+        return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("chm文件(*.chm)"));
+    };
+    chooseFolder = [this](const QString& start) {
+        return core::widgets::BrowseForFolder(this, QStringLiteral("浏览文件夹"), start);
+    };
+    connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
+    connect(cmdPath, &QPushButton::clicked, this, [this] { cmdPath_Click(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    core::widgets::SetFormFont(this);
+}
+
+void frmChm2Htm::cmdBrowse_Click()
+{
+    const QString path = chooseFile(ctx_.theDir + QStringLiteral("chm"));
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo(path).isFile()) {
+        ctx_.message(QStringLiteral("无此文件"));
+        return;
+    }
+    txtFileName->setText(path);
+}
+
+void frmChm2Htm::cmdPath_Click()
+{
+    const QString folder = chooseFolder(txtPath->text());
+    if (!folder.isEmpty())
+        txtPath->setText(folder);
+}
+
+bool frmChm2Htm::CheckInput()
+{
+    auto refuse = [this](const QString& text, QLineEdit* box) {
+        ctx_.message(text);
+        box->setFocus();
+        return false;
+    };
+    if (txtFileName->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("chm文件不能为空"), txtFileName);
+    if (!QFileInfo(txtFileName->text()).isFile())
+        return refuse(QStringLiteral("该chm文件不存在"), txtFileName);
+    if (txtPath->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("保存文件夹不能为空"), txtPath);
+    if (!QFileInfo(txtPath->text().trimmed()).isDir())
+        return refuse(QStringLiteral("保存文件夹不存在，请重新输入"), txtPath);
+    return true;
+}
+
+void frmChm2Htm::cmdOK_Click()
+{
+    if (!CheckInput())
+        return;
+    const QString file = txtFileName->text().trimmed();
+    const QString folder = txtPath->text().trimmed();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    cmdOK->setEnabled(false);
+    lblView->setText(QStringLiteral("正在反编译chm文件，请稍候..."));
+    ctx_.yieldEvents();
+    const QString why = ChmReader::ExtractFile(file, folder);
+    lblView->clear();
+    QApplication::restoreOverrideCursor();
+    cmdOK->setEnabled(true);
+    if (!why.isEmpty()) {
+        ctx_.message(QStringLiteral("无法反编译此chm文件：") + why, core::MessageIcon::Critical);
+        return;
+    }
+    if (ctx_.messageSink && ctx_.messageSink->ask(QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看")))
+        ctx_.shellOpen(folder);
+}
+
+} // namespace ebooks

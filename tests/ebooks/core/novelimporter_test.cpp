@@ -1,0 +1,316 @@
+// Help-file, folder and local-file imports on real files: help files compiled by chmcmd, a real database, the real
+// chapter and contents page writers.
+#include "ebooks/chmfixture.h"
+#include "ebooks/novelimporter.h"
+
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+#include "download/novelpagewriter.h"
+#include "ebooksdb.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
+
+using ebooks::NovelImporter;
+
+namespace {
+
+// A chapter page of the program's shape: the body between its markers, neighbour links around it.
+QByteArray chapterPage(const QString& title, const QString& body)
+{
+    return core::charset::toGbk(QStringLiteral("<html><head><title>") + title +
+                                QStringLiteral("</title></head><body><a href=List.htm>目录</a>"
+                                               "<!--BookContent Start-->") +
+                                body + QStringLiteral("<!--BookContent End--><a href=Next.htm>下一页</a></body></html>"));
+}
+
+
+} // namespace
+
+class NovelImporterTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        QDir().mkpath(home.file("chm"));
+    }
+    NovelImporter importer()
+    {
+        NovelImporter::Hooks hooks;
+        hooks.status = [this](const QString& t) { statuses << t; };
+        hooks.stopRequested = [this] { return ++turns > stopAfter && stopAfter >= 0; };
+        return NovelImporter(*ctx, hooks);
+    }
+    // The e-book this program makes of a novel: its contents page with volume rows and per-volume links, a page
+    // per chapter named by the chapter's id (1.htm ... n.htm).
+    QString programMadeBook(int n)
+    {
+        QVector<download::NovelPageWriter::ChapterEntry> entries;
+        QList<chmtest::Page> pages;
+        QList<chmtest::Entry> contents{{QStringLiteral("目录"), QStringLiteral("List.htm")}};
+        for (int k = 1; k <= n; ++k) {
+            entries.append({k, QStringLiteral("第%1章").arg(k), QString(k <= n / 2 ? "卷一" : "卷二")});
+            pages.append({QStringLiteral("%1.htm").arg(k), chapterPage(entries.last().title, body(k))});
+            contents.append({entries.last().title, pages.last().name});
+        }
+        const QString list = QStringLiteral("<html><body><CENTER>小说</CENTER><table>") +
+                             download::NovelPageWriter::listRows(entries, 4, true) +
+                             QStringLiteral("</table></body></html>");
+        pages.prepend({QStringLiteral("List.htm"), core::charset::toGbk(list)});
+        const QString built = chmtest::build(home.file("src"), "novel", pages, chmtest::contentsFile(contents));
+        // The e-book carries the novel's name.
+        const QString named = home.file("小说.chm");
+        return QFile::copy(built, named) ? named : QString();
+    }
+    static QString body(int k) { return QStringLiteral("〔%1〕的正文").arg(k); }
+    QString chapterFile(qint64 id, const QString& novel = "000001")
+    {
+        return core::ReadTextFile(home.file("chm/" + novel + "/" + QString::number(id) + ".htm"));
+    }
+
+    QStringList statuses;
+    int turns = 0;
+    int stopAfter = -1;
+};
+
+TEST_F(NovelImporterTest, ProgramMadeEbookKeepsChaptersOrderVolumesAndBodies)
+{
+    const QString chm = programMadeBook(30);
+    ASSERT_FALSE(chm.isEmpty());
+    // New ids start at 5 while the pages are named 1.htm ... 30.htm: no page may be overwritten before it is read.
+    for (int i = 0; i < 4; ++i)
+        exec("insert into book_novelcontent(NovelID,Title,Displayorder) values('x','x',1)");
+    exec("delete from book_novelcontent");
+    category("01", "玄幻");
+
+    const NovelImporter::Result r = importer().ImportChm(chm, "01");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(r.NovelID, "000001");
+    EXPECT_EQ(statuses.last(), "chm文件导入完成");
+    EXPECT_EQ(column("select NovelName||'|'||LB||'|'||bIsEnd||'|'||ListUrl from book_novel"),
+              QStringList{"小说|01|1|" + chm});
+
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select ID, Title, Displayorder, Volume, WordNums from book_novelcontent "
+                                           "order by Displayorder"));
+    QMap<QString, qint64> idOfTitle;
+    int k = 0;
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        ++k;
+        const qint64 id = rs.field(0).toLongLong();
+        EXPECT_GE(id, 5);
+        EXPECT_EQ(rs.field(1).toString(), QStringLiteral("第%1章").arg(k));
+        // The per-volume links keep their places in the order: one before each volume.
+        EXPECT_EQ(rs.field(2).toInt(), k <= 15 ? k + 1 : k + 2);
+        EXPECT_EQ(rs.field(3).toString(), k <= 15 ? "卷一" : "卷二");
+        EXPECT_GT(rs.field(4).toLongLong(), 0);
+        const QString page = chapterFile(id);
+        EXPECT_TRUE(page.contains(body(k))) << k;
+        EXPECT_FALSE(page.contains(body(k == 1 ? 2 : 1))) << k;
+        idOfTitle.insert(rs.field(1).toString(), id);
+    }
+    EXPECT_EQ(k, 30);
+
+    // The contents page links every title to its new chapter, "2.htm" never touching "12.htm".
+    const QString list = core::ReadTextFile(home.file("chm/000001/List.htm"));
+    static const QRegularExpression link(QStringLiteral("href=\"(\\d+)\\.htm\">([^<]+)</A>"));
+    int links = 0;
+    for (auto it = link.globalMatch(list); it.hasNext(); ++links) {
+        const auto m = it.next();
+        EXPECT_EQ(m.captured(1).toLongLong(), idOfTitle.value(m.captured(2))) << qPrintable(m.captured(2));
+    }
+    EXPECT_EQ(links, 30);
+    EXPECT_TRUE(list.contains("href=vol1.htm"));
+    for (const QString& f : chmtest::filesBelow(home.file("chm/000001")))
+        EXPECT_FALSE(f.endsWith(".part")) << qPrintable(f);
+    EXPECT_TRUE(chmtest::filesBelow(home.file("temp")).isEmpty());
+}
+
+TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
+{
+    const QByteArray ansi = core::charset::toGbk("<html><body>甲乙</body></html>");
+    const QByteArray utf16 = core::charset::toUtf16LeWithBom(
+        "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=unicode\"></head><body>丙丁鬥</body></html>");
+    const QString hhc = chmtest::contentsFile({{"卷一", ""},
+                                               {"第一章 &amp; x", "1.htm", 1},
+                                               {"第二章", "2.htm", 1},
+                                               {"卷二", ""},
+                                               {"第三章", "3.htm", 1},
+                                               {"丢失", "missing.htm", 1}});
+    const QString chm = chmtest::build(home.file("src"), "plain", {{"1.htm", ansi}, {"2.htm", utf16}, {"3.htm", "c"}},
+                                       hhc);
+    ASSERT_FALSE(chm.isEmpty());
+    const NovelImporter::Result r = importer().ImportChm(chm, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    // Entries count from the site-properties object; folder entries and missing pages make no chapter.
+    EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ifnull(Volume,'-')||'|'||WordNums from book_novelcontent "
+                     "order by Displayorder"),
+              QStringList({"第一章 &amp; x|3|-|" + QString::number(ansi.size()),
+                           "第二章|4|-|" + QString::number(utf16.size()), "第三章|6|-|1"}));
+    EXPECT_EQ(column("select ifnull(LB,'null') from book_novel"), QStringList{"null"});
+    const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
+    EXPECT_EQ(home.read("chm/000001/" + ids[0] + ".htm"), ansi);
+    const QByteArray second = home.read("chm/000001/" + ids[1] + ".htm");
+    EXPECT_FALSE(second.startsWith("\xFF\xFE"));
+    EXPECT_TRUE(core::charset::fromGbk(second).contains("丙丁鬥"));
+    EXPECT_TRUE(core::charset::fromGbk(second).contains("charset=gb2312"));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/List.htm")));
+}
+
+TEST_F(NovelImporterTest, HostileNamesNeverReachOutsideTheWorkAndNovelFolders)
+{
+    home.write("outside.htm", "keep");
+    home.write("chm/outside.htm", "keep");
+    // A contents page of the program's shape whose links climb out of the novel folder.
+    const QByteArray list = core::charset::toGbk(
+        "<html><body><CENTER>坏</CENTER><a href=\"../../outside.htm\">一</a><a href=\"../outside.htm\">二</a>"
+        "<a href=\"/etc/passwd\">三</a><a href=\"../../../etc/passwd\">四</a><a href=\"a.htm\">五</a></body></html>");
+    const QString hhc = chmtest::contentsFile({{"坏", "..\\..\\x\\1.htm"}, {"五", "a.htm"}});
+    const QString chm = chmtest::build(home.file("src"), "bad",
+                                       {{"List.htm", list},
+                                        {"a.htm", chapterPage("五", "五的正文")},
+                                        {"zz/evil.htm", "evil"},
+                                        {"a/zz/zz/x.htm", "x"}},
+                                       hhc);
+    ASSERT_TRUE(chmtest::patchBytes(chm, "/zz/evil.htm", "/../evil.htm"));
+    ASSERT_TRUE(chmtest::patchBytes(chm, "/a/zz/zz/x.htm", "/a/../../x.htm"));
+    const QStringList before = chmtest::filesBelow(home.path());
+
+    const NovelImporter::Result r = importer().ImportChm(chm, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(column("select Title from book_novelcontent"), QStringList{"五"});
+    EXPECT_EQ(home.read("outside.htm"), "keep");
+    EXPECT_EQ(home.read("chm/outside.htm"), "keep");
+    // Everything new lies in the novel's folder or the database's own files.
+    for (const QString& f : chmtest::filesBelow(home.path()))
+        if (!before.contains(f))
+            EXPECT_TRUE(f.startsWith("chm/000001/") || f.startsWith("pim.mdb")) << qPrintable(f);
+}
+
+TEST_F(NovelImporterTest, DamagedHelpFileEndsBeforeAnyRowAndAnOrphanFolderSurvives)
+{
+    home.write("chm/000001/List.htm", "<CENTER>旧</CENTER>");
+    QList<chmtest::Page> pages;
+    for (int k = 1; k <= 60; ++k) {
+        QString text;
+        for (int j = 0; j < 200; ++j)
+            text += QStringLiteral("第%1段%2。").arg(k).arg(j);
+        pages.append({QStringLiteral("%1.htm").arg(k), chapterPage(QString::number(k), text)});
+    }
+    const QString whole = chmtest::build(home.file("src"), "whole", pages, chmtest::contentsFile({{"1", "1.htm"}}));
+    ASSERT_FALSE(whole.isEmpty());
+    QFile::copy(whole, home.file("half.chm"));
+    chmtest::truncateHalf(home.file("half.chm"));
+
+    NovelImporter::Result r = importer().ImportChm(home.file("half.chm"), "");
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(r.NovelID.isEmpty());
+    EXPECT_EQ(statuses.last(), "没有选择文件或者相应的chm文件格式不对...");
+    EXPECT_EQ(column("select count(*) from book_novel"), QStringList{"0"});
+    EXPECT_TRUE(chmtest::filesBelow(home.file("temp")).isEmpty());
+
+    r = importer().ImportChm(whole, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(r.NovelID, "000002");
+    EXPECT_EQ(home.read("chm/000001/List.htm"), "<CENTER>旧</CENTER>");
+}
+
+TEST_F(NovelImporterTest, StopKeepsTheChaptersStoredAndWritesTheContentsPage)
+{
+    QList<chmtest::Page> pages;
+    QList<chmtest::Entry> entries;
+    for (int k = 1; k <= 5; ++k) {
+        pages.append({QStringLiteral("p%1.htm").arg(k), "x"});
+        entries.append({QStringLiteral("第%1章").arg(k), pages.last().name});
+    }
+    const QString chm = chmtest::build(home.file("src"), "stop", pages, chmtest::contentsFile(entries));
+    stopAfter = 2;
+    const NovelImporter::Result r = importer().ImportChm(chm, "");
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(column("select Title from book_novelcontent order by Displayorder"), QStringList({"第1章", "第2章"}));
+    EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/List.htm")).contains("第2章"));
+    // The pages not imported keep their names.
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/p3.htm")));
+}
+
+TEST_F(NovelImporterTest, HelpFileWithoutContentsButATempPageIsOneChapter)
+{
+    const QString chm = chmtest::build(home.file("src"), "one", {{"temp.htm", "<html>正文</html>"}}, QString());
+    const NovelImporter::Result r = importer().ImportChm(chm, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(column("select Title from book_novelcontent"), QStringList{"正文"});
+}
+
+TEST_F(NovelImporterTest, FolderOfTextAndWebFilesBecomesANovelInNameOrder)
+{
+    home.write("in/b.txt", core::charset::toGbk("乙"));
+    home.write("in/a.part1.txt", "x<y z&lt;\r\nw");
+    const QByteArray c = core::charset::toGbk("<html>丙</html>");
+    home.write("in/C.htm", c);
+    home.write("in/d.html", core::charset::toUtf16LeWithBom("<html>丁</html>"));
+    home.write("in/e.doc", "no");
+    home.write("in/temp.htm", "scratch");
+    QStringList created;
+    NovelImporter::Hooks hooks;
+    hooks.status = [this](const QString& t) { statuses << t; };
+    hooks.novelCreated = [&](const QString& id, const QString& name) { created << id + "|" + name; };
+    NovelImporter imp(*ctx, hooks);
+    const NovelImporter::Result r = imp.ImportFolder(home.file("in/"), "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(created, QStringList{"000001|in"});
+    EXPECT_EQ(statuses.last(), "导入完成");
+    EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ComeFrom from book_novelcontent order by Displayorder"),
+              QStringList({"a|1|" + home.file("in/a.part1.txt"), "b|2|" + home.file("in/b.txt"),
+                           "C|3|" + home.file("in/C.htm"), "d|4|" + home.file("in/d.html")}));
+    EXPECT_EQ(column("select ListUrl from book_novel"), QStringList{home.file("in")});
+    const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
+    // Text comes back as typed: "&lt;" stays four characters on the page.
+    EXPECT_TRUE(chapterFile(ids[0].toLongLong()).contains("x&lt;y&nbsp;z&amp;lt;<br>\nw"));
+    EXPECT_TRUE(chapterFile(ids[1].toLongLong()).contains("乙"));
+    EXPECT_EQ(home.read("chm/000001/" + ids[2] + ".htm"), c);
+    EXPECT_EQ(core::ReadTextFile(home.file("chm/000001/" + ids[3] + ".htm")), "<html>丁</html>");
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/List.htm")));
+
+    statuses.clear();
+    home.write("pics/x.jpg", "jpg");
+    const NovelImporter::Result none = imp.ImportFolder(home.file("pics"), "");
+    EXPECT_EQ(none.error, "该文件夹中没有txt、htm或html文件");
+    EXPECT_TRUE(none.NovelID.isEmpty());
+    EXPECT_EQ(column("select count(*) from book_novel"), QStringList{"1"});
+}
+
+TEST_F(NovelImporterTest, LocalFilesAreAppendedInReverseOrderWithPicturesOnTheirOwnPages)
+{
+    exec("insert into book_novel(NovelID,NovelName,Displayorder) values('000001','书',1)");
+    exec("insert into book_novelcontent(NovelID,Title,Displayorder) values('000001','旧',7)");
+    home.write("pick/一.txt", core::charset::toUtf16LeWithBom("第一"));
+    home.write("pick/二.JPEG", "picture");
+    home.write("pick/三.htm", "<html>三</html>");
+    QList<qint64> added;
+    NovelImporter::Hooks hooks;
+    hooks.chapterAdded = [&](qint64 id) { added << id; };
+    const NovelImporter::Result r =
+        NovelImporter(*ctx, hooks).ImportLocalFiles("000001", home.file("pick"), {"一.txt", "二.JPEG", "无.txt", "三.htm"});
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(column("select Title||'|'||Displayorder from book_novelcontent where Displayorder>7 order by ID"),
+              QStringList({"三|8", "二|9", "一|10"}));
+    ASSERT_EQ(added.size(), 3);
+    const QString picture = "000001_" + QString::number(added[1]) + "_0.jpeg";
+    EXPECT_EQ(home.read("chm/000001/" + picture), "picture");
+    EXPECT_TRUE(chapterFile(added[1]).contains("<center><img src=" + picture + " border=0></center>"));
+    EXPECT_TRUE(chapterFile(added[2]).contains("第一"));
+    EXPECT_EQ(home.read("chm/000001/" + QString::number(added[0]) + ".htm"), "<html>三</html>");
+    EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/List.htm")).contains("一"));
+}
+
+TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)
+{
+    const QString html = "<a href=\"2.htm\">a</a><a href=12.htm>b</a><a href='2.htm'>c</a><p>2.htm</p>"
+                         "<a href=\"2.html\">d</a>";
+    EXPECT_EQ(NovelImporter::Relink(html, {{"2.htm", "9.htm"}}),
+              "<a href=\"9.htm\">a</a><a href=12.htm>b</a><a href='9.htm'>c</a><p>2.htm</p><a href=\"2.html\">d</a>");
+    EXPECT_EQ(NovelImporter::TitleOfFile("a.b.txt"), "a");
+    EXPECT_EQ(NovelImporter::TitleOfFile("plain"), "plain");
+}
