@@ -129,7 +129,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
     QHash<QString, QString> staged; // address -> temporary file
     int n = 0;
     for (qsizetype k = 0; k < urls.size(); ++k) {
-        if (titles[k] == QLatin1String("分卷阅读") || urls[k].isEmpty() || staged.contains(urls[k]) ||
+        if (titles[k] == QStringLiteral("分卷阅读") || urls[k].isEmpty() || staged.contains(urls[k]) ||
             urls[k].contains(QLatin1Char(':')))
             continue;
         const QString source = ChmReader::SafeEntryPath(novelFolder, urls[k]);
@@ -146,7 +146,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
 
     QHash<QString, QString> relinks;
     for (qsizetype k = 0; k < urls.size(); ++k) {
-        if (titles[k] == QLatin1String("分卷阅读") || urls[k].isEmpty())
+        if (titles[k] == QStringLiteral("分卷阅读") || urls[k].isEmpty())
             continue;
         const QString temp = staged.take(urls[k]);
         core::ChapterRecord chapter;

@@ -351,7 +351,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
                 hrefPositions.insert(m.captured(1), m.start(1) + 1); // later duplicates do not replace the first
             const QString listPath = QFileInfo(novelFolder + QLatin1Char('/') + kListPage).absoluteFilePath();
             for (qsizetype k = 0; k < urls.size(); ++k) {
-                if (titles[k] == QLatin1String("分卷阅读"))
+                if (titles[k] == QStringLiteral("分卷阅读"))
                     continue;
                 Source s;
                 s.title = titles[k];

@@ -59,6 +59,9 @@ protected:
                              download::NovelPageWriter::listRows(entries, 4, true) +
                              QStringLiteral("</table></body></html>");
         pages.prepend({QStringLiteral("List.htm"), core::charset::toGbk(list)});
+        // The volume reading pages exist too: their links still make no chapters.
+        pages.append({QStringLiteral("vol1.htm"), chapterPage("分卷阅读1", "卷")});
+        pages.append({QStringLiteral("vol2.htm"), chapterPage("分卷阅读2", "卷")});
         const QString built = chmtest::build(home.file("src"), "novel", pages, chmtest::contentsFile(contents));
         // The e-book carries the novel's name.
         const QString named = home.file("小说.chm");

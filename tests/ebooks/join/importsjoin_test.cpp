@@ -1,0 +1,221 @@
+// The import commands, the recovery and unpack dialogs and the overview on the main window's state.
+#include "ebooks/chmfixture.h"
+#include "ebooks/join/ebooksjoin.h"
+#include "ebooks/ui/frmchm2htm.h"
+#include "ebooks/ui/frmgetdownnovel.h"
+
+#include "core/fileroutines.h"
+#include "mainwindow/bookwindow.h"
+
+#include "../core/ebooksdb.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWidget>
+
+using namespace ebooks;
+
+class ImportsJoinTest : public EbooksDb
+{
+protected:
+    void SetUp() override
+    {
+        EbooksDb::SetUp();
+        category("01", "玄幻");
+        exec("insert into book_novel(NovelID,NovelName,LB,Displayorder,bIsEnd) values('000001','书','01',1,'0')");
+        exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) values('000001','一',1,'0')");
+        QDir().mkpath(home.file("chm/000001"));
+        ctx->urlOpener = [this](const QUrl& url) {
+            opened << url.toLocalFile();
+            return true;
+        };
+        book = std::make_unique<mainwindow::BookWindow>(*ctx);
+        ASSERT_TRUE(book->FillNavTree());
+        join = std::make_unique<EbooksJoin>(
+            *ctx, *book, &window,
+            [this](const QString& name, std::function<void()> handler) { handlers.insert(name, std::move(handler)); });
+        join->chooseFile = [this](const QString&, const QString&) { return chosen; };
+    }
+    // Runs `act` on the modal dialog of type T once it shows.
+    template <typename T>
+    void onDialog(std::function<void(T&)> act)
+    {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    }
+    QWidget window;
+    std::unique_ptr<mainwindow::BookWindow> book;
+    std::unique_ptr<EbooksJoin> join;
+    QMap<QString, std::function<void()>> handlers;
+    QStringList opened;
+    QString chosen;
+};
+
+TEST_F(ImportsJoinTest, HelpFileBecomesANovelUnderTheSelectedCategory)
+{
+    chosen = "";
+    handlers["mnuGetchm"]();
+    EXPECT_EQ(book->statusText(1), "没有选择文件或者相应的chm文件格式不对...");
+    chosen = home.file("none.chm");
+    handlers["mnuGetchm"]();
+    EXPECT_EQ(sink.messages, QStringList{"无此文件"});
+
+    chosen = chmtest::build(home.file("src"), "help", {{"a.htm", "<html>甲</html>"}, {"b.htm", "<html>乙</html>"}},
+                            chmtest::contentsFile({{"甲", "a.htm"}, {"乙", "b.htm"}}));
+    // A novel of the category is selected: the new novel goes into its category.
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    handlers["mnuGetchm"]();
+    EXPECT_EQ(column("select LB from book_novel where NovelID='000002'"), QStringList{"01"});
+    const int node = book->tree().indexOfKey("栏目000002");
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(book->tree().node(book->tree().node(node).parent).key, "组别01");
+    EXPECT_EQ(book->tree().selected(), node);
+    EXPECT_EQ(book->list().count(), 2);
+    EXPECT_EQ(book->statusText(1), "chm文件导入完成");
+
+    // While a download runs the new node is not selected; with the root selected it has no category.
+    book->selectAndShowNode(book->tree().indexOfKey("栏目"));
+    book->bIsDownloading = true;
+    handlers["mnuGetchm"]();
+    book->bIsDownloading = false;
+    const int third = book->tree().indexOfKey("栏目000003");
+    ASSERT_GT(third, 0);
+    EXPECT_NE(book->tree().selected(), third);
+    EXPECT_EQ(book->tree().node(book->tree().node(third).parent).key, "栏目");
+    EXPECT_EQ(column("select ifnull(LB,'null') from book_novel where NovelID='000003'"), QStringList{"null"});
+}
+
+TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
+{
+    QString folder;
+    join->chooseSourceFolder = [&folder](const QString&) { return folder; };
+    handlers["mnuGetFolder"](); // cancelled: nothing
+    home.write("txt/一.txt", "a");
+    home.write("txt/二.htm", "<html>b</html>");
+    folder = home.file("txt");
+    book->selectAndShowNode(book->tree().indexOfKey("组别01"));
+    handlers["mnuGetFolder"]();
+    EXPECT_EQ(book->tree().selectedKey(), "栏目000002");
+    EXPECT_EQ(book->list().count(), 2);
+    EXPECT_EQ(book->statusText(1), "导入完成");
+    folder = home.file("chm/000001");
+    handlers["mnuGetFolder"]();
+    EXPECT_EQ(sink.messages, QStringList{"该文件夹中没有txt、htm或html文件"});
+
+    // Three files appended to 书: the node counts them as unread, the last one is shown.
+    home.write("pick/a.txt", "a");
+    home.write("pick/b.txt", "b");
+    home.write("pick/c.htm", "c");
+    join->chooseFiles = [this](const QString&, const QString&, QString& f) {
+        f = home.file("pick");
+        return QStringList({"a.txt", "b.txt", "c.htm"});
+    };
+    book->selectAndShowNode(book->tree().indexOfKey("组别01"));
+    handlers["mnuGetLocalFile"](); // not a novel: nothing
+    const int node = book->tree().indexOfKey("栏目000001");
+    book->selectAndShowNode(node);
+    ASSERT_EQ(book->tree().node(node).text, "书(1)");
+    handlers["tbrWeb.GetLocalFile"]();
+    EXPECT_EQ(book->tree().node(node).text, "书(4)");
+    EXPECT_TRUE(book->tree().node(node).bold);
+    EXPECT_EQ(book->statusText(4), "4篇章节,4篇未读");
+    ASSERT_EQ(book->list().count(), 4);
+    EXPECT_EQ(book->list().row(4).cells[0], "a");
+    EXPECT_TRUE(book->isRowSelected(4));
+}
+
+TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
+{
+    handlers["mnuGetDownNovel"]();
+    EXPECT_EQ(sink.messages, QStringList{"无以前下载的小说"});
+    home.write("chm/000005/List.htm", core::charset::toGbk("<CENTER>旧书</CENTER><a href=1.htm>一</a>"));
+    home.write("chm/000005/1.htm", "x");
+    home.write("chm/000006/List.htm", core::charset::toGbk("<CENTER>丢弃</CENTER>"));
+
+    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
+        ASSERT_EQ(d.ListView1->topLevelItemCount(), 2);
+        d.cmdOK->click(); // nothing ticked: refused, stays open
+        // 删除 works on highlighted rows: the ticked one is not deleted.
+        d.ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        d.ListView1->topLevelItem(1)->setSelected(true);
+        d.cmdDelete->click();
+        ASSERT_EQ(d.ListView1->topLevelItemCount(), 1);
+        d.cmdOK->click();
+    });
+    handlers["mnuGetDownNovel"]();
+    EXPECT_EQ(sink.messages.mid(1), QStringList{"您没有选择具体项"});
+    EXPECT_FALSE(QDir(home.file("chm/000006")).exists());
+    EXPECT_GT(book->tree().indexOfKey("栏目000005"), 0);
+    EXPECT_EQ(column("select Title from book_novelcontent where NovelID='000005'"), QStringList{"一"});
+
+    // Closing with 退出 leaves the tree as it was.
+    home.write("chm/000008/List.htm", core::charset::toGbk("<CENTER>又一</CENTER>"));
+    book->tree().setText(book->tree().indexOfKey("栏目000005"), "marker");
+    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) { d.cmdCancel->click(); });
+    handlers["mnuGetDownNovel"]();
+    EXPECT_EQ(book->tree().node(book->tree().indexOfKey("栏目000005")).text, "marker");
+}
+
+TEST_F(ImportsJoinTest, UnpackDialogChecksItsInputAndReportsADamagedFile)
+{
+    frmChm2Htm dialog(*ctx);
+    QList<chmtest::Page> pages{{"a.htm", "甲"}};
+    for (int k = 1; k <= 40; ++k)
+        pages.append({QStringLiteral("%1.htm").arg(k), QString("第%1页。").arg(k).repeated(300).toUtf8()});
+    const QString chm = chmtest::build(home.file("src"), "u", pages, chmtest::contentsFile({{"甲", "a.htm"}}));
+    QDir().mkpath(home.file("out"));
+    const struct
+    {
+        QString file, folder, message;
+    } cases[] = {
+        {" ", "", "chm文件不能为空"},
+        {chm + " ", "", "该chm文件不存在"},
+        {chm, " ", "保存文件夹不能为空"},
+        {chm, home.file("nowhere"), "保存文件夹不存在，请重新输入"},
+    };
+    for (const auto& c : cases) {
+        sink.messages.clear();
+        dialog.txtFileName->setText(c.file);
+        dialog.txtPath->setText(c.folder);
+        dialog.cmdOK->click();
+        EXPECT_EQ(sink.messages, QStringList{c.message}) << qPrintable(c.message);
+    }
+    sink.messages.clear();
+    dialog.txtFileName->setText(chm);
+    dialog.txtPath->setText(" " + home.file("out") + " ");
+    dialog.cmdOK->click();
+    EXPECT_EQ(sink.questions, QStringList{"反编译chm文件完成，是否进入存放文件夹查看"});
+    EXPECT_EQ(opened, QStringList{home.file("out")});
+    EXPECT_TRUE(QFile::exists(home.file("out/a.htm")));
+
+    QFile::copy(chm, home.file("half.chm"));
+    chmtest::truncateHalf(home.file("half.chm"));
+    home.write("junk.chm", "not a help file");
+    for (const QString& bad : {home.file("half.chm"), home.file("junk.chm")}) {
+        sink.messages.clear();
+        dialog.txtFileName->setText(bad);
+        dialog.cmdOK->click();
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_TRUE(sink.messages[0].startsWith("无法反编译此chm文件")) << qPrintable(sink.messages[0]);
+    }
+    EXPECT_EQ(sink.questions.size(), 1);
+}
+
+TEST_F(ImportsJoinTest, OverviewIsWrittenAndShownInTheBrowserPane)
+{
+    QList<QUrl> navigations;
+    QObject::connect(book.get(), &mainwindow::BookWindow::navigate, [&](const QUrl& url) { navigations << url; });
+    handlers["tbrWeb.TotalView"]();
+    EXPECT_EQ(navigations, QList<QUrl>{QUrl::fromLocalFile(home.file("totalview.htm"))});
+    EXPECT_TRUE(core::ReadTextFile(home.file("totalview.htm")).contains(">书</a>"));
+    EXPECT_TRUE(book->statusText(1).isEmpty());
+}
