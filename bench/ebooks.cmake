@@ -2,3 +2,10 @@
 if(TARGET ebooks)
   pelvora_add_bench(bench_ebooks SOURCES ${CMAKE_CURRENT_LIST_DIR}/ebooks_chm.cpp LIBS ebooks)
 endif()
+# Imports and the library overview: a 3,000-chapter e-book import, the overview of 500 novels.
+if(TARGET ebooks AND TARGET mainwindow)
+  pelvora_add_bench(bench_imports SOURCES ${CMAKE_CURRENT_LIST_DIR}/ebooks_imports.cpp LIBS ebooks mainwindow)
+  if(TARGET pelvora_model)
+    add_dependencies(bench_imports pelvora_model)
+  endif()
+endif()

@@ -1,0 +1,126 @@
+// Importing a 3,000-chapter e-book this program made (from the chosen file to the finished novel), and the library
+// overview of 500 novels with 200,000 chapters and their chapter files on disk, with a warm file cache.
+#include "core/platform/charset.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#include "download/novelpagewriter.h"
+#include "ebooks/chmfixture.h"
+#include "ebooks/novelimporter.h"
+#include "ebooks/totalview.h"
+#include "mainwindow/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Data
+{
+    QTemporaryDir dir;
+    std::unique_ptr<core::ProgramContext> ctx;
+    std::unique_ptr<core::Registry> registry;
+
+    Data()
+    {
+        ctx = std::make_unique<core::ProgramContext>(dir.path() + QStringLiteral("/data"));
+        QDir().mkpath(ctx->ProgramFolder);
+        registry = std::make_unique<core::Registry>(dir.path() + QStringLiteral("/registry.ini"));
+        mainwindow::Startup::loadSettingsAndDatabase(*ctx, *registry);
+        QDir().mkpath(ctx->theDir + QStringLiteral("chm"));
+    }
+};
+
+// The whole-novel e-book's shape: the contents page with volume rows, one page per chapter.
+QString makeEbook(const QString& folder, int chapters)
+{
+    QVector<download::NovelPageWriter::ChapterEntry> entries;
+    QList<chmtest::Page> pages;
+    QList<chmtest::Entry> contents{{QStringLiteral("目录"), QStringLiteral("List.htm")}};
+    const QString text = QStringLiteral("　　这是一段用来测量导入速度的正文。<br>").repeated(60);
+    for (int k = 1; k <= chapters; ++k) {
+        entries.append({k, QStringLiteral("第%1章").arg(k), QStringLiteral("第%1卷").arg((k - 1) / 300 + 1)});
+        pages.append({QStringLiteral("%1.htm").arg(k),
+                      core::charset::toGbk(QStringLiteral("<html><body><!--BookContent Start-->") + text +
+                                           QStringLiteral("<!--BookContent End--></body></html>"))});
+        contents.append({entries.last().title, pages.last().name});
+    }
+    pages.prepend({QStringLiteral("List.htm"),
+                   core::charset::toGbk(QStringLiteral("<html><body><CENTER>长篇</CENTER><table>") +
+                                        download::NovelPageWriter::listRows(entries, 4, true) +
+                                        QStringLiteral("</table></body></html>"))});
+    return chmtest::build(folder, QStringLiteral("novel"), pages, chmtest::contentsFile(contents));
+}
+
+void BM_ImportChm3000Chapters(benchmark::State& state)
+{
+    static Data data;
+    static const QString chm = makeEbook(data.dir.path() + QStringLiteral("/src"), 3000);
+    if (chm.isEmpty()) {
+        state.SkipWithError("chmcmd could not build the e-book");
+        return;
+    }
+    for (auto _ : state) {
+        ebooks::NovelImporter importer(*data.ctx, {});
+        const ebooks::NovelImporter::Result r = importer.ImportChm(chm, QString());
+        if (!r.done || r.chapters != 3000) {
+            state.SkipWithError("import failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ImportChm3000Chapters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Overview500Novels200000Chapters(benchmark::State& state)
+{
+    static Data data;
+    static const bool ready = [] {
+        core::Database& db = data.ctx->DBConnection;
+        db.beginTransaction();
+        db.exec(QStringLiteral("insert into dic_noveltype (DM, MC) values ('01','玄幻'),('02','武侠'),('03','都市')"));
+        const QByteArray page(2000, 'x');
+        int id = 0;
+        for (int n = 1; n <= 500; ++n) {
+            const QString novel = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+            db.exec(QStringLiteral("insert into book_novel (NovelID, NovelName, Author, LB, Displayorder, bIsEnd) "
+                                   "values (?,?,?,?,?,'0')"),
+                    {novel, QStringLiteral("小说%1").arg(n), QStringLiteral("作者"),
+                     n % 4 ? QVariant(QStringLiteral("0%1").arg(n % 4)) : QVariant(), n});
+            const QString folder = data.ctx->theDir + QStringLiteral("chm/") + novel;
+            QDir().mkpath(folder);
+            for (int k = 1; k <= 400; ++k) {
+                db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, Displayorder, WordNums) "
+                                       "values (?,?,?,2000)"),
+                        {novel, QStringLiteral("第%1章").arg(k), k});
+                QFile f(folder + QStringLiteral("/%1.htm").arg(++id));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(page);
+            }
+        }
+        db.commit();
+        ebooks::TotalView(*data.ctx).Build(); // warms the file cache
+        return true;
+    }();
+    (void)ready;
+    for (auto _ : state) {
+        const QString page = ebooks::TotalView(*data.ctx).Write();
+        if (page.isEmpty()) {
+            state.SkipWithError("overview not written");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_Overview500Novels200000Chapters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

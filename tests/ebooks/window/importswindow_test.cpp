@@ -1,0 +1,62 @@
+// The imports and the overview through the main window: their entries, enabled, run what they name.
+#include "libraryfixture.h"
+#include "support/waitfor.h"
+
+#include "ebooks/chmfixture.h"
+#include "ebooks/join/ebooksjoin.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWebEngineView>
+
+using mainwindow::frmBook;
+
+class ImportsInWindow : public testsupport::LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 5000));
+        join = form->findChild<ebooks::EbooksJoin*>();
+        ASSERT_NE(join, nullptr);
+    }
+    std::unique_ptr<frmBook> form;
+    ebooks::EbooksJoin* join = nullptr;
+};
+
+TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01");
+    open();
+    const auto* inOut = form->findChild<QMenu*>("mnuInOut");
+    ASSERT_NE(inOut, nullptr);
+    EXPECT_EQ(inOut->title(), "导入/导出");
+    for (const char* name : {"mnuGetchm", "mnuGetFolder", "mnuGetDownNovel", "mnuChm2Htm", "mnuTotalView",
+                             "mnuGetLocalFile", "tbrWeb.menu.GetLocalFile"})
+        EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name;
+    // The overview's button is built; the designed layout leaves it off the bar until the user adds it.
+    EXPECT_TRUE(form->book().commands().isEnabled("tbrWeb.TotalView"));
+    form->command("tbrWeb.TotalView")->setVisible(true);
+
+    // 导入chm文件 with a category selected: the novel lands there and is shown.
+    const QString chm = chmtest::build(dir.file("src"), "help", {{"a.htm", "<html>甲</html>"}},
+                                       chmtest::contentsFile({{"第一章", "a.htm"}}));
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("组别01"));
+    form->command("mnuGetchm")->trigger();
+    ASSERT_GT(form->book().tree().indexOfKey("栏目000002"), 0);
+    EXPECT_EQ(form->book().tree().selectedKey(), "栏目000002");
+    EXPECT_EQ(form->book().list().count(), 1);
+    EXPECT_EQ(form->book().list().row(1).cells[0], "第一章");
+
+    // 小说总览 from the reading toolbar: the page opens in the browser pane.
+    form->command("tbrWeb.TotalView")->trigger();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return form->Web1->url() == QUrl::fromLocalFile(dir.file("totalview.htm")); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return form->Web1->title() == "小说总览"; }, 10000));
+}
