@@ -76,7 +76,6 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     join(QStringLiteral("mnuBookDoc"), [this] { mnuBookDoc_Click(); });
     join(QStringLiteral("mnuBookText2"), [this] { mnuBookText2_Click(); });
     join(QStringLiteral("mnuVolText2"), [this] { mnuVolText2_Click(); });
-
     chooseFolder = [this] {
         return core::widgets::BrowseForFolder(window_, QStringLiteral("请选择导出文件的存放文件夹"),
                                               ctx_.ProgramFolder);
@@ -395,6 +394,24 @@ bool EbooksJoin::writeListPage(const QString& novelId)
 }
 
 void EbooksJoin::mnuListAgain_Click()
+{
+    const QString key = book_.tree().selectedKey();
+    if (!key.startsWith(kNovelKey) || key.size() <= 2)
+        return;
+    writeListPage(key.mid(2));
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void EbooksJoin::extListFileGen_Click()
+{
+    if (book_.list().count() == 0)
+        return;
+    for (const QString& id : selectedNovels())
+        writeListPage(id);
+    ctx_.message(QStringLiteral("目录页生成完成"), core::MessageIcon::Information);
+}
+
 
 // ---------------------------------------------------------------------------------------------------------------
 // Imports, the help-file unpacker and the overview
@@ -518,18 +535,6 @@ void EbooksJoin::mnuGetLocalFile_Click()
     const QString key = book_.tree().selectedKey();
     if (!key.startsWith(kNovelKey) || key.size() <= 2)
         return;
-    writeListPage(key.mid(2));
-    book_.CurNodeIndex = -1;
-    book_.tvwBar_NodeClick(book_.tree().selected());
-}
-
-void EbooksJoin::extListFileGen_Click()
-{
-    if (book_.list().count() == 0)
-        return;
-    for (const QString& id : selectedNovels())
-        writeListPage(id);
-    ctx_.message(QStringLiteral("目录页生成完成"), core::MessageIcon::Information);
     QString folder;
     const QString start = lastLocalFolder_.isEmpty() ? ctx_.settings.NovelChmPath : lastLocalFolder_;
     const QStringList names = chooseFiles(

@@ -124,7 +124,7 @@ TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
     const int node = book->tree().indexOfKey("栏目000001");
     book->selectAndShowNode(node);
     ASSERT_EQ(book->tree().node(node).text, "书(1)");
-    handlers["tbrWeb.GetLocalFile"]();
+    handlers["tbrWeb.menu.GetLocalFile"]();
     EXPECT_EQ(book->tree().node(node).text, "书(4)");
     EXPECT_TRUE(book->tree().node(node).bold);
     EXPECT_EQ(book->statusText(4), "4篇章节,4篇未读");
