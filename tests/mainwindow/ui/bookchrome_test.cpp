@@ -109,7 +109,7 @@ TEST_F(Chrome, BrowserToolbarFollowsTheSavedLayout)
     EXPECT_EQ(form->command("tbrWeb.TotalView")->toolTip(), "小说总览");
     // Buttons whose commands stand keep their handlers on the rebuilt toolbar.
     EXPECT_TRUE(form->book().commands().isBuilt("tbrWeb.Back"));
-    EXPECT_FALSE(form->book().commands().isBuilt("tbrWeb.TotalView"));
+    EXPECT_TRUE(form->book().commands().isBuilt("tbrWeb.TotalView"));
 }
 
 TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
