@@ -4,6 +4,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/platform/regex.cpp
   ${CORE_DIR}/paths.cpp
   ${CORE_DIR}/stringroutines.cpp
+  ${CORE_DIR}/runaside.cpp
   ${CORE_DIR}/webroutines.cpp
   ${CORE_DIR}/chinesescript.cpp
 )

@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/platform/htmldocument.h"
 #include "core/programcontext.h"
+#include "core/runaside.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "update/linkfilter.h"
@@ -63,21 +64,24 @@ bool startsWithWebScheme(const QString& lower)
 bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList& titles, const bool& stop,
                              const std::function<void()>& yield)
 {
-    const core::HtmlDocument doc(html);
-    if (stop)
+    // Parsing a long contents page takes longer than a window may freeze: it runs aside, on copies.
+    QStringList u, t;
+    core::runAside(
+        [&u, &t, html] {
+            const core::HtmlDocument doc(html);
+            const QList<core::HtmlElement> links = doc.links();
+            u = QStringList(links.size());
+            t = QStringList(links.size());
+            QSet<QString> seen;
+            seen.reserve(links.size());
+            for (qsizetype i = 0; i < links.size(); ++i)
+                readLink(links[i], seen, u[i], t[i]);
+        },
+        yield, html.size());
+    if (stop || u.isEmpty())
         return false;
-    const QList<core::HtmlElement> links = doc.links();
-    if (links.isEmpty())
-        return false;
-    urls = QStringList(links.size());
-    titles = QStringList(links.size());
-    QSet<QString> seen;
-    seen.reserve(links.size());
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        if (yield)
-            yield();
-        readLink(links[i], seen, urls[i], titles[i]);
-    }
+    urls = u;
+    titles = t;
     return true;
 }
 

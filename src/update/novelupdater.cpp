@@ -7,6 +7,7 @@
 #include "core/novelqueries.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
+#include "core/runaside.h"
 #include "core/recordarrays.h"
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
@@ -525,11 +526,18 @@ QString NovelUpdater::CutListText(const QString& ListHtml, const QString& ListSt
 
 QString NovelUpdater::NormalizeCutText(const QString& cutText) const
 {
-    QString t = core::NormalizeText(cutText, ctx_.settings.charset);
-    t.remove(QStringLiteral("<!---->"));
-    t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
-    if (state_.CurCharset.toLower() == QLatin1String("big5"))
-        t = core::ConvertChineseScript(t, false);
+    const QString charset = ctx_.settings.charset;
+    const bool big5 = state_.CurCharset.toLower() == QLatin1String("big5");
+    QString t;
+    core::runAside(
+        [&t, cutText, charset, big5] {
+            t = core::NormalizeText(cutText, charset);
+            t.remove(QStringLiteral("<!---->"));
+            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+            if (big5)
+                t = core::ConvertChineseScript(t, false);
+        },
+        [this] { ctx_.yieldEvents(); }, cutText.size());
     return t;
 }
 
@@ -565,19 +573,27 @@ bool NovelUpdater::ReadFeedLinks(const QString& cutText)
 
 bool NovelUpdater::HarvestAnchors(const QString& cutText)
 {
-    QString anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
-    if (anchors.isEmpty()) {
+    // Passes over a long contents page take longer than a window may freeze: they run aside, on a copy.
+    QString anchors;
+    bool none = true;
+    core::runAside(
+        [&anchors, &none, cutText] {
+            anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
+            if (anchors.isEmpty())
+                return;
+            anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
+            anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
+            if (anchors.isEmpty())
+                return;
+            none = false;
+            anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
+            anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
+        },
+        [this] { yield(); }, cutText.size());
+    if (none) {
         status(noChaptersText());
         return false;
     }
-    anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
-    anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
-    if (anchors.isEmpty()) {
-        status(noChaptersText());
-        return false;
-    }
-    anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
-    anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
     if (!LinkHarvester::GetLinks(anchors, state_.LinkUrls, state_.LinkTitles, state_.bIsStop, [this] { yield(); })) {
         if (!state_.bIsStop)
             status(QStringLiteral("无目录内容"));
