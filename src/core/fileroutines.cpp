@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -136,10 +137,40 @@ bool WriteTextFile(const QString& text, const QString& path, QString* error)
 bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error)
 {
     bool ok = true;
-    const QByteArray bytes = charset::toGbk(text, mode, &ok);
+    // Pages give no-break spaces to titles and text; in a plain-text file a reader wants a space, not "?".
+    const QByteArray bytes = charset::toGbk(
+        mode == charset::Unencodable::Question ? QString(text).replace(QChar(0xA0), QLatin1Char(' ')) : text, mode,
+        &ok);
     if (!ok) {
         if (error)
             *error = QStringLiteral("text cannot be written in GBK");
+        return false;
+    }
+    return WriteFileAtomically(bytes, path, error);
+}
+
+QString DeclaredPageCharset(const QString& html)
+{
+    static const QRegularExpression declared(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const qsizetype headEnd = html.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
+    const QRegularExpressionMatch m = declared.match(headEnd < 0 ? QStringView(html).left(4096)
+                                                                 : QStringView(html).left(headEnd));
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
+bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
+{
+    const QString declared = DeclaredPageCharset(html);
+    if (declared.isEmpty() || !charset::isKnown(declared)) {
+        // Nothing a browser could go by: the byte-order mark makes it read UTF-8.
+        return WriteFileAtomically(QByteArray("\xEF\xBB\xBF") + html.toUtf8(), path, error);
+    }
+    bool ok = true;
+    const QByteArray bytes = charset::encode(html, declared, charset::Unencodable::NumericEntity, &ok);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("text cannot be written in ") + declared;
         return false;
     }
     return WriteFileAtomically(bytes, path, error);

@@ -19,9 +19,14 @@ QString ReadTextFileUnicode(const QString& path);
 bool IsUnicodeFile(const QString& path);
 
 // Creates or replaces the file with the text in GBK. Characters GBK lacks become "&#NNNN;" in .htm/.html/.xml files
-// (the page or document still shows them) and "?" elsewhere. False (reason in *error) when nothing was written.
+// (the page or document still shows them) and "?" elsewhere, where a no-break space is written as a space. False (reason in *error) when nothing was written.
 bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
 bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error = nullptr);
+// The charset a page declares in its head (`charset=` of a meta element), "" when it names none.
+QString DeclaredPageCharset(const QString& html);
+// Creates or replaces a page in the charset it declares, characters that charset lacks as "&#NNNN;", so a browser
+// reads it as written; a page that declares no charset (or one unknown here) is written as UTF-8 with its BOM.
+bool WriteHtmlPage(const QString& html, const QString& path, QString* error = nullptr);
 // Creates or replaces the file with the text in UTF-16LE with its byte-order mark.
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).

@@ -227,7 +227,8 @@ qint64 InsertChapter(ProgramContext& ctx, const ChapterRecord& record)
 
 QString BookcasePath(const ProgramContext& ctx, const QString& novelId)
 {
-    return ctx.theDir + QStringLiteral("chm/") + novelId + QStringLiteral("/list.htm");
+    // The file the download writes; rows stored with another letter case still match (the column ignores case).
+    return ctx.theDir + QStringLiteral("chm/") + novelId + QStringLiteral("/List.htm");
 }
 
 bool AddToBookcase(ProgramContext& ctx, const QString& code, const NovelRecord& record)

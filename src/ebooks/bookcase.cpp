@@ -107,7 +107,7 @@ void Bookcase::DeleteBooks(const QList<qint64>& ids, const QStringList& paths, b
 {
     for (int i = 0; i < ids.size(); ++i) {
         if (deleteFiles && i < paths.size() && !paths.at(i).isEmpty())
-            core::DeleteFileIfExists(paths.at(i));
+            core::DeleteFileIfExists(core::ResolveFileNameCase(paths.at(i)));
         core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from pri_mynovel where id=?"), {ids.at(i)});
     }
 }
@@ -128,7 +128,7 @@ QList<int> Bookcase::MissingFiles(const QStringList& paths)
 {
     QList<int> out;
     for (int i = 0; i < paths.size(); ++i) {
-        if (!core::FileExists(paths.at(i)))
+        if (!core::FileExists(core::ResolveFileNameCase(paths.at(i))))
             out.append(i);
     }
     return out;

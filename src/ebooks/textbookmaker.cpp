@@ -11,6 +11,7 @@
 #include "ebooks/bookcase.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace ebooks {
 
@@ -38,6 +39,12 @@ bool readChapters(core::ProgramContext& ctx, const QString& NovelID, QList<Chapt
     for (; !rs.atEnd(); rs.MoveNext())
         out.append({core::FieldInt(rs.field(0)), core::FieldText(rs.field(1)), core::FieldText(rs.field(2))});
     return true;
+}
+
+// The failure text of a write: the file and the system's reason.
+QString writeFailure(const QString& path, const QString& why)
+{
+    return QStringLiteral("无法写入文件：") + path + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
 }
 
 QString shortenBreaks(QString text)
@@ -79,7 +86,11 @@ QString TextBookMaker::readPage(const QString& NovelID, qint64 id) const
 QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
 {
     const QString page = readPage(NovelID, id);
-    return page.isEmpty() ? QString() : core::StripPageNoise(page);
+    if (page.isEmpty())
+        return QString();
+    // The page's navigation bars lose their links and would leave lines of bare "|" separators.
+    static const QRegularExpression separators(QStringLiteral("(^|\\r\\n)[ \\t\\x{A0}\\x{3000}]*\\|[ \\t\\x{A0}\\x{3000}|]*(?=\\r\\n|$)"));
+    return core::StripPageNoise(page).remove(separators);
 }
 
 QString TextBookMaker::ChapterBody(const QString& NovelID, qint64 id) const
@@ -139,9 +150,13 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         ++n;
         if (perChapter) {
             // Titles come from pages: the file name stays inside the chosen folder.
-            if (core::WriteTextFile(normalize(text),
-                                    chapterFolder + ChapterNumber(n) + '_' + core::SafeFileName(row.title) + ".txt"))
-                ++result.files;
+            const QString file = chapterFolder + ChapterNumber(n) + '_' + core::SafeFileName(row.title) + ".txt";
+            QString why;
+            if (!core::WriteTextFile(normalize(text), file, core::charset::Unencodable::Question, &why)) {
+                ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
+                return result;
+            }
+            ++result.files;
         } else {
             if (!row.volume.isEmpty() && row.volume != kMainVolume && row.volume != volume)
                 body += kCrLf + row.volume + kCrLf;
@@ -175,7 +190,7 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     const auto unencodable =
         mode == Mode::Document ? core::charset::Unencodable::NumericEntity : core::charset::Unencodable::Question;
     if (!core::WriteTextFile(text, result.file, unencodable, &error)) {
-        ctx_.message(error);
+        ctx_.message(writeFailure(result.file, error), core::MessageIcon::Exclamation);
         return result;
     }
     Bookcase(ctx_).AddEbookRow(name, categoryCode, author, result.file);
@@ -204,14 +219,25 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
     download::ChapterPageWriter pages(ctx_);
     download::NovelPageWriter pageWriter(ctx_, pages);
 
+    // False (after saying what failed) when the page or the text file could not be written.
     auto writeGroup = [&](int number, const QString& volumeName, const QString& content, bool isLast) {
-        pageWriter.WriteVolumePage(content, volumeName, NovelID, number, isLast);
+        if (!pageWriter.WriteVolumePage(content, volumeName, NovelID, number, isLast)) {
+            ctx_.message(pages.error().isEmpty() ? writeFailure(pages.novelFolder(NovelID), QString()) : pages.error(),
+                         core::MessageIcon::Exclamation);
+            return false;
+        }
         QString file = target + safeName + QStringLiteral("-分卷") + QString::number(number);
         if (!volumeName.isEmpty())
             file += '-' + core::SafeFileName(volumeName);
-        if (core::WriteTextFile(normalize(core::StripPageNoise(content)), file + ".txt",
-                                core::charset::Unencodable::Question))
-            ++result.files;
+        file += QStringLiteral(".txt");
+        QString why;
+        if (!core::WriteTextFile(normalize(core::StripPageNoise(content)), file, core::charset::Unencodable::Question,
+                                 &why)) {
+            ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
+            return false;
+        }
+        ++result.files;
+        return true;
     };
     auto groupStatus = [&](int number, const QString& volumeName) {
         if (status_)
@@ -233,16 +259,18 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
             groupStatus(groups + 1, volumeName);
         if (volumeName != previous && taken > 0) {
             ++groups;
-            writeGroup(groups, previous, content, false);
+            if (!writeGroup(groups, previous, content, false))
+                return result;
             groupStatus(groups + 1, volumeName);
             content.clear();
         }
-        content += QStringLiteral("<div align=center><b>") + row.title + QStringLiteral("</b></div>") +
+        content += QStringLiteral("<div align=center><b>") + row.title.toHtmlEscaped() + QStringLiteral("</b></div>") +
                    ChapterBody(NovelID, row.id) + QStringLiteral("<br><br>") + kCrLf;
         previous = volumeName;
         ++taken;
     }
-    writeGroup(groups + 1, previous, content, true);
+    if (!writeGroup(groups + 1, previous, content, true))
+        return result;
     if (status_)
         status_(QStringLiteral("分卷txt文件完成"));
     result.done = true;

@@ -6,6 +6,7 @@
 #include "core/stringroutines.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace editor {
 
@@ -25,11 +26,25 @@ QString linkLine(qint64 id, const QString& text)
     return QStringLiteral("<a href=") + QString::number(id) + QStringLiteral(".htm>") + text;
 }
 
-QString redWrapped(const QString& text, const QString& what)
+// The text escaped for the result page, each occurrence of the words marked red; the words are found in the raw
+// text, so escaping never splits a hit and nothing from a chapter becomes markup.
+QString markedEscaped(const QString& text, const QStringList& words)
 {
+    if (words.isEmpty())
+        return text.toHtmlEscaped();
+    const QString& what = words.first();
+    const QStringList rest = words.mid(1);
     if (what.isEmpty())
-        return text;
-    return core::ReplaceAll(text, what, QStringLiteral("<font color=red>") + what + QStringLiteral("</font>"));
+        return markedEscaped(text, rest);
+    QStringList parts = text.split(what);
+    for (QString& part : parts)
+        part = markedEscaped(part, rest);
+    return parts.join(QStringLiteral("<font color=red>") + what.toHtmlEscaped() + QStringLiteral("</font>"));
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
 }
 
 QStringList matchList(const QString& page, const QString& pattern)
@@ -50,6 +65,37 @@ QString applyToBody(const QString& page, const std::function<QString(const QStri
     return core::ReplaceAll(page, body, change(body));
 }
 
+// Changes only the text of a piece of markup: tags (comments included) and entities are set aside behind a
+// stand-in character while `change` runs, then put back as they were.
+QString changeTextOnly(const QString& markup, const std::function<QString(const QString&)>& change)
+{
+    static const QRegularExpression kept(QStringLiteral("<!--[\\s\\S]*?-->|<[^<>]*>|&#?[A-Za-z0-9]+;"));
+    QChar stand(0xE000);
+    while (markup.contains(stand) && stand.unicode() < 0xF8FF)
+        stand = QChar(stand.unicode() + 1);
+    QStringList spans;
+    QString text;
+    qsizetype from = 0;
+    for (auto it = kept.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        text += QStringView(markup).mid(from, m.capturedStart() - from);
+        text += stand;
+        spans << m.captured();
+        from = m.capturedEnd();
+    }
+    text += QStringView(markup).mid(from);
+    const QString changed = change(text);
+    QString out;
+    qsizetype next = 0;
+    for (const QChar c : changed) {
+        if (c == stand && next < spans.size())
+            out += spans.at(next++);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString ChapterTextTool::pagePath(const QString& novelId, qint64 id) const
@@ -65,13 +111,15 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     const QString tail = QStringLiteral("</a><br>") + kCrLf;
     switch (inputs.target) {
     case Target::Title:
-        return row.title.contains(find) ? head + linkLine(row.id, row.title) + tail : QString();
+        return row.title.contains(find) ? head + linkLine(row.id, escaped(row.title)) + tail : QString();
     case Target::Volume:
-        return row.volume.contains(find) ? head + linkLine(row.id, row.volume + QLatin1Char(' ') + row.title) + tail
-                                         : QString();
+        return row.volume.contains(find)
+                   ? head + linkLine(row.id, escaped(row.volume + QLatin1Char(' ') + row.title)) + tail
+                   : QString();
     case Target::ComeFrom:
         return row.address.contains(find)
-                   ? head + linkLine(row.id, row.title + QLatin1Char('(') + row.address + QLatin1Char(')')) + tail
+                   ? head + linkLine(row.id, escaped(row.title + QLatin1Char('(') + row.address + QLatin1Char(')'))) +
+                         tail
                    : QString();
     case Target::Text:
         break;
@@ -82,12 +130,12 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     const QString visible = core::StripPageNoise(page);
     if (!visible.contains(find))
         return {};
-    QString hit = head + linkLine(row.id, row.title) + tail;
+    QString hit = head + linkLine(row.id, escaped(row.title)) + tail;
     const QStringList pieces = visible.split(QLatin1Char('\r'));
     for (int i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].contains(find))
             continue;
-        hit += QStringLiteral("行 ") + QString::number(i) + QStringLiteral(" - ") + redWrapped(pieces[i], find) +
+        hit += QStringLiteral("行 ") + QString::number(i) + QStringLiteral(" - ") + markedEscaped(pieces[i], {find}) +
                QStringLiteral("<br>") + kCrLf;
     }
     return hit;
@@ -98,19 +146,20 @@ QString ChapterTextTool::FindPatternInChapter(const ChapterRow& row, const QStri
     const QString pattern =
         mode == 1 ? core::RegExpEscape(inputs.left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(inputs.right)
                   : inputs.regExp;
-    QString list = core::RegExpMatchList(core::ReadTextFile(pagePath(novelId, row.id)), pattern);
-    if (list.isEmpty())
+    QStringList matches = matchList(core::ReadTextFile(pagePath(novelId, row.id)), pattern);
+    if (matches.isEmpty())
         return {};
-    list.chop(2);
-    list = core::ReplaceAll(list, u"||", u"<br><br>------");
-    list = redWrapped(redWrapped(list, inputs.left), inputs.right);
-    return QStringLiteral("<br><br>") + kCrLf + linkLine(row.id, row.title) + QStringLiteral("</a><br>------") + kCrLf +
-           list;
+    // The matched page source shows as source.
+    for (QString& match : matches)
+        match = markedEscaped(match, {inputs.left, inputs.right});
+    return QStringLiteral("<br><br>") + kCrLf + linkLine(row.id, escaped(row.title)) +
+           QStringLiteral("</a><br>------") + kCrLf + matches.join(QStringLiteral("<br><br>------"));
 }
 
 QString ChapterTextTool::resultPage(const QString& hits) const
 {
-    QString page = QStringLiteral("<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size: 10.5pt; "
+    QString page = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                                  "<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size: 10.5pt; "
                                   "line-height: 17pt;Font-FAMILY: 宋体}--></style><body bgcolor=") +
                    ctx_.settings.BgColor + QLatin1Char('>');
     if (hits.isEmpty())
@@ -234,7 +283,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         const QString body = core::GetBetween(page, kStart, kEnd);
         if (body.isEmpty())
             return;
-        page = core::ReplaceAll(page, body, kind == 1 ? toHalfWidth(body) : toFullWidth(body));
+        page = core::ReplaceAll(page, body, changeTextOnly(body, kind == 1 ? toHalfWidth : toFullWidth));
         core::WriteTextFile(page, path);
         return;
     }
@@ -339,31 +388,48 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
 void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
 {
     const QString path = pagePath(novelId, id);
-    QString page = core::ReadTextFile(path);
-    const QStringList matches =
-        matchList(page, novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_[\\s\\S]+?>"));
-    if (matches.isEmpty())
+    if (!QFileInfo(path).isFile())
         return;
+    QString page = core::ReadTextFile(path);
+    // A picture of this chapter is named <NovelID>_<id>_ and a plain file name; quoted or not, the name ends
+    // before a quote, a blank or the tag's ">".
+    const QRegularExpression named(QRegularExpression::escape(novelId + QLatin1Char('_') + QString::number(id)) +
+                                   QStringLiteral("_[A-Za-z0-9_.\\-]+"));
+    QStringList names;
+    for (auto it = named.globalMatch(page); it.hasNext();) {
+        const QString name = it.next().captured();
+        if (!name.contains(QStringLiteral("..")) && !names.contains(name))
+            names << name;
+    }
     const QString folder = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/');
-    for (const QString& match : matches) {
+    QStringList removed;
+    for (const QString& name : names) {
         if (yield)
             yield();
-        QString name = match.section(QLatin1Char(' '), 0, 0);
-        for (QChar c : {u'"', u'\'', u'>', u';', u')', u'/'})
-            name.remove(c);
-        // Only a plain file name of this folder is looked at or deleted; the name also goes into a pattern.
-        if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name == QStringLiteral("..") ||
-            name == QStringLiteral("."))
-            continue;
         const QFileInfo file(folder + name);
         if (!file.isFile() || file.size() >= 50000)
             continue;
-        // The stretch before the name stays inside one tag: a greedy one could swallow the text up to a later tag.
-        page = core::RegExpRemove(
-            QStringLiteral("<img[^<>\\n]{1,50}") + core::RegExpEscape(name) + QStringLiteral("[\\s\\S]+?>"), page);
-        core::DeleteFileIfExists(file.filePath());
+        // Only the tag goes: what stands between "<img" and the name (line breaks included) and the rest of the tag
+        // up to its ">", never the text after it.
+        const QRegularExpression tag(QStringLiteral("<img\\b[^<>]*?") + QRegularExpression::escape(name) +
+                                         QStringLiteral("(?![A-Za-z0-9_.\\-])[^<>]*>"),
+                                     QRegularExpression::CaseInsensitiveOption);
+        const QString before = page;
+        page.remove(tag);
+        if (page != before)
+            removed << file.filePath();
     }
-    core::WriteTextFile(page, path);
+    if (removed.isEmpty())
+        return;
+    QString error;
+    if (!core::WriteTextFile(page, path, &error)) {
+        ctx_.message(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error,
+                     core::MessageIcon::Exclamation);
+        return;
+    }
+    // A picture file goes only once the page no longer shows it.
+    for (const QString& file : removed)
+        core::DeleteFileIfExists(file);
 }
 
 bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)

@@ -17,7 +17,7 @@ public:
     static bool isWellFormedId(const QString& novelId);
     // <data>/chm/<id>; the empty text for an id that is not well-formed.
     static QString folder(const core::ProgramContext& ctx, const QString& novelId);
-    // The bookcase entry's file path: <data>/chm/<id>/list.htm.
+    // The bookcase entry's file path: <data>/chm/<id>/List.htm.
     static QString bookcasePath(const core::ProgramContext& ctx, const QString& novelId);
     // Removes the novel's folder with its files; false (and nothing touched) for an id that is not well-formed or
     // a path that is not a direct child of chm/.

@@ -9,6 +9,7 @@
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/messageboxsink.h"
+#include "mainwindow/ui/qttranslations.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(font);
+    mainwindow::QtTranslations::install(app);
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 

@@ -20,6 +20,9 @@ namespace sites {
 
 namespace {
 
+const QString kNoSiteChosen = QStringLiteral(
+    "没有选择可以搜索的小说网站（内置网站和搜索引擎只带示例地址），请进入“选项”-“更多小说网站设置”添加并勾选网站，"
+    "是否进行设置？");
 const QString kNotFound =
     QStringLiteral("搜索不到该小说，请进入“选项”-“更多小说网站设置”进行设置，将有更多的搜索结果,是否进行设置？");
 
@@ -152,10 +155,21 @@ bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& a
     results.clear();
     terms = SearchTerms::fromTyped(nameBox);
 
+    // The shipped site table and engine carry placeholder addresses only: with no real site chosen and no real
+    // engine there is nothing to ask, which is not a network failure.
+    const bool engineStep = ctx_.settings.bIsSearchSelSite != QLatin1String("1") && !terms.bIsExactName &&
+                            !SiteAddresses::isPlaceholder(SiteAddresses::searchEngine(ctx_));
+    if (!engineStep && !hasRealSite(kind)) {
+        restore();
+        if (ctx_.messageSink && ctx_.messageSink->ask(kNoSiteChosen, core::MessageIcon::Question) && showSiteList)
+            showSiteList();
+        return false;
+    }
+
     SearchNovelSites(kind);
     publish();
 
-    if (ctx_.settings.bIsSearchSelSite != QLatin1String("1") && !terms.bIsExactName) {
+    if (engineStep) {
         status(QStringLiteral("正在搜索相应小说网站,请稍候..."));
         const QString query = QLatin1Char('"') + nameBox.trimmed() + QLatin1Char(' ') + authorBox.trimmed() +
                               QStringLiteral("\" 目录 (- | _ | 小说)");
@@ -179,6 +193,16 @@ bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& a
             ctx_.message(QStringLiteral("搜索不到该作者的小说"), core::MessageIcon::Exclamation);
         else
             askForMoreSites();
+    }
+    return false;
+}
+
+bool NovelSearch::hasRealSite(int kind) const
+{
+    for (const core::SiteRecord& site : ctx_.arrays.Sites) {
+        const QString& pattern = kind == 0 ? site.SearchStr : site.SearchAuthorStr;
+        if (site.bIsSelect && !pattern.isEmpty() && !SiteAddresses::isPlaceholder(pattern))
+            return true;
     }
     return false;
 }
@@ -209,7 +233,7 @@ void NovelSearch::SearchNovelSites(int kind)
         if (r.address.isEmpty())
             continue;
         const QUrl url(r.address, QUrl::TolerantMode);
-        if (!update::HttpFetcher::isWebAddress(r.address) || !url.isValid()) {
+        if (!update::HttpFetcher::isWebAddress(r.address) || !url.isValid() || SiteAddresses::isPlaceholder(r.address)) {
             r.address.clear(); // a request the client refuses never answers
             continue;
         }
@@ -275,11 +299,22 @@ bool NovelSearch::SearchNovelByEngine(const QString& address)
     const update::SiteHosts hosts;
     update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
     const QByteArray bytes = fetcher.HttpGetBytes(address);
-    if (bytes.isEmpty() || state.bIsGetFail || state.bIsStop) {
+    if (state.bIsStop) {
         state.bIsGetFail = true;
-        if (!state.bIsStop)
-            ctx_.message(QStringLiteral("搜索小说\"") + nameBox_ + QStringLiteral("\"失败，请查看网络连接"),
+        restore();
+        return false;
+    }
+    if (bytes.isEmpty() || state.bIsGetFail) {
+        state.bIsGetFail = true;
+        // The sites' own results stay: say that only the engine's fetch failed, and show them.
+        if (results.hasResult()) {
+            ctx_.message(QStringLiteral("搜索引擎") + QUrl(address).host() +
+                             QStringLiteral("的搜索失败，请查看网络连接；下面列出各小说网站的搜索结果"),
                          core::MessageIcon::Exclamation);
+            return true;
+        }
+        ctx_.message(QStringLiteral("搜索小说\"") + nameBox_ + QStringLiteral("\"失败，请查看网络连接"),
+                     core::MessageIcon::Exclamation);
         restore();
         return false;
     }

@@ -52,6 +52,8 @@ public:
     std::function<void()> showChooser;  // the result chooser, modal
 
 private:
+    // True when a chosen site has a search address of its own for the kind (not a placeholder).
+    bool hasRealSite(int kind) const;
     void status(const QString& text);
     void restore();
     void publish();

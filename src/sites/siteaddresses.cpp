@@ -4,6 +4,7 @@
 #include "core/settingsstore.h"
 
 #include <QRandomGenerator>
+#include <QUrl>
 
 namespace sites {
 
@@ -32,6 +33,19 @@ QString SiteAddresses::ruleUpdateServer(const core::ProgramContext& ctx)
 QString SiteAddresses::searchEngine(const core::ProgramContext& ctx)
 {
     return setting(ctx, "SearchEngineUrl", "https://search-engine.example");
+}
+
+bool SiteAddresses::isPlaceholder(const QString& address)
+{
+    const QString host = QUrl(address.trimmed(), QUrl::TolerantMode).host().toLower();
+    if (host.isEmpty())
+        return false;
+    for (const char* reserved : {"example", "test", "invalid"}) {
+        const QString name = QString::fromLatin1(reserved);
+        if (host == name || host.endsWith(QLatin1Char('.') + name))
+            return true;
+    }
+    return false;
 }
 
 QString SiteAddresses::ruleUpdateAddress(const core::ProgramContext& ctx)

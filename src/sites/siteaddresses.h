@@ -19,6 +19,9 @@ public:
     static QString searchEngine(const core::ProgramContext& ctx);
     // The online rule file's address with its cache-busting number.
     static QString ruleUpdateAddress(const core::ProgramContext& ctx);
+    // True for an address on a host reserved for examples (".example", ".test", ".invalid" and their
+    // second-level forms): the shipped tables can only carry such placeholders, and nothing real answers there.
+    static bool isPlaceholder(const QString& address);
     // Host part of the online book shop whose engine hits are dropped.
     static QString bookShopHost() { return QStringLiteral("bookshop.example"); }
 };

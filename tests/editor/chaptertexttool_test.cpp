@@ -79,7 +79,8 @@ TEST_F(ChapterTextToolTest, PlainFindIsExactAndSkipsLinksAndNumbersVisibleLines)
     const QString out = tool->FindInChapters(rows, "000123", 0);
     ASSERT_EQ(out, home.file("chm/000123/find.htm"));
     const QString result = core::ReadTextFile(out);
-    EXPECT_TRUE(result.startsWith("<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size"));
+    EXPECT_TRUE(result.startsWith("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                                  "<title>搜索结果</title><style type=\"text/css\"><!--body{  font-size"));
     EXPECT_TRUE(result.contains("<body bgcolor=" + ctx->settings.BgColor + ">搜索结果:\r\n"));
     EXPECT_TRUE(result.contains("<a href=" + QString::number(rows[0].id) + ".htm>一</a><br>"));
     EXPECT_TRUE(result.contains("<font color=red>ABC</font> here"));
@@ -258,4 +259,79 @@ TEST_F(ChapterTextToolTest, SmallPicturesGoWithTheirTags)
     EXPECT_TRUE(out.contains("Start-->text<img src=\"" + big + "\">")) << out.toStdString();
     EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + small)));
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/" + big)));
+}
+
+TEST_F(ChapterTextToolTest, FindResultsShowHostileTextAsText)
+{
+    // Titles, volumes and addresses come from sites, lines from the chapter: none of them becomes markup.
+    const QString hostile = "<img src=x onerror=alert(1)>";
+    const qint64 id = ctx->DBConnection
+                          .exec("insert into book_novelcontent(NovelID,Title,Displayorder) values('000123',?,1)",
+                                {hostile + "关键"})
+                          .insertId;
+    ChapterRow row{id, hostile + "关键", "http://a/\"><script>x()</script>关键", "<b onmouseover=y()>关键", true};
+    core::WriteTextFile(page(row.title, "&lt;img src=x onerror=alert(2)&gt;关键 &amp; 之后"), path(id));
+    struct Case
+    {
+        Target target;
+        int mode;
+        const char* shown; // the escaped form that must be there
+    } cases[] = {
+        {Target::Title, 0, "&lt;img src=x onerror=alert(1)&gt;关键"},
+        {Target::Volume, 0, "&lt;b onmouseover=y()&gt;关键 &lt;img"},
+        {Target::ComeFrom, 0, "(http://a/&quot;&gt;&lt;script&gt;x()&lt;/script&gt;关键)"},
+        {Target::Text, 0, "&lt;img src=x onerror=alert(2)&gt;<font color=red>关键</font> &amp; 之后"},
+        // The page source holds the title as the download wrote it: a matched tag shows as source.
+        {Target::Text, 1, "<font color=red>&lt;img</font> src=x onerror=alert(1)<font color=red>&gt;</font>"},
+    };
+    for (const Case& c : cases) {
+        tool->inputs.target = c.target;
+        tool->inputs.findText = "关键";
+        tool->inputs.left = "<img";
+        tool->inputs.right = ">";
+        const QString hit = c.mode == 0 ? tool->FindTextInChapter(row, "000123")
+                                        : tool->FindPatternInChapter(row, "000123", c.mode);
+        EXPECT_TRUE(hit.contains(QString::fromUtf8(c.shown))) << hit.toStdString();
+        for (const char* raw : {"<img", "<script", "<b "})
+            EXPECT_FALSE(hit.contains(QLatin1String(raw), Qt::CaseInsensitive)) << raw << " in " << hit.toStdString();
+    }
+}
+
+TEST_F(ChapterTextToolTest, PunctuationConversionsLeaveMarkupAlone)
+{
+    // Tags, attribute values, comments and entities stay byte for byte; only the text between them changes.
+    const QString markup = "<img src=\"000123_3_1.jpg\" alt='a, b.'><!-- x, y. --><a href=\"p.htm?a=1,2\">";
+    QList<ChapterRow> rows{
+        add("一", markup + "他说:\"好.\"&nbsp;&amp;&#12290;<br>end,"),
+        add("二", markup + "他说：“好。”&nbsp;&amp;&#12290;<br>end，"),
+    };
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 2));
+    EXPECT_TRUE(text(rows[0].id).contains(markup + "他说：“好。”&nbsp;&amp;&#12290;<br>end，")) << text(rows[0].id).toStdString();
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 1));
+    for (const ChapterRow& row : rows)
+        EXPECT_TRUE(text(row.id).contains(markup + "他说:\"好.\"&nbsp;&amp;&#12290;<br>end,")) << text(row.id).toStdString();
+}
+
+TEST_F(ChapterTextToolTest, SmallPicturesRemoveOnlyTheTagAndOnlyFilesWhoseTagWent)
+{
+    const ChapterRow row = add("一", "");
+    const QString id = QString::number(row.id);
+    const QString unquoted = "000123_" + id + "_1.jpg", multiLine = "000123_" + id + "_2.gif",
+                  linkedOnly = "000123_" + id + "_3.jpg", other = "000123_" + id + "_10.jpg";
+    for (const QString& name : {unquoted, multiLine, linkedOnly, other})
+        home.write("chm/000123/" + name, QByteArray(100, 'x'));
+    // The download writes unquoted tags; a tag may break lines; a name only in a link or the text has no tag.
+    core::WriteTextFile(page("一", "<img src=" + unquoted + ">紧跟图片的一段正文<br>"
+                                   "<IMG\r\n border=0 src='" + multiLine + "' alt=\"x\">第二段<br>"
+                                   "<a href=" + linkedOnly + ">看图</a>文件名" + linkedOnly + "<br>"
+                                   "<img src=" + other + ">尾"),
+                        path(row.id));
+    ASSERT_TRUE(tool->RemoveSmallPicturesInChapters({row}, "000123"));
+    EXPECT_TRUE(text(row.id).contains("Start-->紧跟图片的一段正文<br>第二段<br><a href=" + linkedOnly + ">看图</a>文件名" +
+                                      linkedOnly + "<br>尾<!--"))
+        << text(row.id).toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + unquoted)));
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + multiLine)));
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + other)));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000123/" + linkedOnly)));
 }

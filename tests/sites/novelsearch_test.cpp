@@ -1,6 +1,7 @@
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "sites/novelsearch.h"
+#include "sites/siteaddresses.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 
@@ -162,7 +163,10 @@ TEST_F(NovelSearchTest, NothingFoundMessages)
     EXPECT_TRUE(ctx.bIsSearchResultEmpty);
 
     ctx.settings.bIsSearchSelSite = "1";
+    addSite("甲", "/none").SearchAuthorStr = server.url("/none") + "?a=[[Name]]";
+    server.addBytes("/none", "<html>none</html>");
     search.StartNovelSearch(1, "无名氏", "");
+    ASSERT_FALSE(sink.messages.isEmpty());
     EXPECT_EQ(sink.messages.last(), "搜索不到该作者的小说");
 
     ctx.settings.bIsSearchSelSite = "0";
@@ -198,4 +202,46 @@ TEST_F(NovelSearchTest, StopDuringTheSitePhase)
     search.StartNovelSearch(0, "我的", "");
     EXPECT_EQ(chooserShown, 1);
     EXPECT_EQ(ctx.SearchNovelNames.size(), 2);
+}
+
+TEST_F(NovelSearchTest, AFailedEngineFetchKeepsTheSitesResults)
+{
+    addSite("甲", "/s");
+    server.addBytes("/s", kResults, "text/html; charset=utf-8");
+    server.addStatus("/engine/s", 500);
+    search.StartNovelSearch(0, "我的", "");
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0], "搜索引擎127.0.0.1的搜索失败，请查看网络连接；下面列出各小说网站的搜索结果");
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-甲", "我的世界-甲"}));
+    EXPECT_FALSE(ctx.bIsSearchResultEmpty);
+}
+
+TEST_F(NovelSearchTest, PlaceholderSitesAreNotAskedAndAloneMeanNoSiteChosen)
+{
+    EXPECT_TRUE(SiteAddresses::isPlaceholder("https://search-engine.example"));
+    EXPECT_TRUE(SiteAddresses::isPlaceholder("http://www.example-novels01.test/search.asp?k=1"));
+    EXPECT_FALSE(SiteAddresses::isPlaceholder(server.url("/s")));
+    EXPECT_FALSE(SiteAddresses::isPlaceholder("https://www.exampletest.com/"));
+
+    // A real site beside a ticked placeholder: only the real one is asked; the engine is left out when it is a
+    // placeholder.
+    home.write("book.ini", "[Main]\r\n");
+    core::SiteRecord& placeholder = addSite("示例", "/p");
+    placeholder.SearchStr = "http://www.example-novels01.test/s?k=[[Name]]";
+    addSite("甲", "/s");
+    server.addBytes("/s", kResults, "text/html; charset=utf-8");
+    search.StartNovelSearch(0, "我的", "");
+    EXPECT_EQ(targets().size(), 1);
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+
+    // The placeholder alone: no request, and the question says no site is chosen.
+    ctx.arrays.Sites.removeLast();
+    search.StartNovelSearch(0, "我的", "");
+    EXPECT_EQ(targets().size(), 1);
+    ASSERT_EQ(sink.questions.size(), 1);
+    EXPECT_TRUE(sink.questions[0].startsWith("没有选择可以搜索的小说网站"));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(chooserShown, 1);
 }

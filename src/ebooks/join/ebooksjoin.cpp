@@ -5,6 +5,7 @@
 #include "core/messagesink.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "download/chapterpagewriter.h"
@@ -183,8 +184,12 @@ bool EbooksJoin::makeTextBook(int mode, const QString& folder, QString* file)
 void EbooksJoin::mnuBookTxt_Click()
 {
     QString file;
-    if (makeTextBook(int(TextBookMaker::Mode::Text), QString(), &file))
-        ctx_.shellOpen(file);
+    if (!makeTextBook(int(TextBookMaker::Mode::Text), QString(), &file))
+        return;
+    // Without a desktop program to open it the file still stands: say where it was written.
+    if (!core::ShellOpen(file, nullptr, ctx_.urlOpener))
+        ctx_.message(QStringLiteral("小说已制作到") + file + QStringLiteral("，但无法打开此文件：无效的文件连接"),
+                     core::MessageIcon::Exclamation);
 }
 
 void EbooksJoin::mnuBookDoc_Click()

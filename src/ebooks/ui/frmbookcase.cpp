@@ -1,5 +1,6 @@
 #include "ebooks/ui/frmbookcase.h"
 
+#include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
@@ -404,7 +405,8 @@ void frmBookCase::ReadBook()
     const QTreeWidgetItem* item = ListView1->currentItem();
     if (ListView1->topLevelItemCount() == 0 || !item || !item->isSelected())
         return;
-    ctx_.shellOpen(item->text(4));
+    // Rows of followed novels may spell the contents page list.htm; the file is found whatever its letter case.
+    ctx_.shellOpen(core::ResolveFileNameCase(item->text(4)));
 }
 
 void frmBookCase::DeleteBooks()

@@ -87,7 +87,9 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
 
     // ---- New-chapter popup ----
     if (RunJoin* runs = window.runs()) {
+        // Both download paths store chapters: one by one, and the parallel queue.
         runs->service().contentStore().showNewChapterMessage = [this] { showNewChapterMessage(); };
+        runs->service().queue().showNewChapterMessage = [this] { showNewChapterMessage(); };
     }
     connect(&book, &BookWindow::unloading, this, &BookChrome::closePopup);
     Q_UNUSED(ctx);

@@ -936,7 +936,8 @@ void frmBook::ShowHtml(const QString& html)
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
     connect(Web1, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
-    if (core::WriteFileAtomically(html.toUtf8(), path, &error))
+    // The pages name their charset (the templates say gb2312), and the pane reads the file by it.
+    if (core::WriteHtmlPage(html, path, &error))
         Web1->load(QUrl::fromLocalFile(path));
     else
         Web1->setHtml(html.left(1024 * 1024));

@@ -40,7 +40,9 @@ frmAddWebView::frmAddWebView(core::ProgramContext& ctx, const QString& linkType,
         setWindowTitle(QStringLiteral("新增网址"));
         record_.theType = linkType;
         const QString clip = QApplication::clipboard() ? QApplication::clipboard()->text() : QString();
-        if (clip.trimmed().startsWith(QLatin1String("http:"), Qt::CaseInsensitive))
+        const QString address = clip.trimmed();
+        if (address.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+            address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
             record_.url = clip;
     } else {
         setWindowTitle(QStringLiteral("编辑网址"));

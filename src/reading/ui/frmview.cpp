@@ -10,9 +10,12 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <memory>
 
 namespace reading {
 
@@ -56,6 +59,22 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
 }
 
 frmView::~frmView() = default;
+
+void frmView::showFullScreenWhenLoaded()
+{
+    auto shown = std::make_shared<bool>(false);
+    auto show = [this, shown] {
+        if (*shown || reader_.isClosed())
+            return;
+        *shown = true;
+        showFullScreen();
+        raise();
+        activateWindow();
+    };
+    connect(Web1, &QWebEngineView::loadFinished, this, show, Qt::SingleShotConnection);
+    // A page that never reports its end still gets a reader on screen.
+    QTimer::singleShot(5000, this, show);
+}
 
 QMenu* frmView::buildMenu()
 {

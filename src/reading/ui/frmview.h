@@ -32,6 +32,9 @@ public:
     ~frmView() override;
 
     ReaderController& reader() { return reader_; }
+    // Shows the reader over the whole screen once its first page has loaded (or failed to): the browser's first
+    // page remakes the window's surface, and a window shown before that stays unmapped.
+    void showFullScreenWhenLoaded();
     QWebEngineView* Web1 = nullptr;
 
     // The context menu, built anew each time; the paging timer is paused while it is open.

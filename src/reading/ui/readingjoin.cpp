@@ -167,12 +167,18 @@ void ReadingJoin::mnuAllScreen_Click()
     }
     if (ctx_.settings.bIsEntireScreen == QLatin1String("1")) {
         raise();
-        if (reader_ || !hooks_.makePage)
+        if (!hooks_.makePage)
             return;
+        if (reader_) {
+            // Already open: bring it forward rather than doing nothing.
+            reader_->showFullScreen();
+            reader_->raise();
+            reader_->activateWindow();
+            return;
+        }
         window_.CurNodeIndex = -1;
         reader_ = new frmView(ctx_, window_, hooks_.makePage, parent_);
-        reader_->showFullScreen();
-        reader_->activateWindow();
+        reader_->showFullScreenWhenLoaded();
         return;
     }
     hooks_.setFullScreenLayout(!hooks_.isFullScreenLayout());

@@ -7,7 +7,6 @@
 #include "writer/ui/frmaddwriter.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,11 +18,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 namespace writer {
 
@@ -90,14 +89,9 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     tvwBar = new QTreeWidget;
     tvwBar->setHeaderHidden(true);
     lblRemark = new QLabel(QStringLiteral("信息："));
-    Web1 = new QTextBrowser;
-    // Links inside a note open nothing by themselves: the page stays a view of the note.
-    Web1->setOpenLinks(false);
-    // A link in a note's page opens in the desktop's browser; only web addresses and local files.
-    connect(Web1, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
-        if (url.isLocalFile() || url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-            QDesktopServices::openUrl(url);
-    });
+    // A browser: a link note shows the page it names, a web page as well as a local one.
+    Web1 = new QWebEngineView;
+    Web1->setUrl(QUrl(QStringLiteral("about:blank")));
     notesLayout->addWidget(tvwBar, 1);
     notesLayout->addWidget(lblRemark);
     notesLayout->addWidget(Web1, 1);
@@ -115,6 +109,17 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     ProgressBar1 = new QProgressBar(StatusBar1);
     ProgressBar1->setVisible(false);
     StatusBar1->addWidget(ProgressBar1);
+    // The notes browser's loading shows in the bar while the status bar is shown.
+    connect(Web1, &QWebEngineView::loadProgress, this, [this](int percent) {
+        if (!StatusBar1->isVisible())
+            return;
+        ProgressBar1->setVisible(percent < 100);
+        ProgressBar1->setValue(qMin(percent, 100));
+    });
+    connect(Web1, &QWebEngineView::loadFinished, this, [this] {
+        ProgressBar1->setValue(0);
+        ProgressBar1->hide();
+    });
     layout->addWidget(StatusBar1);
 
     buildMenus(bar);
@@ -482,7 +487,8 @@ void frmWriter::AddWriterChildNodes(int parentId, QTreeWidgetItem* parent)
 
 void frmWriter::showNoteHtml(const QString& html)
 {
-    Web1->setHtml(html);
+    // The base lets a picture note's local file show.
+    Web1->setHtml(html, QUrl::fromLocalFile(ctx_.ProgramFolder + QLatin1Char('/')));
 }
 
 void frmWriter::tvwBar_NodeClick(QTreeWidgetItem* node)
@@ -500,10 +506,9 @@ void frmWriter::tvwBar_NodeClick(QTreeWidgetItem* node)
             url.replace(QLatin1Char('\\'), QLatin1Char('/'));
             const QUrl target = QUrl::fromUserInput(url);
             // Only local pages and web addresses are opened.
-            if (target.isLocalFile())
-                Web1->setSource(target);
-            else
-                showNoteHtml(QStringLiteral("<a href=\"%1\">%1</a>").arg(url.toHtmlEscaped()));
+            if (target.isLocalFile() || target.scheme() == QLatin1String("http") ||
+                target.scheme() == QLatin1String("https"))
+                Web1->load(target);
         }
     } else if (kind == WriterStore::kindText(3)) {
         if (store_.readAddress(id, url, remark))

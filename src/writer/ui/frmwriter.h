@@ -16,10 +16,10 @@ class QPlainTextEdit;
 class QProgressBar;
 class QStatusBar;
 class QTabWidget;
-class QTextBrowser;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWebEngineView;
 class QWidget;
 
 namespace core {
@@ -76,7 +76,7 @@ public:
     QTreeWidget* tvwNovel;
     QTreeWidget* tvwBar;
     QLabel* lblRemark;
-    QTextBrowser* Web1;
+    QWebEngineView* Web1;
     QPlainTextEdit* txtContent;
     QProgressBar* ProgressBar1;
 

@@ -53,6 +53,45 @@ TEST(TextFiles, WritesReplaceWholeFilesAndKeepWhatGbkLacksWhereTheFormatAllows)
     EXPECT_TRUE(QFileInfo(dir.path()).isDir());
 }
 
+TEST(TextFiles, PagesAreWrittenInTheCharsetTheyDeclare)
+{
+    // 镕 is GBK only (not GB2312), 😀 is in neither: a reader decoding by the declaration gets the text back.
+    const QString text = QStringLiteral("进度：第3章 镕 😀 &amp;");
+    struct Case
+    {
+        const char* head;
+        const char* charset; // to decode with; "" for a UTF-8 file with its byte-order mark
+        const char* back;    // the text as decoded
+    } cases[] = {
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "gb2312",
+         "进度：第3章 镕 &#128512; &amp;"},
+        {"<meta charset='utf-8'>", "utf-8", "进度：第3章 镕 😀 &amp;"},
+        {"<meta charset=big5>", "big5", "&#36827;度：第3章 &#38229; &#128512; &amp;"},
+        {"<title>no declaration</title>", "", "进度：第3章 镕 😀 &amp;"},
+    };
+    TempDataDir dir;
+    for (const Case& c : cases) {
+        const QString page = QStringLiteral("<html><head>") + QString::fromUtf8(c.head) + QStringLiteral("</head><body>") +
+                             text + QStringLiteral("</body></html>");
+        ASSERT_TRUE(WriteHtmlPage(page, dir.file(QStringLiteral("p.htm")))) << c.head;
+        const QByteArray bytes = dir.read(QStringLiteral("p.htm"));
+        EXPECT_EQ(DeclaredPageCharset(page), QString::fromLatin1(c.charset)) << c.head;
+        const QString decoded = *c.charset ? charset::decode(bytes, QLatin1String(c.charset))
+                                           : (bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : QString());
+        EXPECT_TRUE(decoded.contains(QString::fromUtf8(c.back))) << c.head << " " << decoded.toStdString();
+    }
+}
+
+TEST(TextFiles, PlainTextWritesANoBreakSpaceAsASpace)
+{
+    TempDataDir dir;
+    ASSERT_TRUE(WriteTextFile(QStringLiteral("第一章\u00A0开始 ก"), dir.file(QStringLiteral("a.txt"))));
+    EXPECT_EQ(dir.read(QStringLiteral("a.txt")), charset::toGbk(QStringLiteral("第一章 开始 ?")));
+    // Pages keep it, as an entity.
+    ASSERT_TRUE(WriteTextFile(QStringLiteral("a\u00A0b"), dir.file(QStringLiteral("a.htm"))));
+    EXPECT_EQ(dir.read(QStringLiteral("a.htm")), QByteArray("a&#160;b"));
+}
+
 TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
 {
     TempDataDir dir;

@@ -186,7 +186,7 @@ TEST_F(NovelQueries, AddToBookcaseCreatesOrRenamesKeepingTheCategory)
     EXPECT_EQ(rs.text(QStringLiteral("MC")), QStringLiteral("新名"));
     EXPECT_EQ(rs.text(QStringLiteral("ZZ")), QStringLiteral("作者"));
     EXPECT_EQ(rs.text(QStringLiteral("LB")), QStringLiteral("03"));
-    EXPECT_EQ(rs.text(QStringLiteral("WJLJ")), dir.path() + QStringLiteral("/chm/000005/list.htm"));
+    EXPECT_EQ(rs.text(QStringLiteral("WJLJ")), dir.path() + QStringLiteral("/chm/000005/List.htm"));
 }
 
 TEST_F(NovelQueries, SwapTypeCodesExchangesEverywhereOrNowhere)

@@ -149,3 +149,37 @@ TEST_F(TextBookTest, VolumeTextsOfUnreadChaptersNumberFromOne)
     EXPECT_EQ(QDir(home.file("pick")).entryList(QDir::Files), QStringList({"书名-分卷1-B.txt"}));
     EXPECT_FALSE(readOut("chm/000001/vol1.htm").contains("一正文"));
 }
+
+TEST_F(TextBookTest, PlainTextHasSpacesForNoBreakSpacesAndNoBareNavigationLines)
+{
+    // A page as the shipped templates write it: navigation bars around the body, the title in a heading.
+    const QString title = QStringLiteral("第一章\u00A0出山");
+    const qint64 id = ctx->DBConnection
+                          .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) "
+                                "values('000001',?,1,'0')",
+                                {title})
+                          .insertId;
+    QDir().mkpath(home.file("chm/000001"));
+    const QString nav = "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a> | <a href=\"List.htm\">返回目录</a> | "
+                        "<a href=\"Next.htm\">下一章</a></div>\r\n";
+    ASSERT_TRUE(core::WriteTextFile("<html><head><title>" + title + "</title></head><body>\r\n" + nav +
+                                        "<h1 class=\"pv-title\">" + title + "</h1>\r\n<div class=\"pv-text\">"
+                                        "<!--BookContent Start-->正文&nbsp;一段 | 含竖线<!--BookContent End--></div>\r\n" +
+                                        nav + "</body></html>",
+                                    home.file("chm/000001/" + QString::number(id) + ".htm")));
+    ASSERT_TRUE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text).done);
+    const QString text = readOut("out/书名.txt");
+    EXPECT_TRUE(text.contains("第一章 出山")) << qPrintable(text);
+    EXPECT_TRUE(text.contains("正文 一段 | 含竖线")) << qPrintable(text);
+    EXPECT_FALSE(text.contains('?')) << qPrintable(text);
+    for (const QString& line : text.split("\r\n"))
+        EXPECT_FALSE(line.trimmed().startsWith('|')) << qPrintable(line);
+}
+
+TEST_F(TextBookTest, VolumePagesShowTitlesAsText)
+{
+    chapters({{"<b>粗</b>&一", "卷<甲>"}});
+    ASSERT_TRUE(maker().MakeVolumeTexts("000001", home.file("pick")).done);
+    const QString page = readOut("chm/000001/vol1.htm");
+    EXPECT_TRUE(page.contains("<div align=center><b>&lt;b&gt;粗&lt;/b&gt;&amp;一</b></div>")) << qPrintable(page);
+}

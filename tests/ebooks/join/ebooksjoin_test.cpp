@@ -102,3 +102,43 @@ TEST_F(EbooksJoinTest, DocumentChapterAndVolumeExportsAskBeforeOpening)
     EXPECT_FALSE(book->bIsMakeBook);
     EXPECT_EQ(column("select count(*) from pri_mynovel where WJLJ like '%.txt'"), QStringList({"0"}));
 }
+
+TEST_F(EbooksJoinTest, AWriteThatFailsSaysWhatFailedInsteadOfDone)
+{
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    QDir().mkpath(home.file("pick"));
+    join->chooseFolder = [this] { return home.file("pick"); };
+    sink.answer = true;
+    // A folder where a file must go cannot be replaced by the file.
+    const struct
+    {
+        const char* command;
+        const char* blocked;
+    } cases[] = {
+        {"mnuBookText2", "pick/001_一.txt"},
+        {"mnuVolText2", "pick/书-分卷1.txt"},
+        {"mnuVolText2", "chm/000001/vol1.htm"},
+    };
+    for (const auto& c : cases) {
+        const QString blocked = home.file(QString::fromUtf8(c.blocked));
+        QFile::remove(blocked); // an earlier run may have written it
+        ASSERT_TRUE(QDir().mkpath(blocked));
+        sink.messages.clear();
+        handlers[QString::fromLatin1(c.command)]();
+        ASSERT_EQ(sink.messages.size(), 1) << c.blocked;
+        EXPECT_TRUE(sink.messages[0].startsWith("无法写入文件：" + blocked)) << qPrintable(sink.messages[0]);
+        EXPECT_TRUE(sink.questions.isEmpty()) << qPrintable(sink.questions.join("|"));
+        EXPECT_FALSE(book->bIsMakeBook);
+        QDir(blocked).removeRecursively();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_F(EbooksJoinTest, AWrittenBookWithoutAnOpenerNamesItsFile)
+{
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    ctx->urlOpener = [](const QUrl&) { return false; };
+    handlers["mnuBookTxt"]();
+    EXPECT_EQ(sink.messages, QStringList({"小说已制作到" + home.file("out/书.txt") + "，但无法打开此文件：无效的文件连接"}));
+    EXPECT_TRUE(QFile::exists(home.file("out/书.txt")));
+}

@@ -4,11 +4,15 @@
 
 #include "../core/ebooksdb.h"
 
+#include "core/novelqueries.h"
+#include "core/novelrecord.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <QUrl>
 
 using namespace ebooks;
 
@@ -173,4 +177,35 @@ TEST_F(BookcaseWindowTest, PathReplacementChangesOnlySelectedBooks)
     EXPECT_EQ(column("select WJLJ from pri_mynovel order by id"),
               QStringList({home.file("books/a.txt"), home.file("b/b.txt"), home.file("books/c.txt")}));
     EXPECT_EQ(window->ReplaceInPaths("/B/", "/x/"), 0); // letters compared exactly
+}
+
+TEST_F(BookcaseWindowTest, AFollowedNovelsContentsPageIsFoundAndOpens)
+{
+    // The download writes chm/<id>/List.htm; rows stored earlier spell it list.htm.
+    home.write("chm/000007/List.htm", "<html>目录</html>");
+    home.write("chm/000008/List.htm", "<html>目录</html>");
+    core::NovelRecord followed;
+    followed.NovelID = "000007";
+    followed.NovelName = "星辰变";
+    ASSERT_TRUE(core::AddToBookcase(*ctx, "01", followed));
+    book("旧行", "01", home.file("chm/000008/list.htm"));
+    EXPECT_EQ(column("select WJLJ from pri_mynovel where MC='星辰变'"), QStringList{home.file("chm/000007/List.htm")});
+    home.write("b/c.txt", "c");
+    window = std::make_unique<frmBookCase>(*ctx);
+    window->CheckPaths();
+    EXPECT_TRUE(sink.questions.isEmpty()) << sink.questions.join("|").toStdString();
+    EXPECT_EQ(sink.messages, QStringList({"图书和存放路径完全一致"}));
+
+    QList<QUrl> opened;
+    ctx->urlOpener = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    for (int row : {3, 4}) {
+        select({row});
+        window->ReadBook();
+    }
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(home.file("chm/000007/List.htm")),
+                                   QUrl::fromLocalFile(home.file("chm/000008/List.htm"))}));
+    EXPECT_EQ(sink.messages.size(), 1); // no "文件没有找到"
 }

@@ -4,11 +4,13 @@
 
 #include "chapters/chaptersdb.h"
 #include "mainwindow/commandtable.h"
+#include "support/browserprobe.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 
 using editor::EditorJoin;
 using editor::frmFindContent;
@@ -111,5 +113,26 @@ TEST_F(FindWindowTest, ReplacedTitleShowsInTheList)
     w->chkTitle->setChecked(true);
     w->cmdReplace->click();
     EXPECT_EQ(book->list().row(1).cells[0], "第一章");
+    w->close();
+}
+
+TEST_F(FindWindowTest, TheResultPageShowsAHostileTitleWithoutRunningIt)
+{
+    const QString hostile = "<img src=x onerror=\"document.title='ran'\">";
+    chapter(hostile + "甲", 1, "&lt;img src=y onerror=&quot;document.title='ran2'&quot;&gt;甲 正文");
+    openWindow();
+    select({1});
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    w->txtFindText->setText("甲");
+    w->cmdFind->click();
+    ASSERT_EQ(opened.size(), 1);
+    // As the pane shows it: no picture element, no handler run, the title and the line readable as text.
+    const QString seen = testsupport::evaluateInPage(
+        QUrl::fromLocalFile(opened[0]),
+        "document.images.length + '|' + document.title + '|' + document.body.innerText");
+    EXPECT_TRUE(seen.startsWith("0|搜索结果|")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(hostile + "甲")) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("<img src=y onerror=\"document.title='ran2'\">甲 正文")) << seen.toStdString();
     w->close();
 }

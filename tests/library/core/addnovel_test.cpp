@@ -45,7 +45,7 @@ TEST_F(AddNovelTest, AddCreatesRowFolderContentsPageBookcaseAndSelectedNode)
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/List.htm")));
     EXPECT_EQ(QFile(home.file("chm/000001/List.htm")).size(), 0);
     EXPECT_EQ(column("select MC || '|' || LB || '|' || WJLJ from pri_mynovel"),
-              QStringList({"甲|01|" + ctx->theDir + "chm/000001/list.htm"}));
+              QStringList({"甲|01|" + ctx->theDir + "chm/000001/List.htm"}));
     EXPECT_TRUE(view->log.contains("node 000001 01 甲 selected"));
     EXPECT_EQ(view->selected, "栏目000001");
 }

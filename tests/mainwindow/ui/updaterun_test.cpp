@@ -1,7 +1,12 @@
 #include "libraryfixture.h"
 
 #include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+#include "mainwindow/chrome/frmmessage.h"
+#include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 
 #include <QAction>
@@ -42,12 +47,26 @@ protected:
     }
 
     testsupport::FixtureServer server;
+
+    // The pane's page as a browser decodes it: by the charset the file declares.
+    QString paneFile()
+    {
+        const QByteArray bytes = dir.read("temp/pane.htm");
+        const QString declared = core::DeclaredPageCharset(QString::fromLatin1(bytes));
+        return declared.isEmpty() ? QString::fromUtf8(bytes) : core::charset::decode(bytes, declared);
+    }
+    static QString paneText(frmBook& form)
+    {
+        return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
+    }
 };
 
 TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
 {
     addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
     ctx->settings.DelayTime = "0";
+    ctx->settings.bIsNewMessageView = "1";
+    ASSERT_EQ(ctx->settings.MultGetNums, "5"); // the parallel path
 
     frmBook form(*ctx, *registry);
     form.Form_Load();
@@ -65,8 +84,19 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(3)"));
     // The progress page went to the pane, with every chapter marked as it arrived.
     EXPECT_EQ(form.Web1->url().fileName(), QStringLiteral("pane.htm"));
-    const QString page = QString::fromUtf8(dir.read("temp/pane.htm"));
-    EXPECT_TRUE(page.contains(QStringLiteral("第3章 出山")));
+    EXPECT_TRUE(paneFile().contains(QStringLiteral("第3章 出山")));
+    EXPECT_TRUE(paneText(form).contains(QStringLiteral("第3章 出山"))) << paneText(form).toStdString();
+    // The new-chapter popup came up during the parallel download.
+    ASSERT_TRUE(form.chrome() && form.chrome()->popup());
+    EXPECT_TRUE(form.chrome()->popup()->isVisible());
+    EXPECT_TRUE(form.chrome()->popup()->lblMessage->text().startsWith(QStringLiteral("《星辰变》出新章节")));
+    form.chrome()->popup()->close();
+    // The current download list comes back readable, from the menu and from the status bar.
+    form.Web1->setUrl(QUrl(QStringLiteral("about:blank")));
+    ASSERT_TRUE(form.command("mnuDownList") && form.command("mnuDownList")->isEnabled());
+    form.command("mnuDownList")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("pane.htm"); }, 15000));
+    EXPECT_TRUE(paneText(form).contains(QStringLiteral("第1章 出山"))) << paneText(form).toStdString();
     EXPECT_TRUE(form.command("Toolbar1.AllReNew")->isVisible());
     EXPECT_FALSE(form.command("Toolbar1.Stop")->isVisible());
 

@@ -86,9 +86,15 @@ TEST_F(WebBrowse, LinkDialogChecksAndStoresExactly)
     EXPECT_EQ(stored.url, QStringLiteral("HTTP://X.EXAMPLE/"));
     EXPECT_EQ(stored.displayorder, 5);
 
-    QApplication::clipboard()->setText("https://y.example/");
-    reading::frmAddWebView second(*ctx, "0001", 0);
-    EXPECT_TRUE(second.txtUrl->text().isEmpty());
+    // A secure address is taken like a plain one; anything else is left out.
+    for (const auto& [clip, taken] : {std::pair<const char*, bool>{"https://y.example/", true},
+                                      {" HTTPS://Y.EXAMPLE/b", true},
+                                      {"ftp://y.example/", false},
+                                      {"httpsy.example", false}}) {
+        QApplication::clipboard()->setText(clip);
+        reading::frmAddWebView second(*ctx, "0001", 0);
+        EXPECT_EQ(second.txtUrl->text(), taken ? QString::fromLatin1(clip) : QString()) << clip;
+    }
     reading::frmAddWebView edit(*ctx, "0001", add.record().id);
     EXPECT_EQ(edit.windowTitle(), QStringLiteral("编辑网址"));
     EXPECT_EQ(edit.txtName->text(), QStringLiteral("O'Neil 榜"));

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QWindow>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEnginePage>
@@ -114,6 +115,14 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 15000));
     EXPECT_EQ(view->Web1->url().query(), QStringLiteral("op=read"));
+    // The reader is on screen, over the whole screen, once its page has loaded.
+    auto onScreen = [](QWidget* w) {
+        return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() && w->isFullScreen();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view); }, 5000));
+    QTest::qWait(300); // a window the page's first paint remade would be gone by now
+    EXPECT_TRUE(onScreen(view)) << view->isVisible() << bool(view->windowHandle())
+                                << (view->windowHandle() && view->windowHandle()->isExposed()) << view->isFullScreen();
 
     QMenu* menu = view->buildMenu();
     QStringList items;
@@ -140,6 +149,14 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     view->ShowContextMenuPaused({});
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
     EXPECT_EQ(readFlag(id), QStringLiteral("1"));
+
+    // 全屏/还原 opens it again, and again on screen.
+    form->command("mnuAllScreen")->trigger();
+    auto* again = form->findChild<reading::frmView*>();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(again); }, 5000));
+    again->close();
 }
 
 TEST_F(ReadingWindow, FullScreenLayoutNeedsAnOpenNovelAndComesBack)

@@ -1,3 +1,4 @@
+#include "core/builtinsites.h"
 #include "core/programcontext.h"
 #include "library/core/fakeview.h"
 #include "library/librarycommands.h"
@@ -110,4 +111,22 @@ TEST_F(AddNovelSearchTest, StopButtonEndsTheSearchWithoutAMessage)
     EXPECT_EQ(sink.messages.last(), "上次搜索结果为空或尚未进行搜索");
     joined->run("MoreSite");
     EXPECT_EQ(siteListShown, 1);
+}
+
+TEST_F(AddNovelSearchTest, OnlyPlaceholderSitesChosenSaysSoInsteadOfBlamingTheNetwork)
+{
+    // The shipped table with a site ticked, and the shipped engine: nothing real to ask.
+    ctx->arrays.Sites = core::BuiltInSites();
+    ctx->arrays.Sites[0].bIsSelect = true;
+    ctx->settings.bIsSearchSelSite = "0";
+    sink.answer = true;
+    dialog->txtNovelName->setText("我的");
+    dialog->cmdFind->click();
+    ASSERT_EQ(sink.questions.size(), 1);
+    EXPECT_TRUE(sink.questions[0].startsWith("没有选择可以搜索的小说网站")) << qPrintable(sink.questions[0]);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(siteListShown, 1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_FALSE(dialog->bIsSearching);
+    EXPECT_TRUE(ctx->bIsSearchResultEmpty);
 }

@@ -2,11 +2,13 @@
 #include "writer/manuscript.h"
 #include "writer/ui/frmaddwriter.h"
 #include "writer/ui/frmwriter.h"
+#include "support/browserprobe.h"
+#include "support/fixtureserver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextBrowser>
+#include <QWebEngineView>
 #include <QTreeWidget>
 
 using writer::frmWriter;
@@ -25,6 +27,30 @@ protected:
             .exec(QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,Volume) values(?,?,?,?)"),
                   {QStringLiteral("000001"), title, order, volume})
             .insertId;
+    }
+    // A note after the four seeded categories, at the top level.
+    void addNote(int kind, const QString& title, const QString& url, const QString& remark = QString())
+    {
+        writer::WriterStore store(ctx->DBConnection);
+        store.EnsureWriterTable();
+        store.SeedWriterCategories(QStringLiteral("000001"));
+        writer::WriterItem item;
+        item.NovelID = QStringLiteral("000001");
+        item.iType = kind;
+        item.Title = title;
+        item.Url = url;
+        item.Remark = remark;
+        item.Displayorder = 9;
+        store.InsertBookWriterData(item);
+    }
+    // True once the notes browser shows the text (no-break spaces read as spaces).
+    static bool shows(frmWriter& window, const QString& text)
+    {
+        return testsupport::waitFor([&] {
+            const QString shown = testsupport::runScript(*window.Web1->page(),
+                                                         QStringLiteral("document.body ? document.body.innerText : ''"));
+            return QString(shown).replace(QChar(0xA0), QLatin1Char(' ')) == text;
+        });
     }
     static QStringList children(QTreeWidgetItem* node)
     {
@@ -245,20 +271,25 @@ TEST_F(WriterWindow, DroppingNotesRefilesTheirBranch)
 
 TEST_F(WriterWindow, ShowingANoteEncodesItsRemark)
 {
-    writer::WriterStore store(ctx->DBConnection);
-    store.EnsureWriterTable();
-    store.SeedWriterCategories(QStringLiteral("000001"));
-    writer::WriterItem item;
-    item.NovelID = QStringLiteral("000001");
-    item.iType = 2;
-    item.Title = QStringLiteral("文");
-    item.Remark = QStringLiteral("a<b c\r\nd");
-    item.Displayorder = 9;
-    store.InsertBookWriterData(item);
+    addNote(2, QStringLiteral("文"), QString(), QStringLiteral("a<b c\r\nd"));
     frmWriter window(*ctx, QStringLiteral("000001"));
     QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
     window.tvwBar_NodeClick(root->child(4));
-    EXPECT_EQ(window.Web1->toPlainText().replace(QChar(0xA0), ' '), QStringLiteral("a<b c\nd"));
+    EXPECT_TRUE(shows(window, QStringLiteral("a<b c\nd")));
     window.tvwBar_NodeClick(root); // the root keeps the page
-    EXPECT_TRUE(window.Web1->toPlainText().startsWith(QStringLiteral("a<b")));
+    EXPECT_TRUE(shows(window, QStringLiteral("a<b c\nd")));
+}
+
+TEST_F(WriterWindow, ALinkNoteShowsTheWebPageItNames)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/note", "<html><head><title>资料页</title></head><body>网页上的资料</body></html>",
+                    "text/html; charset=utf-8");
+    addNote(1, QStringLiteral("链"), server.url("/note"));
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    window.show();
+    window.tvwBar_NodeClick(window.tvwBar->topLevelItem(0)->child(4));
+    EXPECT_TRUE(shows(window, QStringLiteral("网页上的资料")));
+    EXPECT_EQ(window.Web1->title(), QStringLiteral("资料页"));
+    EXPECT_EQ(server.hits("/note"), 1);
 }
