@@ -1,5 +1,6 @@
 #include "ebooks/volumepages.h"
 
+#include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
@@ -26,6 +27,16 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
     download::ChapterPageWriter pages(ctx_);
     download::NovelPageWriter writer(ctx_, pages);
     const TextBookMaker reader(ctx_, {}, {});
+    // A page that cannot be written ends the run with what failed, never with "done".
+    auto write = [&](const QString& text, const QString& volume, int number, bool isLast) {
+        if (writer.WriteVolumePage(text, volume, NovelID, number, isLast))
+            return true;
+        ctx_.message(pages.error().isEmpty() ? QStringLiteral("无法写入文件：") + pages.novelFolder(NovelID) +
+                                                   QStringLiteral("/vol%1.htm").arg(number)
+                                             : pages.error(),
+                     core::MessageIcon::Exclamation);
+        return false;
+    };
     auto announce = [this](int number, const QString& volume) {
         if (status_)
             status_(QStringLiteral("正在生成分卷") + QString::number(number) + QLatin1Char('-') +
@@ -48,7 +59,8 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
             announce(number + 1, volume);
         if (volume != previous && taken > 0) {
             ++number;
-            writer.WriteVolumePage(content, previous, NovelID, number, false);
+            if (!write(content, previous, number, false))
+                return false;
             announce(number + 1, volume);
             content.clear();
         }
@@ -58,8 +70,7 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
         previous = volume;
         ++taken;
     }
-    writer.WriteVolumePage(content, previous, NovelID, number + 1, true);
-    return true;
+    return write(content, previous, number + 1, true);
 }
 
 } // namespace ebooks

@@ -353,11 +353,16 @@ void EbooksJoin::mnuVolumeText_Click()
     if (!key.startsWith(kNovelKey) || key.size() <= 2 || book_.list().count() == 0 || book_.bIsMakeBook)
         return;
     bool stopped = false;
+    bool written = true;
     asVolumeRun([&] {
         VolumePages pages(
             ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
-        pages.MakeVolumePages(key.mid(2), &stopped);
+        written = pages.MakeVolumePages(key.mid(2), &stopped);
     });
+    if (!written && !stopped) {
+        book_.setStatusText(1, QString()); // the failure has been told
+        return;
+    }
     const QString done = stopped ? QStringLiteral("停止分卷页的生成") : QStringLiteral("分卷阅读页完成");
     book_.setStatusText(1, done);
     if (!stopped)
@@ -370,19 +375,26 @@ void EbooksJoin::extVolumeFileGen_Click()
         return;
     const QStringList ids = selectedNovels();
     bool stopped = false;
+    bool written = true;
     asVolumeRun([&] {
         VolumePages pages(
             ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
         for (const QString& id : ids) {
             ctx_.yieldEvents();
-            if (book_.bIsStop || (pages.MakeVolumePages(id, &stopped), stopped)) {
+            if (book_.bIsStop || (written = pages.MakeVolumePages(id, &stopped), stopped)) {
                 stopped = true;
                 return;
             }
+            if (!written)
+                return;
         }
     });
     if (stopped) {
         book_.setStatusText(1, QStringLiteral("停止分卷页的生成"));
+        return;
+    }
+    if (!written) {
+        book_.setStatusText(1, QString());
         return;
     }
     ctx_.message(QStringLiteral("分卷页生成完成"), core::MessageIcon::Information);

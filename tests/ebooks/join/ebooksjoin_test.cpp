@@ -118,6 +118,7 @@ TEST_F(EbooksJoinTest, AWriteThatFailsSaysWhatFailedInsteadOfDone)
         {"mnuBookText2", "pick/001_一.txt"},
         {"mnuVolText2", "pick/书-分卷1.txt"},
         {"mnuVolText2", "chm/000001/vol1.htm"},
+        {"mnuVolumeText", "chm/000001/vol1.htm"},
     };
     for (const auto& c : cases) {
         const QString blocked = home.file(QString::fromUtf8(c.blocked));
