@@ -5,8 +5,8 @@
 #include "download/chaptercleaner.h"
 #include "download/chaptercontentstore.h"
 #include "download/pagetemplates.h"
-#include "update/httpfetcher.h"
-#include "update/sitehosts.h"
+#include "core/platform/httpfetcher.h"
+#include "core/platform/sitehosts.h"
 #include "update/updatestate.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 #include "update/updatestate.h"

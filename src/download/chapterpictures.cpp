@@ -5,7 +5,7 @@
 #include "core/programcontext.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/updatestate.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/programcontext.h"
 #include "download/chaptercontentstore.h"
 #include "update/chapterlistpane.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
 #include "update/progresspage.h"
 #include "update/runservices.h"

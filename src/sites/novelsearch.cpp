@@ -6,9 +6,9 @@
 #include "core/webroutines.h"
 #include "sites/searchresultparser.h"
 #include "sites/siteaddresses.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
-#include "update/sitehosts.h"
+#include "core/platform/sitehosts.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "sites/searchslots.h"
-#include "update/fetchstate.h"
+#include "core/platform/fetchstate.h"
 
 #include <QString>
 

@@ -3,8 +3,8 @@
 #include "core/webroutines.h"
 #include "sites/siteaddresses.h"
 #include "sites/sitesignlist.h"
-#include "update/httpfetcher.h"
-#include "update/sitehosts.h"
+#include "core/platform/httpfetcher.h"
+#include "core/platform/sitehosts.h"
 
 namespace sites {
 

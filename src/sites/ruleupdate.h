@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/sitesignrecord.h"
-#include "update/fetchstate.h"
+#include "core/platform/fetchstate.h"
 
 #include <QList>
 

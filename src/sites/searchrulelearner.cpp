@@ -6,9 +6,9 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "sites/novelsearch.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
-#include "update/sitehosts.h"
+#include "core/platform/sitehosts.h"
 
 namespace sites {
 

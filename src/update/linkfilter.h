@@ -4,7 +4,7 @@
 // A dropped link keeps its place with an empty address.
 #pragma once
 
-#include "update/sitehosts.h"
+#include "core/platform/sitehosts.h"
 
 #include <QSet>
 #include <QString>

@@ -2,11 +2,11 @@
 // chapters. It works on the update state the main window owns and reaches the window only through its seams.
 #pragma once
 
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/linkfilter.h"
 #include "update/scriptlistdecoder.h"
 #include "update/services.h"
-#include "update/sitehosts.h"
+#include "core/platform/sitehosts.h"
 #include "update/updatestate.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // script function, forum thread lists) from the page's script blocks.
 #pragma once
 
-#include "update/sitehosts.h"
+#include "core/platform/sitehosts.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/novelrecord.h"
-#include "update/fetchstate.h"
+#include "core/platform/fetchstate.h"
 #include "update/services.h"
 
 #include <QDateTime>

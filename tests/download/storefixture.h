@@ -5,8 +5,8 @@
 #include "download/chaptercontentstore.h"
 #include "downloadfixture.h"
 #include "support/fixtureserver.h"
-#include "update/httpfetcher.h"
-#include "update/sitehosts.h"
+#include "core/platform/httpfetcher.h"
+#include "core/platform/sitehosts.h"
 #include "update/updatestate.h"
 
 #include "core/dbaccess.h"

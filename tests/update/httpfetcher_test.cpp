@@ -2,7 +2,7 @@
 #include "core/programcontext.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
 
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // event loop (reply finished, time-out or stop), so the window stays alive and Stop ends the wait at once.
 #pragma once
 
-#include "update/fetchstate.h"
-#include "update/sitehosts.h"
+#include "core/platform/fetchstate.h"
+#include "core/platform/sitehosts.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "update/httpfetcher.h"
+#include "core/platform/httpfetcher.h"
 
 #include "core/programcontext.h"
 

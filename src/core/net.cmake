@@ -1,0 +1,9 @@
+# core_net: page fetches on Qt Network (the request model, redirect probe, local contents pages).
+add_library(core_net STATIC
+  ${CORE_DIR}/platform/httpfetcher.cpp
+  ${CORE_DIR}/platform/httpfetcher.h
+  ${CORE_DIR}/platform/fetchstate.h
+  ${CORE_DIR}/platform/sitehosts.h
+)
+target_include_directories(core_net PUBLIC ${CMAKE_SOURCE_DIR}/src)
+target_link_libraries(core_net PUBLIC core_storage Qt6::Core Qt6::Network)
