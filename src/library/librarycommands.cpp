@@ -3,6 +3,7 @@
 #include "core/bookmarks.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
+#include "core/novellistimport.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
@@ -20,6 +21,7 @@
 #include "library/sql.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace library {
@@ -219,6 +221,24 @@ int LibraryCommands::replaceListUrls(const QString& find, const QString& replace
     if (changed)
         view_.showSelectedNode();
     return changed;
+}
+
+void LibraryCommands::mnuImportList_Click()
+{
+    const QString path = chooseImportPath ? chooseImportPath(ctx_.ProgramFolder) : QString();
+    if (path.isEmpty())
+        return;
+    if (!QFileInfo::exists(path)) {
+        warn(QStringLiteral("无此文件"));
+        return;
+    }
+    // A file that cannot be read or converted is not reported as imported; the novels stored before stay.
+    const bool ok = core::ImportNovelList(ctx_, path);
+    view_.rebuildTree(NovelKeys::root(), true);
+    if (ok)
+        ctx_.message(QStringLiteral("小说列表已导入"), core::MessageIcon::Information);
+    else
+        warn(QStringLiteral("小说列表导入失败：文件无法读取或格式不对"));
 }
 
 void LibraryCommands::mnuOut_Click()

@@ -57,6 +57,8 @@ public:
     std::function<void()> showUrlReplace;
     // The save dialog of the export: the chosen path, or "" when cancelled.
     std::function<QString(const QString& folder, const QString& defaultName)> chooseExportPath;
+    // The list file to import, from the program folder on; "" when cancelled.
+    std::function<QString(const QString& folder)> chooseImportPath;
 
     // ---- Novels ----
     void mnuNew_Click(const QString& handOff = QString());
@@ -83,6 +85,8 @@ public:
     // The replace of frmUrlReplace over the selected novel rows ("frmBook") or books ("frmBookCase", ids given).
     int replaceListUrls(const QString& find, const QString& replacement);
     void mnuOut_Click();
+    // 导入小说列表: the novels of a list file that the library does not hold yet are added, without category.
+    void mnuImportList_Click();
     void mnuNovelFolder_Click();
 
     // Skip list and global filters: false (message shown) when the database or a file could not be written.

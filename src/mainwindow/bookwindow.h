@@ -130,7 +130,8 @@ signals:
     void captionChanged(const QString& caption);
     void statusTextChanged(int panel, const QString& text);
     void scrollToRow(int position);
-    // A close attempt, refused or not: the notification popup closes and the tray icon goes.
+    // A close attempt, refused or not: the notification popup closes (the window takes the tray icon away only
+    // when the close goes ahead).
     void unloading();
     // The deferred close fired: the window tries to close again.
     void closeRequested();

@@ -57,6 +57,14 @@ CommandEnabling::State CommandEnabling::stateFor(Node node, int treeCount, bool 
     return busy ? State::OtherBusy : State::OtherIdle;
 }
 
+QStringList CommandEnabling::rowNames()
+{
+    QStringList names;
+    for (const Row& row : kRows)
+        names << QString::fromLatin1(row.name);
+    return names;
+}
+
 void CommandEnabling::apply(CommandTable& table, Node node, int treeCount, bool busy, bool build)
 {
     const State state = stateFor(node, treeCount, busy);

@@ -1,7 +1,7 @@
 // Which commands are enabled for what the tree has selected and whether an update or a build runs.
 #pragma once
 
-#include <QString>
+#include <QStringList>
 
 namespace mainwindow {
 
@@ -16,6 +16,8 @@ public:
     static State stateFor(Node node, int treeCount, bool busy);
     // Applies the table for the state; build: an e-book or page build runs.
     static void apply(CommandTable& table, Node node, int treeCount, bool busy, bool build);
+    // The commands and buttons the table sets.
+    static QStringList rowNames();
 };
 
 } // namespace mainwindow

@@ -11,141 +11,112 @@
 #include "chapters/ui/frmvolumeset.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
-#include <QAction>
-#include <QKeySequence>
 #include <QNetworkAccessManager>
 
 namespace chapters {
 
-ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, const Window& window)
+ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent,
+                         mainwindow::CommandSet& set)
     : QObject(parent), ctx_(ctx), book_(book), window_(parent), commands_(std::make_unique<ChapterCommands>(ctx, book)),
       nam_(std::make_unique<QNetworkAccessManager>())
 {
-    struct Entry
-    {
-        const char* menu;
-        const char* name; // "+" in front: a submenu
-        const char* caption;
-        const char* key;
-    };
-    const Entry entries[] = {
-        {"extmnuTitle", "mnuBatchContent", "添加成批章节", nullptr},
-        {"extmnuTitle", "+mnuApartTogether", "拆分/合并", nullptr},
-        {"mnuApartTogether", "mnuContentApart", "拆分章节", nullptr},
-        {"mnuApartTogether", "mnuContentTogether", "合并章节", nullptr},
-        {"extmnuTitle", "+mnuContentGo", "章节移动", nullptr},
-        {"mnuContentGo", "mnuUp", "章节向上移动", "Ctrl+U"},
-        {"mnuContentGo", "mnuDown", "章节向下移动", "Ctrl+D"},
-        {"mnuContentGo", "mnuContentMove", "章节移至", "Ctrl+M"},
-        {"extmnuTitle", "mnuVolumeSet", "设定分卷名", nullptr},
-        {"extmnuTitle", "+mnuSelect", "选择", nullptr},
-        {"mnuSelect", "mnuSelectAll", "选择全部", "Ctrl+A"},
-        {"mnuSelect", "mnuSelectNotReaded", "选择所有未读章节", nullptr},
-        {"mnuSelect", "mnuSelectReaded", "选择所有已读章节", nullptr},
-        {"mnuSelect", "mnuSelectOther", "反选", nullptr},
-        {"mnuSelect", "mnuSelSingleLine", "隔行选择", nullptr},
-        {"extmnuTitle", "+mnuJump", "跳至章节", nullptr},
-        {"mnuJump", "mnuSelectNotRead", "跳至未读章节", "Ctrl+J"},
-        {"mnuJump", "mnuSelectFirst", "跳至第一章", "Ctrl+F"},
-        {"mnuJump", "mnuSelectLast", "跳至最后一章", "Ctrl+L"},
-        {"extBookBatch", "mnuBatchAddBook", "批量新增", nullptr},
-    };
-    for (const Entry& e : entries) {
-        const QString name = QString::fromLatin1(e.name);
-        if (name.startsWith(QLatin1Char('+'))) {
-            if (window.addMenu)
-                window.addMenu(QString::fromLatin1(e.menu), name.mid(1), QString::fromUtf8(e.caption));
-            continue;
-        }
-        if (window.action && window.action(name))
-            continue; // the window has it already
-        if (window.addCommand)
-            window.addCommand(QString::fromLatin1(e.menu), name, QString::fromUtf8(e.caption));
-        if (e.key && window.action)
-            if (QAction* a = window.action(name))
-                a->setShortcut(QKeySequence(QString::fromLatin1(e.key)));
-    }
-    const auto& join = window.join;
     commands_->refreshPane = [this] {
         if (refreshPane)
             refreshPane();
     };
     ChapterCommands& c = *commands_;
-    const std::pair<const char*, std::function<void()>> joins[] = {
-        {"extNewContent", [this] { extNewContent_Click(); }},
-        {"tbrWeb.AddContent", [this] { extNewContent_Click(); }},
-        {"tbrWeb.NewContent", [this] { extNewContent_Click(); }},
-        {"tbrWeb.menu.NewContent", [this] { extNewContent_Click(); }},
-        {"extInsertContent", [this] { extInsertContent_Click(); }},
-        {"tbrWeb.InsertContent", [this] { extInsertContent_Click(); }},
-        {"tbrWeb.menu.InsertContent", [this] { extInsertContent_Click(); }},
-        {"extContentProp", [this] { extContentProp_Click(); }},
-        {"tbrWeb.ContentProp", [this] { extContentProp_Click(); }},
-        {"mnuBatchContent", [this] { mnuBatchContent_Click(); }},
-        {"tbrWeb.BatchContent", [this] { mnuBatchContent_Click(); }},
-        {"tbrWeb.menu.BatchContent", [this] { mnuBatchContent_Click(); }},
-        {"mnuBatchAddBook", [this] { mnuBatchAddBook_Click(); }},
-        {"mnuVolumeSet", [this] { mnuVolumeSet_Click(); }},
-        {"tbrWeb.VolumeSet", [this] { mnuVolumeSet_Click(); }},
-        {"tbrWeb.menu.VolumeSet", [this] { mnuVolumeSet_Click(); }},
-        {"mnuContentMove", [this] { mnuContentMove_Click(); }},
-        {"mnuContentApart", [this] { mnuContentApart_Click(); }},
-        {"mnuContentTogether", [&c] { c.mnuContentTogether_Click(); }},
-        {"mnuOrderByTitle", [&c] { c.mnuOrderByTitle_Click(); }},
-        {"mnuOrderByTime", [&c] { c.mnuOrderByTime_Click(); }},
-        {"mnuOrderByUrl", [&c] { c.mnuOrderByUrl_Click(); }},
-        {"mnuUp", [&c] { c.mnuUp_Click(); }},
-        {"mnuDown", [&c] { c.mnuDown_Click(); }},
-        {"mnuSelectAll", [&c] { c.mnuSelectAll_Click(); }},
-        {"mnuSelectNotReaded", [&c] { c.mnuSelectNotReaded_Click(); }},
-        {"mnuSelectReaded", [&c] { c.mnuSelectReaded_Click(); }},
-        {"mnuSelectOther", [&c] { c.mnuSelectOther_Click(); }},
-        {"mnuSelSingleLine", [&c] { c.mnuSelSingleLine_Click(); }},
-        {"mnuSelectNotRead", [&c] { c.mnuSelectNotRead_Click(); }},
-        {"tbrWeb.Goto", [&c] { c.mnuSelectNotRead_Click(); }},
-        {"mnuSelectFirst", [&c] { c.mnuSelectFirst_Click(); }},
-        {"mnuSelectLast", [&c] { c.mnuSelectLast_Click(); }},
-        {"mnuTitleWidth",
-         [this, &c] {
-             if (takeColumnWidths)
-                 takeColumnWidths();
-             c.mnuTitleWidth_Click();
-         }},
-    };
-    for (const auto& [name, handler] : joins)
-        join(QString::fromLatin1(name), handler);
+    const QString title = QStringLiteral("extmnuTitle");
+
+    // 添加章节 and 编辑, with the reading toolbar's buttons and drop-down items of the same commands.
+    const QString add = QStringLiteral("mnuAddContent");
+    set.menu(add, QStringLiteral("添加章节")).in(title);
+    set.add(QStringLiteral("extNewContent"), QStringLiteral("新增章节"), [this] { extNewContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.AddContent"))
+        .on(QStringLiteral("tbrWeb.menu.NewContent"));
+    set.add(QStringLiteral("extInsertContent"), QStringLiteral("插入章节"), [this] { extInsertContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.InsertContent"))
+        .on(QStringLiteral("tbrWeb.menu.InsertContent"));
+    set.add(QStringLiteral("mnuBatchContent"), QStringLiteral("添加成批章节"), [this] { mnuBatchContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.BatchContent"))
+        .on(QStringLiteral("tbrWeb.menu.BatchContent"));
+    set.add(QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"), [this] { extContentProp_Click(); })
+        .in(QStringLiteral("extEdit"))
+        .on(QStringLiteral("tbrWeb.ContentProp"));
+    set.add(QStringLiteral("mnuBatchAddBook"), QStringLiteral("批量新增"), [this] { mnuBatchAddBook_Click(); })
+        .in(QStringLiteral("extBookBatch"));
+
+    const QString apart = QStringLiteral("mnuApartTogether");
+    set.menu(apart, QStringLiteral("拆分/合并")).in(title);
+    set.add(QStringLiteral("mnuContentApart"), QStringLiteral("拆分章节"), [this] { mnuContentApart_Click(); }).in(apart);
+    set.add(QStringLiteral("mnuContentTogether"), QStringLiteral("合并章节"), [&c] { c.mnuContentTogether_Click(); })
+        .in(apart);
+
+    const QString order = QStringLiteral("mnuContentOrder");
+    set.menu(order, QStringLiteral("章节排序")).in(title);
+    set.add(QStringLiteral("mnuOrderByTitle"), QStringLiteral("按章节标题"), [&c] { c.mnuOrderByTitle_Click(); }).in(order);
+    set.add(QStringLiteral("mnuOrderByTime"), QStringLiteral("按下载时间"), [&c] { c.mnuOrderByTime_Click(); }).in(order);
+    set.add(QStringLiteral("mnuOrderByUrl"), QStringLiteral("按下载地址"), [&c] { c.mnuOrderByUrl_Click(); }).in(order);
+
+    const QString go = QStringLiteral("mnuContentGo");
+    set.menu(go, QStringLiteral("章节移动")).in(title);
+    set.add(QStringLiteral("mnuUp"), QStringLiteral("章节向上移动"), [&c] { c.mnuUp_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+U"));
+    set.add(QStringLiteral("mnuDown"), QStringLiteral("章节向下移动"), [&c] { c.mnuDown_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+D"));
+    set.add(QStringLiteral("mnuContentMove"), QStringLiteral("章节移至"), [this] { mnuContentMove_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+M"));
+    set.add(QStringLiteral("mnuVolumeSet"), QStringLiteral("设定分卷名"), [this] { mnuVolumeSet_Click(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.VolumeSet"))
+        .on(QStringLiteral("tbrWeb.menu.VolumeSet"));
+
+    // Selecting and jumping; their keys also work while the list shows novels (the menu is hidden then).
+    const QString select = QStringLiteral("mnuSelect");
+    set.menu(select, QStringLiteral("选择")).in(title);
+    set.add(QStringLiteral("mnuSelectAll"), QStringLiteral("选择全部"), [&c] { c.mnuSelectAll_Click(); })
+        .in(select)
+        .key(QStringLiteral("Ctrl+A"));
+    set.add(QStringLiteral("mnuSelectNotReaded"), QStringLiteral("选择所有未读章节"),
+            [&c] { c.mnuSelectNotReaded_Click(); })
+        .in(select);
+    set.add(QStringLiteral("mnuSelectReaded"), QStringLiteral("选择所有已读章节"), [&c] { c.mnuSelectReaded_Click(); })
+        .in(select);
+    set.separator(select);
+    set.add(QStringLiteral("mnuSelectOther"), QStringLiteral("反选"), [&c] { c.mnuSelectOther_Click(); }).in(select);
+    set.add(QStringLiteral("mnuSelSingleLine"), QStringLiteral("隔行选择"), [&c] { c.mnuSelSingleLine_Click(); })
+        .in(select);
+    const QString jump = QStringLiteral("mnuJump");
+    set.menu(jump, QStringLiteral("跳至章节")).in(title);
+    set.add(QStringLiteral("mnuSelectNotRead"), QStringLiteral("跳至未读章节"), [&c] { c.mnuSelectNotRead_Click(); })
+        .in(jump)
+        .on(QStringLiteral("tbrWeb.Goto"))
+        .key(QStringLiteral("Ctrl+J"));
+    set.add(QStringLiteral("mnuSelectFirst"), QStringLiteral("跳至第一章"), [&c] { c.mnuSelectFirst_Click(); })
+        .in(jump)
+        .key(QStringLiteral("Ctrl+F"));
+    set.add(QStringLiteral("mnuSelectLast"), QStringLiteral("跳至最后一章"), [&c] { c.mnuSelectLast_Click(); })
+        .in(jump)
+        .key(QStringLiteral("Ctrl+L"));
+
+    // The column widths are the list's in both modes: the view menu.
+    set.add(QStringLiteral("mnuTitleWidth"), QStringLiteral("保存标题栏宽度设置"), [this, &c] {
+           if (takeColumnWidths)
+               takeColumnWidths();
+           c.mnuTitleWidth_Click();
+       }).in(QStringLiteral("mnuView"));
+
     book_.orderChapters = [&c](int column) { c.orderBy(column); };
 }
 
 ChapterJoin::~ChapterJoin() = default;
-
-QStringList ChapterJoin::commandNames()
-{
-    return {QStringLiteral("extNewContent"),
-            QStringLiteral("extInsertContent"),
-            QStringLiteral("extContentProp"),
-            QStringLiteral("mnuBatchContent"),
-            QStringLiteral("mnuBatchAddBook"),
-            QStringLiteral("mnuVolumeSet"),
-            QStringLiteral("mnuContentMove"),
-            QStringLiteral("mnuContentApart"),
-            QStringLiteral("mnuContentTogether"),
-            QStringLiteral("mnuOrderByTitle"),
-            QStringLiteral("mnuOrderByTime"),
-            QStringLiteral("mnuOrderByUrl"),
-            QStringLiteral("mnuUp"),
-            QStringLiteral("mnuDown"),
-            QStringLiteral("mnuSelectAll"),
-            QStringLiteral("mnuSelectNotReaded"),
-            QStringLiteral("mnuSelectReaded"),
-            QStringLiteral("mnuSelectOther"),
-            QStringLiteral("mnuSelSingleLine"),
-            QStringLiteral("mnuSelectNotRead"),
-            QStringLiteral("mnuSelectFirst"),
-            QStringLiteral("mnuSelectLast"),
-            QStringLiteral("mnuTitleWidth")};
-}
 
 void ChapterJoin::addOrInsert(bool insert)
 {

@@ -1,4 +1,4 @@
-// The chapter list's editing commands joined to the main window: each menu entry, toolbar button and key by name,
+// The chapter list's editing commands on the main window: their declarations (menu entries, toolbar buttons, keys),
 // the dialogs they open, the column-header orderings, and the chapter choice that the update engine asks for.
 #pragma once
 
@@ -9,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QAction;
 class QNetworkAccessManager;
 class QWidget;
 
@@ -18,7 +17,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace chapters {
 
@@ -27,23 +27,9 @@ class ChapterCommands;
 class ChapterJoin : public QObject
 {
 public:
-    // What the window offers: a submenu or a command added to a menu (both by name), the joining of a command name
-    // with its handler, and a command's action by name (for its key).
-    struct Window
-    {
-        std::function<void(const QString& parent, const QString& name, const QString& caption)> addMenu;
-        std::function<void(const QString& menu, const QString& name, const QString& caption)> addCommand;
-        std::function<void(const QString& name, std::function<void()> handler)> join;
-        std::function<QAction*(const QString& name)> action;
-    };
-
-    // window: the dialogs' parent. The entries the window lacks are added to its chapter menu and the novel list's
-    // batch menu.
-    ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, const Window& window);
+    // window: the dialogs' parent. Declares the chapter list's commands in the set.
+    ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, mainwindow::CommandSet& set);
     ~ChapterJoin() override;
-
-    // The command names joined (menu entries and toolbar buttons).
-    static QStringList commandNames();
 
     ChapterCommands& commands() { return *commands_; }
     // The update engine's chapter choice: the dialog with the new chapters; false when cancelled or none checked.

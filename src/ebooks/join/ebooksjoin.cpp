@@ -23,6 +23,7 @@
 #include "ebooks/ui/frmgetdownnovel.h"
 #include "ebooks/volumepages.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -38,45 +39,48 @@ const QStringList kBuildCommands = {QStringLiteral("mnuBook"), QStringLiteral("m
                                     QStringLiteral("mnuBookMore"), QStringLiteral("mnuBackUp")};
 } // namespace
 
-EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join,
-                       const AddCommand& addCommand)
+EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window,
+                       mainwindow::CommandSet& set)
     : QObject(window), ctx_(ctx), book_(book), window_(window)
 {
-    if (addCommand) {
-        const QString batch = QStringLiteral("extBookBatch");
-        addCommand(batch, QStringLiteral("extBooks"), QStringLiteral("制作电子书合集"));
-        addCommand(batch, QStringLiteral("extVolumeFileGen"), QStringLiteral("生成分卷阅读页"));
-        addCommand(batch, QStringLiteral("extListFileGen"), QStringLiteral("重新生成目录页"));
-    }
-    // Every entry of a command, the toolbars' included, in one place.
-    const std::pair<const char*, void (EbooksJoin::*)()> commands[] = {
-        {"mnuBook", &EbooksJoin::mnuBook_Click},
-        {"extBooks", &EbooksJoin::extBooks_Click},
-        {"mnuVolumeText", &EbooksJoin::mnuVolumeText_Click},
-        {"tbrWeb.menu.VolumeGen", &EbooksJoin::mnuVolumeText_Click},
-        {"extVolumeFileGen", &EbooksJoin::extVolumeFileGen_Click},
-        {"mnuListAgain", &EbooksJoin::mnuListAgain_Click},
-        {"tbrWeb.ListHtm", &EbooksJoin::mnuListAgain_Click},
-        {"tbrWeb.menu.ListPage", &EbooksJoin::mnuListAgain_Click},
-        {"extListFileGen", &EbooksJoin::extListFileGen_Click},
-        {"mnuGetchm", &EbooksJoin::mnuGetchm_Click},
-        {"mnuGetFolder", &EbooksJoin::mnuGetFolder_Click},
-        {"mnuGetDownNovel", &EbooksJoin::mnuGetDownNovel_Click},
-        {"mnuChm2Htm", &EbooksJoin::mnuChm2Htm_Click},
-        {"mnuGetLocalFile", &EbooksJoin::mnuGetLocalFile_Click},
-        {"tbrWeb.menu.GetLocalFile", &EbooksJoin::mnuGetLocalFile_Click},
-        {"mnuTotalView", &EbooksJoin::mnuTotalView_Click},
-        {"tbrWeb.TotalView", &EbooksJoin::mnuTotalView_Click},
+    using Handler = void (EbooksJoin::*)();
+    auto add = [this, &set](const char* name, const char* caption, Handler handler) -> mainwindow::CommandDecl& {
+        return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [this, handler] { (this->*handler)(); });
     };
-    for (const auto& [name, handler] : commands)
-        join(QString::fromLatin1(name), [this, handler = handler] { (this->*handler)(); });
+    const QString novel = QStringLiteral("mnuNovel");
+    const QString title = QStringLiteral("extmnuTitle");
+    const QString more = QStringLiteral("mnuBookMore");
+    const QString batch = QStringLiteral("extBookBatch");
+    add("mnuMyBooks", "我的书柜(&C)", &EbooksJoin::mnuMyBooks_Click).in(QStringLiteral("mnuInfo"));
+    add("mnuBook", "制作成电子书(chm格式)", &EbooksJoin::mnuBook_Click).in(novel);
+    add("mnuBookTxt", "制作成电子书(txt格式)", &EbooksJoin::mnuBookTxt_Click).in(novel);
+    add("mnuVolumeText", "生成分卷阅读页", &EbooksJoin::mnuVolumeText_Click)
+        .in(more)
+        .on(QStringLiteral("tbrWeb.menu.VolumeGen"));
+    add("mnuBookDoc", "制作成Word文档(doc格式)", &EbooksJoin::mnuBookDoc_Click).in(more);
+    add("mnuBookText2", "转换各章节为单独的txt文件", &EbooksJoin::mnuBookText2_Click).in(more);
+    add("mnuVolText2", "转换各分卷为单独的txt文件", &EbooksJoin::mnuVolText2_Click).in(more);
+    // 重新生成目录页 of the chapter menu, the reading toolbar's 目录页 and its drop-down item.
+    add("mnuListAgain", "重新生成目录页", &EbooksJoin::mnuListAgain_Click)
+        .in(title)
+        .on(QStringLiteral("tbrWeb.ListHtm"))
+        .on(QStringLiteral("tbrWeb.menu.ListPage"));
+    add("extBooks", "制作电子书合集", &EbooksJoin::extBooks_Click).in(batch);
+    add("extVolumeFileGen", "生成分卷阅读页", &EbooksJoin::extVolumeFileGen_Click).in(batch);
+    add("extListFileGen", "重新生成目录页", &EbooksJoin::extListFileGen_Click).in(batch);
+    // Imports, the decompiler and the overview.
+    const QString inOut = QStringLiteral("mnuInOut");
+    set.menu(inOut, QStringLiteral("导入/导出")).in(novel);
+    add("mnuGetchm", "导入chm文件", &EbooksJoin::mnuGetchm_Click).in(inOut);
+    add("mnuGetFolder", "导入本地文件夹", &EbooksJoin::mnuGetFolder_Click).in(inOut);
+    add("mnuGetDownNovel", "导入以前下载的小说", &EbooksJoin::mnuGetDownNovel_Click).in(inOut);
+    add("mnuChm2Htm", "反编译chm文件", &EbooksJoin::mnuChm2Htm_Click).in(inOut);
+    add("mnuGetLocalFile", "导入本地文件", &EbooksJoin::mnuGetLocalFile_Click)
+        .in(title)
+        .on(QStringLiteral("tbrWeb.menu.GetLocalFile"));
+    add("mnuTotalView", "小说总览", &EbooksJoin::mnuTotalView_Click).in(novel).on(QStringLiteral("tbrWeb.TotalView"));
     // A "[分卷阅读]" link of a contents page whose page is not made yet offers to make them.
     book_.volumeText = [this] { mnuVolumeText_Click(); };
-    join(QStringLiteral("mnuMyBooks"), [this] { mnuMyBooks_Click(); });
-    join(QStringLiteral("mnuBookTxt"), [this] { mnuBookTxt_Click(); });
-    join(QStringLiteral("mnuBookDoc"), [this] { mnuBookDoc_Click(); });
-    join(QStringLiteral("mnuBookText2"), [this] { mnuBookText2_Click(); });
-    join(QStringLiteral("mnuVolText2"), [this] { mnuVolText2_Click(); });
     chooseFolder = [this] {
         return core::widgets::BrowseForFolder(window_, QStringLiteral("请选择导出文件的存放文件夹"),
                                               ctx_.ProgramFolder);

@@ -1,7 +1,7 @@
 // The e-book, bookcase and import commands on the main window: the bookcase window, the compiled e-book of
 // the selected novel and of a collection, the text e-books, the volume reading pages and the contents page made
 // again, the imports of help files, folders, local files and earlier downloads, the help-file unpacker and the
-// library overview, each joined to its menu entry, toolbar button or list popup entry by name.
+// library overview, each declared with its menu entry, toolbar button or list popup entry.
 #pragma once
 
 #include "ebooks/novelimporter.h"
@@ -19,7 +19,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace ebooks {
 
@@ -27,12 +28,8 @@ class EbooksJoin : public QObject
 {
     Q_OBJECT
 public:
-    using Join = std::function<void(const QString&, std::function<void()>)>;
-    using AddCommand = std::function<void(const QString& menu, const QString& name, const QString& caption)>;
-    // join: the window's joining of a command name with its handler; addCommand: adds an entry to a menu of the
-    // window (the list popup's batch commands), when given.
-    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, const Join& join,
-               const AddCommand& addCommand = {});
+    // Declares the bookcase, e-book, import, overview, volume-page and contents-page commands in the set.
+    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, mainwindow::CommandSet& set);
 
     void mnuMyBooks_Click();
     void mnuBookTxt_Click();

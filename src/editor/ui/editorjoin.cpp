@@ -3,22 +3,22 @@
 #include "core/programcontext.h"
 #include "editor/ui/frmfindcontent.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
 #include <QWidget>
 
 namespace editor {
 
-EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window)
+EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window,
+                       mainwindow::CommandSet* set)
     : QObject(parent), ctx_(ctx), book_(book), parent_(parent), window_(std::move(window))
 {
-    if (window_.addMenu && window_.addCommand) {
-        window_.addMenu(QStringLiteral("extmnuTitle"), QStringLiteral("extEdit"), QStringLiteral("编辑"));
-        window_.addCommand(QStringLiteral("extEdit"), QStringLiteral("mnuFind"), QStringLiteral("查找/替换"));
-    }
-    if (window_.join) {
-        window_.join(QStringLiteral("mnuFind"), [this] { mnuFind_Click(); });
-        window_.join(QStringLiteral("tbrWeb.Find"), [this] { mnuFind_Click(); });
-    }
+    if (!set)
+        return;
+    set->menu(QStringLiteral("extEdit"), QStringLiteral("编辑")).in(QStringLiteral("extmnuTitle"));
+    set->add(QStringLiteral("mnuFind"), QStringLiteral("查找/替换"), [this] { mnuFind_Click(); })
+        .in(QStringLiteral("extEdit"))
+        .on(QStringLiteral("tbrWeb.Find"));
 }
 
 frmFindContent* EditorJoin::findWindow() const

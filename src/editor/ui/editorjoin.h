@@ -14,7 +14,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace editor {
 
@@ -26,15 +27,14 @@ class EditorJoin : public QObject
 public:
     struct Window
     {
-        std::function<void(const QString& parent, const QString& name, const QString& caption)> addMenu;
-        std::function<void(const QString& menu, const QString& name, const QString& caption)> addCommand;
-        std::function<void(const QString& name, std::function<void()> handler)> join;
         std::function<void(const QString& path)> openPage;
         std::function<void()> showCurrentChapter;
         std::function<void()> reloadPane;
     };
 
-    EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window);
+    // Declares the chapter menu's 编辑 with 查找/替换 in the set, when one is given.
+    EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window,
+               mainwindow::CommandSet* set = nullptr);
 
     void mnuFind_Click();
     frmFindContent* findWindow() const;

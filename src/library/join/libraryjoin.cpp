@@ -7,6 +7,7 @@
 #include "library/librarycommands.h"
 #include "library/ui/libraryui.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
 #include <QDesktopServices>
 #include <QTreeView>
@@ -14,44 +15,9 @@
 
 namespace library {
 
-namespace {
-
-struct Entry
-{
-    const char* name;
-    void (LibraryCommands::*command)();
-};
-
-// The library's commands by the names of their menu entries (the window joins its toolbar buttons to them).
-const Entry kEntries[] = {
-    {"mnuEdit", &LibraryCommands::mnuEdit_Click},
-    {"mnuDelete", &LibraryCommands::mnuDelete_Click},
-    {"mnuBookUp", &LibraryCommands::mnuBookUp_Click},
-    {"mnuBookDown", &LibraryCommands::mnuBookDown_Click},
-    {"mnuBookOrderByTitle", &LibraryCommands::mnuBookOrderByTitle_Click},
-    {"mnuBookOrderByDate", &LibraryCommands::mnuBookOrderByDate_Click},
-    {"mnuMoveToType", &LibraryCommands::mnuMoveToType_Click},
-    {"mnuBatchNotReNew", &LibraryCommands::mnuBatchNotReNew_Click},
-    {"mnuBatchReNew", &LibraryCommands::mnuBatchReNew_Click},
-    {"mnuBatchSiteSign", &LibraryCommands::mnuBatchSiteSign_Click},
-    {"mnuBatchBookReNew", &LibraryCommands::mnuBatchBookReNew_Click},
-    {"mnuChangeListUrl", &LibraryCommands::mnuChangeListUrl_Click},
-    {"mnuBatchDelete", &LibraryCommands::mnuBatchDelete_Click},
-    {"mnuOut", &LibraryCommands::mnuOut_Click},
-    {"mnuExportList", &LibraryCommands::mnuOut_Click},
-    {"mnuNovelFolder", &LibraryCommands::mnuNovelFolder_Click},
-    {"mnuLBAdd", &LibraryCommands::mnuLBAdd_Click},
-    {"mnuLBEdit", &LibraryCommands::mnuLBEdit_Click},
-    {"mnuLBUp", &LibraryCommands::mnuLBUp_Click},
-    {"mnuLBDown", &LibraryCommands::mnuLBDown_Click},
-    {"mnuLBMoveTo", &LibraryCommands::mnuLBMoveTo_Click},
-};
-
-} // namespace
 
 LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                         QTreeView* list, const std::function<void(const QString&, std::function<void()>)>& join,
-                         std::function<void(const QString&)> trigger)
+                         QTreeView* list, mainwindow::CommandSet& set, std::function<void(const QString&)> trigger)
     : QObject(window)
 {
     view_ = std::make_unique<BookWindowView>(book);
@@ -67,22 +33,50 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     };
     events_->updateSelected = view_->updateSelected;
 
-    LibraryCommands* commands = commands_.get();
+    LibraryCommands* c = commands_.get();
+    using Command = void (LibraryCommands::*)();
+    auto add = [&set, c](const char* name, const char* caption, Command command) -> mainwindow::CommandDecl& {
+        return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [c, command] { (c->*command)(); });
+    };
+    const QString novel = QStringLiteral("mnuNovel");
     // New takes an address the window put on the clipboard (command line, hand-off).
-    join(QStringLiteral("mnuNew"), [commands] { commands->mnuNew_Click(); });
-    for (const Entry& e : kEntries)
-        join(QString::fromLatin1(e.name), [commands, command = e.command] { (commands->*command)(); });
-    join(QStringLiteral("mnuBookFind"), [this] { ui_->mnuBookFind_Click(); });
+    set.add(QStringLiteral("mnuNew"), QStringLiteral("新增小说"), [c] { c->mnuNew_Click(); }).in(novel);
+    add("mnuEdit", "小说属性(&E)", &LibraryCommands::mnuEdit_Click).in(novel);
+    add("mnuDelete", "删除(&D)", &LibraryCommands::mnuDelete_Click).in(novel).key(QStringLiteral("Del"));
+    set.add(QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"), [this] { ui_->mnuBookFind_Click(); }).in(novel);
+    set.menu(QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序")).in(novel);
+    add("mnuBookOrderByTitle", "按小说名称", &LibraryCommands::mnuBookOrderByTitle_Click).in(QStringLiteral("mnuBookOrder"));
+    add("mnuBookOrderByDate", "按加入时间", &LibraryCommands::mnuBookOrderByDate_Click).in(QStringLiteral("mnuBookOrder"));
+    // The moves act on the selected novel node: the 小说 menu and the tree's popup, which is that menu.
+    const QString go = QStringLiteral("mnuBookGo");
+    set.menu(go, QStringLiteral("小说移动")).in(novel);
+    add("mnuBookUp", "小说向上移动", &LibraryCommands::mnuBookUp_Click).in(go);
+    add("mnuBookDown", "小说向下移动", &LibraryCommands::mnuBookDown_Click).in(go);
+    add("mnuMoveToType", "小说移至", &LibraryCommands::mnuMoveToType_Click).in(go);
+    add("mnuNovelFolder", "打开小说存放文件夹", &LibraryCommands::mnuNovelFolder_Click).in(novel);
+    const QString lb = QStringLiteral("mnuLB");
+    set.menu(lb, QStringLiteral("分类")).in(novel);
+    add("mnuLBAdd", "新增分类", &LibraryCommands::mnuLBAdd_Click).in(lb);
+    add("mnuLBEdit", "编辑分类", &LibraryCommands::mnuLBEdit_Click).in(lb);
+    const QString lbMove = QStringLiteral("mnuLBMove");
+    set.menu(lbMove, QStringLiteral("分类移动")).in(lb);
+    add("mnuLBUp", "分类向上移动", &LibraryCommands::mnuLBUp_Click).in(lbMove);
+    add("mnuLBDown", "分类向下移动", &LibraryCommands::mnuLBDown_Click).in(lbMove);
+    add("mnuLBMoveTo", "分类移至", &LibraryCommands::mnuLBMoveTo_Click).in(lbMove);
+    // The list files sit with the imports under 导入/导出.
+    add("mnuImportList", "导入小说列表(&G)", &LibraryCommands::mnuImportList_Click).in(QStringLiteral("mnuInOut"));
+    add("mnuExportList", "导出小说列表(&O)", &LibraryCommands::mnuOut_Click).in(QStringLiteral("mnuInOut"));
+
+    // The batch commands of the novel list's popup.
+    const QString batch = QStringLiteral("extBookBatch");
+    add("mnuChangeListUrl", "批量更改目录页网址", &LibraryCommands::mnuChangeListUrl_Click).in(batch);
+    add("mnuBatchNotReNew", "设为不再更新", &LibraryCommands::mnuBatchNotReNew_Click).in(batch);
+    add("mnuBatchReNew", "设为继续更新", &LibraryCommands::mnuBatchReNew_Click).in(batch);
+    add("mnuBatchSiteSign", "各正文标志按设定标志替换", &LibraryCommands::mnuBatchSiteSign_Click).in(batch);
+    add("mnuBatchBookReNew", "批量更新", &LibraryCommands::mnuBatchBookReNew_Click).in(batch);
+    add("mnuBatchDelete", "批量删除", &LibraryCommands::mnuBatchDelete_Click).in(batch);
 }
 
 LibraryJoin::~LibraryJoin() = default;
-
-QStringList LibraryJoin::commandNames()
-{
-    QStringList names{QStringLiteral("mnuNew"), QStringLiteral("mnuBookFind")};
-    for (const Entry& e : kEntries)
-        names << QString::fromLatin1(e.name);
-    return names;
-}
 
 } // namespace library

@@ -1,5 +1,5 @@
 // Everything the main window needs to offer the library's commands: the commands over its tree and list, their
-// dialogs, the tree's events, and the joining of each menu entry and toolbar button by name.
+// dialogs, the tree's events, and the declaration of its menu entries.
 #pragma once
 
 #include "core/recordarrays.h"
@@ -18,7 +18,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace library {
 
@@ -31,15 +32,11 @@ class LibraryJoin : public QObject
 {
     Q_OBJECT
 public:
-    // join: the window's joining of a command name with its handler; trigger: runs a command of the window by name
-    // when it is enabled (the update of the selected novel, the chapter deletion).
+    // Declares the library's commands in the set; trigger: runs a command of the window by name when it is
+    // enabled (the update of the selected novel, the chapter deletion).
     LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                QTreeView* list, const std::function<void(const QString&, std::function<void()>)>& join,
-                std::function<void(const QString&)> trigger);
+                QTreeView* list, mainwindow::CommandSet& set, std::function<void(const QString&)> trigger);
     ~LibraryJoin() override;
-
-    // The command names joined (menu entries).
-    static QStringList commandNames();
 
     LibraryCommands& commands() { return *commands_; }
     BookWindowView& view() { return *view_; }

@@ -37,6 +37,11 @@ void TreeEvents::dropAt(const QPoint& viewportPos)
     commands_.dropOnTree(index.isValid() ? index.data(mainwindow::NavTreeModel::KeyRole).toString() : QString());
 }
 
+void TreeEvents::restoreHighlight()
+{
+    tree_->selectionModel()->select(tree_->currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
 void TreeEvents::startDrag()
 {
     QStringList keys;
@@ -80,18 +85,23 @@ bool TreeEvents::eventFilter(QObject* watched, QEvent* event)
             auto* drag = static_cast<QDropEvent*>(event);
             if (!drag->mimeData()->hasFormat(mimeType()))
                 return false;
-            // The node under the pointer is highlighted as the drop target.
+            // The node under the pointer is highlighted as the drop target. Its selection only: making it the
+            // current node would show it, and the list would lose the rows being dragged.
             const QModelIndex index = tree_->indexAt(drag->position().toPoint());
             if (index.isValid())
-                tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+                tree_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
             drag->acceptProposedAction();
             return true;
         }
+        case QEvent::DragLeave:
+            restoreHighlight();
+            return false;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             if (!drop->mimeData()->hasFormat(mimeType()))
                 return false;
             drop->acceptProposedAction();
+            restoreHighlight();
             dropAt(drop->position().toPoint());
             return true;
         }

@@ -41,6 +41,8 @@ protected:
 
 private:
     void startDrag();
+    // The shown node highlighted again after a drag passed over the tree.
+    void restoreHighlight();
     QTreeView* tree_;
     QAbstractItemView* list_;
     mainwindow::BookWindow& book_;

@@ -64,6 +64,9 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
         return QFileDialog::getSaveFileName(window_, QString(), folder + QLatin1Char('/') + name,
                                             QStringLiteral("小说列表文件(*.lst)"));
     };
+    commands_.chooseImportPath = [this](const QString& folder) {
+        return QFileDialog::getOpenFileName(window_, QString(), folder, QStringLiteral("小说列表文件(*.lst)"));
+    };
 }
 
 QString LibraryUi::categoryToPreselect() const

@@ -34,6 +34,19 @@ BrowserToolbar::BrowserToolbar(QToolBar* bar, const ActionFactory& makeAction,
     SettbrWeb(QString());
 }
 
+std::function<void()> BrowserToolbar::wrap(const QString& name, std::function<void()> run) const
+{
+    if (!name.startsWith(QLatin1String("tbrWeb.")) || name.startsWith(QLatin1String("tbrWeb.menu.")) ||
+        name == QLatin1String("tbrWeb.ContentReNew") || !bar_)
+        return run;
+    return [bar = bar_, run = std::move(run)] {
+        bar->setEnabled(false);
+        run();
+        if (bar)
+            bar->setEnabled(true);
+    };
+}
+
 void BrowserToolbar::SettbrWeb(const QString& tbrWebKey)
 {
     if (!bar_)

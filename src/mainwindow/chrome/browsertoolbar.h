@@ -35,6 +35,10 @@ public:
     const QList<TbrWebEntry>& layout() const { return layout_; }
     QAction* action(const QString& key) const { return actions_.value(key); }
     QIcon icon(const QString& key) const { return icons_ ? icons_(key) : QIcon(); }
+    // The handler a button runs: the whole toolbar is off while its command runs, so a second click cannot start
+    // one inside it (the re-download gives the toolbar back at once: it stays usable while the download runs).
+    // Drop-down items and the other toolbars' buttons run the command as it is.
+    std::function<void()> wrap(const QString& name, std::function<void()> run) const;
 
 private:
     QPointer<QToolBar> bar_;

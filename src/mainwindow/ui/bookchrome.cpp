@@ -8,14 +8,13 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/chrome/frmtoolbar.h"
 #include "mainwindow/chrome/x11keystate.h"
+#include "mainwindow/commandset.h"
 #include "mainwindow/instanceguard.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/runjoin.h"
 
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +26,7 @@
 
 namespace mainwindow {
 
-BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
+BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandSet& set)
     : QObject(&window), window_(window), browserToolbar_(browserToolbar),
       bossKey_([&window] { return window.ctx_.settings.BossKey; }, window.bIsBossHiding),
       mainToolbar_(window.book().toolbarEnabled), launchers_(window.ctx_)
@@ -38,19 +37,17 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
     // ---- Main toolbar and launchers ----
     mainToolbar_.run = [this](const QString& name) { runCommand(name); };
     connect(&mainToolbar_, &MainToolbar::enabledChanged, window.Toolbar1, &QWidget::setEnabled);
-    connect(&book.commands(), &CommandTable::changed, this, &BookChrome::joinToolbar);
-    joinToolbar(QString());
     launchers_.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    window.joinCommand(QStringLiteral("mnuAbout"), [this] { mnuAbout_Click(); });
-    window.joinCommand(QStringLiteral("mnuDayTip"), [this] { mnuDayTip_Click(); });
-    window.joinCommand(QStringLiteral("mnuToolbarDefine"), [this] { mnuToolbarDefine_Click(); });
-    window.joinCommand(QStringLiteral("mnuHelp"), [this] { launchers_.mnuHelp_Click(); });
-    window.joinCommand(QStringLiteral("mnuNews"), [this] { launchers_.mnuNews_Click(); });
-    for (const QString& name : {QStringLiteral("mnuIdea"), QStringLiteral("mnuMail")}) {
-        if (window.command(name))
-            window.joinCommand(name, [this] { launchers_.mnuIdea_Click(); });
-    }
-    // mnuBackUp waits for the maintenance wizard; until then it stays disabled.
+    const QString help = QStringLiteral("mnuH");
+    set.add(QStringLiteral("mnuHelp"), QStringLiteral("帮助"), [this] { launchers_.mnuHelp_Click(); })
+        .in(help)
+        .key(QStringLiteral("F1"));
+    set.add(QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"), [this] { mnuDayTip_Click(); }).in(help);
+    set.add(QStringLiteral("mnuNews"), QStringLiteral("最新版本情况"), [this] { launchers_.mnuNews_Click(); }).in(help);
+    set.add(QStringLiteral("mnuMail"), QStringLiteral("意见建议(&M)"), [this] { launchers_.mnuIdea_Click(); }).in(help);
+    set.add(QStringLiteral("mnuAbout"), QStringLiteral("关于"), [this] { mnuAbout_Click(); }).in(help);
+    set.add(QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"), [this] { mnuToolbarDefine_Click(); })
+        .in(QStringLiteral("mnuView"));
     launchers_.fillNavTree = [&book] { book.FillNavTree(); };
     launchers_.closeProgram = [&window] {
         window.close();
@@ -62,7 +59,8 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar)
     handOff_.dropping = [&book] { return book.bIsLoading || book.bIsMakeBook; };
     handOff_.mnuViewTray = [this] { mnuViewTray_Click(); };
     // 打开 of the tray menu: only a minimised window comes back (not one the boss key hides).
-    window.joinCommand(QStringLiteral("mnuViewTray"), [this] { mnuViewTray_Click(); });
+    set.add(QStringLiteral("mnuViewTray"), QStringLiteral("打开(&O)"), [this] { mnuViewTray_Click(); })
+        .in(QStringLiteral("mnuTray"));
     handOff_.setClipboard = [](const QString& text) {
         if (QClipboard* clipboard = QApplication::clipboard())
             clipboard->setText(text);
@@ -107,23 +105,17 @@ void BookChrome::listen(InstanceGuard& guard)
 
 bool BookChrome::handToLibrary(const QString& address)
 {
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
     if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_)) {
         join->commands().handOff(address);
         return true;
     }
-#else
-    Q_UNUSED(address);
-#endif
     return false;
 }
 
 bool BookChrome::addNovelShowing() const
 {
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
     if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_))
         return join->commands().novelDialogOpen();
-#endif
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && qstrcmp(w->metaObject()->className(), "library::frmAddNovel") == 0)
             return true;
@@ -138,29 +130,24 @@ void BookChrome::runCommand(const QString& name)
         a->trigger();
 }
 
-void BookChrome::joinToolbar(const QString& changed)
+void BookChrome::joinToolbar()
 {
-    const CommandTable& table = window_.book().commands();
+    const CommandSet& set = window_.commandSet();
+    auto built = [&set](const QString& name) {
+        const CommandDecl* d = set.find(name);
+        return d && d->run && !d->notBuilt;
+    };
     for (const MainToolbarButton& b : MainToolbar::buttons()) {
         if (b.key.isEmpty())
             continue;
-        const QString buttonName = QStringLiteral("Toolbar1.") + b.key;
-        const QString target = MainToolbar::commandForButton(b.key);
-        if ((changed.isEmpty() || changed == target) && !joined_.contains(buttonName) && !table.isBuilt(buttonName) &&
-            table.isBuilt(target)) {
-            joined_.insert(buttonName);
-            const QString key = b.key;
-            window_.joinCommand(buttonName, [this, key] { mainToolbar_.Toolbar1_ButtonClick(key); });
-        }
+        const QString key = b.key;
+        if (built(MainToolbar::commandForButton(key)))
+            window_.joinCommand(QStringLiteral("Toolbar1.") + key, [this, key] { mainToolbar_.Toolbar1_ButtonClick(key); });
         for (const auto& item : b.menu) {
-            const QString itemName = QStringLiteral("Toolbar1.menu.") + item.first;
-            const QString itemTarget = MainToolbar::commandForMenuItem(item.first);
-            if ((changed.isEmpty() || changed == itemTarget) && !joined_.contains(itemName) &&
-                !table.isBuilt(itemName) && table.isBuilt(itemTarget)) {
-                joined_.insert(itemName);
-                const QString key = item.first;
-                window_.joinCommand(itemName, [this, key] { mainToolbar_.Toolbar1_ButtonMenuClick(key); });
-            }
+            const QString itemKey = item.first;
+            if (built(MainToolbar::commandForMenuItem(itemKey)))
+                window_.joinCommand(QStringLiteral("Toolbar1.menu.") + itemKey,
+                                    [this, itemKey] { mainToolbar_.Toolbar1_ButtonMenuClick(itemKey); });
         }
     }
 }

@@ -11,13 +11,13 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSet>
 
 #include <functional>
 
 namespace mainwindow {
 
 class BrowserToolbar;
+class CommandSet;
 class InstanceGuard;
 class frmBook;
 
@@ -25,7 +25,8 @@ class BookChrome : public QObject
 {
     Q_OBJECT
 public:
-    BookChrome(frmBook& window, BrowserToolbar& browserToolbar);
+    // Declares the launchers' commands in the set.
+    BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandSet& set);
     ~BookChrome() override;
 
     HandOff& handOff() { return handOff_; }
@@ -48,13 +49,13 @@ public:
     void mnuAbout_Click();
     void mnuDayTip_Click();
     void mnuToolbarDefine_Click();
+    // Joins each main-toolbar button and drop-down item whose command is built, once the menus stand.
+    void joinToolbar();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Joins a main-toolbar button or item once the command it runs stands.
-    void joinToolbar(const QString& changed);
     void runCommand(const QString& name);
     bool addNovelShowing() const;
     // New with a handed-in address, through the library's commands when they are joined.
@@ -67,7 +68,6 @@ private:
     MainToolbar mainToolbar_;
     Launchers launchers_;
     QPointer<frmMessage> popup_;
-    QSet<QString> joined_;
 };
 
 } // namespace mainwindow

@@ -14,47 +14,19 @@
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
 #include "mainwindow/ui/runjoin.h"
-#ifdef PELVORA_HAVE_CHAPTERS_JOIN
-#include "chapters/ui/chapterjoin.h"
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-#include "library/ui/frmneeddelurl.h"
-#endif
-#endif
-#if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
-#include "sites/join/sitesjoin.h"
-#endif
-#ifdef PELVORA_HAVE_EBOOKS_JOIN
-#include "ebooks/join/ebooksjoin.h"
-#include "ebooks/ui/frmchmset.h"
-#endif
+#include "mainwindow/commandenabling.h"
+#include "mainwindow/maintoolbar.h"
+#include "mainwindow/menulayout.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-#include "library/join/bookwindowview.h"
-#include "library/join/libraryjoin.h"
-#endif
-#ifdef PELVORA_HAVE_READING_JOIN
-#include "reading/ui/readingjoin.h"
-#endif
 #include "update/updaterunner.h"
-#ifdef PELVORA_HAVE_WRITER_JOIN
-#include "writer/ui/frmwriter.h"
-#endif
-#ifdef PELVORA_HAVE_EDITOR_JOIN
-#include "editor/ui/editorjoin.h"
-#endif
-#ifdef PELVORA_HAVE_TOOLS_JOIN
-#include "tools/join/toolsjoin.h"
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-#include "library/ui/libraryui.h"
-#endif
-#endif
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -77,8 +49,8 @@ constexpr int kDesignListHeight = 220;
 
 } // namespace
 
-frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent)
-    : QMainWindow(parent), ctx_(ctx), registry_(registry), book_(ctx)
+frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent, CommandRunner runner)
+    : QMainWindow(parent), ctx_(ctx), registry_(registry), book_(ctx), runner_(std::move(runner))
 {
     setWindowTitle(book_.productCaption());
     resize(1200, 800);
@@ -89,7 +61,6 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     };
 
     buildPanes();
-    buildMenus();
     buildToolbars();
     buildStatusBar();
 
@@ -106,194 +77,219 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     connect(&book_, &BookWindow::scrollToRow, this,
             [this](int position) { ListView1->scrollTo(book_.list().index(position - 1, 0)); });
     connect(&book_, &BookWindow::closeRequested, this, &QWidget::close);
-    connect(&book_, &BookWindow::unloading, this, [this] {
-        if (ctx_.settings.bIsNotify == QLatin1String("1") && tray_)
-            tray_->RemoveTrayIcon();
-    });
     connect(&book_.list(), &BookListModel::columnsReset, this, &frmBook::applyListColumns);
-    runs_ = new RunJoin(*this);
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-    // The library's commands over the tree and the list: novels, categories, moves, the library search.
-    library_ = new library::LibraryJoin(
-        ctx_, book_, this, tvwBar, ListView1,
-        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); },
-        [this](const QString& name) {
-            if (QAction* a = command(name); a && a->isEnabled())
-                a->trigger();
-        });
-    {
-        auto* join = static_cast<library::LibraryJoin*>(library_);
-        join->view().downloadingNovel = [this] { return runs_->downloadingNovelId(); };
-        join->view().updateList = [this](const QStringList& ids) { runs_->runner().UpdateNovelList(ids, 0); };
-    }
-#endif
-#ifdef PELVORA_HAVE_READING_JOIN
-    // The reading commands: bookmarks, full text, conversions, reading style, full screen and the pane's commands.
-    reading::ReadingJoin::Hooks hooks;
-    hooks.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
-        addMenu(menus_.value(parent), name, caption);
-    };
-    hooks.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
-        addCommand(menus_.value(menu), name, caption);
-    };
-    hooks.join = [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); };
-    hooks.command = [this](const QString& name) { return command(name); };
-    hooks.setFullScreenLayout = [this](bool full) { SetFullScreenLayout(full); };
-    hooks.isFullScreenLayout = [this] { return isFullScreenLayout(); };
-    hooks.webToolbar = tbrWeb;
-    hooks.makePage = [](QObject* parent, std::function<bool(const QUrl&)> navigate,
-                        std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
-        auto* page = new PanePage(parent);
-        page->beforeNavigate = std::move(navigate);
-        connect(page->keys(), &PaneKeys::pressed, page, std::move(keys));
-        return page;
-    };
-    new reading::ReadingJoin(ctx_, book_, Web1, this, std::move(hooks));
-#endif
-#ifdef PELVORA_HAVE_CHAPTERS_JOIN
-    // The chapter list's editing commands and their dialogs; the chapter choice before a download.
-    {
-        chapters::ChapterJoin::Window side;
-        side.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
-            addMenu(menus_.value(parent), name, caption);
-        };
-        side.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
-            addCommand(menus_.value(menu), name, caption);
-        };
-        side.join = [this](const QString& name, std::function<void()> handler) {
-            joinCommand(name, std::move(handler));
-        };
-        side.action = [this](const QString& name) { return command(name); };
-        auto* chapterJoin = new chapters::ChapterJoin(ctx_, book_, this, side);
-        chapterJoin->refreshPane = [this] { Web1->reload(); };
-        chapterJoin->takeColumnWidths = [this] {
-            for (int i = 1; i < int(book_.list().columns().size()); ++i)
-                book_.list().setColumnWidth(i, ListView1->columnWidth(i) * kTwipsPerPixel);
-        };
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-        chapterJoin->editSkipList = [this] {
-            QList<std::pair<QString, QString>> restored;
-            library::frmNeedDelUrl dialog(ctx_, static_cast<library::LibraryJoin*>(library_)->commands(), this);
-            if (dialog.exec() == QDialog::Accepted)
-                for (const library::SkipEntry& entry : dialog.uncheckedEntries())
-                    restored.append({entry.title, entry.address});
-            return restored;
-        };
-#endif
-        runs_->setChapterChoice([chapterJoin](QVector<update::ContentSelRecord>& sels, const QString& novelId) {
-            return chapterJoin->ChooseChapters(sels, novelId);
-        });
-    }
-#endif
-#ifdef PELVORA_HAVE_EDITOR_JOIN
-    // The chapter find-and-replace tool.
-    {
-        editor::EditorJoin::Window side;
-        side.addMenu = [this](const QString& parent, const QString& name, const QString& caption) {
-            addMenu(menus_.value(parent), name, caption);
-        };
-        side.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
-            addCommand(menus_.value(menu), name, caption);
-        };
-        side.join = [this](const QString& name, std::function<void()> handler) {
-            joinCommand(name, std::move(handler));
-        };
-        side.openPage = [this](const QString& path) { emit book_.navigate(QUrl::fromLocalFile(path)); };
-        side.showCurrentChapter = [this] { reading::ChapterView::ViewNovelContent(book_, 0, QString()); };
-        side.reloadPane = [this] { Web1->reload(); };
-        new editor::EditorJoin(ctx_, book_, this, side);
-    }
-#endif
-#ifdef PELVORA_HAVE_WRITER_JOIN
-    // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.
-    if (!command(QStringLiteral("mnuWriter")))
-        addCommand(menus_.value(QStringLiteral("mnuNovel")), QStringLiteral("mnuWriter"),
-                   QStringLiteral("小说写作助手"));
-    joinCommand(QStringLiteral("mnuWriter"), [this] {
-        book_.commands().setEnabled(QStringLiteral("mnuWriter"), false);
-        if (writer::frmWriter::openFor(ctx_, book_.tree().selectedKey(), this)) {
-            book_.CurNodeIndex = -1;
-            book_.tvwBar_NodeClick(book_.tree().selected());
-        }
-        book_.commands().setEnabled(QStringLiteral("mnuWriter"), true);
-    });
-#endif
-    chrome_ = new BookChrome(*this, *webToolbar_);
-#ifdef PELVORA_HAVE_TOOLS_JOIN
-    // Options, database maintenance, the environment check and the music player.
-    tools::WindowHooks toolsHooks;
-    toolsHooks.joinCommand = [this](const QString& name, std::function<void()> handler) {
-        joinCommand(name, std::move(handler));
-    };
-    toolsHooks.command = [this](const QString& name) { return command(name); };
-    toolsHooks.menu = [this](const QString& name) { return menu(name); };
-    toolsHooks.addTrayIcon = [this] {
-        if (!tray_)
-            tray_ = new core::widgets::TrayIcon(this);
-        tray_->AddTrayIcon(this, menus_.value(QStringLiteral("mnuTray")));
-        tray_->SetTrayTip(ctx_.ProductName);
-    };
-    toolsHooks.removeTrayIcon = [this] {
-        if (tray_)
-            tray_->RemoveTrayIcon();
-    };
-#ifdef PELVORA_HAVE_LIBRARY_JOIN
-    toolsHooks.showFilter = [this] { static_cast<library::LibraryJoin*>(library_)->ui().showFilters(); };
-#endif
-#ifdef PELVORA_HAVE_EBOOKS_JOIN
-    toolsHooks.showChmSet = [this] {
-        ebooks::frmChmSet dialog(ctx_, this);
-        dialog.exec();
-    };
-#endif
-    auto* toolsJoin = new tools::ToolsJoin(ctx_, book_, this, std::move(toolsHooks));
-    chrome_->launchers().showDBMaintain = [toolsJoin] { toolsJoin->showDBMaintain(); };
-    joinCommand(QStringLiteral("mnuBackUp"), [this] { chrome_->launchers().mnuBackUp_Click(); });
-#endif
-#if defined(PELVORA_HAVE_LIBRARY_JOIN) && defined(PELVORA_HAVE_SITES_JOIN)
-    // The site rules and the novel search: their commands and the add-novel dialog's search tool.
-    new sites::SitesJoin(
-        ctx_, *static_cast<library::LibraryJoin*>(library_), this,
-        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); });
-#endif
-#ifdef PELVORA_HAVE_EBOOKS_JOIN
-    // The bookcase and the e-books (compiled, collection, text), the volume pages and the contents page.
-    new ebooks::EbooksJoin(
-        ctx_, book_, this,
-        [this](const QString& name, std::function<void()> handler) { joinCommand(name, std::move(handler)); },
-        [this](const QString& menu, const QString& name, const QString& caption) {
-            addCommand(menus_.value(menu), name, caption);
-        });
-    // The "更多制作" submenu opens once the exports in it exist.
-    book_.commands().setBuilt(QStringLiteral("mnuBookMore"), true);
-#endif
+    // Every subsystem declares its commands; the menus, popups and toolbar joins are built from the declarations.
+    declareCommands(commands_);
+    assemble(commands_);
+    buildMenus();
+    chrome_->joinToolbar();
     for (const QString& name : actions_.keys())
         syncCommand(name);
+#ifndef NDEBUG
+    // A command that cannot be reached, or an entry that nothing runs, stops a debug build at once.
+    if (const QStringList problems = commandProblems(); !problems.isEmpty())
+        qFatal("Command declarations: %s", qPrintable(problems.join(QStringLiteral("; "))));
+#endif
 }
 
 frmBook::~frmBook() = default;
 
 // ---------------------------------------------------------------------------------------------------------------
-// Building the window
+// Commands
 
-QMenu* frmBook::addMenu(QMenu* parent, const QString& name, const QString& caption)
+void frmBook::declareCommands(CommandSet& set)
 {
-    QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
-    m->setObjectName(name);
-    menus_.insert(name, m);
-    return m;
+    set.setOwner(QStringLiteral("mainwindow"));
+    // The menu bar, then the popups that only open on a click.
+    set.menu(QStringLiteral("mnuNovel"), QStringLiteral("小说(&N)"));
+    set.menu(QStringLiteral("extmnuTitle"), QStringLiteral("章节(&T)"));
+    set.menu(QStringLiteral("mnuView"), QStringLiteral("查看(&V)"));
+    set.menu(QStringLiteral("mnuInfo"), QStringLiteral("辅助(&I)"));
+    set.menu(QStringLiteral("mnuMusic"), QStringLiteral("音乐(&M)"));
+    set.menu(QStringLiteral("mnuH"), QStringLiteral("帮助(&H)"));
+    set.menu(QStringLiteral("extBookBatch"), QStringLiteral("批量(B)")).hidden();
+    set.menu(QStringLiteral("mnuTray"), QString()).hidden();
+    set.menu(QStringLiteral("mnuBookMore"), QStringLiteral("更多制作")).in(QStringLiteral("mnuNovel"));
+
+    set.separator(QStringLiteral("mnuNovel"), QStringLiteral("N19"));
+    set.add(QStringLiteral("mnuExit"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); })
+        .in(QStringLiteral("mnuNovel"));
+
+    set.menu(QStringLiteral("extLog"), QStringLiteral("标记更改")).in(QStringLiteral("extmnuTitle"));
+    set.add(QStringLiteral("extLogRead"), QStringLiteral("标记为已读(&R)"), [this] { book_.extLogRead_Click(); })
+        .in(QStringLiteral("extLog"));
+    set.add(QStringLiteral("extLogNotRead"), QStringLiteral("标记为未读(&U)"), [this] { book_.extLogNotRead_Click(); })
+        .in(QStringLiteral("extLog"));
+    set.add(QStringLiteral("extLogAllRead"), QStringLiteral("全部标记为已读(&T)"),
+            [this] { book_.extLogAllRead_Click(); })
+        .in(QStringLiteral("extLog"));
+    set.add(QStringLiteral("extLogAllNotRead"), QStringLiteral("全部标记为未读(&F)"),
+            [this] { book_.extLogAllNotRead_Click(); })
+        .in(QStringLiteral("extLog"));
+
+    const QString view = QStringLiteral("mnuView");
+    const std::pair<const char*, const char*> bars[] = {{"mnuToolbar", "bIsVisibleToolBar"},
+                                                        {"mnuStatusBar", "bIsVisibleStatusBar"},
+                                                        {"mnuNav", "bIsVisibleNav"},
+                                                        {"mnuCellLine", "bIsVisibleCellLine"}};
+    const char* barCaptions[] = {"工具条(&T)", "状态栏(&S)", "导航栏(&N)", "网格线(&C)"};
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QString::fromLatin1(bars[i].first);
+        const QString setting = QString::fromLatin1(bars[i].second);
+        set.add(name, QString::fromUtf8(barCaptions[i]), [this, name, setting] { toggleBar(name, setting); })
+            .in(view)
+            .checkable();
+    }
+    set.menu(QStringLiteral("mnuSkin"), QStringLiteral("皮肤")).in(view);
+    set.add(QStringLiteral("mnuSkin1"), QStringLiteral("现代风格"), [this] { applySkin(1); })
+        .in(QStringLiteral("mnuSkin"))
+        .checkable();
+    set.add(QStringLiteral("mnuSkin2"), QStringLiteral("简约风格"), [this] { applySkin(2); })
+        .in(QStringLiteral("mnuSkin"))
+        .checkable();
+    // The separator lines of the menu layout.
+    for (const QString& menu : MenuLayout::menus()) {
+        for (const QString& entry : MenuLayout::order(menu)) {
+            if (entry.startsWith(QLatin1Char('-')))
+                set.separator(menu, entry);
+        }
+    }
+
+    set.add(QStringLiteral("mnuExitTray"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); })
+        .in(QStringLiteral("mnuTray"));
+
+    // The browser keys of the reading toolbar.
+    const std::pair<const char*, std::function<void()>> browser[] = {
+        {"Back", [this] { Web1->back(); }},
+        {"Forward", [this] { Web1->forward(); }},
+        {"Stop", [this] { Web1->stop(); }},
+        {"Refresh", [this] { Web1->reload(); }},
+        {"Up",
+         [this] {
+             if (book_.novelSelected())
+                 reading::ChapterPaging::GoPreviousChapter(book_);
+         }},
+        {"Down",
+         [this] {
+             if (book_.novelSelected())
+                 reading::ChapterPaging::GoNextChapter(book_);
+         }},
+    };
+    for (const auto& [key, run] : browser) {
+        const QString button = QStringLiteral("tbrWeb.") + QLatin1String(key);
+        set.add(button, QString(), run).on(button);
+    }
 }
 
-QAction* frmBook::addCommand(QMenu* menu, const QString& name, const QString& caption, std::function<void()> handler,
-                             bool checkable)
+QStringList frmBook::commandProblems() const
+{
+    QStringList buttons;
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        if (it.key().startsWith(QLatin1String("tbrWeb.")))
+            buttons << it.key();
+    }
+    QStringList others;
+    for (const QString& row : CommandEnabling::rowNames()) {
+        if (!row.startsWith(QLatin1String("Toolbar1.")))
+            others << row;
+    }
+    for (const MainToolbarButton& b : MainToolbar::buttons()) {
+        if (!b.key.isEmpty())
+            others << MainToolbar::commandForButton(b.key);
+        for (const auto& item : b.menu)
+            others << MainToolbar::commandForMenuItem(item.first);
+    }
+    others.removeAll(QString());
+    return commands_.check(buttons, others);
+}
+
+QAction* frmBook::makeAction(QMenu* menu, const QString& name, const QString& caption, bool checkable)
 {
     QAction* a = menu ? menu->addAction(caption) : new QAction(caption, this);
     a->setObjectName(name);
     a->setCheckable(checkable);
     actions_.insert(name, a);
-    if (handler)
-        joinCommand(name, std::move(handler));
     return a;
+}
+
+void frmBook::buildMenus()
+{
+    using Kind = CommandDecl::Kind;
+    const auto& decls = commands_.declarations();
+    // Menus first, each under its parent (or on the menu bar, or as a popup of its own).
+    for (const CommandDecl& d : decls) {
+        if (d.kind != Kind::Menu)
+            continue;
+        auto* m = new QMenu(d.caption, this);
+        m->setObjectName(d.name);
+        m->menuAction()->setObjectName(d.name);
+        menus_.insert(d.name, m);
+        actions_.insert(d.name, m->menuAction());
+        // A submenu opens as long as the enabling does not close it.
+        book_.commands().setBuilt(d.name, !d.notBuilt);
+    }
+    for (const CommandDecl& d : decls) {
+        if (d.kind == Kind::Menu && d.menus.isEmpty() && !d.isHidden)
+            menuBar()->addMenu(menus_.value(d.name));
+    }
+    // Each menu's entries in the order the layout gives, then the others in declaration order.
+    QHash<QString, QList<const CommandDecl*>> entries;
+    for (const CommandDecl& d : decls) {
+        for (const QString& m : d.menus)
+            entries[m].append(&d);
+    }
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        QMenu* menu = menus_.value(it.key());
+        if (!menu)
+            continue;
+        const QStringList order = MenuLayout::order(it.key());
+        QList<const CommandDecl*> items = it.value();
+        std::stable_sort(items.begin(), items.end(), [&order](const CommandDecl* a, const CommandDecl* b) {
+            const auto rank = [&order](const CommandDecl* d) {
+                const int i = order.indexOf(d->name);
+                return i < 0 ? int(order.size()) : i;
+            };
+            return rank(a) < rank(b);
+        });
+        for (const CommandDecl* d : items) {
+            switch (d->kind) {
+            case Kind::Menu:
+                menu->addMenu(menus_.value(d->name));
+                break;
+            case Kind::Separator:
+                actions_.insert(d->name, menu->addSeparator());
+                break;
+            case Kind::Command: {
+                QAction* a = actions_.value(d->name);
+                if (!a) {
+                    a = makeAction(nullptr, d->name, d->caption, d->isCheckable);
+                    if (!d->shortcut.isEmpty()) {
+                        a->setShortcut(QKeySequence(d->shortcut));
+                        addAction(a); // the key works whatever menu holds the entry
+                    }
+                    a->setVisible(!d->isHidden);
+                    if (!d->toolTip.isEmpty())
+                        a->setToolTip(d->toolTip);
+                }
+                menu->addAction(a);
+                break;
+            }
+            }
+        }
+    }
+    // Handlers: the entry and every toolbar button or drop-down item that runs the command.
+    for (const CommandDecl& d : decls) {
+        if (d.kind != Kind::Command || d.notBuilt || !d.run)
+            continue;
+        std::function<void()> run = d.run;
+        if (runner_)
+            run = [this, name = d.name, run] { runner_(name, run); };
+        if (!d.menus.isEmpty())
+            joinCommand(d.name, run);
+        for (const QString& button : d.buttons)
+            joinCommand(button, webToolbar_->wrap(button, run));
+    }
+    commands_.action = [this](const QString& name) { return command(name); };
 }
 
 void frmBook::joinCommand(const QString& name, std::function<void()> handler)
@@ -319,230 +315,39 @@ void frmBook::syncCommand(const QString& name)
     }
 }
 
-void frmBook::buildMenus()
-{
-    auto none = std::function<void()>();
-    QMenu* novel = addMenu(nullptr, QStringLiteral("mnuNovel"), QStringLiteral("小说(&N)"));
-    addCommand(novel, QStringLiteral("mnuNew"), QStringLiteral("新增小说"));
-    addCommand(novel, QStringLiteral("mnuEdit"), QStringLiteral("小说属性(&E)"));
-    addCommand(novel, QStringLiteral("mnuDelete"), QStringLiteral("删除(&D)"));
-    novel->addSeparator();
-    addCommand(novel, QStringLiteral("mnuReNew"), QStringLiteral("更新小说"));
-    addCommand(novel, QStringLiteral("mnuAllReNew"), QStringLiteral("更新所有小说"));
-    addCommand(novel, QStringLiteral("mnuStop"), QStringLiteral("停止所有更新"));
-    novel->addSeparator();
-    addCommand(novel, QStringLiteral("mnuBook"), QStringLiteral("制作成电子书(chm格式)"));
-    addCommand(novel, QStringLiteral("mnuBookTxt"), QStringLiteral("制作成电子书(txt格式)"));
-    QMenu* more = addMenu(novel, QStringLiteral("mnuBookMore"), QStringLiteral("更多制作"));
-    actions_.insert(QStringLiteral("mnuBookMore"), more->menuAction());
-    addCommand(more, QStringLiteral("mnuVolumeText"), QStringLiteral("生成分卷阅读页"));
-    addCommand(more, QStringLiteral("mnuBookDoc"), QStringLiteral("制作成Word文档(doc格式)"));
-    addCommand(more, QStringLiteral("mnuBookText2"), QStringLiteral("转换各章节为单独的txt文件"));
-    addCommand(more, QStringLiteral("mnuVolText2"), QStringLiteral("转换各分卷为单独的txt文件"));
-    novel->addSeparator();
-    addCommand(novel, QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"));
-    addCommand(novel, QStringLiteral("mnuTotalView"), QStringLiteral("小说总览"));
-    QMenu* bookOrder = addMenu(novel, QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序"));
-    addCommand(bookOrder, QStringLiteral("mnuBookOrderByTitle"), QStringLiteral("按小说名称"));
-    addCommand(bookOrder, QStringLiteral("mnuBookOrderByDate"), QStringLiteral("按加入时间"));
-    addCommand(novel, QStringLiteral("mnuNovelFolder"), QStringLiteral("打开小说存放文件夹"));
-    QMenu* lb = addMenu(novel, QStringLiteral("mnuLB"), QStringLiteral("分类"));
-    addCommand(lb, QStringLiteral("mnuLBAdd"), QStringLiteral("新增分类"));
-    addCommand(lb, QStringLiteral("mnuLBEdit"), QStringLiteral("编辑分类"));
-    QMenu* lbMove = addMenu(lb, QStringLiteral("mnuLBMove"), QStringLiteral("分类移动"));
-    addCommand(lbMove, QStringLiteral("mnuLBUp"), QStringLiteral("分类向上移动"));
-    addCommand(lbMove, QStringLiteral("mnuLBDown"), QStringLiteral("分类向下移动"));
-    addCommand(lbMove, QStringLiteral("mnuLBMoveTo"), QStringLiteral("分类移至"));
-    addCommand(novel, QStringLiteral("mnuImportList"), QStringLiteral("导入小说列表(&G)"));
-    addCommand(novel, QStringLiteral("mnuExportList"), QStringLiteral("导出小说列表(&O)"));
-    QMenu* inOut = addMenu(novel, QStringLiteral("mnuInOut"), QStringLiteral("导入/导出"));
-    addCommand(inOut, QStringLiteral("mnuGetchm"), QStringLiteral("导入chm文件"));
-    addCommand(inOut, QStringLiteral("mnuGetFolder"), QStringLiteral("导入本地文件夹"));
-    addCommand(inOut, QStringLiteral("mnuGetDownNovel"), QStringLiteral("导入以前下载的小说"));
-    inOut->addSeparator();
-    addCommand(inOut, QStringLiteral("mnuChm2Htm"), QStringLiteral("反编译chm文件"));
-    addCommand(novel, QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"));
-    actions_.insert(QStringLiteral("N19"), novel->addSeparator());
-    addCommand(novel, QStringLiteral("mnuExit"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); });
-
-    QMenu* title = addMenu(nullptr, QStringLiteral("extmnuTitle"), QStringLiteral("章节(&T)"));
-    addCommand(title, QStringLiteral("extContentReNew"), QStringLiteral("章节内容"));
-    addCommand(title, QStringLiteral("extNewContent"), QStringLiteral("新增章节"));
-    addCommand(title, QStringLiteral("extInsertContent"), QStringLiteral("插入章节"));
-    addCommand(title, QStringLiteral("mnuGetLocalFile"), QStringLiteral("导入本地文件"));
-    addCommand(title, QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"));
-    addCommand(title, QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"));
-    addCommand(title, QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"));
-    title->addSeparator();
-    QMenu* log = addMenu(title, QStringLiteral("extLog"), QStringLiteral("标记更改"));
-    addCommand(log, QStringLiteral("extLogRead"), QStringLiteral("标记为已读(&R)"),
-               [this] { book_.extLogRead_Click(); });
-    addCommand(log, QStringLiteral("extLogNotRead"), QStringLiteral("标记为未读(&U)"),
-               [this] { book_.extLogNotRead_Click(); });
-    addCommand(log, QStringLiteral("extLogAllRead"), QStringLiteral("全部标记为已读(&T)"),
-               [this] { book_.extLogAllRead_Click(); });
-    addCommand(log, QStringLiteral("extLogAllNotRead"), QStringLiteral("全部标记为未读(&F)"),
-               [this] { book_.extLogAllNotRead_Click(); });
-    QMenu* order = addMenu(title, QStringLiteral("mnuContentOrder"), QStringLiteral("章节排序"));
-    addCommand(order, QStringLiteral("mnuOrderByTitle"), QStringLiteral("按章节标题"));
-    addCommand(order, QStringLiteral("mnuOrderByTime"), QStringLiteral("按下载时间"));
-    addCommand(order, QStringLiteral("mnuOrderByUrl"), QStringLiteral("按下载地址"));
-    addCommand(title, QStringLiteral("mnuTitleWidth"), QStringLiteral("保存标题栏宽度设置"));
-
-    QMenu* view = addMenu(nullptr, QStringLiteral("mnuView"), QStringLiteral("查看(&V)"));
-    addCommand(
-        view, QStringLiteral("mnuToolbar"), QStringLiteral("工具条(&T)"),
-        [this] { toggleBar(QStringLiteral("mnuToolbar"), QStringLiteral("bIsVisibleToolBar")); }, true);
-    addCommand(
-        view, QStringLiteral("mnuStatusBar"), QStringLiteral("状态栏(&S)"),
-        [this] { toggleBar(QStringLiteral("mnuStatusBar"), QStringLiteral("bIsVisibleStatusBar")); }, true);
-    addCommand(
-        view, QStringLiteral("mnuNav"), QStringLiteral("导航栏(&N)"),
-        [this] { toggleBar(QStringLiteral("mnuNav"), QStringLiteral("bIsVisibleNav")); }, true);
-    addCommand(
-        view, QStringLiteral("mnuCellLine"), QStringLiteral("网格线(&C)"),
-        [this] { toggleBar(QStringLiteral("mnuCellLine"), QStringLiteral("bIsVisibleCellLine")); }, true);
-    view->addSeparator();
-    QMenu* skin = addMenu(view, QStringLiteral("mnuSkin"), QStringLiteral("皮肤"));
-    addCommand(
-        skin, QStringLiteral("mnuSkin1"), QStringLiteral("现代风格"), [this] { applySkin(1); }, true);
-    addCommand(
-        skin, QStringLiteral("mnuSkin2"), QStringLiteral("简约风格"), [this] { applySkin(2); }, true);
-    view->addSeparator();
-    addCommand(
-        view, QStringLiteral("mnuAllScreen"), QStringLiteral("全屏/还原"),
-        [this] { SetFullScreenLayout(!isFullScreenLayout()); }, true);
-    addCommand(view, QStringLiteral("mnuDownList"), QStringLiteral("当前下载列表"));
-    addCommand(view, QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"));
-
-    QMenu* info = addMenu(nullptr, QStringLiteral("mnuInfo"), QStringLiteral("辅助(&I)"));
-    addCommand(info, QStringLiteral("mnuMyBooks"), QStringLiteral("我的书柜(&C)"));
-    info->addSeparator();
-    addCommand(info, QStringLiteral("mnuProp"), QStringLiteral("参数设置(&P)"));
-    addCommand(info, QStringLiteral("mnuContentSet"), QStringLiteral("阅读设置(&R)"));
-    addCommand(info, QStringLiteral("mnuSite"), QStringLiteral("更多小说网站设置"));
-    addCommand(info, QStringLiteral("mnuSiteSignSet"), QStringLiteral("小说正文标志设置"));
-    info->addSeparator();
-    addCommand(info, QStringLiteral("mnuCheck"), QStringLiteral("环境检测"));
-
-    QMenu* music = addMenu(nullptr, QStringLiteral("mnuMusic"), QStringLiteral("音乐(&M)"));
-    addCommand(music, QStringLiteral("mnuMusicPlay"), QStringLiteral("播放(&P)"));
-    addCommand(music, QStringLiteral("mnuMusicPause"), QStringLiteral("暂停"));
-    addCommand(music, QStringLiteral("mnuMusicStop"), QStringLiteral("停止"));
-    addCommand(music, QStringLiteral("mnuMusicPrev"), QStringLiteral("上一首"));
-    addCommand(music, QStringLiteral("mnuMusicNext"), QStringLiteral("下一首"));
-    addCommand(music, QStringLiteral("mnuMusicVolume"), QStringLiteral("音量"));
-    music->addSeparator();
-    addCommand(music, QStringLiteral("mnuMusicList"), QStringLiteral("播放列表(&O)"));
-
-    QMenu* help = addMenu(nullptr, QStringLiteral("mnuH"), QStringLiteral("帮助(&H)"));
-    addCommand(help, QStringLiteral("mnuHelp"), QStringLiteral("帮助"));
-    addCommand(help, QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"));
-    addCommand(help, QStringLiteral("mnuNews"), QStringLiteral("最新版本情况"));
-    addCommand(help, QStringLiteral("mnuMail"), QStringLiteral("意见建议(&M)"));
-    help->addSeparator();
-    addCommand(help, QStringLiteral("mnuAbout"), QStringLiteral("关于"));
-
-    // Popups only: the batch commands of the novel list and the tray menu.
-    QMenu* batch = new QMenu(QStringLiteral("批量(B)"), this);
-    batch->setObjectName(QStringLiteral("extBookBatch"));
-    menus_.insert(batch->objectName(), batch);
-    addCommand(batch, QStringLiteral("mnuBookUp"), QStringLiteral("小说向上移动"));
-    addCommand(batch, QStringLiteral("mnuBookDown"), QStringLiteral("小说向下移动"));
-    addCommand(batch, QStringLiteral("mnuMoveToType"), QStringLiteral("小说移至"));
-    addCommand(batch, QStringLiteral("mnuChangeListUrl"), QStringLiteral("批量更改目录页网址"));
-    batch->addSeparator();
-    addCommand(batch, QStringLiteral("mnuBatchNotReNew"), QStringLiteral("设为不再更新"));
-    addCommand(batch, QStringLiteral("mnuBatchReNew"), QStringLiteral("设为继续更新"));
-    addCommand(batch, QStringLiteral("mnuBatchSiteSign"), QStringLiteral("各正文标志按设定标志替换"));
-    addCommand(batch, QStringLiteral("mnuBatchBookReNew"), QStringLiteral("批量更新"));
-    addCommand(batch, QStringLiteral("mnuBatchDelete"), QStringLiteral("批量删除"));
-    QMenu* trayMenu = new QMenu(this);
-    trayMenu->setObjectName(QStringLiteral("mnuTray"));
-    menus_.insert(trayMenu->objectName(), trayMenu);
-    addCommand(trayMenu, QStringLiteral("mnuViewTray"), QStringLiteral("打开(&O)"), [this] {
-        if (!bIsBossHiding && tray_)
-            tray_->leftClick();
-    });
-    addCommand(trayMenu, QStringLiteral("mnuExitTray"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); });
-    Q_UNUSED(none);
-}
-
 void frmBook::buildToolbars()
 {
     Toolbar1 = addToolBar(QStringLiteral("Toolbar1"));
     Toolbar1->setObjectName(QStringLiteral("Toolbar1"));
     Toolbar1->setMovable(false);
-    struct MainButton
-    {
-        const char* key;
-        const char* caption;
-        const char* tip;
-        const char* menu;
-    };
-    const MainButton buttons[] = {
-        {"New", "新增小说", "添加小说", ""},
-        {"Edit", "小说属性", "小说属性", ""},
-        {"Delete", "删除", "删除", ""},
-        {"Book", "制电子书", "制作成电子书", "ChmStyle|chm格式;TxtStyle|txt格式"},
-        {"", "", "", ""},
-        {"AllReNew", "全部更新", "自动查找最新章节并下载", ""},
-        {"Stop", "停止更新", "", ""},
-        {"", "", "", ""},
-        {"BookCase", "我的书柜", "", ""},
-        {"", "", "", ""},
-        {"Prop", "设置", "参数设置",
-         "Prop|参数设置;ContentSet|阅读设置;Site|更多小说网站设置;SiteSignSet|小说正文标志设置"},
-        {"", "", "", ""},
-        {"Exit", "退出", "退出", ""},
-    };
-    for (const MainButton& b : buttons) {
-        const QString key = QString::fromUtf8(b.key);
-        if (key.isEmpty()) {
+    for (const MainToolbarButton& b : MainToolbar::buttons()) {
+        if (b.key.isEmpty()) {
             Toolbar1->addSeparator();
             continue;
         }
-        const QString name = QStringLiteral("Toolbar1.") + key;
-        QAction* a = addCommand(nullptr, name, QString::fromUtf8(b.caption));
-        a->setToolTip(QString::fromUtf8(b.tip));
-        a->setData(key);
-        const QString items = QString::fromUtf8(b.menu);
-        if (!items.isEmpty()) {
+        QAction* a = makeAction(nullptr, QStringLiteral("Toolbar1.") + b.key, b.caption, false);
+        a->setToolTip(b.toolTip);
+        a->setData(b.key);
+        if (!b.menu.isEmpty()) {
             auto* m = new QMenu(this);
-            for (const QString& item : items.split(QLatin1Char(';')))
-                addCommand(m, QStringLiteral("Toolbar1.menu.") + item.section(QLatin1Char('|'), 0, 0),
-                           item.section(QLatin1Char('|'), 1));
+            for (const auto& item : b.menu)
+                makeAction(m, QStringLiteral("Toolbar1.menu.") + item.first, item.second, false);
             a->setMenu(m);
         }
         Toolbar1->addAction(a);
         if (auto* button = qobject_cast<QToolButton*>(Toolbar1->widgetForAction(a)); button && a->menu())
             button->setPopupMode(QToolButton::MenuButtonPopup);
-        if (key == QLatin1String("Stop"))
-            a->setVisible(false);
+        a->setVisible(b.visible);
     }
-    joinCommand(QStringLiteral("Toolbar1.Exit"), [this] { book_.mnuExit_Click(); });
 
     // The browser toolbar: every catalogue button once, laid out as the saved list says.
     webToolbar_ = new BrowserToolbar(
         tbrWeb,
         [this](QMenu* menu, const QString& name, const QString& caption, bool checkable) {
-            return addCommand(menu, name, caption, nullptr, checkable);
+            return makeAction(menu, name, caption, checkable);
         },
         [](const QString& key) { return Pictures::toolIcon(key); });
     webToolbar_->SettbrWeb(ctx_.settings.tbrWebKey);
-    joinCommand(QStringLiteral("tbrWeb.Back"), [this] { Web1->back(); });
-    joinCommand(QStringLiteral("tbrWeb.Forward"), [this] { Web1->forward(); });
-    joinCommand(QStringLiteral("tbrWeb.Stop"), [this] { Web1->stop(); });
-    joinCommand(QStringLiteral("tbrWeb.Refresh"), [this] { Web1->reload(); });
-    joinCommand(QStringLiteral("tbrWeb.Up"), [this] {
-        if (book_.novelSelected())
-            reading::ChapterPaging::GoPreviousChapter(book_);
-    });
-    joinCommand(QStringLiteral("tbrWeb.Down"), [this] {
-        if (book_.novelSelected())
-            reading::ChapterPaging::GoNextChapter(book_);
-    });
-    joinCommand(QStringLiteral("tbrWeb.AllScreen"), [this] { SetFullScreenLayout(!isFullScreenLayout()); });
 }
 
 void frmBook::buildPanes()
@@ -783,10 +588,14 @@ void frmBook::paintEvent(QPaintEvent* event)
 
 void frmBook::closeEvent(QCloseEvent* event)
 {
-    if (book_.Form_Unload())
-        event->accept();
-    else
+    if (!book_.Form_Unload()) {
+        // A refused close (a run or a build goes on) keeps the tray icon: the window stays reachable from it.
         event->ignore();
+        return;
+    }
+    if (ctx_.settings.bIsNotify == QLatin1String("1") && tray_)
+        tray_->RemoveTrayIcon();
+    event->accept();
 }
 
 void frmBook::tmrAutoRenew_Timer()

@@ -1,9 +1,11 @@
 // The main window: menus, the two toolbars, the navigation tree, the chapter or novel list, the browser pane and
 // the status bar, laid out around two splitter bars. It shows the state of BookWindow and forwards its events
-// there; the commands of later subsystems join through command() and stay disabled until they do.
+// there. Every subsystem declares its commands in the window's CommandSet when it is assembled (assembly.cpp);
+// the window then builds its menus, popups and toolbar joins from those declarations and checks them.
 #pragma once
 
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 #include "mainwindow/displaypacer.h"
 
 #include <QHash>
@@ -41,7 +43,11 @@ class frmBook : public QMainWindow
 {
     Q_OBJECT
 public:
-    frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent = nullptr);
+    // How a triggered command runs its handler: run it (the program), or whatever a test wants to see of it.
+    using CommandRunner = std::function<void(const QString& name, const std::function<void()>& handler)>;
+
+    frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent = nullptr,
+            CommandRunner runner = {});
     ~frmBook() override;
 
     BookWindow& book() { return book_; }
@@ -49,10 +55,12 @@ public:
     void Form_Load();
     // The action of a command: menu entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
     QAction* command(const QString& name) const { return actions_.value(name); }
-    // Joins a command's handler: the command becomes built and follows the enabling from now on. A later join of
-    // the same name replaces the handler.
+    // Replaces the handler of a built action (a test stands in for a long command this way).
     void joinCommand(const QString& name, std::function<void()> handler);
     QMenu* menu(const QString& name) const { return menus_.value(name); }
+    // The declarations the window was built from, and what is wrong with them (empty when all is well).
+    const CommandSet& commandSet() const { return commands_; }
+    QStringList commandProblems() const;
 
     void Form_Resize();
     void SetFullScreenLayout(bool full);
@@ -93,10 +101,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QAction* addCommand(QMenu* menu, const QString& name, const QString& caption,
-                        std::function<void()> handler = nullptr, bool checkable = false);
-    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    // The window's own commands and the menus every subsystem fills.
+    void declareCommands(CommandSet& set);
+    // Builds the engines and their joins; each declares its commands in the set.
+    void assemble(CommandSet& set);
     void buildMenus();
+    QAction* makeAction(QMenu* menu, const QString& name, const QString& caption, bool checkable);
     void buildToolbars();
     void buildPanes();
     void buildStatusBar();
@@ -128,6 +138,8 @@ private:
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, QMetaObject::Connection> joined_;
+    CommandSet commands_;
+    CommandRunner runner_;
     core::widgets::SplitDrag* m_cSplit = nullptr;
     core::widgets::SplitDrag* m_cVSplit = nullptr;
     core::widgets::TrayIcon* tray_ = nullptr;

@@ -43,7 +43,7 @@ public:
     }
 };
 
-RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(window.book())
+RunJoin::RunJoin(frmBook& window, CommandSet& set) : QObject(&window), window_(window), book_(window.book())
 {
     core::ProgramContext& ctx = book_.ctx;
     update::UpdateState& state = book_.state;
@@ -63,18 +63,19 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
         return a && a->isEnabled();
     };
 
-    window_.joinCommand(QStringLiteral("mnuReNew"), [this] { runner_->mnuReNew_Click(); });
-    window_.joinCommand(QStringLiteral("mnuAllReNew"), [this] { runner_->mnuAllReNew_Click(); });
-    window_.joinCommand(QStringLiteral("Toolbar1.AllReNew"), [this] { runner_->mnuAllReNew_Click(); });
-    window_.joinCommand(QStringLiteral("mnuStop"), [this] { runner_->mnuStop_Click(); });
-    window_.joinCommand(QStringLiteral("Toolbar1.Stop"), [this] { runner_->mnuStop_Click(); });
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
-    window_.joinCommand(QStringLiteral("extContentReNew"), reDownload);
-    window_.joinCommand(QStringLiteral("tbrWeb.ContentReNew"), reDownload);
-    window_.joinCommand(QStringLiteral("tbrWeb.menu.ReNewContent"), reDownload);
-    window_.joinCommand(QStringLiteral("mnuDownList"), [this] { service_->ShowDownloadList(); });
-    window_.joinCommand(QStringLiteral("extTitleDel"), [this] { deleter_->extTitleDel_Click(); });
     book_.reDownloadChapters = reDownload;
+    const QString novel = QStringLiteral("mnuNovel");
+    set.add(QStringLiteral("mnuReNew"), QStringLiteral("更新小说"), [this] { runner_->mnuReNew_Click(); }).in(novel);
+    set.add(QStringLiteral("mnuReNewLB"), QStringLiteral("更新本分类小说"), [this] { runner_->mnuReNewLB_Click(); })
+        .in(novel);
+    set.add(QStringLiteral("mnuAllReNew"), QStringLiteral("更新所有小说"), [this] { runner_->mnuAllReNew_Click(); })
+        .in(novel);
+    set.add(QStringLiteral("mnuStop"), QStringLiteral("停止所有更新"), [this] { runner_->mnuStop_Click(); }).in(novel);
+    set.add(QStringLiteral("mnuDownList"), QStringLiteral("当前下载列表"), [this] { service_->ShowDownloadList(); })
+        .in(QStringLiteral("mnuView"));
+    set.add(QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"), [this] { deleter_->extTitleDel_Click(); })
+        .in(QStringLiteral("extmnuTitle"));
 
     // Synchronisation, partial updates, the re-downloads that choose their chapters and the download logs.
     sync_ = std::make_unique<update::ChapterSync>(*services_, *runner_);
@@ -83,31 +84,49 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
     download::ChapterReDownloader& again = service_->reDownloader();
     download::DownloadLogPages& logs = service_->logPages();
     logs.navigate = [this](const QUrl& url) { emit book_.navigate(url); };
-    const std::pair<const char*, std::function<void()>> joins[] = {
-        {"mnuReNewLB", [this] { runner_->mnuReNewLB_Click(); }},
-        {"mnuEqual", [this] { sync_->mnuEqual_Click(); }},
-        {"tbrWeb.Equal", [this] { sync_->mnuEqual_Click(); }},
-        {"mnuVolumeReNew", [this] { partial_->mnuVolumeReNew_Click(); }},
-        {"tbrWeb.menu.ReNewVolume", [this] { partial_->mnuVolumeReNew_Click(); }},
-        {"mnuOtherInfoReNew", [this] { partial_->mnuOtherInfoReNew_Click(); }},
-        {"tbrWeb.menu.ReNewOtherInfo", [this] { partial_->mnuOtherInfoReNew_Click(); }},
-        {"mnuReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
-        {"tbrWeb.menu.ReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
-        {"mnuPic2TxtReNew", [&again] { again.mnuPic2TxtReNew_Click(); }},
-        {"tbrWeb.menu.ReNewPic", [&again] { again.mnuPic2TxtReNew_Click(); }},
-        {"mnuLackPicReNew", [&again] { again.mnuLackPicReNew_Click(); }},
-        {"mnuDownToday", [&logs] { logs.mnuDownToday(); }},
-        {"mnuDownYesterday", [&logs] { logs.mnuDownYesterday(); }},
-        {"mnuDownBefDay", [&logs] { logs.mnuDownBefDay(); }},
-        {"mnuDown100", [&logs] { logs.mnuDownLatest(100); }},
-        {"mnuDown200", [&logs] { logs.mnuDownLatest(200); }},
-        {"mnuDown500", [&logs] { logs.mnuDownLatest(500); }},
-        {"mnuDown1000", [&logs] { logs.mnuDownLatest(1000); }},
-        {"mnuDownWait", [&logs] { logs.mnuDownWait(); }},
-        {"mnuDownError", [&logs] { logs.mnuDownError(); }},
+
+    // 重新下载 of the chapter menu; the reading toolbar has each as a button and as an item of its drop-down.
+    const QString renew = QStringLiteral("mnuReNewMenu");
+    set.menu(renew, QStringLiteral("重新下载")).in(QStringLiteral("extmnuTitle"));
+    struct ReNew
+    {
+        const char* name;
+        const char* caption;
+        const char* key; // drop-down item and button; nullptr: none
+        std::function<void()> run;
     };
-    for (const auto& [name, handler] : joins)
-        window_.joinCommand(QString::fromLatin1(name), handler);
+    const ReNew renewals[] = {
+        {"extContentReNew", "章节内容", "ReNewContent", reDownload},
+        {"mnuReNewEmpty", "空白章节", "ReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
+        {"mnuLackPicReNew", "缺图章节", "ReNewLackPic", [&again] { again.mnuLackPicReNew_Click(); }},
+        {"mnuPic2TxtReNew", "图片章节", "ReNewPic", [&again] { again.mnuPic2TxtReNew_Click(); }},
+        {"mnuVolumeReNew", "分卷名称", "ReNewVolume", [this] { partial_->mnuVolumeReNew_Click(); }},
+        {"mnuOtherInfoReNew", "作者等信息", "ReNewOtherInfo", [this] { partial_->mnuOtherInfoReNew_Click(); }},
+        {"mnuEqual", "同步书目", "Equal", [this] { sync_->mnuEqual_Click(); }},
+    };
+    for (const ReNew& r : renewals) {
+        CommandDecl& d = set.add(QString::fromLatin1(r.name), QString::fromUtf8(r.caption), r.run).in(renew);
+        const QString key = QString::fromLatin1(r.key);
+        d.on(QStringLiteral("tbrWeb.menu.") + key);
+        // The drop-down's first item runs what the button ContentReNew runs.
+        d.on(QStringLiteral("tbrWeb.") + (key == QLatin1String("ReNewContent") ? QStringLiteral("ContentReNew") : key));
+    }
+
+    // 下载日志 of the view menu.
+    const QString log = QStringLiteral("mnuDownLog");
+    set.menu(log, QStringLiteral("下载日志")).in(QStringLiteral("mnuView"));
+    const std::pair<const char*, std::function<void()>> logPages[] = {
+        {"今日下载", [&logs] { logs.mnuDownToday(); }},      {"昨日下载", [&logs] { logs.mnuDownYesterday(); }},
+        {"前日下载", [&logs] { logs.mnuDownBefDay(); }},     {"最近100章", [&logs] { logs.mnuDownLatest(100); }},
+        {"最近200章", [&logs] { logs.mnuDownLatest(200); }}, {"最近500章", [&logs] { logs.mnuDownLatest(500); }},
+        {"最近1000章", [&logs] { logs.mnuDownLatest(1000); }}, {"待下载章节", [&logs] { logs.mnuDownWait(); }},
+        {"下载失败章节", [&logs] { logs.mnuDownError(); }},
+    };
+    const char* logNames[] = {"mnuDownToday", "mnuDownYesterday", "mnuDownBefDay", "mnuDown100", "mnuDown200",
+                              "mnuDown500",   "mnuDown1000",      "mnuDownWait",   "mnuDownError"};
+    for (int i = 0; i < 9; ++i)
+        set.add(QString::fromLatin1(logNames[i]), QString::fromUtf8(logPages[i].first), logPages[i].second).in(log);
+
     // The batch commands of the novel list take the selected novels, in list order.
     auto selectedNovels = [this] {
         QStringList ids;
@@ -117,10 +136,13 @@ RunJoin::RunJoin(frmBook& window) : QObject(&window), window_(window), book_(win
                 ids << list.row(p).key.mid(2);
         return ids;
     };
-    window_.joinCommand(QStringLiteral("mnuVolumeBatchReNew"),
-                        [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); });
-    window_.joinCommand(QStringLiteral("mnuOtherInfoBatchReNew"),
-                        [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); });
+    const QString batch = QStringLiteral("extBookBatch");
+    set.add(QStringLiteral("mnuVolumeBatchReNew"), QStringLiteral("批量下载分卷名"),
+            [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); })
+        .in(batch);
+    set.add(QStringLiteral("mnuOtherInfoBatchReNew"), QStringLiteral("批量下载作者等信息"),
+            [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); })
+        .in(batch);
 }
 
 RunJoin::~RunJoin() = default;

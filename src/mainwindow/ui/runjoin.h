@@ -31,13 +31,15 @@ struct RunServices;
 namespace mainwindow {
 
 class frmBook;
+class CommandSet;
 class BookWindow;
 
 class RunJoin : public QObject, public update::MainWindowView, public update::ChapterListPane
 {
     Q_OBJECT
 public:
-    explicit RunJoin(frmBook& window);
+    // Declares the runs' commands in the set.
+    RunJoin(frmBook& window, CommandSet& set);
     ~RunJoin() override;
 
     update::UpdateRunner& runner() { return *runner_; }

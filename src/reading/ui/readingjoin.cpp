@@ -3,6 +3,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 #include "reading/bookmarkservice.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
@@ -20,78 +21,86 @@
 namespace reading {
 
 ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane,
-                         QWidget* parent, Hooks hooks)
-    : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks))
+                         QWidget* parent, Hooks hooks, mainwindow::CommandSet& set)
+    : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks)), set_(set)
 {
-    const auto& addMenu = hooks_.addMenu;
-    const auto& addCommand = hooks_.addCommand;
-    // A toolbar button's command runs with the toolbar off, so a second click cannot start one inside it; the
-    // drop-down items leave it as it is.
-    auto join = [this](const QString& name, std::function<void()> handler) {
-        if (!name.startsWith(QLatin1String("tbrWeb.")) || name.startsWith(QLatin1String("tbrWeb.menu.")) ||
-            !hooks_.webToolbar) {
-            hooks_.join(name, std::move(handler));
-            return;
-        }
-        hooks_.join(name, [this, handler = std::move(handler)] {
-            QPointer<QWidget> bar(hooks_.webToolbar);
-            bar->setEnabled(false);
-            handler();
-            if (bar)
-                bar->setEnabled(true);
-        });
-    };
-    addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"));
-    addCommand(QStringLiteral("mnuView"), QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuBookmarkEnter"), QStringLiteral("跳至本书书签"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuAllText"), QStringLiteral("全文阅读"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuSetGood"), QStringLiteral("按当前设置样式转换"));
-    addMenu(QStringLiteral("extmnuTitle"), QStringLiteral("mnuTranContent"), QStringLiteral("简繁体转换"));
-    addCommand(QStringLiteral("mnuTranContent"), QStringLiteral("mnubig5"), QStringLiteral("转换为繁体"));
-    addCommand(QStringLiteral("mnuTranContent"), QStringLiteral("mnuGB2312"), QStringLiteral("转换为简体"));
-    addCommand(QStringLiteral("mnuTranContent"), QStringLiteral("mnubig5charset"),
-               QStringLiteral("转换为繁体中文(Big5)码"));
-    addCommand(QStringLiteral("mnuTranContent"), QStringLiteral("mnugb2312charset"),
-               QStringLiteral("转换为简体中文(GB2312)码"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuAutoTypeset"), QStringLiteral("自动排版"));
-    addCommand(QStringLiteral("extmnuTitle"), QStringLiteral("mnuAllSetGood"), QStringLiteral("所有章节内容优化"));
-    if (QAction* hidden = hooks_.command(QStringLiteral("mnuAllSetGood")))
-        hidden->setVisible(false);
-    addCommand(QStringLiteral("extBookBatch"), QStringLiteral("extContentSetGood"),
-               QStringLiteral("各章节按当前设置样式转换"));
+    const QString view = QStringLiteral("mnuView");
+    const QString title = QStringLiteral("extmnuTitle");
+    const QString info = QStringLiteral("mnuInfo");
+    set.add(QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"), [this] { mnuBookmarkList_Click(); })
+        .in(view)
+        .on(QStringLiteral("tbrWeb.Bookmarks"));
+    set.add(QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"), [this] { mnuBookmarkManage_Click(); })
+        .in(view);
+    set.add(QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"), [this] { AddBookmark(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.Bookmark"))
+        .on(QStringLiteral("tbrWeb.menu.BookmarkAdd"))
+        .key(QStringLiteral("Ctrl+K"));
+    set.add(QStringLiteral("mnuBookmarkEnter"), QStringLiteral("跳至本书书签"), [this] { mnuBookmarkEnter_Click(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.BookmarkEnter"))
+        .on(QStringLiteral("tbrWeb.menu.BookmarkEnter"));
+    set.add(QStringLiteral("mnuAllText"), QStringLiteral("全文阅读"), [this] { ShowFullText(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.AllText"))
+        .on(QStringLiteral("tbrWeb.menu.AllText"));
 
-    for (const char* name : {"mnuBookmark", "tbrWeb.Bookmark", "tbrWeb.menu.BookmarkAdd"})
-        join(QString::fromLatin1(name), [this] { AddBookmark(); });
-    for (const char* name : {"mnuBookmarkEnter", "tbrWeb.BookmarkEnter", "tbrWeb.menu.BookmarkEnter"})
-        join(QString::fromLatin1(name), [this] { mnuBookmarkEnter_Click(); });
-    for (const char* name : {"mnuBookmarkList", "tbrWeb.Bookmarks"})
-        join(QString::fromLatin1(name), [this] { mnuBookmarkList_Click(); });
-    join(QStringLiteral("mnuBookmarkManage"), [this] { mnuBookmarkManage_Click(); });
-    for (const char* name : {"mnuAllText", "tbrWeb.AllText", "tbrWeb.menu.AllText"})
-        join(QString::fromLatin1(name), [this] { ShowFullText(); });
-    const std::pair<const char*, int> modes[] = {
-        {"mnuSetGood", ChapterConverter::Restyle},     {"mnubig5", ChapterConverter::ToTraditional},
-        {"mnuGB2312", ChapterConverter::ToSimplified}, {"mnuAutoTypeset", ChapterConverter::Typeset},
-        {"mnubig5charset", ChapterConverter::ToBig5},  {"mnugb2312charset", ChapterConverter::ToGb2312}};
-    for (const auto& [name, mode] : modes)
-        join(QString::fromLatin1(name), [this, mode = mode] { ConvertChapters(mode); });
-    join(QStringLiteral("mnuAllSetGood"), [this] { ChapterConverter::mnuAllSetGood_Click(window_); });
-    join(QStringLiteral("extContentSetGood"), [this] { ChapterConverter::extContentSetGood_Click(window_); });
-    for (const char* name : {"mnuContentSet", "tbrWeb.ContentSet"})
-        join(QString::fromLatin1(name), [this] { mnuContentSet_Click(); });
-    for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"})
-        join(QString::fromLatin1(name), [this] { mnuAllScreen_Click(); });
-    join(QStringLiteral("tbrWeb.IEOpen"), [this] { PaneCommands::extIEOpen_Click(window_); });
-    join(QStringLiteral("tbrWeb.Edit"), [this] { EditChapter(); });
-    addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"));
-    join(QStringLiteral("mnuModel"), [this] { mnuModel_Click(); });
-    addCommand(QStringLiteral("mnuInfo"), QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"));
-    join(QStringLiteral("mnuNovelArray"), [this] { mnuNovelArray_Click(); });
-    if (QAction* add = hooks_.command(QStringLiteral("mnuBookmark")))
-        add->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));
+    // Conversions of the selected chapters' pages.
+    const QString tran = QStringLiteral("mnuTranContent");
+    struct Conversion
+    {
+        const char* name;
+        const char* caption;
+        int mode;
+        const char* menu;
+    };
+    const Conversion conversions[] = {
+        {"mnuSetGood", "按当前设置样式转换", ChapterConverter::Restyle, "extmnuTitle"},
+        {"mnubig5", "转换为繁体", ChapterConverter::ToTraditional, "mnuTranContent"},
+        {"mnuGB2312", "转换为简体", ChapterConverter::ToSimplified, "mnuTranContent"},
+        {"mnubig5charset", "转换为繁体中文(Big5)码", ChapterConverter::ToBig5, "mnuTranContent"},
+        {"mnugb2312charset", "转换为简体中文(GB2312)码", ChapterConverter::ToGb2312, "mnuTranContent"},
+        {"mnuAutoTypeset", "自动排版", ChapterConverter::Typeset, "extmnuTitle"},
+    };
+    set.menu(tran, QStringLiteral("简繁体转换")).in(title);
+    for (const Conversion& c : conversions)
+        set.add(QString::fromLatin1(c.name), QString::fromUtf8(c.caption), [this, mode = c.mode] {
+               ConvertChapters(mode);
+           }).in(QString::fromLatin1(c.menu));
+    set.add(QStringLiteral("mnuAllSetGood"), QStringLiteral("所有章节内容优化"),
+            [this] { ChapterConverter::mnuAllSetGood_Click(window_); })
+        .in(title)
+        .hidden();
+    set.add(QStringLiteral("extContentSetGood"), QStringLiteral("各章节按当前设置样式转换"),
+            [this] { ChapterConverter::extContentSetGood_Click(window_); })
+        .in(QStringLiteral("extBookBatch"));
+
+    set.add(QStringLiteral("mnuContentSet"), QStringLiteral("阅读设置(&R)"), [this] { mnuContentSet_Click(); })
+        .in(info)
+        .on(QStringLiteral("tbrWeb.ContentSet"));
+    set.add(QStringLiteral("mnuAllScreen"), QStringLiteral("全屏/还原"), [this] { mnuAllScreen_Click(); })
+        .in(view)
+        .on(QStringLiteral("tbrWeb.AllScreen"))
+        .key(QStringLiteral("F11"))
+        .checkable();
+    set.add(QStringLiteral("extIEOpen"), QStringLiteral("在外部浏览器中打开(&O)"),
+            [this] { PaneCommands::extIEOpen_Click(window_); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.IEOpen"));
+    // 编辑章节内容 of the chapter menu's 编辑 and the toolbar's Edit.
+    set.add(QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"), [this] { EditChapter(); })
+        .in(QStringLiteral("extEdit"))
+        .on(QStringLiteral("tbrWeb.Edit"));
+    set.add(QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"), [this] { mnuModel_Click(); }).in(info);
+    set.add(QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"), [this] { mnuNovelArray_Click(); }).in(info);
     // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
     window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
+}
+
+QAction* ReadingJoin::action(const QString& name) const
+{
+    return set_.action ? set_.action(name) : nullptr;
 }
 
 void ReadingJoin::AddBookmark()
@@ -157,7 +166,7 @@ void ReadingJoin::mnuAllScreen_Click()
 {
     auto raise = [this] {
         for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"}) {
-            if (QAction* a = hooks_.command(QString::fromLatin1(name)))
+            if (QAction* a = action(QString::fromLatin1(name)))
                 a->setChecked(hooks_.isFullScreenLayout());
         }
     };
@@ -199,7 +208,7 @@ void ReadingJoin::mnuNovelArray_Click()
         ctx_,
         [this] {
             // The add-novel dialog opens in add mode and takes the clipboard's address and name.
-            if (QAction* add = hooks_.command(QStringLiteral("mnuNew")); add && add->isEnabled())
+            if (QAction* add = action(QStringLiteral("mnuNew")); add && add->isEnabled())
                 add->trigger();
             window_.CurNodeIndex = -1;
         },

@@ -21,7 +21,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace reading {
 
@@ -32,21 +33,14 @@ public:
     // What the main window lends the reading commands.
     struct Hooks
     {
-        // Adds a submenu, or a command, to the window's menu of that name.
-        std::function<void(const QString& parentMenu, const QString& name, const QString& caption)> addMenu;
-        std::function<void(const QString& menu, const QString& name, const QString& caption)> addCommand;
-        // Joins a command's handler (it becomes built and follows the command enabling).
-        std::function<void(const QString& name, std::function<void()> handler)> join;
-        std::function<QAction*(const QString& name)> command;
         std::function<void(bool full)> setFullScreenLayout;
         std::function<bool()> isFullScreenLayout;
         frmView::PageFactory makePage;
-        // The reading toolbar: off while a command started from one of its buttons runs.
-        QWidget* webToolbar = nullptr;
     };
 
+    // Declares the reading commands in the set.
     ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane, QWidget* parent,
-                Hooks hooks);
+                Hooks hooks, mainwindow::CommandSet& set);
 
     void AddBookmark();
     void mnuBookmarkEnter_Click();
@@ -62,11 +56,13 @@ public:
     frmView* reader() const { return reader_; }
 
 private:
+    QAction* action(const QString& name) const;
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& window_;
     QWebEngineView* pane_;
     QWidget* parent_;
     Hooks hooks_;
+    mainwindow::CommandSet& set_;
     QPointer<frmView> reader_;
     bool adding_ = false;
 };

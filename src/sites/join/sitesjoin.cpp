@@ -5,6 +5,7 @@
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
 #include "library/ui/frmaddnovel.h"
+#include "mainwindow/commandset.h"
 #include "library/ui/libraryui.h"
 #include "sites/ui/addnovelsearch.h"
 #include "sites/ui/frmaddsite.h"
@@ -18,13 +19,16 @@
 namespace sites {
 
 SitesJoin::SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window,
-                     const std::function<void(const QString&, std::function<void()>)>& join)
+                     mainwindow::CommandSet& set)
     : QObject(window), ctx_(ctx), library_(library), window_(window), nam_(new QNetworkAccessManager(this))
 {
-    join(QStringLiteral("mnuSiteSignSet"), [this] { mnuSiteSignSet_Click(); });
-    join(QStringLiteral("mnuSite"), [this] { mnuSite_Click(); });
-    join(QStringLiteral("mnuLastSearch"), [this] { mnuLastSearch_Click(); });
-    join(QStringLiteral("tbrWeb.LastSearch"), [this] { mnuLastSearch_Click(); });
+    const QString info = QStringLiteral("mnuInfo");
+    set.add(QStringLiteral("mnuSite"), QStringLiteral("更多小说网站设置"), [this] { mnuSite_Click(); }).in(info);
+    set.add(QStringLiteral("mnuSiteSignSet"), QStringLiteral("小说正文标志设置"), [this] { mnuSiteSignSet_Click(); })
+        .in(info);
+    set.add(QStringLiteral("mnuLastSearch"), QStringLiteral("最后一次搜索结果"), [this] { mnuLastSearch_Click(); })
+        .in(QStringLiteral("mnuNovel"))
+        .on(QStringLiteral("tbrWeb.LastSearch"));
     library_.ui().prepareNovelDialog = [this](library::frmAddNovel& dialog) { prepareNovelDialog(dialog); };
 }
 

@@ -13,6 +13,9 @@ class QWidget;
 namespace core {
 class ProgramContext;
 }
+namespace mainwindow {
+class CommandSet;
+}
 namespace library {
 class LibraryJoin;
 class frmAddNovel;
@@ -24,9 +27,8 @@ class SitesJoin : public QObject
 {
     Q_OBJECT
 public:
-    // join: the window's joining of a command name with its handler.
-    SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window,
-              const std::function<void(const QString&, std::function<void()>)>& join);
+    // Declares the site commands in the set.
+    SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window, mainwindow::CommandSet& set);
     ~SitesJoin() override;
 
     // 小说正文标志设置; addNovelAddress: the add-novel dialog's address when opened from there.

@@ -3,6 +3,7 @@
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 #include "tools/desktopentries.h"
 #include "tools/optionsmodel.h"
 #include "tools/ui/frmbookset.h"
@@ -12,8 +13,6 @@
 #include "tools/ui/mediaaudioplayer.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QMenu>
 
 namespace tools {
 
@@ -21,8 +20,9 @@ namespace {
 const char* const kVolumeCaptions[] = {"最大", "较大", "中", "较小", "最小"};
 }
 
-ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks)
-    : QObject(window), ctx_(ctx), book_(book), window_(window), hooks_(std::move(hooks)),
+ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks,
+                     mainwindow::CommandSet& set)
+    : QObject(window), ctx_(ctx), book_(book), window_(window), hooks_(std::move(hooks)), set_(set),
       entries_(std::make_unique<DesktopEntries>()), audio_(new MediaAudioPlayer(this))
 {
     lyrics_.setPanel = [this](const QString& text) { book_.setStatusText(2, text); };
@@ -38,20 +38,33 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
     };
     music_->menuChanged = [this] { showMusicMenu(); };
 
-    auto join = [this](const char* name, std::function<void()> handler) {
-        if (hooks_.joinCommand)
-            hooks_.joinCommand(QLatin1String(name), std::move(handler));
-    };
-    join("mnuProp", [this] { mnuProp_Click(); });
-    join("mnuCheck", [this] { mnuCheck_Click(); });
-    join("mnuMusicList", [this] { music_->mnuMusicOpen_Click(); });
-    join("mnuMusicPlay", [this] { music_->mnuMusicPlay_Click(); });
-    join("mnuMusicPause", [this] { music_->mnuMusicPause_Click(); });
-    join("mnuMusicStop", [this] { music_->mnuMusicStop_Click(); });
-    join("mnuMusicPrev", [this] { music_->mnuMusicPrev_Click(); });
-    join("mnuMusicNext", [this] { music_->mnuMusicNext_Click(); });
-    join("mnuMusicVolume", [] {});
-    arrangeMusicMenu();
+    const QString info = QStringLiteral("mnuInfo");
+    set.add(QStringLiteral("mnuProp"), QStringLiteral("参数设置(&P)"), [this] { mnuProp_Click(); }).in(info);
+    set.add(QStringLiteral("mnuCheck"), QStringLiteral("环境检测"), [this] { mnuCheck_Click(); }).in(info);
+    // The play list first, then play, volume, previous, next, pause and stop, without separators.
+    const QString menu = QStringLiteral("mnuMusic");
+    set.add(QStringLiteral("mnuMusicList"), QStringLiteral("播放列表(&O)"), [this] { music_->mnuMusicOpen_Click(); })
+        .in(menu);
+    set.add(QStringLiteral("mnuMusicPlay"), QStringLiteral("播放(&P)"), [this] { music_->mnuMusicPlay_Click(); })
+        .in(menu);
+    const QString volume = QStringLiteral("mnuMusicVolume");
+    set.menu(volume, QStringLiteral("音量")).in(menu);
+    for (int i = 0; i < 5; ++i)
+        set.add(QStringLiteral("mnuMusicVol") + QString::number(i + 1), QString::fromUtf8(kVolumeCaptions[i]),
+                [this, i] { music_->mnuMusicVol_Click(i + 1); })
+            .in(volume)
+            .checkable();
+    set.add(QStringLiteral("mnuMusicPrev"), QStringLiteral("上一首"), [this] { music_->mnuMusicPrev_Click(); })
+        .in(menu)
+        .key(QStringLiteral("F7"));
+    set.add(QStringLiteral("mnuMusicNext"), QStringLiteral("下一首"), [this] { music_->mnuMusicNext_Click(); })
+        .in(menu)
+        .key(QStringLiteral("F8"));
+    set.add(QStringLiteral("mnuMusicPause"), QStringLiteral("暂停"), [this] { music_->mnuMusicPause_Click(); })
+        .in(menu)
+        .key(QStringLiteral("Ctrl+P"));
+    set.add(QStringLiteral("mnuMusicStop"), QStringLiteral("停止(&S)"), [this] { music_->mnuMusicStop_Click(); })
+        .in(menu);
 
     core::LoadMusicList(ctx_.arrays, ctx_.ProgramFolder);
     music_->startUp();
@@ -59,47 +72,9 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
 
 ToolsJoin::~ToolsJoin() = default;
 
-void ToolsJoin::arrangeMusicMenu()
+QAction* ToolsJoin::action(const QString& name) const
 {
-    QMenu* menu = hooks_.menu ? hooks_.menu(QStringLiteral("mnuMusic")) : nullptr;
-    auto command = [this](const char* name) { return hooks_.command ? hooks_.command(QLatin1String(name)) : nullptr; };
-    QAction* volume = command("mnuMusicVolume");
-    if (volume) {
-        auto* levels = new QMenu(window_);
-        auto* group = new QActionGroup(levels);
-        for (int i = 0; i < 5; ++i) {
-            QAction* item = levels->addAction(QString::fromUtf8(kVolumeCaptions[i]));
-            item->setObjectName(QStringLiteral("mnuMusicVol") + QString::number(i + 1));
-            item->setCheckable(true);
-            group->addAction(item);
-            connect(item, &QAction::triggered, this, [this, i] { music_->mnuMusicVol_Click(i + 1); });
-            volumeItems_ << item;
-        }
-        volume->setMenu(levels);
-    }
-    if (QAction* stop = command("mnuMusicStop"))
-        stop->setText(QStringLiteral("停止(&S)"));
-    if (QAction* prev = command("mnuMusicPrev"))
-        prev->setShortcut(QKeySequence(Qt::Key_F7));
-    if (QAction* next = command("mnuMusicNext"))
-        next->setShortcut(QKeySequence(Qt::Key_F8));
-    if (QAction* pause = command("mnuMusicPause"))
-        pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    if (!menu)
-        return;
-    // The play list first, then play, volume, previous, next, pause and stop, without separators.
-    const QList<QAction*> old = menu->actions();
-    for (QAction* a : old)
-        menu->removeAction(a);
-    for (const char* name : {"mnuMusicList", "mnuMusicPlay", "mnuMusicVolume", "mnuMusicPrev", "mnuMusicNext",
-                             "mnuMusicPause", "mnuMusicStop"}) {
-        if (QAction* a = command(name))
-            menu->addAction(a);
-    }
-    for (QAction* a : old) {
-        if (!menu->actions().contains(a) && !a->isSeparator())
-            menu->addAction(a);
-    }
+    return set_.action ? set_.action(name) : nullptr;
 }
 
 void ToolsJoin::showMusicMenu()
@@ -112,10 +87,12 @@ void ToolsJoin::showMusicMenu()
     table.setEnabled(QStringLiteral("mnuMusicPrev"), m.prev);
     table.setEnabled(QStringLiteral("mnuMusicNext"), m.next);
     table.setEnabled(QStringLiteral("mnuMusicVolume"), m.volume);
-    if (QAction* pause = hooks_.command ? hooks_.command(QStringLiteral("mnuMusicPause")) : nullptr)
+    if (QAction* pause = action(QStringLiteral("mnuMusicPause")))
         pause->setText(m.pauseCaption);
-    for (int i = 0; i < volumeItems_.size(); ++i)
-        volumeItems_[i]->setChecked(m.checkedVolume == i + 1);
+    for (int i = 0; i < 5; ++i) {
+        if (QAction* level = action(QStringLiteral("mnuMusicVol") + QString::number(i + 1)))
+            level->setChecked(m.checkedVolume == i + 1);
+    }
 }
 
 void ToolsJoin::mnuProp_Click()

@@ -1,5 +1,5 @@
-// Joins options, maintenance, the environment check and the music player to the main window: their menu
-// commands, the music menu's order, shortcuts and states, the music panel and the lyrics timer.
+// Joins options, maintenance, the environment check and the music player to the main window: their declared menu
+// commands (the music menu's order and shortcuts), the music menu's states, the music panel and the lyrics timer.
 #pragma once
 
 #include "tools/lyricsdisplay.h"
@@ -20,7 +20,8 @@ class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-}
+class CommandSet;
+} // namespace mainwindow
 
 namespace tools {
 
@@ -30,9 +31,6 @@ class MediaAudioPlayer;
 // What the join needs of the main window.
 struct WindowHooks
 {
-    std::function<void(const QString&, std::function<void()>)> joinCommand;
-    std::function<QAction*(const QString&)> command;
-    std::function<QMenu*(const QString&)> menu;
     std::function<void()> addTrayIcon;
     std::function<void()> removeTrayIcon;
     // Dialogs of other areas the options reach; empty when that area is not built.
@@ -44,7 +42,9 @@ class ToolsJoin : public QObject
 {
     Q_OBJECT
 public:
-    ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks);
+    // Declares the options', maintenance's and music's commands in the set.
+    ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks,
+              mainwindow::CommandSet& set);
     ~ToolsJoin() override;
 
     void mnuProp_Click();
@@ -58,18 +58,18 @@ public:
     QTimer& tmrMusic() { return tmrMusic_; }
 
 private:
-    void arrangeMusicMenu();
     void showMusicMenu();
+    QAction* action(const QString& name) const;
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;
     QWidget* window_;
     WindowHooks hooks_;
+    mainwindow::CommandSet& set_;
     std::unique_ptr<DesktopEntries> entries_;
     MediaAudioPlayer* audio_;
     LyricsDisplay lyrics_;
     std::unique_ptr<MusicPlayer> music_;
     QTimer tmrMusic_;
-    QList<QAction*> volumeItems_;
     QString lastMusicFolder_;
 };
 

@@ -9,6 +9,7 @@
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
 #include "core/widgets/updown.h"
+#include "mainwindow/commandset.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
 
@@ -37,23 +38,8 @@ protected:
         ids << chapter("第三章", 3, "三", "http://h/3.htm", "1");
         openWindow();
         commands = std::make_unique<ChapterCommands>(*ctx, *book);
-        join = std::make_unique<ChapterJoin>(*ctx, *book, &window, windowSide());
+        join = std::make_unique<ChapterJoin>(*ctx, *book, &window, set);
         book->reDownloadChapters = [this] { reDownloaded = commands->selectedIds(); };
-    }
-    // The window's side: menus and actions made on the spot, handlers kept by name.
-    ChapterJoin::Window windowSide()
-    {
-        ChapterJoin::Window w;
-        w.addMenu = [this](const QString& parent, const QString& name, const QString&) {
-            menus << parent + "/" + name;
-        };
-        w.addCommand = [this](const QString& menu, const QString& name, const QString& caption) {
-            actions[name] = new QAction(caption, &window);
-            menus << menu + "/" + name;
-        };
-        w.join = [this](const QString& name, std::function<void()> handler) { handlers[name] = handler; };
-        w.action = [this](const QString& name) { return actions.value(name); };
-        return w;
     }
     // Runs `act` on the next modal dialog of type T once it shows.
     template <typename T> void onDialog(std::function<void(T&)> act)
@@ -77,21 +63,18 @@ protected:
     QNetworkAccessManager nam;
     std::unique_ptr<ChapterCommands> commands;
     std::unique_ptr<ChapterJoin> join;
-    QHash<QString, std::function<void()>> handlers;
-    QHash<QString, QAction*> actions;
-    QStringList menus;
+    mainwindow::CommandSet set;
     QList<qint64> reDownloaded;
 };
 
-TEST_F(DialogsTest, EveryCommandIsJoinedByName)
+TEST_F(DialogsTest, CommandsAreDeclaredWithTheirPlacesAndKeys)
 {
-    for (const QString& name : ChapterJoin::commandNames())
-        EXPECT_TRUE(handlers.contains(name)) << qPrintable(name);
-    EXPECT_TRUE(handlers.contains("tbrWeb.Goto"));
-    EXPECT_TRUE(menus.contains("mnuContentGo/mnuUp"));
-    EXPECT_TRUE(menus.contains("extBookBatch/mnuBatchAddBook"));
-    EXPECT_EQ(actions.value("mnuUp")->shortcut(), QKeySequence("Ctrl+U"));
-    EXPECT_EQ(actions.value("mnuSelectLast")->shortcut(), QKeySequence("Ctrl+L"));
+    EXPECT_EQ(set.findButton("tbrWeb.Goto")->name, "mnuSelectNotRead");
+    EXPECT_TRUE(set.find("mnuUp")->menus.contains("mnuContentGo"));
+    EXPECT_TRUE(set.find("mnuBatchAddBook")->menus.contains("extBookBatch"));
+    EXPECT_EQ(set.find("mnuUp")->shortcut, "Ctrl+U");
+    EXPECT_EQ(set.find("mnuSelectLast")->shortcut, "Ctrl+L");
+    EXPECT_TRUE(set.find("mnuTitleWidth")->menus.contains("mnuView"));
     EXPECT_TRUE(bool(book->orderChapters));
 }
 
@@ -103,7 +86,7 @@ TEST_F(DialogsTest, AddSuggestsTheNextTitleAndCountsTheNewChapter)
         d.txtUrl->setText("http://h/4.htm");
         d.cmdOK->click();
     });
-    handlers["extNewContent"]();
+    set.trigger("extNewContent");
     ASSERT_EQ(book->list().count(), 4);
     const qint64 id = book->chapterIdAt(4);
     EXPECT_EQ(value("select displayorder from book_novelcontent where id=?", {id}).toInt(), 4);
@@ -163,7 +146,7 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
         d.txtTitle->setText("新<题>$1");
         d.cmdOK->click();
     });
-    handlers["extContentProp"]();
+    set.trigger("extContentProp");
     EXPECT_TRUE(pageText(ids[1]).contains("<font class=\"article_title\">新&lt;题&gt;$1</font>"));
     EXPECT_TRUE(reDownloaded.isEmpty());
     EXPECT_EQ(book->list().row(2).cells[0], "新<题>$1");
@@ -175,11 +158,11 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
         d.txtUrl->setText("http://h/2b.htm");
         d.cmdOK->click();
     });
-    handlers["extContentProp"]();
+    set.trigger("extContentProp");
     EXPECT_EQ(reDownloaded, QList<qint64>({ids[1]}));
 
     onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
-    handlers["extContentProp"]();
+    set.trigger("extContentProp");
     EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {ids[1]}).toString(), "http://h/2b.htm");
 }
@@ -256,7 +239,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
         d.txtVolume->setText(" 卷一 ");
         d.cmdOK->click();
     });
-    handlers["mnuVolumeSet"]();
+    set.trigger("mnuVolumeSet");
     EXPECT_EQ(sink.messages.value(0), "分卷名称不能为空");
     EXPECT_EQ(value("select Volume from book_novelcontent where id=?", {ids[2]}).toString(), "卷一");
     EXPECT_TRUE(value("select Volume from book_novelcontent where id=?", {ids[1]}).isNull());
@@ -266,7 +249,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
         EXPECT_EQ(d.txtVolume->text(), "卷一");
         d.cmdCancel->click();
     });
-    handlers["mnuVolumeSet"]();
+    set.trigger("mnuVolumeSet");
     EXPECT_TRUE(ctx->bIsCancel);
 }
 
@@ -314,13 +297,13 @@ TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
         d.txtFirst->setText("5");
         d.cmdOK->click();
     });
-    handlers["mnuBatchContent"]();
+    set.trigger("mnuBatchContent");
     EXPECT_EQ(book->list().count(), 6);
     EXPECT_EQ(reDownloaded.size(), 3);
     EXPECT_EQ(nodeText(), "天下(3)");
 
     book->bIsDownloading = true;
-    handlers["mnuBatchContent"]();
+    set.trigger("mnuBatchContent");
     EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
     book->bIsDownloading = false;
 }
@@ -336,7 +319,7 @@ TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
         d.updLong->setValue(3);
         d.cmdOK->click();
     });
-    handlers["mnuBatchAddBook"]();
+    set.trigger("mnuBatchAddBook");
     EXPECT_TRUE(ctx->DialogParam.isEmpty());
     EXPECT_GT(book->tree().indexOfKey("栏目000124"), 0);
     EXPECT_EQ(value("select count(*) from book_novel").toInt(), 4);
@@ -387,7 +370,7 @@ TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
     EXPECT_EQ(order("000200"), QList<qint64>({ids[2]}));
 
     book->clearListSelection();
-    handlers["mnuContentMove"]();
+    set.trigger("mnuContentMove");
     EXPECT_EQ(sink.messages.takeLast(), "请选择具体项");
 }
 
@@ -402,11 +385,11 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     EXPECT_EQ(value("select displayorder from book_novelcontent where NovelID='000300'").toInt(), 1);
 
     openWindow();
-    join = std::make_unique<ChapterJoin>(*ctx, *book, &window, windowSide());
+    join = std::make_unique<ChapterJoin>(*ctx, *book, &window, set);
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));
     onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
-    handlers["extContentProp"]();
+    set.trigger("extContentProp");
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/List.htm")));
     EXPECT_TRUE(reDownloaded.isEmpty());
 }

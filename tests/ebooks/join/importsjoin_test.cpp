@@ -6,6 +6,7 @@
 
 #include "core/fileroutines.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
 #include "../core/ebooksdb.h"
 
@@ -37,9 +38,15 @@ protected:
         };
         book = std::make_unique<mainwindow::BookWindow>(*ctx);
         ASSERT_TRUE(book->FillNavTree());
-        join = std::make_unique<EbooksJoin>(
-            *ctx, *book, &window,
-            [this](const QString& name, std::function<void()> handler) { handlers.insert(name, std::move(handler)); });
+        join = std::make_unique<EbooksJoin>(*ctx, *book, &window, set);
+        // Each command by its name and by the toolbar keys that run it.
+        for (const mainwindow::CommandDecl& d : set.declarations()) {
+            if (!d.run)
+                continue;
+            handlers.insert(d.name, d.run);
+            for (const QString& button : d.buttons)
+                handlers.insert(button, d.run);
+        }
         join->chooseFile = [this](const QString&, const QString&) { return chosen; };
     }
     // Runs `act` on the modal dialog of type T once it shows.
@@ -55,6 +62,7 @@ protected:
     QWidget window;
     std::unique_ptr<mainwindow::BookWindow> book;
     std::unique_ptr<EbooksJoin> join;
+    mainwindow::CommandSet set;
     QMap<QString, std::function<void()>> handlers;
     QStringList opened;
     QString chosen;

@@ -1,6 +1,7 @@
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 
 #include "library/core/librarydb.h"
 
@@ -20,23 +21,22 @@ TEST_F(LibraryJoinTest, EveryCommandIsJoinedAndRuns)
     ASSERT_TRUE(book.FillNavTree());
     QWidget window;
     QTreeView tree, list;
-    QHash<QString, std::function<void()>> joined;
+    mainwindow::CommandSet set;
     QStringList triggered;
-    LibraryJoin join(
-        *ctx, book, &window, &tree, &list,
-        [&](const QString& name, std::function<void()> handler) { joined.insert(name, std::move(handler)); },
-        [&](const QString& name) { triggered << name; });
-    const QStringList names = LibraryJoin::commandNames();
-    EXPECT_EQ(QSet<QString>(joined.keyBegin(), joined.keyEnd()), QSet<QString>(names.begin(), names.end()));
+    LibraryJoin join(*ctx, book, &window, &tree, &list, set, [&](const QString& name) { triggered << name; });
+    // The moves of a novel sit with the other novel commands, the batch commands in the list's popup.
+    EXPECT_TRUE(set.find("mnuBookUp")->menus.contains("mnuBookGo"));
+    EXPECT_TRUE(set.find("mnuBatchDelete")->menus.contains("extBookBatch"));
+    EXPECT_EQ(set.find("mnuDelete")->shortcut, "Del");
 
     // Delete with the tree unfocused hands over to the chapter deletion of the window.
     book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
-    joined.value("mnuDelete")();
+    set.trigger("mnuDelete");
     EXPECT_EQ(triggered, QStringList({"extTitleDel"}));
     // Edit on a category: the message only.
     book.selectAndShowNode(book.tree().indexOfKey("组别01"));
-    joined.value("mnuEdit")();
+    set.trigger("mnuEdit");
     EXPECT_EQ(sink.messages, QStringList({"请选择具体的小说"}));
-    joined.value("mnuLBUp")();
+    set.trigger("mnuLBUp");
     EXPECT_EQ(sink.messages.size(), 1); // first category: nothing, no message
 }

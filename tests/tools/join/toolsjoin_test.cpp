@@ -1,62 +1,48 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/commandset.h"
 #include "support/tempdatadir.h"
 #include "tools/join/toolsjoin.h"
 
 #include <QAction>
 #include <QHash>
 #include <QMainWindow>
-#include <QMenu>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// The main window's music menu as it builds it, joined as it joins commands.
+// The music menu's declarations, with the few actions the join shows its states on.
 class MusicMenuJoin : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        music = new QMenu(&window);
-        for (const char* name :
-             {"mnuMusicPlay", "mnuMusicPause", "mnuMusicStop", "mnuMusicPrev", "mnuMusicNext", "mnuMusicVolume"}) {
-            QAction* a = music->addAction(QString::fromLatin1(name));
-            a->setObjectName(QString::fromLatin1(name));
-            actions.insert(a->objectName(), a);
-        }
-        music->addSeparator();
-        QAction* list = music->addAction(QStringLiteral("播放列表(&O)"));
-        list->setObjectName(QStringLiteral("mnuMusicList"));
-        actions.insert(list->objectName(), list);
-        for (QAction* a : actions)
-            book.commands().setBuilt(a->objectName(), false);
-        connect();
-    }
-    void connect()
-    {
-        QObject::connect(&book.commands(), &mainwindow::CommandTable::changed, &window, [this](const QString& name) {
-            if (QAction* a = actions.value(name))
-                a->setEnabled(book.commands().isEnabled(name));
-        });
-        hooks.joinCommand = [this](const QString& name, std::function<void()> handler) {
-            if (QAction* a = actions.value(name)) {
-                QObject::connect(a, &QAction::triggered, &window, [handler] { handler(); });
-                book.commands().setBuilt(name, true);
-                a->setEnabled(book.commands().isEnabled(name));
+        set.action = [this](const QString& name) {
+            QAction*& a = actions[name];
+            if (!a) {
+                a = new QAction(name, &window);
+                a->setCheckable(name.startsWith(QLatin1String("mnuMusicVol")));
             }
+            return a;
         };
-        hooks.command = [this](const QString& name) { return actions.value(name); };
-        hooks.menu = [this](const QString& name) { return name == QLatin1String("mnuMusic") ? music : nullptr; };
     }
+    QStringList musicMenu() const
+    {
+        QStringList names;
+        for (const mainwindow::CommandDecl& d : set.declarations())
+            if (d.menus.contains(QStringLiteral("mnuMusic")))
+                names << d.name;
+        return names;
+    }
+    bool enabled(const char* name) { return book.commands().requested(QString::fromLatin1(name)); }
     testsupport::TempDataDir home;
     core::ProgramContext ctx{home.path()};
     mainwindow::BookWindow book{ctx};
     QMainWindow window;
-    QMenu* music = nullptr;
     QHash<QString, QAction*> actions;
-    tools::WindowHooks hooks;
+    mainwindow::CommandSet set;
 };
 
 } // namespace
@@ -64,39 +50,34 @@ protected:
 TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
 {
     home.write(QStringLiteral("musiclist.dat"), "/m/a.wav\r\n");
-    tools::ToolsJoin join(ctx, book, &window, hooks);
-    QStringList order;
-    for (QAction* a : music->actions())
-        order << a->objectName();
-    EXPECT_EQ(order, (QStringList{QStringLiteral("mnuMusicList"), QStringLiteral("mnuMusicPlay"),
-                                  QStringLiteral("mnuMusicVolume"), QStringLiteral("mnuMusicPrev"),
-                                  QStringLiteral("mnuMusicNext"), QStringLiteral("mnuMusicPause"),
-                                  QStringLiteral("mnuMusicStop")}));
-    EXPECT_EQ(actions.value(QStringLiteral("mnuMusicPrev"))->shortcut(), QKeySequence(Qt::Key_F7));
-    EXPECT_EQ(actions.value(QStringLiteral("mnuMusicNext"))->shortcut(), QKeySequence(Qt::Key_F8));
-    EXPECT_EQ(actions.value(QStringLiteral("mnuMusicPause"))->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-    EXPECT_EQ(actions.value(QStringLiteral("mnuMusicStop"))->text(), QStringLiteral("停止(&S)"));
+    tools::ToolsJoin join(ctx, book, &window, {}, set);
+    EXPECT_EQ(musicMenu(), (QStringList{QStringLiteral("mnuMusicList"), QStringLiteral("mnuMusicPlay"),
+                                        QStringLiteral("mnuMusicVolume"), QStringLiteral("mnuMusicPrev"),
+                                        QStringLiteral("mnuMusicNext"), QStringLiteral("mnuMusicPause"),
+                                        QStringLiteral("mnuMusicStop")}));
+    EXPECT_EQ(set.find(QStringLiteral("mnuMusicPrev"))->shortcut, QStringLiteral("F7"));
+    EXPECT_EQ(set.find(QStringLiteral("mnuMusicNext"))->shortcut, QStringLiteral("F8"));
+    EXPECT_EQ(set.find(QStringLiteral("mnuMusicPause"))->shortcut, QStringLiteral("Ctrl+P"));
+    EXPECT_EQ(set.find(QStringLiteral("mnuMusicStop"))->caption, QStringLiteral("停止(&S)"));
 
     EXPECT_FALSE(ctx.arrays.MusicListEmpty) << "the list is loaded at start-up";
-    EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicList"))->isEnabled());
-    EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicPlay"))->isEnabled());
+    EXPECT_TRUE(enabled("mnuMusicList"));
+    EXPECT_TRUE(enabled("mnuMusicPlay"));
     for (const char* off : {"mnuMusicPause", "mnuMusicStop", "mnuMusicPrev", "mnuMusicNext", "mnuMusicVolume"})
-        EXPECT_FALSE(actions.value(QString::fromLatin1(off))->isEnabled()) << off;
+        EXPECT_FALSE(enabled(off)) << off;
 
-    QMenu* levels = actions.value(QStringLiteral("mnuMusicVolume"))->menu();
-    ASSERT_NE(levels, nullptr);
-    ASSERT_EQ(levels->actions().size(), 5);
-    for (QAction* level : levels->actions())
-        EXPECT_FALSE(level->isChecked());
-    levels->actions().at(1)->trigger();
-    EXPECT_TRUE(levels->actions().at(1)->isChecked());
-    EXPECT_FALSE(levels->actions().at(0)->isChecked());
+    // The five levels: one checked at a time.
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_TRUE(set.find(QStringLiteral("mnuMusicVol%1").arg(i))->menus.contains(QStringLiteral("mnuMusicVolume")));
+    set.trigger(QStringLiteral("mnuMusicVol2"));
+    EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicVol2"))->isChecked());
+    EXPECT_FALSE(actions.value(QStringLiteral("mnuMusicVol1"))->isChecked());
 
     // A track that is not there: the message, and the menu as it was.
     core::RecordingMessageSink sink;
     ctx.setMessageSink(&sink);
-    actions.value(QStringLiteral("mnuMusicPlay"))->trigger();
+    set.trigger(QStringLiteral("mnuMusicPlay"));
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
-    EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicPlay"))->isEnabled());
-    EXPECT_FALSE(actions.value(QStringLiteral("mnuMusicStop"))->isEnabled());
+    EXPECT_TRUE(enabled("mnuMusicPlay"));
+    EXPECT_FALSE(enabled("mnuMusicStop"));
 }

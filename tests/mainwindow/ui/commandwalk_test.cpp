@@ -1,0 +1,138 @@
+// Every menu, popup and toolbar entry of the real window reaches the command declared for it, and no entry is
+// greyed for good except the declared not-built ones.
+#include "libraryfixture.h"
+
+#include "mainwindow/maintoolbar.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+struct Entry
+{
+    QString where;
+    QAction* action;
+};
+
+class CommandWalk : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01");
+        for (int i = 1; i <= 3; ++i) {
+            const qint64 id = addChapter("000001", QStringLiteral("第%1章").arg(i), "0");
+            dir.write(QStringLiteral("chm/000001/%1.htm").arg(id), "<html><body><p>正文</p></body></html>");
+        }
+        dir.write("musiclist.dat", "/m/a.wav\r\n");
+        // Handlers are recorded, not run: this walk is about reaching them.
+        form = std::make_unique<frmBook>(*ctx, *registry, nullptr,
+                                         [this](const QString& name, const std::function<void()>&) { ran << name; });
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+    }
+    void select(const QString& key, int chapterRow)
+    {
+        mainwindow::BookWindow& book = form->book();
+        book.selectAndShowNode(book.tree().indexOfKey(key));
+        book.clearListSelection();
+        if (chapterRow)
+            book.selectRow(chapterRow, true);
+    }
+    // What a user can reach now: the shown menus of the menu bar, the popups, both toolbars and their drop-downs.
+    QList<Entry> entries() const
+    {
+        QList<Entry> list;
+        std::function<void(QMenu*, const QString&)> walk = [&](QMenu* menu, const QString& path) {
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                if (a->menu()) {
+                    if (a->isEnabled())
+                        walk(a->menu(), path + "/" + a->menu()->objectName());
+                    continue;
+                }
+                list.append({path, a});
+            }
+        };
+        for (QAction* top : form->menuBar()->actions()) {
+            if (top->isVisible())
+                walk(top->menu(), top->menu()->objectName());
+        }
+        walk(form->menu("extBookBatch"), "extBookBatch");
+        walk(form->menu("mnuTray"), "mnuTray");
+        for (QToolBar* bar : {form->Toolbar1, form->tbrWeb}) {
+            for (QAction* a : bar->actions()) {
+                if (a->isSeparator() || (bar == form->Toolbar1 && !a->isVisible()))
+                    continue;
+                list.append({bar->objectName(), a});
+                if (a->menu() && a->isEnabled())
+                    walk(a->menu(), bar->objectName() + "/" + a->objectName());
+            }
+        }
+        return list;
+    }
+    // The command an entry runs.
+    QString commandOf(const QAction* a) const
+    {
+        const QString name = a->objectName();
+        if (name.startsWith("Toolbar1.menu."))
+            return mainwindow::MainToolbar::commandForMenuItem(name.mid(14));
+        if (name.startsWith("Toolbar1."))
+            return mainwindow::MainToolbar::commandForButton(name.mid(9));
+        if (const mainwindow::CommandDecl* d = form->commandSet().findButton(name))
+            return d->name;
+        return name;
+    }
+
+    std::unique_ptr<frmBook> form;
+    QStringList ran;
+};
+
+} // namespace
+
+TEST_F(CommandWalk, EveryEntryReachesItsCommandInTheThreeStates)
+{
+    open();
+    EXPECT_EQ(form->commandProblems().join(QLatin1Char('\n')).toStdString(), "");
+    const QStringList notBuilt = form->commandSet().notBuiltNames();
+    // Entries the music player enables only while something plays.
+    const QStringList playing{"mnuMusicPause", "mnuMusicStop", "mnuMusicPrev", "mnuMusicNext", "mnuMusicVol1",
+                              "mnuMusicVol2",  "mnuMusicVol3", "mnuMusicVol4", "mnuMusicVol5"};
+    QSet<QString> seen, enabled;
+    const std::pair<const char*, int> states[] = {{"栏目", 0}, {"栏目000001", 0}, {"栏目000001", 1}};
+    for (const auto& [key, row] : states) {
+        SCOPED_TRACE(QStringLiteral("%1, row %2").arg(key).arg(row).toStdString());
+        select(key, row);
+        for (const Entry& e : entries()) {
+            const QString command = commandOf(e.action);
+            seen.insert(command);
+            if (!e.action->isEnabled())
+                continue;
+            EXPECT_FALSE(notBuilt.contains(command)) << qPrintable(e.where + ": " + e.action->objectName());
+            enabled.insert(command);
+            ran.clear();
+            select(key, row);
+            e.action->trigger();
+            EXPECT_EQ(ran, QStringList{command}) << qPrintable(e.where + ": " + e.action->objectName());
+        }
+    }
+    for (const QString& command : seen) {
+        if (!notBuilt.contains(command) && !playing.contains(command))
+            EXPECT_TRUE(enabled.contains(command)) << qPrintable(command) << " is greyed in every state";
+    }
+    // Every declared command has an entry the walk found.
+    for (const QString& command : form->commandSet().commandNames())
+        EXPECT_TRUE(seen.contains(command) || playing.contains(command) || !form->command(command) ||
+                    !form->command(command)->isVisible())
+            << qPrintable(command) << " has no entry";
+}

@@ -1,0 +1,284 @@
+// Commands that had no way in: each is reached from its place in the running window and does its work.
+#include "libraryfixture.h"
+
+#include "core/widgets/trayicon.h"
+#include "library/join/treeevents.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+#include <QWebEngineView>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+class Reach : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        ctx->urlOpener = [this](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+    }
+    void addLibrary()
+    {
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01", "0", 1, QString(), "https://example.invalid/list.htm");
+        addNovel("000002", "盘龙", "01", "0", 2);
+        addNovel("000003", "凡人", QVariant(), "0", 3);
+        for (int i = 1; i <= 3; ++i) {
+            ids << addChapter("000001", QStringLiteral("第%1章").arg(i), "0", 100, "2024-05-01", "09:07:33");
+            dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids.last()),
+                      QStringLiteral("<html><head><title>第%1章</title></head><body><p>正文</p></body></html>")
+                          .arg(i)
+                          .toUtf8());
+        }
+    }
+    void select(const QString& key, int row = 0)
+    {
+        mainwindow::BookWindow& book = form->book();
+        book.selectAndShowNode(book.tree().indexOfKey(key));
+        book.clearListSelection();
+        if (row)
+            book.selectRow(row, true);
+    }
+    // The entry of a menu, found by walking it as a user opens it.
+    QAction* entry(const QString& menu, const QString& name) const
+    {
+        QMenu* m = form->menu(menu);
+        if (!m)
+            return nullptr;
+        for (QAction* a : m->actions())
+            if (a->objectName() == name || (a->menu() && a->menu()->objectName() == name))
+                return a;
+        return nullptr;
+    }
+    QStringList novelOrder() const
+    {
+        QStringList keys;
+        const mainwindow::NavTreeModel& tree = form->book().tree();
+        for (int i = 1; i <= tree.count(); ++i)
+            if (tree.node(i).key.startsWith("栏目") && tree.node(i).key.size() > 2)
+                keys << tree.node(i).key;
+        return keys;
+    }
+    std::unique_ptr<frmBook> form;
+    QList<qint64> ids;
+    QList<QUrl> opened;
+};
+
+} // namespace
+
+TEST_F(Reach, DownloadLogsUnderTheViewMenu)
+{
+    addLibrary();
+    open();
+    QAction* log = entry("mnuView", "mnuDownLog");
+    ASSERT_TRUE(log && log->isEnabled());
+    QStringList names;
+    for (QAction* a : log->menu()->actions())
+        if (!a->isSeparator())
+            names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"mnuDownToday", "mnuDownYesterday", "mnuDownBefDay", "mnuDown100", "mnuDown200",
+                                  "mnuDown500", "mnuDown1000", "mnuDownWait", "mnuDownError"}));
+    log->menu()->actions().at(4)->trigger(); // 最近100章
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("下载日志最近100章"); }, 15000))
+        << qPrintable(form->Web1->title());
+}
+
+TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
+{
+    addLibrary();
+    open();
+    select("栏目000001", 2);
+    QAction* renew = entry("extmnuTitle", "mnuReNewMenu");
+    ASSERT_TRUE(renew && renew->isEnabled());
+    QStringList names;
+    for (QAction* a : renew->menu()->actions())
+        if (!a->isSeparator())
+            names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"extContentReNew", "mnuReNewEmpty", "mnuLackPicReNew", "mnuPic2TxtReNew",
+                                  "mnuVolumeReNew", "mnuOtherInfoReNew", "mnuEqual"}));
+
+    // The drop-down item and the menu entry reach the same search for chapters lacking pictures.
+    form->command("tbrWeb.menu.ReNewLackPic")->trigger();
+    form->command("mnuLackPicReNew")->trigger();
+    EXPECT_EQ(sink.messages, (QStringList{"没有缺图章节", "没有缺图章节"}));
+    EXPECT_TRUE(form->command("tbrWeb.menu.Equal")->isEnabled());
+    sink.answer = false;
+    form->command("tbrWeb.menu.Equal")->trigger();
+    ASSERT_FALSE(sink.questions.isEmpty());
+    EXPECT_TRUE(sink.questions.last().startsWith("同步处理如下")) << qPrintable(sink.questions.last());
+
+    // 编辑章节内容 sits under 编辑 and says that an outside editor is needed.
+    sink.messages.clear();
+    QAction* edit = entry("extEdit", "extContentEdit");
+    ASSERT_TRUE(edit && edit->isEnabled());
+    edit->trigger();
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages.first().contains("外部编辑器"));
+
+    QAction* outside = entry("extmnuTitle", "extIEOpen");
+    ASSERT_TRUE(outside && outside->isEnabled());
+    outside->trigger();
+    EXPECT_FALSE(opened.isEmpty());
+}
+
+TEST_F(Reach, LastSearchAndKeys)
+{
+    addLibrary();
+    open();
+    select("栏目000001", 1);
+    QAction* last = entry("mnuNovel", "mnuLastSearch");
+    ASSERT_TRUE(last && last->isEnabled());
+    last->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"上次搜索结果为空或尚未进行搜索"});
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_F11);
+    EXPECT_TRUE(form->isFullScreenLayout());
+    QTest::keyClick(form->ListView1, Qt::Key_F11);
+    EXPECT_FALSE(form->isFullScreenLayout());
+    // F1: the help file opens, or its absence is reported.
+    sink.messages.clear();
+    QTest::keyClick(form->ListView1, Qt::Key_F1);
+    EXPECT_EQ(opened.size() + sink.messages.size(), 1);
+    // Del in the chapter list asks before deleting the selected chapters.
+    sink.answer = false;
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_Delete);
+    EXPECT_EQ(sink.questions, QStringList{"您是否确定删除选中的章节吗?"});
+}
+
+TEST_F(Reach, NovelMovesSitInTheNovelMenuAndTheTreePopup)
+{
+    addLibrary();
+    open();
+    select("栏目000002");
+    QAction* go = entry("mnuNovel", "mnuBookGo");
+    ASSERT_TRUE(go && go->isEnabled());
+    QAction* up = nullptr;
+    for (QAction* a : go->menu()->actions())
+        if (a->objectName() == "mnuBookUp")
+            up = a;
+    ASSERT_TRUE(up && up->isEnabled());
+    up->trigger();
+    const QStringList order = novelOrder();
+    EXPECT_LT(order.indexOf("栏目000002"), order.indexOf("栏目000001"));
+    EXPECT_FALSE(entry("extBookBatch", "mnuBookUp")) << "the batch popup has no selected novel node";
+}
+
+TEST_F(Reach, DraggingNovelRowsOntoACategoryMovesThem)
+{
+    addLibrary();
+    open();
+    select("栏目");
+    mainwindow::BookWindow& book = form->book();
+    int row = 0;
+    for (int p = 1; p <= book.list().count(); ++p)
+        if (book.list().row(p).key == "栏目000003")
+            row = p;
+    ASSERT_GT(row, 0);
+    book.selectRow(row, true);
+
+    const QModelIndex category = book.tree().indexOf(book.tree().indexOfKey("组别01"));
+    QWidget* viewport = form->tvwBar->viewport();
+    const QPoint at = form->tvwBar->visualRect(category).center();
+    QMimeData data;
+    data.setData(library::TreeEvents::mimeType(), "栏目000003");
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    EXPECT_EQ(book.tree().selectedKey(), "栏目") << "hovering does not show another node";
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+
+    const int node = book.tree().indexOfKey("栏目000003");
+    ASSERT_GT(node, 0);
+    EXPECT_EQ(book.tree().node(book.tree().node(node).parent).key, "组别01");
+}
+
+TEST_F(Reach, ListCommandsWorkOnTheNovelList)
+{
+    addLibrary();
+    open();
+    select("栏目");
+    QAction* width = entry("mnuView", "mnuTitleWidth");
+    ASSERT_TRUE(width && width->isVisible() && width->isEnabled());
+    width->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"保存完成"});
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_A, Qt::ControlModifier);
+    for (int p = 1; p <= form->book().list().count(); ++p)
+        EXPECT_TRUE(form->book().isRowSelected(p)) << p;
+    QTest::keyClick(form->ListView1, Qt::Key_L, Qt::ControlModifier); // 跳至最后一章 moves the selection
+    const int count = form->book().list().count();
+    EXPECT_TRUE(form->book().isRowSelected(count));
+    EXPECT_FALSE(form->book().isRowSelected(1));
+}
+
+TEST_F(Reach, ContentsButtonOpensItsPageAndItsDropDown)
+{
+    addLibrary();
+    open();
+    select("栏目000001", 1);
+    QAction* list = form->command("tbrWeb.ListHtm");
+    ASSERT_TRUE(list && list->isEnabled());
+    ASSERT_TRUE(list->menu());
+    QStringList on, off;
+    for (QAction* a : list->menu()->actions())
+        if (!a->isSeparator())
+            (a->isEnabled() ? on : off) << a->objectName();
+    EXPECT_EQ(on, (QStringList{"tbrWeb.menu.ListPage", "tbrWeb.menu.VolumeSet", "tbrWeb.menu.VolumeGen",
+                               "tbrWeb.menu.AllText"}));
+    EXPECT_TRUE(off.isEmpty());
+    QFile::remove(dir.path() + "/chm/000001/list.htm");
+    list->trigger();
+    EXPECT_TRUE(QFile::exists(dir.path() + "/chm/000001/list.htm") || QFile::exists(dir.path() + "/chm/000001/List.htm"));
+    EXPECT_TRUE(form->tbrWeb->isEnabled());
+}
+
+TEST_F(Reach, GreyedButtonsStayGreyAfterAToolbarClick)
+{
+    open(); // an empty library: the chapter buttons are off
+    QAction* prop = form->command("tbrWeb.ContentProp");
+    ASSERT_FALSE(prop->isEnabled());
+    form->command("tbrWeb.Refresh")->trigger();
+    QWidget* button = form->tbrWeb->widgetForAction(prop);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST_F(Reach, ARefusedCloseKeepsTheTrayIcon)
+{
+    ctx->settings.bIsNotify = "1";
+    addLibrary();
+    open();
+    auto* tray = form->findChild<core::widgets::TrayIcon*>();
+    ASSERT_TRUE(tray && tray->isAdded());
+    form->book().bIsDownloading = true;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(tray->isAdded());
+    form->book().bIsDownloading = false;
+}
