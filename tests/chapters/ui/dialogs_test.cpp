@@ -385,6 +385,7 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     EXPECT_EQ(value("select displayorder from book_novelcontent where NovelID='000300'").toInt(), 1);
 
     openWindow();
+    set = mainwindow::CommandSet();
     join = std::make_unique<ChapterJoin>(*ctx, *book, &window, set);
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));
