@@ -321,6 +321,35 @@ TEST_F(CommandsTest, ExportKeepsLongTextsAndReportsAFailedWrite)
     EXPECT_TRUE(sink.messages.value(1).startsWith("小说列表导出失败")) << qPrintable(sink.messages.value(1));
 }
 
+TEST_F(CommandsTest, ImportOfAnExportedListAddsTheNovelsTheLibraryLacks)
+{
+    const QString path = home.file("list.lst");
+    commands->chooseExportPath = [&](const QString&, const QString&) { return path; };
+    commands->mnuOut_Click();
+    ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novel where NovelID='000001'"));
+    const int before = novels();
+    sink.messages.clear();
+
+    commands->chooseImportPath = [](const QString&) { return QString(); };
+    commands->mnuImportList_Click(); // cancelled: nothing
+    EXPECT_TRUE(sink.messages.isEmpty());
+    commands->chooseImportPath = [&](const QString& folder) {
+        EXPECT_EQ(folder, ctx->ProgramFolder);
+        return path;
+    };
+    commands->mnuImportList_Click();
+    EXPECT_EQ(sink.messages, QStringList({"小说列表已导入"}));
+    EXPECT_EQ(novels(), before + 1);
+
+    sink.messages.clear();
+    commands->chooseImportPath = [&](const QString&) { return home.file("none.lst"); };
+    commands->mnuImportList_Click();
+    home.write("bad.lst", "not a list");
+    commands->chooseImportPath = [&](const QString&) { return home.file("bad.lst"); };
+    commands->mnuImportList_Click();
+    EXPECT_EQ(sink.messages, QStringList({"无此文件", "小说列表导入失败：文件无法读取或格式不对"}));
+}
+
 TEST_F(CommandsTest, ExportOfAnEmptyLibrary)
 {
     ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novel"));
