@@ -37,6 +37,8 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 namespace mainwindow {
@@ -744,12 +746,20 @@ void frmBook::ShowHtml(const QString& html)
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
-    connect(Web1, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
     // The pages name their charset (the templates say gb2312), and the pane reads the file by it.
-    if (core::WriteHtmlPage(html, path, &error))
-        Web1->load(QUrl::fromLocalFile(path));
-    else
+    if (core::WriteHtmlPage(html, path, &error)) {
+        // Only the end of this load counts: the end of the page it replaces (the start page, a list) comes first,
+        // and cells marked before this page is in would be lost.
+        const QUrl target = QUrl::fromLocalFile(path);
+        connect(Web1->page(), &QWebEnginePage::loadingChanged, &wait, [&](const QWebEngineLoadingInfo& info) {
+            if (info.url() == target && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                wait.quit();
+        });
+        Web1->load(target);
+    } else {
+        connect(Web1, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
         Web1->setHtml(html.left(1024 * 1024));
+    }
     // As the page is complete before its cells are updated, the caller goes on once the pane has loaded it.
     limit.start(5000);
     wait.exec();

@@ -58,6 +58,11 @@ RunJoin::RunJoin(frmBook& window, CommandSet& set) : QObject(&window), window_(w
     runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
     deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
     editor_->deleter = deleter_.get();
+    // Cells marked while the progress page was still loading wait for it to be in.
+    connect(window_.Web1, &QWebEngineView::loadFinished, this, [this] {
+        if (!pendingCells_.isEmpty())
+            flushCells();
+    });
     runner_->allReNewEnabled = [this] {
         QAction* a = window_.command(QStringLiteral("mnuAllReNew"));
         return a && a->isEnabled();
@@ -264,6 +269,9 @@ void RunJoin::flushCells()
         pendingCells_.clear();
         return;
     }
+    // A script sent to a page still loading runs in the page it replaces: keep the cells for the end of the load.
+    if (window_.Web1->page()->isLoading())
+        return;
     const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
     pendingCells_.clear();
     window_.Web1->page()->runJavaScript(

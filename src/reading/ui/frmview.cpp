@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QShortcut>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -60,6 +61,18 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
 
 frmView::~frmView() = default;
 
+void frmView::showOverScreen()
+{
+    // Without a window manager the full-screen flag alone leaves the window at its initial size: cover the
+    // screen the main window is on ourselves.
+    QScreen* on = parentWidget() ? parentWidget()->screen() : screen();
+    if (on)
+        setGeometry(on->geometry());
+    showFullScreen();
+    raise();
+    activateWindow();
+}
+
 void frmView::showFullScreenWhenLoaded()
 {
     auto shown = std::make_shared<bool>(false);
@@ -67,9 +80,7 @@ void frmView::showFullScreenWhenLoaded()
         if (*shown || reader_.isClosed())
             return;
         *shown = true;
-        showFullScreen();
-        raise();
-        activateWindow();
+        showOverScreen();
     };
     connect(Web1, &QWebEngineView::loadFinished, this, show, Qt::SingleShotConnection);
     // A page that never reports its end still gets a reader on screen.

@@ -35,6 +35,8 @@ public:
     // Shows the reader over the whole screen once its first page has loaded (or failed to): the browser's first
     // page remakes the window's surface, and a window shown before that stays unmapped.
     void showFullScreenWhenLoaded();
+    // Shows the reader over the whole screen of the main window, and brings it forward.
+    void showOverScreen();
     QWebEngineView* Web1 = nullptr;
 
     // The context menu, built anew each time; the paging timer is paused while it is open.

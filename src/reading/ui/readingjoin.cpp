@@ -180,9 +180,7 @@ void ReadingJoin::mnuAllScreen_Click()
             return;
         if (reader_) {
             // Already open: bring it forward rather than doing nothing.
-            reader_->showFullScreen();
-            reader_->raise();
-            reader_->activateWindow();
+            reader_->showOverScreen();
             return;
         }
         window_.CurNodeIndex = -1;

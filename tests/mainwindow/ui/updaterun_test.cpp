@@ -59,6 +59,25 @@ protected:
     {
         return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
     }
+    // Every status cell of the progress page, the first included, ends as `text`: in the page's text and on screen.
+    void expectEveryCell(frmBook& form, int cells, const QString& text)
+    {
+        QStringList expected;
+        for (int n = 0; n < cells; ++n)
+            expected << QStringLiteral("downloadview%1=%2").arg(n).arg(text);
+        const QString file = paneFile();
+        for (int n = 0; n < cells; ++n)
+            EXPECT_TRUE(file.contains(QStringLiteral("id=downloadview%1>%2</td>").arg(n).arg(text))) << n;
+        auto onScreen = [&] {
+            return testsupport::runScript(
+                       *form.Web1->page(),
+                       QStringLiteral("Array.prototype.map.call(document.querySelectorAll('td[id^=downloadview]'),"
+                                      "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
+                .split(QLatin1Char('|'));
+        };
+        QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
+        EXPECT_EQ(onScreen(), expected);
+    }
 };
 
 TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
@@ -73,8 +92,10 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
     const int node = form.book().tree().indexOfKey("栏目000001");
-    QAction* update = form.command("Toolbar1.AllReNew"); // from the root: the pane is blank
+    QAction* update = form.command("Toolbar1.AllReNew");
     ASSERT_TRUE(update && update->isEnabled());
+    // As at start-up, the run begins while the blank pane is still loading: the progress page replaces that load.
+    form.Web1->load(QUrl(QStringLiteral("about:blank")));
     update->trigger(); // returns when the run has ended; the window stays alive meanwhile
 
     EXPECT_FALSE(form.book().bIsDownloading);
@@ -86,6 +107,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     EXPECT_EQ(form.Web1->url().fileName(), QStringLiteral("pane.htm"));
     EXPECT_TRUE(paneFile().contains(QStringLiteral("第3章 出山")));
     EXPECT_TRUE(paneText(form).contains(QStringLiteral("第3章 出山"))) << paneText(form).toStdString();
+    expectEveryCell(form, 3, QStringLiteral("下载成功"));
     // The new-chapter popup came up during the parallel download.
     ASSERT_TRUE(form.chrome() && form.chrome()->popup());
     EXPECT_TRUE(form.chrome()->popup()->isVisible());
@@ -138,6 +160,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
         },
         10000))
         << done;
+    expectEveryCell(form, 40, QStringLiteral("下载成功"));
     // The status bar shows the run's last text, and the novel's node its forty unread chapters.
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有40个新章节"));
     EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));

@@ -9,6 +9,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include <QDir>
 #include <QTest>
@@ -119,10 +120,12 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     auto onScreen = [](QWidget* w) {
         return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() && w->isFullScreen();
     };
+    auto coversScreen = [&](QWidget* w) { return w->geometry() == form->screen()->geometry(); };
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view); }, 5000));
     QTest::qWait(300); // a window the page's first paint remade would be gone by now
     EXPECT_TRUE(onScreen(view)) << view->isVisible() << bool(view->windowHandle())
                                 << (view->windowHandle() && view->windowHandle()->isExposed()) << view->isFullScreen();
+    EXPECT_TRUE(coversScreen(view)) << view->width() << 'x' << view->height();
 
     QMenu* menu = view->buildMenu();
     QStringList items;
@@ -156,6 +159,7 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     ASSERT_TRUE(again);
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(again); }, 5000));
+    EXPECT_TRUE(coversScreen(again));
     again->close();
 }
 
