@@ -59,15 +59,15 @@ protected:
     {
         return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
     }
-    // Every status cell of the progress page, the first included, ends as `text`: in the page's text and on screen.
+    // Every status cell of the progress page, the first included, ends as `text`: in the page's kept text and on screen.
     void expectEveryCell(frmBook& form, int cells, const QString& text)
     {
         QStringList expected;
         for (int n = 0; n < cells; ++n)
             expected << QStringLiteral("downloadview%1=%2").arg(n).arg(text);
-        const QString file = paneFile();
+        const QString& page = form.book().state.DownListHtml; // shown again when the user comes back to it
         for (int n = 0; n < cells; ++n)
-            EXPECT_TRUE(file.contains(QStringLiteral("id=downloadview%1>%2</td>").arg(n).arg(text))) << n;
+            EXPECT_TRUE(page.contains(QStringLiteral("id=downloadview%1>%2</td>").arg(n).arg(text))) << n;
         auto onScreen = [&] {
             return testsupport::runScript(
                        *form.Web1->page(),
