@@ -1,9 +1,10 @@
 # make run  — install what is missing, build, start the program on its default data folder
 # make test — install what is missing, build, run every test
+# make fuzz — build the fuzz targets with clang and run each briefly
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all deps configure build run test bench fuzz clean
 
 all: build
 
@@ -26,6 +27,10 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
+
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 20).
+fuzz:
+	bash scripts/run-fuzz.sh build-fuzz
 
 clean:
 	rm -rf $(BUILD)

@@ -35,9 +35,9 @@ void ChapterDeleter::extTitleDel_Click(bool skipEntries)
     if (!ctx_.messageSink || !ctx_.messageSink->ask(confirmText()))
         return;
     const QString novelId = key.mid(kNovelKey.size());
-    if (novelId.contains(QLatin1Char('/')) || novelId.contains(QLatin1String("..")))
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    if (folder.isEmpty())
         return;
-    const QString folder = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId;
     const bool addSkip = skipEntries && ctx_.settings.bIsDeleteUrl == QLatin1String("1");
 
     QList<qint64> ids;

@@ -87,6 +87,19 @@ bool IsUnicodeFile(const QString& path)
     return head.size() == 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE;
 }
 
+namespace {
+// Names the temporary files of atomic writes, so those left by a killed program are found again and nothing else.
+const QString kTemporaryMark = QStringLiteral(".pvtmp-");
+} // namespace
+
+void RemoveStaleTemporaryFiles(const QString& folder)
+{
+    QDirIterator it(folder, {QStringLiteral(".*") + kTemporaryMark + QLatin1Char('*')},
+                    QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QFile::remove(it.next());
+}
+
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
 {
     // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
@@ -103,7 +116,7 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
     QFile temp;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+        temp.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + kTemporaryMark +
                          QString::number(QRandomGenerator::global()->generate64(), 36));
         if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && temp.error() != QFileDevice::OpenError)
             break;

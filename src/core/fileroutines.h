@@ -31,6 +31,9 @@ bool WriteHtmlPage(const QString& html, const QString& path, QString* error = nu
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+// Removes the temporary files WriteFileAtomically leaves when the program is killed mid-write, in the folder and
+// its subfolders. Only for the data folder, at start, while no other instance can be writing.
+void RemoveStaleTemporaryFiles(const QString& folder);
 
 bool FileExists(const QString& path);   // a file, not a folder
 bool FolderExists(const QString& path); // a folder

@@ -1,5 +1,6 @@
 #include "core/htmlcleanup.h"
 
+#include "core/activecontent.h"
 #include "core/platform/htmldocument.h"
 #include "core/platform/regex.h"
 #include "core/stringroutines.h"
@@ -221,7 +222,8 @@ QString GetOwnStyledContent(const QString& page)
         GetBetweenStrict(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
     if (body.isEmpty())
         return minusOne;
-    return ReformatChapterText(body);
+    // Pages stored by earlier versions kept a site's scripts in their body.
+    return ReformatChapterText(RemoveActiveContent(body));
 }
 
 } // namespace core

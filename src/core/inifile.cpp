@@ -26,20 +26,33 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// True when the bytes are a well-formed GBK text: ASCII, or a lead byte 81-FE with a trail byte 40-7E or 80-FE
+// that names a character.
+bool isGbkText(const QByteArray& bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const uchar lead = uchar(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= n)
+            return false;
+        const uchar trail = uchar(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+    }
+    return !charset::fromGbk(bytes).contains(QChar::ReplacementCharacter);
+}
+
+// The program writes GBK when every value fits and UTF-8 with a byte-order mark otherwise. A file without a mark is
+// GBK unless it is not GBK but is UTF-8 (edited by hand): short GBK values are often valid UTF-8 as well.
 QString decodeIni(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
     if (bytes.startsWith("\xFF\xFE"))
         return charset::fromUtf16Le(bytes);
-    bool ascii = true;
-    for (char c : bytes) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (!ascii) {
+    if (!isGbkText(bytes)) {
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString text = utf8.decode(bytes);
         if (!utf8.hasError())
@@ -59,8 +72,13 @@ bool IniFile::load(const QString& path)
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    loadText(decodeIni(file.readAll()));
+    loadBytes(file.readAll());
     return true;
+}
+
+void IniFile::loadBytes(const QByteArray& bytes)
+{
+    loadText(decodeIni(bytes));
 }
 
 void IniFile::loadText(const QString& text)

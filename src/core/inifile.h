@@ -19,6 +19,8 @@ public:
     // read.
     bool load(const QString& path);
     void loadText(const QString& text);
+    // The bytes of a file, decoded as load() decodes them.
+    void loadBytes(const QByteArray& bytes);
 
     QString value(const QString& section, const QString& key) const; // "" when missing
     bool contains(const QString& section, const QString& key) const;

@@ -225,6 +225,24 @@ qint64 InsertChapter(ProgramContext& ctx, const ChapterRecord& record)
     return st ? st.insertId : 0;
 }
 
+bool IsWellFormedNovelID(const QString& novelId)
+{
+    if (novelId.size() < 6 || novelId.size() > 18)
+        return false;
+    for (QChar c : novelId) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString NovelFolderPath(const ProgramContext& ctx, const QString& novelId)
+{
+    if (!IsWellFormedNovelID(novelId))
+        return QString();
+    return ctx.theDir + QStringLiteral("chm/") + novelId;
+}
+
 QString BookcasePath(const ProgramContext& ctx, const QString& novelId)
 {
     // The file the download writes; rows stored with another letter case still match (the column ignores case).

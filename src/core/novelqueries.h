@@ -22,6 +22,12 @@ QString GetNovelName(ProgramContext& ctx, const QString& novelId);     // "" whe
 QString GetTypeCode(ProgramContext& ctx, const QString& categoryName); // "" when none
 QString GetNeedDelUrl(ProgramContext& ctx, const QString& novelId);    // "" when none
 
+// Six or more digits, nothing else: the only form of NovelID that names a file or folder (a restored or damaged
+// database may hold anything).
+bool IsWellFormedNovelID(const QString& novelId);
+// <data>/chm/<id>; the empty text for an id that is not well formed, so no path leaves chm/.
+QString NovelFolderPath(const ProgramContext& ctx, const QString& novelId);
+
 // The next free novel id: the numeric maximum + 1, skipping ids whose chm/<id> folder or bookcase entry still
 // exists (a novel deleted without its files); at least six digits, zero-padded. Empty when the query failed.
 QString NewNovelID(ProgramContext& ctx);

@@ -151,9 +151,24 @@ QString SafeFileName(const QString& name)
     static const QString unsafe = QStringLiteral("\\/:*?\"<>|");
     QString out = name;
     for (QChar& c : out) {
-        if (unsafe.contains(c))
+        if (unsafe.contains(c) || c.unicode() < 0x20)
             c = QLatin1Char('_');
     }
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool pair = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate();
+        const char16_t u = out[i].unicode();
+        const int width = pair ? 4 : (u < 0x80 ? 1 : (u < 0x800 ? 2 : 3));
+        if (bytes + width > MaxFileNameBytes) {
+            out.truncate(i);
+            break;
+        }
+        bytes += width;
+        if (pair)
+            ++i;
+    }
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        return QStringLiteral("_");
     return out;
 }
 

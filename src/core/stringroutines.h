@@ -42,7 +42,10 @@ QString RegExpEscape(const QString& text);
 // True when the value holds none of \ / : * ? " < > | ' , &; otherwise tells the user (naming the field by its
 // caption) through the sink and returns false.
 bool CheckName(const QString& value, const QString& caption, MessageSink& sink);
-// The name with each of \ / : * ? " < > | replaced by "_".
+// The name with each of \ / : * ? " < > | and every control character replaced by "_", cut to at most
+// MaxFileNameBytes bytes of UTF-8 (whole characters), so a long title still leaves room for a number and an
+// extension within the file system's 255 bytes; "." and ".." become "_".
+constexpr qsizetype MaxFileNameBytes = 200;
 QString SafeFileName(const QString& name);
 
 // The form in which list texts, link addresses and titles are compared with stored chapters: NUL characters removed,

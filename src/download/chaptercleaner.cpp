@@ -1,5 +1,6 @@
 #include "download/chaptercleaner.h"
 
+#include "core/activecontent.h"
 #include "core/platform/regex.h"
 #include "core/stringroutines.h"
 
@@ -61,8 +62,9 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
     if (text.contains(QStringLiteral("<!--Pelvora样式-->"))) {
         const QString body = core::GetBetweenStrict(text, QStringLiteral("<!--BookContent Start-->"),
                                                     QStringLiteral("<!--BookContent End-->"));
+        // A site may carry the marker too: its body is still site text.
         if (!body.isEmpty())
-            return body;
+            return core::RemoveActiveContent(body);
     }
 
     // 2. Head, and the rest of the body tag left for the tag removal.
@@ -129,7 +131,8 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
     // 8. Navigation labels of novel sites.
     for (const char* label : {"[返回]", "【上一页】", "【 目录 】", "【下一页】"})
         text.remove(QString::fromUtf8(label));
-    return text;
+    // Picture tags kept whole may still carry event attributes or script addresses.
+    return core::RemoveActiveContent(text);
 }
 
 } // namespace download

@@ -1,5 +1,6 @@
 #include "download/chaptercontentstore.h"
 
+#include "core/activecontent.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -308,6 +309,8 @@ bool ChapterContentStore::StoreChapterContent(QString& html, QString& contentSta
     const QString setGood = ctx_.settings.bIsNovelSetGood;
     text =
         (setGood != QStringLiteral("0") && !setGood.isEmpty()) ? cleaner.HtmlToCleanText(text) : fixPageAddresses(text);
+    // A stored chapter never carries anything from the site that could run in the reading pane.
+    text = core::RemoveActiveContent(text);
     if (stopRequested())
         return false;
 

@@ -3,6 +3,7 @@
 #include "core/chinesescript.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/novelqueries.h"
 #include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
@@ -35,15 +36,12 @@ QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QSt
 
 bool ChapterPageWriter::isSafeNovelId(const QString& novelId)
 {
-    return !novelId.isEmpty() && novelId != QStringLiteral(".") && novelId != QStringLiteral("..") &&
-           !novelId.contains(QLatin1Char('/')) && !novelId.contains(QLatin1Char('\\')) && !novelId.contains(QChar(0));
+    return core::IsWellFormedNovelID(novelId);
 }
 
 QString ChapterPageWriter::novelFolder(const QString& novelId) const
 {
-    if (!isSafeNovelId(novelId))
-        return QString();
-    return ctx_.theDir + QStringLiteral("chm/") + novelId;
+    return core::NovelFolderPath(ctx_, novelId);
 }
 
 QString ChapterPageWriter::chapterFilePath(const QString& novelId, qint64 id) const

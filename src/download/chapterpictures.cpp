@@ -141,7 +141,8 @@ bool ChapterPictures::stopRequested()
 bool ChapterPictures::fetchOne(const QString& address, QString& localName)
 {
     state_.bIsGetFail = false;
-    const QByteArray bytes = http_.HttpGetBytes(update::HttpFetcher::CleanDownloadUrl(address));
+    const QByteArray bytes =
+        http_.HttpGetBytes(update::HttpFetcher::CleanDownloadUrl(address), update::SizeCap::Picture);
     if (bytes.isEmpty() || state_.bIsGetFail)
         return false; // the text keeps pointing at the missing file; the missing-picture command finds it
     if (ctx_.settings.bIsJudgePicExt == QStringLiteral("1")) {
@@ -259,7 +260,10 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
         // An error page is no picture: nothing is saved, so the missing-picture command finds the chapter later.
-        if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
+        if (update::HttpFetcher::exceededSizeCap(reply)) {
+            setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"") +
+                      update::HttpFetcher::sizeCapMessage(update::SizeCap::Picture));
+        } else if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
             setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"下载失败，下载下一图片中..."));
         } else {
             QString path = state_.PicQueue[i].FilePath;
@@ -294,7 +298,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
         const QString address = http_.GetRealDownUrl(state_.PicQueue[i].Url);
         if (!update::HttpFetcher::isWebAddress(address))
             continue; // never requested: ends by its time-out like a request that could not be sent
-        QNetworkReply* reply = update::HttpFetcher::startGet(nam_, QUrl(address), address);
+        QNetworkReply* reply = update::HttpFetcher::startGet(nam_, QUrl(address), address, update::SizeCap::Picture);
         requests[i].reply = reply;
         QObject::connect(reply, &QNetworkReply::finished, &loop, [&, i] { handleReply(i); });
     }

@@ -137,6 +137,7 @@ bool DownloadQueue::startSlot(Slot& slot, qsizetype entry)
     slot.entry = entry;
     slot.active = true;
     slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(QUrl(address), address));
+    update::HttpFetcher::capSize(slot.reply, update::SizeCap::Page);
     slot.timer.start();
     return true;
 }
@@ -285,7 +286,9 @@ void DownloadQueue::handleResponse(QNetworkReply* reply, qsizetype entry, qint64
     if (state_.ListHtml.isEmpty()) {
         if (!fetched)
             state_.bIsGetFail = true;
-        status(QStringLiteral("网络连接失败或内容为空"));
+        status(update::HttpFetcher::exceededSizeCap(reply)
+                   ? update::HttpFetcher::sizeCapMessage(update::SizeCap::Page) + QStringLiteral("：") + e.Title
+                   : QStringLiteral("网络连接失败或内容为空"));
         ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
         return;
     }

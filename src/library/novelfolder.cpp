@@ -10,20 +10,12 @@ namespace library {
 
 bool NovelFolder::isWellFormedId(const QString& novelId)
 {
-    if (novelId.size() < 6)
-        return false;
-    for (QChar c : novelId) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
+    return core::IsWellFormedNovelID(novelId);
 }
 
 QString NovelFolder::folder(const core::ProgramContext& ctx, const QString& novelId)
 {
-    if (!isWellFormedId(novelId))
-        return QString();
-    return ctx.theDir + QStringLiteral("chm/") + novelId;
+    return core::NovelFolderPath(ctx, novelId);
 }
 
 QString NovelFolder::bookcasePath(const core::ProgramContext& ctx, const QString& novelId)

@@ -1,7 +1,9 @@
 // The program: one window on the data folder, one instance per data folder.
+#include "core/fileroutines.h"
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
 #include "mainwindow/handoff.h"
 #include "mainwindow/instanceguard.h"
@@ -12,8 +14,11 @@
 #include "mainwindow/ui/qttranslations.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QNetworkProxyFactory>
+#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -37,8 +42,20 @@ int main(int argc, char** argv)
     mainwindow::InstanceGuard guard(folder);
     // A later start hands its addnew address to the running program (in the form of its hand-off field) and ends.
     const QString handed = mainwindow::Startup::addNewAddress(arguments);
-    if (guard.anotherIsRunning(handed.isNull() ? QString() : mainwindow::HandOff::textFor(handed)))
+    if (guard.anotherIsRunning(handed.isNull() ? QString() : mainwindow::HandOff::textFor(handed))) {
+        if (guard.handedOver()) {
+            std::fprintf(stderr, "Pelvora already runs on %s; this start was handed to it.\n",
+                         qPrintable(QDir::toNativeSeparators(folder)));
+        } else {
+            QMessageBox::information(nullptr, QStringLiteral("Pelvora"),
+                                     QStringLiteral("程序已在此数据文件夹上运行，但没有应答：\n") + folder);
+        }
         return 0;
+    }
+    if (guard.folder().isEmpty())
+        std::fprintf(stderr, "Pelvora: no private folder for the instance lock; a second start is not detected.\n");
+    else
+        core::RemoveStaleTemporaryFiles(folder); // this start alone writes to the data folder now
     guard.listen();
 
     core::ProgramContext ctx(folder);

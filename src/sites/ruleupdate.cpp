@@ -14,9 +14,13 @@ RuleUpdate::Outcome RuleUpdate::Fetch(QList<core::SiteSignRecord>& rules)
     state.bIsStop = false;
     const update::SiteHosts hosts;
     update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
-    const QByteArray bytes = fetcher.HttpGetBytes(SiteAddresses::ruleUpdateAddress(ctx_));
+    const QByteArray bytes = fetcher.HttpGetBytes(SiteAddresses::ruleUpdateAddress(ctx_), MaxBytes);
     if (state.bIsStop)
         return Outcome::Stopped;
+    if (!state.failReason.isEmpty()) {
+        state.bIsGetFail = false;
+        return Outcome::TooLarge;
+    }
     if (bytes.isEmpty() || state.bIsGetFail) {
         state.bIsGetFail = false;
         return Outcome::Failed;

@@ -23,6 +23,7 @@ public:
         Stopped,   // the window closed during the fetch: nothing more
         Malformed, // an answer that is no rule file: "在线信息下载完毕", then "文件为空或文件格式不对"
         Read,      // rules read: "在线信息下载完毕", then the merge
+        TooLarge,  // the answer passed MaxBytes and was cut off while it arrived
     };
     // The largest rule file accepted.
     static constexpr qsizetype MaxBytes = 2 * 1024 * 1024;

@@ -11,6 +11,7 @@
 #include "core/stringroutines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
 
@@ -276,6 +277,12 @@ void SiteSignList::writeRow(bool isAdd, int editRow, core::SiteSignRecord rule)
 bool SiteSignList::SaveListToSiteSigns(core::ProgramContext& ctx) const
 {
     const QString path = ctx.ProgramFolder + QStringLiteral("/sitesign.xml");
+    if (!unreadableFile.isEmpty() && QFileInfo::exists(unreadableFile) &&
+        (!ctx.messageSink ||
+         !ctx.messageSink->ask(QStringLiteral("正文标志文件“") + unreadableFile +
+                                   QStringLiteral("”无法读取，保存将用当前列表替换它，原文件的内容将丢失。是否继续?"),
+                               core::MessageIcon::Question)))
+        return false;
     if (rows.isEmpty()) {
         ctx.arrays.SiteSignsEmpty = true;
         core::DeleteFileIfExists(path);

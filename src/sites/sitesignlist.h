@@ -30,6 +30,9 @@ class SiteSignList
 {
 public:
     QList<SiteSignRow> rows;
+    // The rule file that could not be read when the list was loaded: it is replaced or deleted only once the user
+    // has confirmed it.
+    QString unreadableFile;
 
     // Rows "网站1", "网站2", … from the rule sets (none when `empty`).
     void load(const QList<core::SiteSignRecord>& signs, bool empty);
@@ -78,6 +81,7 @@ public:
     void writeRow(bool isAdd, int editRow, core::SiteSignRecord rule);
 
     // OK of the manager: the rows become the program-wide rule sets and sitesign.xml (deleted for an empty list).
+    // False, with nothing written, when the file could not be read and the user does not confirm replacing it.
     bool SaveListToSiteSigns(core::ProgramContext& ctx) const;
     // Copies the markers of the rule of each novel's site into the novel (only "http://" + host + "/" is looked up).
     static void ReapplyToNovels(core::ProgramContext& ctx);

@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QDir>
@@ -80,6 +81,30 @@ sqlite3* openReadOnly(const QString& path)
 }
 
 // True when the file is a readable SQLite database holding the program's tables.
+// Novel ids name the novels' folders: a backup with any other id (such as "../../x") would write outside them.
+bool holdsOnlyWellFormedNovelIds(sqlite3* db)
+{
+    for (const char* sql : {"SELECT DISTINCT NovelID FROM book_novel", "SELECT DISTINCT NovelID FROM book_novelcontent"}) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (!core::IsWellFormedNovelID(QString::fromUtf8(text ? text : ""))) {
+                sqlite3_finalize(stmt);
+                return false;
+            }
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
 bool isProgramDatabase(const QString& path)
 {
     sqlite3* db = openReadOnly(path);
@@ -94,6 +119,7 @@ bool isProgramDatabase(const QString& path)
              sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
         sqlite3_finalize(stmt);
     }
+    ok = ok && holdsOnlyWellFormedNovelIds(db);
     sqlite3_close(db);
     return ok;
 }
@@ -215,7 +241,8 @@ bool DatabaseMaintenance::RestoreFrom(const QString& text)
     bool ok = false;
     const QString part = reserveBeside(ctx_.DBPath);
     if (!part.isEmpty()) {
-        if (sqlite3* source = openReadOnly(path)) {
+        // The file is checked again here: it may have changed since it was chosen.
+        if (sqlite3* source = isProgramDatabase(path) ? openReadOnly(path) : nullptr) {
             ok = copyDatabase(source, part);
             sqlite3_close(source);
         }

@@ -104,7 +104,9 @@ bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)
     if (st.bIsStop)
         return false;
     st.ListHtml = (st.bIsGetFail || bytes.isEmpty()) ? QString() : s_.updater.DecodeHtml(bytes);
-    const QString folder = s_.ctx.ProgramFolder + QStringLiteral("/chm/") + st.CurNovel.NovelID;
+    const QString folder = core::NovelFolderPath(s_.ctx, st.CurNovel.NovelID);
+    if (folder.isEmpty())
+        return true;
     core::EnsureFolder(folder);
     core::WriteTextFile(st.ListHtml, folder + QStringLiteral("/css.css"));
     return true;

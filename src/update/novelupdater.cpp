@@ -94,6 +94,9 @@ bool NovelUpdater::LoadNovelRule(const QString& novelId)
 {
     core::NovelRecord& n = state_.CurNovel;
     n.NovelID = novelId;
+    // The id names the novel's folder: one that is not well formed (a damaged or foreign database) is never updated.
+    if (!core::IsWellFormedNovelID(novelId))
+        return false;
     core::Recordset rs;
     if (!core::OpenRecordset(rs, QStringLiteral("select * from book_novel where NovelID=?"), ctx_.DBConnection,
                              {novelId}) ||
@@ -229,7 +232,7 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
             if (!startsWithWebScheme(src))
                 src = n.BaseUrl + QLatin1Char('/') + src;
             state_.bIsGetFail = false;
-            const QByteArray bytes = fetcher_.HttpGetBytes(src);
+            const QByteArray bytes = fetcher_.HttpGetBytes(src, SizeCap::Picture);
             if (bytes.isEmpty() || state_.bIsGetFail) {
                 ListHtml.clear();
                 return;

@@ -15,6 +15,12 @@ namespace update {
 namespace {
 const QString kNovelKey = QStringLiteral("栏目");
 const QString kCategoryKey = QStringLiteral("组别");
+
+QString failedText(const QString& name, const QString& reason)
+{
+    return QStringLiteral("更新小说<<") + name +
+           (reason.isEmpty() ? QStringLiteral(">>失败，请查看网络连接") : QStringLiteral(">>失败：") + reason);
+}
 } // namespace
 
 UpdateRunner::UpdateRunner(RunServices& s, PowerOff& powerOff) : s_(s), powerOff_(powerOff) {}
@@ -34,9 +40,11 @@ bool UpdateRunner::refuseWhileBusy(const QString& text)
 
 void UpdateRunner::ensureNovelFolder(const QString& novelId)
 {
-    const QString chm = s_.ctx.ProgramFolder + QStringLiteral("/chm");
-    core::EnsureFolder(chm);
-    core::EnsureFolder(chm + QLatin1Char('/') + novelId);
+    const QString folder = core::NovelFolderPath(s_.ctx, novelId);
+    if (folder.isEmpty())
+        return;
+    core::EnsureFolder(s_.ctx.ProgramFolder + QStringLiteral("/chm"));
+    core::EnsureFolder(folder);
 }
 
 void UpdateRunner::writeListPage(const QString& novelId)
@@ -74,7 +82,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             status(QStringLiteral("停止更新"));
         } else if (bytes.isEmpty() || st.bIsGetFail) {
             st.bIsGetFail = true;
-            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>失败，请查看网络连接"));
+            status(failedText(name, st.failReason));
         } else {
             st.ListHtml = s_.updater.DecodeHtml(bytes);
             reachedEngine_ = true;
@@ -235,7 +243,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         }
         s_.view.SetChangeTreeViewText(id);
         if (st.bIsGetFail)
-            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>失败，请查看网络连接"));
+            status(failedText(name, st.failReason));
     }
 }
 

@@ -78,6 +78,36 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
     EXPECT_EQ(ctx->MessageText, ctx->theDir + QStringLiteral("chm/000003/1.htm"));
 }
 
+// A hostile chapter page: nothing of it that could run reaches the stored file, whether the text is cleaned, kept as
+// the site wrote it, or the page pretends to be one of the program's own.
+TEST_F(ChapterContentStoreTest, NothingThatCouldRunIsStored)
+{
+    const QString hostile = QStringLiteral("<div id=content>正文。<img src=\"pic/1.jpg\" onerror=\"fetch('file:///etc/"
+                                           "passwd')\"><a href=\"javascript:alert(1)\">链</a><script>alert(2)"
+                                           "</script><svg onload=alert(3)></svg></div>");
+    const QString ownMarker = QStringLiteral("<!--Pelvora样式--><div id=content><!--BookContent Start-->正文。"
+                                             "<script>alert(2)</script><img src=x onerror=alert(1)>"
+                                             "<!--BookContent End--></div>");
+    server.addBytes("/b/pic/1.jpg", kJpg, "image/jpeg");
+    struct Case
+    {
+        const char* setGood;
+        QString body;
+    } cases[] = {{"1", hostile}, {"0", hostile}, {"1", ownMarker}};
+    int n = 0;
+    for (const Case& c : cases) {
+        ctx->settings.bIsNovelSetGood = QString::fromLatin1(c.setGood);
+        const QString path = QStringLiteral("/b/h%1.htm").arg(++n);
+        server.addBytes(path.toUtf8(), gbkPage(c.body), "text/html; charset=GBK");
+        qint64 id = 0;
+        ASSERT_TRUE(fetchAndStore(path, QStringLiteral("第%1章").arg(n), id)) << n;
+        const QString page = core::charset::fromGbk(readBytes(chapterFile(id)));
+        EXPECT_TRUE(page.contains(QStringLiteral("正文。"))) << n;
+        for (const char* active : {"onerror", "onload", "javascript:", "<script", "alert"})
+            EXPECT_FALSE(page.contains(QLatin1String(active), Qt::CaseInsensitive)) << n << " " << active;
+    }
+}
+
 TEST_F(ChapterContentStoreTest, Big5NovelIsStoredTraditionalInUtf16)
 {
     ctx->settings.charset = QStringLiteral("big5");

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "core/sanitizerdefaults.h"
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -156,6 +156,32 @@ TEST_F(HttpFetcherTest, GzipAndConnectionCloseBodiesArrive)
     EXPECT_FALSE(state.bIsGetFail);
 }
 
+// The cap is checked while the answer arrives (announced or not), the fetch fails with a message, and an answer
+// within its cap arrives whole.
+TEST_F(HttpFetcherTest, AnswersOverTheirCapAreCutOffWhileTheyArrive)
+{
+    constexpr qint64 kCap = 1024 * 1024;
+    FixtureResponse announced;
+    announced.body = QByteArray(3 * kCap, 'x');
+    FixtureResponse streamed = announced;
+    streamed.closeConnection = true;
+    server.add("/announced.htm", announced);
+    server.add("/streamed.htm", streamed);
+    dir.write("local/big.htm", announced.body);
+    fetcher.setLocalFolder(dir.file("local"));
+    for (const QString& url : {server.url("/announced.htm"), server.url("/streamed.htm"), dir.file("local/big.htm")}) {
+        state.bIsGetFail = false;
+        EXPECT_TRUE(fetcher.HttpGetBytes(url, kCap).isEmpty()) << qPrintable(url);
+        EXPECT_TRUE(state.bIsGetFail) << qPrintable(url);
+        EXPECT_EQ(state.failReason, HttpFetcher::sizeCapMessage(kCap)) << qPrintable(url);
+    }
+    state.bIsGetFail = false;
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/streamed.htm"), 4 * kCap).size(), 3 * kCap);
+    EXPECT_FALSE(state.bIsGetFail);
+    EXPECT_TRUE(state.failReason.isEmpty());
+    EXPECT_EQ(HttpFetcher::sizeCapMessage(SizeCap::Page), QStringLiteral("网页内容超过 64 MB，已停止下载"));
+}
+
 TEST_F(HttpFetcherTest, ServerThatNeverAnswersEndsAtTheTimeOut)
 {
     FixtureResponse never;

@@ -428,6 +428,13 @@ TEST_F(NovelUpdaterTest, LoadNovelRuleDerivesAddressesAndTakesTheSitesVolumeMark
     EXPECT_FALSE(updater->LoadNovelRule("999999"));
     EXPECT_EQ(state.CurNovel.NovelID, QStringLiteral("999999"));
     EXPECT_EQ(state.CurNovel.BaseUrl, QStringLiteral("http://book.example.com/b/c"));
+
+    // A row whose id is a path (a restored foreign database) is never loaded for an update, so nothing is written
+    // for it outside the novels' folders.
+    for (const char* bad : {"../../../../x", "00002", "000021/..", "00002a"}) {
+        addNovel(bad, "http://book.example.com/b/c/index.html");
+        EXPECT_FALSE(updater->LoadNovelRule(QString::fromLatin1(bad))) << bad;
+    }
 }
 
 TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)

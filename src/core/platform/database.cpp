@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace core {
 
 namespace {
@@ -74,6 +76,16 @@ bool SqlStatus::isConnectionFault() const
     default:
         return false;
     }
+}
+
+QString SqlStatus::connectionFaultText() const
+{
+    const int primary = code & 0xff;
+    if (primary == SQLITE_FULL || systemErrno == ENOSPC || systemErrno == EDQUOT)
+        return kDbConnectionLost + QStringLiteral("（磁盘空间不足，数据库无法写入）");
+    if (primary == SQLITE_READONLY || systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM)
+        return kDbConnectionLost + QStringLiteral("（数据库文件或其文件夹不可写入）");
+    return kDbConnectionLost;
 }
 
 Database::~Database()
@@ -171,6 +183,7 @@ void Database::fail(SqlStatus& st, int rc) const
         st.code = rc;
     st.error = db_ && sqlite3_errcode(db_) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db_))
                                                         : QString::fromUtf8(sqlite3_errstr(rc));
+    st.systemErrno = db_ ? sqlite3_system_errno(db_) : 0;
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, SqlStatus& st)
@@ -244,6 +257,7 @@ SqlStatus Database::execScript(const QString& sql)
     if (rc != SQLITE_OK) {
         st.code = sqlite3_extended_errcode(db_);
         st.error = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
+        st.systemErrno = sqlite3_system_errno(db_);
         sqlite3_free(err);
         return st;
     }
@@ -256,7 +270,7 @@ void Database::report(const SqlStatus& status, MessageIcon lostIcon) const
     if (!sink_ || status.ok)
         return;
     if (status.isConnectionFault())
-        sink_->message(kDbConnectionLost, lostIcon);
+        sink_->message(status.connectionFaultText(), lostIcon);
     else
         sink_->message(status.error, MessageIcon::Exclamation);
 }

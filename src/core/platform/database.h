@@ -22,9 +22,12 @@ struct SqlStatus
     QString error;       // the engine's description when it failed
     qint64 insertId = 0; // rowid of the row an INSERT created
     int changes = 0;     // rows changed by an INSERT/UPDATE/DELETE
+    int systemErrno = 0; // the operating system's error behind an I/O failure, 0 when none
     explicit operator bool() const { return ok; }
     // True for the failures the user sees as a broken connection (I/O, lock, busy, corruption, not a database).
     bool isConnectionFault() const;
+    // The message of a connection fault, saying what failed where that is known (no space left, not writable).
+    QString connectionFaultText() const;
 };
 
 class Database

@@ -11,6 +11,7 @@ struct FetchState
     bool bIsStop = false;    // a stop has been requested; ends every wait at its next turn
     bool bIsGetFail = false; // the last fetch failed (error, time-out, status >= 400, refused address)
     QString CurCharset;      // charset named by the Content-Type of the last completed response
+    QString failReason;      // why the last fetch failed, when it is worth telling (an answer over its size cap)
 };
 
 } // namespace update

@@ -39,7 +39,29 @@ void guardRedirects(QNetworkReply* reply)
     });
 }
 
+const char* const kTooLargeProperty = "pelvoraTooLarge";
+
 } // namespace
+
+void HttpFetcher::capSize(QNetworkReply* reply, qint64 maxBytes)
+{
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
+        if ((received > maxBytes || total > maxBytes) && !reply->property(kTooLargeProperty).toBool()) {
+            reply->setProperty(kTooLargeProperty, true);
+            reply->abort();
+        }
+    });
+}
+
+bool HttpFetcher::exceededSizeCap(const QNetworkReply* reply)
+{
+    return reply && reply->property(kTooLargeProperty).toBool();
+}
+
+QString HttpFetcher::sizeCapMessage(qint64 maxBytes)
+{
+    return QStringLiteral("网页内容超过 %1 MB，已停止下载").arg(maxBytes / (1024 * 1024));
+}
 
 HttpFetcher::HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkAccessManager& nam,
                          const SiteHosts& hosts)
@@ -59,13 +81,15 @@ QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& refere
     return req;
 }
 
-QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer)
+QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer,
+                                     qint64 maxBytes)
 {
     // Sites still move pages from https to http; the guard lets those through too, and still only to the web.
     QNetworkRequest req = buildRequest(url, referer);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply* reply = nam.get(req);
     guardRedirects(reply);
+    capSize(reply, maxBytes);
     return reply;
 }
 
@@ -161,7 +185,7 @@ void HttpFetcher::setLocalFolder(const QString& folder)
     localFolder_ = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
-QByteArray HttpFetcher::readLocal(const QString& url)
+QByteArray HttpFetcher::readLocal(const QString& url, qint64 maxBytes)
 {
     const QString path = QDir::cleanPath(QFileInfo(localFilePath(url)).absoluteFilePath());
     const QString canonical = QFileInfo(path).canonicalFilePath();
@@ -173,9 +197,14 @@ QByteArray HttpFetcher::readLocal(const QString& url)
         state_.bIsGetFail = true;
         return QByteArray();
     }
+    if (f.size() > maxBytes) {
+        state_.bIsGetFail = true;
+        state_.failReason = sizeCapMessage(maxBytes);
+        return QByteArray();
+    }
     // The page names its own charset; a local file has no Content-Type.
     state_.CurCharset.clear();
-    return f.readAll();
+    return f.read(maxBytes);
 }
 
 bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) const
@@ -186,10 +215,11 @@ bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) c
     return includeFeed && !hosts_.FeedRedirectPattern.isEmpty() && url.contains(hosts_.FeedRedirectPattern);
 }
 
-QByteArray HttpFetcher::HttpGetBytes(const QString& url)
+QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
 {
+    state_.failReason.clear();
     if (isLocalPath(url))
-        return readLocal(url);
+        return readLocal(url, maxBytes);
 
     QString address = url;
     if (matchesRedirectPattern(url, false))
@@ -204,10 +234,13 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url)
         return QByteArray();
     }
 
-    QPointer<QNetworkReply> reply = startGet(nam_, target, address.trimmed());
+    QPointer<QNetworkReply> reply = startGet(nam_, target, address.trimmed(), maxBytes);
     const WaitEnd end = wait(reply, timeoutMilliseconds());
     QByteArray body;
-    if (end == WaitEnd::Finished) {
+    if (end == WaitEnd::Finished && exceededSizeCap(reply)) {
+        state_.bIsGetFail = true;
+        state_.failReason = sizeCapMessage(maxBytes);
+    } else if (end == WaitEnd::Finished) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
             state_.bIsGetFail = true;

@@ -20,6 +20,15 @@ class ProgramContext;
 
 namespace update {
 
+// The most an answer may hold, checked while it arrives: generous for real pages, so only a runaway or hostile
+// answer is cut off.
+struct SizeCap
+{
+    static constexpr qint64 Page = 64LL * 1024 * 1024;    // contents pages, chapters, search results
+    static constexpr qint64 Picture = 32LL * 1024 * 1024; // chapter pictures and covers
+    static constexpr qint64 RuleFile = 2LL * 1024 * 1024; // the online rule file
+};
+
 class HttpFetcher
 {
 public:
@@ -33,7 +42,8 @@ public:
     // Sets bIsGetFail on failure (never clears it) and CurCharset from the Content-Type. An address of a
     // redirecting site is first resolved with GetJumpUrl. A local path ("/..." or "file:") inside the local folder
     // is read from disk.
-    QByteArray HttpGetBytes(const QString& url);
+    // An answer over `maxBytes` is cut off while it arrives and fails with failReason set.
+    QByteArray HttpGetBytes(const QString& url, qint64 maxBytes = SizeCap::Page);
 
     // The target of a redirect (the Location of a 200, 301 or 302 answer, made absolute), or empty. Does not follow it.
     QString GetJumpUrl(const QString& url);
@@ -56,7 +66,14 @@ public:
     // https addresses and never from https to http.
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
     // Sends that request, also following redirects from https to http (still only to http and https addresses).
-    static QNetworkReply* startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer);
+    // The answer is capped at `maxBytes` (see capSize).
+    static QNetworkReply* startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer,
+                                   qint64 maxBytes = SizeCap::Page);
+    // Aborts the reply as soon as its announced or received size passes `maxBytes`; exceededSizeCap() then says so.
+    static void capSize(QNetworkReply* reply, qint64 maxBytes);
+    static bool exceededSizeCap(const QNetworkReply* reply);
+    // The message of an answer cut off at its cap.
+    static QString sizeCapMessage(qint64 maxBytes);
     // True for an http or https address.
     static bool isWebAddress(const QString& url);
     // True for a contents address that names a local file: an absolute path or a file: address.
@@ -74,7 +91,7 @@ private:
     enum class WaitEnd { Finished, Stopped, TimedOut };
     WaitEnd wait(QNetworkReply* reply, int timeoutMs);
     bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
-    QByteArray readLocal(const QString& url);
+    QByteArray readLocal(const QString& url, qint64 maxBytes);
 
     core::ProgramContext& ctx_;
     FetchState& state_;

@@ -1,5 +1,6 @@
 #include "core/platform/regex.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 
 #include <pcre2.h>
@@ -13,6 +14,9 @@ namespace {
 constexpr uint32_t kMatchLimit = 20'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 256 * 1024;
+// Time budget of one run over one text: the match limit bounds each attempt, but a run makes one attempt per match,
+// and a pattern that backtracks long before every match would otherwise hold the window for minutes.
+constexpr qint64 kRunBudgetMs = 1500;
 
 PCRE2_SPTR16 units(QStringView s)
 {
@@ -158,6 +162,8 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
     pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(d->code, nullptr);
     if (!md)
         return Status::LimitReached;
+    QElapsedTimer clock;
+    clock.start();
     const PCRE2_SIZE length = static_cast<PCRE2_SIZE>(subject.size());
     PCRE2_SIZE offset = 0;
     Status status = Status::Ok;
@@ -183,6 +189,10 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
         }
         if (!visit(m))
             break;
+        if (clock.elapsed() > kRunBudgetMs) {
+            status = Status::LimitReached;
+            break;
+        }
         PCRE2_SIZE next = ov[1];
         if (ov[1] == ov[0]) { // empty match: move on by one character (a surrogate pair is one)
             if (next >= length)

@@ -17,6 +17,8 @@ TreeEvents::TreeEvents(QTreeView* tree, QAbstractItemView* list, mainwindow::Boo
                        LibraryCommands& commands, QObject* parent)
     : QObject(parent), tree_(tree), list_(list), book_(book), commands_(commands)
 {
+    treeViewport_ = tree_->viewport();
+    listViewport_ = list_->viewport();
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
     tree_->viewport()->setAcceptDrops(true);
@@ -69,8 +71,10 @@ bool TreeEvents::eventFilter(QObject* watched, QEvent* event)
             bIsTreeFocus = false;
         return false;
     }
-    if (watched == list_->viewport()) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
+    if (watched == listViewport_) {
+        if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseMove)
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             pressPos_ = mouse->position().toPoint();
         else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) &&
@@ -78,7 +82,7 @@ bool TreeEvents::eventFilter(QObject* watched, QEvent* event)
             startDrag();
         return false;
     }
-    if (watched == tree_->viewport()) {
+    if (watched == treeViewport_) {
         switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {

@@ -48,6 +48,10 @@ private:
     mainwindow::BookWindow& book_;
     LibraryCommands& commands_;
     QPoint pressPos_;
+    // The viewports as they were when the filters went in: an event may arrive while a view is being destroyed,
+    // when asking it for its viewport is no longer allowed.
+    QObject* treeViewport_ = nullptr;
+    QObject* listViewport_ = nullptr;
 };
 
 } // namespace library

@@ -54,9 +54,10 @@ void frmBook::assemble(CommandSet& set)
     reading::ReadingJoin::Hooks hooks;
     hooks.setFullScreenLayout = [this](bool full) { SetFullScreenLayout(full); };
     hooks.isFullScreenLayout = [this] { return isFullScreenLayout(); };
-    hooks.makePage = [](QObject* parent, std::function<bool(const QUrl&)> navigate,
-                        std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
+    hooks.makePage = [this](QObject* parent, std::function<bool(const QUrl&)> navigate,
+                            std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
         auto* page = new PanePage(parent);
+        page->setDataFolder(ctx_.ProgramFolder);
         page->beforeNavigate = std::move(navigate);
         connect(page->keys(), &PaneKeys::pressed, page, std::move(keys));
         return page;

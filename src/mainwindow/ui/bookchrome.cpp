@@ -101,6 +101,8 @@ BookChrome::~BookChrome()
 void BookChrome::listen(InstanceGuard& guard)
 {
     connect(&guard, &InstanceGuard::handedOff, &handOff_, &HandOff::setText);
+    // A later start on the same data folder brings this window to the front, so the user sees it already runs.
+    connect(&guard, &InstanceGuard::anotherStarted, this, [this] { mnuViewTray_Click(); });
 }
 
 bool BookChrome::handToLibrary(const QString& address)

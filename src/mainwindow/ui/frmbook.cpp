@@ -401,6 +401,7 @@ void frmBook::buildPanes()
     Web1 = new QWebEngineView(picWeb);
     Web1->setObjectName(QStringLiteral("Web1"));
     page_ = new PanePage(Web1);
+    page_->setDataFolder(ctx_.ProgramFolder);
     Web1->setPage(page_);
     page_->beforeNavigate = [this](const QUrl& url) { return book_.Web1_BeforeNavigate2(url); };
     connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);

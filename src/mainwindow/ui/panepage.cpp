@@ -1,12 +1,40 @@
 #include "mainwindow/ui/panepage.h"
 
+#include "core/paths.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWebChannel>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 
 namespace mainwindow {
+
+namespace {
+
+const QString kPageScriptName = QStringLiteral("pelvora-page");
+
+// Loads of local files go only to the allowed folders; everything else passes.
+class LocalFileGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit LocalFileGuard(PanePage* page) : QWebEngineUrlRequestInterceptor(page), page_(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.isLocalFile() && info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+            !page_->mayLoadLocalFile(url.toLocalFile()))
+            info.block(true);
+    }
+
+private:
+    PanePage* page_;
+};
+
+} // namespace
 
 void PaneKeys::keyDown(int keyCode, int shift, bool pageHandlesKeys)
 {
@@ -42,9 +70,12 @@ int PanePage::qtKeyOf(int code)
 
 PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebChannel(this)), keys_(new PaneKeys(this))
 {
-    // Stored pages are shown without access from local content to remote addresses.
+    // Stored pages came from web sites: none of their scripts runs, and they reach no remote address. The program's
+    // own scripts run in the application world, which this setting leaves on.
+    settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    setUrlRequestInterceptor(new LocalFileGuard(this));
     channel_->registerObject(QStringLiteral("pane"), keys_);
     setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
 
@@ -77,11 +108,58 @@ PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebC
     scripts().insert(script);
 }
 
+void PanePage::setDataFolder(const QString& folder)
+{
+    dataFolder_ = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    allowedFolders_ = {dataFolder_};
+    const QString share = core::paths::shareFolder();
+    if (!share.isEmpty())
+        allowedFolders_ << QDir::cleanPath(QFileInfo(share).absoluteFilePath());
+}
+
+bool PanePage::mayLoadLocalFile(const QString& path) const
+{
+    // The real place counts: a link inside the data folder does not open the rest of the disk.
+    const QFileInfo info(path);
+    const QString target = QDir::cleanPath(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    for (const QString& folder : allowedFolders_) {
+        const QString root = QFileInfo(folder).canonicalFilePath().isEmpty() ? folder
+                                                                              : QFileInfo(folder).canonicalFilePath();
+        if (target.startsWith(root + QLatin1Char('/')))
+            return true;
+    }
+    return false;
+}
+
+void PanePage::refreshPageScript(const QUrl& url)
+{
+    // The page script of stored pages (chm/head.js, which the reading style rewrites), read for each page so a new
+    // version applies at once; it runs only on pages of the data folder.
+    const QList<QWebEngineScript> old = scripts().find(kPageScriptName);
+    for (const QWebEngineScript& s : old)
+        scripts().remove(s);
+    if (dataFolder_.isEmpty() || !url.isLocalFile() || !mayLoadLocalFile(url.toLocalFile()))
+        return;
+    QFile file(dataFolder_ + QStringLiteral("/chm/head.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QWebEngineScript script;
+    script.setName(kPageScriptName);
+    script.setSourceCode(QString::fromUtf8(file.read(1024 * 1024)));
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    scripts().insert(script);
+}
+
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (isMainFrame && beforeNavigate && type != NavigationTypeReload && beforeNavigate(url))
         return false;
-    return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    if (accepted && isMainFrame)
+        refreshPageScript(url);
+    return accepted;
 }
 
 } // namespace mainwindow

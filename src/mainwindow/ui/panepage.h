@@ -1,8 +1,12 @@
 // The browser pane's page: hands link navigations to the window before they happen and reports the keys pressed
-// in the shown document through a script injected into every page and a web channel.
+// in the shown document through a script injected into every page and a web channel. No script of a shown page runs
+// (stored chapters came from web sites): the program's own page script runs in the program's script world, and
+// local files are read only inside the data folder and the shipped files.
 #pragma once
 
 #include <QWebEnginePage>
+
+#include <QStringList>
 
 #include <functional>
 
@@ -39,13 +43,23 @@ public:
     // A DOM key code as a Qt key code (letters, digits, Enter, arrows, function keys).
     static int qtKeyOf(int domKeyCode);
 
+    // The data folder: its page script (chm/head.js) runs on its pages, and with the shipped files it is the only
+    // place local files are loaded from. Without one, no local file outside the page's own is loaded.
+    void setDataFolder(const QString& folder);
+    // True when a local file may be loaded by a shown page.
+    bool mayLoadLocalFile(const QString& path) const;
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
+    void refreshPageScript(const QUrl& url);
+
     QWebChannel* channel_;
     PaneKeys* keys_;
+    QStringList allowedFolders_;
+    QString dataFolder_;
 };
 
 } // namespace mainwindow

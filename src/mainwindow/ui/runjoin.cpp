@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace mainwindow {
@@ -277,7 +278,8 @@ void RunJoin::flushCells()
     window_.Web1->page()->runJavaScript(
         QStringLiteral("(function(d){for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);"
                        "if(e)e.innerHTML=d[i+1];}})(%1);")
-            .arg(data));
+            .arg(data),
+        QWebEngineScript::ApplicationWorld);
 }
 
 void RunJoin::yieldEvents()

@@ -129,7 +129,12 @@ frmSiteSign::frmSiteSign(core::ProgramContext& ctx, QNetworkAccessManager& nam, 
     };
 
     QString path;
-    core::LoadSiteSigns(ctx_.arrays, ctx_.ProgramFolder, path);
+    if (!core::LoadSiteSigns(ctx_.arrays, ctx_.ProgramFolder, path) && QFileInfo(path).size() > 0) {
+        // A damaged or oversized file shows as an empty list; it must not be lost by a plain OK.
+        list.unreadableFile = path;
+        ctx_.message(QStringLiteral("正文标志文件“") + path +
+                     QStringLiteral("”无法读取（文件已损坏或过大），其中的正文标志未列出。文件保持不变。"));
+    }
     list.load(ctx_.arrays.SiteSigns, ctx_.arrays.SiteSignsEmpty);
     fillList();
     const int chosen = list.preselect(addNovelAddress);
@@ -312,6 +317,10 @@ void frmSiteSign::cmdRefresh_Click()
         return;
     case RuleUpdate::Outcome::Failed:
         ctx_.message(QStringLiteral("更新失败，请查看网络连接"), core::MessageIcon::Exclamation);
+        return;
+    case RuleUpdate::Outcome::TooLarge:
+        ctx_.message(QStringLiteral("更新失败：在线正文标志文件超过 %1 MB，未读取").arg(RuleUpdate::MaxBytes / (1024 * 1024)),
+                     core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::Malformed:
         ctx_.message(QStringLiteral("在线信息下载完毕"), core::MessageIcon::Information);

@@ -88,6 +88,34 @@ TEST_F(StorageTest, AFailedStatementShowsTheEnginesDescriptionAndReportsFailure)
     EXPECT_EQ(sink.messages.size(), 2);
 }
 
+// A full disk and a database that cannot be written are told apart from a broken connection: the message says what
+// failed.
+TEST_F(StorageTest, AFullDiskAndAReadOnlyDatabaseSayWhatFailed)
+{
+    struct Case
+    {
+        const char* setup;
+        QString told;
+    } cases[] = {
+        // The page limit makes the engine answer as a full disk does.
+        {"PRAGMA max_page_count = 1", QStringLiteral("磁盘空间不足")},
+        {"PRAGMA query_only = 1", QStringLiteral("不可写入")},
+    };
+    for (const Case& c : cases) {
+        sink.messages.clear();
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA max_page_count = 1000000")));
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA query_only = 0")));
+        ASSERT_TRUE(ctx->DBConnection.exec(QString::fromLatin1(c.setup)));
+        const SqlStatus st = ExecuteSQL(ctx->DBConnection, QStringLiteral("INSERT INTO dic_noveltype VALUES (?, ?)"),
+                                        {QStringLiteral("99"), QString(100000, QLatin1Char('x'))});
+        EXPECT_FALSE(st.ok) << c.setup;
+        ASSERT_EQ(sink.messages.size(), 1) << c.setup;
+        EXPECT_TRUE(sink.messages[0].startsWith(kDbConnectionLost)) << qPrintable(sink.messages[0]);
+        EXPECT_TRUE(sink.messages[0].contains(c.told)) << qPrintable(sink.messages[0]);
+    }
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA query_only = 0")));
+}
+
 TEST_F(StorageTest, ALockedOrDamagedDatabaseShowsTheConnectionMessage)
 {
     // Another connection holds the write lock; the engine gives up after its busy time-out.

@@ -8,6 +8,11 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace core;
 using testsupport::TempDataDir;
 
@@ -111,6 +116,36 @@ TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
     EXPECT_FALSE(error.isEmpty());
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QStringLiteral("1.htm")});
+}
+
+// A write killed between creating its temporary file and renaming it leaves the file behind; the next start removes
+// it, and only it.
+TEST(TextFiles, StaleTemporaryFilesOfKilledWritesAreRemoved)
+{
+    TempDataDir dir;
+    const QString page = dir.file(QStringLiteral("chm/000001/1.htm"));
+    ASSERT_TRUE(WriteFileAtomically("page", page));
+    // A child process killed by the file-size limit in the middle of its write leaves what a kill -9 leaves.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const rlimit limit{1, 1};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        WriteFileAtomically("more than one byte", page);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(QDir(dir.file(QStringLiteral("chm/000001"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    dir.write(QStringLiteral(".keep.htm"), "a file of the user's");
+    dir.write(QStringLiteral("temp/.pane.htm.pvtmp-stale"), "");
+    RemoveStaleTemporaryFiles(dir.path());
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("chm/000001"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("1.htm")});
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("temp/.pane.htm.pvtmp-stale"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral(".keep.htm"))));
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000001/1.htm")), QByteArray("page"));
 }
 
 TEST(FileSystem, FoldersMovesAndDeletes)

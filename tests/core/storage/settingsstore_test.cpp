@@ -108,6 +108,38 @@ TEST_F(SettingsStore, GbkValuesRoundTripAndAPathGbkCannotHoldSwitchesTheFileToUt
     EXPECT_EQ(GetIniString(again, QStringLiteral("main"), QStringLiteral("othereditor")).size(), 600);
 }
 
+// A file without a byte-order mark is GBK, also when its bytes happen to be valid UTF-8; UTF-8 is taken only from a
+// mark or from a file that is not GBK. Whatever was read is written back unchanged.
+TEST(IniEncoding, ShortGbkValuesAndUtf8FilesReadBackAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString value;
+    } cases[] = {
+        {"GBK that is also UTF-8", charset::toGbk(QStringLiteral("[Main]\r\nFontName=小说\r\n")), "小说"},
+        {"GBK, one character", charset::toGbk(QStringLiteral("[Main]\r\nFontName=说\r\n")), "说"},
+        {"GBK, longer", charset::toGbk(QStringLiteral("[Main]\r\nFontName=宋体小说阅读\r\n")), "宋体小说阅读"},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + QStringLiteral("[Main]\r\nFontName=小说𝄞\r\n").toUtf8(), "小说𝄞"},
+        {"UTF-8 without a mark", QStringLiteral("[Main]\r\nFontName=说\r\n").toUtf8(), "说"},
+        {"UTF-8 without a mark, not GBK", QStringLiteral("[Main]\r\nFontName=Müsik 小说。\r\n").toUtf8(),
+         "Müsik 小说。"},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDataDir dir;
+        const QString path = dir.path() + QStringLiteral("/book.ini");
+        dir.write(QStringLiteral("book.ini"), c.bytes);
+        IniFile ini;
+        ASSERT_TRUE(ini.load(path)) << c.name;
+        EXPECT_EQ(ini.value(QStringLiteral("Main"), QStringLiteral("FontName")), c.value) << c.name;
+        ASSERT_TRUE(ini.save(path)) << c.name;
+        IniFile again;
+        ASSERT_TRUE(again.load(path)) << c.name;
+        EXPECT_EQ(again.value(QStringLiteral("Main"), QStringLiteral("FontName")), c.value) << c.name;
+    }
+}
+
 TEST_F(SettingsStore, GarbageLinesAreSkippedAndGoodKeysLoad)
 {
     QByteArray bytes("\x01\x02garbage without equals\r\n[Main]\r\n=novalue\r\n\xff\xfe\x00junk\r\n", 53);

@@ -1,4 +1,5 @@
 #include "core/platform/regex.h"
+#include "core/stringroutines.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,20 @@ TEST(Regex, RunawayPatternEndsAsNoMatch)
     EXPECT_EQ(status, Regex::Status::LimitReached);
     EXPECT_EQ(re.replace(text, QStringLiteral("x"), &status), text);
     EXPECT_EQ(status, Regex::Status::LimitReached);
+}
+
+// Each attempt is bounded by the match limit; a run is bounded as a whole too. This pattern backtracks about eight
+// million steps before each of its 400 matches: without a bound for the run it takes the better part of a minute.
+TEST(Regex, AWholeRunEndsInBoundedTimeAndSaysItGaveUp)
+{
+    const QString text = (QString(22, QLatin1Char('a')) + QLatin1Char('b')).repeated(400);
+    const Regex re(QStringLiteral("(a+)+c|b"));
+    Regex::Status status = Regex::Status::Ok;
+    EXPECT_EQ(re.replace(text, QString(), &status), text);
+    EXPECT_EQ(status, Regex::Status::LimitReached);
+    bool ok = true;
+    core::RegExpRemove(QStringLiteral("(a+)+c|b"), text, &ok);
+    EXPECT_FALSE(ok);
 }
 
 TEST(Regex, LazyAnyAcrossLargeText)

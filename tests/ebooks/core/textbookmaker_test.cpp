@@ -86,12 +86,18 @@ TEST_F(TextBookTest, DocumentAndTextOnly)
 TEST_F(TextBookTest, PerChapterFilesNumberedAndSafeWithoutBookcaseRow)
 {
     QList<QPair<QString, QVariant>> list;
+    // A title of 200 characters (600 bytes of UTF-8) is longer than a file name may be: it is shortened.
+    const QString longTitle = QString(200, QChar(0x7AE0));
     for (int i = 1; i <= 1000; ++i)
-        list.append({i == 5 ? QString("第五章?:/") : "章" + QString::number(i), QVariant()});
+        list.append({i == 5 ? QString("第五章?:/") : i == 7 ? longTitle : "章" + QString::number(i), QVariant()});
     chapters(list);
     const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::Chapters, "", home.file("pick"));
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.files, 1000);
+    const QStringList seventh = QDir(home.file("pick")).entryList({"007_*.txt"});
+    ASSERT_EQ(seventh.size(), 1);
+    EXPECT_TRUE(longTitle.startsWith(seventh[0].mid(4).chopped(4)));
+    EXPECT_LE(seventh[0].toUtf8().size(), 255);
     EXPECT_TRUE(QFile::exists(home.file("pick/005_第五章___.txt")));
     EXPECT_TRUE(QFile::exists(home.file("pick/042_章42.txt")));
     EXPECT_TRUE(QFile::exists(home.file("pick/1000_章1000.txt")));

@@ -3,6 +3,7 @@
 #include "core/settingsstore.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
+#include "support/tempdatadir.h"
 
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using mainwindow::frmBook;
@@ -110,7 +112,8 @@ TEST_F(Window, ALinkInTheContentsPageOpensTheChapterAndMarksItRead)
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.fileName() == QLatin1String("List.htm"); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 10000));
-    form->Web1->page()->runJavaScript("document.getElementById('c2').click();");
+    // The page's own scripts do not run in the pane: the test acts in the program's script world.
+    form->Web1->page()->runJavaScript("document.getElementById('c2').click();", QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.query() == QLatin1String("op=read"); }));
     EXPECT_EQ(form->Web1->url().fileName(), QString::number(ids[1]) + ".htm");
     EXPECT_EQ(readFlag(ids[1]), QStringLiteral("1"));
@@ -121,9 +124,52 @@ TEST_F(Window, ALinkInTheContentsPageOpensTheChapterAndMarksItRead)
     listening.clear();
     ASSERT_TRUE(listening.wait(10000)); // the chapter page's key script is connected
     form->Web1->page()->runJavaScript(
-        "document.dispatchEvent(new KeyboardEvent('keydown', {keyCode: 39, bubbles: true}));");
+        "document.dispatchEvent(new KeyboardEvent('keydown', {keyCode: 39, bubbles: true}));",
+        QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(waitForUrl([&](const QUrl& u) { return u.fileName() == QString::number(ids[2]) + ".htm"; }));
     EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));
+}
+
+// A chapter page with a site's scripts in it (one stored before they were removed on storing): in the pane none of
+// them runs, the program's own page script does, and the page loads local files only from the data folder.
+TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
+{
+    addLibrary();
+    testsupport::TempDataDir outside;
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    outside.write("secret.png", png);
+    dir.write("chm/000001/inside.png", png);
+    dir.write("chm/head.js", "function pvToggleScroll() {} document.ondblclick = pvToggleScroll;");
+    const QString page = QStringLiteral(
+        "<html><head><title>章</title><script src=\"../head.js\"></script></head><body>"
+        "<script>document.title='site';</script>"
+        "<img id=a src=\"none.png\" onerror=\"document.title='event'\">"
+        "<img id=in src=\"inside.png\"><img id=out src=\"%1\">"
+        "<a id=j href=\"javascript:document.title='link'\">j</a></body></html>")
+                             .arg(QUrl::fromLocalFile(outside.file("secret.png")).toString());
+    dir.write("chm/000001/hostile.htm", page.toUtf8());
+    open();
+    form->Web1->load(QUrl::fromLocalFile(dir.file("chm/000001/hostile.htm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 15000));
+    QVariant seen;
+    const auto evaluate = [&](const QString& script) {
+        seen = QVariant();
+        bool done = false;
+        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            seen = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        return seen;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 5000));
+    evaluate("document.getElementById('j').click()");
+    QTest::qWait(300);
+    EXPECT_EQ(evaluate("document.title").toString(), QStringLiteral("章"));
+    EXPECT_EQ(evaluate("document.getElementById('out').naturalWidth").toInt(), 0);
+    EXPECT_EQ(evaluate("typeof pvToggleScroll").toString(), QStringLiteral("function"));
 }
 
 TEST_F(Window, ClosingDuringADownloadWaitsAndThenClosesByItself)

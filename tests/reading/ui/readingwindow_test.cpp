@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using mainwindow::frmBook;
@@ -70,7 +71,7 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         "var t = document.getElementById('x') || document.body.querySelector('div').firstChild.nextSibling;"
         "var r = document.createRange(); r.setStart(t, 2); r.setEnd(t, 4);"
         "window.getSelection().removeAllRanges(); window.getSelection().addRange(r); true",
-        [&](const QVariant&) { selected = true; });
+        QWebEngineScript::ApplicationWorld, [&](const QVariant&) { selected = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 5000));
     form->command("mnuBookmark")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 5000));

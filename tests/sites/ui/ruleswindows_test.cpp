@@ -125,6 +125,33 @@ TEST_F(RuleWindowsTest, ManagerImportComparesAndOkSavesAndReapplies)
     EXPECT_TRUE(core::charset::fromGbk(home.read("sitesign.xml")).contains("<name>七</name>"));
 }
 
+// A rule file that cannot be read is reported when the manager opens, and OK replaces or deletes it only once the
+// user has confirmed.
+TEST_F(RuleWindowsTest, AnUnreadableRuleFileIsReportedAndKeptUnlessTheUserConfirms)
+{
+    const QByteArray bare = "<?xml version=\"1.0\"?><MESSAGE><SiteSign><name>a & b</name></SiteSign></MESSAGE>";
+    const QByteArray oversized = QByteArray("<MESSAGE>") + QByteArray(17 * 1024 * 1024, ' ') + "</MESSAGE>";
+    for (const QByteArray& bytes : {bare, oversized}) {
+        home.write("sitesign.xml", bytes);
+        sink.messages.clear();
+        sink.questions.clear();
+        frmSiteSign w(ctx, nam, QString());
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_TRUE(sink.messages[0].contains("无法读取")) << sink.messages[0].toStdString();
+        EXPECT_EQ(w.ListView1->topLevelItemCount(), 0);
+
+        sink.answer = false;
+        w.cmdOK_Click();
+        ASSERT_EQ(sink.questions.size(), 1);
+        EXPECT_TRUE(sink.questions[0].contains("无法读取"));
+        EXPECT_EQ(home.read("sitesign.xml"), bytes);
+
+        sink.answer = true;
+        w.cmdOK_Click();
+        EXPECT_FALSE(QFile::exists(home.file("sitesign.xml"))); // confirmed: an empty list deletes the file
+    }
+}
+
 TEST_F(RuleWindowsTest, EditorCopiesChecksAndWritesTheRow)
 {
     frmSiteSign w(ctx, nam, QString());
@@ -185,6 +212,17 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     server.addStatus("/book/down/sitesign.xml", 503);
     w.cmdRefresh->click();
     EXPECT_EQ(sink.messages.last(), "更新失败，请查看网络连接");
+
+    // An answer over the cap fails with its own message, whether its size is announced or only seen as it arrives.
+    for (bool announced : {true, false}) {
+        testsupport::FixtureResponse huge;
+        huge.body = QByteArray(3 * 1024 * 1024, ' ');
+        huge.closeConnection = !announced;
+        server.add("/book/down/sitesign.xml", huge);
+        w.cmdRefresh->click();
+        EXPECT_EQ(sink.messages.last(), "更新失败：在线正文标志文件超过 2 MB，未读取") << announced;
+        EXPECT_EQ(w.ListView1->topLevelItemCount(), 7);
+    }
 }
 
 TEST_F(RuleWindowsTest, ClosingDuringTheOnlineUpdateEndsItQuietly)

@@ -169,3 +169,38 @@ TEST_F(Maintenance, RestoreRefusesForeignDatabasesAndKeepsTheLiveOne)
     ASSERT_TRUE(ctx->DBConnection.isOpen());
     EXPECT_EQ(categories(), QStringList{QStringLiteral("武侠")});
 }
+
+// A backup whose novel ids are not the program's six digits (a path such as "../../../../x") is refused before
+// anything is replaced, whichever table holds the id.
+TEST_F(Maintenance, RestoreRefusesNovelIdsThatAreNoIds)
+{
+    addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
+    DatabaseMaintenance m(*ctx);
+    const QString good = home.file(QStringLiteral("good.mis"));
+    ASSERT_TRUE(m.BackUp(good));
+    struct Case
+    {
+        const char* sql;
+    } cases[] = {
+        {"INSERT INTO book_novel(NovelID, NovelName) VALUES ('../../../../x', 'n')"},
+        {"INSERT INTO book_novel(NovelID, NovelName) VALUES ('00001/', 'n')"},
+        {"INSERT INTO book_novelcontent(NovelID, Title) VALUES ('..', 't')"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString hostile = home.file(QStringLiteral("hostile%1.mis").arg(++n));
+        ASSERT_TRUE(QFile::copy(good, hostile));
+        {
+            core::Database db;
+            ASSERT_TRUE(db.open(hostile));
+            ASSERT_TRUE(db.exec(QString::fromLatin1(c.sql))) << c.sql;
+        }
+        EXPECT_FALSE(m.CheckBackupPath(2, hostile, nullptr)) << c.sql;
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("此备份文件格式不对，请重新选择"));
+        EXPECT_FALSE(m.RestoreFrom(hostile)) << c.sql;
+        EXPECT_FALSE(ctx->bIsDBRestored);
+        ASSERT_TRUE(ctx->DBConnection.isOpen());
+        EXPECT_EQ(categories(), QStringList{QStringLiteral("武侠")});
+    }
+    EXPECT_TRUE(m.CheckBackupPath(2, good, nullptr));
+}

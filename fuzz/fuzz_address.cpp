@@ -1,0 +1,32 @@
+// Addresses: splitting, encoding and decoding web addresses, the site part of an address, and the local-path and
+// download-address forms the fetcher accepts.
+#include "core/novelqueries.h"
+#include "core/sitesigns.h"
+#include "core/webroutines.h"
+#include "fuzzinput.h"
+#include "update/httpfetcher.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 16 * 1024)
+        return 0;
+    const QString address = fuzz::text(data, size);
+    QString root;
+    QString folder;
+    core::SplitPageUrl(address, root, folder);
+    core::UrlDecode(address);
+    core::UrlEncodeAnsi(address);
+    core::UrlEncodeDbcs(address);
+    core::UrlEncodeUtf8(address);
+    core::UrlDecodeHex(address.left(6));
+    core::HtmlDecode(address);
+    core::HtmlEncode(address);
+    core::siteAddressCore(address);
+    core::NovelBaseUrl(address);
+    core::NovelSiteRoot(address);
+    update::HttpFetcher::CleanDownloadUrl(address);
+    update::HttpFetcher::charsetOfContentType(address);
+    if (update::HttpFetcher::isLocalPath(address))
+        update::HttpFetcher::localFilePath(address);
+    return 0;
+}

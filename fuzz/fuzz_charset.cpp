@@ -1,0 +1,22 @@
+// Charsets: bytes decoded in each charset a page may name, and text encoded back; a bad sequence never aborts.
+#include "core/platform/charset.h"
+#include "core/webroutines.h"
+#include "fuzzinput.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 256 * 1024)
+        return 0;
+    const QByteArray raw = fuzz::bytes(data, size);
+    for (const char* label : {"gb2312", "gbk", "big5", "utf-8", "utf-16", "iso-8859-1", "x-unknown"}) {
+        const QString text = core::charset::decode(raw, QString::fromLatin1(label));
+        core::charset::encode(text, QString::fromLatin1(label), core::charset::Unencodable::NumericEntity);
+    }
+    const QString text = core::charset::fromGbk(raw);
+    core::charset::toGbk(text);
+    core::charset::fromUtf16Le(raw);
+    core::charset::toUtf16LeWithBom(fuzz::text(data, size));
+    QString charset = QStringLiteral("gb2312");
+    core::BytesToText(raw, charset);
+    return 0;
+}
