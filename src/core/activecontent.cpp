@@ -35,10 +35,10 @@ bool dropsBlock(const QString& name)
                          "frameset", "plaintext"});
 }
 
-// Elements dropped alone: they load, embed or redirect.
+// Elements dropped alone: they embed, redirect or move every address of the page.
 bool dropsTag(const QString& name)
 {
-    return nameIn(name, {"embed", "frame", "base", "meta", "link"});
+    return nameIn(name, {"embed", "frame", "base", "meta"});
 }
 
 // Elements whose content is plain text up to their end tag.

@@ -1,6 +1,6 @@
 // Removes what could run from HTML that came from a web site, before it is stored or shown: script blocks and the
 // other elements that hold or load active content, event attributes (onerror, onload, …), attributes whose value is
-// a script address (javascript:, vbscript:) and refresh/base tags. Everything else stays as written.
+// a script address (javascript:, vbscript:) and meta/base tags. Style sheets and everything else stay as written.
 #pragma once
 
 #include <QString>

@@ -214,16 +214,9 @@ void ChapterContentStore::collectSubLinks(const QString& html, const QString& ur
 
 QString ChapterContentStore::fixPageAddresses(const QString& text) const
 {
+    // The site's scripts are not kept (nothing of a site runs in the reading pane), so only the style sheet's address
+    // needs fixing. The site's style sheet is kept as css.css in the novel folder.
     QString page = text;
-    const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script src=[\\s\\S]+?>")).split(kSep);
-    for (const QString& script : scripts) {
-        QString address = core::GetBetweenStrict(script, QStringLiteral("\""), QStringLiteral("\""));
-        if (address.isEmpty())
-            address = core::GetBetweenStrict(script, QStringLiteral("'"), QStringLiteral("'"));
-        if (address.startsWith(QLatin1Char('/')))
-            page.replace(address, state_.CurNovel.SiteRoot + address.mid(1));
-    }
-    // The site's style sheet is kept as css.css in the novel folder.
     const QString css = core::GetBetweenStrict(page, QStringLiteral("href="), QStringLiteral(".css"));
     if (!css.isEmpty())
         page.replace(withoutQuotes(css) + QStringLiteral(".css"), QStringLiteral("css.css"));

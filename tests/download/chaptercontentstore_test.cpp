@@ -396,7 +396,8 @@ TEST_F(ChapterContentStoreTest, ScriptLoadedTextIsFetched)
     EXPECT_EQ(failed, 0);
 }
 
-TEST_F(ChapterContentStoreTest, UncleanedPageGetsLocalStyleSheetAndAbsoluteScripts)
+// The page is kept as the site wrote it, with its style sheet made local; its scripts go, as from every stored page.
+TEST_F(ChapterContentStoreTest, UncleanedPageGetsLocalStyleSheetAndLosesItsScripts)
 {
     ctx->settings.bIsNovelSetGood = QStringLiteral("0");
     state.CurNovel.SiteRoot = QStringLiteral("http://h/");
@@ -404,8 +405,7 @@ TEST_F(ChapterContentStoreTest, UncleanedPageGetsLocalStyleSheetAndAbsoluteScrip
     ASSERT_TRUE(storePage(QStringLiteral("<html><link href=\"/s/site.css\" rel=stylesheet>"
                                          "<script src=\"/j/a.js\"></script>正文</html>"),
                           QStringLiteral("http://h/b/c.htm"), QStringLiteral("t"), id));
-    EXPECT_EQ(readGbk(chapterFile(id)), QStringLiteral("<html><link href=\"css.css\" rel=stylesheet>"
-                                                       "<script src=\"http://h/j/a.js\"></script>正文</html>"));
+    EXPECT_EQ(readGbk(chapterFile(id)), QStringLiteral("<html><link href=\"css.css\" rel=stylesheet>正文</html>"));
 }
 
 TEST_F(ChapterContentStoreTest, SubPagesAreCollectedOnlyAtLinkDepthTwo)

@@ -1,9 +1,10 @@
 #include "core/platform/regex.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <pcre2.h>
+
+#include <ctime>
 
 namespace core {
 
@@ -15,8 +16,16 @@ constexpr uint32_t kMatchLimit = 20'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 256 * 1024;
 // Time budget of one run over one text: the match limit bounds each attempt, but a run makes one attempt per match,
-// and a pattern that backtracks long before every match would otherwise hold the window for minutes.
+// and a pattern that backtracks long before every match would otherwise hold the window for minutes. Counted in the
+// thread's processor time, so a busy machine does not cut ordinary runs short.
 constexpr qint64 kRunBudgetMs = 1500;
+
+qint64 threadCpuMs()
+{
+    timespec ts = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 PCRE2_SPTR16 units(QStringView s)
 {
@@ -162,8 +171,7 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
     pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(d->code, nullptr);
     if (!md)
         return Status::LimitReached;
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 started = threadCpuMs();
     const PCRE2_SIZE length = static_cast<PCRE2_SIZE>(subject.size());
     PCRE2_SIZE offset = 0;
     Status status = Status::Ok;
@@ -189,7 +197,8 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
         }
         if (!visit(m))
             break;
-        if (clock.elapsed() > kRunBudgetMs) {
+        // The attempt that found this match may finish; another one starts only within the run's budget.
+        if (ov[1] < length && threadCpuMs() - started > kRunBudgetMs) {
             status = Status::LimitReached;
             break;
         }

@@ -14,8 +14,8 @@ namespace core {
 // A compiled pattern with the program's fixed settings: letter case ignored, every match found, "^" and "$" at the
 // ends of the whole text only, "." stops at a line feed, \s \w \d \b ASCII only, \xNN and \uNNNN escapes, an empty
 // class "[]" that matches nothing and "[^]" that matches anything. A runaway pattern (catastrophic backtracking) ends
-// as "no match" with Status::LimitReached, and so does a whole run over one text that takes longer than a second and
-// a half. Nothing throws; positions and lengths are UTF-16 code units.
+// as "no match" with Status::LimitReached, and so does a whole run over one text that takes more than a second and a
+// half of processor time. Nothing throws; positions and lengths are UTF-16 code units.
 class Regex
 {
 public:

@@ -123,8 +123,8 @@ TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
 TEST(TextFiles, StaleTemporaryFilesOfKilledWritesAreRemoved)
 {
     TempDataDir dir;
+    dir.write(QStringLiteral("chm/000001/1.htm"), "page");
     const QString page = dir.file(QStringLiteral("chm/000001/1.htm"));
-    ASSERT_TRUE(WriteFileAtomically("page", page));
     // A child process killed by the file-size limit in the middle of its write leaves what a kill -9 leaves.
     const pid_t child = ::fork();
     if (child == 0) {

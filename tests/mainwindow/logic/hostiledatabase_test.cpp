@@ -1,6 +1,7 @@
-// The real program on a database that holds a novel whose id is a path (what a hostile backup carries; the restore
-// now refuses such a file, an earlier version took it): a start that updates every novel writes nothing outside the
-// data folder and never fetches for that novel.
+// The real program against a hostile site and a hostile database. The database holds a novel whose id is a path
+// (what a hostile backup carries; the restore now refuses such a file, an earlier version took it), the site serves
+// a chapter full of scripts: a start that updates every novel writes nothing outside the data folder, never fetches
+// for that novel, and stores the other novel's chapter without anything that could run.
 #include "core/platform/database.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
@@ -37,7 +38,8 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
     testsupport::FixtureServer server;
     server.addBytes("/good/list.htm", "<html><body><a href='1.htm'>第一章</a></body></html>");
     server.addBytes("/bad/list.htm", "<html><body><a href='1.htm'>第一章</a></body></html>");
-    server.addBytes("/good/1.htm", "<html><body>正文</body></html>");
+    server.addBytes("/good/1.htm", "<html><body><p>正文。<script>alert(1)</script><img src=x onerror=alert(2)>"
+                                   "<a href=\"javascript:alert(3)\">链</a></p></body></html>");
     server.addBytes("/bad/1.htm", "<html><body>正文</body></html>");
 
     // The backup: the program's own database with one good novel and one whose id climbs out of chm/.
@@ -47,9 +49,10 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
     {
         core::Database db;
         ASSERT_TRUE(db.open(backup));
+        ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO dic_noveltype(DM, MC) VALUES ('01', '玄幻')")));
         for (const auto& [id, folder] : {std::pair<QString, QString>{"000001", "good"}, {"../../../../x", "bad"}})
-            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO book_novel(NovelID, NovelName, ListUrl, LB) "
-                                               "VALUES (?, ?, ?, '01')"),
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO book_novel(NovelID, NovelName, ListUrl, LB, bIsEnd) "
+                                               "VALUES (?, ?, ?, '01', '0')"),
                                 {id, QStringLiteral("书") + folder, server.url("/" + folder + "/list.htm")}));
     }
 
@@ -72,8 +75,30 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
         }
         return false;
     };
-    EXPECT_TRUE(waitUntil([&] { return requested("/good/1.htm"); }, 60000)) << "the update of the good novel ran";
+    const auto storedChapter = [&] {
+        for (const QString& name : QDir(data + "/chm/000001").entryList({"*.htm"}, QDir::Files)) {
+            QFile f(data + "/chm/000001/" + name);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                if (bytes.contains(QStringLiteral("正文。").toUtf8()) || bytes.contains("\xD5\xFD\xCE\xC4"))
+                    return bytes;
+            }
+        }
+        return QByteArray();
+    };
+    const bool stored = waitUntil([&] { return !storedChapter().isEmpty(); }, 60000);
+    QStringList seen;
+    for (const testsupport::FixtureRequest& r : server.requests())
+        seen << QString::fromUtf8(r.target);
+    EXPECT_TRUE(stored) << "requests: " << seen.join(' ').toStdString() << " files: "
+                        << QDir(data).entryList().join(' ').toStdString() << " "
+                        << QDir(data + "/chm").entryList().join(' ').toStdString() << " "
+                        << QDir(data + "/chm/000001").entryList().join(' ').toStdString() << " "
+                        << program.readAllStandardError().right(2000).toStdString();
     waitUntil([] { return false; }, 1000);
+    const QByteArray chapter = storedChapter();
+    for (const char* active : {"alert", "onerror", "javascript:"})
+        EXPECT_FALSE(chapter.contains(active)) << active;
     program.kill();
     program.waitForFinished(10000);
     EXPECT_FALSE(requested("/bad/"));

@@ -139,19 +139,21 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
     const QByteArray png = QByteArray::fromBase64(
         "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
     outside.write("secret.png", png);
-    dir.write("chm/000001/inside.png", png);
+    dir.write("temp/inside.png", png);
     dir.write("chm/head.js", "function pvToggleScroll() {} document.ondblclick = pvToggleScroll;");
     const QString page = QStringLiteral(
-        "<html><head><title>章</title><script src=\"../head.js\"></script></head><body>"
+        "<html><head><meta charset=\"utf-8\"><title>章</title><script src=\"../head.js\"></script></head><body>"
         "<script>document.title='site';</script>"
         "<img id=a src=\"none.png\" onerror=\"document.title='event'\">"
         "<img id=in src=\"inside.png\"><img id=out src=\"%1\">"
         "<a id=j href=\"javascript:document.title='link'\">j</a></body></html>")
                              .arg(QUrl::fromLocalFile(outside.file("secret.png")).toString());
-    dir.write("chm/000001/hostile.htm", page.toUtf8());
+    dir.write("temp/hostile.htm", page.toUtf8()); // outside chm/: the window leaves its navigation alone
     open();
-    form->Web1->load(QUrl::fromLocalFile(dir.file("chm/000001/hostile.htm")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 15000));
+    form->Web1->load(QUrl::fromLocalFile(dir.file("temp/hostile.htm")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 15000))
+        << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString();
     QVariant seen;
     const auto evaluate = [&](const QString& script) {
         seen = QVariant();
