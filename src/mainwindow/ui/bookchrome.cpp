@@ -81,6 +81,7 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
     };
     bossKey_.windowHidden = [&window] { return window.isHidden(); };
     bossKey_.keyDown = [](int key) { return X11KeyState::isDown(key); };
+    tree_ = window.tvwBar;
     window.tvwBar->installEventFilter(this);
 
     // ---- New-chapter popup ----
@@ -211,7 +212,9 @@ void BookChrome::mnuToolbarDefine_Click()
 
 bool BookChrome::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == window_.tvwBar && event->type() == QEvent::KeyPress) {
+    // The tree is compared as it was when the filter went in: its events also arrive while the window is being
+    // destroyed, when the window's members may no longer be read.
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         bossKey_.CheckBossKey(key->key(), BossKey::shiftState(key->modifiers()));
     }

@@ -56,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QObject* tree_ = nullptr; // the window's tree, whose keys this object watches
     void runCommand(const QString& name);
     bool addNovelShowing() const;
     // New with a handed-in address, through the library's commands when they are joined.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 using mainwindow::frmBook;
@@ -150,7 +151,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
         form.Web1->page()->runJavaScript(
             QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('td[id^=downloadview]'),"
                            "function(e){return e.innerHTML=='下载成功';}).length"),
-            [&](const QVariant& v) { done = v.toInt(); });
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { done = v.toInt(); });
     };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
