@@ -203,6 +203,17 @@ QStringList IniFile::sections() const
     return out;
 }
 
+// The reader drops blanks around a value and one pair of surrounding quotes; a value that would lose either is
+// written inside one more pair of quotes, so it reads back as it was set.
+static QString quotedForReading(const QString& value)
+{
+    const bool quoted = value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+                        value.back() == value.front();
+    if (quoted || trimmed(value) != value)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
 QString IniFile::toText() const
 {
     QString out;
@@ -210,7 +221,7 @@ QString IniFile::toText() const
         if (l.header)
             out += QLatin1Char('[') + l.section + QLatin1Char(']');
         else if (!l.key.isEmpty())
-            out += l.key + QLatin1Char('=') + l.value;
+            out += l.key + QLatin1Char('=') + quotedForReading(l.value);
         else
             out += l.text;
         out += QLatin1String("\r\n");

@@ -140,6 +140,21 @@ TEST(IniEncoding, ShortGbkValuesAndUtf8FilesReadBackAsWritten)
     }
 }
 
+TEST(IniEncoding, QuotesAndBlanksAroundAValueSurviveEverySave)
+{
+    for (const QString& value : {QStringLiteral("\"\"2\"\""), QStringLiteral("'x'"), QStringLiteral("  padded  "),
+                                 QStringLiteral("\"half"), QStringLiteral("plain")}) {
+        IniFile ini;
+        ini.setValue(QStringLiteral("Main"), QStringLiteral("Key"), value);
+        for (int save = 0; save < 3; ++save) {
+            IniFile again;
+            again.loadBytes(ini.toBytes());
+            EXPECT_EQ(again.value(QStringLiteral("Main"), QStringLiteral("Key")), value) << value.toStdString();
+            ini = again;
+        }
+    }
+}
+
 TEST_F(SettingsStore, GarbageLinesAreSkippedAndGoodKeysLoad)
 {
     QByteArray bytes("\x01\x02garbage without equals\r\n[Main]\r\n=novalue\r\n\xff\xfe\x00junk\r\n", 53);
