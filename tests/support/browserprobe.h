@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <functional>
 
@@ -30,7 +31,8 @@ inline QString runScript(QWebEnginePage& page, const QString& script)
 {
     QString out = QStringLiteral("<timeout>");
     bool done = false;
-    page.runJavaScript(script, [&](const QVariant& v) {
+    // The program's own world: it reads the page also where the page's own scripts are switched off.
+    page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
         out = v.toString();
         done = true;
     });
