@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
+#include "reading/pagefile.h"
 
 #include <QProcess>
 #include <QUrl>
@@ -47,6 +48,33 @@ bool PaneCommands::editInOtherEditor(mainwindow::BookWindow& window, const Start
     if (start)
         return start(s.OtherEditor, {page});
     return QProcess::startDetached(s.OtherEditor, {page});
+}
+
+bool PaneCommands::EditChapter(mainwindow::BookWindow& window, const Starter& start)
+{
+    const QString page = selectedChapterPage(window);
+    if (page.isEmpty())
+        return true;
+    core::ProgramContext& ctx = window.ctx;
+    if (ctx.settings.bIsOtherEditor == QLatin1String("1") && !ctx.settings.OtherEditor.trimmed().isEmpty()) {
+        editInOtherEditor(window, start);
+        return true;
+    }
+    if (!window.htmlEditor)
+        return false;
+    ctx.DialogParam = page;
+    ctx.EditContext = QStringLiteral("novel");
+    ctx.bIsCancel = true;
+    window.htmlEditor();
+    if (ctx.bIsCancel)
+        return true;
+    QString error;
+    if (!PageFile::write(page, ctx.DialogParam, core::IsUnicodeFile(page), &error)) {
+        ctx.message(error);
+        return true;
+    }
+    window.ListView1_ItemClick();
+    return true;
 }
 
 } // namespace reading

@@ -1,5 +1,5 @@
 // The reading pane's own commands on the chapter selected in the list: its source address in the desktop's
-// browser and its page in the outside editor.
+// browser and its page in an editor.
 #pragma once
 
 #include <QString>
@@ -28,6 +28,10 @@ public:
     // EditChapter with the outside editor (bIsOtherEditor "1"): the editor gets the page as its one argument.
     // False when the outside editor is not chosen (the HTML editor's turn) or nothing was started.
     static bool editInOtherEditor(mainwindow::BookWindow& window, const Starter& start = {});
+    // EditChapter: the outside editor when one is chosen, otherwise the HTML editor the window joined, through the
+    // dialog hand-off; a saved page is written back in the encoding it was read in and shown again. False when
+    // neither editor is there to open.
+    static bool EditChapter(mainwindow::BookWindow& window, const Starter& start = {});
 };
 
 } // namespace reading

@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "reading/chapterview.h"
 #include "reading/panecommands.h"
 
 #include <QDir>
@@ -72,4 +73,59 @@ TEST_F(Pane, OutsideEditorGetsThePageAsItsOneArgument)
     EXPECT_EQ(arguments, QStringList{page});
     ctx->settings.bIsOtherEditor = "0";
     EXPECT_FALSE(PaneCommands::editInOtherEditor(*window, starter));
+}
+
+TEST_F(Pane, EditChapterHandsThePageToTheHtmlEditorAndWritesASavedOneInItsEncoding)
+{
+    reading::ChapterView::attach(*window);
+    show("http://x.example/1.html");
+    QDir().mkpath(dir.file("chm/000012"));
+    const QString page = dir.file(QStringLiteral("chm/000012/%1.htm").arg(id));
+    QString handed;
+    QString answer;
+    bool save = false;
+    window->htmlEditor = [&] {
+        handed = ctx->DialogParam;
+        EXPECT_TRUE(ctx->bIsCancel);
+        EXPECT_EQ(ctx->EditContext, "novel");
+        if (save) {
+            ctx->DialogParam = answer;
+            ctx->bIsCancel = false;
+        }
+    };
+    ctx->settings.bIsOtherEditor = "0";
+    EXPECT_TRUE(PaneCommands::EditChapter(*window)); // no page: nothing opens
+    EXPECT_TRUE(handed.isEmpty());
+
+    core::WriteTextFile("<html>old</html>", page);
+    const QByteArray before = dir.read(QStringLiteral("chm/000012/%1.htm").arg(id));
+    EXPECT_TRUE(PaneCommands::EditChapter(*window));
+    EXPECT_EQ(handed, page);
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(id)), before); // cancelled: untouched
+
+    save = true;
+    answer = QStringLiteral("<html>镕𠀀</html>");
+    navigations.clear();
+    EXPECT_TRUE(PaneCommands::EditChapter(*window));
+    EXPECT_EQ(core::ReadTextFile(page), QStringLiteral("<html>镕&#131072;</html>"));
+    EXPECT_FALSE(navigations.isEmpty()); // shown again
+    core::WriteTextFileUnicode("<html>old</html>", page);
+    EXPECT_TRUE(PaneCommands::EditChapter(*window));
+    EXPECT_TRUE(core::IsUnicodeFile(page));
+    EXPECT_EQ(core::ReadTextFileUnicode(page), answer);
+
+    // An outside editor, when chosen, takes the page instead; without either editor the caller says so.
+    ctx->settings.bIsOtherEditor = "1";
+    ctx->settings.OtherEditor = "/opt/ed";
+    handed.clear();
+    QStringList started;
+    EXPECT_TRUE(PaneCommands::EditChapter(*window, [&](const QString& p, const QStringList&) {
+        started << p;
+        return true;
+    }));
+    EXPECT_EQ(started, QStringList{"/opt/ed"});
+    EXPECT_TRUE(handed.isEmpty());
+    ctx->settings.bIsOtherEditor = "0";
+    window->htmlEditor = nullptr;
+    EXPECT_FALSE(PaneCommands::EditChapter(*window));
 }

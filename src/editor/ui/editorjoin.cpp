@@ -2,6 +2,7 @@
 
 #include "core/programcontext.h"
 #include "editor/ui/frmfindcontent.h"
+#include "editor/ui/frmhtmledit.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/commandset.h"
 
@@ -13,6 +14,13 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
                        mainwindow::CommandSet* set)
     : QObject(parent), ctx_(ctx), book_(book), parent_(parent), window_(std::move(window))
 {
+    // The chapter edit command opens the HTML editor unless an outside editor is chosen.
+    book_.htmlEditor = [this] {
+        frmHtmlEdit editor(ctx_, parent_);
+        if (openedEditor)
+            openedEditor(editor);
+        editor.exec();
+    };
     if (!set)
         return;
     set->menu(QStringLiteral("extEdit"), QStringLiteral("编辑")).in(QStringLiteral("extmnuTitle"));

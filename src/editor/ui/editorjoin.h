@@ -1,5 +1,5 @@
 // Joins chapter text editing to the main window: the chapter menu's "查找/替换" and the reading toolbar's Find
-// button open the chapter find-and-replace window.
+// button open the chapter find-and-replace window; the chapter edit command opens the HTML editor.
 #pragma once
 
 #include <QObject>
@@ -20,6 +20,7 @@ class CommandSet;
 namespace editor {
 
 class frmFindContent;
+class frmHtmlEdit;
 
 class EditorJoin : public QObject
 {
@@ -38,6 +39,8 @@ public:
 
     void mnuFind_Click();
     frmFindContent* findWindow() const;
+    // Called with each HTML editor before it is shown (tests reach the modal window through it).
+    std::function<void(frmHtmlEdit&)> openedEditor;
 
 private:
     core::ProgramContext& ctx_;

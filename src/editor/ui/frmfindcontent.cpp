@@ -2,6 +2,7 @@
 
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "editor/picturetotext.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QApplication>
@@ -94,6 +95,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     cmdPicResize = button(QStringLiteral("图片缩放"), 1, 0);
     cmdClearContent = button(QStringLiteral("清空内容"), 1, 1);
     cmdDelSmallPic = button(QStringLiteral("移除小图片"), 1, 2);
+    cmdOCR = button(QStringLiteral("图片→文字"), 1, 3);
     middle->addWidget(stack, 1);
 
     fraButton = new QWidget;
@@ -131,6 +133,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     for (const auto& [b, kind] : cleanUps)
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { ReplaceInChapters(kind); });
     connect(cmdDelSmallPic, &QPushButton::clicked, this, [this] { cmdDelSmallPic_Click(); });
+    connect(cmdOCR, &QPushButton::clicked, this, [this] { cmdOCR_Click(); });
 
     tool_.yield = [] { QApplication::processEvents(); };
     tool_.progress = [this](int p) { ProgressBar1->setValue(p); };
@@ -351,6 +354,30 @@ void frmFindContent::cmdDelSmallPic_Click()
         return;
     endRun();
     if (reloadPane)
+        reloadPane();
+}
+
+// Picture to text works on the list's current chapter only.
+void frmFindContent::cmdOCR_Click()
+{
+    if (!CheckNovelSelected())
+        return;
+    if (chkAll->isChecked() &&
+        (!ctx_.messageSink || !ctx_.messageSink->ask(QStringLiteral("图片转文字处理只能单章处理方式，是否处理本章"))))
+        return;
+    const int position = book_.currentPosition();
+    if (position == 0)
+        return;
+    PictureToText ocr(ctx_);
+    ocr.recognise = recognise;
+    ocr.yield = [] { QApplication::processEvents(); };
+    ocr.busy = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
+    if (ocr.run(book_.selectedNovelId(), book_.chapterIdAt(position)) == PictureToText::Result::Done && reloadPane)
         reloadPane();
 }
 

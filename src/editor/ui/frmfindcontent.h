@@ -34,6 +34,8 @@ public:
     std::function<void(const QString& path)> openPage;
     std::function<void()> showCurrentChapter;
     std::function<void()> reloadPane;
+    // Picture to text's recogniser; unset, the Tesseract engine (tests replace it).
+    std::function<bool(const QString& path, QString& text)> recognise;
 
     bool CheckNovelSelected();
     bool CheckFindText();
@@ -45,6 +47,7 @@ public:
     void ReplaceTextInChapters(int kind);
     void ReplaceInChapters(int kind);
     void cmdDelSmallPic_Click();
+    void cmdOCR_Click();
     void setMode(int mode);
 
     ChapterTextTool& tool() { return tool_; }
@@ -56,7 +59,7 @@ public:
     QWidget* fraButton;
     QPushButton *cmdFind, *cmdReplace, *cmdCancel;
     QPushButton *cmdHalfToAll, *cmdAlltoHalf, *cmdDelPic, *cmdPicSetCenter, *cmdPicResize, *cmdClearContent,
-        *cmdDelSmallPic;
+        *cmdDelSmallPic, *cmdOCR;
     QLabel* lblOp;
     QProgressBar* ProgressBar1;
 

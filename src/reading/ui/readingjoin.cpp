@@ -216,11 +216,8 @@ void ReadingJoin::mnuNovelArray_Click()
 
 void ReadingJoin::EditChapter()
 {
-    // The built-in HTML editor is not part of the program yet: without an outside editor, say so instead of
-    // doing nothing.
-    if (PaneCommands::editInOtherEditor(window_))
-        return;
-    if (ctx_.settings.bIsOtherEditor != QLatin1String("1") || ctx_.settings.OtherEditor.trimmed().isEmpty())
+    // Without the HTML editor in the program only an outside editor can edit: say so instead of doing nothing.
+    if (!PaneCommands::EditChapter(window_))
         ctx_.message(QStringLiteral("请先在“参数设置”中指定外部编辑器，再编辑章节内容。"), core::MessageIcon::Information);
 }
 

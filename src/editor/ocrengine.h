@@ -1,0 +1,32 @@
+// Stands in for the office document-imaging component: recognises the simplified-Chinese text of a picture file with
+// the Tesseract library and its chi_sim data.
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace editor {
+
+class OcrEngine
+{
+public:
+    OcrEngine();
+    ~OcrEngine();
+    OcrEngine(const OcrEngine&) = delete;
+    OcrEngine& operator=(const OcrEngine&) = delete;
+
+    // The language data to load and the folder holding it ("" for the library's own).
+    QString language = QStringLiteral("chi_sim");
+    QString dataPath;
+
+    // The picture's text. False (reason in *error) when the engine cannot start, the picture cannot be read or
+    // nothing was recognised. The engine starts on the first picture and serves the later ones.
+    bool recognise(const QString& picturePath, QString& text, QString* error = nullptr);
+
+private:
+    struct Api;
+    std::unique_ptr<Api> api_;
+};
+
+} // namespace editor

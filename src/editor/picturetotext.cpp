@@ -1,0 +1,98 @@
+#include "editor/picturetotext.h"
+
+#include "core/fileroutines.h"
+#include "core/platform/regex.h"
+#include "core/stringroutines.h"
+#include "core/programcontext.h"
+#include "editor/ocrengine.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace editor {
+
+PictureToText::PictureToText(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+QString PictureToText::folder(const QString& novelId) const
+{
+    return ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/');
+}
+
+QStringList PictureToText::pictures(const QString& page, const QString& novelId, qint64 chapterId) const
+{
+    const QString prefix = novelId + QLatin1Char('_') + QString::number(chapterId) + QLatin1Char('_');
+    // A name taken from the page counts only as a plain file name of the chapter: no separators, no "..".
+    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9_.\\-]+$"));
+    QStringList paths;
+    core::Regex(core::RegExpEscape(prefix) + QStringLiteral("[\\s\\S]+?>"))
+        .forEachMatch(page, [&](const core::Regex::Match& m) {
+            if (yield)
+                yield();
+            QString name = m.captured().section(QLatin1Char(' '), 0, 0);
+            for (QChar c : {u'"', u'\'', u'>', u';', u')'})
+                name.remove(c);
+            // The pattern ignores letter case; the file name must begin with the chapter's own prefix.
+            if (!name.startsWith(prefix) || !tail.match(name.mid(prefix.size())).hasMatch() ||
+                name.contains(QStringLiteral("..")))
+                return true;
+            const QFileInfo file(folder(novelId) + name);
+            if (file.isFile() && file.size() > 0)
+                paths << file.filePath();
+            return true;
+        });
+    return paths;
+}
+
+QString PictureToText::textToHtml(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+PictureToText::Result PictureToText::run(const QString& novelId, qint64 chapterId)
+{
+    const QString path = folder(novelId) + QString::number(chapterId) + QStringLiteral(".htm");
+    const bool unicode = core::IsUnicodeFile(path);
+    QString page = unicode ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+    const QStringList list = pictures(page, novelId, chapterId);
+    if (list.isEmpty()) {
+        ctx_.message(QStringLiteral("本章没有相应的图片或者没有下载到本地"), core::MessageIcon::Exclamation);
+        return Result::NoPictures;
+    }
+    OcrEngine engine;
+    auto recogniser = recognise ? recognise : [&engine](const QString& picture, QString& text) {
+        return engine.recognise(picture, text);
+    };
+    if (busy)
+        busy(true);
+    bool ok = true;
+    for (const QString& picture : list) {
+        const QString name = QFileInfo(picture).fileName();
+        const qsizetype at = page.indexOf(name);
+        const qsizetype open = at < 0 ? -1 : page.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype close = at < 0 ? -1 : page.indexOf(QLatin1Char('>'), at);
+        QString text;
+        if (open < 0 || close < 0 || !recogniser(picture, text)) {
+            ok = false;
+            break;
+        }
+        page.replace(open, close - open + 1, textToHtml(text));
+    }
+    if (busy)
+        busy(false);
+    if (!ok) {
+        ctx_.message(QStringLiteral("识别错误，需要安装tesseract-ocr-chi-sim"), core::MessageIcon::Exclamation);
+        return Result::Failed;
+    }
+    QString error;
+    const bool written = unicode ? core::WriteTextFileUnicode(page, path, &error)
+                                 : core::WriteTextFile(page, path, &error);
+    if (!written) {
+        ctx_.message(error);
+        return Result::NotWritten;
+    }
+    return Result::Done;
+}
+
+} // namespace editor

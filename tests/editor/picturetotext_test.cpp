@@ -1,0 +1,126 @@
+// Picture to text over a chapter page on a temporary data folder, with a stand-in recogniser (the Tesseract engine
+// itself is exercised by the window tests on a rendered picture).
+#include "editor/ocrengine.h"
+#include "editor/picturetotext.h"
+
+#include "core/fileroutines.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "support/tempdatadir.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using editor::PictureToText;
+
+class PictureToTextTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ctx = std::make_unique<core::ProgramContext>(home.path());
+        ctx->setMessageSink(&sink);
+    }
+    QString page(const QString& body) const
+    {
+        return "<html><head><meta charset=gb2312></head><body>" + body + "</body></html>";
+    }
+    void picture(const QString& name, const QByteArray& bytes = "GIF89a....") const
+    {
+        home.write("chm/000012/" + name, bytes);
+    }
+    QByteArray pageBytes() const { return home.read("chm/000012/7.htm"); }
+
+    testsupport::TempDataDir home;
+    core::RecordingMessageSink sink;
+    std::unique_ptr<core::ProgramContext> ctx;
+    QStringList seen;
+};
+
+TEST_F(PictureToTextTest, ReplacesEachShownPictureByItsEncodedText)
+{
+    picture("000012_7_1.gif");
+    picture("000012_7_2.gif", QByteArray()); // empty: skipped
+    picture("000012_7_3.jpg");
+    picture("000012_8_1.gif"); // another chapter's
+    const QString body = "<p>前</p><img src=\"000012_7_1.gif\" border=0><img src='000012_7_2.gif'>"
+                         "<IMG SRC=000012_7_3.jpg><img src=\"000012_8_1.gif\"><img src=\"000012_7_1.gif\">"
+                         "<img src=\"000012_7_../../x.gif\"><p>后</p>";
+    ASSERT_TRUE(core::WriteTextFile(page(body), home.file("chm/000012/7.htm")));
+    PictureToText ocr(*ctx);
+    const QStringList pictures = ocr.pictures(page(body), "000012", 7);
+    QStringList names;
+    for (const QString& p : pictures)
+        names << QFileInfo(p).fileName();
+    EXPECT_EQ(names, (QStringList{"000012_7_1.gif", "000012_7_3.jpg", "000012_7_1.gif"}));
+
+    int n = 0;
+    ocr.recognise = [&](const QString& path, QString& text) {
+        seen << QFileInfo(path).fileName();
+        text = QStringLiteral("第%1行<b>&\r\n镕𠀀").arg(++n);
+        return true;
+    };
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Done);
+    EXPECT_EQ(seen, names);
+    EXPECT_TRUE(sink.messages.isEmpty());
+    const QString written = core::ReadTextFile(home.file("chm/000012/7.htm"));
+    EXPECT_EQ(written, page("<p>前</p>第1行&lt;b&gt;&amp;<br>镕&#131072;<img src='000012_7_2.gif'>"
+                            "第2行&lt;b&gt;&amp;<br>镕&#131072;<img src=\"000012_8_1.gif\">"
+                            "第3行&lt;b&gt;&amp;<br>镕&#131072;<img src=\"000012_7_../../x.gif\"><p>后</p>"));
+}
+
+TEST_F(PictureToTextTest, AFailureOrNoPictureLeavesThePageAsItWas)
+{
+    picture("000012_7_1.gif");
+    picture("000012_7_2.gif");
+    picture("000012_7_3.gif");
+    const QString body = "<img src=000012_7_1.gif><img src=000012_7_2.gif><img src=000012_7_3.gif>";
+    ASSERT_TRUE(core::WriteTextFile(page(body), home.file("chm/000012/7.htm")));
+    const QByteArray before = pageBytes();
+    PictureToText ocr(*ctx);
+    ocr.recognise = [&](const QString& path, QString& text) {
+        text = "字";
+        return !path.endsWith("_2.gif");
+    };
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Failed);
+    EXPECT_EQ(sink.messages, QStringList{"识别错误，需要安装tesseract-ocr-chi-sim"});
+    EXPECT_EQ(pageBytes(), before);
+
+    sink.messages.clear();
+    EXPECT_EQ(ocr.run("000012", 9), PictureToText::Result::NoPictures); // no page at all
+    ASSERT_TRUE(core::WriteTextFile(page("<img src=000012_7_9.gif>"), home.file("chm/000012/7.htm")));
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::NoPictures); // not downloaded
+    EXPECT_EQ(sink.messages, QStringList(2, "本章没有相应的图片或者没有下载到本地"));
+    EXPECT_FALSE(core::FileExists(home.file("chm/000012/9.htm")));
+}
+
+TEST_F(PictureToTextTest, TheEngineFailsOnAPictureItCannotReadOrAMissingLanguage)
+{
+    picture("000012_7_1.gif", "not a picture at all");
+    ASSERT_TRUE(core::WriteTextFile(page("<img src=000012_7_1.gif>"), home.file("chm/000012/7.htm")));
+    const QByteArray before = pageBytes();
+    PictureToText ocr(*ctx);
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Failed);
+    EXPECT_EQ(pageBytes(), before);
+
+    editor::OcrEngine engine;
+    engine.language = "no_such_language";
+    QString text, error;
+    EXPECT_FALSE(engine.recognise(home.file("chm/000012/000012_7_1.gif"), text, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(PictureToTextTest, AUnicodePageStaysUnicode)
+{
+    picture("000012_7_1.gif");
+    ASSERT_TRUE(core::WriteTextFileUnicode(page("<img src=000012_7_1.gif>"), home.file("chm/000012/7.htm")));
+    PictureToText ocr(*ctx);
+    ocr.recognise = [](const QString&, QString& text) {
+        text = "𠀀";
+        return true;
+    };
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Done);
+    EXPECT_TRUE(core::IsUnicodeFile(home.file("chm/000012/7.htm")));
+    EXPECT_EQ(core::ReadTextFileUnicode(home.file("chm/000012/7.htm")), page("𠀀"));
+}

@@ -1,0 +1,192 @@
+// A person's path through the real main window under a display: 编辑章节内容 from the chapter menu and the reading
+// toolbar opens the chapter in the HTML editor; Save writes the page back in its encoding and the pane shows it;
+// the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese.
+#include "libraryfixture.h"
+
+#include "editor/ui/frmfindcontent.h"
+#include "editor/ui/frmhtmledit.h"
+#include "designscript_wait.h"
+#include "editor/ui/frmtableinsert.h"
+#include "editor/ui/frminsertimage.h"
+
+#include "core/fileroutines.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTreeView>
+#include <QFont>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+using editor::frmHtmlEdit;
+
+class PersonPath : public testsupport::LibraryFixture
+{
+protected:
+    void open()
+    {
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01");
+        ids << addChapter("000001", "第一章", "0") << addChapter("000001", "第二章", "0");
+        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 10000));
+        const int node = form->book().tree().indexOfKey("栏目000001");
+        form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
+        ASSERT_EQ(form->book().list().count(), 2);
+    }
+    QString page(qint64 id) const { return dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)); }
+    void choose(int position)
+    {
+        form->book().clearListSelection();
+        form->book().selectRow(position, true);
+        form->book().setCurrentRow(position);
+    }
+    // Runs the command; `inEditor` works the modal editor once it has its page, and must close it.
+    void edit(const QString& command, const std::function<void(frmHtmlEdit&)>& inEditor)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            frmHtmlEdit* e = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (e = qobject_cast<frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; }, 10000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return e->isIdle(); }, 20000));
+            ran = true;
+            inEditor(*e);
+        });
+        QAction* a = form->command(command);
+        ASSERT_TRUE(a && a->isEnabled()) << qPrintable(command);
+        a->trigger();
+        EXPECT_TRUE(ran);
+    }
+    static QVariant js(frmHtmlEdit& e, const QString& script) { return designScript(e, script); }
+
+    std::unique_ptr<mainwindow::frmBook> form;
+    QList<qint64> ids;
+};
+
+TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
+{
+    QImage pic(30, 20, QImage::Format_RGB32);
+    pic.fill(Qt::green);
+    dir.write("chm/000001/.keep", "");
+    ASSERT_TRUE(pic.save(dir.file("chm/000001/000001_1_1.png")));
+    open();
+    ASSERT_TRUE(core::WriteTextFile("<html><head><meta charset=gb2312></head><body><!--BookContent Start-->"
+                                    "<p>天下 word 正文</p><img id=p src=\"000001_1_1.png\"><!--BookContent End-->"
+                                    "</body></html>",
+                                    page(ids[0])));
+    choose(1);
+    EXPECT_TRUE(form->command("extContentEdit")->isEnabled());
+    EXPECT_TRUE(form->menu("extmnuTitle")->actions().contains(form->command("extContentEdit")));
+
+    edit("extContentEdit", [&](frmHtmlEdit& e) {
+        EXPECT_EQ(js(e, "document.getElementById('p').naturalWidth").toInt(), 30);
+        js(e, "pel.caretTop(); pel.find('word', 4)");
+        e.command("Toolbar2.Bold")->trigger();
+        js(e, "pel.caretTop(); pel.find('天下', 4)");
+        e.fontSize(e.cboFontSize->itemText(4));
+        e.chooseColor = [](const QColor&) { return QColor(Qt::red); };
+        e.command("Toolbar2.forecolor")->trigger();
+        js(e, "pel.caretTop(); pel.find('正文', 4)");
+        js(e, "document.execCommand('insertText', false, '正文镕𠀀')");
+        e.execDialog = [](QDialog& d) {
+            auto& t = static_cast<editor::frmTableInsert&>(d);
+            t.txtRows->setText("3");
+            t.txtCols->setText("2");
+            t.cmdOK->click();
+            return d.result();
+        };
+        e.command("Toolbar1.Table")->trigger();
+        e.execDialog = [](QDialog& d) {
+            auto& i = static_cast<editor::frmInsertImage&>(d);
+            i.txtImage->setText("000001_1_1.png");
+            i.cmdOK->click();
+            return d.result();
+        };
+        e.command("mnuImage")->trigger();
+        js(e, "true");
+        e.command("Toolbar1.Save")->trigger();
+    });
+    const QByteArray bytes = dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0]));
+    const QString saved = core::ReadTextFile(page(ids[0]));
+    EXPECT_TRUE(bytes.contains("&#131072;"));
+    EXPECT_TRUE(saved.contains("<b>word</b>")) << qPrintable(saved);
+    EXPECT_TRUE(saved.contains("<font size=\"5\" color=\"#ff0000\">天下</font>")) << qPrintable(saved);
+    EXPECT_TRUE(saved.contains("正文镕&#131072;"));
+    EXPECT_EQ(saved.count("<tr>"), 3);
+    EXPECT_EQ(saved.count("<td width=\"50%\">"), 6);
+    EXPECT_EQ(saved.count("src=\"000001_1_1.png\""), 2);
+    EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
+    // The pane shows the saved page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); },
+                                15000));
+    QString shown;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            form->Web1->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
+                                              [&](const QVariant& v) { shown = v.toString(); });
+            QTest::qWait(50);
+            return shown.contains("<b>word</b>");
+        },
+        15000));
+
+    // The reading toolbar's button, then the close box: the page stays byte for byte.
+    edit("tbrWeb.Edit", [&](frmHtmlEdit& e) {
+        js(e, "document.body.innerHTML = 'thrown away'");
+        e.close();
+    });
+    EXPECT_EQ(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])), bytes);
+    EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
+}
+
+TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
+{
+    QImage pic(520, 140, QImage::Format_RGB32);
+    pic.fill(Qt::white);
+    {
+        QPainter p(&pic);
+        QFont f(QStringLiteral("WenQuanYi Zen Hei"));
+        f.setPixelSize(40);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(20, 55, QStringLiteral("天下第一章节内容"));
+        p.drawText(20, 115, QStringLiteral("春风又绿江南岸"));
+    }
+    dir.write("chm/000001/.keep", "");
+    open();
+    ASSERT_TRUE(pic.save(dir.file(QStringLiteral("chm/000001/000001_%1_1.png").arg(ids[1]))));
+    ASSERT_TRUE(core::WriteTextFile(QStringLiteral("<html><body><p>前</p><img src=\"000001_%1_1.png\"><p>后</p>"
+                                                   "</body></html>")
+                                        .arg(ids[1]),
+                                    page(ids[1])));
+    ASSERT_TRUE(core::WriteTextFile("<html><body>一</body></html>", page(ids[0])));
+    choose(2);
+    form->command("mnuFind")->trigger();
+    editor::frmFindContent* tool = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
+            tool = f;
+    ASSERT_NE(tool, nullptr);
+    tool->optType[3]->click();
+    ASSERT_TRUE(tool->cmdOCR->isVisible());
+    tool->cmdOCR->click();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    const QString text = core::ReadTextFile(page(ids[1]));
+    EXPECT_TRUE(text.contains("<p>前</p>天下第一章节内容<br>春风又绿江南岸<p>后</p>")) << qPrintable(text);
+
+    // Nothing left to read: the message, and the page stays.
+    tool->cmdOCR->click();
+    EXPECT_EQ(sink.messages, QStringList{"本章没有相应的图片或者没有下载到本地"});
+    tool->close();
+}
