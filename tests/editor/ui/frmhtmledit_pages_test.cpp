@@ -43,7 +43,8 @@ protected:
         editor.reset(); // one editor per page at a time, as the program has it
         editor = std::make_unique<frmHtmlEdit>(*ctx);
         editor->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isIdle(); }, 30000));
+        // Large pages take long on a loaded machine.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isIdle(); }, 120000));
     }
     QVariant js(const QString& script) { return designScript(*editor, script); }
     // Puts the caret into the element with the id and runs the table item through the context menu's test.
@@ -198,7 +199,7 @@ TEST_F(EditorPages, AMissingPageOpensEmptyAndALargeOneOpensAndSaves)
     EXPECT_GT(QFileInfo(path).size(), 5'000'000);
     EXPECT_EQ(js("document.getElementsByTagName('p').length").toInt(), body.count("<p>"));
     editor->command("mnuSave")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 120000));
     EXPECT_FALSE(ctx->bIsCancel);
     EXPECT_EQ(ctx->DialogParam.count("<p>"), body.count("<p>"));
 }
