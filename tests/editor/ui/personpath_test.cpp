@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QWebEngineScript>
 #include <QTimer>
 #include <QWebEngineView>
 
@@ -88,7 +89,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
                                     page(ids[0])));
     choose(1);
     EXPECT_TRUE(form->command("extContentEdit")->isEnabled());
-    EXPECT_TRUE(form->menu("extmnuTitle")->actions().contains(form->command("extContentEdit")));
+    EXPECT_TRUE(form->menu("extEdit")->actions().contains(form->command("extContentEdit")));
 
     edit("extContentEdit", [&](frmHtmlEdit& e) {
         EXPECT_EQ(js(e, "document.getElementById('p').naturalWidth").toInt(), 30);
@@ -135,6 +136,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             form->Web1->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
+                                              QWebEngineScript::ApplicationWorld,
                                               [&](const QVariant& v) { shown = v.toString(); });
             QTest::qWait(50);
             return shown.contains("<b>word</b>");

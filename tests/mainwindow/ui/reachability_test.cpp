@@ -5,6 +5,8 @@
 #include "library/join/treeevents.h"
 #include "mainwindow/ui/frmbook.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
@@ -123,13 +125,17 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     ASSERT_FALSE(sink.questions.isEmpty());
     EXPECT_TRUE(sink.questions.last().startsWith("同步处理如下")) << qPrintable(sink.questions.last());
 
-    // 编辑章节内容 sits under 编辑 and says that an outside editor is needed.
-    sink.messages.clear();
+    // 编辑章节内容 sits under 编辑 and opens the built-in editor.
     QAction* edit = entry("extEdit", "extContentEdit");
     ASSERT_TRUE(edit && edit->isEnabled());
+    QString editorClass;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 10000));
+        editorClass = QString::fromLatin1(QApplication::activeModalWidget()->metaObject()->className());
+        QApplication::activeModalWidget()->close();
+    });
     edit->trigger();
-    ASSERT_EQ(sink.messages.size(), 1);
-    EXPECT_TRUE(sink.messages.first().contains("外部编辑器"));
+    EXPECT_EQ(editorClass, QStringLiteral("editor::frmHtmlEdit"));
 
     QAction* outside = entry("extmnuTitle", "extIEOpen");
     ASSERT_TRUE(outside && outside->isEnabled());
