@@ -56,6 +56,16 @@ bool OpenRecordset(Recordset& recordset, const QString& sql, Database& connectio
     return false;
 }
 
+bool ReadTextColumn(QStringList& texts, const QString& sql, Database& connection, const QVariantList& params,
+                    const std::function<void()>& between)
+{
+    SqlStatus status;
+    if (Recordset::readTexts(connection, sql, params, texts, between, &status.error, &status.code))
+        return true;
+    connection.report(status, MessageIcon::None);
+    return false;
+}
+
 QVariant FieldValue(const QVariant& value, const QString& typeName)
 {
     const QString t = typeName.toLower();

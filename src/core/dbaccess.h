@@ -36,6 +36,12 @@ SqlStatus ExecuteSQL(Database& connection, const QString& sql, const QVariantLis
 // an icon) and leaves the record set closed; returns false.
 bool OpenRecordset(Recordset& recordset, const QString& sql, Database& connection, const QVariantList& params = {});
 
+// The first column of every row of the query as text (Null as ""), read without a record set (see
+// Recordset::readTexts; `between` runs every few thousand rows). On failure shows the same two messages as
+// OpenRecordset and returns false.
+bool ReadTextColumn(QStringList& texts, const QString& sql, Database& connection, const QVariantList& params = {},
+                    const std::function<void()>& between = {});
+
 // Turns a value that may be Null into a plain one by the column's type name (compared without regard to case):
 // int/smallint: Null gives 0; char/varchar/nchar/text/nvarchar/ntext/datetime/smalldatetime: Null gives "";
 // bit: 0 or 1; any other name: an empty (invalid) QVariant.

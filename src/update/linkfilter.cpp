@@ -7,25 +7,6 @@
 
 namespace update {
 
-namespace {
-
-bool containsAny(const QString& text, std::initializer_list<const char16_t*> words)
-{
-    for (const char16_t* w : words)
-        if (text.contains(QString::fromUtf16(w)))
-            return true;
-    return false;
-}
-
-// A form the Part writes with "http://" also matches the https address of that host.
-bool containsWebForm(const QString& lowerAddress, const QString& hostAndPath)
-{
-    return lowerAddress.contains(QStringLiteral("http://") + hostAndPath) ||
-           lowerAddress.contains(QStringLiteral("https://") + hostAndPath);
-}
-
-} // namespace
-
 const QSet<QString>& LinkFilter::shippedStopTitles()
 {
     static const QSet<QString> titles = [] {
@@ -68,13 +49,16 @@ bool LinkFilter::DropFileLink(const QString& address)
         QStringLiteral(".ram"), QStringLiteral(".m3u"), QStringLiteral(".aif"), QStringLiteral(".swf")};
     static const QSet<QString> three{QStringLiteral(".rm"), QStringLiteral(".ra"), QStringLiteral(".cn")};
     const QString t = trimSpaces(address).toLower();
-    return four.contains(t.right(4)) || three.contains(t.right(3));
+    // Every ending starts with ".": looking there first spares cutting pieces out of every address.
+    const qsizetype n = t.size();
+    return (n >= 4 && t[n - 4] == u'.' && four.contains(t.right(4))) ||
+           (n >= 3 && t[n - 3] == u'.' && three.contains(t.right(3)));
 }
 
 QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext& ctx) const
 {
     const QString& a = address;
-    if (!a.toLower().startsWith(QLatin1String("http"))) {
+    if (!a.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
         if (a.startsWith(QLatin1Char('/')))
             return ctx.SiteRoot + a.mid(1);
         if (a.startsWith(QLatin1String("../")))
@@ -149,91 +133,141 @@ QString LinkFilter::DecodeScriptLink(const QString& address, const LinkContext& 
     return decoded ? a : QString();
 }
 
-bool LinkFilter::MatchesUserFilter(const QString& text, const QString& filterList)
+LinkFilter::UserFilter::UserFilter(const QString& filterList)
 {
-    const QStringList entries = filterList.split(QStringLiteral("||"));
-    const QString lowerText = text.toLower();
-    for (const QString& entry : entries) {
+    for (const QString& entry : filterList.split(QStringLiteral("||"))) {
         if (entry.size() >= 4 && entry.startsWith(QLatin1String("[[")) && entry.endsWith(QLatin1String("]]"))) {
             const QString pattern = entry.mid(2, entry.size() - 4);
-            if (!pattern.isEmpty() && !core::RegExpMatchList(text, pattern).isEmpty())
-                return true;
-        } else if (!entry.isEmpty() && entry.toLower() == lowerText) {
-            return true;
+            if (!pattern.isEmpty())
+                patterns.append(pattern);
+        } else if (!entry.isEmpty()) {
+            lowerEntries.insert(entry.toLower());
         }
     }
-    return false;
+}
+
+bool LinkFilter::UserFilter::matches(const QString& text) const
+{
+    // Entries are tried as the list gives them; patterns first changes nothing, as any hit drops the link.
+    for (const QString& pattern : patterns)
+        if (!core::RegExpMatchList(text, pattern).isEmpty())
+            return true;
+    return !lowerEntries.isEmpty() && lowerEntries.contains(text.toLower());
+}
+
+bool LinkFilter::MatchesUserFilter(const QString& text, const QString& filterList)
+{
+    return UserFilter(filterList).matches(text);
+}
+
+LinkFilter::Forms::Forms(const SiteHosts& hosts, const LinkContext& ctx)
+{
+    for (const char16_t* w : {u"收藏到书签", u"客服qq号码", u"快捷阅读", u"立即下载", u"电子书下载", u"点击下载",
+                              u"点击阅读", u"注意事项", u"读书搜", u"全文下载", u"分卷阅读", u"加入我的藏书架",
+                              u"留言板", u"全文阅读", u"所有的书评", u"评论版", u"一本起印", u"退出登录"})
+        titleDrop |= titleWords.add(QString::fromUtf16(w));
+    look = titleWords.add(QStringLiteral("查看"));
+    comment = titleWords.add(QStringLiteral("评论"));
+    quit = titleWords.add(QStringLiteral("退出")) | titleWords.add(QStringLiteral("注销"));
+    for (const char* w : {"http://", "https://", "about"})
+        lowerTitleWords.add(QString::fromLatin1(w));
+    aboutUs = urlWords.add(QStringLiteral("aboutus"));
+    log = urlWords.add(QStringLiteral("log"));
+    out = urlWords.add(QStringLiteral("out"));
+
+    const auto host = [](const QString& h) { return h.toLower(); };
+    const auto dropIn = [this](const QString& form) { lowerUrlDrop |= lowerUrlWords.add(form); };
+    for (const char* w : {"mailto:", "viewcomment.", "userinfo.", "/comment.", "/booklist.", "search.php?"})
+        dropIn(QString::fromLatin1(w));
+    // The addresses of particular sites' pages that are no chapters; a host not set drops nothing.
+    const struct
+    {
+        const QString SiteHosts::*host;
+        const char* before;
+        const char* after;
+        bool eitherScheme; // a form the list writes with "http://" also matches the https address of that host
+    } siteForms[] = {
+        {&SiteHosts::RssPathHost, ".", "/rss/", false},
+        {&SiteHosts::ReadMuluHost, ".", "/readbook/readmulu.asp", false},
+        {&SiteHosts::CommentSkinHost, ".", "/comment/skin/default", false},
+        {&SiteHosts::SeriesHost, "", "/series", true},
+        {&SiteHosts::SerializeHost, "", "/serialize", false},
+        {&SiteHosts::ShowAuthorHost, "", "/showauthor.asp", false},
+        {&SiteHosts::ChatForumHost, "", "/novel/?ch=chat", false},
+        {&SiteHosts::NotebookHost, "", "/modules/article/notebook.php?name=", true},
+        {&SiteHosts::PlayPageHost, "", "/play/{", true},
+    };
+    for (const auto& f : siteForms) {
+        const QString& h = hosts.*(f.host);
+        if (h.isEmpty())
+            continue;
+        const QString form = QLatin1String(f.before) + host(h) + QLatin1String(f.after);
+        if (f.eitherScheme) {
+            dropIn(QStringLiteral("http://") + form);
+            dropIn(QStringLiteral("https://") + form);
+        } else {
+            dropIn(form);
+        }
+    }
+    if (!hosts.ArticlePathHost.isEmpty()) {
+        const QString form = host(hosts.ArticlePathHost) + QStringLiteral("/article/");
+        const QString http = QStringLiteral("http://") + form;
+        const QString https = QStringLiteral("https://") + form;
+        const QString lowerList = ctx.ListUrl.toLower();
+        // On a list of the article site, only its article pages are chapters.
+        if (lowerList.contains(http) || lowerList.contains(https))
+            article = lowerUrlWords.add(http) | lowerUrlWords.add(https);
+    }
+    slashLabelA = QLatin1Char('.') + host(hosts.SlashChapterLabelA) + QLatin1Char('.');
+    slashLabelB = QLatin1Char('.') + host(hosts.SlashChapterLabelB) + QLatin1Char('.');
+    novelListTitle = ctx.NovelName + QStringLiteral("目录");
+    if (!ctx.FilterTitles.isEmpty())
+        filterTitles = UserFilter(ctx.FilterTitles);
+    if (!ctx.FilterUrls.isEmpty())
+        filterUrls = UserFilter(ctx.FilterUrls);
 }
 
 void LinkFilter::ApplyLinkFilters(QString& url, const QString& title, const LinkContext& ctx) const
 {
+    applyFilters(url, title, Forms(hosts_, ctx));
+}
+
+void LinkFilter::applyFilters(QString& url, const QString& title, const Forms& f) const
+{
+    // Every test below only drops the link, so they may run in any order: the words of one text are found together.
     const QString& t = title;
-    const QString lt = t.toLower();
-    const QString lu = url.toLower();
-    auto drop = [&url] { url.clear(); };
-
     if (t.size() > 6 && t.startsWith(u"搜索") && (t.endsWith(u"最新章节") || t.endsWith(u"最新更新")))
-        return drop();
-    if (lt.contains(QLatin1String("http://")) || lt.contains(QLatin1String("https://")))
-        return drop();
-    if (url.contains(QLatin1String("aboutus")) || lu.contains(QLatin1String("mailto:")) ||
-        lu.contains(QLatin1String("viewcomment.")) || lu.contains(QLatin1String("userinfo.")))
-        return drop();
-    if (containsAny(t, {u"收藏到书签", u"客服qq号码", u"快捷阅读", u"立即下载", u"电子书下载", u"点击下载", u"点击阅读",
-                        u"注意事项", u"读书搜", u"全文下载", u"分卷阅读"}))
-        return drop();
-    if (lt.contains(QLatin1String("about")) || t.contains(u"加入我的藏书架") ||
-        (t.contains(u"查看") && t.contains(u"评论")))
-        return drop();
-    if (containsAny(t, {u"留言板", u"全文阅读", u"所有的书评", u"评论版", u"一本起印", u"退出登录"}))
-        return drop();
-    if ((t.contains(u"退出") || t.contains(u"注销")) && url.contains(QLatin1String("log")) &&
-        url.contains(QLatin1String("out")))
-        return drop();
-
-    const auto host = [](const QString& h) { return h.toLower(); };
-    if ((!hosts_.RssPathHost.isEmpty() &&
-         lu.contains(QLatin1Char('.') + host(hosts_.RssPathHost) + QStringLiteral("/rss/"))) ||
-        (!hosts_.ReadMuluHost.isEmpty() &&
-         lu.contains(QLatin1Char('.') + host(hosts_.ReadMuluHost) + QStringLiteral("/readbook/readmulu.asp"))) ||
-        lu.contains(QLatin1String("/comment.")) || lu.contains(QLatin1String("/booklist.")) ||
-        (!hosts_.CommentSkinHost.isEmpty() &&
-         lu.contains(QLatin1Char('.') + host(hosts_.CommentSkinHost) + QStringLiteral("/comment/skin/default"))) ||
-        (!hosts_.SeriesHost.isEmpty() && containsWebForm(lu, host(hosts_.SeriesHost) + QStringLiteral("/series"))) ||
-        (!hosts_.SerializeHost.isEmpty() && lu.contains(host(hosts_.SerializeHost) + QStringLiteral("/serialize"))) ||
-        (!hosts_.ShowAuthorHost.isEmpty() &&
-         lu.contains(host(hosts_.ShowAuthorHost) + QStringLiteral("/showauthor.asp"))) ||
-        (!hosts_.ChatForumHost.isEmpty() &&
-         lu.contains(host(hosts_.ChatForumHost) + QStringLiteral("/novel/?ch=chat"))) ||
-        (!hosts_.NotebookHost.isEmpty() &&
-         containsWebForm(lu, host(hosts_.NotebookHost) + QStringLiteral("/modules/article/notebook.php?name="))) ||
-        (!hosts_.PlayPageHost.isEmpty() && containsWebForm(lu, host(hosts_.PlayPageHost) + QStringLiteral("/play/{"))))
-        return drop();
-    if (!hosts_.ArticlePathHost.isEmpty()) {
-        const QString form = host(hosts_.ArticlePathHost) + QStringLiteral("/article/");
-        if (containsWebForm(ctx.ListUrl.toLower(), form) && !containsWebForm(lu, form))
-            return drop();
-    }
-    if (lu.contains(QLatin1String("search.php?")))
-        return drop();
-    static const QSet<QString> indexPages{
-        QStringLiteral("index.php"),   QStringLiteral("index.html"),  QStringLiteral("index.asp"),
-        QStringLiteral("index.htm"),   QStringLiteral("index.aspx"),  QStringLiteral("index.cgi"),
-        QStringLiteral("bbs"),         QStringLiteral("job.htm"),     QStringLiteral("default.asp"),
-        QStringLiteral("default.htm"), QStringLiteral("default1.htm")};
-    if (indexPages.contains(core::AfterLast(lu, QStringLiteral("/"))))
-        return drop();
-    if (t == ctx.NovelName + QStringLiteral("目录"))
-        return drop();
-    if (url.endsWith(QLatin1Char('/')) &&
-        !lu.contains(QLatin1Char('.') + host(hosts_.SlashChapterLabelA) + QLatin1Char('.')) &&
-        !lu.contains(QLatin1Char('.') + host(hosts_.SlashChapterLabelB) + QLatin1Char('.')))
-        return drop();
+        return url.clear();
+    const quint64 inTitle = f.titleWords.find(t);
+    if ((inTitle & f.titleDrop) || ((inTitle & f.look) && (inTitle & f.comment)))
+        return url.clear();
+    const quint64 inUrl = f.urlWords.find(url);
+    if ((inUrl & f.aboutUs) || ((inTitle & f.quit) && (inUrl & f.log) && (inUrl & f.out)))
+        return url.clear();
+    if (f.lowerTitleWords.find(t.toLower()))
+        return url.clear();
+    const QString lu = url.toLower();
+    const quint64 inLowerUrl = f.lowerUrlWords.find(lu);
+    if ((inLowerUrl & f.lowerUrlDrop) || (f.article && !(inLowerUrl & f.article)))
+        return url.clear();
+    static const QString indexPages[] = {
+        QStringLiteral("/index.php"),   QStringLiteral("/index.html"),  QStringLiteral("/index.asp"),
+        QStringLiteral("/index.htm"),   QStringLiteral("/index.aspx"),  QStringLiteral("/index.cgi"),
+        QStringLiteral("/bbs"),         QStringLiteral("/job.htm"),     QStringLiteral("/default.asp"),
+        QStringLiteral("/default.htm"), QStringLiteral("/default1.htm")};
+    // The text after the last "/" is one of the site's index pages.
+    for (const QString& page : indexPages)
+        if (lu.endsWith(page))
+            return url.clear();
+    if (t == f.novelListTitle)
+        return url.clear();
+    if (url.endsWith(QLatin1Char('/')) && !lu.contains(f.slashLabelA) && !lu.contains(f.slashLabelB))
+        return url.clear();
     if (!url.isEmpty() && !t.isEmpty()) {
-        if (!ctx.FilterTitles.isEmpty() && MatchesUserFilter(t, ctx.FilterTitles))
-            return drop();
-        if (!ctx.FilterUrls.isEmpty() && MatchesUserFilter(url, ctx.FilterUrls))
-            return drop();
+        if (f.filterTitles && f.filterTitles->matches(t))
+            return url.clear();
+        if (f.filterUrls && f.filterUrls->matches(url))
+            return url.clear();
     }
 }
 
@@ -242,6 +276,7 @@ void LinkFilter::RunLinkLoop(QStringList& urls, QStringList& titles, const LinkC
 {
     if (titles.size() < urls.size())
         titles.resize(urls.size());
+    const Forms forms(hosts_, ctx);
     for (qsizetype i = 0; i < urls.size(); ++i) {
         if (yield)
             yield();
@@ -255,7 +290,7 @@ void LinkFilter::RunLinkLoop(QStringList& urls, QStringList& titles, const LinkC
         if (isStopTitle(title))
             url.clear();
         if (!url.isEmpty())
-            ApplyLinkFilters(url, title, ctx);
+            applyFilters(url, title, forms);
         urls[i] = url;
         titles[i] = title;
     }

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "core/platform/sitehosts.h"
+#include "update/substringset.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace update {
 
@@ -54,6 +56,29 @@ public:
     qsizetype stopListSize() const { return stopTitles_.size(); }
 
 private:
+    // The entries of a user's filter list, read once per run.
+    struct UserFilter
+    {
+        explicit UserFilter(const QString& filterList);
+        bool matches(const QString& text) const;
+        QStringList patterns;       // the "[[pattern]]" entries
+        QSet<QString> lowerEntries; // the other entries in lower case
+    };
+    // What the filters look for, made once per run rather than once per link: the words of titles and addresses (the
+    // host forms in lower case, none for a host not set), the list's own title and the user's filters.
+    struct Forms
+    {
+        Forms(const SiteHosts& hosts, const LinkContext& ctx);
+        SubstringSet titleWords, lowerTitleWords, urlWords, lowerUrlWords;
+        quint64 titleDrop = 0, look = 0, comment = 0, quit = 0; // bits of titleWords
+        quint64 aboutUs = 0, log = 0, out = 0;                  // bits of urlWords
+        quint64 lowerUrlDrop = 0, article = 0;                  // bits of lowerUrlWords
+        QString slashLabelA, slashLabelB;
+        QString novelListTitle;
+        std::optional<UserFilter> filterTitles, filterUrls;
+    };
+    void applyFilters(QString& url, const QString& title, const Forms& forms) const;
+
     const SiteHosts& hosts_;
     QSet<QString> stopTitles_;
 };

@@ -7,6 +7,7 @@
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "update/linkfilter.h"
+#include "update/plainanchorreader.h"
 #include "update/textutil.h"
 
 namespace update {
@@ -15,15 +16,16 @@ namespace {
 
 constexpr int kMaxTitle = 250;
 
-// One link's title and address, the shared steps of GetLinks and GetLinks2.
-void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, QString& title)
+// One link's title and address from its text and href, the shared steps of every link reader. The markup is only
+// read for "#" links.
+template <typename OuterHtml>
+void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QString>& seen, QString& url,
+                QString& outTitle)
 {
-    title = link.innerText();
     if (title.size() > kMaxTitle)
         title.truncate(kMaxTitle);
-    title = trimSpaces(title);
+    outTitle = trimSpaces(title);
 
-    QString a = link.href();
     a.remove(QStringLiteral("about:blank"));
     a.remove(QStringLiteral("about:"));
     a = trimSpaces(a);
@@ -34,7 +36,7 @@ void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, 
             seen.insert(a);
     }
     if (trimSpaces(a).startsWith(QLatin1Char('#'))) {
-        const QString outer = link.outerHtml();
+        const QString outer = outerHtml();
         const bool onclick = outer.contains(QLatin1String("onclick"), Qt::CaseInsensitive);
         if (onclick && outer.contains(QLatin1String("window.open"), Qt::CaseInsensitive)) {
             a = core::GetBetween(outer, QStringLiteral("("), QStringLiteral(")"));
@@ -54,6 +56,25 @@ void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, 
     url = a;
 }
 
+void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, QString& title)
+{
+    finishLink(
+        link.innerText(), link.href(), [&link] { return link.outerHtml(); }, seen, url, title);
+}
+
+// Every link of a parsed document into the two arrays.
+void readDocumentLinks(const QString& html, QStringList& urls, QStringList& titles)
+{
+    const core::HtmlDocument doc(html);
+    const QList<core::HtmlElement> links = doc.links();
+    urls = QStringList(links.size());
+    titles = QStringList(links.size());
+    QSet<QString> seen;
+    seen.reserve(links.size());
+    for (qsizetype i = 0; i < links.size(); ++i)
+        readLink(links[i], seen, urls[i], titles[i]);
+}
+
 bool startsWithWebScheme(const QString& lower)
 {
     return lower.startsWith(QLatin1String("http:")) || lower.startsWith(QLatin1String("https:"));
@@ -66,18 +87,7 @@ bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList
 {
     // Parsing a long contents page takes longer than a window may freeze: it runs aside, on copies.
     QStringList u, t;
-    core::runAside(
-        [&u, &t, html] {
-            const core::HtmlDocument doc(html);
-            const QList<core::HtmlElement> links = doc.links();
-            u = QStringList(links.size());
-            t = QStringList(links.size());
-            QSet<QString> seen;
-            seen.reserve(links.size());
-            for (qsizetype i = 0; i < links.size(); ++i)
-                readLink(links[i], seen, u[i], t[i]);
-        },
-        yield, html.size());
+    core::runAside([&u, &t, html] { readDocumentLinks(html, u, t); }, yield, html.size());
     if (stop || u.isEmpty())
         return false;
     urls = u;
@@ -85,30 +95,70 @@ bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList
     return true;
 }
 
+bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles)
+{
+    QList<PlainAnchorReader::Link> links;
+    bool none = true;
+    if (!PlainAnchorReader::read(cutText, links, none))
+        return ReadAnchorLinksParsed(cutText, urls, titles);
+    urls = QStringList(links.size());
+    titles = QStringList(links.size());
+    QSet<QString> seen;
+    seen.reserve(links.size());
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const PlainAnchorReader::Link& link = links[i];
+        finishLink(
+            link.innerText, link.href, [&link] { return link.outerHtml; }, seen, urls[i], titles[i]);
+    }
+    return !none;
+}
+
+bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles)
+{
+    urls.clear();
+    titles.clear();
+    QString anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
+    if (anchors.isEmpty())
+        return false;
+    anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
+    anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
+    if (anchors.isEmpty())
+        return false;
+    anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
+    anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
+    readDocumentLinks(anchors, urls, titles);
+    return true;
+}
+
 StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, const QString& novelId,
                                                    const std::function<void()>& yield)
 {
     StoredAddresses stored;
-    core::Recordset rs;
-    if (!core::OpenRecordset(rs,
-                             QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by "
-                                            "Displayorder"),
-                             ctx.DBConnection, {novelId})) {
+    QStringList rows;
+    if (!core::ReadTextColumn(rows,
+                              QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by "
+                                             "Displayorder"),
+                              ctx.DBConnection, {novelId}, yield)) {
         stored.ok = false;
         return stored;
     }
-    QStringList parts;
-    parts.reserve(rs.RecordCount());
-    stored.lowerCase.reserve(rs.RecordCount());
-    for (const auto& row : rs.rows()) {
-        if (yield)
-            yield();
-        const QString comeFrom = row.empty() ? QString() : core::FieldText(row[0]);
-        parts.append(comeFrom);
-        stored.lowerCase.insert(comeFrom.toLower());
-    }
-    if (!parts.isEmpty())
-        stored.list = QStringLiteral("||") + parts.join(QStringLiteral("||")) + QStringLiteral("||");
+    if (rows.isEmpty())
+        return stored;
+    qsizetype size = 2;
+    for (const QString& row : std::as_const(rows))
+        size += row.size() + 2;
+    // Joining and indexing the addresses of a long novel takes longer than a window may freeze: it runs aside, on
+    // the rows read.
+    core::runAside(
+        [&stored, &rows, size] {
+            stored.list.reserve(size);
+            stored.lowerCase.reserve(rows.size());
+            for (const QString& row : std::as_const(rows)) {
+                stored.list.append(row).append(QLatin1String("||"));
+                stored.lowerCase.insert(row.toLower());
+            }
+        },
+        yield, size);
     return stored;
 }
 

@@ -35,6 +35,13 @@ public:
     static bool GetLinks(const QString& html, QStringList& urls, QStringList& titles, const bool& stop,
                          const std::function<void()>& yield = {});
 
+    // The links of a contents page's list (its cut text) as GetLinks reads them from the list's anchors: every
+    // "<a …>…</a>", without images, named anchors and '<a href="#…' links. False when the text holds no anchor;
+    // the arrays are empty when no anchor is a link. Plain lists are read straight from the text, others through
+    // the parsed document (ReadAnchorLinksParsed), with the same result.
+    static bool ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles);
+    static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles);
+
     // GetLinks2: the links of a chapter page that may be further pages of the same chapter (same folder, no file
     // download, not skipped, not stored) into subLinks, made absolute against the page's address. False when the
     // page has no link or stop is set.

@@ -7,8 +7,8 @@
 #include "core/novelqueries.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
-#include "core/runaside.h"
 #include "core/recordarrays.h"
+#include "core/runaside.h"
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
@@ -87,7 +87,14 @@ void NovelUpdater::yield()
 
 QString NovelUpdater::DecodeHtml(const QByteArray& bytes)
 {
-    return update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
+    // A long contents page takes longer to decode than a window may freeze: it is decoded aside, on copies.
+    QString text;
+    QString charset = state_.CurCharset;
+    core::runAside([&text, &charset, bytes,
+                    setting = ctx_.settings.charset] { text = update::DecodeHtml(bytes, charset, setting); },
+                   [this] { yield(); }, bytes.size());
+    state_.CurCharset = charset;
+    return text;
 }
 
 bool NovelUpdater::LoadNovelRule(const QString& novelId)
@@ -169,7 +176,11 @@ UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListSta
             return state_.bIsStop && UpdateMode != OtherInfo ? UpdateResult::Stopped : UpdateResult::InfoDone;
     }
     TakeScriptBlocks(ListHtml);
-    QString cut = NormalizeCutText(CutListText(ListHtml, ListStart, ListEnd));
+    QString cut;
+    // A search through a long page: aside, on copies.
+    core::runAside([&cut, ListHtml, ListStart, ListEnd] { cut = CutListText(ListHtml, ListStart, ListEnd); },
+                   [this] { yield(); }, ListHtml.size());
+    cut = NormalizeCutText(cut);
     state_.CutListText = cut;
     state_.DownListRows.clear();
 
@@ -287,11 +298,19 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
 
 void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
 {
-    const core::Regex re(QStringLiteral("<base href=[\\s\\S]+?>"));
-    const QList<core::Regex::Match> m = re.matchAll(ListHtml);
-    if (m.isEmpty())
+    // A pass over a long page: aside, on a copy.
+    QString base;
+    core::runAside(
+        [&base, ListHtml] {
+            const core::Regex re(QStringLiteral("<base href=[\\s\\S]+?>"));
+            re.forEachMatch(ListHtml, [&base](const core::Regex::Match& m) {
+                base = m.captured();
+                return false;
+            });
+        },
+        [this] { yield(); }, ListHtml.size());
+    if (base.isEmpty())
         return;
-    QString base = m.first().captured();
     for (const char* piece : {"<base href=", "/>", ">", "'", "\"", " "})
         base.remove(QString::fromLatin1(piece));
     // Only an absolute address can stand for the page's folder; a relative one would break every link.
@@ -493,23 +512,31 @@ void NovelUpdater::TakeScriptBlocks(QString& ListHtml)
 {
     // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
     // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
-    // opening tag of a block whose text held an earlier, shorter block.
-    static const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
-    const QList<core::Regex::Match> found = blocks.matchAll(ListHtml);
-    scripts_.clear();
-    hadScripts_ = !found.isEmpty();
-    if (hadScripts_) {
-        QString rest;
-        rest.reserve(ListHtml.size());
-        qsizetype from = 0;
-        for (const core::Regex::Match& m : found) {
-            scripts_.append(m.captured());
-            rest.append(QStringView(ListHtml).mid(from, m.start() - from));
-            from = m.end();
-        }
-        rest.append(QStringView(ListHtml).mid(from));
-        ListHtml = rest;
-    }
+    // opening tag of a block whose text held an earlier, shorter block. The pass over a long page runs aside, on a
+    // copy.
+    QStringList scripts;
+    QString rest;
+    core::runAside(
+        [&scripts, &rest, page = ListHtml] {
+            const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
+            const QList<core::Regex::Match> found = blocks.matchAll(page);
+            if (found.isEmpty()) {
+                rest = page;
+                return;
+            }
+            rest.reserve(page.size());
+            qsizetype from = 0;
+            for (const core::Regex::Match& m : found) {
+                scripts.append(m.captured());
+                rest.append(QStringView(page).mid(from, m.start() - from));
+                from = m.end();
+            }
+            rest.append(QStringView(page).mid(from));
+        },
+        [this] { yield(); }, ListHtml.size());
+    scripts_ = scripts;
+    hadScripts_ = !scripts.isEmpty();
+    ListHtml = rest;
     pageText_ = ListHtml;
 }
 
@@ -576,32 +603,23 @@ bool NovelUpdater::ReadFeedLinks(const QString& cutText)
 
 bool NovelUpdater::HarvestAnchors(const QString& cutText)
 {
-    // Passes over a long contents page take longer than a window may freeze: they run aside, on a copy.
-    QString anchors;
-    bool none = true;
+    // Reading the anchors of a long contents page takes longer than a window may freeze: it runs aside, on a copy.
+    QStringList urls, titles;
+    bool anchors = false;
     core::runAside(
-        [&anchors, &none, cutText] {
-            anchors = core::RegExpMatchList(cutText, QStringLiteral("<a [\\s\\S]+?</a>"));
-            if (anchors.isEmpty())
-                return;
-            anchors = core::RegExpRemove(QStringLiteral("<img[\\s\\S]+?>"), anchors);
-            anchors = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), anchors, QStringLiteral("<a"));
-            if (anchors.isEmpty())
-                return;
-            none = false;
-            anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
-            anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
-        },
+        [&urls, &titles, &anchors, cutText] { anchors = LinkHarvester::ReadAnchorLinks(cutText, urls, titles); },
         [this] { yield(); }, cutText.size());
-    if (none) {
+    if (!anchors) {
         status(noChaptersText());
         return false;
     }
-    if (!LinkHarvester::GetLinks(anchors, state_.LinkUrls, state_.LinkTitles, state_.bIsStop, [this] { yield(); })) {
+    if (state_.bIsStop || urls.isEmpty()) {
         if (!state_.bIsStop)
             status(QStringLiteral("无目录内容"));
         return false;
     }
+    state_.LinkUrls = urls;
+    state_.LinkTitles = titles;
     state_.LinkVolumes = QStringList(state_.LinkUrls.size());
     return true;
 }

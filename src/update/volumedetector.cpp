@@ -4,6 +4,8 @@
 #include "core/webroutines.h"
 #include "update/textutil.h"
 
+#include <algorithm>
+
 namespace update {
 
 const QStringList& VolumeDetector::guessedStartMarkers()
@@ -28,6 +30,17 @@ int VolumeDetector::FindVolumeIndex(qsizetype position, const QList<qsizetype>& 
         if (positions[i] < position && position < positions[i + 1])
             return int(i);
     return 0;
+}
+
+int VolumeDetector::FindVolumeIndexOrdered(qsizetype position, const QList<qsizetype>& positions)
+{
+    const qsizetype last = positions.size() - 1;
+    if (last < 1 || position < positions[0] || position > positions[last])
+        return FindVolumeIndex(position, positions); // answered before any search
+    // The one gap that holds the position strictly inside; a position on a heading lies in none.
+    const auto after = std::upper_bound(positions.cbegin(), positions.cend(), position);
+    const qsizetype i = (after - positions.cbegin()) - 1;
+    return positions[i] < position ? int(i) : 0;
 }
 
 QString VolumeDetector::CleanVolumeTitle(const QString& heading, const QString& volumeStart, const QString& volumeEnd)
@@ -110,10 +123,13 @@ void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& li
         prev = linkPositions[i];
     }
 
+    // Headings not found on the page sit at 0 and break the order; then each link takes the linear search.
+    const bool ordered = std::is_sorted(volumePositions.cbegin(), volumePositions.cend());
     for (qsizetype i = 0; i < linkUrls.size(); ++i) {
         if (yield)
             yield();
-        const int v = FindVolumeIndex(linkPositions[i], volumePositions);
+        const int v = ordered ? FindVolumeIndexOrdered(linkPositions[i], volumePositions)
+                              : FindVolumeIndex(linkPositions[i], volumePositions);
         if (v >= 0 && v < titles.size())
             linkVolumes[i] = titles[v];
     }

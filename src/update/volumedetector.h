@@ -20,6 +20,8 @@ public:
 
     // Index of the volume a 1-based text position belongs to, or -1 before the first heading.
     static int FindVolumeIndex(qsizetype position, const QList<qsizetype>& positions);
+    // The same answer by a binary search, for positions in ascending order (equal neighbours allowed).
+    static int FindVolumeIndexOrdered(qsizetype position, const QList<qsizetype>& positions);
 
     // The plain title of one heading match.
     static QString CleanVolumeTitle(const QString& heading, const QString& volumeStart, const QString& volumeEnd);

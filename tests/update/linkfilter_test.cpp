@@ -1,4 +1,5 @@
 #include "update/linkfilter.h"
+#include "update/substringset.h"
 #include "update/volumedetector.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,8 @@ TEST(LinkFilter, KeywordAndAddressChecks)
         {"第一章", "http://h/viewComment.asp", true},
         {"点击下载全本", "http://h/1.htm", true},
         {"查看全部评论", "http://h/1.htm", true},
+        {"查看目录", "http://h/1.htm", false},
+        {"注销", "http://h/out/login.asp", true},
         {"退出", "http://h/logout.asp", true},
         {"退出", "http://h/exit.asp", false},
         {"第一章", "http://h/book/Comment.asp", true}, // the address is compared in lower case
@@ -119,6 +122,9 @@ TEST(LinkFilter, KeywordAndAddressChecks)
         {"第一章", "http://h/search.php?q=1", true},
         {"第一章", "http://h/novel/INDEX.HTM", true},
         {"第一章", "http://h/novel/index.htm?page=2", false},
+        {"第一章", "http://h/novel/myindex.htm", false},
+        {"第一章", "http://h/bbs", true},
+        {"第一章", "https://www.notebook.example/modules/article/notebook.php?name=1", true},
         {"第一章", "http://h/novel/", true},
         {"第一章", "http://x.slashb.example/novel/", false},
         {"天下目录", "http://h/1.htm", true},
@@ -137,6 +143,23 @@ TEST(LinkFilter, KeywordAndAddressChecks)
     f.ApplyLinkFilters(outside, QStringLiteral("第二章"), c);
     EXPECT_FALSE(inside.isEmpty());
     EXPECT_TRUE(outside.isEmpty());
+}
+
+// The filters' one-pass word search must find exactly what a search per word finds.
+TEST(LinkFilter, WordSetFindsWhatEachWordFinds)
+{
+    const QStringList words{"ab", "abc", "b", "bc", "cab", "中文", "文字", "ab", "http://", "https://", "/x."};
+    SubstringSet set;
+    QList<quint64> bits;
+    for (const QString& w : words)
+        bits << set.add(w);
+    for (const char* text : {"", "a", "ab", "xabcx", "cabc", "b", "bcab", "中文字", "文字中", "https://h/x.y",
+                             "http://h", "/x", "abab中文"}) {
+        const QString t = QString::fromUtf8(text);
+        const quint64 found = set.find(t);
+        for (qsizetype i = 0; i < words.size(); ++i)
+            EXPECT_EQ(bool(found & bits[i]), t.contains(words[i])) << text << " " << words[i].toStdString();
+    }
 }
 
 TEST(LinkFilter, UserFilters)
@@ -194,6 +217,14 @@ TEST(Volumes, FindVolumeIndex)
     };
     for (const Case& k : cases)
         EXPECT_EQ(VolumeDetector::FindVolumeIndex(k.position, k.positions), k.index) << k.position;
+
+    // On ascending headings the binary search answers as the linear one, at, between and beyond every heading.
+    for (const QList<qsizetype>& positions : QList<QList<qsizetype>>{
+             {}, {5}, {5, 9}, {5, 5, 9}, {1, 4, 4, 4, 8}, {2, 3, 4, 5, 6, 7}, {0, 0, 10, 20, 20}, {3, 30, 300, 3000}})
+        for (qsizetype p = 0; p <= (positions.isEmpty() ? 2 : positions.last() + 2); ++p)
+            EXPECT_EQ(VolumeDetector::FindVolumeIndexOrdered(p, positions),
+                      VolumeDetector::FindVolumeIndex(p, positions))
+                << p;
 }
 
 TEST(Volumes, CleanTitlesAndGuessMarkers)

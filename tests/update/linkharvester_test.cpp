@@ -1,4 +1,5 @@
 #include "update/linkharvester.h"
+#include "update/plainanchorreader.h"
 #include "update/updatefixture.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,72 @@ TEST(LinkHarvester, GetLinksReadsTitlesAddressesAndScriptLinks)
     stop = false;
     EXPECT_FALSE(LinkHarvester::GetLinks(QStringLiteral("<p>none</p>"), urls, titles, stop));
     EXPECT_EQ(urls.size(), 17); // kept
+}
+
+// The list reader's two roads must agree on every list: the plain reader either declines a list or gives exactly
+// what the parsed document gives. `plain` marks the lists it must read itself.
+TEST(LinkHarvester, PlainListsReadAsTheParsedDocumentReadsThem)
+{
+    const struct
+    {
+        bool plain;
+        QString cut;
+    } cases[] = {
+        {true,
+         QStringLiteral("<dl><dd><a href=\"1.html\" title=\"第1章\">第1章 山高水长</a></dd><dd><a href='2.html'>第2章"
+                        "</a></dd><dd><A HREF=3.html>  第3章 \r\n\t 风起  </A></dd></dl>")},
+        {true,
+         QStringLiteral("<a href=\"a.php?id=1&amp;p=2\">A &amp; B &lt;上&gt; &quot;引&quot;&nbsp;中&#20013;&#x4E2D;"
+                        "&#X4e2d; & 末&</a><a href=\"b.htm\" href=\"c.htm\">重复属性</a><a title=x>没有地址</a>")},
+        {true, QStringLiteral("<a name=top>顶</a><a href=1.htm>一</a><a name=a></a><a name=b></a><a href=2.htm>二</a>"
+                              "<a name=\"c\" href=\"3.htm\">三</a>")},
+        {true, QStringLiteral("<a href=1.htm>一</a><a NAME=\"end\" href=\"4.htm\">最后一个带名字</a>")},
+        {true,
+         QStringLiteral("<a href=\"#top\">回顶部</a><a href='#' onclick=\"show(3)\">三</a><a href=#o "
+                        "onclick=\"window.open('x.htm')\">开</a><a href='#q' onclick='window.open(\"y.htm\")'>引号"
+                        "</a><a href='#p' onclick=\"go(&amp;1,&nbsp;2)\">实体</a><a href='#r'>无脚本</a>"
+                        "<a onclick=\"x\" href=#s onclick=\"window.open('z.htm')\">重复脚本</a>")},
+        {true,
+         QStringLiteral("<a href=1.htm style=\"DISPLAY : none\">  隐 \r\n 藏  </a><a href=2.htm hidden> 隐 藏 </a>"
+                        "<a href=1.htm>重复地址</a><a href=\"about:blank\">空白</a><a href=x.htm></a>"
+                        "<a href=\" \t5.htm\r\n \">空白地址</a><a href=\"6.\r\nh\ttm\">断行地址</a>")},
+        {true, QStringLiteral("<a href=\"x>y.htm\" title='a>b'>尖括号</a><a  href=y.htm>两个空格</a>"
+                              "<a\thref=tab.htm>制表符</a><a href=z.htm>\U00020000字</a><a href=long.htm>") +
+                   QString(300, QLatin1Char('a')) +
+                   QStringLiteral("</a><a href=/abs/7.htm?x=1&amp;y=2 target=_blank>七</a>"
+                                  "<a href=q`r\"s'=t>怪字符</a>")},
+        // Lists the plain reader may decline.
+        {false, QStringLiteral("<a href=x><img src=y.gif>图</a><a href=y><b>粗</b>体</a><a href=z>正常</a>")},
+        {false, QStringLiteral("<a href=\"x\" title=\"a||b\">竖线</a><a href=y>正常</a>")},
+        {false, QStringLiteral("<a href=1>&copy 2020</a><a href=\"?a=1&copy=2\">属性里</a><a href=\"?a=1&page=2\">页"
+                               "</a>")},
+        {false, QStringLiteral("<a href=1>&#128;&#0;&#xD800;&#1114112;</a><a href=2>&AMP;&ampx;&#;&#x;</a>")},
+        {false, QStringLiteral("<a href=\"#</a><a href=y>z</a><a href=w>v</a>")},
+        {false, QStringLiteral("<a </a><a href=z>t</a>")},
+        {false, QStringLiteral("<a href=\"x\"title=\"y\">黏连</a><a href=x/>斜线</a><a href=\"y\"/>斜线二</a>")},
+        {false, QStringLiteral("<a href=\"x>t</a><a href=y>u</a><a href=z>\"v</a>")},
+        {false, QString::fromUtf16(u"<a href=x>t\u0000u</a><a href=y>t\u0001</a><a href=z>\u0085</a>", 40)},
+        {false, QStringLiteral("<a =x href=y>t</a><a href=x>t</a ><a href=z>u</A>")},
+        {false, QStringLiteral("<a name=n><span>x</span></a><a href=y>z</a><a href=w>v</a>")},
+        {false, QStringLiteral("<a name=n>最后一个</a>")},
+        {false, QStringLiteral("<a href=x>") + QChar(0xD800) + QStringLiteral("</a><a href=y>") + QChar(0xFFFE) +
+                    QStringLiteral("</a>")},
+        {false, QStringLiteral("<p>没有链接</p>")},
+        {false, QStringLiteral("<a href=\"#x\">只有井号</a>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cut.toStdString());
+        QList<PlainAnchorReader::Link> plainLinks;
+        bool none = false;
+        if (c.plain) {
+            EXPECT_TRUE(PlainAnchorReader::read(c.cut, plainLinks, none));
+        }
+        QStringList urls, titles, parsedUrls, parsedTitles;
+        const bool anchors = LinkHarvester::ReadAnchorLinks(c.cut, urls, titles);
+        EXPECT_EQ(anchors, LinkHarvester::ReadAnchorLinksParsed(c.cut, parsedUrls, parsedTitles));
+        EXPECT_EQ(urls, parsedUrls);
+        EXPECT_EQ(titles, parsedTitles);
+    }
 }
 
 TEST(LinkHarvester, CssAddress)

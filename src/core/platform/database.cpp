@@ -188,12 +188,22 @@ void Database::fail(SqlStatus& st, int rc) const
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, SqlStatus& st)
 {
+    return prepareStatement(sql, params, st, true);
+}
+
+sqlite3_stmt* Database::prepareOwn(const QString& sql, const QVariantList& params, SqlStatus& st)
+{
+    return prepareStatement(sql, params, st, false);
+}
+
+sqlite3_stmt* Database::prepareStatement(const QString& sql, const QVariantList& params, SqlStatus& st, bool cached)
+{
     if (!db_) {
         st.code = SQLITE_MISUSE;
         st.error = QStringLiteral("database not open");
         return nullptr;
     }
-    sqlite3_stmt* stmt = cache_.value(sql);
+    sqlite3_stmt* stmt = cached ? cache_.value(sql) : nullptr;
     int rc = SQLITE_OK;
     if (!stmt) {
         rc = sqlite3_prepare16_v2(db_, sql.utf16(), int(sql.size() * sizeof(char16_t)), &stmt, nullptr);
@@ -202,7 +212,7 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, 
             st.error = QStringLiteral("empty statement");
             return nullptr;
         }
-        if (rc == SQLITE_OK) {
+        if (rc == SQLITE_OK && cached) {
             if (cache_.size() >= 200)
                 clearCache();
             cache_.insert(sql, stmt);
@@ -212,7 +222,7 @@ sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, 
         rc = bindAll(stmt, params);
     if (rc != SQLITE_OK) {
         fail(st, rc);
-        if (stmt && cache_.value(sql) == stmt)
+        if (stmt && cached && cache_.value(sql) == stmt)
             release(stmt);
         else
             sqlite3_finalize(stmt);

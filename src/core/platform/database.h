@@ -57,6 +57,9 @@ public:
     // in status when that fails. The caller hands it back through release() once it has stepped through it.
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params, SqlStatus& status);
     void release(sqlite3_stmt* stmt);
+    // Prepares a statement of the caller's own, outside the cache, for a read that lets other work use the
+    // connection between its rows; the caller finalizes it (sqlite3_finalize). Null with the failure in status.
+    sqlite3_stmt* prepareOwn(const QString& sql, const QVariantList& params, SqlStatus& status);
     // Fills status from the connection's last error.
     void fail(SqlStatus& status, int rc) const;
 
@@ -80,6 +83,7 @@ public:
 
 private:
     bool openWith(const QString& path, int flags);
+    sqlite3_stmt* prepareStatement(const QString& sql, const QVariantList& params, SqlStatus& status, bool cached);
     void clearCache();
     // Prepared statements by their text: the same few statements run thousands of times in an update.
     QHash<QString, sqlite3_stmt*> cache_;

@@ -390,27 +390,7 @@ bool holdsRawText(const GumboNode* node)
 
 void appendEscaped(QString& out, const char* utf8, bool inAttribute)
 {
-    for (QChar c : fromUtf8(utf8)) {
-        switch (c.unicode()) {
-        case u'&':
-            out.append(QLatin1String("&amp;"));
-            break;
-        case 0x00A0:
-            out.append(QLatin1String("&nbsp;"));
-            break;
-        case u'"':
-            out.append(inAttribute ? QLatin1String("&quot;") : QLatin1String("\""));
-            break;
-        case u'<':
-            out.append(inAttribute ? QLatin1String("<") : QLatin1String("&lt;"));
-            break;
-        case u'>':
-            out.append(inAttribute ? QLatin1String(">") : QLatin1String("&gt;"));
-            break;
-        default:
-            out.append(c);
-        }
-    }
+    HtmlElement::appendEscaped(out, fromUtf8(utf8), inAttribute);
 }
 
 void appendStartTag(QString& out, const GumboNode* n)
@@ -502,16 +482,45 @@ QList<QPair<QString, QString>> HtmlElement::attributes() const
 
 QString HtmlElement::href() const
 {
-    QString h = attribute(QStringLiteral("href"));
+    return hrefAddress(attribute(QStringLiteral("href")));
+}
+
+QString HtmlElement::hrefAddress(const QString& value)
+{
     qsizetype from = 0;
-    qsizetype to = h.size();
-    while (from < to && h.at(from).unicode() <= 0x20)
+    qsizetype to = value.size();
+    while (from < to && value.at(from).unicode() <= 0x20)
         ++from;
-    while (to > from && h.at(to - 1).unicode() <= 0x20)
+    while (to > from && value.at(to - 1).unicode() <= 0x20)
         --to;
-    h = h.mid(from, to - from);
+    QString h = value.mid(from, to - from);
     h.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
     return h;
+}
+
+void HtmlElement::appendEscaped(QString& out, QStringView text, bool inAttribute)
+{
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out.append(QLatin1String("&amp;"));
+            break;
+        case 0x00A0:
+            out.append(QLatin1String("&nbsp;"));
+            break;
+        case u'"':
+            out.append(inAttribute ? QLatin1String("&quot;") : QLatin1String("\""));
+            break;
+        case u'<':
+            out.append(inAttribute ? QLatin1String("<") : QLatin1String("&lt;"));
+            break;
+        case u'>':
+            out.append(inAttribute ? QLatin1String(">") : QLatin1String("&gt;"));
+            break;
+        default:
+            out.append(c);
+        }
+    }
 }
 
 QString HtmlElement::innerText() const

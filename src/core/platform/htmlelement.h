@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -35,6 +36,10 @@ public:
     // trailing white space and control characters removed, tabs and line breaks inside removed, as a browser reads
     // an address before resolving it.
     QString href() const;
+    // An href attribute's value read as href() reads it.
+    static QString hrefAddress(const QString& value);
+    // Text escaped as outerHtml() writes it, in an attribute value or in an element's text.
+    static void appendEscaped(QString& out, QStringView text, bool inAttribute);
 
     // The text as a browser renders it: white space collapsed, hidden elements (scripts, styles, head, display:none)
     // left out, "<br>" and the ends of block elements as line breaks (CR LF), paragraphs followed by an empty line,

@@ -79,6 +79,40 @@ bool Recordset::open(Database& db, const QString& sql, const QVariantList& param
     return true;
 }
 
+bool Recordset::readTexts(Database& db, const QString& sql, const QVariantList& params, QStringList& texts,
+                          const std::function<void()>& between, QString* error, int* code)
+{
+    constexpr int kRowsBetween = 2048;
+    texts.clear();
+    SqlStatus st;
+    sqlite3_stmt* stmt = between ? db.prepareOwn(sql, params, st) : db.prepare(sql, params, st);
+    int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+    for (int n = 1; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++n) {
+        if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
+            const void* p = sqlite3_column_text16(stmt, 0);
+            texts.append(QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2));
+        } else {
+            texts.append(columnValue(stmt, 0).toString()); // as a record set's field gives it
+        }
+        if (between && n % kRowsBetween == 0)
+            between();
+    }
+    if (stmt && rc != SQLITE_DONE)
+        db.fail(st, rc);
+    if (between)
+        sqlite3_finalize(stmt);
+    else
+        db.release(stmt);
+    if (stmt && rc == SQLITE_DONE)
+        return true;
+    texts.clear();
+    if (error)
+        *error = st.error;
+    if (code)
+        *code = st.code;
+    return false;
+}
+
 void Recordset::close()
 {
     open_ = false;

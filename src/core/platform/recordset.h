@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 namespace core {
@@ -41,6 +42,13 @@ public:
     QVariant field(int index) const;
     // The value as text, NULL as "".
     QString text(const QString& name) const { return field(name).toString(); }
+
+    // The first column of every row as text (SQL NULL as ""), in the query's order, read as the rows come and not
+    // kept as a record set: for long lists of one column. With `between`, it is called every few thousand rows and
+    // may use the connection meanwhile (the read has a statement of its own). False (texts empty) when the query
+    // failed; reports nothing.
+    static bool readTexts(Database& db, const QString& sql, const QVariantList& params, QStringList& texts,
+                          const std::function<void()>& between = {}, QString* error = nullptr, int* code = nullptr);
 
     // All rows, for callers that walk them freely.
     const std::vector<std::vector<QVariant>>& rows() const { return rows_; }

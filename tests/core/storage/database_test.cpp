@@ -88,6 +88,51 @@ TEST_F(StorageTest, AFailedStatementShowsTheEnginesDescriptionAndReportsFailure)
     EXPECT_EQ(sink.messages.size(), 2);
 }
 
+// A long column is read row by row: it gives what a record set's fields give, and work between its rows may use the
+// connection, the same statement text included.
+TEST_F(StorageTest, TextColumnReadsAsARecordSetAndLetsTheConnectionWorkBetweenRows)
+{
+    exec(QStringLiteral("CREATE TABLE t (n INTEGER, v)"));
+    ASSERT_TRUE(InTransaction(ctx->DBConnection, [&] {
+        for (int i = 0; i < 5000; ++i) {
+            const QVariant v = i % 5 == 0   ? QVariant()
+                               : i % 5 == 1 ? QVariant(qlonglong(i))
+                               : i % 5 == 2 ? QVariant(i + 0.5)
+                               : i % 5 == 3 ? QVariant(QByteArray("b") + QByteArray::number(i))
+                                            : QVariant(QStringLiteral("第%1章 ").arg(5000 - i));
+            if (!ctx->DBConnection.exec(QStringLiteral("INSERT INTO t (n, v) VALUES (?, ?)"), {5000 - i, v}).ok)
+                return false;
+        }
+        return true;
+    }));
+    const QString sql = QStringLiteral("SELECT v FROM t WHERE n > ? ORDER BY n");
+    Recordset rs;
+    ASSERT_TRUE(OpenRecordset(rs, sql, ctx->DBConnection, {10}));
+    QStringList fields;
+    for (; !rs.atEnd(); rs.MoveNext())
+        fields << FieldText(rs.field(0));
+    ASSERT_EQ(fields.size(), 4990);
+
+    QStringList texts;
+    ASSERT_TRUE(ReadTextColumn(texts, sql, ctx->DBConnection, {10}));
+    EXPECT_EQ(texts, fields);
+    int between = 0;
+    ASSERT_TRUE(ReadTextColumn(texts, sql, ctx->DBConnection, {10}, [&] {
+        ++between;
+        Recordset again;
+        EXPECT_TRUE(OpenRecordset(again, sql, ctx->DBConnection, {4000}));
+        EXPECT_EQ(again.RecordCount(), 1000);
+        exec(QStringLiteral("INSERT INTO dic_noveltype (DM, MC) VALUES (?, 'x')"), {between});
+    }));
+    EXPECT_EQ(texts, fields);
+    EXPECT_EQ(between, 2);
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    EXPECT_FALSE(ReadTextColumn(texts, QStringLiteral("SELECT v FROM no_such_table"), ctx->DBConnection, {}, [] {}));
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_EQ(sink.messages.size(), 1);
+}
+
 // A full disk and a database that cannot be written are told apart from a broken connection: the message says what
 // failed.
 TEST_F(StorageTest, AFullDiskAndAReadOnlyDatabaseSayWhatFailed)

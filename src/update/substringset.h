@@ -1,0 +1,36 @@
+// Tells which words of a fixed set occur in a text, in one pass over the text. The link filters test every address
+// and title of a contents page against a score of words each; one pass per word costs more than the rest of the loop.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <bitset>
+
+namespace update {
+
+class SubstringSet
+{
+public:
+    // Adds a word (not empty; letter case respected) and returns its bit in the masks find() gives. At most 64 words.
+    quint64 add(const QString& word);
+    // The bits of every word the text contains.
+    quint64 find(QStringView text) const;
+
+private:
+    static constexpr unsigned kBuckets = 1024;
+    static unsigned bucket(QChar a, QChar b) { return (a.unicode() * 31u + b.unicode()) & (kBuckets - 1); }
+
+    struct Word
+    {
+        QString text;
+        unsigned bucket;
+        quint64 bit;
+    };
+    std::bitset<kBuckets> starts_; // buckets of the words' first two characters
+    QList<Word> words_;            // two characters and more
+    QList<Word> singles_;          // one character
+};
+
+} // namespace update
