@@ -14,8 +14,10 @@ void runAside(const std::function<void()>& work, const std::function<void()>& yi
         work();
         return;
     }
-    // The window thread turns only through the yield, as it does in the loops of the engines.
-    constexpr int kTurnMs = 10;
+    // The window thread turns only through the yield, as it does in the loops of the engines. The yield itself
+    // decides whether a turn is due; waking more often than that keeps a late wake-up on a busy machine from
+    // stretching the gap between turns.
+    constexpr int kTurnMs = 4;
     std::unique_ptr<QThread> worker(QThread::create(work));
     worker->start();
     while (!worker->wait(QDeadlineTimer(kTurnMs)))

@@ -65,7 +65,9 @@ QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext
             return resolveParentRelative(ctx.BaseUrl, a);
         if (a.contains(QLatin1String("javascript:")) || a.contains(QLatin1Char('(')))
             return DecodeScriptLink(a, ctx);
-        return ctx.BaseUrl + QLatin1Char('/') + a;
+        QString absolute;
+        absolute.reserve(ctx.BaseUrl.size() + 1 + a.size());
+        return absolute.append(ctx.BaseUrl).append(QLatin1Char('/')).append(a);
     }
     if (trimSpaces(a).endsWith(QLatin1Char('/')) &&
         !a.toLower().contains(QLatin1Char('.') + hosts_.SlashChapterLabelA.toLower() + QLatin1Char('.')))
@@ -257,7 +259,7 @@ void LinkFilter::applyFilters(QString& url, const QString& title, const Forms& f
         QStringLiteral("/default.htm"), QStringLiteral("/default1.htm")};
     // The text after the last "/" is one of the site's index pages.
     for (const QString& page : indexPages)
-        if (lu.endsWith(page))
+        if (!lu.isEmpty() && lu.back() == page.back() && lu.endsWith(page))
             return url.clear();
     if (t == f.novelListTitle)
         return url.clear();

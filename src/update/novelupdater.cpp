@@ -626,8 +626,18 @@ bool NovelUpdater::HarvestAnchors(const QString& cutText)
 
 void NovelUpdater::DetectVolumes(const QString& cutText)
 {
-    VolumeDetector::DetectVolumes(cutText, state_.LinkUrls, state_.CurNovel.VolumeStart, state_.CurNovel.VolumeEnd,
-                                  state_.LinkVolumes, [this] { yield(); });
+    // Passes over a long list: aside, on copies.
+    QString start = state_.CurNovel.VolumeStart;
+    QString end = state_.CurNovel.VolumeEnd;
+    QStringList volumes = state_.LinkVolumes;
+    core::runAside(
+        [&start, &end, &volumes, cutText, urls = state_.LinkUrls] {
+            VolumeDetector::DetectVolumes(cutText, urls, start, end, volumes);
+        },
+        [this] { yield(); }, cutText.size());
+    state_.CurNovel.VolumeStart = start;
+    state_.CurNovel.VolumeEnd = end;
+    state_.LinkVolumes = volumes;
 }
 
 LinkContext NovelUpdater::linkContext() const

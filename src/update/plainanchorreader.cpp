@@ -120,8 +120,12 @@ bool readNumericReference(QStringView v, qsizetype at, char32_t& code, qsizetype
 // any other reference, which the reader leaves to the parser.
 bool decode(QStringView v, QString& out)
 {
-    out.clear();
-    out.reserve(v.size());
+    // The buffer is reused from anchor to anchor: truncating keeps its room.
+    out.truncate(0);
+    if (v.indexOf(u'&') < 0 && v.indexOf(u'\r') < 0) {
+        out.append(v);
+        return true;
+    }
     static const struct
     {
         QLatin1StringView name; // with its ";"
@@ -180,17 +184,35 @@ struct Attribute
     QString value;
 };
 
+// The attributes of one opening tag; their strings are reused from tag to tag.
+class Attributes
+{
+public:
+    void reset() { count_ = 0; }
+    Attribute& next()
+    {
+        if (count_ == slots_.size())
+            slots_.append(Attribute());
+        return slots_[count_++];
+    }
+    void dropLast() { --count_; }
+    qsizetype size() const { return count_; }
+    const Attribute* begin() const { return slots_.cbegin(); }
+    const Attribute* end() const { return slots_.cbegin() + count_; }
+
+private:
+    QVarLengthArray<Attribute, 4> slots_;
+    qsizetype count_ = 0;
+};
+
 // The attributes of the opening tag from `at` (just past "<a ") and the index past its ">", or false for anything
 // the parser reports as an error (its recovery is left to it) and for a tag that runs into "</a>".
-bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, QVarLengthArray<Attribute, 4>& attrs,
-                    qsizetype& textStart)
+bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, Attributes& attrs, qsizetype& textStart)
 {
     // No real anchor has this many; the parser's guard against attribute soup starts far beyond.
     constexpr qsizetype kMaxAttributes = 64;
-    attrs.clear();
+    attrs.reset();
     qsizetype i = at;
-    QString name;
-    QString value;
     for (;;) {
         while (i < end && isTagSpace(a[i].unicode()))
             ++i;
@@ -201,23 +223,24 @@ bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, QVarLengthArray<
             textStart = i + 1;
             return true;
         }
-        if (c == u'/' || c == u'"' || c == u'\'' || c == u'=')
+        if (c == u'/' || c == u'"' || c == u'\'' || c == u'=' || attrs.size() >= kMaxAttributes)
             return false;
-        name.clear();
+        Attribute& attr = attrs.next();
+        attr.name.truncate(0);
+        attr.value.truncate(0);
         while (i < end) {
             c = a[i].unicode();
             if (isTagSpace(c) || c == u'/' || c == u'=' || c == u'>')
                 break;
             if (c == u'"' || c == u'\'')
                 return false;
-            name.append(QChar(lowerAscii(c)));
+            attr.name.append(QChar(lowerAscii(c)));
             ++i;
         }
         while (i < end && isTagSpace(a[i].unicode()))
             ++i;
         if (i >= end || a[i] == u'/')
             return false;
-        value.clear();
         if (a[i] == u'=') {
             ++i;
             while (i < end && isTagSpace(a[i].unicode()))
@@ -227,7 +250,7 @@ bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, QVarLengthArray<
             c = a[i].unicode();
             if (c == u'"' || c == u'\'') {
                 const qsizetype close = a.indexOf(QChar(c), i + 1);
-                if (close < 0 || close >= end || !decode(a.mid(i + 1, close - i - 1), value))
+                if (close < 0 || close >= end || !decode(a.mid(i + 1, close - i - 1), attr.value))
                     return false;
                 i = close + 1;
                 if (i >= end || (!isTagSpace(a[i].unicode()) && a[i] != u'>'))
@@ -238,23 +261,21 @@ bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, QVarLengthArray<
                 // strings are common).
                 while (i < end && !isTagSpace(a[i].unicode()) && a[i] != u'>')
                     ++i;
-                if (i >= end || !decode(a.mid(from, i - from), value))
+                if (i >= end || !decode(a.mid(from, i - from), attr.value))
                     return false;
             }
         }
         // A repeated attribute is dropped; the first one counts.
-        bool repeated = false;
-        for (const Attribute& e : attrs)
-            repeated = repeated || e.name == name;
-        if (!repeated) {
-            if (attrs.size() >= kMaxAttributes)
-                return false;
-            attrs.append({name, value});
+        for (const Attribute* e = attrs.begin(); e + 1 < attrs.end(); ++e) {
+            if (e->name == attr.name) {
+                attrs.dropLast();
+                break;
+            }
         }
     }
 }
 
-const QString* findAttribute(const QVarLengthArray<Attribute, 4>& attrs, QLatin1StringView name)
+const QString* findAttribute(const Attributes& attrs, QLatin1StringView name)
 {
     for (const Attribute& e : attrs)
         if (e.name == name)
@@ -263,7 +284,7 @@ const QString* findAttribute(const QVarLengthArray<Attribute, 4>& attrs, QLatin1
 }
 
 // display:none written on the element itself: then the link's text is its text as written.
-bool hiddenByMarkup(const QVarLengthArray<Attribute, 4>& attrs)
+bool hiddenByMarkup(const Attributes& attrs)
 {
     for (const Attribute& e : attrs) {
         if (e.name == QLatin1StringView("hidden"))
@@ -280,6 +301,15 @@ bool hiddenByMarkup(const QVarLengthArray<Attribute, 4>& attrs)
 
 QString collapseSpaces(const QString& text)
 {
+    // Most titles have nothing to collapse and are taken as they are.
+    bool plain = text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        plain = c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f' &&
+                !(c == u' ' && i + 1 < text.size() && text[i + 1] == u' ');
+    }
+    if (plain)
+        return text;
     QString out;
     out.reserve(text.size());
     bool space = false;
@@ -296,7 +326,7 @@ QString collapseSpaces(const QString& text)
     return out;
 }
 
-QString serialize(const QVarLengthArray<Attribute, 4>& attrs, const QString& text)
+QString serialize(const Attributes& attrs, const QString& text)
 {
     QString out = QStringLiteral("<a");
     for (const Attribute& e : attrs) {
@@ -337,7 +367,7 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
     none = spans.isEmpty();
     links.reserve(spans.size());
 
-    QVarLengthArray<Attribute, 4> attrs;
+    Attributes attrs;
     QString text;
     bool afterNamed = false;
     for (qsizetype k = 0; k < spans.size(); ++k) {

@@ -8,12 +8,12 @@ quint64 SubstringSet::add(const QString& word)
     Q_ASSERT(!word.isEmpty() && count < 64);
     const quint64 bit = quint64(1) << count;
     if (word.size() == 1) {
-        singles_.append({word, 0, bit});
+        singles_.append({word, bit, -1});
         return bit;
     }
     const unsigned b = bucket(word[0], word[1]);
-    starts_.set(b);
-    words_.append({word, b, bit});
+    words_.append({word, bit, first_[b]});
+    first_[b] = qint8(words_.size() - 1);
     return bit;
 }
 
@@ -24,12 +24,11 @@ quint64 SubstringSet::find(QStringView text) const
         if (text.contains(w.text[0]))
             found |= w.bit;
     for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        const unsigned b = bucket(text[i], text[i + 1]);
-        if (!starts_.test(b))
-            continue;
-        for (const Word& w : words_)
-            if (w.bucket == b && !(found & w.bit) && text.mid(i).startsWith(w.text))
+        for (qint8 k = first_[bucket(text[i], text[i + 1])]; k >= 0; k = words_[k].next) {
+            const Word& w = words_[k];
+            if (!(found & w.bit) && text.mid(i).startsWith(w.text))
                 found |= w.bit;
+        }
     }
     return found;
 }

@@ -6,13 +6,14 @@
 #include <QString>
 #include <QStringView>
 
-#include <bitset>
+#include <array>
 
 namespace update {
 
 class SubstringSet
 {
 public:
+    SubstringSet() { first_.fill(-1); }
     // Adds a word (not empty; letter case respected) and returns its bit in the masks find() gives. At most 64 words.
     quint64 add(const QString& word);
     // The bits of every word the text contains.
@@ -25,12 +26,12 @@ private:
     struct Word
     {
         QString text;
-        unsigned bucket;
         quint64 bit;
+        qint8 next; // the next word of the same bucket, or -1
     };
-    std::bitset<kBuckets> starts_; // buckets of the words' first two characters
-    QList<Word> words_;            // two characters and more
-    QList<Word> singles_;          // one character
+    std::array<qint8, kBuckets> first_{}; // per bucket of the first two characters: its last word added, or -1
+    QList<Word> words_;                   // two characters and more
+    QList<Word> singles_;                 // one character
 };
 
 } // namespace update

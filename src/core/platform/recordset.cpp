@@ -29,6 +29,28 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
     }
 }
 
+bool isAscii(const char* text, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Column 0 of the current row as a record set's field gives it as text. Plain ASCII (nearly every address) is taken
+// as it stands, sparing the engine's conversion to UTF-16.
+QString columnText(sqlite3_stmt* stmt)
+{
+    if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT)
+        return columnValue(stmt, 0).toString();
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    const int size = sqlite3_column_bytes(stmt, 0);
+    if (isAscii(utf8, size))
+        return QString::fromLatin1(utf8, size);
+    const void* p = sqlite3_column_text16(stmt, 0);
+    return QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2);
+}
+
 } // namespace
 
 bool Recordset::open(Database& db, const QString& sql, const QVariantList& params, QString* error, int* code)
@@ -87,14 +109,9 @@ bool Recordset::readTexts(Database& db, const QString& sql, const QVariantList& 
     SqlStatus st;
     sqlite3_stmt* stmt = between ? db.prepareOwn(sql, params, st) : db.prepare(sql, params, st);
     int rc = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
-    for (int n = 1; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++n) {
-        if (sqlite3_column_type(stmt, 0) == SQLITE_TEXT) {
-            const void* p = sqlite3_column_text16(stmt, 0);
-            texts.append(QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2));
-        } else {
-            texts.append(columnValue(stmt, 0).toString()); // as a record set's field gives it
-        }
-        if (between && n % kRowsBetween == 0)
+    for (int row = 1; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++row) {
+        texts.append(columnText(stmt));
+        if (between && row % kRowsBetween == 0)
             between();
     }
     if (stmt && rc != SQLITE_DONE)

@@ -95,11 +95,13 @@ TEST_F(StorageTest, TextColumnReadsAsARecordSetAndLetsTheConnectionWorkBetweenRo
     exec(QStringLiteral("CREATE TABLE t (n INTEGER, v)"));
     ASSERT_TRUE(InTransaction(ctx->DBConnection, [&] {
         for (int i = 0; i < 5000; ++i) {
-            const QVariant v = i % 5 == 0   ? QVariant()
-                               : i % 5 == 1 ? QVariant(qlonglong(i))
-                               : i % 5 == 2 ? QVariant(i + 0.5)
-                               : i % 5 == 3 ? QVariant(QByteArray("b") + QByteArray::number(i))
-                                            : QVariant(QStringLiteral("第%1章 ").arg(5000 - i));
+            const QVariant v =
+                i % 5 == 0   ? QVariant()
+                : i % 5 == 1 ? QVariant(qlonglong(i))
+                : i % 5 == 2 ? QVariant(i + 0.5)
+                : i % 5 == 3
+                    ? QVariant(QByteArray("b") + QByteArray::number(i))
+                    : QVariant((i % 2 ? QStringLiteral("第%1章 ") : QStringLiteral("page%1.htm")).arg(5000 - i));
             if (!ctx->DBConnection.exec(QStringLiteral("INSERT INTO t (n, v) VALUES (?, ?)"), {5000 - i, v}).ok)
                 return false;
         }
