@@ -112,9 +112,10 @@ QString ExtractImageSources(const QString& tag)
 
 QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok)
 {
-    const Regex re(pattern);
+    // The same site pattern comes with every chapter: compile it once.
+    const std::shared_ptr<const Regex> re = Regex::cached(pattern);
     Regex::Status status = Regex::Status::Ok;
-    const QList<Regex::Match> matches = re.matchAll(html, &status);
+    const QList<Regex::Match> matches = re->matchAll(html, &status);
     if (status != Regex::Status::Ok) {
         setOk(ok, false);
         return html;

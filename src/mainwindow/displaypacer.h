@@ -1,4 +1,4 @@
-// Lets what a run shows reach the screen at most a few times a second. Each redraw of the window costs a frame
+// Lets what a run shows reach the screen at most twice a second. Each redraw of the window costs a frame
 // (about as much as storing a chapter), and nobody reads a status text that changes fifty times a second; so while
 // pacing is on, a change goes to the screen at once only when the last one is an interval old, and otherwise at
 // the end of that interval, merged with every later change of the same kind. Off, every change goes straight
@@ -17,7 +17,7 @@ class DisplayPacer : public QObject
 {
     Q_OBJECT
 public:
-    explicit DisplayPacer(int intervalMs = 250, QObject* parent = nullptr);
+    explicit DisplayPacer(int intervalMs = 500, QObject* parent = nullptr);
 
     // Turning pacing off shows every pending change now.
     void setActive(bool active);

@@ -1,10 +1,35 @@
 #include "mainwindow/eventloopprobe.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#ifdef PELVORA_HAVE_GLIB
+#include <glib.h>
+#endif
+
 namespace mainwindow {
 
 namespace {
-constexpr int kTickMs = 5;
+
 constexpr qint64 kReportedGapMs = 20;
+
+#ifdef PELVORA_HAVE_GLIB
+// GLib's poll hook is a plain function: it reaches the one probe of the window thread through these.
+EventLoopProbe* pollProbe = nullptr;
+GPollFunc originalPoll = nullptr;
+
+gint probedPoll(GPollFD* fds, guint count, gint timeout)
+{
+    if (pollProbe)
+        pollProbe->entering();
+    const gint result = originalPoll(fds, count, timeout);
+    if (pollProbe)
+        pollProbe->leaving();
+    return result;
+}
+#endif
+
 } // namespace
 
 EventLoopProbe* EventLoopProbe::startFromEnvironment(QObject* parent)
@@ -16,22 +41,68 @@ EventLoopProbe* EventLoopProbe::startFromEnvironment(QObject* parent)
 EventLoopProbe::EventLoopProbe(const QString& path, QObject* parent) : QObject(parent), out_(path)
 {
     out_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(kTickMs);
-    connect(&timer_, &QTimer::timeout, this, &EventLoopProbe::tick);
-    since_.start();
-    timer_.start();
+    clock_.start();
+    backNs_ = clock_.nsecsElapsed();
+#ifdef PELVORA_HAVE_GLIB
+    // Qt's GLib loop in the application's thread runs GLib's default context.
+    QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher();
+    if (!pollProbe && loop && loop->inherits("QEventDispatcherGlib") &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        GMainContext* context = g_main_context_default();
+        originalPoll = g_main_context_get_poll_func(context);
+        pollProbe = this;
+        g_main_context_set_poll_func(context, probedPoll);
+        hookedPoll_ = true;
+        return;
+    }
+#endif
+    // Without the poll hook: a delivered event means the loop turned; "about to block" starts a possible sleep.
+    QCoreApplication::instance()->installEventFilter(this);
+    if (QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { entering(); });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { leaving(); });
+    }
 }
 
-void EventLoopProbe::tick()
+EventLoopProbe::~EventLoopProbe()
 {
-    const qint64 gap = since_.restart();
-    if (gap <= kReportedGapMs || !out_.isOpen())
+#ifdef PELVORA_HAVE_GLIB
+    if (hookedPoll_) {
+        g_main_context_set_poll_func(g_main_context_default(), originalPoll);
+        pollProbe = nullptr;
+    }
+#endif
+}
+
+bool EventLoopProbe::eventFilter(QObject*, QEvent*)
+{
+    if (!inPoll_)
+        entering();
+    leaving();
+    return false;
+}
+
+void EventLoopProbe::entering()
+{
+    const qint64 now = clock_.nsecsElapsed();
+    if (!inPoll_)
+        report((now - backNs_) / 1000000, now);
+    inPoll_ = true;
+}
+
+void EventLoopProbe::leaving()
+{
+    inPoll_ = false;
+    backNs_ = clock_.nsecsElapsed();
+}
+
+void EventLoopProbe::report(qint64 gapMs, qint64 nowNs)
+{
+    if (gapMs <= kReportedGapMs || !out_.isOpen())
         return;
     // QElapsedTimer counts on the monotonic clock, the one the benchmark reads too.
-    QElapsedTimer now;
-    now.start();
-    out_.write(QByteArray::number(now.msecsSinceReference()) + ' ' + QByteArray::number(gap) + '\n');
+    out_.write(QByteArray::number(clock_.msecsSinceReference() + nowNs / 1000000) + ' ' + QByteArray::number(gapMs) +
+               '\n');
     out_.flush();
 }
 

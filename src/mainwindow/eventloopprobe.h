@@ -1,11 +1,13 @@
-// For the whole-program benchmark: when PELVORA_LOOP_PROBE names a file, a 5 ms timer notes every time the event
-// loop went longer than 20 ms without turning, one line per gap: the monotonic time it ended (ms) and its length.
+// For the whole-program benchmark: when PELVORA_LOOP_PROBE names a file, notes every stretch longer than 20 ms in
+// which the window thread did not get back to its event loop, one line per gap: the monotonic time it ended (ms)
+// and its length (ms). Measuring must not cost the program what it measures, so nothing ticks: with GLib's loop
+// the probe sits in the loop's poll (a gap is the time between leaving one poll and entering the next, sleeps
+// excluded); elsewhere it watches event deliveries and the loop's announced sleeps.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
-#include <QTimer>
 
 namespace mainwindow {
 
@@ -14,14 +16,25 @@ class EventLoopProbe : public QObject
 public:
     // Null when the variable is not set.
     static EventLoopProbe* startFromEnvironment(QObject* parent);
+    // Watches the current thread's event loop and writes to `path`.
+    EventLoopProbe(const QString& path, QObject* parent);
+    ~EventLoopProbe() override;
+
+    // The loop goes to look for work (and may sleep), and comes back with it.
+    void entering();
+    void leaving();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    EventLoopProbe(const QString& path, QObject* parent);
-    void tick();
+    void report(qint64 gapMs, qint64 nowNs);
 
     QFile out_;
-    QTimer timer_;
-    QElapsedTimer since_;
+    QElapsedTimer clock_;
+    qint64 backNs_ = 0;     // when the loop last came back with work
+    bool inPoll_ = false;   // between entering and leaving the thread may sleep: no gap
+    bool hookedPoll_ = false;
 };
 
 } // namespace mainwindow

@@ -10,6 +10,7 @@
 #include "mainwindow/startup.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/graphicsbackend.h"
 #include "mainwindow/ui/messageboxsink.h"
 #include "mainwindow/ui/qttranslations.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(QStringLiteral("4.8"));
+    mainwindow::GraphicsBackend::chooseForThisDisplay();
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(font);

@@ -24,11 +24,41 @@ QString ProgressPage::row(qint64 n, const QString& address, const QString& volum
            QStringLiteral("></td></tr>\r\n");
 }
 
+QString ProgressPage::inBlocks(const QString& model, const QString& rows)
+{
+    // The block that holds [[Content]] opens with the wrapper and its table; every further block opens the same way.
+    const QString wrapper = QStringLiteral("<div class=\"pv-block\">");
+    const qsizetype content = model.indexOf(QStringLiteral("[[Content]]"));
+    const qsizetype open = content < 0 ? -1 : model.lastIndexOf(wrapper, content);
+    const qsizetype tableEnd = open < 0 ? -1 : model.indexOf(QLatin1Char('>'), model.indexOf(QStringLiteral("<table"), open));
+    if (tableEnd < 0 || tableEnd > content)
+        return rows;
+    const QString next = QStringLiteral("</table></div>\r\n") + model.mid(open, tableEnd + 1 - open) + QStringLiteral("\r\n");
+    const QString rowEnd = QStringLiteral("</tr>\r\n");
+    QString out;
+    out.reserve(rows.size() + rows.size() / 10 + next.size());
+    qsizetype from = 0;
+    int inBlock = 0;
+    for (qsizetype at = rows.indexOf(rowEnd); at >= 0; at = rows.indexOf(rowEnd, at + rowEnd.size())) {
+        if (++inBlock < kBlockRows)
+            continue;
+        const qsizetype end = at + rowEnd.size();
+        if (end >= rows.size())
+            break;
+        out += QStringView(rows).mid(from, end - from);
+        out += next;
+        from = end;
+        inBlock = 0;
+    }
+    out += QStringView(rows).mid(from);
+    return out;
+}
+
 QString ProgressPage::build(const QString& model, const QString& novelName, const QString& rows)
 {
     QString html = model;
     html.replace(QStringLiteral("[[BookName]]"), novelName.toHtmlEscaped());
-    html.replace(QStringLiteral("[[Content]]"), rows.isEmpty() ? noContentRow() : rows);
+    html.replace(QStringLiteral("[[Content]]"), rows.isEmpty() ? noContentRow() : inBlocks(model, rows));
     return html;
 }
 

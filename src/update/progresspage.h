@@ -25,6 +25,11 @@ public:
     static QString row(qint64 n, const QString& address, const QString& volume, const QString& title);
     // The template with "[[BookName]]" and then "[[Content]]" replaced (the no-content row for empty rows).
     static QString build(const QString& model, const QString& novelName, const QString& rows);
+    // Rows a block of the page holds. A template whose content sits in a `<div class="pv-block">` gets its rows in
+    // blocks of this many, each in a wrapper and table like the first, so that the browser can leave the blocks out
+    // of view alone; other templates get the rows as they are.
+    static constexpr int kBlockRows = 100;
+    static QString inBlocks(const QString& model, const QString& rows);
     // Marks a waiting cell in the text; a cell already marked keeps its first state.
     static void markText(QString& html, qint64 n, const QString& stateText);
 

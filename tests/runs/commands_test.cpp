@@ -510,6 +510,35 @@ TEST(ProgressPageTest, RowsCellsAndMarks)
     EXPECT_LT(blocks.join().indexOf("101,"), blocks.join().indexOf("249,"));
 }
 
+TEST(ProgressPageTest, LongListsComeInBlocksThatOpenLikeTheTemplatesOwn)
+{
+    const QString model = update::ProgressPage::loadModel();
+    const QString open = "<div class=\"pv-block\"><table class=\"pv-down\" cellspacing=\"0\" cellpadding=\"0\">";
+    ASSERT_TRUE(model.contains(open + "\r\n") || model.contains(open + "\n"));
+    for (int count : {1, 100, 101, 250}) {
+        QString rows;
+        for (int n = 0; n < count; ++n)
+            rows += update::ProgressPage::row(n, "u", "v", "t");
+        const QString html = update::ProgressPage::build(model, "书", rows);
+        SCOPED_TRACE(count);
+        EXPECT_EQ(html.count(open), (count + 99) / 100);
+        EXPECT_EQ(html.count("</table></div>"), (count + 99) / 100);
+        EXPECT_EQ(html.count("id=downloadview"), count);
+        // Every block but the last holds exactly its share, and no block is empty.
+        const QStringList blocks = html.split(open).mid(1);
+        for (qsizetype b = 0; b < blocks.size(); ++b)
+            EXPECT_EQ(blocks[b].count("<td align=center id=downloadview"), b + 1 < blocks.size() ? 100 : count - b * 100);
+        QString marked = html;
+        update::ProgressPage::markText(marked, count - 1, update::ProgressPage::queueDoneText());
+        EXPECT_TRUE(marked.contains(QString("downloadview%1>下载成功</td>").arg(count - 1)));
+    }
+    // A template of the user's own without the wrapper gets its rows as they are.
+    QString rows;
+    for (int n = 0; n < 250; ++n)
+        rows += update::ProgressPage::row(n, "u", "v", "t");
+    EXPECT_EQ(update::ProgressPage::build("<table>[[Content]]</table>", "书", rows), "<table>" + rows + "</table>");
+}
+
 TEST(PictureTypeTest, ContentTypeOrAddressMakesAPictureChapter)
 {
     using download::DownloadQueue;
