@@ -3,6 +3,7 @@
 #include "core/sitesignrecord.h"
 #include "update/updatefixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -403,6 +404,46 @@ TEST_F(NovelUpdaterTest, LargeContentsPagesKeepEveryLink)
         ASSERT_EQ(chapters.size(), count);
         EXPECT_EQ(chapters.last().url, u(QStringLiteral("/large%1/%2.html").arg(count).arg(count - 1)));
     }
+}
+
+// A long novel is read beside the window thread and its stored chapters row by row while the event loop turns: the
+// new chapters are still exactly those not stored, with their volumes, and the stored list keeps display order.
+TEST_F(NovelUpdaterTest, ALongNovelGivesOnlyItsNewChaptersWithTheirVolumesWhileTheLoopTurns)
+{
+    const int count = 6000;
+    const int stored = 5990;
+    QString page = QStringLiteral("<html><body><div id=list><dl>");
+    for (int i = 0; i < count; ++i) {
+        if (i % 1000 == 0)
+            page += QStringLiteral("<dt class=\"vcss\">第%1卷 风起</dt>\n").arg(i / 1000 + 1);
+        page += QStringLiteral("<dd><a href=\"%1.html\" title=\"t\">第%1章 山高水长，江湖路远</a></dd>\n").arg(i);
+    }
+    page += QStringLiteral("</dl></div></body></html>");
+    server.addBytes("/long/list.htm", page.toUtf8(), "text/html; charset=utf-8");
+    addNovel("000030", u("/long/list.htm"), QStringLiteral("<div id=list>"), QStringLiteral("</div>"));
+    ASSERT_TRUE(core::InTransaction(ctx->DBConnection, [&] {
+        // Stored in reverse display order, so that the list's order is the query's and not the rows'.
+        for (int i = stored - 1; i >= 0; --i)
+            storeChapter("000030", u(QStringLiteral("/long/%1.html").arg(i)), QStringLiteral("第%1章").arg(i), i);
+        return true;
+    }));
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        ++turns;
+        QCoreApplication::processEvents();
+    };
+    ASSERT_EQ(run("000030"), UpdateResult::Selected);
+    ctx->yieldHook = nullptr;
+    QList<NewChapter> expected;
+    for (int i = stored; i < count; ++i)
+        expected.append({u(QStringLiteral("/long/%1.html").arg(i)), QStringLiteral("第%1章 山高水长，江湖路远").arg(i),
+                         QStringLiteral("第6卷 风起")});
+    EXPECT_EQ(newChapters(), expected);
+    EXPECT_GT(turns, 0);
+    EXPECT_TRUE(state.StoredAddressList.startsWith(QStringLiteral("||") + u("/long/0.html") + QStringLiteral("||") +
+                                                   u("/long/1.html") + QStringLiteral("||")));
+    EXPECT_TRUE(state.StoredAddressList.endsWith(QStringLiteral("||") + u("/long/5989.html") + QStringLiteral("||")));
+    EXPECT_EQ(state.StoredAddressList.count(QStringLiteral("||")), stored + 1);
 }
 
 TEST_F(NovelUpdaterTest, LoadNovelRuleDerivesAddressesAndTakesTheSitesVolumeMarkers)
