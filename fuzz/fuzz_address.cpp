@@ -1,10 +1,10 @@
 // Addresses: splitting, encoding and decoding web addresses, the site part of an address, and the local-path and
 // download-address forms the fetcher accepts.
 #include "core/novelqueries.h"
+#include "core/platform/httpfetcher.h"
 #include "core/sitesigns.h"
 #include "core/webroutines.h"
 #include "fuzzinput.h"
-#include "update/httpfetcher.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
