@@ -245,8 +245,14 @@ void appendTag(QString& out, const QString& html, qsizetype lt, const Tag& tag)
 
 } // namespace
 
-QString RemoveActiveContent(const QString& html)
+QString RemoveActiveContent(const QString& page)
 {
+    // Parsers disagree on a NUL inside a tag (one drops it, another reads U+FFFD) and on a vertical tab (a blank to
+    // one, part of the name to another), so "on\0error" or "<script\v" could be harmless here and active there.
+    // NULs go and vertical tabs become blanks first; neither means anything in a page's text.
+    QString html = page;
+    html.remove(QChar(0));
+    html.replace(u'\v', u' ');
     const qsizetype n = html.size();
     QString out;
     out.reserve(n);

@@ -1,5 +1,7 @@
 #include "core/activecontent.h"
 #include "core/htmlcleanup.h"
+#include "core/platform/htmldocument.h"
+#include "core/platform/htmlelement.h"
 
 #include "qstringprinter.h"
 
@@ -64,4 +66,27 @@ TEST(ActiveContent, APageCarryingTheProgramsOwnMarkerIsCleanedToo)
     EXPECT_FALSE(body.contains(QStringLiteral("script"), Qt::CaseInsensitive));
     EXPECT_FALSE(body.contains(QStringLiteral("onerror"), Qt::CaseInsensitive));
     EXPECT_TRUE(body.contains(QStringLiteral("<img src=a.jpg>")));
+}
+
+TEST(ActiveContent, ANulOrAVerticalTabInsideATagHidesNothing)
+{
+    // "|" stands for a NUL.
+    const Case cases[] = {
+        {"<img src=\"x\"|onerror=alert(1)>", "<img src=\"x\">"},
+        {"<img src=x on|load=alert(1)>", "<img src=x>"},
+        {"a<scr|ipt>alert(1)</script>b", "ab"},
+        {"a|b", "ab"},
+        {"a<script\vsrc=x.js></script>b", "ab"},
+        {"<img\vsrc=x\vonerror=alert(1)>", "<img src=x>"},
+    };
+    for (const Case& c : cases) {
+        const QString in = QString::fromUtf8(c.in).replace(u'|', QChar(0));
+        const QString clean = RemoveActiveContent(in);
+        EXPECT_EQ(clean, QString::fromUtf8(c.out)) << c.in;
+        // Read back by the HTML parser, the result holds no event attribute either.
+        for (const HtmlElement& e : HtmlDocument(clean).elementsByTagName(QStringLiteral("*"))) {
+            for (const auto& attribute : e.attributes())
+                EXPECT_FALSE(attribute.first.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) << c.in;
+        }
+    }
 }
