@@ -20,7 +20,7 @@ if ! grep -q "pelvora_fuzzers" "$BUILD/build.ninja"; then
   exit 1
 fi
 cmake --build "$BUILD" --target pelvora_fuzzers -j "$JOBS"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 for target in html links xml ini charset address expression; do

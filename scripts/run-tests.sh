@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs every test with CTest. Widget tests share one Xvfb display for the whole run.
+# TEST_JOBS (default: every core) limits how many tests run at once.
 set -euo pipefail
 BUILD="${1:-build}"
 export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -22,4 +23,4 @@ if command -v Xvfb >/dev/null 2>&1; then
 fi
 if [ -z "${DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)"
+ctest --output-on-failure -j "${TEST_JOBS:-$(nproc)}"

@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
 #include "mainwindow/handoff.h"

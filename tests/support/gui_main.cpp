@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 
 int main(int argc, char** argv)
