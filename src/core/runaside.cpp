@@ -4,14 +4,30 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <limits>
 #include <memory>
 
 namespace core {
 
 void runAside(const std::function<void()>& work, const std::function<void()>& yield)
 {
-    if (!yield || !QCoreApplication::instance()) {
+    runAside(work, {}, yield, std::numeric_limits<qsizetype>::max());
+}
+
+void runAside(const std::function<void()>& work, const std::function<void()>& yield, qsizetype textSize)
+{
+    runAside(work, {}, yield, textSize);
+}
+
+void runAside(const std::function<void()>& work, const std::function<void()>& meanwhile,
+              const std::function<void()>& yield, qsizetype textSize)
+{
+    // About the size of a contents page of a thousand chapters: passes over it take a few milliseconds.
+    constexpr qsizetype kAsideFrom = 200 * 1000;
+    if (!yield || !QCoreApplication::instance() || textSize < kAsideFrom) {
         work();
+        if (meanwhile)
+            meanwhile();
         return;
     }
     // The window thread turns only through the yield, as it does in the loops of the engines. The yield itself
@@ -20,19 +36,10 @@ void runAside(const std::function<void()>& work, const std::function<void()>& yi
     constexpr int kTurnMs = 4;
     std::unique_ptr<QThread> worker(QThread::create(work));
     worker->start();
+    if (meanwhile)
+        meanwhile();
     while (!worker->wait(QDeadlineTimer(kTurnMs)))
         yield();
-}
-
-} // namespace core
-
-namespace core {
-
-void runAside(const std::function<void()>& work, const std::function<void()>& yield, qsizetype textSize)
-{
-    // About the size of a contents page of a thousand chapters: passes over it take a few milliseconds.
-    constexpr qsizetype kAsideFrom = 200 * 1000;
-    runAside(work, textSize >= kAsideFrom ? yield : std::function<void()>());
 }
 
 } // namespace core

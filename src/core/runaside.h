@@ -15,5 +15,9 @@ void runAside(const std::function<void()>& work, const std::function<void()>& yi
 // The same for work over a text of `textSize` characters: a short text is done right here, sooner than a thread
 // could start.
 void runAside(const std::function<void()>& work, const std::function<void()>& yield, qsizetype textSize);
+// The same, with `meanwhile` run here while the worker runs (after `work` when the work runs right here): for work
+// of the window thread that neither reads what `work` writes nor writes what it reads.
+void runAside(const std::function<void()>& work, const std::function<void()>& meanwhile,
+              const std::function<void()>& yield, qsizetype textSize);
 
 } // namespace core

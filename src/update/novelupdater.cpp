@@ -190,8 +190,8 @@ UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListSta
     } else {
         if (!HarvestAnchors(cut))
             return state_.bIsStop ? UpdateResult::Stopped : UpdateResult::NoChapters;
-        DetectVolumes(cut);
-        RunLinkLoop();
+        // The link loop runs while the volumes are found: neither reads what the other writes.
+        DetectVolumes(cut, [this] { RunLinkLoop(); });
         DecodeScriptLists();
     }
     CleanHarvestedLinks();
@@ -624,7 +624,7 @@ bool NovelUpdater::HarvestAnchors(const QString& cutText)
     return true;
 }
 
-void NovelUpdater::DetectVolumes(const QString& cutText)
+void NovelUpdater::DetectVolumes(const QString& cutText, const std::function<void()>& meanwhile)
 {
     // Passes over a long list: aside, on copies.
     QString start = state_.CurNovel.VolumeStart;
@@ -634,7 +634,7 @@ void NovelUpdater::DetectVolumes(const QString& cutText)
         [&start, &end, &volumes, cutText, urls = state_.LinkUrls] {
             VolumeDetector::DetectVolumes(cutText, urls, start, end, volumes);
         },
-        [this] { yield(); }, cutText.size());
+        meanwhile, [this] { yield(); }, cutText.size());
     state_.CurNovel.VolumeStart = start;
     state_.CurNovel.VolumeEnd = end;
     state_.LinkVolumes = volumes;

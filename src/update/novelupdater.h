@@ -83,7 +83,8 @@ public:
     static bool IsFeedText(const QString& cutText);
     bool ReadFeedLinks(const QString& cutText);
     bool HarvestAnchors(const QString& cutText);
-    void DetectVolumes(const QString& cutText);
+    // Finds the links' volumes beside the window thread while `meanwhile` runs on it.
+    void DetectVolumes(const QString& cutText, const std::function<void()>& meanwhile);
     void RunLinkLoop();
     void DecodeScriptLists();
     void CleanHarvestedLinks();
