@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <system_error>
 
 namespace core {
 
@@ -139,7 +140,66 @@ bool Database::useWriteAheadLog()
     Recordset mode;
     if (!mode.open(*this, QStringLiteral("PRAGMA journal_mode=WAL")))
         return false;
-    return exec(QStringLiteral("PRAGMA synchronous=NORMAL")).ok;
+    if (!exec(QStringLiteral("PRAGMA synchronous=NORMAL")).ok)
+        return false;
+    // Replaces SQLite's own copy after commits, which would run on this connection's thread.
+    sqlite3_wal_hook(db_, &Database::walCommitted, this);
+    return true;
+}
+
+int Database::walCommitted(void* self, sqlite3* db, const char*, int pages)
+{
+    Database& d = *static_cast<Database*>(self);
+    if (pages < d.walPages_)
+        d.checkpointAt_ = kCheckpointPages; // the log started over
+    d.walPages_ = pages;
+    if (pages >= d.checkpointAt_ && !d.checkpointing_.load()) {
+        d.checkpointAt_ = pages + kCheckpointPages;
+        d.startCheckpoint();
+    } else if (pages >= kCheckpointPages * kInlineFactor && !d.checkpointing_.load()) {
+        // Commits come faster than the copies can finish: copy here, between two commits, where the log can be
+        // copied whole and start over.
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+    return SQLITE_OK;
+}
+
+void Database::startCheckpoint()
+{
+    if (checkpointer_.joinable())
+        checkpointer_.join(); // the last copy has ended (checkpointing_ is false)
+    checkpointing_ = true;
+    const QByteArray file = path_.toUtf8();
+    try {
+        checkpointer_ = std::thread([this, file] {
+            sqlite3* own = nullptr;
+            if (sqlite3_open_v2(file.constData(), &own, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK) {
+                // PASSIVE copies what no reader still needs and never waits for, or blocks, the window's
+                // connection. Commits made meanwhile are copied by another pass; once a pass copies the whole log,
+                // the next commit starts it over.
+                for (int pass = 0; pass < 3; ++pass) {
+                    int logged = 0, copied = 0;
+                    if (sqlite3_wal_checkpoint_v2(own, "main", SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
+                            SQLITE_OK ||
+                        copied >= logged)
+                        break;
+                }
+            }
+            sqlite3_close_v2(own);
+            checkpointing_ = false;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: copy here, as SQLite itself would.
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        checkpointing_ = false;
+    }
+}
+
+void Database::waitForCheckpoint()
+{
+    if (checkpointer_.joinable())
+        checkpointer_.join();
 }
 
 void Database::setBusyTimeout(int milliseconds)
@@ -167,12 +227,16 @@ void Database::close()
 {
     if (!db_)
         return;
+    // The last connection to close copies the rest of the log and removes it.
+    waitForCheckpoint();
     clearCache();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     path_.clear();
     transactionDepth_ = 0;
     rollbackPending_ = false;
+    checkpointAt_ = kCheckpointPages;
+    walPages_ = 0;
 }
 
 void Database::fail(SqlStatus& st, int rc) const

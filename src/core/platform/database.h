@@ -6,6 +6,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <atomic>
+#include <thread>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -41,8 +44,14 @@ public:
     // Opens an existing database file (never creates one) and checks that it is a readable and writable SQLite
     // database, without writing to it. False with error() on failure.
     bool open(const QString& path);
-    // Switches the open database to write-ahead logging with synchronous=NORMAL (a change kept in the file).
+    // Switches the open database to write-ahead logging with synchronous=NORMAL (a change kept in the file). The
+    // log is copied back into the database on a thread of its own, through a second connection, once it holds
+    // kCheckpointPages pages: that copy and its flush to disk can take a tenth of a second on a busy machine, which
+    // the window thread, committing a chapter, would otherwise wait for.
     bool useWriteAheadLog();
+    static constexpr int kCheckpointPages = 1000;
+    // A log this many times kCheckpointPages is copied on the committing thread after all (commits outrun copies).
+    static constexpr int kInlineFactor = 8;
     // Creates or opens for writing (templates, tests).
     bool create(const QString& path);
     void close();
@@ -83,6 +92,9 @@ public:
 
 private:
     bool openWith(const QString& path, int flags);
+    static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
+    void startCheckpoint();
+    void waitForCheckpoint();
     sqlite3_stmt* prepareStatement(const QString& sql, const QVariantList& params, SqlStatus& status, bool cached);
     void clearCache();
     // Prepared statements by their text: the same few statements run thousands of times in an update.
@@ -93,6 +105,10 @@ private:
     MessageSink* sink_ = nullptr;
     int transactionDepth_ = 0;
     bool rollbackPending_ = false;
+    int checkpointAt_ = kCheckpointPages; // log size (pages) that starts the next copy
+    int walPages_ = 0;                    // log size at the last commit
+    std::atomic<bool> checkpointing_{false};
+    std::thread checkpointer_;
 };
 
 } // namespace core

@@ -258,3 +258,31 @@ TEST_F(StorageTest, AStatementRunAgainAfterTheTableChangedSeesTheNewColumns)
 }
 
 } // namespace
+
+namespace {
+
+TEST(WriteAheadLog, IsCopiedBackBesideTheCommitsAndNothingIsLost)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.db");
+    const int rows = 6 * Database::kCheckpointPages;
+    {
+        Database db;
+        ASSERT_TRUE(db.create(path));
+        ASSERT_TRUE(db.useWriteAheadLog());
+        ASSERT_TRUE(db.exec("create table t(n integer, body blob)").ok);
+        const QByteArray body(3000, 'x'); // about a page a commit
+        for (int n = 0; n < rows; ++n)
+            ASSERT_TRUE(db.exec("insert into t values(?, ?)", {n, body}).ok) << n;
+        // The copies ran: the log started over instead of holding every commit (three pages or more each).
+        EXPECT_LT(QFileInfo(path + "-wal").size(), qint64(Database::kCheckpointPages) * (Database::kInlineFactor + 2) * 4200);
+    }
+    Database again;
+    ASSERT_TRUE(again.open(path));
+    Recordset rs;
+    ASSERT_TRUE(rs.open(again, "select count(*), sum(n) from t"));
+    EXPECT_EQ(rs.field(0).toInt(), rows);
+    EXPECT_EQ(rs.field(1).toLongLong(), qint64(rows) * (rows - 1) / 2);
+}
+
+} // namespace
