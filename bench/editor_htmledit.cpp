@@ -61,6 +61,11 @@ struct Folder
         e->show();
         while (!e->isIdle())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // Ready to edit: the loaded page also answers, so the browser has finished what the load left it to do.
+        bool answered = false;
+        e->runScript(QStringLiteral("document.body !== null"), [&](const QVariant&) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (seconds)
             *seconds = t.nsecsElapsed() / 1e9;
         return e;

@@ -14,6 +14,13 @@ if (window.pel) return;
 var pel = window.pel = { cell: null, row: null, table: null, target: null };
 
 function on() { if (document.designMode !== 'on') document.designMode = 'on'; }
+// A long page opens several times faster when the browser lays out only the blocks in view. The sheet is adopted,
+// not part of the document, so the page saves without it.
+try {
+    var lazy = new CSSStyleSheet();
+    lazy.replaceSync('body > * { content-visibility: auto; contain-intrinsic-size: auto 1.5em; }');
+    document.adoptedStyleSheets = document.adoptedStyleSheets.concat([lazy]);
+} catch (e) {}
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', on); else on();
 document.addEventListener('contextmenu', function (e) { pel.target = e.target; }, true);
 

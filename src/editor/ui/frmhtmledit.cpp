@@ -356,7 +356,8 @@ void frmHtmlEdit::LoadEditFile()
     const QString text = state_.readPage();
     ShowInBrowser(text, true);
     setSourceText(text);
-    ShowInBrowser(text, false);
+    // The preview is loaded when its tab is shown (every switch to it reloads it): loading a long page there too
+    // would keep the browser busy while the design view gets ready.
 }
 
 void frmHtmlEdit::webEditSave(std::function<void()> then)
