@@ -1,10 +1,6 @@
-#include "ebooks/join/ebooksjoin.h"
+#include "ebooksjoinfixture.h"
 
 #include "core/fileroutines.h"
-#include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
-
-#include "../core/ebooksdb.h"
 
 #include <QDir>
 #include <QMap>
@@ -12,45 +8,19 @@
 
 using namespace ebooks;
 
-class EbooksJoinTest : public EbooksDb
+class EbooksJoinTest : public EbooksJoinFixture
 {
 protected:
     void SetUp() override
     {
         EbooksDb::SetUp();
-        category("01", "玄幻");
-        exec("insert into book_novel(NovelID,NovelName,LB,Displayorder,bIsEnd) values('000001','书','01',1,'0')");
-        const qint64 id = ctx->DBConnection
-                              .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) "
-                                    "values('000001','一',1,'0')")
-                              .insertId;
-        QDir().mkpath(home.file("chm/000001"));
+        const qint64 id = addNovelWithOneChapter();
         QDir().mkpath(home.file("out"));
         ASSERT_TRUE(core::WriteTextFile("<!--BookContent Start-->正文<!--BookContent End-->",
                                         home.file("chm/000001/" + QString::number(id) + ".htm")));
         ctx->settings.NovelChmPath = home.file("out");
-        ctx->urlOpener = [this](const QUrl& url) {
-            opened << url.toLocalFile();
-            return true;
-        };
-        book = std::make_unique<mainwindow::BookWindow>(*ctx);
-        ASSERT_TRUE(book->FillNavTree());
-        join = std::make_unique<EbooksJoin>(*ctx, *book, &window, set);
-        // Each command by its name and by the toolbar keys that run it.
-        for (const mainwindow::CommandDecl& d : set.declarations()) {
-            if (!d.run)
-                continue;
-            handlers.insert(d.name, d.run);
-            for (const QString& button : d.buttons)
-                handlers.insert(button, d.run);
-        }
+        joinCommands();
     }
-    QWidget window;
-    std::unique_ptr<mainwindow::BookWindow> book;
-    std::unique_ptr<EbooksJoin> join;
-    mainwindow::CommandSet set;
-    QMap<QString, std::function<void()>> handlers;
-    QStringList opened;
 };
 
 TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)

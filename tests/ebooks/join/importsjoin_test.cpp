@@ -1,14 +1,10 @@
 // The import commands, the recovery and unpack dialogs and the overview on the main window's state.
 #include "ebooks/chmfixture.h"
-#include "ebooks/join/ebooksjoin.h"
 #include "ebooks/ui/frmchm2htm.h"
 #include "ebooks/ui/frmgetdownnovel.h"
+#include "ebooksjoinfixture.h"
 
 #include "core/fileroutines.h"
-#include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
-
-#include "../core/ebooksdb.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,31 +18,14 @@
 
 using namespace ebooks;
 
-class ImportsJoinTest : public EbooksDb
+class ImportsJoinTest : public EbooksJoinFixture
 {
 protected:
     void SetUp() override
     {
         EbooksDb::SetUp();
-        category("01", "玄幻");
-        exec("insert into book_novel(NovelID,NovelName,LB,Displayorder,bIsEnd) values('000001','书','01',1,'0')");
-        exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) values('000001','一',1,'0')");
-        QDir().mkpath(home.file("chm/000001"));
-        ctx->urlOpener = [this](const QUrl& url) {
-            opened << url.toLocalFile();
-            return true;
-        };
-        book = std::make_unique<mainwindow::BookWindow>(*ctx);
-        ASSERT_TRUE(book->FillNavTree());
-        join = std::make_unique<EbooksJoin>(*ctx, *book, &window, set);
-        // Each command by its name and by the toolbar keys that run it.
-        for (const mainwindow::CommandDecl& d : set.declarations()) {
-            if (!d.run)
-                continue;
-            handlers.insert(d.name, d.run);
-            for (const QString& button : d.buttons)
-                handlers.insert(button, d.run);
-        }
+        addNovelWithOneChapter();
+        joinCommands();
         join->chooseFile = [this](const QString&, const QString&) { return chosen; };
     }
     // Runs `act` on the modal dialog of type T once it shows.
@@ -59,12 +38,6 @@ protected:
             act(*d);
         });
     }
-    QWidget window;
-    std::unique_ptr<mainwindow::BookWindow> book;
-    std::unique_ptr<EbooksJoin> join;
-    mainwindow::CommandSet set;
-    QMap<QString, std::function<void()>> handlers;
-    QStringList opened;
     QString chosen;
 };
 
