@@ -1,4 +1,5 @@
 // The chapter list's editing commands on one novel of 5,000 chapters: each should answer at once.
+#include "benchmain.h"
 #include "chapters/chaptercommands.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -89,8 +90,5 @@ BENCHMARK(BM_MoveUpFromTheBottom)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

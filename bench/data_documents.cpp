@@ -1,5 +1,6 @@
 // Loading and saving sitesign.xml with 2,000 rule sets and bookmark.xml with 10,000 bookmarks; each should stay
 // well under 100 ms so opening the rule manager or adding a bookmark never makes the window wait.
+#include "benchmain.h"
 #include "core/bookmarks.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
@@ -98,9 +99,5 @@ BENCHMARK(BM_LoadBookmarks)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Storing 1,000 fetched chapters from memory: cut with the content markers, cleaned, typeset, written from the
 // chapter template, and a new row each. Reported as chapters per second. Also the clean-up of a hostile page.
+#include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
 #include "download/chaptercleaner.h"
@@ -105,9 +106,5 @@ BENCHMARK(BM_CleanPageOfBrackets)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

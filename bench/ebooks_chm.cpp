@@ -3,6 +3,7 @@
 //   contents, index, project, header fix, placing and clean-up (target: under 1 s);
 // - ChmcmdAlone: the real compiler on the very project our build writes;
 // - WholeCommand: the whole build with the real compiler (target: within 1.2 x ChmcmdAlone).
+#include "benchmain.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
@@ -159,9 +160,5 @@ BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Importing a 3,000-chapter e-book this program made (from the chosen file to the finished novel), and the library
 // overview of 500 novels with 200,000 chapters and their chapter files on disk, with a warm file cache.
+#include "benchmain.h"
 #include "core/platform/charset.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -118,9 +119,5 @@ BENCHMARK(BM_Overview500Novels200000Chapters)->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

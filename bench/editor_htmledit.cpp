@@ -1,5 +1,6 @@
 // The HTML editor on a 2 MB chapter page: from opening to ready to edit, Save until the page file is written, and a
 // design-view Replace all over 2,000 hits. Each iteration times the window's own work (manual time).
+#include "benchmain.h"
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
@@ -127,9 +128,5 @@ int main(int argc, char** argv)
 {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

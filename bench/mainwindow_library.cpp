@@ -1,5 +1,6 @@
 // A library of 500 novels in 10 categories with 200,000 chapters, one novel holding 5,000 of them: the start-up up
 // to the first activation (settings, database, tree, root list) and the list of the long novel.
+#include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -88,9 +89,5 @@ BENCHMARK(BM_FillFiveThousandChapterList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // The whole window over the large library of bench_mainwindow's kind: from creating the main window to its first
 // activation (tree, root list, browser pane), offscreen.
+#include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -72,9 +73,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks<QApplication>(argc, argv);
 }

@@ -1,6 +1,7 @@
 // A whole update of one novel through the parallel slots, against a fixture site on 127.0.0.1 that answers each
 // chapter after a fixed latency. Reports wall time, CPU time per chapter (the in-process fixture server included),
 // the longest time the event loop went without turning, and the growth of the peak resident memory.
+#include "benchmain.h"
 #include "core/programcontext.h"
 #include "download/downloadservice.h"
 #include "runs/runsfakes.h"
@@ -164,9 +165,5 @@ BENCHMARK(BM_Parallel5000Chapters)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Chapter rows: inserting 100,000 of them and loading the chapter list of one novel that has 10,000.
+#include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
@@ -118,9 +119,5 @@ BENCHMARK(BM_LoadChapterListOf10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -1,5 +1,6 @@
 // Decoding a contents page, cutting out its chapter list and collecting the links, and converting a chapter between
 // simplified and traditional script. Each runs once per page or chapter on the window thread; target: under 20 ms.
+#include "benchmain.h"
 #include "core/chinesescript.h"
 #include "core/platform/charset.h"
 #include "core/stringroutines.h"
@@ -106,9 +107,5 @@ BENCHMARK(BM_RunawayPattern)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }
