@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+
 namespace {
 
 // A contents page as novel sites serve it: head with scripts and styles, navigation, a chapter list of `links`
@@ -89,6 +91,32 @@ void BM_ReformatChapterText(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_ReformatChapterText)->Arg(100 << 10)->Unit(benchmark::kMillisecond);
+
+// Tag soup of a few megabytes (deep nesting, misnested formatting, endless tables, a tag with 200,000 attributes):
+// the tree guard keeps each to a parse of about an ordinary page's cost per megabyte.
+void BM_ParseHostilePage(benchmark::State& state)
+{
+    static const QString units[] = {QStringLiteral("<div>"),   QStringLiteral("<b>"),   QStringLiteral("<ul>"),
+                                    QStringLiteral("<b><i>x</b>"), QStringLiteral("<table>"), QStringLiteral("<font>"),
+                                    QStringLiteral("<form><div></form>"), QStringLiteral("<p><b>x")};
+    QString page;
+    if (state.range(0) < int(std::size(units))) {
+        const QString& unit = units[state.range(0)];
+        for (int i = 0, times = 5'000'000 / int(unit.size()); i < times; ++i)
+            page += unit;
+    } else {
+        page = QStringLiteral("<div id=x");
+        for (int i = 0; i < 200'000; ++i)
+            page += QStringLiteral(" a%1=1").arg(i);
+        page += QStringLiteral(">文字</div>");
+    }
+    page += QStringLiteral("<a href=end.htm>末</a>");
+    for (auto _ : state) {
+        const core::HtmlDocument doc(page);
+        benchmark::DoNotOptimize(doc.links().size());
+    }
+}
+BENCHMARK(BM_ParseHostilePage)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

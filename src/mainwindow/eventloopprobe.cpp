@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
+
 #ifdef PELVORA_HAVE_GLIB
 #include <glib.h>
 #endif
@@ -38,11 +40,18 @@ EventLoopProbe* EventLoopProbe::startFromEnvironment(QObject* parent)
     return path.isEmpty() ? nullptr : new EventLoopProbe(path, parent);
 }
 
-EventLoopProbe::EventLoopProbe(const QString& path, QObject* parent) : QObject(parent), out_(path)
+qint64 EventLoopProbe::monotonicNs()
+{
+    // steady_clock is the monotonic clock, the one the benchmark reads too.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+EventLoopProbe::EventLoopProbe(const QString& path, QObject* parent, Clock clock)
+    : QObject(parent), out_(path), clock_(std::move(clock))
 {
     out_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
-    clock_.start();
-    backNs_ = clock_.nsecsElapsed();
+    backNs_ = clock_();
 #ifdef PELVORA_HAVE_GLIB
     // Qt's GLib loop in the application's thread runs GLib's default context.
     QAbstractEventDispatcher* loop = QThread::currentThread()->eventDispatcher();
@@ -84,7 +93,7 @@ bool EventLoopProbe::eventFilter(QObject*, QEvent*)
 
 void EventLoopProbe::entering()
 {
-    const qint64 now = clock_.nsecsElapsed();
+    const qint64 now = clock_();
     if (!inPoll_)
         report((now - backNs_) / 1000000, now);
     inPoll_ = true;
@@ -93,16 +102,14 @@ void EventLoopProbe::entering()
 void EventLoopProbe::leaving()
 {
     inPoll_ = false;
-    backNs_ = clock_.nsecsElapsed();
+    backNs_ = clock_();
 }
 
 void EventLoopProbe::report(qint64 gapMs, qint64 nowNs)
 {
     if (gapMs <= kReportedGapMs || !out_.isOpen())
         return;
-    // QElapsedTimer counts on the monotonic clock, the one the benchmark reads too.
-    out_.write(QByteArray::number(clock_.msecsSinceReference() + nowNs / 1000000) + ' ' + QByteArray::number(gapMs) +
-               '\n');
+    out_.write(QByteArray::number(nowNs / 1000000) + ' ' + QByteArray::number(gapMs) + '\n');
     out_.flush();
 }
 

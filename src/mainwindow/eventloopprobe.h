@@ -5,9 +5,10 @@
 // excluded); elsewhere it watches event deliveries and the loop's announced sleeps.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
+
+#include <functional>
 
 namespace mainwindow {
 
@@ -16,8 +17,12 @@ class EventLoopProbe : public QObject
 public:
     // Null when the variable is not set.
     static EventLoopProbe* startFromEnvironment(QObject* parent);
+    // Monotonic time in nanoseconds; tests give a clock of their own so no figure depends on the machine's load.
+    using Clock = std::function<qint64()>;
+    static qint64 monotonicNs();
+
     // Watches the current thread's event loop and writes to `path`.
-    EventLoopProbe(const QString& path, QObject* parent);
+    EventLoopProbe(const QString& path, QObject* parent, Clock clock = &EventLoopProbe::monotonicNs);
     ~EventLoopProbe() override;
 
     // The loop goes to look for work (and may sleep), and comes back with it.
@@ -31,7 +36,7 @@ private:
     void report(qint64 gapMs, qint64 nowNs);
 
     QFile out_;
-    QElapsedTimer clock_;
+    Clock clock_;
     qint64 backNs_ = 0;     // when the loop last came back with work
     bool inPoll_ = false;   // between entering and leaving the thread may sleep: no gap
     bool hookedPoll_ = false;

@@ -110,7 +110,7 @@ TEST_F(DownloadRunTest, ASlotSendsItsNextRequestBeforeTheAnswerIsStored)
         // The first answer is being handled: its slot has already asked for the third chapter.
         QElapsedTimer clock;
         clock.start();
-        while (chapterRequests() < 3 && clock.elapsed() < 3000)
+        while (chapterRequests() < 3 && clock.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         thirdSent = chapterRequests() >= 3;
     };
@@ -339,16 +339,19 @@ TEST_F(DownloadRunTest, ASiteThatDropsTheConnectionFailsThoseChaptersOnly)
     }
 }
 
-TEST_F(DownloadRunTest, AQueueOfFiveThousandChaptersRunsThroughWithTheWindowTurning)
+// A long queue (several progress blocks, more rows than the slots by far); the 5,000-chapter run is timed in
+// bench/runs_download.cpp.
+TEST_F(DownloadRunTest, ALongQueueRunsThroughWithTheWindowTurning)
 {
     ctx->settings.MultGetNums = "8";
-    const QList<SiteChapter> site = chaptersOf("/big", 1, 5000, 1000);
+    const int n = 1200;
+    const QList<SiteChapter> site = chaptersOf("/big", 1, n, 1000);
     serve("/big", site);
     addNovel("000008", url("/big/list.htm"));
     update("000008");
-    EXPECT_EQ(count("NovelID='000008' and WordNums>0"), 5000);
-    EXPECT_EQ(state.ContentQueue.size(), 5000);
-    EXPECT_GT(turns, 5000); // the event loop turned between the responses
+    EXPECT_EQ(count("NovelID='000008' and WordNums>0"), n);
+    EXPECT_EQ(state.ContentQueue.size(), n);
+    EXPECT_GT(turns, n); // the event loop turned between the responses
 }
 
 TEST_F(DownloadRunTest, TheWindowRunsBetweenTheStepsOfStoringTheNewRows)

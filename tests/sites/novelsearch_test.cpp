@@ -5,7 +5,6 @@
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 
-#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -142,12 +141,10 @@ TEST_F(NovelSearchTest, EndOnceDoesNotWaitForSlowSitesAndSelectedOnlySkipsTheEng
     FixtureResponse slow;
     slow.body = kResults;
     slow.contentType = "text/html; charset=utf-8";
-    slow.delayMs = 5000;
+    slow.delayMs = 60000;
     server.add("/slow", slow);
-    QElapsedTimer clock;
-    clock.start();
     search.StartNovelSearch(0, "我的", "");
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(server.answered("/slow"), 0) << "the search ended before the slow site answered";
     EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-快", "我的世界-快"}));
     EXPECT_EQ(server.hits("/engine/s"), 0);
 }

@@ -169,6 +169,11 @@ void FixtureServer::serveFolder(const QString& folder, const QByteArray& charset
     folderCharset_ = charset;
 }
 
+int FixtureServer::answered(const QString& path) const
+{
+    return answered_.value(normalisedPath(path));
+}
+
 int FixtureServer::hits(const QString& path) const
 {
     const QString p = normalisedPath(path);
@@ -276,14 +281,18 @@ void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
     if (response.neverAnswer)
         return;
     const bool headOnly = request.method == "HEAD";
+    const QString path = pathOf(request.target);
     if (response.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(response.delayMs, this, [this, guard, response, headOnly] {
-            if (guard && guard->state() == QAbstractSocket::ConnectedState)
+        QTimer::singleShot(response.delayMs, this, [this, guard, response, headOnly, path] {
+            if (guard && guard->state() == QAbstractSocket::ConnectedState) {
+                ++answered_[path];
                 write(guard, response, headOnly);
+            }
         });
         return;
     }
+    ++answered_[path];
     write(socket, response, headOnly);
 }
 

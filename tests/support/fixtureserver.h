@@ -72,6 +72,9 @@ public:
     const QList<FixtureRequest>& requests() const { return requests_; }
     // How often a path (without query) was requested.
     int hits(const QString& path) const;
+    // How many answers to a path have been written so far (a delayed answer counts once it is sent): tests tell
+    // "returned before the slow answer" by order, not by a clock.
+    int answered(const QString& path) const;
     // Open connections right now (a client that abandoned its request closes its connection).
     int openConnections() const { return int(buffers_.size()); }
 
@@ -91,6 +94,7 @@ private:
     QByteArray folderCharset_;
     QList<FixtureRequest> requests_;
     QHash<QTcpSocket*, QByteArray> buffers_;
+    QHash<QString, int> answered_;
 };
 
 } // namespace testsupport

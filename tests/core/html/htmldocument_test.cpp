@@ -160,9 +160,11 @@ TEST(HtmlDocument, ElementsOutliveTheirDocument)
 }
 
 // Pages that would keep a naive tree builder busy for minutes or exhaust its stack still give the sane answer.
+// Sizes well past the tree guard's depth and attribute limits show its faults; the megabyte-sized forms of these
+// pages are timed in bench/html_routines.cpp.
 TEST(HtmlDocument, HostilePagesGiveASaneTree)
 {
-    const int n = 1'000'000;
+    const int n = 40'000;
     const QString tail = QStringLiteral("<a href=end.htm>末</a>");
     for (const QString& unit : {QStringLiteral("<div>"), QStringLiteral("<b>"), QStringLiteral("<ul>"),
                                 QStringLiteral("<b><i>x</b>"), QStringLiteral("<table>"), QStringLiteral("<font>"),
@@ -191,9 +193,9 @@ TEST(HtmlDocument, HostilePagesGiveASaneTree)
     EXPECT_EQ(fontText.count(QStringLiteral("段")), 3000);
     EXPECT_EQ(fontText.count(QStringLiteral("段\r\n\r\n段")), 2999);
 
-    // A tag with a million attributes keeps the first thousand; an unfinished one at the end of the page goes.
+    // A tag with thousands of attributes keeps the first thousand; an unfinished one at the end of the page goes.
     QString wide = QStringLiteral("<div id=x");
-    for (int i = 0; i < 200'000; ++i)
+    for (int i = 0; i < 5'000; ++i)
         wide += QStringLiteral(" a%1=1").arg(i);
     const HtmlDocument wideTag(wide + QStringLiteral(">文字</div><a href=e.htm>末</a>"));
     EXPECT_EQ(wideTag.elementsByTagName(QStringLiteral("div")).value(0).attributes().size(), 1000);

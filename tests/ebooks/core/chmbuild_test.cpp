@@ -9,7 +9,6 @@
 #include "ebooksdb.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -216,13 +215,10 @@ TEST_F(ChmBuildTest, StopKillsTheCompilerAndCleansUp)
     novel("000006", "停止");
     chapter("000006", "一", 1);
     writeList("000006");
-    fakeCompiler("exec /bin/sleep 30\n");
+    fakeCompiler("exec /bin/sleep 600\n"); // a build that waited for it would outlast the test's time limit
     bool stop = false;
     QTimer::singleShot(300, [&] { stop = true; });
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_EQ(build("000006", "停止", {}, [&] { return stop; }), ChmBuild::Outcome::Stopped);
-    EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
 }

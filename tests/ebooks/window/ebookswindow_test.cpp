@@ -17,7 +17,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -238,24 +237,22 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
     EXPECT_EQ(gbk(chm.read("/chm/CollectionList.htm")).count("<td width=25%"), 3);
     EXPECT_EQ(rows("select count(*) from pri_mynovel where MC='三部曲' and LB is null and ZZ is null"), 1);
 
-    // A compiler that hangs: closing the dialog stops the build, kills it and closes shortly after.
-    dir.write("bin/chmcmd", "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 60\n");
+    // A compiler that hangs: closing the dialog stops the build, kills it and closes (a build that waited for it
+    // would outlast the test's time limit).
+    dir.write("bin/chmcmd", "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 600\n");
     QFile::setPermissions(dir.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.file("bin").toLocal8Bit());
-    QElapsedTimer clock;
     whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
         dialog->txtName->setText("停下");
         QTimer::singleShot(0, dialog, [dialog] { dialog->cmdOK->click(); });
         QTimer::singleShot(100, dialog, [&, dialog] {
-            waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 5000);
-            clock.start();
+            waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 30000);
             dialog->close(); // the close box
         });
     });
     collection->trigger();
     qputenv("PATH", path);
-    EXPECT_LT(clock.elapsed(), 5000);
     const QByteArray pid = dir.read("bin/pid").trimmed();
     ASSERT_FALSE(pid.isEmpty());
     EXPECT_NE(::kill(pid.toInt(), 0), 0); // killed and reaped

@@ -21,7 +21,7 @@ TEST(DisplayPacer, ChangesCloseTogetherShowOnceWithTheLatestStateOfEachKind)
     pacer.post(2, [&] { shown << "cells"; });
     pacer.post(1, [&] { shown << "status 3"; });
     EXPECT_EQ(shown.size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3; }, 20000));
     EXPECT_EQ(shown, (QStringList{"status 1", "status 3", "cells"}));
     QTest::qWait(250);
     EXPECT_EQ(shown.size(), 3);

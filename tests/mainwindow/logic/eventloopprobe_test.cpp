@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -39,29 +38,58 @@ void runInLoop(const std::function<void()>& work)
 
 } // namespace
 
+// The probe reads a clock the test moves: time passes only where the test says the thread is busy or asleep, so
+// the figures do not depend on the machine's load.
+struct FakeClock
+{
+    qint64 ns = 1'000'000'000;
+    void advanceMs(qint64 ms) { ns += ms * 1'000'000; }
+    EventLoopProbe::Clock clock() { return [this] { return ns; }; }
+};
+
 TEST(EventLoopProbe, BusyStretchesCountAndSleepsDoNot)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("gaps.txt");
+    FakeClock t;
     {
-        EventLoopProbe probe(path, nullptr);
-        runInLoop([] { QThread::msleep(120); });
+        EventLoopProbe probe(path, nullptr, t.clock());
+        probe.entering();
+        t.advanceMs(150); // asleep in the poll
+        probe.leaving();
+        t.advanceMs(120); // a handler keeps the thread busy
+        probe.entering();
+        t.advanceMs(150);
+        probe.leaving();
+        t.advanceMs(15); // short stretches are not reported
+        probe.entering();
     }
     const QList<qint64> gaps = gapsIn(path);
-    ASSERT_EQ(gaps.size(), 1) << "the two 150 ms sleeps are no gaps";
-    EXPECT_GE(gaps[0], 115);
-    EXPECT_LT(gaps[0], 400);
+    EXPECT_EQ(gaps, QList<qint64>({120})) << "the sleeps are no gaps";
+}
+
+TEST(EventLoopProbe, AHandlerInTheRealLoopShowsAsOneGap)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gaps.txt");
+    FakeClock t;
+    {
+        EventLoopProbe probe(path, nullptr, t.clock());
+        runInLoop([&] { t.advanceMs(120); });
+    }
+    EXPECT_EQ(gapsIn(path), QList<qint64>({120}));
 }
 
 TEST(EventLoopProbe, ALongHandlerThatTurnsTheLoopIsNoGap)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("gaps.txt");
+    FakeClock t;
     {
-        EventLoopProbe probe(path, nullptr);
-        runInLoop([] {
+        EventLoopProbe probe(path, nullptr, t.clock());
+        runInLoop([&] {
             for (int i = 0; i < 12; ++i) {
-                QThread::msleep(10);
+                t.advanceMs(10);
                 QCoreApplication::processEvents();
             }
         });
