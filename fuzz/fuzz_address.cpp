@@ -3,6 +3,7 @@
 #include "core/novelqueries.h"
 #include "core/platform/httpfetcher.h"
 #include "core/sitesigns.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "fuzzinput.h"
 
@@ -20,6 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core::UrlEncodeUtf8(address);
     core::UrlDecodeHex(address.left(6));
     core::HtmlDecode(address);
+    core::DecodeHtmlEntities(address);
+    core::CollapseBlanks(address);
+    // A link joined to a page: the text split in two, the first half as the page.
+    const QString page = address.left(address.size() / 2);
+    core::ResolveUrl(page, address.mid(page.size()));
+    core::ResolveUrl(QStringLiteral("http://h/a/b.htm"), address);
+    core::AddressKey(address);
     core::HtmlEncode(address);
     core::siteAddressCore(address);
     core::NovelBaseUrl(address);

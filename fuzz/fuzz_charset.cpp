@@ -18,5 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core::charset::toUtf16LeWithBom(fuzz::text(data, size));
     QString charset = QStringLiteral("gb2312");
     core::BytesToText(raw, charset);
+    // A page decoded as the fetch does: header charset, declaration, fallbacks.
+    core::DecodePage(raw, QString());
+    core::DecodePage(raw, QStringLiteral("utf-8"));
     return 0;
 }

@@ -3,6 +3,9 @@
 #include "core/messagesink.h"
 #include "core/platform/regex.h"
 
+#include <QHash>
+#include <gumbo.h>
+
 namespace core {
 
 namespace {
@@ -178,6 +181,99 @@ QString NormalizeText(const QString& text, const QString& charsetSetting)
         return text;
     QString out = text;
     out.remove(QChar(0));
+    return out;
+}
+
+namespace {
+
+void appendTextOf(const GumboNode* node, QByteArray& out)
+{
+    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE) {
+        out.append(node->v.text.text);
+        return;
+    }
+    if (node->type != GUMBO_NODE_ELEMENT)
+        return;
+    const GumboVector& children = node->v.element.children;
+    for (unsigned i = 0; i < children.length; ++i)
+        appendTextOf(static_cast<const GumboNode*>(children.data[i]), out);
+}
+
+// One reference ("&" and what follows it up to its ";" or the end of its name) as the HTML parser reads it in text.
+QString decodeReference(const QString& reference)
+{
+    thread_local QHash<QString, QString> known;
+    const auto it = known.constFind(reference);
+    if (it != known.constEnd())
+        return *it;
+    const QByteArray html = QByteArrayLiteral("<body>") + reference.toUtf8();
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
+    QByteArray text;
+    appendTextOf(output->root, text);
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    const QString decoded = QString::fromUtf8(text);
+    if (known.size() < 4096)
+        known.insert(reference, decoded);
+    return decoded;
+}
+
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+} // namespace
+
+QString DecodeHtmlEntities(const QString& text)
+{
+    qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (amp < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    const qsizetype n = text.size();
+    while (amp >= 0) {
+        // "&#" + digits, "&#x" + hex digits, or "&" + a name; each with its ";" when there is one.
+        qsizetype nameStart = amp + 1;
+        if (nameStart < n && text[nameStart] == u'#') {
+            ++nameStart;
+            if (nameStart < n && (text[nameStart] == u'x' || text[nameStart] == u'X'))
+                ++nameStart;
+        }
+        qsizetype end = nameStart;
+        while (end < n && isAsciiAlnum(text[end]))
+            ++end;
+        if (end > nameStart) {
+            if (end < n && text[end] == u';')
+                ++end;
+            out.append(QStringView(text).mid(copied, amp - copied));
+            out.append(decodeReference(text.mid(amp, end - amp)));
+            copied = end;
+        }
+        amp = text.indexOf(QLatin1Char('&'), qMax(end, amp + 1));
+    }
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+QString CollapseBlanks(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool blank = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\u3000' || !(c.isSpace() || u == 0xA0)) {
+            if (blank && !out.isEmpty())
+                out.append(QLatin1Char(' '));
+            blank = false;
+            out.append(c);
+        } else {
+            blank = true;
+        }
+    }
     return out;
 }
 

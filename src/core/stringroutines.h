@@ -48,6 +48,15 @@ bool CheckName(const QString& value, const QString& caption, MessageSink& sink);
 constexpr qsizetype MaxFileNameBytes = 200;
 QString SafeFileName(const QString& name);
 
+// Every character reference of the text decoded as a browser decodes it in page text: numeric ones (‹&#183;›,
+// ‹&#xe636;›) and every named one of HTML (‹&middot;›, ‹&hellip;›, and the old forms without ";" such as ‹&nbsp›).
+// Everything else, markup included, stays as it is.
+QString DecodeHtmlEntities(const QString& text);
+
+// Every run of blanks (spaces, tabs, line breaks, no-break spaces) as one space, none at either end. Ideographic
+// spaces stay: they belong to Chinese text.
+QString CollapseBlanks(const QString& text);
+
 // The form in which list texts, link addresses and titles are compared with stored chapters: NUL characters removed,
 // every other character kept. With the `charset` setting "big5" the text comes back as it is.
 QString NormalizeText(const QString& text, const QString& charsetSetting = QString());

@@ -48,11 +48,9 @@ template <typename Visit> void forEachGbkCharacter(const QString& text, Visit vi
 
 } // namespace
 
-QString BytesToText(const QByteArray& bytes, QString& charset, const QString& defaultCharset)
+QString CharsetName(const QString& label, const QString& defaultCharset)
 {
-    if (bytes.isEmpty())
-        return QString();
-    QString cs = charset;
+    QString cs = label;
     cs.replace(QLatin1Char('_'), QLatin1Char('-'));
     // gb2312 in any spelling ("gb2312-80", "GB_2312", "GB2312_1980") is named "gb2312"; "GB2312" keeps its case.
     QString compact = cs;
@@ -61,14 +59,161 @@ QString BytesToText(const QByteArray& bytes, QString& charset, const QString& de
          compact.startsWith(QLatin1String("gb2312"), Qt::CaseInsensitive)) &&
         cs.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) != 0)
         cs = QStringLiteral("gb2312");
-    if (charset.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+    if (label.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
         cs = defaultCharset;
-    if (charset.size() > 3 && charset.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive))
+    if (label.size() > 3 && label.startsWith(QLatin1String("utf8"), Qt::CaseInsensitive))
         cs = QStringLiteral("utf-8");
     if (cs.isEmpty() || !charset::isKnown(cs))
         cs = QStringLiteral("gb2312");
-    charset = cs;
-    return charset::decode(bytes, cs);
+    return cs;
+}
+
+QString BytesToText(const QByteArray& bytes, QString& charset, const QString& defaultCharset)
+{
+    if (bytes.isEmpty())
+        return QString();
+    charset = CharsetName(charset, defaultCharset);
+    return charset::decode(bytes, charset);
+}
+
+namespace {
+
+bool endsCharsetValue(QChar c)
+{
+    return c.isSpace() || c == u'"' || c == u'\'' || c == u'/' || c == u';' || c == u'>' || c == u',' || c == u'?';
+}
+
+// Where the value after the first "key" (letter case ignored) lies, past blanks and an opening quote; false when the
+// key is missing or its value empty.
+bool findDeclaredValue(QStringView text, QLatin1StringView key, qsizetype from, qsizetype& start, qsizetype& end)
+{
+    const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
+    if (at < 0)
+        return false;
+    start = at + key.size();
+    while (start < text.size() && (text[start].isSpace() || text[start] == u'"' || text[start] == u'\''))
+        ++start;
+    end = start;
+    while (end < text.size() && !endsCharsetValue(text[end]))
+        ++end;
+    return end > start;
+}
+
+// Every "charset=" value of the page, and the "encoding=" value of an XML declaration, made to name gb2312.
+QString declareGb2312(const QString& text)
+{
+    QString out;
+    qsizetype copied = 0, from = 0, start = 0, end = 0;
+    const QLatin1StringView key("charset=");
+    while (from < text.size()) {
+        const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        if (findDeclaredValue(text, key, at, start, end)) {
+            out.append(QStringView(text).mid(copied, start - copied)).append(QLatin1String("gb2312"));
+            copied = end;
+        }
+        from = at + key.size();
+    }
+    if (text.startsWith(QLatin1String("<?xml"))) {
+        const qsizetype close = text.indexOf(QLatin1String("?>"));
+        if (findDeclaredValue(text, QLatin1StringView("encoding="), 0, start, end) && (close < 0 || start < close) &&
+            start >= copied) {
+            out.append(QStringView(text).mid(copied, start - copied)).append(QLatin1String("gb2312"));
+            copied = end;
+        }
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
+struct Decoded
+{
+    QString text;
+    QString charset;
+    qsizetype errors = 0;
+};
+
+Decoded decodeAs(const QByteArray& bytes, const QString& name)
+{
+    Decoded d;
+    d.charset = name;
+    d.text = charset::decode(bytes, name, nullptr, &d.errors);
+    return d;
+}
+
+// Damaged beyond use: the bad sequences are more than a twentieth of the non-ASCII text that came through.
+bool isGarbled(const Decoded& d)
+{
+    if (d.errors == 0)
+        return false;
+    qsizetype nonAscii = 0;
+    for (QChar c : d.text)
+        nonAscii += c.unicode() >= 0x80 && c.unicode() != 0xFFFD;
+    return d.errors * 20 > nonAscii;
+}
+
+// The charset a page's text declares: the value after its first "charset=", else after its first "encoding=", up to a
+// blank, quote, "/", ";" or ">"; empty when there is none.
+QString declaredCharset(QStringView text)
+{
+    qsizetype start = 0, end = 0;
+    if (findDeclaredValue(text, QLatin1StringView("charset="), 0, start, end) ||
+        findDeclaredValue(text, QLatin1StringView("encoding="), 0, start, end))
+        return text.mid(start, end - start).toString();
+    return QString();
+}
+
+} // namespace
+
+PageText DecodePage(const QByteArray& bytes, const QString& headerCharset, const QString& defaultCharset)
+{
+    PageText page;
+    if (bytes.isEmpty()) {
+        page.charset = CharsetName(headerCharset.isEmpty() ? QStringLiteral("gb2312") : headerCharset, defaultCharset);
+        return page;
+    }
+    QStringList tried;
+    Decoded best;
+    bool have = false;
+    // Tries one charset; true when it read the bytes without a bad sequence.
+    const auto tryCharset = [&](const QString& label) {
+        const QString name = CharsetName(label, defaultCharset);
+        if (tried.contains(name, Qt::CaseInsensitive))
+            return false;
+        tried.append(name);
+        Decoded d = decodeAs(bytes, name);
+        if (!have || d.errors < best.errors) {
+            best = std::move(d);
+            have = true;
+        }
+        return best.errors == 0;
+    };
+
+    bool clean = false;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        clean = tryCharset(QStringLiteral("utf-8"));
+    else if (bytes.startsWith("\xFF\xFE"))
+        clean = tryCharset(QStringLiteral("utf-16"));
+    if (!clean && !headerCharset.trimmed().isEmpty())
+        clean = tryCharset(headerCharset.trimmed());
+    if (!clean) {
+        // The declaration is ASCII in every charset a page may be written in.
+        const QString declared = declaredCharset(QString::fromLatin1(bytes));
+        clean = tryCharset(declared.isEmpty() ? QStringLiteral("gb2312") : declared);
+    }
+    if (!clean)
+        clean = tryCharset(QStringLiteral("gb18030"));
+    if (!clean)
+        tryCharset(QStringLiteral("utf-8"));
+
+    page.charset = best.charset;
+    page.ok = !isGarbled(best);
+    page.text = page.charset.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) == 0 ? std::move(best.text)
+                                                                                        : declareGb2312(best.text);
+    return page;
 }
 
 bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error)
@@ -84,26 +229,265 @@ bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* erro
     return true;
 }
 
+namespace {
+
+// The parts of an address (RFC 3986, appendix B).
+struct UrlParts
+{
+    QString scheme;
+    bool hasAuthority = false;
+    QString authority;
+    QString path;
+    bool hasQuery = false;
+    QString query;
+    bool hasFragment = false;
+    QString fragment;
+};
+
+bool isSchemeChar(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    const bool alpha = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+    return first ? alpha : alpha || (u >= '0' && u <= '9') || u == '+' || u == '-' || u == '.';
+}
+
+// The scheme an address begins with ("http" of ‹http://h/›), or empty: a link ‹第1章:上.htm› has none.
+QString schemeOf(QStringView s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && isSchemeChar(s[i], i == 0))
+        ++i;
+    return (i > 0 && i < s.size() && s[i] == u':') ? s.left(i).toString() : QString();
+}
+
+UrlParts parseUrl(QStringView s)
+{
+    UrlParts p;
+    p.scheme = schemeOf(s);
+    qsizetype i = p.scheme.isEmpty() ? 0 : p.scheme.size() + 1;
+    if (s.mid(i).startsWith(u"//")) {
+        qsizetype end = i + 2;
+        while (end < s.size() && s[end] != u'/' && s[end] != u'?' && s[end] != u'#')
+            ++end;
+        p.hasAuthority = true;
+        p.authority = s.mid(i + 2, end - i - 2).toString();
+        i = end;
+    }
+    qsizetype end = i;
+    while (end < s.size() && s[end] != u'?' && s[end] != u'#')
+        ++end;
+    p.path = s.mid(i, end - i).toString();
+    i = end;
+    if (i < s.size() && s[i] == u'?') {
+        end = s.indexOf(u'#', i);
+        if (end < 0)
+            end = s.size();
+        p.hasQuery = true;
+        p.query = s.mid(i + 1, end - i - 1).toString();
+        i = end;
+    }
+    if (i < s.size() && s[i] == u'#') {
+        p.hasFragment = true;
+        p.fragment = s.mid(i + 1).toString();
+    }
+    return p;
+}
+
+QString composeUrl(const UrlParts& p)
+{
+    QString out;
+    if (!p.scheme.isEmpty())
+        out += p.scheme + QLatin1Char(':');
+    if (p.hasAuthority)
+        out += QLatin1String("//") + p.authority;
+    out += p.path;
+    if (p.hasQuery)
+        out += QLatin1Char('?') + p.query;
+    if (p.hasFragment)
+        out += QLatin1Char('#') + p.fragment;
+    return out;
+}
+
+// RFC 3986, 5.2.4.
+QString removeDotSegments(const QString& path)
+{
+    if (!path.contains(QLatin1Char('.')))
+        return path;
+    QString in = path;
+    QString out;
+    const auto dropLastSegment = [&out] {
+        const qsizetype slash = out.lastIndexOf(QLatin1Char('/'));
+        out.truncate(slash < 0 ? 0 : slash);
+    };
+    while (!in.isEmpty()) {
+        if (in.startsWith(QLatin1String("../"))) {
+            in.remove(0, 3);
+        } else if (in.startsWith(QLatin1String("./"))) {
+            in.remove(0, 2);
+        } else if (in.startsWith(QLatin1String("/./"))) {
+            in.remove(0, 2);
+        } else if (in == QLatin1String("/.")) {
+            in = QStringLiteral("/");
+        } else if (in.startsWith(QLatin1String("/../"))) {
+            in.remove(0, 3);
+            dropLastSegment();
+        } else if (in == QLatin1String("/..")) {
+            in = QStringLiteral("/");
+            dropLastSegment();
+        } else if (in == QLatin1String(".") || in == QLatin1String("..")) {
+            in.clear();
+        } else {
+            qsizetype next = in.indexOf(QLatin1Char('/'), in.startsWith(QLatin1Char('/')) ? 1 : 0);
+            if (next < 0)
+                next = in.size();
+            out += in.left(next);
+            in.remove(0, next);
+        }
+    }
+    return out;
+}
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Browsers read "\" as "/" in the address part of a web link (not in its query or fragment).
+QString slashesForBackslashes(const QString& link)
+{
+    qsizetype end = link.size();
+    for (QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = link.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    QString out = link;
+    for (qsizetype i = 0; i < end; ++i)
+        if (out[i] == u'\\')
+            out[i] = u'/';
+    return out;
+}
+
+// As a browser reads an href: outer blanks and control characters dropped, tabs and line breaks inside removed.
+QString cleanLink(const QString& link)
+{
+    QString t = link.trimmed();
+    t.remove(QLatin1Char('\t'));
+    t.remove(QLatin1Char('\n'));
+    t.remove(QLatin1Char('\r'));
+    return t;
+}
+
+} // namespace
+
+QString ResolveUrl(const QString& base, const QString& link)
+{
+    const UrlParts b = parseUrl(QStringView(base).trimmed());
+    const bool webBase = isWebScheme(b.scheme) && b.hasAuthority;
+    const bool localBase = (b.scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) ||
+                           (b.scheme.isEmpty() && !b.hasAuthority && b.path.startsWith(QLatin1Char('/')));
+    if (!webBase && !localBase)
+        return QString();
+
+    QString t = cleanLink(link);
+    const QString linkScheme = schemeOf(t);
+    if (linkScheme.isEmpty() || isWebScheme(linkScheme))
+        t = slashesForBackslashes(t);
+    UrlParts r = parseUrl(t);
+    if (!r.scheme.isEmpty()) {
+        if (!isWebScheme(r.scheme))
+            return QString();
+        // ‹http:12.htm› on an http page is a relative link, as browsers read it.
+        if (r.hasAuthority || r.scheme.compare(b.scheme, Qt::CaseInsensitive) != 0) {
+            r.path = removeDotSegments(r.path);
+            return composeUrl(r);
+        }
+        r.scheme.clear();
+    }
+
+    UrlParts out;
+    out.scheme = b.scheme;
+    if (r.hasAuthority) {
+        if (!webBase)
+            return QString(); // no other host is reached from a page on disk
+        out.hasAuthority = true;
+        out.authority = r.authority;
+        out.path = removeDotSegments(r.path);
+        out.hasQuery = r.hasQuery;
+        out.query = r.query;
+    } else {
+        out.hasAuthority = b.hasAuthority;
+        out.authority = b.authority;
+        if (r.path.isEmpty()) {
+            out.path = b.path;
+            out.hasQuery = r.hasQuery || b.hasQuery;
+            out.query = r.hasQuery ? r.query : b.query;
+        } else {
+            if (r.path.startsWith(QLatin1Char('/'))) {
+                out.path = removeDotSegments(r.path);
+            } else {
+                const qsizetype slash = b.path.lastIndexOf(QLatin1Char('/'));
+                const QString merged =
+                    (b.hasAuthority && b.path.isEmpty()) ? QLatin1Char('/') + r.path : b.path.left(slash + 1) + r.path;
+                out.path = removeDotSegments(merged);
+            }
+            out.hasQuery = r.hasQuery;
+            out.query = r.query;
+        }
+    }
+    out.hasFragment = r.hasFragment;
+    out.fragment = r.fragment;
+    return composeUrl(out);
+}
+
+QString AddressKey(const QString& address)
+{
+    UrlParts p = parseUrl(QStringView(address).trimmed());
+    p.hasFragment = false;
+    p.fragment.clear();
+    if (!isWebScheme(p.scheme) || !p.hasAuthority)
+        return composeUrl(p);
+    p.scheme = p.scheme.toLower();
+    p.path = slashesForBackslashes(p.path);
+    // ‹http://h//h2/p›: an older join put the site root before a link ‹//h2/p›.
+    if (p.path.startsWith(QLatin1String("//"))) {
+        const qsizetype end = p.path.indexOf(QLatin1Char('/'), 2);
+        const QString host = p.path.mid(2, end < 0 ? -1 : end - 2);
+        if (host.contains(QLatin1Char('.')) || host.contains(QLatin1Char(':'))) {
+            p.authority = host;
+            p.path = end < 0 ? QString() : p.path.mid(end);
+        }
+    }
+    p.authority = p.authority.toLower();
+    const QLatin1String defaultPort(p.scheme == QLatin1String("https") ? ":443" : ":80");
+    if (p.authority.endsWith(defaultPort))
+        p.authority.chop(defaultPort.size());
+    p.path = removeDotSegments(p.path);
+    if (p.path.isEmpty())
+        p.path = QStringLiteral("/");
+    return composeUrl(p);
+}
+
 void SplitPageUrl(const QString& address, QString& root, QString& directory)
 {
-    // Directory: drop a last segment that names a page ("b.htm", "?page=2"), or the final "/".
-    if (address.endsWith(QLatin1Char('/'))) {
-        directory = address.left(address.size() - 1);
+    // Directory: the address up to the last "/" of its path; the slash or slashes before the last segment dropped.
+    qsizetype end = address.size();
+    for (QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = address.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const qsizetype authority = address.indexOf(QLatin1String("://"));
+    const qsizetype pathStart = authority < 0 ? 0 : address.indexOf(QLatin1Char('/'), authority + 3);
+    const qsizetype slash = address.lastIndexOf(QLatin1Char('/'), end - 1 < 0 ? 0 : end - 1);
+    if (pathStart < 0 || pathStart >= end || slash < pathStart) {
+        directory = address.left(end); // "http://host.com" is a site, not a page on one
     } else {
-        const qsizetype slash = address.lastIndexOf(QLatin1Char('/'));
-        const QStringView segment = QStringView(address).mid(slash + 1);
-        if (slash >= 0 && (segment.contains(QLatin1Char('.')) || segment.startsWith(QLatin1Char('?')))) {
-            qsizetype end = slash;
-            while (end > 0 && address[end - 1] == QLatin1Char('/'))
-                --end;
-            directory = address.left(end);
-            // "http://host.com" is a site, not a page on one.
-            if (directory.compare(QLatin1String("http:"), Qt::CaseInsensitive) == 0 ||
-                directory.compare(QLatin1String("https:"), Qt::CaseInsensitive) == 0)
-                directory = address;
-        } else {
-            directory = address;
-        }
+        qsizetype cut = slash;
+        while (cut > pathStart && address[cut - 1] == QLatin1Char('/'))
+            --cut;
+        directory = address.left(cut);
     }
 
     // Root: scheme and host of the first absolute http(s) address in the text.

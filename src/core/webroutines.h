@@ -15,13 +15,47 @@ namespace core {
 QString BytesToText(const QByteArray& bytes, QString& charset,
                     const QString& defaultCharset = QStringLiteral("gb2312"));
 
+// The name BytesToText uses for a charset label, by the same rules; `defaultCharset` stands in for "none".
+QString CharsetName(const QString& label, const QString& defaultCharset = QStringLiteral("gb2312"));
+
+// A fetched page as text, with the name of the charset that decoded it. `ok` is false when no charset read the bytes
+// without damage (most of their non-ASCII text came out as bad sequences): such a page is not stored.
+struct PageText
+{
+    QString text;
+    QString charset;
+    bool ok = true;
+};
+
+// Decodes a fetched page as a browser reads it: by a byte-order mark, else by the charset of the HTTP header, else by
+// the one the page declares ("charset=", then "encoding="), else gb2312. When that charset leaves bad sequences, the
+// declared one, GB18030 and UTF-8 are tried too, and the one with the fewest bad sequences wins (a page whose meta
+// tag or header names the wrong charset). The page's own charset declarations are then made to name "gb2312", the
+// charset the program writes pages in; a charset name elsewhere in the text stays as it is.
+PageText DecodePage(const QByteArray& bytes, const QString& headerCharset,
+                    const QString& defaultCharset = QStringLiteral("gb2312"));
+
 // Writes the bytes to the path through a temporary file renamed into place. Empty bytes write nothing. Returns false
 // (with the reason in *error) when the file could not be written; an existing file is then left as it was.
 bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
-// The site root (scheme, host and "/": ‹http://h/›, https kept) and the directory of a page address (without its
-// last segment and without a final "/"). An address without http:// or https:// has an empty root.
+// The site root (scheme, host and "/": ‹http://h/›, https kept) and the directory of a page address: the folder its
+// relative links resolve in, as a browser reads it (the address up to the last "/" of its path, query and fragment
+// aside, without that "/"; a bare host is its own directory). An address without http:// or https:// has an empty
+// root.
 void SplitPageUrl(const QString& address, QString& root, QString& directory);
+
+// A link of a page resolved as a browser resolves it (RFC 3986) against the page's address `base`: scheme-relative
+// ‹//host/p› (also to another host), rooted ‹/p›, relative ‹p›, ‹./p›, ‹../p›, query-only ‹?q›; dot segments are
+// removed, a fragment is kept, "\" counts as "/" in the path. A base that is a local path ("/…" or "file:") gives
+// local paths. A link with a scheme other than http and https (javascript:, mailto:, file:, data: …) gives the empty
+// text, as does a base that has no scheme and is no local path.
+QString ResolveUrl(const QString& base, const QString& link);
+
+// The form in which two addresses count as the same page: scheme and host in lower case, no default port, dot segments
+// removed, an empty path as "/", no fragment; and an address that an older join of a scheme-relative link made
+// (‹http://h//h2/p›) read as that link (‹http://h2/p›), so addresses stored that way still match.
+QString AddressKey(const QString& address);
 
 // Every character percent-encoded in GBK, letters and digits included (‹中a› → ‹%D6%D0%61›).
 QString UrlEncodeAnsi(const QString& text);

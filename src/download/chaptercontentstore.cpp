@@ -140,9 +140,9 @@ QString ChapterContentStore::completeScriptText(const QString& html, const QStri
                 if (!address.isEmpty()) {
                     if (address.startsWith(QLatin1Char('/')))
                         address = address.contains(hosts.SlashScriptHost) ? QStringLiteral("http:/") + address
-                                                                          : siteRoot + address.mid(1);
+                                                                          : core::ResolveUrl(siteRoot, address);
                     if (!startsWithWebScheme(address))
-                        address = pageFolder + QLatin1Char('/') + address;
+                        address = core::ResolveUrl(pageFolder + QLatin1Char('/'), address);
                     page = fetchScriptText(address, QStringLiteral("('"), QStringLiteral("')"), true);
                 }
                 break;
@@ -157,7 +157,7 @@ QString ChapterContentStore::completeScriptText(const QString& html, const QStri
                     withoutQuotes(core::GetBetween(script, QStringLiteral("<script src="), QStringLiteral(">")));
                 if (!address.isEmpty()) {
                     if (address.startsWith(QLatin1Char('/')))
-                        address = siteRoot + address.mid(1);
+                        address = core::ResolveUrl(siteRoot, address);
                     page = fetchScriptText(address, QStringLiteral("document.write('"), QStringLiteral("')"), false);
                 }
                 break;
@@ -178,9 +178,7 @@ QString ChapterContentStore::completeScriptText(const QString& html, const QStri
             const QString name = withoutQuotes(core::GetBetween(script, QStringLiteral("src="), QStringLiteral(".js")));
             if (!isAllDigits(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)))
                 continue;
-            const QString address =
-                (name.startsWith(QLatin1Char('/')) ? siteRoot + name.mid(1) : pageFolder + QLatin1Char('/') + name) +
-                QStringLiteral(".js");
+            const QString address = core::ResolveUrl(pageFolder + QLatin1Char('/'), name + QStringLiteral(".js"));
             page = fetchScriptText(address, QStringLiteral("('"), QStringLiteral("')"), true);
             break;
         }
@@ -243,8 +241,7 @@ void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& s
             if (source.isEmpty() || handled.contains(source) ||
                 source.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
                 continue;
-            changes.push_back({source, source.startsWith(QLatin1Char('/')) ? siteRoot + source.mid(1)
-                                                                           : pageFolder + QLatin1Char('/') + source});
+            changes.push_back({source, core::ResolveUrl(pageFolder + QLatin1Char('/'), source)});
             handled << source;
         }
         text = ChapterPictures::replaceAttributeValues(text, changes);

@@ -75,12 +75,12 @@ QString ChapterPictures::absoluteAddress(const QString& address, const QString& 
     if (address.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
         return address;
     if (address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1Char('\\')))
-        return siteRoot + address.mid(1);
+        return core::ResolveUrl(siteRoot.isEmpty() ? pageFolder + QLatin1Char('/') : siteRoot, address);
     for (const char* host : {".org", ".cn", ".com", ".net"}) {
         if (address.contains(QLatin1String(host)))
             return QStringLiteral("http://") + address;
     }
-    return pageFolder + QLatin1Char('/') + address;
+    return core::ResolveUrl(pageFolder + QLatin1Char('/'), address);
 }
 
 QString ChapterPictures::replaceAttributeValues(const QString& text,

@@ -5,8 +5,10 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "update/chapterlistpane.h"
+#include "update/linkharvester.h"
 #include "update/novelupdater.h"
 #include "update/services.h"
+#include "update/textutil.h"
 #include "update/updaterunner.h"
 #include "update/updatestate.h"
 
@@ -60,18 +62,20 @@ void ChapterSync::mnuEqual_Click()
         return;
     }
 
-    // A row stays when its address is on the page under the same title.
+    // A row stays when the page links the same page under the same title, whatever form either address takes.
     QMultiHash<QString, QString> titlesByUrl;
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         if (!st.LinkUrls[i].isEmpty())
-            titlesByUrl.insert(st.LinkUrls[i], core::NormalizeText(st.LinkTitles.value(i), s_.ctx.settings.charset));
+            titlesByUrl.insert(StoredAddresses::key(st.LinkUrls[i]),
+                               cleanTitle(core::NormalizeText(st.LinkTitles.value(i), s_.ctx.settings.charset)));
     }
     int first = -1;
     bool anySelected = false;
     for (int r = 0; r < s_.list.rowCount(); ++r) {
         s_.ctx.yieldEvents();
         const QString address = s_.list.rowAddress(r);
-        const bool stays = !address.isEmpty() && titlesByUrl.contains(address, s_.list.rowTitle(r));
+        const bool stays =
+            !address.isEmpty() && titlesByUrl.contains(StoredAddresses::key(address), cleanTitle(s_.list.rowTitle(r)));
         s_.list.setRowSelected(r, !stays);
         if (!stays && first < 0) {
             first = r;
@@ -98,12 +102,12 @@ void ChapterSync::SyncChapterOrder()
     QHash<QString, qsizetype> firstLink;
     for (qsizetype i = st.LinkUrls.size() - 1; i >= 0; --i)
         if (!st.LinkUrls[i].isEmpty() && !st.LinkTitles.value(i).isEmpty())
-            firstLink.insert(st.LinkUrls[i], i);
+            firstLink.insert(StoredAddresses::key(st.LinkUrls[i]), i);
 
     QList<bool> taken(st.LinkUrls.size(), false);
     core::InTransaction(ctx.DBConnection, [&] {
         for (int r = 0; r < s_.list.rowCount(); ++r) {
-            const auto it = firstLink.constFind(s_.list.rowAddress(r));
+            const auto it = firstLink.constFind(StoredAddresses::key(s_.list.rowAddress(r)));
             if (it == firstLink.constEnd())
                 continue;
             core::ExecuteSQL(ctx.DBConnection, QStringLiteral("update book_novelcontent set displayorder=? where id=?"),

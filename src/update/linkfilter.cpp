@@ -1,6 +1,7 @@
 #include "update/linkfilter.h"
 
 #include "core/stringroutines.h"
+#include "core/webroutines.h"
 #include "update/textutil.h"
 
 #include <QFile>
@@ -55,24 +56,37 @@ bool LinkFilter::DropFileLink(const QString& address)
            (n >= 3 && t[n - 3] == u'.' && three.contains(t.right(3)));
 }
 
+namespace {
+
+// The address a context's links resolve against: the page's own, else (a context built without one) its folder.
+QString linkBase(const LinkContext& ctx)
+{
+    return ctx.PageUrl.isEmpty() ? ctx.BaseUrl + QLatin1Char('/') : ctx.PageUrl;
+}
+
+bool startsWithWebScheme(const QString& a)
+{
+    return a.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+           a.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext& ctx) const
 {
-    const QString& a = address;
-    if (!a.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
-        if (a.startsWith(QLatin1Char('/')))
-            return ctx.SiteRoot + a.mid(1);
-        if (a.startsWith(QLatin1String("../")))
-            return resolveParentRelative(ctx.BaseUrl, a);
-        if (a.contains(QLatin1String("javascript:")) || a.contains(QLatin1Char('(')))
-            return DecodeScriptLink(a, ctx);
-        QString absolute;
-        absolute.reserve(ctx.BaseUrl.size() + 1 + a.size());
-        return absolute.append(ctx.BaseUrl).append(QLatin1Char('/')).append(a);
-    }
-    if (trimSpaces(a).endsWith(QLatin1Char('/')) &&
+    const QString a = address.trimmed();
+    if (a.isEmpty())
+        return ctx.BaseUrl + QLatin1Char('/'); // the folder itself, which the filters drop
+    const bool pathLike = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('\\')) ||
+                          a.startsWith(QLatin1String("./")) || a.startsWith(QLatin1String("../"));
+    if (!pathLike && !startsWithWebScheme(a) &&
+        (a.contains(QLatin1String("javascript:"), Qt::CaseInsensitive) || a.contains(QLatin1Char('('))))
+        return DecodeScriptLink(a, ctx);
+    const QString resolved = core::ResolveUrl(linkBase(ctx), a);
+    if (startsWithWebScheme(a) && a.endsWith(QLatin1Char('/')) &&
         !a.toLower().contains(QLatin1Char('.') + hosts_.SlashChapterLabelA.toLower() + QLatin1Char('.')))
         return QString();
-    return a;
+    return resolved;
 }
 
 QString LinkFilter::DecodeScriptLink(const QString& address, const LinkContext& ctx) const
@@ -129,7 +143,7 @@ QString LinkFilter::DecodeScriptLink(const QString& address, const LinkContext& 
                 piece = args;
         }
         const QString target = trimSpaces(pieces.join(QString()));
-        a = target.startsWith(QLatin1String("http")) ? target : ctx.BaseUrl + QLatin1Char('/') + target;
+        a = target.startsWith(QLatin1String("http")) ? target : core::ResolveUrl(linkBase(ctx), target);
         decoded = true;
     }
     return decoded ? a : QString();

@@ -20,6 +20,7 @@ namespace update {
 struct LinkContext
 {
     QString ListUrl;
+    QString PageUrl;  // the address the page's links resolve against (its base element's, else ListUrl)
     QString BaseUrl;  // folder of the contents page, no final "/"
     QString SiteRoot; // scheme + host + "/"
     QString NovelName;
@@ -37,7 +38,8 @@ public:
     void RunLinkLoop(QStringList& urls, QStringList& titles, const LinkContext& ctx,
                      const std::function<void()>& yield = {}) const;
 
-    // ResolveLinkAddress: the absolute address of one harvested address, or empty when it is dropped.
+    // ResolveLinkAddress: the absolute address of one harvested address, resolved as a browser resolves it against
+    // the page, or empty when it is dropped (a scheme other than http and https, an undecodable script call).
     QString ResolveLinkAddress(const QString& address, const LinkContext& ctx) const;
     // DecodeScriptLink: the address a script call opens, or empty when no script of the page defines it.
     QString DecodeScriptLink(const QString& address, const LinkContext& ctx) const;

@@ -19,7 +19,7 @@ constexpr int kMaxTitle = 250;
 // One link's title and address from its text and href, the shared steps of every link reader. The markup is only
 // read for "#" links.
 template <typename OuterHtml>
-void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QString>& seen, QString& url,
+void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QString>* seen, QString& url,
                 QString& outTitle)
 {
     if (title.size() > kMaxTitle)
@@ -29,11 +29,11 @@ void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QStri
     a.remove(QStringLiteral("about:blank"));
     a.remove(QStringLiteral("about:"));
     a = trimSpaces(a);
-    if (!a.isEmpty()) {
-        if (seen.contains(a))
+    if (!a.isEmpty() && seen) {
+        if (seen->contains(a))
             a.clear();
         else
-            seen.insert(a);
+            seen->insert(a);
     }
     if (trimSpaces(a).startsWith(QLatin1Char('#'))) {
         const QString outer = outerHtml();
@@ -56,14 +56,14 @@ void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QStri
     url = a;
 }
 
-void readLink(const core::HtmlElement& link, QSet<QString>& seen, QString& url, QString& title)
+void readLink(const core::HtmlElement& link, QSet<QString>* seen, QString& url, QString& title)
 {
     finishLink(
         link.innerText(), link.href(), [&link] { return link.outerHtml(); }, seen, url, title);
 }
 
-// Every link of a parsed document into the two arrays.
-void readDocumentLinks(const QString& html, QStringList& urls, QStringList& titles)
+// Every link of a parsed document into the two arrays; a repeated address emptied unless repeats are kept.
+void readDocumentLinks(const QString& html, QStringList& urls, QStringList& titles, bool keepRepeats = false)
 {
     const core::HtmlDocument doc(html);
     const QList<core::HtmlElement> links = doc.links();
@@ -72,15 +72,38 @@ void readDocumentLinks(const QString& html, QStringList& urls, QStringList& titl
     QSet<QString> seen;
     seen.reserve(links.size());
     for (qsizetype i = 0; i < links.size(); ++i)
-        readLink(links[i], seen, urls[i], titles[i]);
-}
-
-bool startsWithWebScheme(const QString& lower)
-{
-    return lower.startsWith(QLatin1String("http:")) || lower.startsWith(QLatin1String("https:"));
+        readLink(links[i], keepRepeats ? nullptr : &seen, urls[i], titles[i]);
 }
 
 } // namespace
+
+SkipAddresses::SkipAddresses(const QString& needDelUrl)
+{
+    if (needDelUrl.isEmpty())
+        return;
+    for (const QString& raw : needDelUrl.split(QStringLiteral("||"))) {
+        const QString e = core::BeforeFirst(raw, QStringLiteral("("));
+        if (e.size() >= 4 && e.startsWith(QLatin1String("[[")) && e.endsWith(QLatin1String("]]"))) {
+            auto pattern = std::make_shared<core::Regex>(e.mid(2, e.size() - 4));
+            if (!pattern->pattern().isEmpty() && pattern->isValid())
+                patterns_.append(std::move(pattern));
+        } else if (!e.isEmpty()) {
+            addresses_.insert(core::AddressKey(e));
+        }
+    }
+}
+
+bool SkipAddresses::contains(const QString& address) const
+{
+    if (address.isEmpty())
+        return false;
+    if (!addresses_.isEmpty() && addresses_.contains(core::AddressKey(address)))
+        return true;
+    for (const auto& pattern : patterns_)
+        if (pattern->contains(address))
+            return true;
+    return false;
+}
 
 bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList& titles, const bool& stop,
                              const std::function<void()>& yield)
@@ -95,12 +118,12 @@ bool LinkHarvester::GetLinks(const QString& html, QStringList& urls, QStringList
     return true;
 }
 
-bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles)
+bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles, bool keepRepeats)
 {
     QList<PlainAnchorReader::Link> links;
     bool none = true;
     if (!PlainAnchorReader::read(cutText, links, none))
-        return ReadAnchorLinksParsed(cutText, urls, titles);
+        return ReadAnchorLinksParsed(cutText, urls, titles, keepRepeats);
     urls = QStringList(links.size());
     titles = QStringList(links.size());
     QSet<QString> seen;
@@ -108,12 +131,14 @@ bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, Q
     for (qsizetype i = 0; i < links.size(); ++i) {
         const PlainAnchorReader::Link& link = links[i];
         finishLink(
-            link.innerText, link.href, [&link] { return link.outerHtml; }, seen, urls[i], titles[i]);
+            link.innerText, link.href, [&link] { return link.outerHtml; }, keepRepeats ? nullptr : &seen, urls[i],
+            titles[i]);
     }
     return !none;
 }
 
-bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles)
+bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,
+                                          bool keepRepeats)
 {
     urls.clear();
     titles.clear();
@@ -126,7 +151,7 @@ bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& u
         return false;
     anchors = core::RegExpRemove(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), anchors);
     anchors.replace(QStringLiteral("||"), QStringLiteral("<br>\r\n"));
-    readDocumentLinks(anchors, urls, titles);
+    readDocumentLinks(anchors, urls, titles, keepRepeats);
     return true;
 }
 
@@ -152,10 +177,10 @@ StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, co
     core::runAside(
         [&stored, &rows, size] {
             stored.list.reserve(size);
-            stored.lowerCase.reserve(rows.size());
+            stored.keys.reserve(rows.size());
             for (const QString& row : std::as_const(rows)) {
                 stored.list.append(row).append(QLatin1String("||"));
-                stored.lowerCase.insert(row.toLower());
+                stored.keys.insert(StoredAddresses::key(row), row);
             }
         },
         yield, size);
@@ -179,33 +204,23 @@ bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId,
     for (qsizetype i = 0; i < links.size(); ++i) {
         if (yield)
             yield();
-        readLink(links[i], seen, subLinks[i].Url, subLinks[i].Title);
-        const QString lower = subLinks[i].Url.toLower();
-        if (lower.contains(QLatin1String("window.")) ||
-            (lower.contains(QLatin1Char(':')) && !startsWithWebScheme(lower)))
+        readLink(links[i], &seen, subLinks[i].Url, subLinks[i].Title);
+        if (subLinks[i].Url.contains(QLatin1String("window."), Qt::CaseInsensitive))
             subLinks[i].Url.clear();
     }
 
     const StoredAddresses stored = ReadStoredAddresses(ctx, novelId, yield);
-    const QString lowerSkip = needDelUrl.toLower();
-    const QString lowerDir = dir.toLower();
+    const SkipAddresses skipped(needDelUrl);
+    const QString lowerDir = dir.toLower() + QLatin1Char('/');
     for (LinkRecord& link : subLinks) {
         if (yield)
             yield();
         if (link.Url.isEmpty())
             continue;
-        QString u = link.Url;
-        if (!u.toLower().startsWith(QLatin1String("http"))) {
-            if (u.startsWith(QLatin1Char('/')))
-                u = root + u.mid(1);
-            else if (u.startsWith(QLatin1String("../")))
-                u = resolveParentRelative(dir, u);
-            else
-                u = dir + QLatin1Char('/') + u;
-        }
-        const QString lu = u.toLower();
-        if (LinkFilter::DropFileLink(u) || lu.left(lowerDir.size()) != lowerDir || u.endsWith(QLatin1Char('/')) ||
-            lowerSkip.contains(lu + QLatin1Char('(')) || stored.contains(u))
+        // Links with another scheme (javascript:, mailto:, file:) resolve to nothing.
+        QString u = core::ResolveUrl(pageUrl, link.Url);
+        if (LinkFilter::DropFileLink(u) || !u.toLower().startsWith(lowerDir) || u.endsWith(QLatin1Char('/')) ||
+            skipped.contains(u) || stored.contains(u))
             u.clear();
         link.Url = u;
     }
@@ -220,15 +235,7 @@ QString LinkHarvester::GetCssUrl(const QString& html, const QString& pageUrl)
     t.remove(QLatin1Char('"'));
     t.remove(QLatin1Char('\''));
     t += QStringLiteral(".css");
-    if (startsWithWebScheme(t.toLower()))
-        return t;
-    QString root, dir;
-    core::SplitPageUrl(pageUrl, root, dir);
-    if (t.startsWith(QLatin1Char('/')))
-        return root + t.mid(1);
-    if (t.startsWith(QLatin1String("../")))
-        return resolveParentRelative(dir, t);
-    return dir + QLatin1Char('/') + t;
+    return core::ResolveUrl(pageUrl, t);
 }
 
 } // namespace update

@@ -2,7 +2,11 @@
 // and the stylesheet a page links to.
 #pragma once
 
+#include "core/platform/regex.h"
+#include "core/webroutines.h"
 #include "update/services.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QSet>
@@ -10,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace core {
 class ProgramContext;
@@ -17,13 +22,32 @@ class ProgramContext;
 
 namespace update {
 
-// The chapter addresses stored for a novel, as one text and as a set for lookups.
+// The chapter addresses stored for a novel, as one text and by the form in which they are compared (AddressKey in
+// lower case: stored chapters match whatever the letter case).
 struct StoredAddresses
 {
     QString list = QStringLiteral("||"); // "||" + every ComeFrom + "||"
-    QSet<QString> lowerCase;             // every ComeFrom in lower case
+    QHash<QString, QString> keys;        // compared form -> the ComeFrom as stored
     bool ok = true;                      // false when the rows could not be read
-    bool contains(const QString& address) const { return lowerCase.contains(address.toLower()); }
+    static QString key(const QString& address) { return core::AddressKey(address).toLower(); }
+    bool contains(const QString& address) const { return keys.contains(key(address)); }
+    // The stored ComeFrom of the page, or empty when none is stored.
+    QString stored(const QString& address) const { return keys.value(key(address)); }
+};
+
+// A novel's skip list (NeedDelUrl: "address(title)" entries joined by "||"): an entry's part before its first "("
+// either holds a regular expression between "[[" and "]]" that an address contains, or names an address, which
+// matches the same page whatever form the link takes.
+class SkipAddresses
+{
+public:
+    explicit SkipAddresses(const QString& needDelUrl);
+    bool contains(const QString& address) const;
+    bool isEmpty() const { return addresses_.isEmpty() && patterns_.isEmpty(); }
+
+private:
+    QSet<QString> addresses_; // AddressKey of each address entry
+    QList<std::shared_ptr<core::Regex>> patterns_;
 };
 
 class LinkHarvester
@@ -38,9 +62,12 @@ public:
     // The links of a contents page's list (its cut text) as GetLinks reads them from the list's anchors: every
     // "<a …>…</a>", without images, named anchors and '<a href="#…' links. False when the text holds no anchor;
     // the arrays are empty when no anchor is a link. Plain lists are read straight from the text, others through
-    // the parsed document (ReadAnchorLinksParsed), with the same result.
-    static bool ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles);
-    static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles);
+    // the parsed document (ReadAnchorLinksParsed), with the same result. With keepRepeats a repeated address stays
+    // (the update chooses among repeats once the addresses are resolved).
+    static bool ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles,
+                                bool keepRepeats = false);
+    static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,
+                                      bool keepRepeats = false);
 
     // GetLinks2: the links of a chapter page that may be further pages of the same chapter (same folder, no file
     // download, not skipped, not stored) into subLinks, made absolute against the page's address. False when the

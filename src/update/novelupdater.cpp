@@ -85,16 +85,32 @@ void NovelUpdater::yield()
     ctx_.yieldEvents();
 }
 
-QString NovelUpdater::DecodeHtml(const QByteArray& bytes)
+QString NovelUpdater::DecodeHtml(const QByteArray& bytes, bool* ok)
 {
     // A long contents page takes longer to decode than a window may freeze: it is decoded aside, on copies.
     QString text;
     QString charset = state_.CurCharset;
-    core::runAside([&text, &charset, bytes,
-                    setting = ctx_.settings.charset] { text = update::DecodeHtml(bytes, charset, setting); },
+    bool clean = true;
+    core::runAside([&text, &charset, &clean, bytes,
+                    setting = ctx_.settings.charset] { text = update::DecodeHtml(bytes, charset, setting, &clean); },
                    [this] { yield(); }, bytes.size());
     state_.CurCharset = charset;
+    if (ok)
+        *ok = clean;
     return text;
+}
+
+bool NovelUpdater::DecodeListPage(const QByteArray& bytes, QString& text)
+{
+    bool ok = true;
+    text = DecodeHtml(bytes, &ok);
+    if (ok)
+        return true;
+    // Garbled text is never taken for chapter titles.
+    text.clear();
+    state_.bIsGetFail = true;
+    state_.failReason = undecodableText();
+    return false;
 }
 
 bool NovelUpdater::LoadNovelRule(const QString& novelId)
@@ -166,6 +182,7 @@ UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListSta
     scripts_.clear();
     hadScripts_ = false;
     pageText_.clear();
+    pageUrl_ = state_.CurNovel.ListUrl;
     state_.CutListText.clear();
 
     PrefetchScriptList(ListHtml);
@@ -235,13 +252,11 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
             src.remove(QLatin1Char('\''));
             if (src.isEmpty())
                 return;
-            if (src.startsWith(QLatin1Char('/'))) {
-                const QString slashForm = QLatin1Char('.') + hosts_.SlashScriptHost + QLatin1Char('/');
-                src = (!hosts_.SlashScriptHost.isEmpty() && src.contains(slashForm)) ? QStringLiteral("http:/") + src
-                                                                                     : n.SiteRoot + src;
-            }
-            if (!startsWithWebScheme(src))
-                src = n.BaseUrl + QLatin1Char('/') + src;
+            const QString slashForm = QLatin1Char('.') + hosts_.SlashScriptHost + QLatin1Char('/');
+            if (src.startsWith(QLatin1Char('/')) && !hosts_.SlashScriptHost.isEmpty() && src.contains(slashForm))
+                src = QStringLiteral("http:/") + src;
+            else
+                src = core::ResolveUrl(pageUrl_, src);
             state_.bIsGetFail = false;
             const QByteArray bytes = fetcher_.HttpGetBytes(src, SizeCap::Picture);
             if (bytes.isEmpty() || state_.bIsGetFail) {
@@ -268,9 +283,8 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
         ListHtml, QStringLiteral("<script language=\"JavaScript\" type=\"text/JavaScript\"  src=\"/list/[\\s\\S]+?.>"));
     QString acc;
     for (const QString& tag : tags) {
-        QString src = core::GetBetween(tag, QStringLiteral("src=\""), QStringLiteral("\""));
-        if (src.startsWith(QLatin1Char('/')))
-            src = n.SiteRoot + src;
+        const QString src =
+            core::ResolveUrl(pageUrl_, core::GetBetween(tag, QStringLiteral("src=\""), QStringLiteral("\"")));
         state_.bIsGetFail = false;
         const QByteArray bytes = fetcher_.HttpGetBytes(src);
         if (bytes.isEmpty() || state_.bIsGetFail) {
@@ -313,7 +327,8 @@ void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
         return;
     for (const char* piece : {"<base href=", "/>", ">", "'", "\"", " "})
         base.remove(QString::fromLatin1(piece));
-    // Only an absolute address can stand for the page's folder; a relative one would break every link.
+    // A relative base address is read against the page's own, as a browser reads it.
+    base = core::ResolveUrl(state_.CurNovel.ListUrl, base);
     if (!startsWithWebScheme(base))
         return;
     QString root, dir;
@@ -322,24 +337,14 @@ void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
         return;
     state_.CurNovel.SiteRoot = root;
     state_.CurNovel.BaseUrl = dir;
-}
-
-QString NovelUpdater::resolveInfoAddress(const QString& address, const QString& pageUrl) const
-{
-    if (address.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
-        return address;
-    QString root, dir;
-    core::SplitPageUrl(pageUrl, root, dir);
-    if (address.startsWith(QLatin1Char('/')) || address.startsWith(QLatin1Char('\\')))
-        return root + address.mid(1);
-    if (address.startsWith(QLatin1String("../")))
-        return resolveParentRelative(dir, address);
-    return dir + QLatin1Char('/') + address;
+    pageUrl_ = base;
 }
 
 QString NovelUpdater::saveCover(const QString& coverAddress, const QString& infoUrl)
 {
-    const QString address = resolveInfoAddress(coverAddress, infoUrl);
+    const QString address = core::ResolveUrl(infoUrl, coverAddress);
+    if (address.isEmpty())
+        return QString();
     const QString chm = ctx_.ProgramFolder + QStringLiteral("/chm");
     const QString folder = chm + QLatin1Char('/') + state_.CurNovel.NovelID;
     if (!core::EnsureFolder(chm) || !core::EnsureFolder(folder))
@@ -381,11 +386,7 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
                 const qsizetype blank = a.indexOf(QLatin1Char(' '));
                 if (blank >= 0)
                     a.truncate(blank);
-                if (!a.isEmpty() && !a.startsWith(QLatin1String("http"), Qt::CaseInsensitive)) {
-                    const bool rooted = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('\\'));
-                    a = rooted ? n.SiteRoot + a.mid(1) : n.BaseUrl + QLatin1Char('/') + a;
-                }
-                infoUrl = a;
+                infoUrl = a.isEmpty() ? QString() : core::ResolveUrl(pageUrl_, a);
             }
         }
     }
@@ -403,7 +404,10 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
     const QByteArray bytes = fetcher_.HttpGetBytes(infoUrl);
     if (state_.bIsStop)
         return false;
-    const QString page = (bytes.isEmpty() || state_.bIsGetFail) ? QString() : DecodeHtml(bytes);
+    bool decoded = false;
+    QString page = (bytes.isEmpty() || state_.bIsGetFail) ? QString() : DecodeHtml(bytes, &decoded);
+    if (!decoded)
+        page.clear(); // nothing garbled becomes an author or a synopsis
 
     QString author;
     if (!rule.AuthorStart.isEmpty() && !rule.AuthorEnd.isEmpty()) {
@@ -607,7 +611,7 @@ bool NovelUpdater::HarvestAnchors(const QString& cutText)
     QStringList urls, titles;
     bool anchors = false;
     core::runAside(
-        [&urls, &titles, &anchors, cutText] { anchors = LinkHarvester::ReadAnchorLinks(cutText, urls, titles); },
+        [&urls, &titles, &anchors, cutText] { anchors = LinkHarvester::ReadAnchorLinks(cutText, urls, titles, true); },
         [this] { yield(); }, cutText.size());
     if (!anchors) {
         status(noChaptersText());
@@ -644,6 +648,7 @@ LinkContext NovelUpdater::linkContext() const
 {
     LinkContext c;
     c.ListUrl = state_.CurNovel.ListUrl;
+    c.PageUrl = pageUrl_;
     c.BaseUrl = state_.CurNovel.BaseUrl;
     c.SiteRoot = state_.CurNovel.SiteRoot;
     c.NovelName = state_.CurNovel.NovelName;
@@ -684,27 +689,71 @@ void NovelUpdater::CleanHarvestedLinks()
         QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(state_.LinkUrls[i], cs));
         if (url.size() > kMaxLinkText)
             url.truncate(kMaxLinkText);
-        QString title = core::NormalizeText(state_.LinkTitles[i], cs);
+        QString title = cleanTitle(core::NormalizeText(state_.LinkTitles[i], cs));
         if (title.size() > kMaxLinkText)
             title.truncate(kMaxLinkText);
         state_.LinkUrls[i] = url;
         state_.LinkTitles[i] = title;
+    }
+    DropRepeatedLinks(state_.LinkUrls);
+}
+
+void NovelUpdater::DropRepeatedLinks(QStringList& urls)
+{
+    // Links are compared by the page they name, however they are written.
+    QStringList keys(urls.size());
+    QHash<QString, qsizetype> last;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (urls[i].isEmpty())
+            continue;
+        keys[i] = core::AddressKey(urls[i]);
+        last.insert(keys[i], i);
+    }
+    // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
+    // further down. Those chapters are taken where the full list has them, in its order and under its volume.
+    qsizetype block = 0, run = 0;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (keys[i].isEmpty())
+            continue;
+        if (last.value(keys[i]) == i)
+            break;
+        ++run;
+        block = i + 1;
+    }
+    if (run < 2)
+        block = 0;
+    for (qsizetype i = 0; i < block; ++i)
+        urls[i].clear();
+    // Any other repeat: its first link counts.
+    QSet<QString> seen;
+    for (qsizetype i = block; i < urls.size(); ++i) {
+        if (urls[i].isEmpty())
+            continue;
+        if (seen.contains(keys[i]))
+            urls[i].clear();
+        else
+            seen.insert(keys[i]);
     }
 }
 
 void NovelUpdater::UpdateStoredVolumes()
 {
     const QString& id = state_.CurNovel.NovelID;
+    // Stored chapters are found by the page they name, whatever form their address was stored in.
+    const StoredAddresses stored = LinkHarvester::ReadStoredAddresses(ctx_, id);
     core::InTransaction(ctx_.DBConnection, [&] {
         for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
             const QString& url = state_.LinkUrls[i];
             const QString& volume = state_.LinkVolumes[i];
             if (url.isEmpty() || state_.LinkTitles[i].isEmpty() || volume.isEmpty())
                 continue;
+            const QString address = stored.stored(url);
+            if (address.isEmpty())
+                continue;
             if (core::ExecuteSQL(ctx_.DBConnection,
                                  QStringLiteral("update book_novelcontent set Volume=? where ComeFrom=? and NovelID=?"),
-                                 {volume, url, id}))
-                view_.setChapterVolume(url, volume);
+                                 {volume, address, id}))
+                view_.setChapterVolume(address, volume);
         }
         return true;
     });
@@ -718,12 +767,31 @@ bool NovelUpdater::DropStoredLinks()
     if (!stored.ok)
         return false;
     state_.StoredAddressList = stored.list;
-    if (stored.lowerCase.isEmpty())
+    if (stored.keys.isEmpty())
         return true;
+    // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left in it)
+    // takes the address the page gives now, so that fetching it again and every later comparison use that one.
+    QList<std::pair<QString, QString>> renamed;
     for (QString& url : state_.LinkUrls) {
         yield();
-        if (!url.isEmpty() && stored.contains(url))
-            url.clear();
+        if (url.isEmpty())
+            continue;
+        const QString old = stored.stored(url);
+        if (old.isEmpty())
+            continue;
+        if (old != url)
+            renamed.append({old, url});
+        url.clear();
+    }
+    if (!renamed.isEmpty()) {
+        core::InTransaction(ctx_.DBConnection, [&] {
+            for (const auto& [old, now] : std::as_const(renamed))
+                core::ExecuteSQL(
+                    ctx_.DBConnection,
+                    QStringLiteral("update book_novelcontent set ComeFrom=? where NovelID=? and ComeFrom=?"),
+                    {now, state_.CurNovel.NovelID, old});
+            return true;
+        });
     }
     return true;
 }
@@ -740,36 +808,14 @@ void NovelUpdater::StripNewMarks()
 
 void NovelUpdater::ApplySkipList()
 {
-    const QString& skip = state_.CurNovel.NeedDelUrl;
-    if (skip.isEmpty())
+    const SkipAddresses skipped(state_.CurNovel.NeedDelUrl);
+    if (skipped.isEmpty())
         return;
-    struct Entry
-    {
-        QString address;
-        std::shared_ptr<core::Regex> pattern;
-    };
-    QList<Entry> entries;
-    for (const QString& raw : skip.split(QStringLiteral("||"))) {
-        const QString e = core::BeforeFirst(raw, QStringLiteral("("));
-        if (e.size() >= 4 && e.startsWith(QLatin1String("[[")) && e.endsWith(QLatin1String("]]")))
-            entries.append({QString(), std::make_shared<core::Regex>(e.mid(2, e.size() - 4))});
-        else if (!e.isEmpty())
-            entries.append({e, nullptr});
-    }
     for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
         yield();
         QString& url = state_.LinkUrls[i];
-        if (url.isEmpty() || state_.LinkTitles[i].isEmpty())
-            continue;
-        for (const Entry& e : std::as_const(entries)) {
-            const bool hit = e.pattern
-                                 ? (!e.pattern->pattern().isEmpty() && e.pattern->isValid() && e.pattern->contains(url))
-                                 : e.address == url;
-            if (hit) {
-                url.clear();
-                break;
-            }
-        }
+        if (!url.isEmpty() && !state_.LinkTitles[i].isEmpty() && skipped.contains(url))
+            url.clear();
     }
 }
 

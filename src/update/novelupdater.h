@@ -65,9 +65,12 @@ public:
     // host excepted from it, or is a local path.
     QString AppendNoCacheParam(const QString& url) const;
 
-    // HttpGetBytes and DecodeHtml on this state.
+    // HttpGetBytes and DecodeHtml on this state. *ok is false for a page no charset reads without damage.
     QByteArray HttpGetBytes(const QString& url) { return fetcher_.HttpGetBytes(url); }
-    QString DecodeHtml(const QByteArray& bytes);
+    QString DecodeHtml(const QByteArray& bytes, bool* ok = nullptr);
+    // The decoded contents page, or false with the fetch marked failed and its reason set when no charset reads it.
+    bool DecodeListPage(const QByteArray& bytes, QString& text);
+    static QString undecodableText() { return QStringLiteral("网页的字符编码无法识别"); }
 
     // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed).
     UpdateResult UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
@@ -88,6 +91,8 @@ public:
     void RunLinkLoop();
     void DecodeScriptLists();
     void CleanHarvestedLinks();
+    // Empties every link but one of each page the list links more than once (see the definition for which one).
+    static void DropRepeatedLinks(QStringList& urls);
     void UpdateStoredVolumes();
     bool DropStoredLinks();
     void StripNewMarks();
@@ -104,7 +109,6 @@ private:
     void status(const QString& text) { view_.setStatusText(1, text); }
     void yield();
     LinkContext linkContext() const;
-    QString resolveInfoAddress(const QString& address, const QString& pageUrl) const;
     // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
     QString saveCover(const QString& coverAddress, const QString& infoUrl);
 
@@ -122,6 +126,7 @@ private:
     QStringList scripts_;
     bool hadScripts_ = false;
     QString pageText_; // the contents page without its script blocks
+    QString pageUrl_;  // the address the contents page's links resolve against
 };
 
 } // namespace update

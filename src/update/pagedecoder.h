@@ -1,5 +1,5 @@
 // Turns fetched page bytes into text in the charset the response or the page names, and makes the page name
-// "gb2312" where it named its own charset.
+// "gb2312" where it declared its own charset.
 #pragma once
 
 #include <QByteArray>
@@ -7,13 +7,10 @@
 
 namespace update {
 
-// DecodeHtml: decodes with CurCharset when it is set, else with the charset the page declares ("charset=" or
-// "encoding="), else gb2312; CurCharset receives the name used. charsetSetting is the `charset` setting (for the
-// label "none").
+// DecodeHtml: the page as core::DecodePage reads it, with CurCharset (the Content-Type's charset, or empty) as the
+// header's charset; CurCharset receives the name used. charsetSetting is the `charset` setting (for the label
+// "none"). *ok is false for a page no charset reads without damage.
 QString DecodeHtml(const QByteArray& bytes, QString& CurCharset,
-                   const QString& charsetSetting = QStringLiteral("gb2312"));
-
-// The charset a page declares in its text (first "charset=", then "encoding="), or "gb2312".
-QString DeclaredCharset(const QString& text);
+                   const QString& charsetSetting = QStringLiteral("gb2312"), bool* ok = nullptr);
 
 } // namespace update

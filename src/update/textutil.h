@@ -1,6 +1,8 @@
 // Small text helpers the engine's phases share.
 #pragma once
 
+#include "core/stringroutines.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,38 +19,19 @@ inline QString trimSpaces(const QString& s)
     return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
 }
 
+// A chapter title as the program keeps it: character references decoded, blanks collapsed. Titles stored before
+// this cleaning compare equal to their cleaned form through it.
+inline QString cleanTitle(const QString& title)
+{
+    return core::CollapseBlanks(core::DecodeHtmlEntities(title));
+}
+
 // The items of a match list ("a||b||" gives a, b); the empty list for the empty text.
 inline QStringList matchItems(const QString& matchList)
 {
     if (matchList.size() < 2)
         return {};
     return matchList.left(matchList.size() - 2).split(QStringLiteral("||"));
-}
-
-// The parent of a folder address for "../": the text after its last "/" removed, the "/" kept.
-inline QString parentFolder(const QString& folder)
-{
-    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : folder.left(slash + 1);
-}
-
-// True when a parent folder is only the scheme part ("http://" or "https://"): the folder was a bare host.
-inline bool isBareScheme(const QString& parent)
-{
-    const QString p = parent.toLower();
-    return p == QLatin1String("http://") || p == QLatin1String("https://");
-}
-
-// Resolves "../x" one level up from a folder (no final "/"); a folder that is a bare host keeps its host.
-inline QString resolveParentRelative(const QString& folder, const QString& address)
-{
-    const QString parent = parentFolder(folder);
-    if (isBareScheme(parent)) {
-        QString rest = address;
-        rest.remove(QStringLiteral("../"));
-        return folder + QLatin1Char('/') + rest;
-    }
-    return parent + address.mid(3);
 }
 
 } // namespace update

@@ -80,11 +80,10 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop) {
             status(QStringLiteral("停止更新"));
-        } else if (bytes.isEmpty() || st.bIsGetFail) {
+        } else if (bytes.isEmpty() || st.bIsGetFail || !s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsGetFail = true;
             status(failedText(name, st.failReason));
         } else {
-            st.ListHtml = s_.updater.DecodeHtml(bytes);
             reachedEngine_ = true;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
             writeListPage(st.CurNovel.NovelID);
@@ -228,8 +227,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop)
             break;
-        if (!bytes.isEmpty() && !st.bIsGetFail) {
-            st.ListHtml = s_.updater.DecodeHtml(bytes);
+        if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsNewContent = false;
             if (listRun && mode == OtherInfo)
                 s_.ctx.bIsGetOtherInfo = true;

@@ -1,8 +1,7 @@
 #include "update/volumedetector.h"
 
+#include "core/platform/regex.h"
 #include "core/stringroutines.h"
-#include "core/webroutines.h"
-#include "update/textutil.h"
 
 #include <algorithm>
 
@@ -43,28 +42,36 @@ int VolumeDetector::FindVolumeIndexOrdered(qsizetype position, const QList<qsize
     return positions[i] < position ? int(i) : 0;
 }
 
-QString VolumeDetector::CleanVolumeTitle(const QString& heading, const QString& volumeStart, const QString& volumeEnd)
+namespace {
+
+// A heading's text as a reader sees it: markup gone, every character reference decoded, icon-font characters
+// (private use) dropped, blanks collapsed, and the brackets and quotes the program never keeps in a volume's name
+// removed.
+QString headingText(QString t)
 {
-    QString t = heading.mid(volumeStart.size());
-    t.chop(qMin(volumeEnd.size(), t.size()));
     static const QString tag = QStringLiteral("<[\\s\\S]+?>");
     t = core::RegExpRemove(tag, t);
     if (t.contains(QLatin1Char('>')))
         t = core::AfterLast(t, QStringLiteral(">"));
     t = core::RegExpRemove(tag, t);
-    t = core::HtmlDecode(t);
-    t.remove(QStringLiteral("\r\n"));
-    t.remove(QLatin1Char('\r'));
-    t.remove(QLatin1Char('\n'));
-    if (t.size() > 1) {
-        if (t.startsWith(QLatin1Char('\t')))
-            t.remove(0, 1);
-        else if (t.endsWith(QLatin1Char('\t')))
-            t.chop(1);
-    }
+    t = core::DecodeHtmlEntities(t);
+    t.removeIf([](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
+    t = core::CollapseBlanks(t);
     for (QChar c : {QLatin1Char('['), QLatin1Char(']'), QLatin1Char('<'), QLatin1Char('>'), QLatin1Char('"')})
         t.remove(c);
-    return trimSpaces(t);
+    return t.trimmed();
+}
+
+} // namespace
+
+QString VolumeDetector::CleanVolumeTitle(const QString& heading, const QString& volumeStart, const QString& volumeEnd)
+{
+    QString t = heading.mid(volumeStart.size());
+    t.chop(qMin(volumeEnd.size(), t.size()));
+    // A link inside a heading ("分卷阅读", "展开") is no part of the volume's name, unless it is all the heading holds.
+    static const QString link = QStringLiteral("<a[\\s>][\\s\\S]*?</a>");
+    const QString name = headingText(core::RegExpRemove(link, t));
+    return name.isEmpty() ? headingText(t) : name;
 }
 
 void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& linkUrls, QString& volumeStart,
@@ -87,29 +94,24 @@ void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& li
     if (volumeEnd.isEmpty())
         volumeEnd = QStringLiteral("<");
 
-    const QString pattern =
-        core::RegExpEscape(volumeStart) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(volumeEnd);
-    const QStringList headings = matchItems(core::RegExpMatchList(cutText, pattern));
+    const core::Regex pattern(core::RegExpEscape(volumeStart) + QStringLiteral("[\\s\\S]+?") +
+                              core::RegExpEscape(volumeEnd));
+    const QList<core::Regex::Match> headings = pattern.matchAll(cutText);
     if (headings.isEmpty())
         return;
 
+    // Each heading stands where it matched: its name may hold markup, so the name itself need not occur in the text.
     QStringList titles;
+    QList<qsizetype> volumePositions;
     titles.reserve(headings.size());
-    for (const QString& h : headings)
-        titles.append(CleanVolumeTitle(h, volumeStart, volumeEnd));
-
-    QList<qsizetype> volumePositions(titles.size(), 0);
-    qsizetype prev = 0;
-    for (qsizetype i = 0; i < titles.size(); ++i) {
-        const qsizetype at = cutText.indexOf(titles[i], prev, Qt::CaseSensitive);
-        volumePositions[i] = at < 0 ? 0 : at + 1;
-        prev = volumePositions[i];
+    volumePositions.reserve(headings.size());
+    for (const core::Regex::Match& h : headings) {
+        titles.append(CleanVolumeTitle(h.captured(), volumeStart, volumeEnd));
+        volumePositions.append(h.start() + 1);
     }
-    for (QString& t : titles)
-        t.remove(QLatin1Char('\t'));
 
     QList<qsizetype> linkPositions(linkUrls.size(), 0);
-    prev = 0;
+    qsizetype prev = 0;
     for (qsizetype i = 0; i < linkUrls.size(); ++i) {
         if (yield)
             yield();
@@ -123,13 +125,10 @@ void VolumeDetector::DetectVolumes(const QString& cutText, const QStringList& li
         prev = linkPositions[i];
     }
 
-    // Headings not found on the page sit at 0 and break the order; then each link takes the linear search.
-    const bool ordered = std::is_sorted(volumePositions.cbegin(), volumePositions.cend());
     for (qsizetype i = 0; i < linkUrls.size(); ++i) {
         if (yield)
             yield();
-        const int v = ordered ? FindVolumeIndexOrdered(linkPositions[i], volumePositions)
-                              : FindVolumeIndex(linkPositions[i], volumePositions);
+        const int v = FindVolumeIndexOrdered(linkPositions[i], volumePositions);
         if (v >= 0 && v < titles.size())
             linkVolumes[i] = titles[v];
     }

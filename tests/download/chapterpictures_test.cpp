@@ -33,9 +33,14 @@ TEST_F(ChapterPicturesTest, AbsoluteAddressTable)
         const char* out;
     };
     const Case cases[] = {
-        {"a/1.jpg", "http://h/b/a/1.jpg"},      {"/p/2.gif", "http://h/p/2.gif"},
-        {"\\p\\3.gif", "http://h/p\\3.gif"},    {"x.com/q.jpg", "http://x.com/q.jpg"},
-        {"HTTPS://s/a.png", "HTTPS://s/a.png"}, {"../up/4.jpg", "http://h/b/../up/4.jpg"},
+        {"a/1.jpg", "http://h/b/a/1.jpg"},
+        {"/p/2.gif", "http://h/p/2.gif"},
+        {"\\p\\3.gif", "http://h/p/3.gif"},
+        {"x.com/q.jpg", "http://x.com/q.jpg"},
+        {"HTTPS://s/a.png", "HTTPS://s/a.png"},
+        {"../up/4.jpg", "http://h/up/4.jpg"},
+        {"//cdn.h.com/5.png", "http://cdn.h.com/5.png"},
+        {"./6.jpg", "http://h/b/6.jpg"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ChapterPictures::absoluteAddress(QString::fromUtf8(c.in), QStringLiteral("http://h/"),

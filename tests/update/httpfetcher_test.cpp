@@ -264,13 +264,13 @@ TEST(DecodeHtml, CharsetFromHeaderOrPage)
     QString cs; // no Content-Type charset: the page names it
     QString out = DecodeHtml(utf8, cs);
     EXPECT_EQ(cs, QStringLiteral("utf-8"));
-    EXPECT_EQ(out, QStringLiteral("<meta charset=\"gb2312\"><p>镕鬥 gb2312</p>"));
+    EXPECT_EQ(out, QStringLiteral("<meta charset=\"gb2312\"><p>镕鬥 UTF-8</p>"));
 
     const QString gbkPage = QStringLiteral("<meta content=\"text/html; charset=GBK\" />镕 gbk GBK");
     const QByteArray gbk = core::charset::encode(gbkPage, QStringLiteral("GB18030"), core::charset::Unencodable::Fail);
     cs = QStringLiteral("GBK");
     out = DecodeHtml(gbk, cs);
-    EXPECT_EQ(out, QStringLiteral("<meta content=\"text/html; charset=gb2312\" />镕 gbk gb2312"));
+    EXPECT_EQ(out, QStringLiteral("<meta content=\"text/html; charset=gb2312\" />镕 gbk GBK"));
 
     const QString big5Page =
         QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=big5\" />中文書");
@@ -284,12 +284,13 @@ TEST(DecodeHtml, CharsetFromHeaderOrPage)
     EXPECT_EQ(DecodeHtml(QByteArray(), cs), QString());
     EXPECT_EQ(cs, QStringLiteral("gb2312"));
 
-    // A page whose declaration lies (says UTF-8, is GBK): decoded without aborting, bad bytes as U+FFFD.
+    // A page whose declaration lies (says UTF-8, is GBK) is read as what it is.
     const QByteArray liar = "<meta charset=utf-8>" + core::charset::toGbk(QStringLiteral("第一章"));
     cs.clear();
-    out = DecodeHtml(liar, cs);
-    EXPECT_TRUE(out.startsWith(QStringLiteral("<meta charset=gb2312>")));
-    EXPECT_TRUE(out.contains(QChar(0xFFFD)));
+    bool ok = false;
+    out = DecodeHtml(liar, cs, QStringLiteral("gb2312"), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(out, QStringLiteral("<meta charset=gb2312>第一章"));
 }
 
 } // namespace

@@ -12,13 +12,14 @@ LinkContext context()
 {
     LinkContext c;
     c.ListUrl = QStringLiteral("http://h/a/b/index.htm");
+    c.PageUrl = c.ListUrl;
     c.BaseUrl = QStringLiteral("http://h/a/b");
     c.SiteRoot = QStringLiteral("http://h/");
     c.NovelName = QStringLiteral("天下");
     return c;
 }
 
-TEST(LinkFilter, ResolvesAddresses)
+TEST(LinkFilter, ResolvesEveryLinkFormAgainstThePage)
 {
     const SiteHosts hosts;
     const LinkFilter f(hosts);
@@ -29,18 +30,33 @@ TEST(LinkFilter, ResolvesAddresses)
         const char* out;
     } cases[] = {
         {"/x/1.html", "http://h/x/1.html"},
+        {"//h/x/1.html", "http://h/x/1.html"},
+        {"//read.other.com/c/1", "http://read.other.com/c/1"}, // another host
         {"../1.html", "http://h/a/1.html"},
-        {"../../1.html", "http://h/a/../1.html"}, // one level only
+        {"../../1.html", "http://h/1.html"},
+        {"./1.html", "http://h/a/b/1.html"},
         {"1.html", "http://h/a/b/1.html"},
+        {"?page=2", "http://h/a/b/index.htm?page=2"},
+        {"\\x\\1.html", "http://h/x/1.html"},
+        {"./a(1).html", "http://h/a/b/a(1).html"},
         {"", "http://h/a/b/"},
         {"http://h/a/b/2.html", "http://h/a/b/2.html"},
-        {"https://h/a/b/2.html", "https://h/a/b/2.html"},
+        {"https://h/a/b/./2.html", "https://h/a/b/2.html"},
         {"http://h/a/b/", ""},                                        // a folder
         {"http://x.slasha.example/9/", "http://x.slasha.example/9/"}, // the exempt site
         {"javascript:void(0)", ""},                                   // no script defines void(
+        {"file:///etc/passwd", ""},
+        {"mailto:me@h.com", ""},
+        {"ftp://h/1.txt", ""},
     };
     for (const Case& k : cases)
         EXPECT_EQ(f.ResolveLinkAddress(QString::fromUtf8(k.in), c), QString::fromUtf8(k.out)) << k.in;
+
+    // The page's base element stands for the page; a context without a page address resolves in its folder.
+    c.PageUrl = QStringLiteral("https://m.h.com/book/12/");
+    EXPECT_EQ(f.ResolveLinkAddress(QStringLiteral("//h.com/3.html"), c), QStringLiteral("https://h.com/3.html"));
+    EXPECT_EQ(f.ResolveLinkAddress(QStringLiteral("3.html"), c), QStringLiteral("https://m.h.com/book/12/3.html"));
+    c.PageUrl.clear();
     c.BaseUrl = QStringLiteral("http://h");
     EXPECT_EQ(f.ResolveLinkAddress(QStringLiteral("../1.html"), c), QStringLiteral("http://h/1.html"));
 }
@@ -225,6 +241,33 @@ TEST(Volumes, FindVolumeIndex)
             EXPECT_EQ(VolumeDetector::FindVolumeIndexOrdered(p, positions),
                       VolumeDetector::FindVolumeIndex(p, positions))
                 << p;
+}
+
+TEST(Volumes, HeadingsWithMarkupInsideAreFoundByWhereTheyStand)
+{
+    // A heading as a large site writes it: the name among a reading link with an icon, references and runs of
+    // blanks; the chapters below each heading take its name.
+    const QString cut = QStringLiteral(
+        "<div class=\"volume\"><h3>\r\n    <a class=\"subscri\" href=\"//read.h.com/hankread/1\"><em class=\"btn\">"
+        "<b class=\"iconfont\">&#xe636;</b>分卷阅读</em></a>\r\n    \r\n    作品相关<i>&#183;</i>共1章"
+        "<span class=free>&nbsp;免费</span></h3>\r\n<ul><li><a href=\"//read.h.com/c/a1\">感言</a></li></ul></div>"
+        "<div class=\"volume\"><h3>\r\n    <a class=\"subscri\" href=\"//read.h.com/hankread/2\"><em class=\"btn\">"
+        "<b class=\"iconfont\">&#xe636;</b>分卷阅读</em></a>\r\n    正文卷&ensp;&middot;&ensp;共2章</h3>\r\n"
+        "<ul><li><a href=\"//read.h.com/c/b1\">第一章</a></li><li><a href=\"//read.h.com/c/b2\">第二章</a></li></ul>"
+        "</div>");
+    QString start = QStringLiteral("<h3>"), end = QStringLiteral("</h3>");
+    QStringList volumes;
+    VolumeDetector::DetectVolumes(cut,
+                                  {"//read.h.com/hankread/1", "//read.h.com/c/a1", "//read.h.com/hankread/2",
+                                   "//read.h.com/c/b1", "//read.h.com/c/b2"},
+                                  start, end, volumes);
+    EXPECT_EQ(volumes, QStringList({"作品相关·共1章 免费", "作品相关·共1章 免费", "正文卷 · 共2章", "正文卷 · 共2章",
+                                    "正文卷 · 共2章"}));
+
+    // A heading that is a link is named by its link.
+    EXPECT_EQ(VolumeDetector::CleanVolumeTitle(QStringLiteral("<dt><a href=v1.htm>第一卷&#12288;起</a></dt>"), "<dt>",
+                                               "</dt>"),
+              QStringLiteral("第一卷\u3000起"));
 }
 
 TEST(Volumes, CleanTitlesAndGuessMarkers)

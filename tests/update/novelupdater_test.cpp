@@ -526,3 +526,62 @@ TEST(CutListText, MarkerCombinations)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NovelUpdaterTest, ChaptersStoredUnderAnOlderFormOfTheirAddressStayStored)
+{
+    // What older joins stored for "//other-host/…", "./…" and "../../…" links, and a skip entry written the same way.
+    const QString other = QStringLiteral("localhost:%1").arg(server.port());
+    server.addBytes(
+        "/s/list.htm",
+        QStringLiteral("<meta charset=utf-8><a href=\"//%1/s/1.htm\">第一章</a><a href=\"./2.htm\">第二章</a>"
+                       "<a href=\"../../s/3.htm\">第三章</a><a href=\"4.htm\">第四章</a>"
+                       "<a href=\"5.htm\">第五章</a>")
+            .arg(other)
+            .toUtf8());
+    addNovel("000030", u("/s/list.htm"));
+    exec("update book_novel set NeedDelUrl=? where NovelID='000030'", {u("/s/./5.htm") + QStringLiteral("(第五章)")});
+    storeChapter("000030", server.root() + QStringLiteral("//") + other + QStringLiteral("/s/1.htm"), "第一章", 1);
+    storeChapter("000030", u("/s/./2.htm"), "第二章", 2);
+    storeChapter("000030", server.root() + QStringLiteral("/../s/3.htm"), "第三章", 3);
+
+    ASSERT_EQ(run("000030"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/s/4.htm"), QStringLiteral("第四章"), ""}}));
+    // The stored rows now hold the addresses the page gives, so fetching them again reaches the chapters.
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select ComeFrom from book_novelcontent where NovelID='000030' order by "
+                                           "displayorder"));
+    QStringList stored;
+    for (; !rs.atEnd(); rs.MoveNext())
+        stored << rs.field(0).toString();
+    EXPECT_EQ(stored, QStringList({QStringLiteral("http://%1/s/1.htm").arg(other), u("/s/2.htm"), u("/s/3.htm")}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NovelUpdaterTest, ANewestBlockAboveTheFullListLeavesEachChapterInTheFullList)
+{
+    // The newest chapters first, newest on top, then the whole list under its volume heading; links written alike
+    // in one and absolutely in the other.
+    QString page = QStringLiteral("<meta charset=utf-8><div class=\"listmain\"><dl><dt>\r\n  《书》最新章节\r\n</dt>"
+                                  "<dd><a href=\"%1\">第4章</a></dd><dd><a href=\"3.html\">第3章</a></dd>"
+                                  "<dt>《书》正文卷</dt>")
+                       .arg(u("/n/4.html"));
+    for (int i = 1; i <= 4; ++i)
+        page += QStringLiteral("<dd><a href=\"%1.html\">第%1章</a></dd>").arg(i);
+    server.addBytes("/n/index.html", (page + QStringLiteral("</dl></div>")).toUtf8());
+    addNovel("000031", u("/n/index.html"));
+    exec("update book_novel set VolumeStart='<dt>', VolumeEnd='</dt>' where NovelID='000031'");
+    storeChapter("000031", u("/n/1.html"), "第1章", 1);
+
+    ASSERT_EQ(run("000031"), UpdateResult::Selected);
+    const QString volume = QStringLiteral("《书》正文卷");
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{u("/n/2.html"), QStringLiteral("第2章"), volume},
+                                                {u("/n/3.html"), QStringLiteral("第3章"), volume},
+                                                {u("/n/4.html"), QStringLiteral("第4章"), volume}}));
+}
+
+} // namespace

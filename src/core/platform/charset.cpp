@@ -112,11 +112,13 @@ bool isKnown(const QString& label)
     return c.valid();
 }
 
-QString decode(const QByteArray& bytes, const QString& label, bool* ok)
+QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetype* errors)
 {
     const QByteArray name = iconvName(label);
     if (ok)
         *ok = true;
+    if (errors)
+        *errors = 0;
     if (bytes.isEmpty())
         return {};
     const char* src = bytes.constData();
@@ -128,10 +130,19 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok)
         src += 2;
         srcLeft -= 2;
     }
-    if (name == "UTF-8") // Qt's decoder is fast and already substitutes U+FFFD for bad sequences.
-        return QString::fromUtf8(src, static_cast<qsizetype>(srcLeft));
-    if (name == "UTF-16LE")
+    if (name == "UTF-8") { // Qt's decoder is fast and already substitutes U+FFFD for bad sequences.
+        const QByteArrayView in(src, static_cast<qsizetype>(srcLeft));
+        QString text = QString::fromUtf8(in);
+        // A replacement character the page really holds is written EF BF BD; any other one stands for a bad byte.
+        if (errors)
+            *errors = text.count(QChar(0xFFFD)) - in.count(QByteArrayView("\xEF\xBF\xBD"));
+        return text;
+    }
+    if (name == "UTF-16LE") {
+        if (errors)
+            *errors = srcLeft % 2;
         return fromUtf16Le(QByteArray::fromRawData(src, static_cast<qsizetype>(srcLeft)));
+    }
 
     Converter conv("UTF-16LE", name.constData());
     if (!conv.valid()) {
@@ -163,6 +174,8 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok)
             break;
         const char16_t repl = (name == "GB18030" && static_cast<uchar>(*in) == 0x80) ? 0x20AC : 0xFFFD;
         std::memcpy(dst, &repl, 2);
+        if (errors && repl == 0xFFFD)
+            ++*errors;
         dst += 2;
         dstLeft -= 2;
         ++in;

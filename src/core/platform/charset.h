@@ -22,8 +22,8 @@ bool isKnown(const QString& label);
 
 // Decodes bytes in the named charset. Bad or truncated sequences become U+FFFD and never abort the decode.
 // A UTF-8 or UTF-16 byte-order mark matching the charset is dropped. Returns false in *ok for an unknown charset
-// (the result is then empty).
-QString decode(const QByteArray& bytes, const QString& label, bool* ok = nullptr);
+// (the result is then empty). *errors receives the number of bad or truncated sequences met.
+QString decode(const QByteArray& bytes, const QString& label, bool* ok = nullptr, qsizetype* errors = nullptr);
 
 // Encodes text into the named charset; characters it lacks are handled as `mode` says. *ok is false for an unknown
 // charset or, with Unencodable::Fail, for a character the charset lacks.

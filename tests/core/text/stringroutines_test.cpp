@@ -188,3 +188,35 @@ TEST(StringRoutines, BadPagesReturnPromptly)
         EXPECT_TRUE(ok);
     }
 }
+
+TEST(StringRoutines, DecodeHtmlEntitiesReadsEveryReferenceAsABrowserDoes)
+{
+    const struct
+    {
+        const char16_t* in;
+        const char16_t* out;
+    } cases[] = {
+        {u"作品相关&#183;共1章", u"作品相关·共1章"},
+        {u"&#xe636;分卷阅读", u"\ue636分卷阅读"},
+        {u"&#X4E2D;&#20013;", u"中中"},
+        {u"第一章&hellip;&mdash;&ldquo;开始&rdquo;", u"第一章…—“开始”"},
+        {u"a&nbsp;&nbsp;b&nbsp c", u"a\u00a0\u00a0b\u00a0 c"}, // the old form without ";" too
+        {u"&lt;b&gt; &amp;amp; &quot;q&quot; &apos;", u"<b> &amp; \"q\" '"},
+        {u"R&D; a & b &; &#; &#x; &unknownname;", u"R&D; a & b &; &#; &#x; &unknownname;"},
+        {u"&#0;&#x80;&#1114112;", u"\ufffd€\ufffd"},
+        {u"<p class=x>&#183;</p>", u"<p class=x>·</p>"},
+        {u"no references", u"no references"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeHtmlEntities(QString::fromUtf16(c.in)), QString::fromUtf16(c.out))
+            << QString::fromUtf16(c.in).toStdString();
+}
+
+TEST(StringRoutines, CollapseBlanks)
+{
+    EXPECT_EQ(CollapseBlanks(QString::fromUtf16(u"\r\n\t 作品相关 \u00a0\r\n  共1章\t")),
+              QString::fromUtf16(u"作品相关 共1章"));
+    EXPECT_EQ(CollapseBlanks(QString::fromUtf16(u"第一卷\u3000\u3000开始")),
+              QString::fromUtf16(u"第一卷\u3000\u3000开始"));
+    EXPECT_EQ(CollapseBlanks(QStringLiteral("   ")), QString());
+}

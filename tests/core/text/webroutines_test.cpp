@@ -1,3 +1,4 @@
+#include "core/platform/charset.h"
 #include "core/webroutines.h"
 
 #include "support/tempdatadir.h"
@@ -94,7 +95,7 @@ TEST(WebRoutines, SplitPageUrl)
         const char* directory;
     } cases[] = {
         {"http://h/a/b.htm", "http://h/", "http://h/a"},
-        {"http://h/a/b", "http://h/", "http://h/a/b"},
+        {"http://h/a/b", "http://h/", "http://h/a"}, // a page without extension, as a browser reads it
         {"http://h/a/", "http://h/", "http://h/a"},
         {"http://h/a/?page=2", "http://h/", "http://h/a"},
         {"http://h/a//b.htm", "http://h/", "http://h/a"},
@@ -103,7 +104,9 @@ TEST(WebRoutines, SplitPageUrl)
         {"https://www.a.com", "https://www.a.com/", "https://www.a.com"},
         {"https://b.com/book/1/index.html", "https://b.com/", "https://b.com/book/1"},
         {"HTTPS://B.com/x/", "https://B.com/", "HTTPS://B.com/x"},
-        {"http://a.com/go?u=https://b.com/x", "http://a.com/", "http://a.com/go?u=https://b.com/x"},
+        {"http://a.com/go?u=https://b.com/x", "http://a.com/", "http://a.com"}, // a query holds no folder
+        {"http://h/", "http://h/", "http://h"},
+        {"file:///home/u/list.htm", "", "file:///home/u"},
         {"/home/u/list.htm", "", "/home/u"},
     };
     for (const auto& c : cases) {
@@ -113,6 +116,75 @@ TEST(WebRoutines, SplitPageUrl)
         EXPECT_EQ(root, QString::fromLatin1(c.root)) << c.address;
         EXPECT_EQ(directory, QString::fromLatin1(c.directory)) << c.address;
     }
+}
+
+TEST(WebRoutines, ResolveUrlJoinsEveryLinkFormAsABrowserDoes)
+{
+    const struct
+    {
+        const char* base;
+        const char* link;
+        const char* resolved;
+    } cases[] = {
+        {"http://h/a/b/index.htm", "1.html", "http://h/a/b/1.html"},
+        {"http://h/a/b/index.htm", "./1.html", "http://h/a/b/1.html"},
+        {"http://h/a/b/index.htm", "../1.html", "http://h/a/1.html"},
+        {"http://h/a/b/index.htm", "../../1.html", "http://h/1.html"},
+        {"http://h/a/b/index.htm", "../../../../1.html", "http://h/1.html"}, // never above the root
+        {"http://h/a/b/index.htm", "x/./y/../1.html", "http://h/a/b/x/1.html"},
+        {"http://h/a/b/index.htm", "/1.html", "http://h/1.html"},
+        {"http://h/a/b/index.htm", "//h/book/1.html", "http://h/book/1.html"},
+        {"https://www.h.com/info/12", "//read.h.com/chapter/x/y2", "https://read.h.com/chapter/x/y2"},
+        {"http://h/a/b/index.htm", "?page=2", "http://h/a/b/index.htm?page=2"},
+        {"http://h/a/b/list.php?id=1", "?id=2", "http://h/a/b/list.php?id=2"},
+        {"http://h/a/b/index.htm", "#top", "http://h/a/b/index.htm#top"},
+        {"http://h/a/b/index.htm", "1.html#note", "http://h/a/b/1.html#note"},
+        {"http://h/a/b/index.htm", "\\x\\1.html?a\\b", "http://h/x/1.html?a\\b"},
+        {"http://h/a/b/index.htm", " \t1.\nhtml ", "http://h/a/b/1.html"},
+        {"http://h/book/12", "13", "http://h/book/13"},
+        {"http://h/book/12/", "13", "http://h/book/12/13"},
+        {"http://h", "1.html", "http://h/1.html"},
+        {"http://h/a/b/index.htm", "http:1.html", "http://h/a/b/1.html"},
+        {"http://h/a/b/index.htm", "HTTPS://Other.com/a/../b.htm", "HTTPS://Other.com/b.htm"},
+        {"http://h/a/b/index.htm", "第1章:开始.html", "http://h/a/b/第1章:开始.html"},
+        {"http://h/a/b/index.htm", "file:///etc/passwd", ""},
+        {"http://h/a/b/index.htm", "javascript:void(0)", ""},
+        {"http://h/a/b/index.htm", "mailto:me@h.com", ""},
+        {"http://h/a/b/index.htm", "data:text/html,<p>", ""},
+        {"http://h/a/b/index.htm", "ftp://h/1.txt", ""},
+        {"/home/u/book/list.htm", "../c/1.htm", "/home/u/c/1.htm"},
+        {"file:///home/u/book/list.htm", "1.htm", "file:///home/u/book/1.htm"},
+        {"/home/u/book/list.htm", "//h/1.htm", ""}, // no other host from a page on disk
+        {"book/list.htm", "1.htm", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResolveUrl(QString::fromUtf8(c.base), QString::fromUtf8(c.link)), QString::fromUtf8(c.resolved))
+            << c.base << " + " << c.link;
+}
+
+TEST(WebRoutines, AddressKeyMakesOneFormOfOnePage)
+{
+    const struct
+    {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"http://h/a/1.html", "HTTP://H/a/1.html", true},
+        {"http://h:80/a/1.html", "http://h/a/1.html", true},
+        {"https://h:443/a/1.html", "https://h/a/1.html", true},
+        {"http://h/a/./b/../1.html", "http://h/a/1.html", true},
+        {"http://h/a/1.html#top", "http://h/a/1.html", true},
+        {"http://h", "http://h/", true},
+        {"http://www.h.com//read.h.com/c/1", "http://read.h.com/c/1", true}, // how the old join stored it
+        {"http://h/a/1.html", "http://h/a/1.HTML", false},
+        {"http://h/a/1.html", "https://h/a/1.html", false},
+        {"http://h/a/1.html?x=1", "http://h/a/1.html?x=2", false},
+        {"http://h//x/1.html", "http://x/1.html", false}, // not a host name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressKey(QString::fromUtf8(c.a)) == AddressKey(QString::fromUtf8(c.b)), c.same)
+            << c.a << " / " << c.b;
 }
 
 TEST(WebRoutines, PercentEncodingAndDecoding)
@@ -167,4 +239,95 @@ TEST(WebRoutines, HtmlDecodeAndEncode)
     EXPECT_EQ(HtmlEncode(QStringLiteral("x\r\ny")), QStringLiteral("x<br>\ny"));
     EXPECT_EQ(HtmlEncode(QStringLiteral("a&\"b")), QStringLiteral("a&\"b"));
     EXPECT_EQ(HtmlEncode(QString()), QString());
+}
+
+namespace {
+
+QByteArray gbk(const QString& text)
+{
+    return charset::toGbk(text, charset::Unencodable::Fail);
+}
+
+} // namespace
+
+TEST(WebRoutines, DecodePageReadsWhatTheBytesAreWhateverThePageClaims)
+{
+    const QString body = q(u"<p>第1章 天黑别出门</p>\r\n<p>第2章 四灵血</p>\r\n");
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        QString header;
+        QString expected; // the text after the page's declarations were made to name gb2312
+        QString charset;
+    } cases[] = {
+        {"GBK bytes declaring utf-8",
+         gbk(q(u"<meta content=\"text/html; charset=utf-8\">\r\n") + body),
+         {},
+         q(u"<meta content=\"text/html; charset=gb2312\">\r\n") + body,
+         "gb18030"},
+        {"charset=utf8 without hyphen",
+         (q(u"<meta content=\"text/html; charset=utf8\" />") + body).toUtf8(),
+         {},
+         q(u"<meta content=\"text/html; charset=gb2312\" />") + body,
+         "utf-8"},
+        {"HTML5 meta charset",
+         (q(u"<!DOCTYPE html>\r\n<meta charset=\"UTF-8\">\r\n") + body).toUtf8(),
+         {},
+         q(u"<!DOCTYPE html>\r\n<meta charset=\"gb2312\">\r\n") + body,
+         "utf-8"},
+        {"charset only in a meta tag",
+         gbk(q(u"<meta http-equiv=Content-Type content=\"text/html; charset=gbk\"/>") + body),
+         {},
+         q(u"<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\"/>") + body,
+         "gbk"},
+        {"no declaration at all", gbk(body), {}, body, "gb2312"},
+        {"a header that lies, a meta tag that does not", gbk(q(u"<meta charset=gbk>") + body), QStringLiteral("utf-8"),
+         q(u"<meta charset=gb2312>") + body, "gbk"},
+        {"header and meta both lie", (q(u"<meta charset=gbk>") + body).toUtf8(), QStringLiteral("GBK"),
+         q(u"<meta charset=gb2312>") + body, "utf-8"},
+        {"a byte-order mark beats the header", QByteArray("\xEF\xBB\xBF") + body.toUtf8(), QStringLiteral("gbk"), body,
+         "utf-8"},
+        {"an XML declaration",
+         (q(u"<?xml version=\"1.0\" encoding=\"utf-8\"?><rss>") + body).toUtf8(),
+         {},
+         q(u"<?xml version=\"1.0\" encoding=\"gb2312\"?><rss>") + body,
+         "utf-8"},
+    };
+    for (const auto& c : cases) {
+        const PageText page = DecodePage(c.bytes, c.header);
+        EXPECT_TRUE(page.ok) << c.what;
+        EXPECT_EQ(page.text, c.expected) << c.what;
+        EXPECT_EQ(page.charset.toLower(), c.charset) << c.what;
+    }
+}
+
+TEST(WebRoutines, DecodePageKeepsTextAndRefusesOnlyWhatNoCharsetReads)
+{
+    // A charset name inside the text is text; only the declaration names gb2312.
+    const PageText named =
+        DecodePage(gbk(q(u"<meta charset=GBK><a href=7.htm>第7章 坏GBK</a> gbk")), QStringLiteral("GBK"));
+    EXPECT_EQ(named.text, q(u"<meta charset=gb2312><a href=7.htm>第7章 坏GBK</a> gbk"));
+
+    // One stray byte in a long page is a flaw of the page, not a wrong charset.
+    QString chapter;
+    for (int i = 0; i < 40; ++i)
+        chapter += q(u"第一章 小小灵娥。");
+    const PageText flawed = DecodePage(gbk(chapter) + QByteArray("\xFF") + gbk(chapter), QStringLiteral("gbk"));
+    EXPECT_TRUE(flawed.ok);
+    EXPECT_EQ(flawed.charset, QStringLiteral("gbk"));
+    EXPECT_TRUE(flawed.text.startsWith(chapter));
+
+    // Bytes that no charset reads are refused, whatever the page declares.
+    QByteArray noise("<meta charset=utf-8><p>");
+    for (int i = 0; i < 200; ++i)
+        noise += QByteArray("\xFF\x80\xFE\x20\xC3\x28", 6);
+    EXPECT_FALSE(DecodePage(noise, QString()).ok);
+    EXPECT_FALSE(DecodePage(noise, QStringLiteral("gbk")).ok);
+
+    // A replacement character the page really holds is no damage; nor is an empty page.
+    EXPECT_TRUE(DecodePage(q(u"<meta charset=utf-8>\uFFFD\uFFFD").toUtf8(), QString()).ok);
+    const PageText empty = DecodePage(QByteArray(), QString());
+    EXPECT_TRUE(empty.text.isEmpty());
+    EXPECT_EQ(empty.charset, QStringLiteral("gb2312"));
 }
