@@ -108,20 +108,11 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
     for (int i = 1; i <= 7; ++i)
         addChapter(QStringLiteral("/b1/%1.htm").arg(i), i);
     addNovel("000001", QStringLiteral("星辰变"), "/b1/index.htm");
-    // The header names the charset; a charset name in a title is still the title's.
-    server.addBytes("/b2/index.htm",
-                    gbk(QStringLiteral("<meta charset=GBK><!--LIST START--><a href=1.htm>第1章 坏GBK</a>"
-                                       "<!--LIST END-->")),
-                    "text/html; charset=GBK");
-    addChapter("/b2/1.htm", 1);
-    addNovel("000005", QStringLiteral("坏书"), "/b2/index.htm");
 
     frmBook form(*ctx, *registry);
     start(form);
     form.command("Toolbar1.AllReNew")->trigger();
 
-    select(form, "000005", 1);
-    EXPECT_EQ(shownRows(form), QStringList({"第1章 坏GBK|"}));
     select(form, "000001", 7);
     // The newest block's chapters stand once, where the full list has them.
     EXPECT_EQ(shownRows(form), QStringList({"第1章 出门|", "第2章 拜师|", "第3章 入山|", "第4章 练剑|", "第5章 下山…|",
@@ -141,6 +132,25 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
         << sink.messages.join(u'\n').toStdString();
     EXPECT_EQ(storedRows("000001"), 7);
     EXPECT_EQ(shownRows(form).size(), 7);
+}
+
+TEST_F(SiteLinks, ACharsetNameInATitleStaysTheTitles)
+{
+    // The header and the page name the charset "GBK"; only the declaration comes to name the charset pages are
+    // written in.
+    server.addBytes("/b2/index.htm",
+                    gbk(QStringLiteral("<meta charset=GBK><!--LIST START--><a href=1.htm>第1章 坏GBK</a>"
+                                       "<!--LIST END-->")),
+                    "text/html; charset=GBK");
+    addChapter("/b2/1.htm", 1);
+    addNovel("000005", QStringLiteral("坏书"), "/b2/index.htm");
+
+    frmBook form(*ctx, *registry);
+    start(form);
+    form.command("Toolbar1.AllReNew")->trigger();
+
+    select(form, "000005", 1);
+    EXPECT_EQ(shownRows(form), QStringList({"第1章 坏GBK|"}));
 }
 
 TEST_F(SiteLinks, VolumeHeadingsWithMarkupNameTheirOwnChapters)
