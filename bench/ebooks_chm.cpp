@@ -13,6 +13,7 @@
 #include "download/novelpagewriter.h"
 #include "ebooks/chmcompiler.h"
 #include "ebooks/novelchm.h"
+#include "ebooks/textbookmaker.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -155,6 +156,37 @@ void BM_WholeCommand(benchmark::State& st)
     }
 }
 BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole-novel text export of the same novel, and its floor: cat of the chapter files into one file.
+void BM_TextExportWholeNovel(benchmark::State& st)
+{
+    Library& l = library();
+    l.ctx->settings.NovelChmPath = l.dir.path() + "/out";
+    for (auto _ : st) {
+        const auto r = ebooks::TextBookMaker(*l.ctx, {}, {}).MakeTextBook("000001", ebooks::TextBookMaker::Mode::Text);
+        if (!r.done)
+            st.SkipWithError("export failed");
+    }
+}
+BENCHMARK(BM_TextExportWholeNovel)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CatChapterFiles(benchmark::State& st)
+{
+    Library& l = library();
+    QStringList files;
+    for (const QString& name : QDir(l.dir.path() + "/chm/000001").entryList({"*.htm"}, QDir::Files))
+        if (name.front().isDigit())
+            files << l.dir.path() + "/chm/000001/" + name;
+    for (auto _ : st) {
+        QProcess p;
+        p.setStandardOutputFile(l.dir.path() + "/out/cat.txt");
+        p.start("cat", files);
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0)
+            st.SkipWithError("cat failed");
+    }
+}
+BENCHMARK(BM_CatChapterFiles)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -48,17 +50,29 @@ QString makeEbook(const QString& folder, int chapters)
                                            QStringLiteral("<!--BookContent End--></body></html>"))});
         contents.append({entries.last().title, pages.last().name});
     }
-    pages.prepend({QStringLiteral("List.htm"),
-                   core::charset::toGbk(QStringLiteral("<html><body><CENTER>长篇</CENTER><table>") +
-                                        download::NovelPageWriter::listRows(entries, 4, true) +
-                                        QStringLiteral("</table></body></html>"))});
+    pages.prepend(
+        {QStringLiteral("List.htm"), core::charset::toGbk(QStringLiteral("<html><body><CENTER>长篇</CENTER><table>") +
+                                                          download::NovelPageWriter::listRows(entries, 4, true) +
+                                                          QStringLiteral("</table></body></html>"))});
     return chmtest::build(folder, QStringLiteral("novel"), pages, chmtest::contentsFile(contents));
+}
+
+Data& importData()
+{
+    static Data data;
+    return data;
+}
+
+const QString& ebook()
+{
+    static const QString chm = makeEbook(importData().dir.path() + QStringLiteral("/src"), 3000);
+    return chm;
 }
 
 void BM_ImportChm3000Chapters(benchmark::State& state)
 {
-    static Data data;
-    static const QString chm = makeEbook(data.dir.path() + QStringLiteral("/src"), 3000);
+    Data& data = importData();
+    const QString& chm = ebook();
     if (chm.isEmpty()) {
         state.SkipWithError("chmcmd could not build the e-book");
         return;
@@ -73,6 +87,28 @@ void BM_ImportChm3000Chapters(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImportChm3000Chapters)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The floor of the import: chmlib's own extractor unpacking the same file.
+void BM_ExtractChmLibAlone(benchmark::State& state)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("extract_chmLib"));
+    if (program.isEmpty() || ebook().isEmpty()) {
+        state.SkipWithError("extract_chmLib (libchm-bin) or the e-book is missing");
+        return;
+    }
+    const QString out = importData().dir.path() + QStringLiteral("/extracted");
+    for (auto _ : state) {
+        QDir(out).removeRecursively();
+        QProcess p;
+        p.start(program, {ebook(), out});
+        p.waitForFinished(-1);
+        if (p.exitCode() != 0) {
+            state.SkipWithError("extract_chmLib failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ExtractChmLibAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Overview500Novels200000Chapters(benchmark::State& state)
 {

@@ -1,13 +1,14 @@
-# The main window over a large library: start-up to the tree and list, and filling a long chapter list.
+# The main window over a large library: start-up to the tree and list, filling a long chapter list, the whole
+# window to its first activation, and selecting novels of 50,000 and 200,000 chapters.
 if(TARGET mainwindow)
   pelvora_add_bench(bench_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_library.cpp LIBS mainwindow)
-  if(TARGET pelvora_model)
-    add_dependencies(bench_mainwindow pelvora_model)
-  endif()
 endif()
 if(TARGET mainwindow_ui)
   pelvora_add_bench(bench_mainwindow_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_window.cpp LIBS mainwindow_ui)
-  if(TARGET pelvora_model)
-    add_dependencies(bench_mainwindow_window pelvora_model)
-  endif()
+  pelvora_add_bench(bench_mainwindow_select SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_select.cpp LIBS mainwindow_ui)
 endif()
+foreach(b bench_mainwindow bench_mainwindow_window bench_mainwindow_select)
+  if(TARGET ${b} AND TARGET pelvora_model)
+    add_dependencies(${b} pelvora_model)
+  endif()
+endforeach()

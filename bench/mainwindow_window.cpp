@@ -1,5 +1,6 @@
 // The whole window over the large library of bench_mainwindow's kind: from creating the main window to its first
 // activation (tree, root list, browser pane), offscreen.
+#include "benchlibrary.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/registry.h"
@@ -16,33 +17,26 @@ namespace {
 
 QString libraryFolder()
 {
-    static QTemporaryDir dir;
-    static bool built = false;
-    if (built)
-        return dir.path();
-    built = true;
-    core::ProgramContext ctx(dir.path());
-    core::Registry registry(dir.path() + QStringLiteral("/registry.ini"));
-    if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) != mainwindow::Startup::Result::Ok)
-        return dir.path();
-    core::Database& db = ctx.DBConnection;
-    db.beginTransaction();
-    for (int c = 1; c <= 10; ++c)
-        db.exec(QStringLiteral("insert into dic_noveltype (DM, MC) values (?, ?)"),
-                {QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')), QStringLiteral("分类%1").arg(c)});
-    for (int n = 1; n <= 500; ++n) {
-        const QString id = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
-        db.exec(
-            QStringLiteral("insert into book_novel (NovelID, NovelName, LB, Displayorder, bIsEnd) "
-                           "values (?, ?, ?, ?, '0')"),
-            {id, QStringLiteral("小说%1").arg(n), QStringLiteral("%1").arg(n % 10 + 1, 2, 10, QLatin1Char('0')), n});
-        for (int k = 1; k <= 400; ++k)
-            db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, bIsRead, displayorder, WordNums) "
+    return BenchLibrary([](core::ProgramContext& ctx) {
+        core::Database& db = ctx.DBConnection;
+        db.beginTransaction();
+        for (int c = 1; c <= 10; ++c)
+            db.exec(QStringLiteral("insert into dic_noveltype (DM, MC) values (?, ?)"),
+                    {QStringLiteral("%1").arg(c, 2, 10, QLatin1Char('0')), QStringLiteral("分类%1").arg(c)});
+        for (int n = 1; n <= 500; ++n) {
+            const QString id = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+            db.exec(QStringLiteral("insert into book_novel (NovelID, NovelName, LB, Displayorder, bIsEnd) "
+                                   "values (?, ?, ?, ?, '0')"),
+                    {id, QStringLiteral("小说%1").arg(n), QStringLiteral("%1").arg(n % 10 + 1, 2, 10, QLatin1Char('0')),
+                     n});
+            for (int k = 1; k <= 400; ++k)
+                db.exec(
+                    QStringLiteral("insert into book_novelcontent (NovelID, Title, bIsRead, displayorder, WordNums) "
                                    "values (?, ?, ?, ?, 3000)"),
                     {id, QStringLiteral("第%1章").arg(k), k % 3 ? QStringLiteral("1") : QStringLiteral("0"), k});
-    }
-    db.commit();
-    return dir.path();
+        }
+        db.commit();
+    });
 }
 
 void BM_WindowToFirstActivation(benchmark::State& state)

@@ -92,12 +92,34 @@ namespace {
 const QString kTemporaryMark = QStringLiteral(".pvtmp-");
 } // namespace
 
-void RemoveStaleTemporaryFiles(const QString& folder)
+void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
 {
     QDirIterator it(folder, {QStringLiteral(".*") + kTemporaryMark + QLatin1Char('*')},
                     QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFile::remove(it.next());
+    while (it.hasNext() && !(stop && stop->load(std::memory_order_relaxed))) {
+        const QString path = it.next();
+        if (!before.isValid() || it.fileInfo().lastModified() < before)
+            QFile::remove(path);
+    }
+}
+
+StaleTemporaryFileSweep::StaleTemporaryFileSweep(const QString& folder)
+{
+    // A second's margin: file systems with coarse times would otherwise date a write of this start before it.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    thread_ = std::thread([this, folder, before] { RemoveStaleTemporaryFiles(folder, before, &stop_); });
+}
+
+StaleTemporaryFileSweep::~StaleTemporaryFileSweep()
+{
+    stop_ = true;
+    wait();
+}
+
+void StaleTemporaryFileSweep::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)

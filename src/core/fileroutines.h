@@ -6,8 +6,12 @@
 #include "core/platform/charset.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+
+#include <atomic>
+#include <thread>
 
 namespace core {
 
@@ -32,8 +36,27 @@ bool WriteTextFileUnicode(const QString& text, const QString& path, QString* err
 // Writes bytes through a temporary file renamed into place (the folder must exist).
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 // Removes the temporary files WriteFileAtomically leaves when the program is killed mid-write, in the folder and
-// its subfolders. Only for the data folder, at start, while no other instance can be writing.
-void RemoveStaleTemporaryFiles(const QString& folder);
+// its subfolders, only those last written before `before` when that is valid (writes under way since then keep
+// theirs). Only for the data folder, while no other instance can be writing. A set `stop` ends the walk early.
+void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before = {},
+                               const std::atomic<bool>* stop = nullptr);
+
+// Runs RemoveStaleTemporaryFiles on a thread of its own for the files written before it was created: the walk
+// covers the whole chapter store, so start-up does not wait for it. Destroying it stops the walk and waits for it.
+class StaleTemporaryFileSweep
+{
+public:
+    explicit StaleTemporaryFileSweep(const QString& folder);
+    ~StaleTemporaryFileSweep();
+    StaleTemporaryFileSweep(const StaleTemporaryFileSweep&) = delete;
+    StaleTemporaryFileSweep& operator=(const StaleTemporaryFileSweep&) = delete;
+    // Waits until the walk is over (tests).
+    void wait();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 bool FileExists(const QString& path);   // a file, not a folder
 bool FolderExists(const QString& path); // a folder

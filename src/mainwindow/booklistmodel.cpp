@@ -37,10 +37,30 @@ void BookListModel::flushChanges()
 
 void BookListModel::setRows(std::vector<ListRow> rows)
 {
+    setLazyRows(std::move(rows), {});
+}
+
+void BookListModel::setLazyRows(std::vector<ListRow> rows, RowLoader loader)
+{
     dirtyFirst_ = dirtyLast_ = 0; // every row is new to the views
     beginResetModel();
     rows_ = std::move(rows);
+    loader_ = std::move(loader);
     endResetModel();
+}
+
+void BookListModel::load(int row) const
+{
+    if (row < 0 || row >= count() || rows_[size_t(row)].loaded)
+        return;
+    // A screenful and more in one go; the block is aligned, so scrolling back asks nothing again.
+    constexpr int kBlock = 256;
+    const int first = row / kBlock * kBlock;
+    const int last = qMin(count(), first + kBlock);
+    if (loader_)
+        loader_(rows_, first, last);
+    for (int i = first; i < last; ++i)
+        rows_[size_t(i)].loaded = true;
 }
 
 void BookListModel::setColumns(std::vector<ListColumn> columns)
@@ -48,6 +68,7 @@ void BookListModel::setColumns(std::vector<ListColumn> columns)
     dirtyFirst_ = dirtyLast_ = 0;
     beginResetModel();
     rows_.clear();
+    loader_ = {};
     columns_ = std::move(columns);
     endResetModel();
     emit columnsReset();
@@ -84,6 +105,7 @@ void BookListModel::setCell(int position, int column, const QString& text)
 {
     if (position < 1 || position > count() || column < 2 || column > 6)
         return;
+    load(position - 1);
     rows_[position - 1].cells[column - 2] = text;
     changed(position, column - 1, column - 1);
 }
@@ -134,7 +156,10 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        return index.column() == 0 ? QString() : r.cells[index.column() - 1];
+        if (index.column() == 0)
+            return QString();
+        load(index.row());
+        return r.cells[index.column() - 1];
     case KeyRole:
         return r.key;
     case PictureRole:

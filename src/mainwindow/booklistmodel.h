@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace mainwindow {
@@ -16,6 +17,7 @@ struct ListRow
     QString picture;
     std::array<QString, 5> cells; // columns 2 to 6
     bool bold = false;
+    bool loaded = true; // false: the cells are still in the database (see setLazyRows)
 };
 
 struct ListColumn
@@ -35,10 +37,21 @@ public:
 
     // ---- The list control's view: positions from 1 ----
     int count() const { return int(rows_.size()); }
-    const ListRow& row(int position) const { return rows_.at(position - 1); }
+    const ListRow& row(int position) const
+    {
+        load(position - 1);
+        return rows_.at(position - 1);
+    }
+    // The row's key without reading its cells.
+    const QString& keyAt(int position) const { return rows_.at(position - 1).key; }
     const std::vector<ListColumn>& columns() const { return columns_; }
     // Replaces all rows (one reset: a 5,000-row list fills in one go).
     void setRows(std::vector<ListRow> rows);
+    // Fills the cells of the rows [first, last) of the list (0-based), whose keys, pictures and bold are set.
+    using RowLoader = std::function<void(std::vector<ListRow>& rows, int first, int last)>;
+    // Replaces all rows with rows whose cells come from the loader in blocks, when a view shows them or a caller
+    // reads them: a long novel's list appears at once, whatever its length.
+    void setLazyRows(std::vector<ListRow> rows, RowLoader loader);
     void setColumns(std::vector<ListColumn> columns);
     void setColumnWidth(int column, int twips);
     void clear();
@@ -68,9 +81,12 @@ signals:
 
 private:
     void changed(int position, int firstColumn, int lastColumn);
+    // Loads the block of rows that holds the row (0-based) when its cells are not loaded yet.
+    void load(int row) const;
 
     std::vector<ListColumn> columns_;
-    std::vector<ListRow> rows_;
+    mutable std::vector<ListRow> rows_;
+    RowLoader loader_;
     bool defer_ = false;
     int dirtyFirst_ = 0; // positions of the rows changed since the last flush (0: none)
     int dirtyLast_ = 0;

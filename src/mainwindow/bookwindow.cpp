@@ -3,12 +3,17 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "mainwindow/commandenabling.h"
 
 #include <QDate>
+#include <QFileInfo>
+#include <QHash>
 #include <QTime>
+#include <sqlite3.h>
 
 namespace mainwindow {
 
@@ -321,29 +326,81 @@ bool BookWindow::FillChapterList(const QString& novelId, int& unread)
     core::EnsureFolder(chmFolder() + QLatin1Char('/') + novelId);
     ctx.settings.LastNovelID = novelId;
     unread = 0;
-    if (!core::OpenRecordset(ctx.SharedRecordset1,
-                             QStringLiteral("select id, Title, DownDate, DownTime, ComeFrom, Volume, WordNums, bIsRead "
-                                            "from book_novelcontent where novelid=? order by Displayorder"),
-                             ctx.DBConnection, {novelId}))
+    // Only ids and read marks for every row here: the cells are read and their dates parsed when the rows come into
+    // view (or a command reads them), so a novel of 200,000 chapters shows at once.
+    core::Database& db = ctx.DBConnection;
+    core::SqlStatus status;
+    sqlite3_stmt* stmt =
+        db.prepare(QStringLiteral("select id, bIsRead from book_novelcontent where novelid=? order by Displayorder"),
+                   {novelId}, status);
+    if (!stmt) {
+        db.report(status, core::MessageIcon::None);
         return false;
+    }
     std::vector<ListRow> rows;
-    rows.reserve(ctx.SharedRecordset1.rows().size());
-    for (const auto& r : ctx.SharedRecordset1.rows()) {
+    const QString readPicture = QStringLiteral("Read");
+    const QString unreadPicture = QStringLiteral("NotRead");
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         ListRow row;
-        row.key = kChapterPrefix + QString::number(r[0].toLongLong());
-        const bool read = core::FieldText(r[7]) == QLatin1String("1");
-        row.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
+        row.key = kChapterPrefix + QString::number(sqlite3_column_int64(stmt, 0));
+        const auto* mark = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        const bool read = mark && mark[0] == '1' && mark[1] == '\0';
+        row.picture = read ? readPicture : unreadPicture;
+        row.bold = !read;
+        row.loaded = false;
         if (!read)
             ++unread;
-        const qint64 length = core::FieldInt(r[6]);
-        row.cells = {core::FieldText(r[1]),
-                     listDate(core::FieldText(r[2])) + QLatin1Char(' ') + listTime(core::FieldText(r[3])),
-                     core::FieldText(r[4]), core::FieldText(r[5]), length ? QString::number(length) : QString()};
-        row.bold = !read;
         rows.push_back(std::move(row));
     }
-    list_.setRows(std::move(rows));
+    if (rc != SQLITE_DONE) {
+        db.fail(status, rc);
+        db.release(stmt);
+        db.report(status, core::MessageIcon::None);
+        return false;
+    }
+    db.release(stmt);
+    list_.setLazyRows(std::move(rows),
+                      [this](std::vector<ListRow>& all, int first, int last) { loadChapterCells(all, first, last); });
     return true;
+}
+
+void BookWindow::loadChapterCells(std::vector<ListRow>& rows, int first, int last)
+{
+    // One statement for a whole block, by id: the same text every time, so it is prepared once.
+    constexpr int kIds = 256;
+    static const QString sql = [] {
+        QString q = QStringLiteral("select id, Title, DownDate, DownTime, ComeFrom, Volume, WordNums "
+                                   "from book_novelcontent where id in (?");
+        for (int i = 1; i < kIds; ++i)
+            q += QStringLiteral(",?");
+        return q + QLatin1Char(')');
+    }();
+    for (int from = first; from < last; from += kIds) {
+        const int to = qMin(last, from + kIds);
+        QVariantList ids;
+        QHash<qint64, int> at;
+        for (int i = from; i < to; ++i) {
+            const qint64 id = QStringView(rows[size_t(i)].key).mid(kChapterPrefix.size()).toLongLong();
+            ids << id;
+            at.insert(id, i);
+        }
+        while (ids.size() < kIds)
+            ids << 0; // no chapter has id 0
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs, sql, ctx.DBConnection, ids))
+            return;
+        for (const auto& r : rs.rows()) {
+            const auto i = at.constFind(r[0].toLongLong());
+            if (i == at.constEnd())
+                continue;
+            const qint64 length = core::FieldInt(r[6]);
+            rows[size_t(*i)].cells = {
+                core::FieldText(r[1]),
+                listDate(core::FieldText(r[2])) + QLatin1Char(' ') + listTime(core::FieldText(r[3])),
+                core::FieldText(r[4]), core::FieldText(r[5]), length ? QString::number(length) : QString()};
+        }
+    }
 }
 
 void BookWindow::EnableButton()
@@ -403,7 +460,7 @@ qint64 BookWindow::chapterIdAt(int position) const
 {
     if (position < 1 || position > list_.count())
         return 0;
-    return list_.row(position).key.mid(2).toLongLong();
+    return QStringView(list_.keyAt(position)).mid(2).toLongLong();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -493,7 +550,7 @@ void BookWindow::ListView1_DblClick()
         position = FirstSelectedIndex();
     if (position == 0)
         return;
-    const QString key = list_.row(position).key;
+    const QString key = list_.keyAt(position);
     if (key.startsWith(kNovelPrefix)) {
         const int node = tree_.indexOfKey(key);
         if (node)
@@ -547,8 +604,12 @@ QString BookWindow::chmFolder() const
 
 QUrl BookWindow::contentsPageUrl(const QString& novelId) const
 {
-    return QUrl::fromLocalFile(
-        core::ResolveFileNameCase(chmFolder() + QLatin1Char('/') + novelId + QStringLiteral("/list.htm")));
+    // Our writers name it List.htm: asked first, the folder of a long novel is not listed on every click.
+    const QString folder = chmFolder() + QLatin1Char('/') + novelId;
+    const QString written = folder + QStringLiteral("/List.htm");
+    if (QFileInfo::exists(written))
+        return QUrl::fromLocalFile(written);
+    return QUrl::fromLocalFile(core::ResolveFileNameCase(folder + QStringLiteral("/list.htm")));
 }
 
 QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) const
@@ -616,7 +677,7 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
         if (list_.count() == 0)
             return false;
         const int current = currentPosition();
-        if (current && list_.row(current).key.mid(2) == base) {
+        if (current && list_.keyAt(current).mid(2) == base) {
             selectRow(current, true);
             return false;
         }

@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <chrono>
 
@@ -81,6 +82,23 @@ EventLoopProbe::~EventLoopProbe()
         pollProbe = nullptr;
     }
 #endif
+}
+
+void EventLoopProbe::noteReadyWhen(std::function<bool()> ready)
+{
+    auto* check = new QTimer(this);
+    check->setInterval(1);
+    connect(check, &QTimer::timeout, this, [this, check, ready = std::move(ready)] {
+        if (!ready())
+            return;
+        check->stop();
+        check->deleteLater();
+        if (out_.isOpen()) {
+            out_.write("ready " + QByteArray::number(clock_.msecsSinceReference() + clock_.elapsed()) + '\n');
+            out_.flush();
+        }
+    });
+    check->start();
 }
 
 bool EventLoopProbe::eventFilter(QObject*, QEvent*)

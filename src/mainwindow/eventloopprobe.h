@@ -25,6 +25,10 @@ public:
     EventLoopProbe(const QString& path, QObject* parent, Clock clock = &EventLoopProbe::monotonicNs);
     ~EventLoopProbe() override;
 
+    // Writes one line "ready <ms>" (monotonic clock) at the first turn of the loop at which `ready` holds: the
+    // start-up benchmark's end of start-up.
+    void noteReadyWhen(std::function<bool()> ready);
+
     // The loop goes to look for work (and may sleep), and comes back with it.
     void entering();
     void leaving();

@@ -20,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
+#include <QWindow>
 #include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -55,10 +57,12 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    // This start alone writes to the data folder now: what earlier writes left behind goes, beside the window.
+    std::optional<core::StaleTemporaryFileSweep> sweep;
     if (guard.folder().isEmpty())
         std::fprintf(stderr, "Pelvora: no private folder for the instance lock; a second start is not detected.\n");
     else
-        core::RemoveStaleTemporaryFiles(folder); // this start alone writes to the data folder now
+        sweep.emplace(folder);
     guard.listen();
 
     core::ProgramContext ctx(folder);
@@ -84,6 +88,7 @@ int main(int argc, char** argv)
     window.chrome()->listen(guard);
     window.Form_Load();
     window.show();
-    mainwindow::EventLoopProbe::startFromEnvironment(&window);
+    if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
+        probe->noteReadyWhen([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     return app.exec();
 }

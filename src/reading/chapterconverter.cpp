@@ -139,7 +139,7 @@ void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
         return;
     QStringList novels;
     for (int p = 1; p <= count; ++p) {
-        const QString key = window.list().row(p).key;
+        const QString key = window.list().keyAt(p);
         if (window.isRowSelected(p) && key.startsWith(QStringLiteral("栏目")) && key.size() > 2)
             novels << key.mid(2);
     }

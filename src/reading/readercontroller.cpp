@@ -54,7 +54,7 @@ bool ReaderController::rowsBelongToNovel() const
     // The main window may have been given another novel while the reader was open.
     return main_.list().count() > 0 && main_.novelSelected() &&
            main_.selectedNovelId() == main_.ctx.settings.LastNovelID &&
-           main_.list().row(1).key.startsWith(kChapterPrefix);
+           main_.list().keyAt(1).startsWith(kChapterPrefix);
 }
 
 int ReaderController::selectedRow() const
@@ -159,7 +159,7 @@ bool ReaderController::Web1_BeforeNavigate2(const QUrl& url)
         }
         int found = 0;
         for (int p = 1; p <= main_.list().count(); ++p) {
-            const bool hit = !found && main_.list().row(p).key.mid(2) == name;
+            const bool hit = !found && main_.list().keyAt(p).mid(2) == name;
             main_.selectRow(p, hit);
             if (hit)
                 found = p;

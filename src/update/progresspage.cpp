@@ -5,6 +5,8 @@
 #include "update/services.h"
 #include "update/updatestate.h"
 
+#include <algorithm>
+
 namespace update {
 
 QString ProgressPage::loadModel()
@@ -73,7 +75,7 @@ void ProgressPage::markText(QString& html, qint64 n, const QString& stateText)
 
 void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)
 {
-    markText(state.DownListHtml, n, stateText);
+    state.DownListCells.mark(state.DownListHtml, n, stateText);
     if (view.isShowingPage(title()))
         view.setElementInnerHtml(QStringLiteral("downloadview") + QString::number(n), stateText);
 }
@@ -82,6 +84,61 @@ void ProgressPage::show(const UpdateState& state, MainWindowView& view)
 {
     if (view.isShowingPage(title()) || view.isShowingPage(QString()))
         view.ShowHtml(state.DownListHtml);
+}
+
+namespace {
+const QString kCellId = QStringLiteral("id=downloadview");
+} // namespace
+
+void ProgressCellIndex::mark(QString& html, qint64 n, const QString& stateText)
+{
+    if (markInBlock(html, n, stateText) != Found::Missing)
+        return;
+    rebuild(html);
+    if (markInBlock(html, n, stateText) == Found::Missing)
+        ProgressPage::markText(html, n, stateText); // cells out of order: the whole page
+}
+
+ProgressCellIndex::Found ProgressCellIndex::markInBlock(QString& html, qint64 n, const QString& stateText)
+{
+    // The last block whose first cell is not after n.
+    const auto next =
+        std::upper_bound(blocks_.begin(), blocks_.end(), n, [](qint64 v, const Block& b) { return v < b.first; });
+    if (next == blocks_.begin())
+        return Found::Missing;
+    const auto block = next - 1;
+    const qsizetype from = block->at;
+    const qsizetype to = next == blocks_.end() ? html.size() : next->at;
+    if (from > html.size() || to > html.size() || from > to)
+        return Found::Missing;
+    const QString cell = kCellId + QString::number(n) + QLatin1Char('>');
+    const qsizetype at = QStringView(html).mid(from, to - from).indexOf(cell);
+    if (at < 0)
+        return Found::Missing;
+    const qsizetype after = from + at + cell.size();
+    if (!QStringView(html).mid(after).startsWith(QLatin1String("</td>")))
+        return Found::Marked; // a cell keeps its first state
+    html.insert(after, stateText);
+    for (auto b = next; b != blocks_.end(); ++b)
+        b->at += stateText.size();
+    return Found::Waiting;
+}
+
+void ProgressCellIndex::rebuild(const QString& html)
+{
+    blocks_.clear();
+    qsizetype count = 0;
+    for (qsizetype at = html.indexOf(kCellId); at >= 0; at = html.indexOf(kCellId, at + kCellId.size())) {
+        if (count++ % ProgressPage::kBlockRows != 0)
+            continue;
+        bool ok = false;
+        qsizetype end = at + kCellId.size();
+        while (end < html.size() && html.at(end).isDigit())
+            ++end;
+        const qint64 number = QStringView(html).mid(at + kCellId.size(), end - at - kCellId.size()).toLongLong(&ok);
+        if (ok)
+            blocks_.push_back({number, at});
+    }
 }
 
 void RowBlocks::add(qint64 n, const QString& row)

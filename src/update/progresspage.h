@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace update {
 
 class MainWindowView;
@@ -33,11 +35,34 @@ public:
     // Marks a waiting cell in the text; a cell already marked keeps its first state.
     static void markText(QString& html, qint64 n, const QString& stateText);
 
-    // Marks cell n in DownListHtml and, while the pane shows the progress page, in the pane.
+    // Marks cell n in DownListHtml (found through DownListCells) and, while the pane shows the progress page, in
+    // the pane.
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
     // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
     // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.
     static void show(const UpdateState& state, MainWindowView& view);
+};
+
+// Where the cells of a progress page stand: the offset of every 100th cell in page order, so marking a cell
+// searches its block and not the page from the start (a long run marks thousands of cells). The page text stays
+// the truth: a cell not found where the index puts it (the page was rebuilt or replaced) makes the index rebuild.
+class ProgressCellIndex
+{
+public:
+    // As ProgressPage::markText.
+    void mark(QString& html, qint64 n, const QString& stateText);
+
+private:
+    struct Block
+    {
+        qint64 first; // the number of the block's first cell
+        qsizetype at; // its offset in the page
+    };
+    enum class Found { Waiting, Marked, Missing };
+    Found markInBlock(QString& html, qint64 n, const QString& stateText);
+    void rebuild(const QString& html);
+
+    std::vector<Block> blocks_;
 };
 
 // Collects rows in blocks of 100 and joins them once, so long lists do not grow one text row by row.

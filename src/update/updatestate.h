@@ -5,6 +5,7 @@
 
 #include "core/novelrecord.h"
 #include "core/platform/fetchstate.h"
+#include "update/progresspage.h"
 #include "update/services.h"
 
 #include <QDateTime>
@@ -64,6 +65,7 @@ struct UpdateState : FetchState
     QList<LinkRecord> PicQueue;
     QString DownListModel; // progress-page template (vbdownload.htm)
     QString DownListHtml;  // the progress page shown
+    ProgressCellIndex DownListCells; // where DownListHtml's cells stand
     QString DownListRows;  // table rows of the progress page
 };
 

@@ -6,6 +6,9 @@
 #include "core/settingsstore.h"
 
 #include <QDate>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 using namespace runstest;
 
@@ -537,6 +540,43 @@ TEST(ProgressPageTest, LongListsComeInBlocksThatOpenLikeTheTemplatesOwn)
     for (int n = 0; n < 250; ++n)
         rows += update::ProgressPage::row(n, "u", "v", "t");
     EXPECT_EQ(update::ProgressPage::build("<table>[[Content]]</table>", "书", rows), "<table>" + rows + "</table>");
+}
+
+// A long run marks its cells through an index of the page's blocks; the page text stays the truth when the index
+// is stale (a new page), the numbers run out of order (re-queued rows) or a cell is marked twice.
+TEST(ProgressPageTest, CellIndexMarksEveryCellOfLongAndReplacedPages)
+{
+    const QString model = update::ProgressPage::loadModel();
+    const auto page = [&model](const QList<qint64>& numbers) {
+        QString rows;
+        for (qint64 n : numbers)
+            rows += update::ProgressPage::row(n, "u", "v", "t");
+        return update::ProgressPage::build(model, "书", rows);
+    };
+    QList<qint64> numbers;
+    for (qint64 n = 1; n <= 450; ++n)
+        numbers << n;
+    numbers << 1000 << 460 << 999; // re-queued rows after the new ones, in any order
+    QString html = page(numbers);
+    update::ProgressCellIndex index;
+    QList<qint64> order = numbers;
+    std::reverse(order.begin(), order.end());
+    for (qint64 n : order)
+        index.mark(html, n, n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText());
+    index.mark(html, 200, update::ProgressPage::failedText()); // the first state stays
+    EXPECT_EQ(html.count(QRegularExpression("downloadview\\d+></td>")), 0);
+    for (qint64 n : numbers) {
+        const QString state = n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText();
+        EXPECT_TRUE(html.contains(QString("downloadview%1>%2</td>").arg(n).arg(state))) << n;
+    }
+    // A new page under the same index: its cells are found as well, once each.
+    html = page({5, 6, 7});
+    index.mark(html, 6, update::ProgressPage::queueDoneText());
+    index.mark(html, 8, update::ProgressPage::queueDoneText()); // no such cell: nothing changes
+    EXPECT_TRUE(html.contains("downloadview5></td>"));
+    EXPECT_TRUE(html.contains("downloadview6>下载成功</td>"));
+    EXPECT_TRUE(html.contains("downloadview7></td>"));
+    EXPECT_EQ(html.count("下载成功"), 1);
 }
 
 TEST(PictureTypeTest, ContentTypeOrAddressMakesAPictureChapter)

@@ -247,7 +247,7 @@ QStringList EbooksJoin::selectedNovels() const
 {
     QStringList ids;
     for (int p = 1; p <= book_.list().count(); ++p) {
-        const QString key = book_.list().row(p).key;
+        const QString key = book_.list().keyAt(p);
         if (book_.isRowSelected(p) && key.startsWith(kNovelKey) && key.size() > 2)
             ids << key.mid(2);
     }

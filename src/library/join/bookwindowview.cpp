@@ -93,7 +93,7 @@ QStringList BookWindowView::listKeys() const
 {
     QStringList keys;
     for (int p = 1; p <= book_.list().count(); ++p)
-        keys << book_.list().row(p).key;
+        keys << book_.list().keyAt(p);
     return keys;
 }
 
@@ -102,7 +102,7 @@ QStringList BookWindowView::selectedListKeys() const
     QStringList keys;
     for (int p = 1; p <= book_.list().count(); ++p) {
         if (book_.isRowSelected(p))
-            keys << book_.list().row(p).key;
+            keys << book_.list().keyAt(p);
     }
     return keys;
 }

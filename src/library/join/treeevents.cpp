@@ -48,8 +48,8 @@ void TreeEvents::startDrag()
 {
     QStringList keys;
     for (int p = 1; p <= book_.list().count(); ++p) {
-        if (book_.isRowSelected(p) && NovelKeys::isNovel(book_.list().row(p).key))
-            keys << book_.list().row(p).key;
+        if (book_.isRowSelected(p) && NovelKeys::isNovel(book_.list().keyAt(p)))
+            keys << book_.list().keyAt(p);
     }
     if (keys.isEmpty())
         return;

@@ -138,8 +138,8 @@ RunJoin::RunJoin(frmBook& window, CommandSet& set) : QObject(&window), window_(w
         QStringList ids;
         const BookListModel& list = book_.list();
         for (int p = 1; p <= list.count(); ++p)
-            if (book_.isRowSelected(p) && !list.row(p).key.startsWith(QStringLiteral("章节")))
-                ids << list.row(p).key.mid(2);
+            if (book_.isRowSelected(p) && !list.keyAt(p).startsWith(QStringLiteral("章节")))
+                ids << list.keyAt(p).mid(2);
         return ids;
     };
     const QString batch = QStringLiteral("extBookBatch");

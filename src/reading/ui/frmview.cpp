@@ -131,7 +131,7 @@ void frmView::addBookmark()
     shown.novelName = core::GetNovelName(ctx_, shown.novelId);
     shown.chapterId = ctx_.settings.LastArticleID.toLongLong();
     const int row = main_.FirstSelectedIndex();
-    if (row > 0 && main_.list().row(row).key.startsWith(QStringLiteral("章节")))
+    if (row > 0 && main_.list().keyAt(row).startsWith(QStringLiteral("章节")))
         shown.chapterTitle = main_.list().row(row).cells[0];
     shown.url = Web1->url();
     PaneBookmark::add(ctx_, Web1->page(), shown, [this](bool reload) {

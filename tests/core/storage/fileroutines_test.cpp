@@ -148,6 +148,23 @@ TEST(TextFiles, StaleTemporaryFilesOfKilledWritesAreRemoved)
     EXPECT_EQ(dir.read(QStringLiteral("chm/000001/1.htm")), QByteArray("page"));
 }
 
+// The start-up sweep runs beside the window: it removes what earlier runs left, never the temporary file of a write
+// this run has under way.
+TEST(TextFiles, StartUpSweepKeepsWritesUnderWay)
+{
+    TempDataDir dir;
+    dir.write(QStringLiteral("chm/000001/.1.htm.pvtmp-old"), "left by a killed run");
+    QFile old(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old")));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    old.close();
+    StaleTemporaryFileSweep sweep(dir.path());
+    dir.write(QStringLiteral("chm/000001/.2.htm.pvtmp-now"), "a write of this run");
+    sweep.wait();
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.2.htm.pvtmp-now"))));
+}
+
 TEST(FileSystem, FoldersMovesAndDeletes)
 {
     TempDataDir dir;

@@ -52,6 +52,36 @@ TEST_F(NodeClick, NovelFillsTheChapterListAndOpensItsContentsPage)
     EXPECT_EQ(window->tree().node(node("栏目000001")).picture, QStringLiteral("BookOpen"));
 }
 
+// A long novel's cells are read as rows are shown or asked for: every row is there, in display order, with its
+// own cells, through the view's model as through the list's positions, and a cell set before its row was read stays.
+TEST_F(NodeClick, LongNovelListsEveryRowWithItsOwnCells)
+{
+    constexpr int kChapters = 700; // more than one block of rows read together
+    ctx->DBConnection.beginTransaction();
+    QList<qint64> ids;
+    for (int k = 1; k <= kChapters; ++k)
+        ids << addChapter("000002", QStringLiteral("第%1章").arg(k), k % 3 ? "1" : "0", k, "2024-05-01", "09:07:33");
+    // Display order reversed against the ids: rows follow the display order.
+    for (int k = 0; k < kChapters; ++k)
+        ctx->DBConnection.exec("update book_novelcontent set displayorder=? where id=?", {kChapters - k, ids[k]});
+    ctx->DBConnection.commit();
+    click("栏目000002");
+    auto& list = window->list();
+    ASSERT_EQ(list.count(), kChapters);
+    EXPECT_EQ(list.rowCount(), kChapters);
+    EXPECT_EQ(window->statusText(4), QStringLiteral("700篇章节,233篇未读"));
+    list.setCell(650, 2, QStringLiteral("改过的标题"));
+    for (int p = 1; p <= kChapters; ++p) {
+        const int k = kChapters + 1 - p;
+        ASSERT_EQ(list.row(p).key, QStringLiteral("章节") + QString::number(ids[k - 1])) << p;
+        EXPECT_EQ(list.data(list.index(p - 1, 1)).toString(),
+                  p == 650 ? QStringLiteral("改过的标题") : QStringLiteral("第%1章").arg(k));
+        EXPECT_EQ(cell(p, 3), QStringLiteral("2024-05-01 09:07"));
+        EXPECT_EQ(cell(p, 6), QString::number(k));
+        EXPECT_EQ(list.row(p).bold, k % 3 == 0);
+    }
+}
+
 TEST_F(NodeClick, NovelWithoutChaptersCreatesItsFolder)
 {
     click("栏目000002");

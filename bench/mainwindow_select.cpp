@@ -1,0 +1,156 @@
+// Selecting a novel of 50,000 and of 200,000 chapters (rows and chapter files) in the real window: from the click
+// on its tree node to the first rows painted in the list, and the longest stretch the window thread spent without
+// getting back to its event loop meanwhile (the click itself included), over the half second after the click.
+// PELVORA_BENCH_SELECT_SIZES overrides the sizes ("50000,200000").
+#include "benchlibrary.h"
+#include "benchmain.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#include "mainwindow/startup.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QList<int> sizes()
+{
+    QList<int> out;
+    for (const QString& s : qEnvironmentVariable("PELVORA_BENCH_SELECT_SIZES", "50000,200000").split(','))
+        if (s.toInt() > 0)
+            out << s.toInt();
+    return out;
+}
+
+QString novelId(int chapters)
+{
+    return QStringLiteral("%1").arg(sizes().indexOf(chapters) + 1, 6, 10, QLatin1Char('0'));
+}
+
+// One novel per size, its rows and one file per chapter.
+QString libraryFolder()
+{
+    return BenchLibrary([](core::ProgramContext& ctx) {
+        core::Database& db = ctx.DBConnection;
+        const QByteArray page = "<html><head><title>t</title></head><body><!--BookContent Start-->text"
+                                "<!--BookContent End--></body></html>";
+        for (int size : sizes()) {
+            const QString id = novelId(size);
+            db.beginTransaction();
+            db.exec(QStringLiteral(
+                        "insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, ?, '0')"),
+                    {id, QStringLiteral("长篇%1").arg(size), size});
+            const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + id;
+            QDir().mkpath(folder);
+            for (int k = 1; k <= size; ++k) {
+                const qint64 chapter =
+                    db.exec(
+                          QStringLiteral("insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, "
+                                         "bIsRead, displayorder, Volume, WordNums) values (?, ?, ?, '2026-12-01', "
+                                         "'08:00:00', ?, ?, '第一卷', 3000)"),
+                          {id, QStringLiteral("第%1章 标题").arg(k),
+                           QStringLiteral("https://example.com/b/%1.html").arg(k),
+                           k % 3 ? QStringLiteral("1") : QStringLiteral("0"), k})
+                        .insertId;
+                QFile f(folder + QLatin1Char('/') + QString::number(chapter) + QStringLiteral(".htm"));
+                if (f.open(QIODevice::WriteOnly))
+                    f.write(page);
+            }
+            QFile list(folder + QStringLiteral("/List.htm"));
+            if (list.open(QIODevice::WriteOnly))
+                list.write("<html><head><title>目录</title></head><body></body></html>");
+            db.commit();
+        }
+    });
+}
+
+// Notes when the list's viewport paints rows.
+class PaintWatch : public QObject
+{
+public:
+    PaintWatch(QTreeView* list) : list_(list) { list->viewport()->installEventFilter(this); }
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && list_->model()->rowCount() > 0 &&
+            list_->model()->headerData(1, Qt::Horizontal).toString() == QStringLiteral("标题"))
+            painted = true;
+        return false;
+    }
+
+private:
+    QTreeView* list_;
+};
+
+void BM_SelectLongNovel(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    const QString folder = libraryFolder();
+    core::ProgramContext ctx(folder);
+    core::Registry registry(folder + QStringLiteral("/registry.ini"));
+    mainwindow::Startup::loadSettingsAndDatabase(ctx, registry);
+    mainwindow::frmBook window(ctx, registry);
+    window.Form_Load();
+    window.resize(1200, 800);
+    window.show();
+    QElapsedTimer limit;
+    limit.start();
+    while (window.book().bIsLoading && limit.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    PaintWatch watch(window.ListView1);
+    double worstFreeze = 0, worstFirst = 0;
+    for (auto _ : state) {
+        window.tvwBar->setCurrentIndex(window.book().tree().indexOf(1)); // the root: the novel list
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        watch.painted = false;
+        const int node = window.book().tree().indexOfKey(QStringLiteral("栏目") + novelId(size));
+        QElapsedTimer clock;
+        clock.start();
+        window.tvwBar->setCurrentIndex(window.book().tree().indexOf(node));
+        double freeze = double(clock.nsecsElapsed()) / 1e6;
+        double first = -1;
+        while (clock.elapsed() < 500) {
+            const qint64 before = clock.nsecsElapsed();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
+            if (watch.painted && first < 0)
+                first = double(clock.nsecsElapsed()) / 1e6;
+        }
+        if (first < 0 || window.book().list().count() != size) {
+            state.SkipWithError("the list did not show the novel");
+            return;
+        }
+        state.SetIterationTime(first / 1000.0);
+        worstFirst = qMax(worstFirst, first);
+        worstFreeze = qMax(worstFreeze, freeze);
+    }
+    state.counters["first_rows_ms"] = worstFirst;
+    state.counters["freeze_ms"] = worstFreeze;
+}
+
+void selectSizes(benchmark::internal::Benchmark* b)
+{
+    for (int s : sizes())
+        b->Arg(s);
+}
+BENCHMARK(BM_SelectLongNovel)->Apply(selectSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return RunBenchmarks<QApplication>(argc, argv);
+}

@@ -1,0 +1,41 @@
+// The floor of start-up: a Qt program with one window holding a web view, nothing else. Like the program under
+// PELVORA_LOOP_PROBE, it writes "ready <ms>" (monotonic clock) to the file PELVORA_LOOP_PROBE names once its window
+// is on screen and the event loop has turned after showing it.
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QTimer>
+#include <QWebEngineView>
+#include <QWindow>
+
+#include <time.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto* view = new QWebEngineView(&window);
+    window.setCentralWidget(view);
+    window.resize(1000, 700);
+    view->load(QUrl(QStringLiteral("about:blank")));
+    window.show();
+    const QString path = qEnvironmentVariable("PELVORA_LOOP_PROBE");
+    auto* check = new QTimer(&window);
+    check->setInterval(1);
+    QObject::connect(check, &QTimer::timeout, &window, [&] {
+        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+            return;
+        check->stop();
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            timespec ts{};
+            clock_gettime(CLOCK_MONOTONIC, &ts);
+            out.write("ready " + QByteArray::number(qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000) + '\n');
+        }
+    });
+    check->start();
+    return app.exec();
+}

@@ -1,0 +1,483 @@
+#!/usr/bin/env python3
+"""Whole-program benchmarks: the real program under its own Xvfb, timed from the user's action.
+
+The site is bench/loopsite (C++, one write per answer, a thread per connection): it stamps the contents-page request
+and every chapter answer on the monotonic clock, so the program and curl are timed alike, from the contents-page
+request to the last chapter (curl: the contents page, then the chapters with --parallel-max 8). This script only
+starts processes, prepares data folders and reads the figures; nothing it does lies in a timed path but the poll
+that sees the last chapter stored (every 5 ms).
+
+Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes), the growth of CPU per
+chapter, new-chapter detection on a long novel, and start-up against a bare Qt + web-engine window. Figures of the
+C++ benchmarks (select a long novel, e-book and export floors) are read from the JSON files run-bench.sh leaves.
+Sizes come from the environment (see SIZES); the defaults are the targets' own.
+"""
+import json
+import os
+import shutil
+import signal
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
+SIZES = {
+    "PELVORA_BENCH_UPDATE": "1000",          # chapters of the update rows
+    "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
+    "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
+    "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
+    "PELVORA_BENCH_BUSY": "4",
+    "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
+}
+
+
+def env(name):
+    return os.environ.get(name, SIZES[name])
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Processes
+
+
+class LoopSite:
+    def __init__(self, build, chapters, latency_ms=0, first=1):
+        self.chapters = chapters
+        self.proc = subprocess.Popen([os.path.join(build, "bench", "loopsite"), "--chapters", str(chapters),
+                                      "--latency", str(latency_ms), "--first", str(first)],
+                                     stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline().split()
+        if len(line) != 2 or line[0] != "port":
+            raise RuntimeError("loopsite did not start")
+        self.port = int(line[1])
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def stats(self):
+        with urllib.request.urlopen(self.url("/_stats")) as r:
+            return {k: float(v) for k, v in (line.split() for line in r.read().decode().splitlines())}
+
+    def reset(self):
+        urllib.request.urlopen(self.url("/_reset")).read()
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def start_busy(n):
+    return [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(n)]
+
+
+def stop_busy(procs):
+    for p in procs:
+        p.kill()
+        p.wait()
+
+
+def start_xvfb():
+    for n in range(140, 200):
+        if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n):
+            proc = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(100):
+                if os.path.exists("/tmp/.X11-unix/X%d" % n):
+                    return proc, ":%d" % n
+                time.sleep(0.05)
+            proc.kill()
+    raise RuntimeError("no free X display")
+
+
+def cpu_seconds(pid, tid=None):
+    path = "/proc/%d/task/%d/stat" % (pid, tid) if tid else "/proc/%d/stat" % pid
+    try:
+        with open(path) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Data folders
+
+
+def template_db(build):
+    template = os.path.join(build, "src", "mainwindow", "share", "pelvora", "pim.dat")
+    if os.path.exists(template):
+        return template
+    for root, _, files in os.walk(build):
+        if "pim.dat" in files:
+            return os.path.join(root, "pim.dat")
+    raise RuntimeError("no pim.dat in the build")
+
+
+def write_settings(home, settings):
+    with open(os.path.join(home, "book.ini"), "w", encoding="utf-8-sig") as f:
+        f.write("[Main]\r\n" + "".join("%s=%s\r\n" % kv for kv in settings.items()))
+
+
+def prepare_home(build, site=None, slots=8, stored=0, update=True):
+    home = tempfile.mkdtemp(prefix="pelvora-bench-")
+    shutil.copy(template_db(build), os.path.join(home, "pim.mdb"))
+    if site:
+        db = sqlite3.connect(os.path.join(home, "pim.mdb"))
+        db.execute("insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, ContentStart, ContentEnd, "
+                   "bIsEnd, Displayorder) values ('000001', '测速小说', ?, '<!--LIST START-->', '<!--LIST END-->', "
+                   "'<div id=content>', '</div>', '0', 1)", (site.url("/b/list.htm"),))
+        db.executemany("insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, bIsRead, "
+                       "displayorder, Volume, WordNums) values ('000001', ?, ?, '2026-12-01', '08:00:00', '1', ?, ?, "
+                       "3000)", (("第%d章 风起云涌" % i, site.url("/b/c%d.htm" % i), i, "第%d卷" % ((i - 1) // 100 + 1))
+                                 for i in range(1, stored + 1)))
+        db.commit()
+        db.close()
+    write_settings(home, {"MultGetNums": slots, "bIsAutoAllReNew": "1" if update else "0", "NovelConnTimeOut": "30",
+                          "bIsNewMessageView": "0", "bIsNovelSetGood": "1", "DelayTime": "0",
+                          "bIsNovelPicDown": "0", "bIsNotify": "0", "bIsStartLastArticle": "0", "IntervalTime": "0"})
+    return home
+
+
+def stored_count(path):
+    try:
+        db = sqlite3.connect("file:%s?mode=ro" % path, uri=True, timeout=0.05)
+        try:
+            return db.execute("select count(*) from book_novelcontent where WordNums>0").fetchone()[0]
+        finally:
+            db.close()
+    except sqlite3.Error:
+        return -1
+
+
+def program_env(home, display):
+    e = dict(os.environ, PELVORA_HOME=home, DISPLAY=display, QTWEBENGINE_DISABLE_SANDBOX="1",
+             PELVORA_LOOP_PROBE=os.path.join(home, "loop.txt"), XDG_CONFIG_HOME=os.path.join(home, "config"))
+    e.pop("QT_QPA_PLATFORM", None)
+    return e
+
+
+def probe_lines(home):
+    gaps, ready = [], None
+    try:
+        with open(os.path.join(home, "loop.txt")) as f:
+            for line in f:
+                parts = line.split()
+                if len(parts) == 2 and parts[0] == "ready":
+                    ready = float(parts[1])
+                elif len(parts) == 2:
+                    gaps.append((float(parts[0]), float(parts[1])))
+    except OSError:
+        pass
+    return gaps, ready
+
+
+def longest_gap(home, start_ms, end_ms):
+    gaps, _ = probe_lines(home)
+    return max([g for t, g in gaps if t - g >= start_ms - 1 and t <= end_ms + 1] or [0.0])
+
+
+def kill_group(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    proc.wait()
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Runs
+
+
+def curl_floor(site, slots, first=1):
+    """Contents page, then the chapters first..N with --parallel-max: ms from the contents request to the last."""
+    with tempfile.NamedTemporaryFile("w", suffix=".cfg", delete=False) as cfg:
+        for i in range(first, site.chapters + 1):
+            cfg.write('url = "%s"\noutput = "/dev/null"\n' % site.url("/b/c%d.htm" % i))
+        name = cfg.name
+    site.reset()
+    subprocess.run(["curl", "-s", "-o", "/dev/null", site.url("/b/list.htm")], check=True)
+    subprocess.run(["curl", "-s", "--parallel", "--parallel-immediate", "--parallel-max", str(slots), "-K", name],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.unlink(name)
+    s = site.stats()
+    if s["chapters_answered"] != site.chapters - first + 1:
+        raise RuntimeError("curl fetched %d of %d pages" % (s["chapters_answered"], site.chapters - first + 1))
+    return s["last_chapter_answered"] - s["contents_requested"]
+
+
+def run_update(build, display, site, slots, stored=0):
+    """The program updates the novel at start-up. Figures from the contents-page request."""
+    home = prepare_home(build, site, slots, stored)
+    db = os.path.join(home, "pim.mdb")
+    site.reset()
+    proc = subprocess.Popen([os.path.join(build, "src", "mainwindow", "pelvora")], env=program_env(home, display),
+                            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120 + site.chapters * 0.05
+        cpu0 = None
+        s = {}
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                raise RuntimeError("the program ended early (code %s)" % proc.returncode)
+            s = site.stats()
+            if cpu0 is None and s["contents_requested"] >= 0:
+                cpu0 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid))
+            if s["chapters_answered"] >= site.chapters - stored:
+                break
+            time.sleep(0.005)
+        while time.monotonic() < deadline and stored_count(db) < site.chapters:
+            time.sleep(0.005)
+        end_ms = time.monotonic() * 1000.0
+        if stored_count(db) < site.chapters:
+            raise RuntimeError("timed out with %d of %d chapters stored" % (max(stored_count(db), 0) - stored,
+                                                                            site.chapters - stored))
+        cpu1 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid))
+        new = site.chapters - stored
+        return {
+            "ms": end_ms - s["contents_requested"],
+            "detect_ms": s["first_chapter_requested"] - s["contents_answered"],
+            "cpu_ms": (cpu1[0] - cpu0[0]) * 1000.0 / new,
+            "window_cpu_ms": (cpu1[1] - cpu0[1]) * 1000.0 / new,
+            "gap_ms": longest_gap(home, s["contents_requested"], end_ms),
+        }
+    finally:
+        kill_group(proc)
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def time_to_ready(program, home, display, timeout=60):
+    t0 = time.monotonic() * 1000.0
+    proc = subprocess.Popen([program], env=program_env(home, display), start_new_session=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            _, ready = probe_lines(home)
+            if ready is not None:
+                return ready - t0
+            if proc.poll() is not None:
+                raise RuntimeError("%s ended early (code %s)" % (os.path.basename(program), proc.returncode))
+            time.sleep(0.002)
+        raise RuntimeError("%s was not ready in %d s" % (os.path.basename(program), timeout))
+    finally:
+        kill_group(proc)
+        try:
+            os.unlink(os.path.join(home, "loop.txt"))
+        except OSError:
+            pass
+
+
+def startup_home(build, novels, chapters, files):
+    home = prepare_home(build, update=False)
+    db = sqlite3.connect(os.path.join(home, "pim.mdb"))
+    db.executemany("insert into dic_noveltype (DM, MC) values (?, ?)", (("%02d" % c, "分类%d" % c) for c in range(1, 11)))
+    db.executemany("insert into book_novel (NovelID, NovelName, LB, Displayorder, bIsEnd) values (?, ?, ?, ?, '0')",
+                   (("%06d" % n, "小说%d" % n, "%02d" % (n % 10 + 1), n) for n in range(1, novels + 1)))
+    per = max(1, chapters // novels)
+    db.executemany("insert into book_novelcontent (NovelID, Title, DownDate, DownTime, bIsRead, displayorder, "
+                   "WordNums) values (?, ?, '2026-12-01', '08:00:00', '1', ?, 3000)",
+                   (("%06d" % (k // per % novels + 1), "第%d章" % k, k) for k in range(chapters)))
+    db.commit()
+    db.close()
+    per_file = max(1, files // novels)
+    for n in range(1, novels + 1 if files else 1):
+        folder = os.path.join(home, "chm", "%06d" % n)
+        os.makedirs(folder, exist_ok=True)
+        for k in range(per_file):
+            os.close(os.open(os.path.join(folder, "%d.htm" % (n * per_file + k)), os.O_CREAT | os.O_WRONLY, 0o644))
+    return home
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# The table
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, path, measured, target, met):
+        self.rows.append((path, measured, target, "met" if met else ("NOT met" if met is not None else "-")))
+        print("  %s: %s (target %s) %s" % (path, measured, target, self.rows[-1][3]))
+        sys.stdout.flush()
+
+    def show(self):
+        w = [max(len(r[i]) for r in self.rows + [("path", "measured", "target", "")]) for i in range(4)]
+        line = lambda r: "| " + " | ".join(c.ljust(w[i]) for i, c in enumerate(r)) + " |"
+        print()
+        print(line(("path", "measured", "target", "")))
+        print("|" + "|".join("-" * (x + 2) for x in w) + "|")
+        for r in self.rows:
+            print(line(r))
+
+
+def update_rows(build, display, table, rows, busy_levels):
+    n = int(env("PELVORA_BENCH_UPDATE"))
+    cases = []
+    if "update" in rows:
+        cases.append((20, "update of %d new chapters, 20 ms latency, 8 slots" % n))
+    if "latency0" in rows:
+        cases.append((0, "same at 0 ms latency"))
+    for latency, label in cases:
+        site = LoopSite(build, n, latency)
+        try:
+            for busy in busy_levels:
+                load = start_busy(busy)
+                try:
+                    floor = curl_floor(site, 8)
+                    r = run_update(build, display, site, 8)
+                finally:
+                    stop_busy(load)
+                ratio = r["ms"] / floor
+                where = "quiet" if busy == 0 else "%d busy" % busy
+                limit = 1.1 if latency else 2.0
+                measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter, " \
+                           "longest freeze %.0f ms" % (ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"],
+                                                       r["gap_ms"])
+                met = ratio <= limit and (latency or r["window_cpu_ms"] <= 0.3)
+                table.add("%s (%s)" % (label, where), measured,
+                          "<= %.1fx curl%s" % (limit, "" if latency else "; <= 0.3 ms/chapter on the window thread"),
+                          met)
+        finally:
+            site.close()
+
+
+def growth_row(build, display, table):
+    per = []
+    for n in (int(x) for x in env("PELVORA_BENCH_GROWTH").split(",")):
+        site = LoopSite(build, n, 0)
+        try:
+            r = run_update(build, display, site, 8)
+        finally:
+            site.close()
+        per.append((n, r["cpu_ms"]))
+        print("    %d chapters: %.2f ms CPU per chapter (%.0f ms)" % (n, r["cpu_ms"], r["ms"]))
+    values = [v for _, v in per]
+    spread = max(values) / min(values) if min(values) > 0 else float("inf")
+    table.add("growth: CPU per chapter", ", ".join("%d: %.2f ms" % p for p in per) + " (max/min %.2f)" % spread,
+              "flat within 20%", spread <= 1.2)
+
+
+def detect_row(build, display, table):
+    stored = int(env("PELVORA_BENCH_DETECT"))
+    site = LoopSite(build, stored + 5, 0)
+    try:
+        r = run_update(build, display, site, 8, stored=stored)
+    finally:
+        site.close()
+    table.add("new-chapter detection, %d stored + 5 new" % stored,
+              "%.0f ms contents answered -> first new chapter requested, longest freeze %.0f ms" % (r["detect_ms"],
+                                                                                                   r["gap_ms"]),
+              "<= 300 ms; no freeze > 50 ms", r["detect_ms"] <= 300 and r["gap_ms"] <= 50)
+
+
+def startup_row(build, display, table):
+    novels, chapters, files = (int(x) for x in env("PELVORA_BENCH_START").split(":"))
+    pelvora = os.path.join(build, "src", "mainwindow", "pelvora")
+    trivial = os.path.join(build, "bench", "trivialwindow")
+    empty = tempfile.mkdtemp(prefix="pelvora-bench-")
+    try:
+        for label, nfiles in (("%d novels / %d chapters" % (novels, chapters), 0),
+                              ("with %d chapter files" % files, files)):
+            home = startup_home(build, novels, chapters, nfiles)
+            try:
+                time_to_ready(pelvora, home, display)  # the first start copies the shipped files
+                ours, floor = [], []
+                for _ in range(5):
+                    floor.append(time_to_ready(trivial, empty, display))
+                    ours.append(time_to_ready(pelvora, home, display))
+                ratio = statistics.median(ours) / statistics.median(floor)
+                table.add("start-up to a usable window, " + label,
+                          "%.2fx (%.0f / %.0f ms, medians of 5)" % (ratio, statistics.median(ours),
+                                                                     statistics.median(floor)),
+                          "<= 1.1x a bare Qt + web-engine window", ratio <= 1.1)
+            finally:
+                shutil.rmtree(home, ignore_errors=True)
+    finally:
+        shutil.rmtree(empty, ignore_errors=True)
+
+
+def bench_json(folder, name):
+    try:
+        with open(os.path.join(folder, name + ".json")) as f:
+            return {b["name"]: b for b in json.load(f)["benchmarks"]}
+    except (OSError, ValueError, KeyError):
+        return {}
+
+
+def ms(b):
+    if not b:
+        return None
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1000.0}[b.get("time_unit", "ns")]
+    return b["real_time"] * scale
+
+
+def cpp_rows(folder, table):
+    select = bench_json(folder, "bench_mainwindow_select")
+    for name, b in sorted(select.items()):
+        if not name.startswith("BM_SelectLongNovel/"):
+            continue
+        size = name.split("/")[1]
+        first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
+        table.add("select a novel of %s chapters" % size,
+                  "first rows %.0f ms, longest freeze %.0f ms" % (first, freeze),
+                  "first rows <= 100 ms, no freeze > 50 ms", first <= 100 and freeze <= 50)
+    pairs = [
+        ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
+         "cat of the chapter files", 3.0),
+        ("bench_ebooks", "BM_WholeCommand", "BM_ChmcmdAlone", "compiled-help e-book, 3,000 chapters",
+         "chmcmd alone", 1.1),
+        ("bench_imports", "BM_ImportChm3000Chapters", "BM_ExtractChmLibAlone", "import of that e-book",
+         "extract_chmLib", 2.0),
+    ]
+    for exe, ours, floor, label, floor_label, limit in pairs:
+        data = bench_json(folder, exe)
+        a = ms(data.get(ours + "/manual_time") or data.get(ours))
+        b = ms(data.get(floor + "/manual_time") or data.get(floor))
+        if a is None or b is None:
+            table.add(label, "not measured (%s missing)" % exe, "<= %.1fx %s" % (limit, floor_label), None)
+            continue
+        table.add(label, "%.2fx (%.0f / %.0f ms)" % (a / b, a, b), "<= %.1fx %s" % (limit, floor_label),
+                  a / b <= limit)
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    results = sys.argv[2] if len(sys.argv) > 2 else None
+    if not shutil.which("curl") or not shutil.which("Xvfb"):
+        print("curl and Xvfb are needed", file=sys.stderr)
+        return 1
+    rows = env("PELVORA_BENCH_ROWS").split(",")
+    busy_levels = [0] + [int(b) for b in env("PELVORA_BENCH_BUSY").split(",") if int(b) > 0]
+    print("cores %d, load %s" % (os.cpu_count(), " ".join("%.1f" % x for x in os.getloadavg())))
+    table = Table()
+    failed = False
+    xvfb, display = start_xvfb()
+    try:
+        for name, run in (("update", lambda: update_rows(build, display, table, rows, busy_levels)),
+                          ("growth", lambda: growth_row(build, display, table)),
+                          ("detect", lambda: detect_row(build, display, table)),
+                          ("startup", lambda: startup_row(build, display, table))):
+            if name == "update" and not ("update" in rows or "latency0" in rows):
+                continue
+            if name != "update" and name not in rows:
+                continue
+            try:
+                run()
+            except Exception as e:  # one failed row does not hide the others
+                table.add(name, "failed: %s" % e, "-", False)
+                failed = True
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+    if results:
+        cpp_rows(results, table)
+    table.show()
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
