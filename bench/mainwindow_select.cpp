@@ -8,6 +8,7 @@
 #include "core/programcontext.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/graphicsbackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -126,7 +127,10 @@ void BM_SelectLongNovel(benchmark::State& state)
                 first = double(clock.nsecsElapsed()) / 1e6;
         }
         if (first < 0 || window.book().list().count() != size) {
-            state.SkipWithError("the list did not show the novel");
+            const QString why = QStringLiteral("the list did not show the novel (%1 rows, painted: %2)")
+                                    .arg(window.book().list().count())
+                                    .arg(first >= 0);
+            state.SkipWithError(why.toUtf8().constData());
             return;
         }
         state.SetIterationTime(first / 1000.0);
@@ -152,5 +156,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return RunBenchmarks<QApplication>(argc, argv);
+    return RunBenchmarks<QApplication>(argc, argv, [] { mainwindow::GraphicsBackend::chooseForThisDisplay(); });
 }

@@ -13,6 +13,11 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
 namespace ebooks {
 
 namespace {
@@ -89,8 +94,28 @@ QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
     if (page.isEmpty())
         return QString();
     // The page's navigation bars lose their links and would leave lines of bare "|" separators.
-    static const QRegularExpression separators(QStringLiteral("(^|\\r\\n)[ \\t\\x{A0}\\x{3000}]*\\|[ \\t\\x{A0}\\x{3000}|]*(?=\\r\\n|$)"));
+    // One per thread: the exports make pages plain on several threads at once.
+    thread_local const QRegularExpression separators(
+        QStringLiteral("(^|\\r\\n)[ \\t\\x{A0}\\x{3000}]*\\|[ \\t\\x{A0}\\x{3000}|]*(?=\\r\\n|$)"));
     return core::StripPageNoise(page).remove(separators);
+}
+
+QList<QString> TextBookMaker::ChapterTexts(const QString& NovelID, const QList<qint64>& ids) const
+{
+    QList<QString> texts(ids.size());
+    std::atomic<qsizetype> next{0};
+    const auto work = [&] {
+        for (qsizetype i = next++; i < ids.size(); i = next++)
+            texts[i] = ChapterText(NovelID, ids[i]);
+    };
+    const int threads = int(qMin<qsizetype>(ids.size(), qMax(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t)
+        pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    return texts;
 }
 
 QString TextBookMaker::ChapterBody(const QString& NovelID, qint64 id) const
@@ -138,6 +163,10 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     QString body;
     QString volume;
     int n = 0;
+    // The pages are made plain a batch ahead on every core; the chapters are still taken one by one, in order.
+    constexpr qsizetype kBatch = 64;
+    QList<QString> batch;
+    qsizetype batchStart = 0;
     for (const ChapterRow& row : chapters) {
         if (stopRequested_ && stopRequested_()) {
             result.stopped = true;
@@ -146,7 +175,14 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         if (status_)
             status_(QStringLiteral("正在转换的章节:") + row.title + QStringLiteral("，总转换进度：") +
                     QString::number(double(n) / chapters.size() * 100, 'f', 2) + '%');
-        const QString text = ChapterText(NovelID, row.id);
+        if (n - batchStart >= batch.size()) {
+            batchStart = n;
+            QList<qint64> ids;
+            for (qsizetype i = n; i < qMin(chapters.size(), n + kBatch); ++i)
+                ids << chapters[i].id;
+            batch = ChapterTexts(NovelID, ids);
+        }
+        const QString text = std::exchange(batch[n - batchStart], QString());
         ++n;
         if (perChapter) {
             // Titles come from pages: the file name stays inside the chosen folder.

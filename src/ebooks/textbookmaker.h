@@ -3,6 +3,7 @@
 // the volume reading pages.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -46,6 +47,9 @@ public:
     QString ChapterText(const QString& NovelID, qint64 id) const;
     // The body between the BookContent markers of a chapter page.
     QString ChapterBody(const QString& NovelID, qint64 id) const;
+
+    // ChapterText of each id, the pages read and made plain on every core: each is a function of its file alone.
+    QList<QString> ChapterTexts(const QString& NovelID, const QList<qint64>& ids) const;
 
 private:
     QString readPage(const QString& NovelID, qint64 id) const;

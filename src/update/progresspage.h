@@ -3,6 +3,7 @@
 // the browser pane while the pane shows it.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <vector>
