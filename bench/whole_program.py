@@ -154,7 +154,8 @@ def stored_count(path):
 
 def program_env(home, display):
     e = dict(os.environ, PELVORA_HOME=home, DISPLAY=display, QTWEBENGINE_DISABLE_SANDBOX="1",
-             PELVORA_LOOP_PROBE=os.path.join(home, "loop.txt"), XDG_CONFIG_HOME=os.path.join(home, "config"))
+             PELVORA_LOOP_PROBE=os.path.join(home, "loop.txt"), XDG_CONFIG_HOME=os.path.join(home, "config"),
+             XDG_CACHE_HOME=os.path.join(home, "cache"), XDG_DATA_HOME=os.path.join(home, "share"))
     e.pop("QT_QPA_PLATFORM", None)
     return e
 
@@ -249,6 +250,14 @@ def run_update(build, display, site, slots, stored=0):
 
 
 def time_to_ready(program, home, display, timeout=60):
+    """ms from exec to the program's "ready" line; a start that crashes is tried once more."""
+    try:
+        return start_to_ready(program, home, display, timeout)
+    except RuntimeError:
+        return start_to_ready(program, home, display, timeout)
+
+
+def start_to_ready(program, home, display, timeout):
     t0 = time.monotonic() * 1000.0
     proc = subprocess.Popen([program], env=program_env(home, display), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
