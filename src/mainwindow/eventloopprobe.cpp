@@ -94,7 +94,7 @@ void EventLoopProbe::noteReadyWhen(std::function<bool()> ready)
         check->stop();
         check->deleteLater();
         if (out_.isOpen()) {
-            out_.write("ready " + QByteArray::number(clock_.msecsSinceReference() + clock_.elapsed()) + '\n');
+            out_.write("ready " + QByteArray::number(clock_() / 1000000) + '\n');
             out_.flush();
         }
     });
