@@ -214,8 +214,8 @@ void ChapterCommands::mnuContentTogether_Click()
         ctx_.message(ChapterMerger::tooFewText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (book_.bIsDownloading) {
-        // A running download may be storing one of the chapters the merge removes.
+    if (ChapterDeleter::inRunningDownload(book_.state, novel)) {
+        // The running download may be storing one of the chapters the merge removes.
         ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
         return;
     }

@@ -22,19 +22,23 @@ bool ChapterDeleter::isChapterPicture(const QString& fileName, const QString& no
            QStringView(fileName).mid(novelId.size() + 1).startsWith(QString::number(id) + QLatin1Char('_'));
 }
 
+bool ChapterDeleter::inRunningDownload(const update::UpdateState& state, const QString& novelId)
+{
+    return state.bIsDownloading && !novelId.isEmpty() && state.CurNovel.NovelID == novelId;
+}
+
 void ChapterDeleter::extTitleDel_Click(bool skipEntries)
 {
     const QString key = view_.selectedNodeKey();
     if (!key.startsWith(kNovelKey) || key.size() <= kNovelKey.size() || list_.rowCount() == 0)
         return;
-    if (state_.bIsDownloading) {
-        // A running download may be storing any of these chapters.
-        ctx_.message(busyText(), core::MessageIcon::Exclamation);
+    const QString novelId = key.mid(kNovelKey.size());
+    if (inRunningDownload(state_, novelId)) {
+        ctx_.message(chapterBusyText(), core::MessageIcon::Exclamation);
         return;
     }
     if (!ctx_.messageSink || !ctx_.messageSink->ask(confirmText()))
         return;
-    const QString novelId = key.mid(kNovelKey.size());
     const QString folder = core::NovelFolderPath(ctx_, novelId);
     if (folder.isEmpty())
         return;

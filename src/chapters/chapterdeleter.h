@@ -29,6 +29,11 @@ public:
 
     static QString confirmText() { return QStringLiteral("您是否确定删除选中的章节吗?"); }
     static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
+    static QString chapterBusyText() { return QStringLiteral("当前章节正在下载，不能删除"); }
+
+    // True while the running download works on the novel: it may store any of its chapters at any moment. The
+    // chapters of other novels stay free to delete, merge and move.
+    static bool inRunningDownload(const update::UpdateState& state, const QString& novelId);
 
     // After the user's confirmation. skipEntries false: no skip-list entries whatever the setting (used by the
     // synchronisation, whose deleted chapters may still be online under a new title).

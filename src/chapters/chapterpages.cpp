@@ -2,6 +2,7 @@
 
 #include "chapters/chapterdeleter.h"
 #include "core/fileroutines.h"
+#include "core/pagetitle.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
@@ -60,11 +61,7 @@ bool ChapterPages::writeChapter(core::ProgramContext& ctx, const QString& novelI
 
 QString ChapterPages::retitle(const QString& page, const QString& title)
 {
-    // Replaced span by span: a "$1" in a title is text, not a group reference.
-    core::Regex re(QStringLiteral("<font class=\"article_title\">[\\s\\S]+?</font>"));
-    const QString element =
-        QStringLiteral("<font class=\"article_title\">") + core::HtmlEncode(title) + QStringLiteral("</font>");
-    return re.replace(page, [&element](const core::Regex::Match&) { return element; });
+    return core::RetitlePage(page, core::HtmlEncode(title));
 }
 
 QStringList ChapterPages::pictureNames(const core::ProgramContext& ctx, const QString& novelId, qint64 id)

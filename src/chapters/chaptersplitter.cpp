@@ -49,7 +49,6 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByPattern(const QString& bo
     matches.chop(2);
     const QStringList entries = matches.split(QStringLiteral("||"));
     const qsizetype k = entries.size();
-    count = int(k + 1);
     QString rest = body;
     for (qsizetype j = 0; j <= k; ++j) {
         QString piece;
@@ -66,6 +65,7 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByPattern(const QString& bo
         if (!piece.isEmpty())
             pieces.append({GetPartTitle(piece), piece});
     }
+    count = int(pieces.size());
     return pieces;
 }
 
@@ -102,7 +102,7 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByLength(const QString& bod
 }
 
 QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, const QString& comeFrom,
-                                     const QList<Piece>& pieces, int shift)
+                                     const QList<Piece>& pieces)
 {
     QList<qint64> ids;
     if (pieces.isEmpty() || ChapterPages::folder(ctx_, novelId).isEmpty())
@@ -114,7 +114,7 @@ QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, c
         if (!core::ExecuteSQL(ctx_.DBConnection,
                               QStringLiteral("update book_novelcontent set Displayorder=Displayorder+? where "
                                              "NovelID=? and Displayorder>?"),
-                              {qMax<qint64>(shift, pieces.size()), novelId, order}))
+                              {qint64(pieces.size()), novelId, order}))
             return false;
         const QDateTime now = QDateTime::currentDateTime();
         for (qsizetype m = 0; m < pieces.size(); ++m) {

@@ -32,8 +32,9 @@ public:
         return QStringLiteral("您确定将此章节拆分为") + QString::number(count) + QStringLiteral("个章节吗?");
     }
 
-    // The pieces at the matches of the pattern, titled from their own text; count is the number of matches + 1
-    // (what the question names). Empty when nothing matched or the pattern is not valid.
+    // The pieces at the matches of the pattern, titled from their own text; count is the number of pieces made (what
+    // the question names: a body that begins with a match has no piece before it). Empty when nothing matched or the
+    // pattern is not valid.
     static QList<Piece> piecesByPattern(const QString& body, const QString& pattern, int& count);
     // Pieces of n characters titled title + "-" + their number; a cut that falls inside a tag or an entity moves to
     // just after it, so no piece holds broken markup.
@@ -42,11 +43,10 @@ public:
     static QString GetPartTitle(const QString& piece);
     static QString GetPlainText(const QString& html);
 
-    // Makes room after the chapter (shift later chapters by `shift`) and stores the pieces as rows and pages, all in
-    // one transaction: a page that cannot be written rolls everything back and removes the pages written. Returns
-    // the new ids, empty on failure.
-    QList<qint64> store(const QString& novelId, qint64 chapterId, const QString& comeFrom, const QList<Piece>& pieces,
-                        int shift);
+    // Makes room after the chapter (later chapters move down by the number of pieces) and stores the pieces as rows
+    // and pages, all in one transaction: a page that cannot be written rolls everything back and removes the pages
+    // written. Returns the new ids, empty on failure.
+    QList<qint64> store(const QString& novelId, qint64 chapterId, const QString& comeFrom, const QList<Piece>& pieces);
 
 private:
     core::ProgramContext& ctx_;

@@ -6,6 +6,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/stringroutines.cpp
   ${CORE_DIR}/runaside.cpp
   ${CORE_DIR}/webroutines.cpp
+  ${CORE_DIR}/pagetitle.cpp
   ${CORE_DIR}/chinesescript.cpp
 )
 target_include_directories(core_text PUBLIC ${CMAKE_SOURCE_DIR}/src)

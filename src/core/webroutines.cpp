@@ -648,4 +648,15 @@ QString HtmlEncode(const QString& value)
     return out;
 }
 
+QString PlainTextToHtml(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    lines.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    // CR LF keeps the page's source in lines; HtmlEncode makes each CR the break.
+    lines.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
+    lines.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    return HtmlEncode(lines);
+}
+
 } // namespace core

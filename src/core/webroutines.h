@@ -75,5 +75,8 @@ QString UrlDecodeHex(const QString& sixChars);
 QString HtmlDecode(const QString& text);
 // "<" → "&lt;", ">" → "&gt;", carriage return → "<br>", space → "&nbsp;"; a null text gives the empty text.
 QString HtmlEncode(const QString& value);
+// Typed or imported plain text as page text that shows it as it was: every line end (CR LF, LF or CR) a break, "&"
+// as "&amp;", then HtmlEncode.
+QString PlainTextToHtml(const QString& text);
 
 } // namespace core

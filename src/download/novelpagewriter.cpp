@@ -151,6 +151,12 @@ bool NovelPageWriter::WriteVolumePage(const QString& text, const QString& volume
     const QString folder = pages_.novelFolder(NovelID);
     if (folder.isEmpty())
         return false;
+    return pages_.writePage(folder + QStringLiteral("/vol%1.htm").arg(volumeNumber),
+                            volumePage(text, volumeName, volumeNumber, isLast));
+}
+
+QString NovelPageWriter::volumePage(const QString& text, const QString& volumeName, int volumeNumber, bool isLast) const
+{
     QString page = PageTemplates::chapterTemplate(ctx_);
     page.replace(QStringLiteral("[[title]]"), QStringLiteral("分卷阅读") + QString::number(volumeNumber) +
                                                   QLatin1Char('-') + escapeMarkup(volumeName));
@@ -159,7 +165,7 @@ bool NovelPageWriter::WriteVolumePage(const QString& text, const QString& volume
                  volumeNumber <= 1 ? QStringLiteral("List.htm") : QStringLiteral("vol%1.htm").arg(volumeNumber - 1));
     page.replace(QStringLiteral("Next.htm"),
                  isLast ? QStringLiteral("List.htm") : QStringLiteral("vol%1.htm").arg(volumeNumber + 1));
-    return pages_.writePage(folder + QStringLiteral("/vol%1.htm").arg(volumeNumber), page);
+    return page;
 }
 
 bool NovelPageWriter::WriteFullTextPage(const QString& text, const QString& NovelID)

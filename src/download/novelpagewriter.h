@@ -42,6 +42,8 @@ public:
     // neighbouring volume pages (List.htm before the first and after the last).
     bool WriteVolumePage(const QString& text, const QString& volumeName, const QString& NovelID, int volumeNumber,
                          bool isLast);
+    // The text of that page.
+    QString volumePage(const QString& text, const QString& volumeName, int volumeNumber, bool isLast) const;
     // all.htm: the chapter template titled "全文阅读".
     bool WriteFullTextPage(const QString& text, const QString& NovelID);
 

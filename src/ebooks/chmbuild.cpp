@@ -3,6 +3,8 @@
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/platform/charset.h"
+#include "core/platform/regex.h"
+#include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/pagetemplates.h"
@@ -16,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,6 +39,13 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool sameContent(const QString& a, const QString& b)
+{
+    QFile x(a), y(b);
+    return x.size() == y.size() && x.open(QIODevice::ReadOnly) && y.open(QIODevice::ReadOnly) &&
+           x.readAll() == y.readAll();
 }
 
 // Puts the compiled file at the output path in one step, so a failure leaves the former e-book as it was.
@@ -72,6 +82,16 @@ QString ChmBuild::OutputFile(const QString& outputFolder, const QString& name)
     if (safe.isEmpty())
         safe = QStringLiteral("_");
     return outputFolder + safe + QStringLiteral(".chm");
+}
+
+void ChmBuild::OpenResult(core::ProgramContext& ctx, const QString& file)
+{
+    if (core::ShellOpen(file, nullptr, ctx.urlOpener))
+        return;
+    if (ctx.messageSink &&
+        ctx.messageSink->ask(QStringLiteral("电子书已制作到") + file +
+                             QStringLiteral("，但无法打开此文件：无效的文件连接。是否打开所在目录？")))
+        ctx.shellOpen(QFileInfo(file).absolutePath());
 }
 
 bool ChmBuild::begin()
@@ -124,16 +144,49 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
             continue; // a missing page: its entries still point at it
         QByteArray bytes = file.readAll();
         const bool unicode = bytes.startsWith("\xff\xfe");
-        QString html = unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
+        const QString read = unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
+        QString html = carryPictures(read, source, target);
         // A page linked by a build of an earlier version keeps its links.
-        if (html.contains(QStringLiteral("Next.htm"))) {
+        if (html.contains(QStringLiteral("Next.htm")))
             html = chmproject::FixNavLinks(i, pageNames, html);
+        if (html != read)
             bytes = unicode ? core::charset::toUtf16LeWithBom(html)
                             : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
-        }
         writeBytes(target + pageNames.at(i), bytes);
     }
     return true;
+}
+
+QString ChmBuild::carryPictures(const QString& html, const QString& sourceFolder, const QString& targetFolder)
+{
+    // Pictures given by a local path or file address (as the editor inserts them) would stay outside the e-book:
+    // they travel with it, named relative to the page.
+    static const core::Regex source(QStringLiteral("(\\bsrc\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    return source.replace(html, [&](const core::Regex::Match& m) {
+        QString value = m.captured(3) + m.captured(4) + m.captured(5);
+        const QString path = value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+                                 ? QUrl(value).toLocalFile()
+                                 : (value.startsWith(QLatin1Char('/')) ? value : QString());
+        const QFileInfo file(path);
+        if (path.isEmpty() || !file.isFile())
+            return m.captured();
+        QString name;
+        if (QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(sourceFolder).absoluteFilePath())) {
+            name = file.fileName();
+        } else {
+            static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]"));
+            const QString base = QString(file.completeBaseName()).replace(unsafe, QStringLiteral("_"));
+            const QString suffix = QString(file.suffix()).replace(unsafe, QStringLiteral("_"));
+            name = base + QLatin1Char('.') + suffix;
+            for (int n = 1;
+                 QFileInfo::exists(targetFolder + name) && !sameContent(targetFolder + name, file.absoluteFilePath());
+                 ++n)
+                name = base + QLatin1Char('-') + QString::number(n) + QLatin1Char('.') + suffix;
+            if (!QFileInfo::exists(targetFolder + name) && !QFile::copy(file.absoluteFilePath(), targetFolder + name))
+                return m.captured();
+        }
+        return m.captured(1) + QLatin1Char('"') + name + QLatin1Char('"');
+    });
 }
 
 QStringList ChmBuild::stageStyleFiles()

@@ -31,6 +31,10 @@ public:
     // safe, leading dots removed, so no name leaves the folder.
     static QString OutputFile(const QString& outputFolder, const QString& name);
 
+    // Opens a finished e-book with the desktop's handler. Where no program opens it, the message names the file
+    // written and offers to open its folder.
+    static void OpenResult(core::ProgramContext& ctx, const QString& file);
+
     // Makes the staging folder. False (reported) when it cannot be made.
     bool begin();
     QString folder() const;
@@ -54,6 +58,10 @@ public:
     Outcome compileInto(const QString& projectText, const QString& output);
 
     bool stopped();
+
+    // The page with each picture given by a local path or file address copied into targetFolder (unless it lies in
+    // sourceFolder, the novel's own folder, whose files are staged anyway) and named by its bare name there.
+    static QString carryPictures(const QString& html, const QString& sourceFolder, const QString& targetFolder);
 
 private:
     core::ProgramContext& ctx_;

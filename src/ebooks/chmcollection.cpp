@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "download/pagetemplates.h"
 #include "ebooks/chmproject.h"
+#include "ebooks/novelchm.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,8 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
 
     QList<Novel> novels;
     QStringList novelFiles;
+    QString hhc;
+    QString hhk;
     for (int k = 0; k < novelIds.size(); ++k) {
         if (build.stopped())
             return ChmBuild::Outcome::Stopped;
@@ -97,27 +100,40 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
             status_(QStringLiteral("正在制作电子书合集中，总进度:") +
                     QString::number(double(k) / novelIds.size() * 100, 'f', 2) + QLatin1Char('%'));
         core::Recordset rs;
-        if (!core::OpenRecordset(rs, QStringLiteral("select NovelName,BookImg from book_novel where NovelID=?"),
-                                 ctx_.DBConnection, {id}) ||
+        if (!core::OpenRecordset(
+                rs, QStringLiteral("select NovelName,BookImg,Author,Brief from book_novel where NovelID=?"),
+                ctx_.DBConnection, {id}) ||
             rs.atEnd())
             continue;
         Novel novel{id, core::FieldText(rs.field(0)), core::FieldText(rs.field(1))};
         // Every chapter page, in display order, linked to its neighbours.
-        QStringList pageNames;
-        core::Recordset chapters;
-        if (!core::OpenRecordset(chapters,
-                                 QStringLiteral("select id from book_novelcontent where NovelID=? "
-                                                "order by displayorder, id"),
-                                 ctx_.DBConnection, {id}))
+        bool read = false;
+        const QList<ChmChapter> chapters = NovelChm::Chapters(ctx_, id, false, &read);
+        if (!read)
             return ChmBuild::Outcome::Failed;
-        for (; !chapters.atEnd(); chapters.MoveNext())
-            pageNames << QString::number(core::FieldInt(chapters.field(0))) + QStringLiteral(".htm");
+        QStringList pageNames;
+        for (const ChmChapter& c : chapters)
+            pageNames << QString::number(c.id) + QStringLiteral(".htm");
         if (!build.stageNovel(id, pageNames))
             return ChmBuild::Outcome::Stopped;
         const QString staged = build.folder() + QStringLiteral("/chm/") + id + QLatin1Char('/');
         const QString list = core::ResolveFileNameCase(staged + QStringLiteral("List.htm"));
         if (list != staged + QStringLiteral("List.htm"))
             QFile::rename(list, staged + QStringLiteral("List.htm"));
+        // A novel without a stored contents page gets one in the book, and the volume pages it links.
+        NovelChm pages(ctx_, status_, stopRequested_);
+        if (!QFile::exists(staged + QStringLiteral("List.htm")) &&
+            !pages.StageListPage(build, id, chapters, novel.NovelName, core::FieldText(rs.field(2)),
+                                 core::FieldText(rs.field(3))))
+            return ChmBuild::Outcome::Failed;
+        if (!pages.StageVolumePages(build, id, chapters))
+            return build.stopped() ? ChmBuild::Outcome::Stopped : ChmBuild::Outcome::Failed;
+        // The contents tree: each novel, its volumes and chapters below it.
+        const QString prefix = QStringLiteral("chm/") + id + QLatin1Char('/');
+        hhc +=
+            chmproject::HhcEntry(novel.NovelName, QStringLiteral("List.htm"), 0, prefix) + QStringLiteral("<UL>\r\n");
+        NovelChm::ContentsAndIndex(chapters, prefix, hhc, hhk, QStringLiteral("List.htm"));
+        hhc += QStringLiteral("</UL>\r\n");
         // A cover kept outside the novel's folder travels with the e-book.
         const QFileInfo picture(novel.BookImg);
         if (!isBareName(novel.BookImg) && picture.isAbsolute() && picture.isFile() &&
@@ -135,6 +151,11 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
         return ChmBuild::Outcome::Failed;
     files << QStringLiteral("chm/CollectionList.htm");
     files += novelFiles;
+    if (!build.writeText(QStringLiteral("temp.hhc"),
+                         chmproject::BuildHhcText().replace(QStringLiteral("[[hhcContent]]"), hhc)) ||
+        !build.writeText(QStringLiteral("temp.hhk"),
+                         chmproject::BuildHhkText().replace(QStringLiteral("[[hhkContent]]"), hhk)))
+        return ChmBuild::Outcome::Failed;
     files += build.stageStyleFiles();
 
     QString project = chmproject::BuildCollectionHhpText(s, files);

@@ -91,7 +91,9 @@ QString WindowLine(const core::Settings& s)
 QString CollectionWindowLine(const core::Settings& s)
 {
     const QString topic = quoted(QStringLiteral("[[TopicFileName]]"));
-    QString line = QStringLiteral("Main=\"\",,,") + topic + QLatin1Char(',') + topic + QLatin1Char(',');
+    // The collection's tree and index hold its novels, their volumes and chapters.
+    QString line =
+        QStringLiteral("Main=\"\",\"temp.hhc\",\"temp.hhk\",") + topic + QLatin1Char(',') + topic + QLatin1Char(',');
     line += jumpFields(s.chmJump1, s.chmJump1Url, s.chmJump1Title) + QLatin1Char(',');
     line += jumpFields(s.chmJump2, s.chmJump2Url, s.chmJump2Title) + QLatin1Char(',');
     line += on(s.chmSavePos) ? QStringLiteral("0x40120,240,") : QStringLiteral("0x120,240,");
@@ -133,7 +135,7 @@ QString BuildHhpText(const core::Settings& s, const QStringList& files)
 
 QString BuildCollectionHhpText(const core::Settings& s, const QStringList& files)
 {
-    return lines(head(QStringLiteral("temp.chm"), false, CollectionWindowLine(s)) + tail(files));
+    return lines(head(QStringLiteral("temp.chm"), true, CollectionWindowLine(s)) + tail(files));
 }
 
 QString BuildHhcText()

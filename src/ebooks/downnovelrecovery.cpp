@@ -4,6 +4,7 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/pagetitle.h"
 #include "core/platform/htmldocument.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
@@ -75,9 +76,7 @@ QString DownNovelRecovery::GetListPageTitle(const QString& folder) const
     const QString text = core::ReadTextFile(core::ResolveFileNameCase(folderPath(folder) + QStringLiteral("/List.htm")));
     if (text.isEmpty())
         return QString();
-    QString title = core::GetBetween(text, QStringLiteral("<CENTER>"), QStringLiteral("</CENTER>"));
-    title = core::RegExpRemove(QStringLiteral("<[\\s\\S]+?>"), title);
-    return core::HtmlDecode(title);
+    return core::ListPageName(text);
 }
 
 bool DownNovelRecovery::GetLinks(const QString& html, QStringList& urls, QStringList& titles)
@@ -89,7 +88,7 @@ bool DownNovelRecovery::GetLinks(const QString& html, QStringList& urls, QString
     urls.clear();
     titles.clear();
     for (const core::HtmlElement& link : links) {
-        QString title = link.innerText();
+        QString title = core::TitleFromPage(link.innerText());
         if (title.size() > kMaxTitle)
             title.truncate(kMaxTitle);
         QString address = link.href();

@@ -20,8 +20,8 @@ public:
     // the novel table could not be read (nothing is listed then).
     QStringList OrphanFolders(bool* queryFailed = nullptr) const;
 
-    // The title between <CENTER> and </CENTER> of chm/<folder>/List.htm, tags removed and entities decoded; "" when
-    // the page is missing or empty.
+    // The novel's name on chm/<folder>/List.htm (its <title>, or <CENTER> of the older form); "" when the page is
+    // missing or names none.
     QString GetListPageTitle(const QString& folder) const;
 
     // The links of a contents page in document order: text (cut to 250 characters, trimmed) and address (without

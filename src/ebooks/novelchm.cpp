@@ -3,11 +3,14 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
+#include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/webroutines.h"
+#include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/chmproject.h"
+#include "ebooks/volumepages.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,9 +59,9 @@ QList<ChmChapter> NovelChm::Chapters(core::ProgramContext& ctx, const QString& N
     return rows;
 }
 
-void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk)
+void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk,
+                                const QString& contentsPage)
 {
-    const QString contentsPage = QStringLiteral("ListChm.htm");
     QString current;
     for (int i = 0; i < chapters.size(); ++i) {
         QString volume = chapters[i].volume.trimmed();
@@ -136,27 +139,11 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
 
     respell(stagedFolder, QStringLiteral("List.htm"));
     const bool haveList = QFile::exists(stagedFolder + QStringLiteral("List.htm"));
-    if (unreadOnly || !haveList) {
-        // The e-book's own contents page: the taken chapters (or, without a stored page, all of them) by volume.
-        const QList<ChmChapter> listed = unreadOnly ? chapters : Chapters(ctx_, NovelID, false);
-        QVector<download::NovelPageWriter::ChapterEntry> entries;
-        for (const ChmChapter& c : listed)
-            entries.push_back({c.id, c.title, c.volume});
-        const QString rows =
-            download::NovelPageWriter::listRows(entries, perLine(s.ListPerLineNums), s.bIsVolumeSet == "1");
-        QString listTemplate = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));
-        if (!listTemplate.contains(QStringLiteral("[[Content]]")))
-            listTemplate = download::PageTemplates::builtInListTemplate();
-        QString page = listTemplate;
-        page.replace(QStringLiteral("[[Content]]"), rows);
-        page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
-        page.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
-        page.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
-        page.replace(QStringLiteral("[[brief]]"), core::HtmlEncode(synopsis));
-        page.replace(QStringLiteral("[[BookImg]]"), QString());
-        if (!build.writeText(prefix + QStringLiteral("List.htm"), page))
-            return ChmBuild::Outcome::Failed;
-    }
+    // The e-book's own contents page, of the chapters taken, when only the unread ones are or no page is stored.
+    if ((unreadOnly || !haveList) && !StageListPage(build, NovelID, chapters, name, author, brief))
+        return ChmBuild::Outcome::Failed;
+    if (!StageVolumePages(build, NovelID, chapters))
+        return build.stopped() ? ChmBuild::Outcome::Stopped : ChmBuild::Outcome::Failed;
     if (!build.stageCopy(stagedFolder + QStringLiteral("List.htm"), prefix + QStringLiteral("ListChm.htm")))
         return ChmBuild::Outcome::Failed;
 
@@ -183,6 +170,58 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
     if (status_)
         status_(QStringLiteral("正在生成电子书<<") + name + QStringLiteral(">>，请稍候..."));
     return build.compileInto(project, output);
+}
+
+bool NovelChm::StageListPage(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters,
+                             const QString& name, const QString& author, const QString& brief)
+{
+    const core::Settings& s = ctx_.settings;
+    QVector<download::NovelPageWriter::ChapterEntry> entries;
+    for (const ChmChapter& c : chapters)
+        entries.push_back({c.id, c.title, c.volume});
+    const QString rows =
+        download::NovelPageWriter::listRows(entries, perLine(s.ListPerLineNums), s.bIsVolumeSet == "1");
+    QString page = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbarticlelist.htm"));
+    if (!page.contains(QStringLiteral("[[Content]]")))
+        page = download::PageTemplates::builtInListTemplate();
+    page.replace(QStringLiteral("[[Content]]"), rows);
+    page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
+    page.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
+    page.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
+    page.replace(QStringLiteral("[[brief]]"),
+                 core::HtmlEncode(brief.isEmpty() ? QString() : QStringLiteral("内容简介：") + kCrLf + brief));
+    page.replace(QStringLiteral("[[BookImg]]"), QString());
+    return build.writeText(QStringLiteral("chm/") + NovelID + QStringLiteral("/List.htm"), page);
+}
+
+bool NovelChm::StageVolumePages(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters)
+{
+    const QString prefix = QStringLiteral("chm/") + NovelID + QLatin1Char('/');
+    const QString folder = build.folder() + QLatin1Char('/') + prefix;
+    const QString list = core::ReadTextFile(folder + QStringLiteral("List.htm"));
+    static const core::Regex link(QStringLiteral("\\s*\\[\\s*<a\\s+href\\s*=\\s*[\"']?vol(\\d+)\\.htm[\"']?\\s*>"
+                                                 "分卷阅读</a>\\s*\\]"));
+    if (!link.contains(list))
+        return true;
+    download::ChapterPageWriter pages(ctx_);
+    const download::NovelPageWriter writer(ctx_, pages);
+    VolumePages volumes(ctx_, status_, stopRequested_);
+    bool stopped = false;
+    const bool made = volumes.ForEachVolume(
+        NovelID, chapters,
+        [&](const QString& text, const QString& volume, int number, bool isLast) {
+            return build.writeText(
+                prefix + QStringLiteral("vol%1.htm").arg(number),
+                ChmBuild::carryPictures(writer.volumePage(text, volume, number, isLast), ctx_.theDir + prefix, folder));
+        },
+        &stopped);
+    if (!made)
+        return false;
+    const QString linked = link.replace(list, [&folder](const core::Regex::Match& m) {
+        return QFile::exists(folder + QStringLiteral("vol") + m.captured(1) + QStringLiteral(".htm")) ? m.captured()
+                                                                                                      : QString();
+    });
+    return linked == list || build.writeText(prefix + QStringLiteral("List.htm"), linked);
 }
 
 } // namespace ebooks

@@ -35,7 +35,16 @@ public:
 
     // The contents entries (a heading per volume, "正文" for chapters before the first volume, each chapter below
     // its heading) and the index entries (one per chapter) for pages under prefix.
-    static void ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk);
+    static void ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk,
+                                 const QString& contentsPage = QStringLiteral("ListChm.htm"));
+
+    // Writes chm/<NovelID>/List.htm into the build: the chapters by volume, from the shipped contents template.
+    bool StageListPage(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters, const QString& name,
+                       const QString& author, const QString& brief);
+    // The e-book holds every page its contents page links to: the volume pages that the staged List.htm links
+    // ("[分卷阅读]") are made in the build from `chapters`, and a link whose page could not be made is left out.
+    // False when stopped or a page could not be written (reported).
+    bool StageVolumePages(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters);
 
     // Builds output from the novel's stored pages. Failures are reported; the stored pages stay as they are.
     ChmBuild::Outcome BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,

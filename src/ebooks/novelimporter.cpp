@@ -4,6 +4,7 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/pagetitle.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
@@ -103,7 +104,7 @@ QString NovelImporter::TitleOfFile(const QString& name)
 
 QString NovelImporter::EncodeText(const QString& text)
 {
-    return core::HtmlEncode(QString(text).replace(QLatin1Char('&'), QStringLiteral("&amp;")));
+    return core::PlainTextToHtml(text);
 }
 
 QString NovelImporter::Relink(const QString& html, const QHash<QString, QString>& addresses)
@@ -354,7 +355,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
                 if (titles[k] == QStringLiteral("分卷阅读"))
                     continue;
                 Source s;
-                s.title = titles[k];
+                s.title = core::TitleFromPage(titles[k]);
                 s.order = int(k + 1);
                 s.address = urls[k];
                 s.path = localPage(novelFolder, urls[k]);
@@ -382,7 +383,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
             if (page.contains(QLatin1Char('/')))
                 page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
             Source s;
-            s.title = valueAfter(entry, QStringLiteral("Name\" value=\""));
+            s.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
             s.order = k;
             if (s.title.isEmpty() || page.isEmpty())
                 continue;

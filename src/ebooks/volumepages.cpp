@@ -26,17 +26,27 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
         return false;
     download::ChapterPageWriter pages(ctx_);
     download::NovelPageWriter writer(ctx_, pages);
-    const TextBookMaker reader(ctx_, {}, {});
     // A page that cannot be written ends the run with what failed, never with "done".
-    auto write = [&](const QString& text, const QString& volume, int number, bool isLast) {
-        if (writer.WriteVolumePage(text, volume, NovelID, number, isLast))
-            return true;
-        ctx_.message(pages.error().isEmpty() ? QStringLiteral("无法写入文件：") + pages.novelFolder(NovelID) +
-                                                   QStringLiteral("/vol%1.htm").arg(number)
-                                             : pages.error(),
-                     core::MessageIcon::Exclamation);
-        return false;
-    };
+    return ForEachVolume(
+        NovelID, chapters,
+        [&](const QString& text, const QString& volume, int number, bool isLast) {
+            if (writer.WriteVolumePage(text, volume, NovelID, number, isLast))
+                return true;
+            ctx_.message(pages.error().isEmpty() ? QStringLiteral("无法写入文件：") + pages.novelFolder(NovelID) +
+                                                       QStringLiteral("/vol%1.htm").arg(number)
+                                                 : pages.error(),
+                         core::MessageIcon::Exclamation);
+            return false;
+        },
+        stopped);
+}
+
+bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>& chapters, const Visit& visit,
+                                bool* stopped)
+{
+    if (stopped)
+        *stopped = false;
+    const TextBookMaker reader(ctx_, {}, {});
     auto announce = [this](int number, const QString& volume) {
         if (status_)
             status_(QStringLiteral("正在生成分卷") + QString::number(number) + QLatin1Char('-') +
@@ -59,7 +69,7 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
             announce(number + 1, volume);
         if (volume != previous && taken > 0) {
             ++number;
-            if (!write(content, previous, number, false))
+            if (!visit(content, previous, number, false))
                 return false;
             announce(number + 1, volume);
             content.clear();
@@ -70,7 +80,7 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
         previous = volume;
         ++taken;
     }
-    return write(content, previous, number + 1, true);
+    return visit(content, previous, number + 1, true);
 }
 
 } // namespace ebooks

@@ -2,6 +2,7 @@
 // and bodies one after another, linked to each other and to the contents page.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -11,6 +12,8 @@ class ProgramContext;
 }
 
 namespace ebooks {
+
+struct ChmChapter;
 
 class VolumePages
 {
@@ -22,6 +25,13 @@ public:
     // Writes every volume page of the novel from all its chapters, read or unread. False when a stop ended it
     // (the pages written so far stay, the current one is not written) or the chapters could not be read.
     bool MakeVolumePages(const QString& NovelID, bool* stopped = nullptr);
+
+    // The volume pages of the given chapters (in reading order), numbered from 1 as the contents page numbers its
+    // "[分卷阅读]" links: visit(text, volume, number, isLast) for each; a visit that returns false ends the run.
+    // False when a stop or a visit ended it.
+    using Visit = std::function<bool(const QString& text, const QString& volume, int number, bool isLast)>;
+    bool ForEachVolume(const QString& NovelID, const QList<ChmChapter>& chapters, const Visit& visit,
+                       bool* stopped = nullptr);
 
 private:
     core::ProgramContext& ctx_;

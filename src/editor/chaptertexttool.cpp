@@ -2,8 +2,11 @@
 
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
+#include "core/pagetitle.h"
+#include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
+#include "core/webroutines.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -196,8 +199,23 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     return true;
 }
 
+QString ChapterTextTool::expressionError(const QString& pattern)
+{
+    return core::Regex(pattern).isValid() ? QString() : QStringLiteral("正则表达式有误");
+}
+
+bool ChapterTextTool::refuseExpression(int mode)
+{
+    const QString error = mode == 2 ? expressionError(inputs.regExp) : QString();
+    if (!error.isEmpty())
+        ctx_.message(error, core::MessageIcon::Exclamation);
+    return !error.isEmpty();
+}
+
 QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QString& novelId, int mode)
 {
+    if (refuseExpression(mode))
+        return {};
     QStringList hits(rows.size());
     bIsRunning = true;
     const bool done = runRows(
@@ -302,13 +320,9 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     switch (inputs.target) {
     case Target::Title:
         if (column(row.title, "Title")) {
-            // The title goes into the page as markup, like the download writes it.
-            QString replacement = row.title;
-            replacement.replace(QLatin1Char('$'), QStringLiteral("$$"));
-            page = core::RegExpReplace(QStringLiteral("<font class=\"article_title\">[\\s\\S]+?</font>"), page,
-                                       QStringLiteral("<font class=\"article_title\">") + replacement +
-                                           QStringLiteral("</font>"));
-            core::WriteTextFile(page, path);
+            // The title goes into the page encoded, as the page writer puts it there.
+            if (QFileInfo::exists(path))
+                core::WriteTextFile(core::RetitlePage(page, core::HtmlEncode(row.title)), path);
         }
         return;
     case Target::Volume:
@@ -355,20 +369,22 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case ZoomPictures: {
-        const QString script = kCrLf + GetImgZoomScript();
-        if (page.contains(QStringLiteral("onmousewheel"), Qt::CaseInsensitive)) {
-            if (page.contains(QStringLiteral("function imgzoom("), Qt::CaseInsensitive))
-                return;
-            out = page + script;
-            break;
-        }
-        const QStringList tags = matchList(page, kImgTag);
-        if (tags.isEmpty())
+        // Each picture gets the mark the pane's own zoom script looks for; the page gets no script of its own,
+        // since the pane never runs a page's scripts. Pictures already marked (also by the older inline handler)
+        // stay as they are.
+        static const core::Regex tag(kImgTag);
+        bool marked = false;
+        out = tag.replace(page, [&marked](const core::Regex::Match& m) {
+            const QString t = m.captured();
+            if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
+                t.contains(QLatin1String("onmousewheel"), Qt::CaseInsensitive))
+                return t;
+            marked = true;
+            const qsizetype close = t.endsWith(QLatin1String("/>")) ? t.size() - 2 : t.size() - 1;
+            return t.left(close) + QLatin1Char(' ') + zoomAttribute() + t.mid(close);
+        });
+        if (!marked)
             return;
-        for (const QString& tag : tags)
-            out = core::ReplaceAll(
-                out, tag, tag.left(tag.size() - 1) + QStringLiteral(" onmousewheel=\"return imgzoom(this);\">"));
-        out += script;
         break;
     }
     case ClearContent: {
@@ -443,6 +459,8 @@ bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QStri
 
 bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
+    if (refuseExpression(kind))
+        return false;
     bIsRunning = true;
     const bool done = runRows(
         rows,
@@ -462,31 +480,6 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
         rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
     bIsRunning = false;
     return done;
-}
-
-QString ChapterTextTool::GetImgZoomScript()
-{
-    const char* lines[] = {"<SCRIPT LANGUAGE=\"JavaScript\">",
-                           "<!--",
-                           "function imgzoom(o)",
-                           "{",
-                           "    //IE 6.0或以上版本",
-                           "    if(!event.ctrlKey){",
-                           "        return true;",
-                           "    }",
-                           "    var zoom = parseInt(o.style.zoom, 10) || 100;",
-                           "    zoom -= event.wheelDelta / 12;",
-                           "    if(zoom > 0) {",
-                           "        o.style.zoom = zoom + '%';",
-                           "    }",
-                           "    return false;",
-                           "}",
-                           "//-->",
-                           "</SCRIPT>"};
-    QString script;
-    for (const char* line : lines)
-        script += QString::fromUtf8(line) + kCrLf;
-    return script;
 }
 
 } // namespace editor

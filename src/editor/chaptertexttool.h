@@ -71,13 +71,21 @@ public:
                               const QString& replacement, int kind);
     void RemoveSmallPictures(const QString& novelId, qint64 id);
 
-    static QString GetImgZoomScript();
+    // "正则表达式有误" for an expression that does not compile, else "". A run in expression mode starts only
+    // without it, so a wrong expression is never taken for "no match".
+    static QString expressionError(const QString& pattern);
+
+    // The mark of a picture that zooms with Ctrl and the mouse wheel in the pane.
+    static QString zoomAttribute() { return QStringLiteral("data-pv-zoom"); }
     static QString toHalfWidth(const QString& text);
     static QString toFullWidth(const QString& text);
 
     QString pagePath(const QString& novelId, qint64 id) const;
 
 private:
+    // Shows the expression's error and returns true when an expression-mode run must not start.
+    bool refuseExpression(int mode);
+
     QString scopeWord() const;
     bool runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step, bool closingEndsAtOnce);
 

@@ -191,11 +191,7 @@ QString Manuscript::htmlToEditorText(const QString& page)
 
 QString Manuscript::textToHtml(const QString& text)
 {
-    QString crlf = text;
-    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    crlf.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    crlf.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    return core::HtmlEncode(crlf);
+    return core::PlainTextToHtml(text);
 }
 
 QString Manuscript::loadChapterText(qint64 id)

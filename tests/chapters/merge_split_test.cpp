@@ -49,13 +49,16 @@ TEST_F(MergeSplitTest, MergeRefusesFewerThanTwoAndKeepsEverythingOnCancel)
     commands->mnuContentTogether_Click();
     EXPECT_EQ(sink.messages.value(0), ChapterMerger::tooFewText());
     select({1, 2});
+    // Refused while this novel downloads; a download of another novel leaves the merge free.
     book->bIsDownloading = true;
+    book->state.CurNovel.NovelID = "000123";
     commands->mnuContentTogether_Click();
     EXPECT_EQ(sink.messages.value(1), "当前正在下载中，请在停止下载后再进行该项操作");
     EXPECT_TRUE(sink.questions.isEmpty());
-    book->bIsDownloading = false;
+    book->state.CurNovel.NovelID = "000999";
     sink.answer = false;
     commands->mnuContentTogether_Click();
+    EXPECT_EQ(sink.questions.value(0), ChapterMerger::confirmText());
     EXPECT_EQ(order().size(), 9);
     EXPECT_TRUE(pageText(ids[1]).contains("C2"));
 }
@@ -88,7 +91,7 @@ TEST_F(MergeSplitTest, SplitThatCannotWriteLeavesNoRows)
     const qint64 next = value("select seq from sqlite_sequence where name='book_novelcontent'").toLongLong() + 1;
     ASSERT_TRUE(QDir().mkpath(pagePath("000123", next + 1)));
     const auto pieces = ChapterSplitter::piecesByLength(QString(200, 'x'), 50, "T");
-    EXPECT_TRUE(ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces, 4).isEmpty());
+    EXPECT_TRUE(ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces).isEmpty());
     EXPECT_EQ(order(), ids);
     EXPECT_FALSE(QFile::exists(pagePath("000123", next)));
 }
@@ -105,7 +108,7 @@ TEST_F(MergeSplitTest, SplitByPatternMakesPiecesAfterTheChapter)
     EXPECT_EQ(pieces[2].title, "第二章");
     EXPECT_EQ(pieces[0].text + pieces[1].text + pieces[2].text, body);
 
-    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[3], "http://h/4.htm", pieces, count);
+    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[3], "http://h/4.htm", pieces);
     ASSERT_EQ(made.size(), 3);
     EXPECT_EQ(displayOrders(made), QList<qint64>({5, 6, 7}));
     EXPECT_EQ(displayOrders({ids[4], ids[8]}), QList<qint64>({8, 12}));
@@ -122,9 +125,9 @@ TEST_F(MergeSplitTest, SplitByPatternMakesPiecesAfterTheChapter)
 TEST_F(MergeSplitTest, SplitPatternEdges)
 {
     int count = 0;
-    // A body beginning with the first match: k pieces, the question counts k + 1.
+    // A body beginning with the first match (as after a merge): k pieces, and the question names k.
     auto pieces = ChapterSplitter::piecesByPattern("第一章 甲第二章 乙", "第.{1,3}章", count);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(pieces.size(), 2);
     EXPECT_TRUE(ChapterSplitter::piecesByPattern("abc", "(", count).isEmpty());
     EXPECT_TRUE(ChapterSplitter::piecesByPattern("", "第.{1,10}章", count).isEmpty());
@@ -140,7 +143,7 @@ TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)
     ASSERT_EQ(pieces.size(), 4);
     EXPECT_EQ(pieces[3].text.size(), 100);
     EXPECT_EQ(pieces[3].title, "T-4");
-    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces, int(pieces.size()));
+    const QList<qint64> made = ChapterSplitter(*ctx).store("000123", ids[0], QString(), pieces);
     EXPECT_EQ(displayOrders({ids[1]}), QList<qint64>({6})); // shifted by exactly four
     EXPECT_EQ(made.size(), 4);
 

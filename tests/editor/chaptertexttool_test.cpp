@@ -173,7 +173,7 @@ TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
     ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
     EXPECT_EQ(rows[0].title, "It's O'$1");
     EXPECT_EQ(column("Title", rows[0].id), "It's O'$1");
-    EXPECT_TRUE(text(rows[0].id).contains("<font class=\"article_title\">It's O'$1</font>"));
+    EXPECT_TRUE(text(rows[0].id).contains("<font class=\"article_title\">It's&nbsp;O'$1</font>"));
     EXPECT_EQ(column("Title", rows[1].id), "other");
 
     tool->inputs.target = Target::Volume;
@@ -185,6 +185,27 @@ TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
     EXPECT_EQ(rows[0].volume, "卷二");
     EXPECT_EQ(text(rows[0].id), before);
     EXPECT_EQ(tool->replaceTextConfirm(0), "您是否确定将选中章节分卷名中的\"一\"替换为\"二\"");
+}
+
+TEST_F(ChapterTextToolTest, TitleReplaceRetitlesPagesOfTheShippedStyles)
+{
+    // Pages as the program's own styles write them: the title in <title> and in the style's heading.
+    for (const char* style : {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"}) {
+        QString model = core::ReadTextFile(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/") + style);
+        ASSERT_EQ(model.count("[[title]]"), 2) << style;
+        QList<ChapterRow> rows{add("第1章 旧", QString())};
+        ASSERT_TRUE(core::WriteTextFile(
+            QString(model).replace("[[title]]", "第1章&nbsp;旧").replace("[[Content]]", "正文 旧"), path(rows[0].id)));
+        tool->inputs.target = Target::Title;
+        tool->inputs.findText = "旧";
+        tool->inputs.replaceText = "新<b>";
+        ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+        const QString page = text(rows[0].id);
+        EXPECT_EQ(page.count("第1章&nbsp;新&lt;b&gt;"), 2) << qPrintable(page);
+        EXPECT_FALSE(page.contains("第1章&nbsp;旧")) << style;
+        EXPECT_TRUE(page.contains("正文 旧")) << style;
+        ctx->DBConnection.exec("delete from book_novelcontent");
+    }
 }
 
 TEST_F(ChapterTextToolTest, PunctuationConversions)
@@ -213,10 +234,18 @@ TEST_F(ChapterTextToolTest, MarkerAndExpressionReplace)
     ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", 2));
     EXPECT_TRUE(text(rows[0].id).contains("Start-->文正<!--"));
 
+    // A wrong expression is said to be wrong, for the replace and for the find, and nothing runs.
     const QString before = text(rows[0].id);
     tool->inputs.regExp = "(bad";
-    ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", 2));
+    EXPECT_FALSE(tool->ReplaceInChapters(rows, "000123", 2));
     EXPECT_EQ(text(rows[0].id), before);
+    EXPECT_EQ(sink.messages.value(0), "正则表达式有误");
+    QFile::remove(home.file("chm/000123/find.htm"));
+    EXPECT_TRUE(tool->FindInChapters(rows, "000123", 2).isEmpty());
+    EXPECT_EQ(sink.messages.value(1), "正则表达式有误");
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/find.htm")));
+    EXPECT_EQ(ChapterTextTool::expressionError("[a-"), "正则表达式有误");
+    EXPECT_TRUE(ChapterTextTool::expressionError("第.{1,3}章").isEmpty());
 }
 
 TEST_F(ChapterTextToolTest, PictureCleanUps)
@@ -227,13 +256,15 @@ TEST_F(ChapterTextToolTest, PictureCleanUps)
     EXPECT_TRUE(text(rows[0].id).contains("a<center><img src=1.jpg></center>b<center><IMG src=1.jpg></center>"));
     EXPECT_EQ(text(rows[1].id), plain);
 
+    // Zoom marks the pictures for the pane's own script; the page gets no script, and a second run changes nothing.
     ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ZoomPictures));
     const QString zoomed = text(rows[0].id);
-    EXPECT_TRUE(zoomed.contains("<img src=1.jpg onmousewheel=\"return imgzoom(this);\">"));
-    EXPECT_TRUE(zoomed.endsWith("\r\n" + ChapterTextTool::GetImgZoomScript()));
-    EXPECT_EQ(ChapterTextTool::GetImgZoomScript().count("\r\n"), 17);
+    EXPECT_TRUE(zoomed.contains("a<center><img src=1.jpg data-pv-zoom></center>b<center><IMG src=1.jpg data-pv-zoom>"))
+        << qPrintable(zoomed);
+    EXPECT_FALSE(zoomed.contains("<script", Qt::CaseInsensitive));
     ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ZoomPictures));
     EXPECT_EQ(text(rows[0].id), zoomed);
+    EXPECT_EQ(text(rows[1].id), plain);
 
     ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::RemovePictures));
     EXPECT_FALSE(text(rows[0].id).contains("<img", Qt::CaseInsensitive));

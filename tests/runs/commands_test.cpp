@@ -111,6 +111,16 @@ TEST_F(CommandsTest, DeletingAChapterRemovesItsPageAndOnlyItsOwnPictures)
     selectNovel("000123");
     list.select({12});
 
+    // A download of this novel refuses the delete before asking; one of another novel does not stand in the way.
+    state.bIsDownloading = true;
+    state.CurNovel.NovelID = "000123";
+    sink.answer = true;
+    deleter->extTitleDel_Click();
+    EXPECT_EQ(sink.messages.value(0), chapters::ChapterDeleter::chapterBusyText());
+    EXPECT_TRUE(sink.questions.isEmpty());
+    EXPECT_EQ(count("NovelID='000123'"), 3);
+    state.CurNovel.NovelID = "000999";
+
     sink.answer = false;
     deleter->extTitleDel_Click();
     EXPECT_EQ(count("NovelID='000123'"), 3);

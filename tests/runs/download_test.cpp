@@ -297,7 +297,8 @@ TEST_F(DownloadRunTest, NoSecondRunStartsWhileOneRuns)
     };
     update("000007");
     ASSERT_TRUE(tried);
-    EXPECT_EQ(sink.messages.count(update::UpdateRunner::busyText()), 6);
+    EXPECT_EQ(sink.messages.count(update::UpdateRunner::busyText()), 5);
+    EXPECT_EQ(sink.messages.count(chapters::ChapterDeleter::chapterBusyText()), 1);
     EXPECT_EQ(sink.messages.count("当前正在下载中，请在停止下载后再进行同步处理"), 1);
     EXPECT_EQ(server.hits("/n7/list.htm"), 1);
     EXPECT_EQ(count("NovelID='000007' and WordNums>0"), 20);

@@ -82,14 +82,14 @@ void frmContentApart::cmdOK_Click()
         return;
     const QString body = ChapterPages::body(core::ReadTextFile(ChapterPages::pagePath(ctx_, NovelID, ChapterID)));
     QList<ChapterSplitter::Piece> pieces;
-    int shift = 0;
+    int count = 0;
     if (optType[0]->isChecked()) {
-        pieces = ChapterSplitter::piecesByPattern(body, txtCode->text(), shift);
+        pieces = ChapterSplitter::piecesByPattern(body, txtCode->text(), count);
         if (pieces.isEmpty()) {
             ctx_.message(ChapterSplitter::noMatchText(), core::MessageIcon::Exclamation);
             return;
         }
-        if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterSplitter::confirmText(shift)))
+        if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterSplitter::confirmText(count)))
             return;
     } else {
         const int n = int(txtWordNums->text().trimmed().toDouble());
@@ -99,9 +99,8 @@ void frmContentApart::cmdOK_Click()
             return;
         }
         pieces = ChapterSplitter::piecesByLength(body, n, ChapterTitle);
-        shift = int(pieces.size());
     }
-    if (ChapterSplitter(ctx_).store(NovelID, ChapterID, ComeFrom, pieces, shift).isEmpty())
+    if (ChapterSplitter(ctx_).store(NovelID, ChapterID, ComeFrom, pieces).isEmpty())
         return;
     commands_.splitDone(position_);
     ctx_.bIsCancel = false;

@@ -168,8 +168,8 @@ void frmMoveContent::cmdOK_Click()
         ctx_.message(ChapterMover::nothingChosenText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (optType[1]->isChecked() && commands_.book().bIsDownloading) {
-        // A running download may be writing one of these chapters into this novel's folder.
+    if (optType[1]->isChecked() && ChapterDeleter::inRunningDownload(commands_.book().state, novelId_)) {
+        // The running download may be writing one of these chapters into this novel's folder.
         ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
         return;
     }

@@ -309,7 +309,7 @@ void EbooksJoin::mnuBook_Click()
     if (outcome != ChmBuild::Outcome::Done)
         return;
     Bookcase(ctx_).AddEbookRow(rec.NovelName, code, rec.Author, output);
-    ctx_.shellOpen(output);
+    ChmBuild::OpenResult(ctx_, output);
 }
 
 void EbooksJoin::extBooks_Click()

@@ -141,7 +141,7 @@ void frmChmCollection::cmdOK_Click()
         ChmBuild::Outcome::Done) {
         lastOutput = output;
         collection.AddToBookcase(name, output);
-        ctx_.shellOpen(output);
+        ChmBuild::OpenResult(ctx_, output);
     }
     lblView->clear();
     QApplication::restoreOverrideCursor();

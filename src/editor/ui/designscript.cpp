@@ -188,11 +188,57 @@ pel.exec = function (command, value) {
     return value === undefined ? document.execCommand(command) : document.execCommand(command, false, value);
 };
 
-pel.insertHtml = function (html) {
+// The body markers of a stored page (the comments "BookContent Start" and "BookContent End"), or null.
+function bodyMarkers() {
+    var start = null, end = null, r = root();
+    if (!r) return null;
+    var walker = document.createTreeWalker(r, NodeFilter.SHOW_COMMENT);
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+        var t = n.data.trim();
+        if (t === 'BookContent Start' && !start) start = n;
+        else if (t === 'BookContent End' && start) { end = n; break; }
+    }
+    return start && end ? { start: start, end: end } : null;
+}
+
+// Puts nodes at the caret in place of the selection. The browser's own insert commands split the enclosing block
+// (a second copy of the text element, with its id) and may land beyond the end of the text; here the nodes go
+// exactly where the caret is, kept between the body markers, and the caret follows them.
+function place(nodes) {
     ensureCaret();
-    var sel = getSelection();
-    if (!sel.isCollapsed) document.execCommand('delete');
-    return document.execCommand('insertHTML', false, html);
+    var sel = getSelection(), r = sel.getRangeAt(0);
+    if (!r.collapsed) r.deleteContents();
+    var m = bodyMarkers();
+    if (m) {
+        var body = document.createRange();
+        body.setStartAfter(m.start);
+        body.setEndBefore(m.end);
+        var where = body.comparePoint(r.startContainer, r.startOffset);
+        if (where < 0) r.setStartAfter(m.start);
+        else if (where > 0) r.setStartBefore(m.end);
+        r.collapse(true);
+    }
+    var last = null, frag = document.createDocumentFragment();
+    for (var i = 0; i < nodes.length; ++i) frag.appendChild(last = nodes[i]);
+    if (!last) return false;
+    r.insertNode(frag);
+    r.setStartAfter(last);
+    r.collapse(true);
+    sel.removeAllRanges();
+    sel.addRange(r);
+    return true;
+}
+
+pel.insertHtml = function (html) {
+    var t = document.createElement('template');
+    t.innerHTML = html;
+    return place(Array.prototype.slice.call(t.content.childNodes));
+};
+
+pel.insertImage = function (src) {
+    var img = document.createElement('img');
+    img.setAttribute('src', src);
+    return place([img]);
 };
 
 // The cell holding the selection; false when an object (picture, table) is selected as a whole or no cell holds it.

@@ -208,7 +208,10 @@ bool frmFindContent::CheckMarkers()
 
 bool frmFindContent::CheckRegExp()
 {
-    return !txtRegExp->text().isEmpty() || warn(QStringLiteral("请输入正则表达式"), txtRegExp);
+    if (txtRegExp->text().isEmpty())
+        return warn(QStringLiteral("请输入正则表达式"), txtRegExp);
+    const QString error = ChapterTextTool::expressionError(txtRegExp->text());
+    return error.isEmpty() || warn(error, txtRegExp);
 }
 
 // A snapshot of the list when the run starts, so a run only ever touches the novel it started with.

@@ -58,7 +58,7 @@ void frmInsertImage::cmdOK_Click()
         txtImage->setFocus();
         return;
     }
-    editor_.runScript(QStringLiteral("pel.exec('insertImage', %1)").arg(DesignScript::literal(address)));
+    editor_.runScript(QStringLiteral("pel.insertImage(%1)").arg(DesignScript::literal(address)));
     accept();
 }
 

@@ -5,12 +5,13 @@
 #include "mainwindow/bookwindow.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/panebookmark.h"
+#include "reading/ui/panezoom.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -39,6 +40,7 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
         Web1, [this](const QUrl& url) { return reader_.Web1_BeforeNavigate2(url); },
         [this](int key, int shift, bool own) { reader_.M_Dom_onkeydown(key, shift, own); });
     Web1->setPage(page);
+    PaneZoom::install(page);
     execMenu = [](QMenu* menu, const QPoint& at) {
         QAction* chosen = menu->exec(at);
         return chosen ? chosen->data().toInt() : 0;

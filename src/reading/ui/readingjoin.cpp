@@ -13,6 +13,7 @@
 #include "reading/ui/frmmodel.h"
 #include "reading/ui/frmvbwebview.h"
 #include "reading/ui/panebookmark.h"
+#include "reading/ui/panezoom.h"
 
 #include <QAction>
 #include <QTimer>
@@ -24,6 +25,8 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
                          QWidget* parent, Hooks hooks, mainwindow::CommandSet& set)
     : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks)), set_(set)
 {
+    if (pane_)
+        PaneZoom::install(pane_->page());
     const QString view = QStringLiteral("mnuView");
     const QString title = QStringLiteral("extmnuTitle");
     const QString info = QStringLiteral("mnuInfo");

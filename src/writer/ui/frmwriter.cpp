@@ -500,7 +500,7 @@ void frmWriter::tvwBar_NodeClick(QTreeWidgetItem* node)
     const QString kind = key.left(2);
     QString url, remark;
     if (kind == WriterStore::kindText(0) || kind == WriterStore::kindText(2)) {
-        showNoteHtml(core::HtmlEncode(store_.GetWriterRemark(id)));
+        showNoteHtml(core::PlainTextToHtml(store_.GetWriterRemark(id)));
     } else if (kind == WriterStore::kindText(1)) {
         if (store_.readAddress(id, url, remark)) {
             url.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -512,8 +512,8 @@ void frmWriter::tvwBar_NodeClick(QTreeWidgetItem* node)
         }
     } else if (kind == WriterStore::kindText(3)) {
         if (store_.readAddress(id, url, remark))
-            showNoteHtml(QStringLiteral("<center>") + core::HtmlEncode(remark) + QStringLiteral("<br><img src=\"") +
-                         url.toHtmlEscaped() + QStringLiteral("\"></center>"));
+            showNoteHtml(QStringLiteral("<center>") + core::PlainTextToHtml(remark) +
+                         QStringLiteral("<br><img src=\"") + url.toHtmlEscaped() + QStringLiteral("\"></center>"));
     }
 }
 

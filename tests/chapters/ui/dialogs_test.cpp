@@ -1,4 +1,5 @@
 #include "chapters/chaptercommands.h"
+#include "chapters/chapterpages.h"
 #include "chapters/chaptersdb.h"
 #include "chapters/chaptersearch.h"
 #include "chapters/ui/chapterjoin.h"
@@ -8,7 +9,10 @@
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
+#include "core/pagetitle.h"
+#include "core/webroutines.h"
 #include "core/widgets/updown.h"
+#include "download/pagetemplates.h"
 #include "mainwindow/commandset.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
@@ -322,6 +326,43 @@ TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
     EXPECT_EQ(value("select count(*) from book_novel").toInt(), 4);
 }
 
+TEST_F(DialogsTest, PropertiesRetitlePagesOfEveryShippedStyle)
+{
+    // Pages as the program writes them (each shipped style and the built-in one), plus one of the older form.
+    struct Style
+    {
+        QString name, pageTemplate;
+    };
+    const QList<Style> styles = {
+        {"vbArticle1", download::PageTemplates::ReadModelTemplate("vbArticle1.htm")},
+        {"vbArticle2", download::PageTemplates::ReadModelTemplate("vbArticle2.htm")},
+        {"vbArticle3", download::PageTemplates::ReadModelTemplate("vbArticle3.htm")},
+        {"built-in", download::PageTemplates::builtInChapterTemplate()},
+        {"older", QString::fromLatin1(kTemplate)},
+    };
+    select({2});
+    QString previous = "第二章";
+    int n = 0;
+    for (const Style& style : styles) {
+        ASSERT_TRUE(style.pageTemplate.contains("[[title]]")) << qPrintable(style.name);
+        ctx->ArticleTemplate = style.pageTemplate;
+        ASSERT_TRUE(ChapterPages::writeChapter(*ctx, "000123", ids[1], "正文", previous));
+        const QString title = QStringLiteral("新 题%1 $1").arg(++n);
+        onDialog<frmAddContent>([title](frmAddContent& d) {
+            d.txtTitle->setText(title);
+            d.cmdOK->click();
+        });
+        set.trigger("extContentProp");
+        const QString page = pageText(ids[1]);
+        EXPECT_FALSE(page.contains(core::HtmlEncode(previous))) << qPrintable(style.name + "\n" + page);
+        if (style.pageTemplate.contains("<title>"))
+            EXPECT_EQ(core::PageTitleText(page), title) << qPrintable(style.name);
+        EXPECT_EQ(page.count(core::HtmlEncode(title)), style.pageTemplate.count("[[title]]")) << qPrintable(style.name);
+        EXPECT_TRUE(page.contains("<!--BookContent Start-->正文<!--BookContent End-->"));
+        previous = title;
+    }
+}
+
 TEST_F(DialogsTest, SplitDialogChecksItsInput)
 {
     select({2});
@@ -362,7 +403,15 @@ TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
     d.cmdOK->click();
     EXPECT_EQ(sink.messages.takeLast(), "您没有选择具体项");
     d.lstViewBook->topLevelItem(0)->setSelected(true);
+    // A download of this novel holds its chapters back; one of another novel does not.
+    book->bIsDownloading = true;
+    book->state.CurNovel.NovelID = "000123";
     d.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
+    EXPECT_TRUE(order("000200").isEmpty());
+    book->state.CurNovel.NovelID = "000999";
+    d.cmdOK->click();
+    book->bIsDownloading = false;
     EXPECT_EQ(d.target(), "000200");
     EXPECT_EQ(order("000200"), QList<qint64>({ids[2]}));
 

@@ -1,9 +1,13 @@
 #include "ebooks/chmcollection.h"
+#include "ebooks/chmproject.h"
 #include "ebooks/novelchm.h"
+#include "ebooks/novelimporter.h"
 #include "ebooks/volumepages.h"
 
+#include "core/pagetitle.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 
 #include "../chmfile.h"
 #include "ebooksdb.h"
@@ -11,6 +15,7 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 
 using namespace ebooks;
 using ebookstest::ChmFile;
@@ -266,6 +271,95 @@ TEST_F(ChmBuildTest, CollectionLinksEveryNovelAndRecordsOneRow)
     EXPECT_TRUE(gbk(chm.read("/chm/000012/" + QString::number(ids[2]) + ".htm")).contains("href=\"List.htm\">下一章"));
     EXPECT_EQ(store(), before);
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(ChmBuildTest, EbooksHoldEveryPageTheyLinkTo)
+{
+    // Volume links on the stored contents page (the default), no volume pages made yet, and a picture inserted from
+    // outside the novel's folder.
+    ctx->settings.bIsVolumeSet = "1";
+    ASSERT_TRUE(download::PageTemplates::InstallPageFiles(*ctx));
+    home.write("pic/外 图.png", "PNG");
+    novel("000031", "两卷", QVariant(), "某人");
+    QList<qint64> ids;
+    for (int i = 1; i <= 4; ++i)
+        ids << chapter("000031", QString("第%1章").arg(i), i, i == 1 ? "上卷" : (i == 3 ? "下卷" : ""));
+    const QString first = home.file("chm/000031/" + QString::number(ids[0]) + ".htm");
+    const QString stored = core::ReadTextFile(first);
+    core::WriteTextFile(
+        QString(stored).replace("正文",
+                                "正文<img src=\"" + QUrl::fromLocalFile(home.file("pic/外 图.png")).toString() + "\">"),
+        first);
+    writeList("000031");
+    ASSERT_TRUE(core::ReadTextFile(home.file("chm/000031/List.htm")).contains("vol2.htm"));
+    const auto before = store();
+    ASSERT_EQ(build("000031", "两卷"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    {
+        ChmFile chm(home.file("out/两卷.chm"));
+        EXPECT_EQ(chm.deadLinks(), QStringList());
+        EXPECT_TRUE(gbk(chm.read("/chm/000031/vol2.htm")).contains("正文" + QString::number(ids[3])));
+        EXPECT_EQ(chm.read("/chm/000031/___.png"), "PNG");
+        EXPECT_TRUE(gbk(chm.read("/chm/000031/" + QString::number(ids[0]) + ".htm")).contains("src=\"___.png\""));
+    }
+    EXPECT_EQ(store(), before);
+
+    // A collection of novels without stored contents pages: each gets its page in the book and a branch of the
+    // book's contents tree.
+    novel("000032", "无目录", QVariant(), "谁");
+    const qint64 lone = chapter("000032", "只一章", 1, "卷");
+    ChmCollection collection(*ctx, {}, {});
+    const QString output = home.file("out/合集.chm");
+    QFile::remove(home.file("chm/000031/List.htm"));
+    ASSERT_EQ(collection.Build("合集", QString(), false, {"000031", "000032"}, output), ChmBuild::Outcome::Done)
+        << qPrintable(sink.messages.join("|"));
+    ChmFile chm(output);
+    EXPECT_EQ(chm.deadLinks(), QStringList());
+    const QString list = gbk(chm.read("/chm/000032/List.htm"));
+    EXPECT_TRUE(list.contains(QString::number(lone) + ".htm\">只一章</A>")) << qPrintable(list);
+    EXPECT_TRUE(list.contains("href=vol1.htm"));
+    QStringList tree;
+    for (const QString& line : gbk(chm.read("/temp.hhc")).split("\r\n"))
+        if (line.startsWith("<param name=\"Name\""))
+            tree << line.section('"', 3, 3);
+    EXPECT_EQ(tree,
+              QStringList({"两卷", "上卷", "第1章", "第2章", "下卷", "第3章", "第4章", "无目录", "卷", "只一章"}));
+    EXPECT_TRUE(chmproject::BuildCollectionHhpText(ctx->settings, {}).contains("Contents File =temp.hhc"));
+}
+
+TEST_F(ChmBuildTest, TitlesVolumesAndTextsComeBackFromTheBuiltBook)
+{
+    // Pages as the program writes them, in its first shipped style; titles with blanks and markup characters.
+    ctx->ArticleTemplate = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    ctx->settings.bIsVolumeSet = "1";
+    novel("000041", "书 名");
+    const QStringList titles = {"第1章 标题1", "第2章  A&B <c>", "第3章 \"引\" 号"};
+    const QStringList volumes = {"卷 一", "", "卷二"};
+    download::ChapterPageWriter pages(*ctx);
+    for (int i = 0; i < titles.size(); ++i) {
+        const qint64 id = ctx->DBConnection
+                              .exec("insert into book_novelcontent(NovelID,Title,Displayorder,Volume) values(?,?,?,?)",
+                                    {"000041", titles[i], i + 1, volumes[i]})
+                              .insertId;
+        QString novelId = "000041", charset;
+        ASSERT_TRUE(pages.WriteNovelFile(id, QString("正文%1<br>第二行").arg(i), titles[i], novelId, charset));
+    }
+    writeList("000041");
+    ASSERT_EQ(build("000041", "书 名"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+
+    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportChm(home.file("out/书 名.chm"), QString());
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(column("select Title || '|' || ifnull(Volume,'') from book_novelcontent where NovelID=? "
+                     "order by Displayorder",
+                     {r.NovelID}),
+              QStringList({"第1章 标题1|卷 一", "第2章  A&B <c>|卷 一", "第3章 \"引\" 号|卷二"}));
+    const QStringList ids =
+        column("select id from book_novelcontent where NovelID=? order by Displayorder", {r.NovelID});
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString page = core::ReadTextFile(home.file("chm/" + r.NovelID + "/" + ids[i] + ".htm"));
+        EXPECT_TRUE(page.contains(QString("<!--BookContent Start-->正文%1<br>第二行<!--BookContent End-->").arg(i)))
+            << qPrintable(page);
+        EXPECT_EQ(core::PageTitleText(page), titles[i]);
+    }
 }
 
 TEST_F(ChmBuildTest, VolumePagesFollowRunsOfVolumes)

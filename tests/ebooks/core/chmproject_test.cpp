@@ -67,15 +67,16 @@ TEST(ChmProject, WindowLineFollowsTheViewerOptions)
 TEST(ChmProject, CollectionWindowLineHasFixedButtons)
 {
     EXPECT_EQ(CollectionWindowLine(chmSettings({{"chmList", "1"}, {"chmHide", "1"}})),
-              "Main=\"\",,,\"[[TopicFileName]]\",\"[[TopicFileName]]\",,,,,0x120,240,124,[80,60,720,540],0x0,0x0,,0,"
-              "0,0,0");
+              "Main=\"\",\"temp.hhc\",\"temp.hhk\",\"[[TopicFileName]]\",\"[[TopicFileName]]\",,,,,0x120,240,124,"
+              "[80,60,720,540],0x0,0x0,,0,0,0,0");
     EXPECT_EQ(CollectionWindowLine(chmSettings({{"chmPrint", "1"},
                                                 {"chmFont", "1"},
                                                 {"chmSavePos", "1"},
                                                 {"chmJump1", "1"},
                                                 {"chmJump1Url", "u"},
                                                 {"chmJump1Title", "t"}})),
-              "Main=\"\",,,\"[[TopicFileName]]\",\"[[TopicFileName]]\",\"u\",\"t\",,,0x40120,240,1319036,"
+              "Main=\"\",\"temp.hhc\",\"temp.hhk\",\"[[TopicFileName]]\",\"[[TopicFileName]]\",\"u\",\"t\",,,"
+              "0x40120,240,1319036,"
               "[80,60,720,540],0x0,0x0,,0,0,0,0");
 }
 
@@ -88,8 +89,8 @@ TEST(ChmProject, ProjectsListTheirFilesWithCrLfLines)
     EXPECT_TRUE(none.contains("Language=0x804 中文(中国)\r\nTitle =[[Title]]\r\n\r\n[WINDOWS]\r\n\r\nMain="));
     EXPECT_TRUE(none.endsWith("\r\n\r\n[Files]\r\n\r\n[Alias]\r\n\r\n[INFOTYPES]\r\n\r\n"));
     const QString collection = BuildCollectionHhpText(s, {"tempbook.htm", "chm/CollectionList.htm"});
-    EXPECT_TRUE(collection.contains("Compiled File =temp.chm\r\nDefault topic =[[TopicFileName]]\r\n"));
-    EXPECT_FALSE(collection.contains("Contents File"));
+    EXPECT_TRUE(collection.contains("Compiled File =temp.chm\r\nContents File =temp.hhc\r\n"));
+    EXPECT_TRUE(collection.contains("Contents File =temp.hhc"));
     EXPECT_TRUE(collection.contains("[Files]\r\ntempbook.htm\r\nchm/CollectionList.htm\r\n\r\n[Alias]"));
 }
 

@@ -134,8 +134,9 @@ TEST_F(NovelImporterTest, ProgramMadeEbookKeepsChaptersOrderVolumesAndBodies)
 TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
 {
     const QByteArray ansi = core::charset::toGbk("<html><body>甲乙</body></html>");
-    const QByteArray utf16 = core::charset::toUtf16LeWithBom(
-        "<html><head><meta http-equiv=Content-Type content=\"text/html; charset=unicode\"></head><body>丙丁鬥</body></html>");
+    const QByteArray utf16 =
+        core::charset::toUtf16LeWithBom("<html><head><meta http-equiv=Content-Type content=\"text/html; "
+                                        "charset=unicode\"></head><body>丙丁鬥</body></html>");
     const QString hhc = chmtest::contentsFile({{"卷一", ""},
                                                {"第一章 &amp; x", "1.htm", 1},
                                                {"第二章", "2.htm", 1},
@@ -147,10 +148,11 @@ TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
     ASSERT_FALSE(chm.isEmpty());
     const NovelImporter::Result r = importer().ImportChm(chm, "");
     ASSERT_TRUE(r.done) << qPrintable(r.error);
-    // Entries count from the site-properties object; folder entries and missing pages make no chapter.
+    // Entries count from the site-properties object; folder entries and missing pages make no chapter. Names are
+    // attribute values: "&amp;" is "&".
     EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ifnull(Volume,'-')||'|'||WordNums from book_novelcontent "
                      "order by Displayorder"),
-              QStringList({"第一章 &amp; x|3|-|" + QString::number(ansi.size()),
+              QStringList({"第一章 & x|3|-|" + QString::number(ansi.size()),
                            "第二章|4|-|" + QString::number(utf16.size()), "第三章|6|-|1"}));
     EXPECT_EQ(column("select ifnull(LB,'null') from book_novel"), QStringList{"null"});
     const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
@@ -282,6 +284,29 @@ TEST_F(NovelImporterTest, FolderOfTextAndWebFilesBecomesANovelInNameOrder)
     EXPECT_EQ(none.error, "该文件夹中没有txt、htm或html文件");
     EXPECT_TRUE(none.NovelID.isEmpty());
     EXPECT_EQ(column("select count(*) from book_novel"), QStringList{"1"});
+}
+
+TEST_F(NovelImporterTest, TextFilesKeepTheirLinesWhateverTheirLineEnds)
+{
+    const std::pair<QString, QByteArray> files[] = {
+        {"lf", "one\ntwo\n\nthree"}, {"crlf", "one\r\ntwo\r\n\r\nthree"}, {"cr", "one\rtwo\r\rthree"}};
+    QStringList names;
+    for (const auto& [name, bytes] : files) {
+        home.write("in/" + name + ".txt", bytes);
+        names << name + ".txt";
+    }
+    const QString lines = "one<br>\ntwo<br>\n<br>\nthree";
+    ASSERT_TRUE(importer().ImportFolder(home.file("in"), "").done);
+    for (const QString& id : column("select id from book_novelcontent where NovelID='000001'"))
+        EXPECT_TRUE(chapterFile(id.toLongLong()).contains("Start-->" + lines + "<!--"))
+            << qPrintable(chapterFile(id.toLongLong()));
+    // Into a chosen novel too.
+    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportLocalFiles("000001", home.file("in"), names);
+    ASSERT_TRUE(r.done);
+    const QStringList ids = column("select id from book_novelcontent where NovelID='000001'");
+    ASSERT_EQ(ids.size(), 6);
+    for (const QString& id : ids.mid(3))
+        EXPECT_TRUE(chapterFile(id.toLongLong()).contains("Start-->" + lines + "<!--")) << qPrintable(id);
 }
 
 TEST_F(NovelImporterTest, LocalFilesAreAppendedInReverseOrderWithPicturesOnTheirOwnPages)

@@ -4,6 +4,9 @@
 
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 #include "ebooksdb.h"
 
 #include <QDir>
@@ -65,6 +68,36 @@ TEST_F(RecoveryTest, RestoreRelinksEveryChapterToItsOwnText)
     EXPECT_TRUE(list.contains("<a href=\"2.htm\">第一章</a><a href=\"3.htm\">第二章</a><a href=\"4.htm\">第三章</a>"))
         << qPrintable(list);
     EXPECT_TRUE(list.contains("href=vol1.htm"));
+}
+
+TEST_F(RecoveryTest, AFolderThisProgramWroteIsFoundByItsNameAndComesBackWithItsTitles)
+{
+    // The contents page and chapter pages as the program's own writers and shipped templates write them.
+    ctx->ArticleTemplate = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    exec("insert into book_novel(NovelID,NovelName,Displayorder) values('000021','天 下 <书>',1)");
+    QDir().mkpath(home.file("chm/000021"));
+    download::ChapterPageWriter pages(*ctx);
+    for (const char* title : {"第1章 开始", "第2章  再 来"}) {
+        const qint64 id = ctx->DBConnection
+                              .exec("insert into book_novelcontent(NovelID,Title,Displayorder) values('000021',?,1)",
+                                    {QString::fromUtf8(title)})
+                              .insertId;
+        QString novelId = "000021", charset;
+        ASSERT_TRUE(pages.WriteNovelFile(id, "正文", QString::fromUtf8(title), novelId, charset));
+    }
+    core::NovelRecord rec;
+    ASSERT_TRUE(core::LoadNovelRecord(*ctx, "000021", rec));
+    ASSERT_TRUE(download::NovelPageWriter(*ctx, pages).WriteListPage(rec));
+    exec("delete from book_novelcontent");
+    exec("delete from book_novel");
+
+    DownNovelRecovery recovery(*ctx);
+    EXPECT_EQ(recovery.OrphanFolders(), QStringList({"000021"}));
+    const QString title = recovery.GetListPageTitle("000021");
+    EXPECT_EQ(title, "天 下 <书>");
+    ASSERT_TRUE(recovery.RestoreNovel("000021", title));
+    EXPECT_EQ(column("select Title from book_novelcontent order by Displayorder"),
+              QStringList({"第1章 开始", "第2章  再 来"}));
 }
 
 TEST_F(RecoveryTest, OverviewListsSectionsCountsAndSizesEscapingNames)

@@ -121,3 +121,25 @@ TEST_F(EbooksJoinTest, AWrittenBookWithoutAnOpenerNamesItsFile)
     EXPECT_EQ(sink.messages, QStringList({"小说已制作到" + home.file("out/书.txt") + "，但无法打开此文件：无效的文件连接"}));
     EXPECT_TRUE(QFile::exists(home.file("out/书.txt")));
 }
+
+TEST_F(EbooksJoinTest, AnEbookWithoutAViewerNamesItsFileAndOffersItsFolder)
+{
+    ctx->settings.bIsChmDefine = "0";
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    // No program opens the e-book; the folder opens.
+    ctx->urlOpener = [this](const QUrl& url) {
+        if (url.toLocalFile().endsWith(".chm"))
+            return false;
+        opened << url.toLocalFile();
+        return true;
+    };
+    sink.answer = true;
+    handlers["mnuBook"]();
+    const QString file = home.file("out/书.chm");
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(sink.messages.join("|"));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(sink.questions,
+              QStringList({"电子书已制作到" + file + "，但无法打开此文件：无效的文件连接。是否打开所在目录？"}));
+    EXPECT_EQ(opened, QStringList({home.file("out")}));
+    EXPECT_EQ(column("select WJLJ from pri_mynovel where WJLJ like '%.chm'"), QStringList({file}));
+}

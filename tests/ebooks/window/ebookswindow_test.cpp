@@ -3,7 +3,16 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pagetitle.h"
 #include "core/platform/charset.h"
+#include "core/stringroutines.h"
+#include "chapters/ui/frmaddcontent.h"
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
+#include "ebooks/join/ebooksjoin.h"
+#include "editor/ui/frmhtmledit.h"
+#include "editor/ui/frminsertimage.h"
+#include "editor/ui/frmtableinsert.h"
 #include "ebooks/ui/frmchm.h"
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
@@ -17,6 +26,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QImage>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -114,6 +125,44 @@ protected:
         core::Recordset rs;
         rs.open(ctx->DBConnection, sql);
         return rs.field(0).toInt();
+    }
+    // The novel's chapters in display order (title, volume, body), each page's title checked against its row.
+    struct Chapter
+    {
+        QString title, volume, body;
+    };
+    QList<Chapter> pageChapters(const QString& novelId)
+    {
+        QList<Chapter> out;
+        core::Recordset rs;
+        rs.open(ctx->DBConnection,
+                "select id, Title, ifnull(Volume,'') from book_novelcontent where NovelID=? order by Displayorder",
+                {novelId});
+        for (; !rs.atEnd(); rs.MoveNext()) {
+            const QString page = core::ReadTextFile(
+                dir.file("chm/" + novelId + "/" + QString::number(rs.field(0).toLongLong()) + ".htm"));
+            EXPECT_EQ(core::PageTitleText(page), rs.field(1).toString());
+            out.append({rs.field(1).toString(), rs.field(2).toString(),
+                        core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->")});
+        }
+        return out;
+    }
+    QVariant designJs(editor::frmHtmlEdit& e, const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        e.runScript(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(waitFor([&] { return done; }, 30000)) << qPrintable(script);
+        return result;
+    }
+    void selectChapter(int position)
+    {
+        form->book().clearListSelection();
+        form->book().selectRow(position, true);
+        form->book().setCurrentRow(position);
     }
     std::unique_ptr<frmBook> form;
     QStringList opened;
@@ -321,4 +370,113 @@ TEST_F(EbooksWindow, OptionsReachTheEbookWindowSettings)
     EXPECT_EQ(ctx->settings.chmBookmark, "0");
     EXPECT_EQ(ctx->settings.chmHomeUrl, "http://x");
     EXPECT_TRUE(core::ReadTextFile(ctx->IniFilePath).contains("chmHomeUrl=http://x"));
+}
+
+TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
+{
+    // Pages as the program's own writer and first style write them, and the page files every install gets.
+    ASSERT_TRUE(download::PageTemplates::InstallPageFiles(*ctx));
+    ctx->ArticleTemplate = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    addNovel("000001", "往返 之书", QVariant(), "0", 1, "作者");
+    QDir().mkpath(dir.file("chm/000001"));
+    download::ChapterPageWriter pages(*ctx);
+    for (int i = 1; i <= 4; ++i) {
+        const QString title = QString("第%1章 标题%1").arg(i);
+        const qint64 id =
+            addChapter("000001", title, "0", 100, "2024-05-01", "09:00:00", i <= 2 ? "上卷" : "下 卷");
+        QString novelId = "000001", charset;
+        ASSERT_TRUE(
+            pages.WriteNovelFile(id, QString("第%1章的第一句，第二句。<br>第二行").arg(i), title, novelId, charset));
+    }
+    QImage picture(24, 16, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(QDir().mkpath(dir.file("pics")) && picture.save(dir.file("pics/pic.png")));
+
+    openWindow();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 5000));
+
+    // 编辑章节属性: the second chapter gets a new title, on its row and on its page.
+    selectChapter(2);
+    whenModal<chapters::frmAddContent>([](chapters::frmAddContent* d) {
+        d->txtTitle->setText("第2章 改 名");
+        d->cmdOK->click();
+    });
+    form->command("extContentProp")->trigger();
+    ASSERT_EQ(pageChapters("000001").value(1).title, "第2章 改 名");
+
+    // 编辑章节内容: a picture inside a sentence and a table at the very end of the third chapter, then Save.
+    selectChapter(3);
+    bool edited = false;
+    whenModal<editor::frmHtmlEdit>([&](editor::frmHtmlEdit* editor) {
+        editor::frmHtmlEdit& e = *editor;
+        ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
+        ASSERT_TRUE(designJs(e, "pel.caretTop(); pel.find('第二句', 4)").toBool());
+        designJs(e, "getSelection().collapseToStart(); true");
+        e.execDialog = [&](QDialog& d) {
+            if (auto* image = qobject_cast<editor::frmInsertImage*>(&d)) {
+                image->chooseFile = [&] { return dir.file("pics/pic.png"); };
+                image->cmdBrowse->click();
+                image->cmdOK->click();
+            } else if (auto* table = qobject_cast<editor::frmTableInsert*>(&d)) {
+                table->txtRows->setText("2");
+                table->cmdOK->click();
+            }
+            return d.result();
+        };
+        e.command("mnuImage")->trigger();
+        ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
+        // The caret where a click after the last line puts it: at the end of the text element.
+        designJs(e, "var c = document.getElementById('content'), r = document.createRange();"
+              "r.setStart(c, c.childNodes.length); getSelection().removeAllRanges(); getSelection().addRange(r); true");
+        e.command("mnuInsertTable")->trigger();
+        ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
+        edited = true;
+        e.command("Toolbar1.Save")->trigger();
+    });
+    form->command("extContentEdit")->trigger();
+    ASSERT_TRUE(waitFor([&] { return edited && !QApplication::activeModalWidget(); }, 30000));
+
+    const QList<Chapter> before = pageChapters("000001");
+    ASSERT_EQ(before.size(), 4);
+    const QString page3 =
+        core::ReadTextFile(dir.file("chm/000001/" + QString::number(form->book().chapterIdAt(3)) + ".htm"));
+    EXPECT_EQ(page3.count("id=\"content\""), 1) << qPrintable(page3);
+    const QString body3 = before[2].body;
+    EXPECT_TRUE(body3.contains(QRegularExpression("第一句，<img src=\"[^\"]+pic.png\">第二句。"))) << qPrintable(body3);
+    EXPECT_TRUE(body3.contains("<table") && body3.indexOf("<table") > body3.indexOf("第二行")) << qPrintable(page3);
+    EXPECT_EQ(before[0].volume, "上卷");
+    EXPECT_EQ(before[2].volume, "下 卷");
+
+    // 制作成电子书: every link inside the book leads to a page it holds.
+    form->command("tbrWeb.menu.ListPage")->trigger();
+    form->command("mnuBook")->trigger();
+    const QString book = dir.file("out/往返 之书.chm");
+    ASSERT_TRUE(QFile::exists(book)) << qPrintable(sink.messages.join("|"));
+    ebookstest::ChmFile chm(book);
+    ASSERT_TRUE(chm.isOpen());
+    EXPECT_EQ(chm.deadLinks(), QStringList());
+    EXPECT_TRUE(chm.entries().contains("/chm/000001/vol2.htm"));
+
+    // 导入chm文件: titles, volumes, texts, the picture and the table as they were.
+    auto* join = form->findChild<ebooks::EbooksJoin*>();
+    ASSERT_NE(join, nullptr);
+    join->chooseFile = [book](const QString&, const QString&) { return book; };
+    form->command("mnuGetchm")->trigger();
+    ASSERT_EQ(form->book().tree().selectedKey(), "栏目000002");
+    const QList<Chapter> after = pageChapters("000002");
+    ASSERT_EQ(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].title, before[i].title) << i;
+        EXPECT_EQ(after[i].volume, before[i].volume) << i;
+        if (i != 2)
+            EXPECT_EQ(after[i].body, before[i].body) << i;
+    }
+    // The picture now lives beside the pages that show it; everything else of the edited text is unchanged.
+    const QRegularExpression src("<img src=\"([^\"]+)\">");
+    const QString name = src.match(after[2].body).captured(1);
+    ASSERT_FALSE(name.isEmpty()) << qPrintable(after[2].body);
+    EXPECT_EQ(dir.read("chm/000002/" + name), dir.read("pics/pic.png"));
+    EXPECT_EQ(QString(after[2].body).replace(src, "<img>"), QString(body3).replace(src, "<img>"));
+    EXPECT_EQ(form->book().list().row(2).cells[0], "第2章 改 名");
 }

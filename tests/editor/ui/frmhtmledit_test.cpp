@@ -1,14 +1,16 @@
 // The HTML editor on real pages under a display: loading with pictures, the design commands, Save and every other
 // way out, tabs and their enabling, find and replace, tables, and pages that fight back.
+#include "designscript_wait.h"
 #include "editor/ui/frmfindreplace.h"
 #include "editor/ui/frmhtmledit.h"
-#include "designscript_wait.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
 
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
+#include "core/stringroutines.h"
 #include "support/tempdatadir.h"
 
 #include <QAction>
@@ -147,6 +149,42 @@ TEST_F(HtmlEditor, DesignEditsSaveAsTheRootElementWithPicturesAndTables)
     EXPECT_FALSE(ctx->DialogParam.contains("DOCTYPE", Qt::CaseInsensitive));
     EXPECT_TRUE(ctx->DialogParam.contains("<b>word</b>"));
     EXPECT_FALSE(core::FileExists(home.file("chm/000012/temp.htm")));
+}
+
+TEST_F(HtmlEditor, InsertionsStayInsideTheChapterBody)
+{
+    // A chapter page as the program's first style writes it.
+    QFile model(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/vbArticle1.htm"));
+    ASSERT_TRUE(model.open(QIODevice::ReadOnly));
+    write(core::charset::fromGbk(model.readAll())
+              .replace("[[title]]", "第一章")
+              .replace("[[Content]]", "第一句，第二句。<br>第二行"));
+    open();
+    editor->execDialog = [](QDialog& d) {
+        if (auto* image = qobject_cast<frmInsertImage*>(&d)) {
+            image->txtImage->setText("x.png");
+            image->cmdOK->click();
+        } else if (auto* table = qobject_cast<frmTableInsert*>(&d)) {
+            table->txtRows->setText("2");
+            table->cmdOK->click();
+        }
+        return d.result();
+    };
+    // Inside a sentence; then where a click after the last line leaves the caret, at the end of the text element.
+    selectText("第二句");
+    js("getSelection().collapseToStart(); true");
+    editor->command("mnuImage")->trigger();
+    idle();
+    js("var c = document.getElementById('content'), r = document.createRange(); r.setStart(c, c.childNodes.length);"
+       "getSelection().removeAllRanges(); getSelection().addRange(r); true");
+    editor->command("mnuInsertTable")->trigger();
+    idle();
+    closeBy([&] { editor->command("Toolbar1.Save")->trigger(); });
+    const QString saved = ctx->DialogParam;
+    EXPECT_EQ(saved.count("id=\"content\""), 1) << qPrintable(saved);
+    const QString body = core::GetBetween(saved, "<!--BookContent Start-->", "<!--BookContent End-->");
+    EXPECT_TRUE(body.startsWith("第一句，<img src=\"x.png\">第二句。<br>第二行<table")) << qPrintable(saved);
+    EXPECT_TRUE(body.endsWith("</table>")) << qPrintable(saved);
 }
 
 TEST_F(HtmlEditor, EveryWayOutButSaveReportsCancellation)

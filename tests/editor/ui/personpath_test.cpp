@@ -3,18 +3,19 @@
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese.
 #include "libraryfixture.h"
 
+#include "designscript_wait.h"
 #include "editor/ui/frmfindcontent.h"
 #include "editor/ui/frmhtmledit.h"
-#include "designscript_wait.h"
-#include "editor/ui/frmtableinsert.h"
 #include "editor/ui/frminsertimage.h"
+#include "editor/ui/frmtableinsert.h"
 
 #include "core/fileroutines.h"
+#include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
-#include <QTreeView>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
@@ -23,9 +24,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QWebEngineScript>
 #include <QTimer>
+#include <QTreeView>
+#include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
 using editor::frmHtmlEdit;
 
@@ -71,6 +74,15 @@ protected:
         EXPECT_TRUE(ran);
     }
     static QVariant js(frmHtmlEdit& e, const QString& script) { return designScript(e, script); }
+    // 查找/替换 from the chapter menu: the chapter tool's window.
+    editor::frmFindContent* openTool()
+    {
+        form->command("mnuFind")->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
+                return f;
+        return nullptr;
+    }
 
     std::unique_ptr<mainwindow::frmBook> form;
     QList<qint64> ids;
@@ -152,6 +164,70 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
 }
 
+TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
+{
+    QImage pic(200, 100, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    dir.write("chm/000001/.keep", "");
+    ASSERT_TRUE(pic.save(dir.file("chm/000001/000001_1_1.png")));
+    open();
+    // The chapter as the program's own style writes it.
+    ASSERT_TRUE(core::WriteTextFile(download::PageTemplates::ReadModelTemplate("vbArticle1.htm")
+                                        .replace("[[title]]", "第一章")
+                                        .replace("[[Content]]", "前<br><img id=p src=\"000001_1_1.png\"><br>后"),
+                                    page(ids[0])));
+    choose(1);
+    editor::frmFindContent* tool = openTool();
+    ASSERT_NE(tool, nullptr);
+    tool->optType[3]->click();
+    tool->chkAll->setChecked(true);
+    sink.answer = true;
+    tool->cmdPicResize->click();
+    EXPECT_EQ(sink.questions.value(0), "章节中图片通过ctrl+鼠标滚轮进行缩放吗？");
+    tool->close();
+
+    // The pane shows the chapter; its own scripts never run there, the program's zoom does.
+    choose(2);
+    choose(1);
+    form->book().ListView1_ItemClick();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 15000));
+    auto app = [&](const QString& script) {
+        QVariant result;
+        bool done = false;
+        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        return result;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app("var p = document.getElementById('p'); p && p.complete && p.naturalWidth > 0").toBool(); },
+        15000));
+    const QVariantList box = app("var r = document.getElementById('p').getBoundingClientRect(); [r.left + r.width / 2, "
+                                 "r.top + r.height / 2]")
+                                 .toList();
+    ASSERT_EQ(box.size(), 2);
+    const QPointF at(box[0].toDouble(), box[1].toDouble());
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWidget* target = form->Web1->focusProxy();
+        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &e);
+    };
+    auto zoom = [&] { return app("document.getElementById('p').style.zoom").toString(); };
+    wheel(120, Qt::ControlModifier); // away from the reader: smaller
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "90%"; }, 5000)) << qPrintable(zoom());
+    wheel(-120, Qt::ControlModifier);
+    wheel(-120, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "110%"; }, 5000)) << qPrintable(zoom());
+    wheel(-120, Qt::NoModifier); // without Ctrl the page only scrolls
+    QTest::qWait(200);
+    EXPECT_EQ(zoom(), "110%");
+    EXPECT_DOUBLE_EQ(form->Web1->zoomFactor(), 1.0);
+}
+
 TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
 {
     QImage pic(520, 140, QImage::Format_RGB32);
@@ -174,11 +250,7 @@ TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
                                     page(ids[1])));
     ASSERT_TRUE(core::WriteTextFile("<html><body>一</body></html>", page(ids[0])));
     choose(2);
-    form->command("mnuFind")->trigger();
-    editor::frmFindContent* tool = nullptr;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
-            tool = f;
+    editor::frmFindContent* tool = openTool();
     ASSERT_NE(tool, nullptr);
     tool->optType[3]->click();
     ASSERT_TRUE(tool->cmdOCR->isVisible());

@@ -1,15 +1,15 @@
 #include "../core/writerdb.h"
+#include "support/browserprobe.h"
+#include "support/fixtureserver.h"
 #include "writer/manuscript.h"
 #include "writer/ui/frmaddwriter.h"
 #include "writer/ui/frmwriter.h"
-#include "support/browserprobe.h"
-#include "support/fixtureserver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QWebEngineView>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 using writer::frmWriter;
 
@@ -278,6 +278,20 @@ TEST_F(WriterWindow, ShowingANoteEncodesItsRemark)
     EXPECT_TRUE(shows(window, QStringLiteral("a<b c\nd")));
     window.tvwBar_NodeClick(root); // the root keeps the page
     EXPECT_TRUE(shows(window, QStringLiteral("a<b c\nd")));
+}
+
+TEST_F(WriterWindow, ANoteKeepsItsLinesWhateverTheirEnds)
+{
+    // The note dialog stores what its box holds, lines ended by LF; older notes may hold CR LF or CR.
+    const QStringList remarks = {"一行&二\n第二行", "一行&二\r\n第二行", "一行&二\r第二行"};
+    for (const QString& remark : remarks)
+        addNote(2, QStringLiteral("文"), QString(), remark);
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    QTreeWidgetItem* root = window.tvwBar->topLevelItem(0);
+    for (int i = 0; i < remarks.size(); ++i) {
+        window.tvwBar_NodeClick(root->child(4 + i));
+        EXPECT_TRUE(shows(window, QStringLiteral("一行&二\n第二行"))) << i;
+    }
 }
 
 TEST_F(WriterWindow, ALinkNoteShowsTheWebPageItNames)
