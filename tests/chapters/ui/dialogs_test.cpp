@@ -382,7 +382,8 @@ TEST_F(DialogsTest, SplitDialogChecksItsInput)
     d.txtCode->setText("二");
     sink.answer = true;
     d.cmdOK->click();
-    EXPECT_EQ(sink.questions.takeLast(), "您确定将此章节拆分为2个章节吗?");
+    // The body begins with the match: one piece is made, and the question says so.
+    EXPECT_EQ(sink.questions.takeLast(), "您确定将此章节拆分为1个章节吗?");
     EXPECT_EQ(order().size(), 4);
     EXPECT_TRUE(book->isRowSelected(2));
 }

@@ -61,6 +61,24 @@ template <typename T> void whenModal(std::function<void(T*)> act)
     poll->start();
 }
 
+// Runs `act` once a window of type T shows, found among the top-level windows (a dialog that the command under test
+// opens and waits on).
+template <typename T> void whenShown(std::function<void(T*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(t);
+                return;
+            }
+    });
+    poll->start();
+}
+
 } // namespace
 
 class EbooksWindow : public LibraryFixture
@@ -388,6 +406,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
         ASSERT_TRUE(
             pages.WriteNovelFile(id, QString("第%1章的第一句，第二句。<br>第二行").arg(i), title, novelId, charset));
     }
+    ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set ComeFrom='http://h/' || id || '.htm'"));
     QImage picture(24, 16, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(QDir().mkpath(dir.file("pics")) && picture.save(dir.file("pics/pic.png")));
@@ -398,17 +417,19 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
 
     // 编辑章节属性: the second chapter gets a new title, on its row and on its page.
     selectChapter(2);
-    whenModal<chapters::frmAddContent>([](chapters::frmAddContent* d) {
+    whenShown<chapters::frmAddContent>([](chapters::frmAddContent* d) {
         d->txtTitle->setText("第2章 改 名");
         d->cmdOK->click();
+        if (d->isVisible())
+            d->reject(); // refused: the test goes on and says what is wrong
     });
     form->command("extContentProp")->trigger();
-    ASSERT_EQ(pageChapters("000001").value(1).title, "第2章 改 名");
+    ASSERT_EQ(pageChapters("000001").value(1).title, "第2章 改 名") << qPrintable(sink.messages.join("|"));
 
     // 编辑章节内容: a picture inside a sentence and a table at the very end of the third chapter, then Save.
     selectChapter(3);
     bool edited = false;
-    whenModal<editor::frmHtmlEdit>([&](editor::frmHtmlEdit* editor) {
+    whenShown<editor::frmHtmlEdit>([&](editor::frmHtmlEdit* editor) {
         editor::frmHtmlEdit& e = *editor;
         ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
         ASSERT_TRUE(designJs(e, "pel.caretTop(); pel.find('第二句', 4)").toBool());

@@ -183,7 +183,7 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     tool->chkAll->setChecked(true);
     sink.answer = true;
     tool->cmdPicResize->click();
-    EXPECT_EQ(sink.questions.value(0), "章节中图片通过ctrl+鼠标滚轮进行缩放吗？");
+    EXPECT_EQ(sink.questions.value(0), "您是否确定将所有章节中图片通过ctrl+鼠标滚轮进行缩放吗？");
     tool->close();
 
     // The pane shows the chapter; its own scripts never run there, the program's zoom does.
