@@ -48,6 +48,15 @@ protected:
         form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
         ASSERT_EQ(form->book().list().count(), 2);
     }
+    // The window over the novel, with the picture 000001_1_1.png of the given size in its folder.
+    void openWithPicture(int width, int height)
+    {
+        QImage pic(width, height, QImage::Format_RGB32);
+        pic.fill(Qt::green);
+        dir.write("chm/000001/.keep", "");
+        ASSERT_TRUE(pic.save(dir.file("chm/000001/000001_1_1.png")));
+        open();
+    }
     QString page(qint64 id) const { return dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)); }
     void choose(int position)
     {
@@ -90,11 +99,7 @@ protected:
 
 TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
 {
-    QImage pic(30, 20, QImage::Format_RGB32);
-    pic.fill(Qt::green);
-    dir.write("chm/000001/.keep", "");
-    ASSERT_TRUE(pic.save(dir.file("chm/000001/000001_1_1.png")));
-    open();
+    openWithPicture(30, 20);
     ASSERT_TRUE(core::WriteTextFile("<html><head><meta charset=gb2312></head><body><!--BookContent Start-->"
                                     "<p>天下 word 正文</p><img id=p src=\"000001_1_1.png\"><!--BookContent End-->"
                                     "</body></html>",
@@ -166,11 +171,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
 
 TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
 {
-    QImage pic(200, 100, QImage::Format_RGB32);
-    pic.fill(Qt::blue);
-    dir.write("chm/000001/.keep", "");
-    ASSERT_TRUE(pic.save(dir.file("chm/000001/000001_1_1.png")));
-    open();
+    openWithPicture(200, 100);
     // The chapter as the program's own style writes it.
     ASSERT_TRUE(core::WriteTextFile(download::PageTemplates::ReadModelTemplate("vbArticle1.htm")
                                         .replace("[[title]]", "第一章")
