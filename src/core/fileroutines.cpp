@@ -1,4 +1,5 @@
 #include "core/fileroutines.h"
+#include "core/stagedfile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -122,7 +123,7 @@ void StaleTemporaryFileSweep::wait()
         thread_.join();
 }
 
-bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
+QString StageFile(const QByteArray& bytes, const QString& path, QString* error)
 {
     // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
     // to disk: the database keeps the index durable, a page lost to a power cut reads as a chapter to fetch again,
@@ -130,7 +131,7 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     const auto fail = [error](const QString& why) {
         if (error)
             *error = why;
-        return false;
+        return QString();
     };
     const QFileInfo target(path);
     if (path.isEmpty() || (target.exists() && target.isDir()))
@@ -145,22 +146,36 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     }
     if (!temp.isOpen())
         return fail(temp.errorString());
-    const auto discard = [&temp, &fail](const QString& why) {
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        const QString why = temp.errorString();
         temp.close();
         QFile::remove(temp.fileName());
         return fail(why);
-    };
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return discard(temp.errorString());
+    }
     const QFileDevice::Permissions permissions =
         target.exists()
             ? QFile::permissions(path)
             : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     temp.setPermissions(permissions);
     temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return discard(QString::fromLocal8Bit(std::strerror(errno)));
+    return temp.fileName();
+}
+
+bool CommitStagedFile(const QString& staged, const QString& path, QString* error)
+{
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(staged);
+        return false;
+    }
     return true;
+}
+
+bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
+{
+    const QString staged = StageFile(bytes, path, error);
+    return !staged.isEmpty() && CommitStagedFile(staged, path, error);
 }
 
 bool WriteTextFile(const QString& text, const QString& path, QString* error)

@@ -3,6 +3,7 @@ add_library(core_net STATIC
   ${CORE_DIR}/platform/httpfetcher.cpp
   ${CORE_DIR}/platform/httpfetcher.h
   ${CORE_DIR}/platform/fetchstate.h
+  ${CORE_DIR}/platform/fetchresult.h
   ${CORE_DIR}/platform/sitehosts.h
 )
 target_include_directories(core_net PUBLIC ${CMAKE_SOURCE_DIR}/src)

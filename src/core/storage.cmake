@@ -11,6 +11,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/settings.cpp
   ${CORE_DIR}/settingsstore.cpp
   ${CORE_DIR}/fileroutines.cpp
+  ${CORE_DIR}/stagedfile.h
   ${CORE_DIR}/programcontext.cpp
   ${CORE_DIR}/storagestartup.cpp
 )

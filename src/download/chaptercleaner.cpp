@@ -30,7 +30,7 @@ const core::Regex& fixedPattern(int which)
 QString removeFixedBlocks(const QString& html, const QString& start, const QString& end)
 {
     // The fixed block marks hold no pattern characters but "<!--", "-->", "<%" and "%>", which are literal too.
-    static std::map<QString, std::unique_ptr<core::Regex>> cache;
+    thread_local std::map<QString, std::unique_ptr<core::Regex>> cache; // the chapter work runs on several threads
     const QString pattern = start + kAnyText + end;
     auto& regex = cache[pattern];
     if (!regex)

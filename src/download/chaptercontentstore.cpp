@@ -19,41 +19,6 @@
 
 namespace download {
 
-namespace {
-
-const QString kSep = QStringLiteral("||");
-
-bool containsCi(const QString& text, const QString& part)
-{
-    return text.contains(part, Qt::CaseInsensitive);
-}
-
-QString withoutQuotes(QString text)
-{
-    text.remove(QLatin1Char('"'));
-    text.remove(QLatin1Char('\''));
-    return text;
-}
-
-bool isAllDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
-bool startsWithWebScheme(const QString& address)
-{
-    return address.startsWith(QStringLiteral("http:"), Qt::CaseInsensitive) ||
-           address.startsWith(QStringLiteral("https:"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 ChapterContentStore::ChapterContentStore(core::ProgramContext& ctx, update::UpdateState& state,
                                          update::HttpFetcher& http, QNetworkAccessManager& nam)
     : ctx_(ctx), state_(state), http_(http), pages_(ctx), novelPages_(ctx, pages_), pictures_(ctx, state, http, nam)
@@ -70,186 +35,32 @@ bool ChapterContentStore::stopRequested()
     return state_.bIsStop;
 }
 
-QString ChapterContentStore::CutContent(const QString& page, const QString& contentStart, const QString& contentEnd)
+ChapterRules ChapterContentStore::rulesFor(const QString& contentStart, const QString& contentEnd) const
 {
-    QString cut;
-    if (!contentStart.isEmpty() && !contentEnd.isEmpty())
-        cut = core::GetBetween(page, contentStart, contentEnd);
-    else if (!contentStart.isEmpty())
-        cut = core::AfterLast(page, contentStart);
-    else if (!contentEnd.isEmpty())
-        cut = core::BeforeFirst(page, contentEnd);
-    else
-        cut = page;
-    return cut.isEmpty() ? page : cut;
+    ChapterRules rules = ChapterRules::of(ctx_, state_.CurNovel, state_.bIsFollowLinks, hosts);
+    rules.ContentStart = contentStart;
+    rules.ContentEnd = contentEnd;
+    return rules;
 }
 
-QString ChapterContentStore::DeleteTexts(const QString& text, const QString& needDelStr)
+void ChapterContentStore::applyFound(const PreparedChapter& chapter, const ChapterWork& work, const ChapterRules& rules)
 {
-    QString result = text;
-    const QStringList entries = needDelStr.split(kSep);
-    for (const QString& entry : entries) {
-        if (entry.isEmpty())
-            continue;
-        if (entry.startsWith(QStringLiteral("[[")) && entry.endsWith(QStringLiteral("]]")) && entry.size() >= 4) {
-            const core::Regex pattern(entry.mid(2, entry.size() - 4));
-            if (pattern.isValid())
-                result = pattern.replace(result, QString());
-        } else {
-            result.remove(entry, Qt::CaseSensitive);
-        }
-    }
-    return result;
-}
-
-QString ChapterContentStore::fetchScriptText(const QString& address, const QString& open, const QString& close,
-                                             bool altQuotes)
-{
-    const QByteArray bytes = http_.HttpGetBytes(address);
-    if (bytes.isEmpty() || state_.bIsGetFail)
-        return QString();
-    const QString script = update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
-    QString text = core::GetBetween(script, open, close);
-    if (altQuotes) {
-        if (text.isEmpty())
-            text = core::GetBetween(script, QStringLiteral("(\""), QStringLiteral("\")"));
-        if (text.endsWith(QLatin1Char(';')))
-            text.chop(1);
-    }
-    return text;
-}
-
-QString ChapterContentStore::completeScriptText(const QString& html, const QString& url, const QString& siteRoot,
-                                                const QString& pageFolder)
-{
-    QString page = html;
-    const bool hasScript = containsCi(page, QStringLiteral("<script"));
-
-    // Text written by a script file (".txt", or ".hl" on one site).
-    if (hasScript && (containsCi(page, QStringLiteral(".hl")) || containsCi(page, QStringLiteral(".txt")))) {
-        const bool siteA = containsCi(url, hosts.ScriptHlHost + QStringLiteral("/readbook.asp?"));
-        if (!siteA) {
-            const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script [\\s\\S]+?.>")).split(kSep);
-            for (const QString& script : scripts) {
-                if (!script.toLower().contains(QStringLiteral(".txt")))
-                    continue;
-                QString address = core::GetBetween(script, QStringLiteral("<script src="), QStringLiteral(">"));
-                if (address.isEmpty())
-                    address = core::GetBetween(script, QStringLiteral("src="), QStringLiteral(">"));
-                address = withoutQuotes(address);
-                if (!address.isEmpty()) {
-                    if (address.startsWith(QLatin1Char('/')))
-                        address = address.contains(hosts.SlashScriptHost) ? QStringLiteral("http:/") + address
-                                                                          : core::ResolveUrl(siteRoot, address);
-                    if (!startsWithWebScheme(address))
-                        address = core::ResolveUrl(pageFolder + QLatin1Char('/'), address);
-                    page = fetchScriptText(address, QStringLiteral("('"), QStringLiteral("')"), true);
-                }
-                break;
-            }
-        } else {
-            const QStringList scripts =
-                core::RegExpMatchList(page, QStringLiteral("<script src=[\\s\\S]+?.>")).split(kSep);
-            for (const QString& script : scripts) {
-                if (!script.contains(QStringLiteral(".hl")))
-                    continue;
-                QString address =
-                    withoutQuotes(core::GetBetween(script, QStringLiteral("<script src="), QStringLiteral(">")));
-                if (!address.isEmpty()) {
-                    if (address.startsWith(QLatin1Char('/')))
-                        address = core::ResolveUrl(siteRoot, address);
-                    page = fetchScriptText(address, QStringLiteral("document.write('"), QStringLiteral("')"), false);
-                }
-                break;
-            }
-        }
-    }
-
-    // Text in a script whose file name is a number (two sites).
-    const bool numberScriptSite = containsCi(url, hosts.NumberScriptHost) ||
-                                  containsCi(url, hosts.BookPageScriptHost + QStringLiteral("/bookPage/"));
-    if (numberScriptSite && page.contains(QStringLiteral("text/javascript"), Qt::CaseInsensitive) &&
-        containsCi(page, QStringLiteral("<script"))) {
-        const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script[\\s\\S]+?.>")).split(kSep);
-        for (const QString& script : scripts) {
-            if (!script.contains(QStringLiteral("type=\"text/javascript\""), Qt::CaseInsensitive) ||
-                !script.contains(QStringLiteral(".js"), Qt::CaseInsensitive))
-                continue;
-            const QString name = withoutQuotes(core::GetBetween(script, QStringLiteral("src="), QStringLiteral(".js")));
-            if (!isAllDigits(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)))
-                continue;
-            const QString address = core::ResolveUrl(pageFolder + QLatin1Char('/'), name + QStringLiteral(".js"));
-            page = fetchScriptText(address, QStringLiteral("('"), QStringLiteral("')"), true);
-            break;
-        }
-    }
-
-    // Text behind a meta refresh (one site).
-    if (containsCi(url, hosts.RefreshHost + QStringLiteral("/htm/")) &&
-        containsCi(page, QStringLiteral("meta http-equiv=refresh"))) {
-        const QByteArray bytes =
-            http_.HttpGetBytes(url + core::GetBetween(page, QStringLiteral(";url="), QStringLiteral(">")));
-        page = (bytes.isEmpty() || state_.bIsGetFail)
-                   ? QString()
-                   : update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
-    }
-    return page;
-}
-
-void ChapterContentStore::collectSubLinks(const QString& html, const QString& url)
-{
-    QString list = core::RegExpMatchList(html, QStringLiteral("<a [\\s\\S]+?</a>"));
-    if (!list.isEmpty()) {
-        list = core::RegExpReplace(QStringLiteral("<img[\\s\\S]+?>"), list, QString());
-        list = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), list, QStringLiteral("<a"));
-        list = core::RegExpReplace(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), list, QString());
-        list.replace(kSep, QStringLiteral("<br>\r\n"));
-    }
+    if (work.sourceFailed)
+        state_.bIsGetFail = true;
+    if (!rules.collectSubLinks)
+        return;
     state_.bIsHaveSubLinks =
-        update::LinkHarvester::GetLinks2(ctx_, state_.CurNovel.NovelID, state_.CurNovel.NeedDelUrl, list, url,
-                                         state_.SubLinks, state_.bIsStop, [this] { ctx_.yieldEvents(); });
-}
-
-QString ChapterContentStore::fixPageAddresses(const QString& text) const
-{
-    // The site's scripts are not kept (nothing of a site runs in the reading pane), so only the style sheet's address
-    // needs fixing. The site's style sheet is kept as css.css in the novel folder.
-    QString page = text;
-    const QString css = core::GetBetweenStrict(page, QStringLiteral("href="), QStringLiteral(".css"));
-    if (!css.isEmpty())
-        page.replace(withoutQuotes(css) + QStringLiteral(".css"), QStringLiteral("css.css"));
-    return page;
+        update::LinkHarvester::GetLinks2(ctx_, state_.CurNovel.NovelID, state_.CurNovel.NeedDelUrl,
+                                         chapter.subLinkList, work.url, state_.SubLinks, state_.bIsStop,
+                                         [this] { ctx_.yieldEvents(); });
 }
 
 void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& siteRoot, const QString& pageFolder,
                                       qint64& pictureId)
 {
-    const QString imgPattern = QStringLiteral("<IMG[\\s\\S]+?>");
-    auto backgrounds = [&text] {
-        QString list = core::RegExpMatchList(text, QStringLiteral("background=\"[\\s\\S]+?\""));
-        list.remove(QLatin1Char('"'));
-        list.remove(QStringLiteral("background="), Qt::CaseInsensitive);
-        return list;
-    };
-
-    if (ctx_.settings.bIsNovelPicDown != QStringLiteral("1")) {
-        // Pictures stay on the web: their addresses are made absolute.
-        QStringList handled;
-        QVector<std::pair<QString, QString>> changes;
-        const QStringList sources = (core::ExtractAllImageSources(text, imgPattern) + backgrounds()).split(kSep);
-        for (const QString& source : sources) {
-            if (source.isEmpty() || handled.contains(source) ||
-                source.left(4).compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0)
-                continue;
-            changes.push_back({source, core::ResolveUrl(pageFolder + QLatin1Char('/'), source)});
-            handled << source;
-        }
-        text = ChapterPictures::replaceAttributeValues(text, changes);
-        return;
-    }
-
+    // Pictures that stay on the web got their addresses in the pure step; these are fetched into the novel folder.
     pictureId = 0;
-    const QString sources = core::ExtractAllImageSources(text, imgPattern);
+    const QString sources = core::ExtractAllImageSources(text, QStringLiteral("<IMG[\\s\\S]+?>"));
     if (!sources.isEmpty()) {
         pictureId = id != 0 ? id : pages_.NextContentId();
         pictures_.DownloadChapterPictures(text, sources, pictureId, siteRoot, pageFolder, false);
@@ -258,7 +69,9 @@ void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& s
         text = core::RegExpReplace(QStringLiteral("<img[\\s\\S]+?>"), text, QStringLiteral("<center>$&</center>"));
     if (stopRequested())
         return;
-    const QString background = backgrounds();
+    QString background = core::RegExpMatchList(text, QStringLiteral("background=\"[\\s\\S]+?\""));
+    background.remove(QLatin1Char('"'));
+    background.remove(QStringLiteral("background="), Qt::CaseInsensitive);
     if (!background.isEmpty()) {
         if (pictureId == 0)
             pictureId = id != 0 ? id : pages_.NextContentId();
@@ -270,51 +83,51 @@ bool ChapterContentStore::StoreChapterContent(QString& html, QString& contentSta
                                               QString& title, qint64& id, const QString& volume, qint64& length)
 {
     error_.clear();
-    const ChapterCleaner cleaner(ctx_.settings.charset, [this] {
-        ctx_.yieldEvents();
-        return state_.bIsStop;
-    });
     pages_.CurNovelID = state_.CurNovel.NovelID;
     if (stopRequested())
         return false;
-
-    // 1-5. Addresses, and the page completed where a script or a refresh loads its text.
-    QString siteRoot, pageFolder;
-    core::SplitPageUrl(url, siteRoot, pageFolder);
-    html = cleaner.NormalizeText(html);
-    html = completeScriptText(html, url, siteRoot, pageFolder);
-
-    // 6. Further pages of a top-level chapter.
-    if (ctx_.settings.LinkDepth == QStringLiteral("2") && state_.bIsFollowLinks)
-        collectSubLinks(html, url);
-
-    // 7-10. Cut, normalise, delete the novel's unwanted texts.
-    QString text = cleaner.NormalizeText(CutContent(html, contentStart, contentEnd));
-    text = DeleteTexts(text, state_.CurNovel.NeedDelStr);
-    title = cleaner.NormalizeText(title);
-    if (stopRequested())
-        return false;
-
-    // 12. Clean text, or the page with its addresses fixed.
-    const QString setGood = ctx_.settings.bIsNovelSetGood;
-    text =
-        (setGood != QStringLiteral("0") && !setGood.isEmpty()) ? cleaner.HtmlToCleanText(text) : fixPageAddresses(text);
-    // A stored chapter never carries anything from the site that could run in the reading pane.
-    text = core::RemoveActiveContent(text);
-    if (stopRequested())
-        return false;
-
-    // 14-15. Pictures.
-    qint64 pictureId = 0;
-    pictureStep(text, id, siteRoot, pageFolder, pictureId);
-    if (stopRequested())
-        return false;
-
-    // 16-20. Row, file and announcement.
-    return writeRowAndFile(text, url, title, id, volume, pictureId, length);
+    const ChapterRules rules = rulesFor(contentStart, contentEnd);
+    ChapterWork work;
+    work.url = url;
+    work.title = title;
+    work.charset = state_.CurCharset;
+    work.page = ChapterCleaner(rules.charsetSetting).NormalizeText(html);
+    // The page's text may live in a script file or behind a refresh; each fetch's own answer decides.
+    for (TextSource source = ChapterPage::nextSource(work, rules); !source.isEmpty();
+         source = ChapterPage::nextSource(work, rules)) {
+        const update::FetchResult answer = http_.fetch(source.address);
+        if (answer.stopped || stopRequested())
+            return false;
+        ChapterPage::takeSource(work, source, answer, rules);
+    }
+    html = work.page;
+    PreparedChapter chapter = ChapterPage::prepare(work, rules);
+    applyFound(chapter, work, rules);
+    title = chapter.title;
+    return storePrepared(chapter, url, id, volume, length);
 }
 
-bool ChapterContentStore::writeRowAndFile(QString& text, QString& url, const QString& title, qint64& id,
+bool ChapterContentStore::storePrepared(PreparedChapter& chapter, QString& url, qint64& id, const QString& volume,
+                                        qint64& length)
+{
+    error_.clear();
+    pages_.CurNovelID = state_.CurNovel.NovelID;
+    if (stopRequested())
+        return false;
+    if (!chapter.ok()) {
+        error_ = chapter.failure;
+        length = 0;
+        return false; // an empty text never replaces a stored chapter nor makes a row
+    }
+    qint64 pictureId = 0;
+    if (ctx_.settings.bIsNovelPicDown == QStringLiteral("1"))
+        pictureStep(chapter.text, id, chapter.siteRoot, chapter.pageFolder, pictureId);
+    if (stopRequested())
+        return false;
+    return writeRowAndFile(chapter.text, url, chapter.title, id, volume, pictureId, length);
+}
+
+bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, const QString& title, qint64& id,
                                           const QString& volume, qint64 pictureId, qint64& length)
 {
     const QString novelId = state_.CurNovel.NovelID;

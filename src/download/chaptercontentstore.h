@@ -4,6 +4,7 @@
 #pragma once
 
 #include "download/chaptercleaner.h"
+#include "download/chapterpage.h"
 #include "download/chapterpagewriter.h"
 #include "download/chapterpictures.h"
 #include "download/chaptersitehosts.h"
@@ -47,8 +48,17 @@ public:
     // non-zero length was stored with its row and file. On false nothing stored changes: an empty text, a stop, a
     // failed statement or a failed file write leaves an existing chapter's file and row as they were and inserts no
     // new row (error() tells why; empty for a stop). `html` returns the completed page, `title` the normalised one.
+    // The fetches the page's text needs wait here; the parallel download does them as answers instead.
     bool StoreChapterContent(QString& html, QString& contentStart, QString& contentEnd, QString& url, QString& title,
                              qint64& id, const QString& volume, qint64& length);
+
+    // The rules of the state's current novel for the pure step, with these content markers.
+    ChapterRules rulesFor(const QString& contentStart, const QString& contentEnd) const;
+    // Applies what the pure step found to the run's state: the further links (with LinkDepth "2") become SubLinks
+    // and bIsHaveSubLinks; a text fetch that failed sets bIsGetFail.
+    void applyFound(const PreparedChapter& chapter, const ChapterWork& work, const ChapterRules& rules);
+    // The store step: pictures (when they are fetched), row and file of a prepared chapter, as StoreChapterContent.
+    bool storePrepared(PreparedChapter& chapter, QString& url, qint64& id, const QString& volume, qint64& length);
 
     QString error() const { return error_; }
 
@@ -60,20 +70,9 @@ public:
     NovelPageWriter& novelPages() { return novelPages_; }
     ChapterPictures& pictures() { return pictures_; }
 
-    // The chapter text cut out of a page with the content markers (the whole page when the cut is empty).
-    static QString CutContent(const QString& page, const QString& contentStart, const QString& contentEnd);
-    // The text without the novel's texts to delete ("||"-separated; "[[pattern]]" entries are regular expressions,
-    // others removed exactly). An entry whose pattern does not compile is passed over.
-    static QString DeleteTexts(const QString& text, const QString& needDelStr);
-
 private:
-    QString completeScriptText(const QString& html, const QString& url, const QString& siteRoot,
-                               const QString& pageFolder);
-    QString fetchScriptText(const QString& address, const QString& open, const QString& close, bool altQuotes);
-    void collectSubLinks(const QString& html, const QString& url);
-    QString fixPageAddresses(const QString& text) const;
     void pictureStep(QString& text, qint64 id, const QString& siteRoot, const QString& pageFolder, qint64& pictureId);
-    bool writeRowAndFile(QString& text, QString& url, const QString& title, qint64& id, const QString& volume,
+    bool writeRowAndFile(const QString& text, QString& url, const QString& title, qint64& id, const QString& volume,
                          qint64 pictureId, qint64& length);
     bool stopRequested();
 

@@ -52,16 +52,33 @@ QString ChapterPageWriter::chapterFilePath(const QString& novelId, qint64 id) co
     return folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
 }
 
-bool ChapterPageWriter::writePage(const QString& path, const QString& page, bool unicode)
+QString ChapterPageWriter::writeFailure(const QString& path, const QString& why)
+{
+    return QStringLiteral("无法写入文件：") + path +
+           (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+}
+
+bool ChapterPageWriter::writeBytes(const QString& path, const QByteArray& bytes)
 {
     error_.clear();
     QString why;
-    const bool ok = unicode ? core::WriteTextFileUnicode(page, path, &why)
-                            : core::WriteTextFile(page, path, core::charset::Unencodable::NumericEntity, &why);
-    if (!ok)
-        error_ = QStringLiteral("无法写入文件：") + path +
-                 (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
-    return ok;
+    if (core::WriteFileAtomically(bytes, path, &why))
+        return true;
+    error_ = writeFailure(path, why);
+    return false;
+}
+
+bool ChapterPageWriter::writePage(const QString& path, const QString& page, bool unicode)
+{
+    if (unicode)
+        return writeBytes(path, core::charset::toUtf16LeWithBom(page));
+    bool ok = true;
+    const QByteArray bytes = core::charset::toGbk(page, core::charset::Unencodable::NumericEntity, &ok);
+    if (!ok) {
+        error_ = writeFailure(path, QStringLiteral("text cannot be written in GBK"));
+        return false;
+    }
+    return writeBytes(path, bytes);
 }
 
 bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID,
@@ -75,19 +92,27 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
         return false;
     }
 
-    QString page = wrapChapter(PageTemplates::chapterTemplate(ctx_), html, title);
-    if (ctx_.settings.charset == QStringLiteral("big5") && charset.isEmpty()) {
+    return writeBytes(path,
+                      chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
+}
+
+QByteArray ChapterPageWriter::chapterFileBytes(const QString& chapterTemplate, const QString& html,
+                                               const QString& title, const QString& charsetSetting, QString& charset)
+{
+    QString page = wrapChapter(chapterTemplate, html, title);
+    if (charsetSetting == QStringLiteral("big5") && charset.isEmpty()) {
         charset = QStringLiteral("big5");
         page = core::ConvertChineseScript(page, true);
     }
     const QString lower = charset.toLower();
     if (lower == QStringLiteral("big5")) {
         page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=") + charset);
-        return writePage(path, page, true);
+        return core::charset::toUtf16LeWithBom(page);
     }
     if (lower == QStringLiteral("gb2312"))
         page.replace(QStringLiteral("charset=big5"), QStringLiteral("charset=") + charset);
-    return writePage(path, page, false);
+    bool ok = true;
+    return core::charset::toGbk(page, core::charset::Unencodable::NumericEntity, &ok);
 }
 
 namespace {

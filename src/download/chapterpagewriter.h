@@ -26,6 +26,12 @@ public:
     // false is returned (error() tells why).
     bool WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID, QString& charset);
 
+    // The bytes WriteNovelFile writes, from the chapter template and the `charset` setting alone (any thread may
+    // make them): big5 as UTF-16LE with BOM in traditional characters, else GBK with &#NNNN; for what GBK lacks.
+    // `charset` as WriteNovelFile takes it (empty: by the setting).
+    static QByteArray chapterFileBytes(const QString& chapterTemplate, const QString& html, const QString& title,
+                                       const QString& charsetSetting, QString& charset);
+
     // The page WriteNovelFile writes (before its charset handling): the text in the template, or the text itself.
     static QString wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title);
     // True when the text already is a whole page (it is then written without the template).
@@ -47,8 +53,12 @@ public:
     bool writePage(const QString& path, const QString& page, bool unicode = false);
 
     QString error() const { return error_; }
+    // The message of a chapter file that could not be written.
+    static QString writeFailure(const QString& path, const QString& why);
 
 private:
+    bool writeBytes(const QString& path, const QByteArray& bytes);
+
     core::ProgramContext& ctx_;
     QString error_;
 };

@@ -2,9 +2,11 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/stagedfile.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "download/chaptercontentstore.h"
+#include "download/pagetemplates.h"
 #include "update/chapterlistpane.h"
 #include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
@@ -16,12 +18,15 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMutex>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
+#include <list>
 #include <memory>
 #include <vector>
 
@@ -39,12 +44,37 @@ struct DownloadQueue::Slot
     bool active = false;
 };
 
-// An answer (or a time-out) waiting to be handled; its slot has already gone on with the next chapter.
+// An answer waiting to be handled, already a value: its reply is freed and its slot has gone on with the next chapter.
 struct DownloadQueue::Arrival
 {
-    QPointer<QNetworkReply> reply; // null after a time-out
     qsizetype entry = -1;
     qsizetype started = 0; // entries started when it arrived, for the progress figure
+    update::FetchResult answer;
+    // A fetch of the page's text: the chapter work goes on with it.
+    bool continued = false;
+    ChapterWork work;
+    TextSource source;
+};
+
+// One run's shared parts: what the window thread and the chapter work hand each other.
+struct DownloadQueue::Run
+{
+    QEventLoop wake;
+    QList<Arrival> arrived; // answers and time-outs, in the order they came
+    QMutex mutex;
+    QList<ChapterOutcome> outcomes; // written by the chapter work, under the mutex
+    int working = 0;                // chapter jobs not yet come back
+    struct SourceFetch
+    {
+        QPointer<QNetworkReply> reply;
+        std::unique_ptr<QTimer> timer;
+        Arrival pending;
+        bool done = false; // answered or timed out; dropped at the next turn (not inside its own signal)
+    };
+    std::list<SourceFetch> sources; // fetches of pages' texts in flight
+    int timeoutMs = 30000;
+    QString chapterTemplate;
+    ChapterRules rules;
 };
 
 DownloadQueue::DownloadQueue(core::ProgramContext& ctx, update::UpdateState& state, ChapterContentStore& store,
@@ -153,41 +183,43 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     if (total == 0)
         return;
     const int wanted = qMax(1, update::settingNumber(ctx_.settings.MultGetNums, 5));
-    const int timeoutMs = qMax(1, update::settingNumber(ctx_.settings.NovelConnTimeOut, 30)) * 1000;
+    // A slot's time-out counts from its own request.
+    const int timeoutMs = http_.timeoutMilliseconds() > 0 ? qMax(100, http_.timeoutMilliseconds()) : 30000;
 
-    QEventLoop wake;
-    QList<Arrival> arrived; // answers and time-outs, in the order they came
+    Run run;
+    run.timeoutMs = timeoutMs;
+    run.chapterTemplate = PageTemplates::chapterTemplate(ctx_);
+    // Every text chapter of the queue is a chapter of the contents page: its further links count.
+    state_.bIsFollowLinks = true;
+    run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+
     std::vector<std::unique_ptr<Slot>> lanes;
     qsizetype next = 0;
     bool ended = false; // a request could not be made: the run ends, the rest keep their addresses
 
     // A slot goes on with the next chapter the moment its answer arrives (or its time-out fires), so the network
-    // stays busy while the window thread stores what came.
+    // stays busy while the answers are worked on.
     std::function<void(int)> start;
-    auto release = [](QNetworkReply* r) {
-        if (!r)
-            return;
-        QObject::disconnect(r, nullptr, nullptr, nullptr);
-        if (r->isRunning())
-            r->abort();
-        r->deleteLater();
-    };
     auto arrive = [&](int s, bool timedOut) {
         Slot& slot = *lanes[s];
         slot.timer.stop();
         Arrival a;
         a.entry = slot.entry;
         a.started = next;
-        if (timedOut)
-            release(slot.reply);
-        else
-            a.reply = slot.reply;
+        QNetworkReply* reply = slot.reply;
         slot.reply = nullptr;
         slot.active = false;
-        arrived.append(a);
+        if (timedOut || !reply)
+            a.answer.timedOut = true;
+        else
+            a.answer = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
+        // Aborted and freed now: a time-out closes its connection at once.
+        update::HttpFetcher::discard(reply, &run.wake);
+        run.arrived.append(std::move(a));
         if (!state_.bIsStop && !ended)
             start(s);
-        wake.quit();
+        run.wake.quit();
     };
     start = [&](int s) {
         Slot& slot = *lanes[s];
@@ -202,7 +234,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         }
         ++next;
         QNetworkReply* reply = slot.reply;
-        QObject::connect(reply, &QNetworkReply::finished, &wake, [&, s, reply] {
+        QObject::connect(reply, &QNetworkReply::finished, &run.wake, [&, s, reply] {
             Slot& sl = *lanes[s];
             if (sl.reply == reply && sl.active)
                 arrive(s, false);
@@ -215,7 +247,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         slot.nam = &managerFor(s);
         slot.timer.setSingleShot(true);
         slot.timer.setInterval(timeoutMs);
-        QObject::connect(&slot.timer, &QTimer::timeout, &wake, [&, s] {
+        QObject::connect(&slot.timer, &QTimer::timeout, &run.wake, [&, s] {
             if (lanes[s]->active)
                 arrive(s, true);
         });
@@ -226,7 +258,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     // Wakes the run now and then to let the window run and to see Stop.
     QTimer turn;
     turn.setInterval(50);
-    QObject::connect(&turn, &QTimer::timeout, &wake, [&] { wake.quit(); });
+    QObject::connect(&turn, &QTimer::timeout, &run.wake, [&] { run.wake.quit(); });
     turn.start();
 
     QElapsedTimer busy;
@@ -235,83 +267,270 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         if (state_.bIsStop)
             break;
         busy.start();
-        // One response per turn, so the window runs between any two of them.
-        if (!arrived.isEmpty()) {
-            const Arrival a = arrived.takeFirst();
-            if (!a.reply) {
-                state_.bIsGetFail = true;
-                ProgressPage::mark(state_, view_, queue[a.entry].ViewIndex, ProgressPage::failedText());
-            } else {
-                handleResponse(a.reply, a.entry, a.started);
-            }
-            queue[a.entry].Url.clear();
-            release(a.reply);
-            longestTurnMs_ = qMax(longestTurnMs_, busy.restart());
+        // Answers go to the chapter work; what came back from it is applied, all of it in this turn.
+        const QList<Arrival> arrivals = std::exchange(run.arrived, {});
+        for (const Arrival& a : arrivals)
+            accept(run, a);
+        QList<ChapterOutcome> outcomes;
+        {
+            QMutexLocker lock(&run.mutex);
+            outcomes.swap(run.outcomes);
         }
+        if (!outcomes.isEmpty())
+            applyOutcomes(run, std::move(outcomes));
+        longestTurnMs_ = qMax(longestTurnMs_, busy.elapsed());
         if (state_.bIsStop)
             break;
-        bool anyActive = false;
+        run.sources.remove_if([](const Run::SourceFetch& f) { return f.done; });
+        bool anyActive = !run.sources.empty();
         for (const auto& slot : lanes)
             anyActive = anyActive || slot->active;
-        if (!anyActive && arrived.isEmpty())
+        QMutexLocker lock(&run.mutex);
+        const bool working = run.working > 0;
+        const bool waiting = !run.outcomes.isEmpty();
+        lock.unlock();
+        if (!anyActive && !working && !waiting && run.arrived.isEmpty())
             break;
-        if (arrived.isEmpty())
-            wake.exec();
+        // A job that ends after this look posts a wake-up that reaches the loop below.
+        if (run.arrived.isEmpty() && !waiting)
+            run.wake.exec();
     }
+    turn.stop();
     for (auto& slot : lanes) {
         slot->timer.stop();
-        release(slot->reply);
         slot->active = false;
+        update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), &run.wake);
     }
-    // Answers that came but were not handled (Stop) are dropped unread; their chapters keep their addresses.
-    for (const Arrival& a : std::as_const(arrived))
-        release(a.reply);
+    for (auto& f : run.sources) {
+        f.timer->stop();
+        update::HttpFetcher::discard(std::exchange(f.reply, nullptr), &run.wake);
+    }
+    run.sources.clear();
+    // Work still under way ends on its own (milliseconds); what it wrote is not applied and is fetched again.
+    pool_.waitForDone();
+    for (const ChapterOutcome& o : std::as_const(run.outcomes)) {
+        if (!o.staged.isEmpty())
+            core::DeleteFileIfExists(o.staged);
+    }
+    // Answers that came but were not handled (Stop) are dropped; their chapters keep their addresses.
 }
 
-void DownloadQueue::handleResponse(QNetworkReply* reply, qsizetype entry, qint64 started)
+void DownloadQueue::accept(Run& run, const Arrival& a)
 {
-    const LinkRecord e = state_.ContentQueue[entry];
-    const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool fetched = reply->error() == QNetworkReply::NoError && code < 400;
-    const QByteArray bytes = fetched ? reply->readAll() : QByteArray();
-    const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-
-    const QString charset = update::HttpFetcher::charsetOfContentType(contentType);
-    if (!charset.isEmpty())
-        state_.CurCharset = charset;
-    else if (contentType.toLower() != QLatin1String("text/plain"))
-        state_.CurCharset.clear();
-    state_.ListHtml = bytes.isEmpty() ? QString() : update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
-    status(progressText(e.Title, started, state_.ContentQueue.size()));
-    if (state_.ListHtml.isEmpty()) {
-        if (!fetched)
+    const LinkRecord& e = state_.ContentQueue[a.entry];
+    if (!a.continued) {
+        status(progressText(e.Title, a.started, state_.ContentQueue.size()));
+        QString failure;
+        if (!a.answer.ok()) {
+            // The run's flag for its callers; no later chapter reads it.
             state_.bIsGetFail = true;
-        status(update::HttpFetcher::exceededSizeCap(reply)
-                   ? update::HttpFetcher::sizeCapMessage(update::SizeCap::Page) + QStringLiteral("：") + e.Title
-                   : QStringLiteral("网络连接失败或内容为空"));
-        ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
-        return;
+            failure = update::HttpFetcher::failureText(a.answer);
+        } else if (a.answer.bytes.isEmpty()) {
+            failure = QStringLiteral("网络连接失败或内容为空");
+        }
+        if (!failure.isEmpty()) {
+            failChapter(e, failure);
+            state_.ContentQueue[a.entry].Url.clear();
+            return;
+        }
+        const QString extension = pictureExtension(a.answer.contentType, e.Url);
+        if (!extension.isEmpty()) {
+            storePicture(a.answer.bytes, e, extension);
+            state_.ContentQueue[a.entry].Url.clear();
+            return;
+        }
     }
-    const QString extension = pictureExtension(contentType, e.Url);
-    if (!extension.isEmpty()) {
-        storePicture(bytes, e, extension);
-        return;
-    }
+    ChapterJob job;
+    job.entry = a.entry;
+    job.url = e.Url;
+    job.title = e.Title;
+    job.rules = run.rules;
+    job.chapterTemplate = run.chapterTemplate;
+    job.filePath = store_.pageWriter().chapterFilePath(novelId_, e.id);
+    job.answer = a.answer;
+    job.continued = a.continued;
+    job.work = a.work;
+    job.source = a.source;
+    dispatch(run, std::move(job));
+}
 
-    state_.bIsFollowLinks = true;
-    state_.SubLinks.clear();
-    state_.bIsHaveSubLinks = false;
-    QString url = e.Url;
-    QString title = e.Title;
-    qint64 id = e.id;
-    qint64 length = 0;
-    core::NovelRecord& novel = state_.CurNovel;
-    if (!store_.StoreChapterContent(state_.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id, QString(),
-                                    length)) {
-        // Nothing was stored: the row keeps its state and the next update or re-download tries again.
-        ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
+void DownloadQueue::dispatch(Run& run, ChapterJob job)
+{
+    {
+        QMutexLocker lock(&run.mutex);
+        ++run.working;
+    }
+    pool_.start([&run, job = std::move(job)] {
+        ChapterOutcome o = work(job);
+        QMutexLocker lock(&run.mutex);
+        --run.working;
+        run.outcomes.append(std::move(o));
+        // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them).
+        QMetaObject::invokeMethod(&run.wake, "quit", Qt::QueuedConnection);
+    });
+}
+
+DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
+{
+    ChapterOutcome o;
+    o.entry = job.entry;
+    const ChapterRules& rules = job.rules;
+    o.work = job.continued ? job.work
+                           : ChapterPage::begin(job.answer.bytes, job.answer.charset, job.url, job.title, rules);
+    if (job.continued)
+        ChapterPage::takeSource(o.work, job.source, job.answer, rules);
+    o.source = ChapterPage::nextSource(o.work, rules);
+    if (!o.source.isEmpty()) {
+        o.kind = ChapterOutcome::NeedsFetch;
+        return o;
+    }
+    o.chapter = ChapterPage::prepare(o.work, rules);
+    if (!o.chapter.ok()) {
+        o.failure = o.chapter.failure;
+        return o;
+    }
+    const QString& text = o.chapter.text;
+    if (rules.picturesDown && (text.contains(QLatin1String("<img"), Qt::CaseInsensitive) ||
+                               text.contains(QLatin1String("background="), Qt::CaseInsensitive))) {
+        o.kind = ChapterOutcome::NeedsPictures; // fetched into the novel folder by the window thread
+        return o;
+    }
+    QString charset;
+    const QByteArray bytes = ChapterPageWriter::chapterFileBytes(job.chapterTemplate, ChapterPage::fileText(text, rules),
+                                                                 o.chapter.title, rules.charsetSetting, charset);
+    QString why;
+    o.staged = job.filePath.isEmpty() ? QString() : core::StageFile(bytes, job.filePath, &why);
+    if (o.staged.isEmpty()) {
+        o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
+        return o;
+    }
+    o.length = text.size();
+    o.kind = ChapterOutcome::Stored;
+    return o;
+}
+
+void DownloadQueue::fetchSource(Run& run, ChapterOutcome& o)
+{
+    Arrival pending;
+    pending.entry = o.entry;
+    pending.continued = true;
+    pending.work = std::move(o.work);
+    pending.source = o.source;
+    const QString address = o.source.address.trimmed();
+    if (!update::HttpFetcher::isWebAddress(address) || QUrl(address).host().isEmpty()) {
+        pending.answer.failed = true;
+        run.arrived.append(std::move(pending));
         return;
     }
+    run.sources.push_back({});
+    auto it = std::prev(run.sources.end());
+    it->pending = std::move(pending);
+    it->reply = update::HttpFetcher::startGet(nam_, QUrl(address), address);
+    it->timer = std::make_unique<QTimer>();
+    it->timer->setSingleShot(true);
+    auto done = [&run, it](bool timedOut) {
+        if (it->done)
+            return;
+        it->done = true;
+        it->timer->stop();
+        Arrival a = std::move(it->pending);
+        QNetworkReply* reply = std::exchange(it->reply, nullptr);
+        if (timedOut || !reply)
+            a.answer.timedOut = true;
+        else
+            a.answer = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
+        update::HttpFetcher::discard(reply, &run.wake);
+        run.arrived.append(std::move(a));
+        run.wake.quit();
+    };
+    QObject::connect(it->timer.get(), &QTimer::timeout, &run.wake, [done] { done(true); });
+    QObject::connect(it->reply, &QNetworkReply::finished, &run.wake, [done] { done(false); });
+    it->timer->start(run.timeoutMs);
+}
+
+void DownloadQueue::failChapter(const LinkRecord& e, const QString& why)
+{
+    ++state_.FailedContentNums;
+    if (state_.ContentFailText.isEmpty())
+        state_.ContentFailText = why;
+    status(QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
+    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
+}
+
+void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
+{
+    QList<ChapterOutcome*> stored;
+    for (ChapterOutcome& o : outcomes) {
+        const LinkRecord& e = state_.ContentQueue[o.entry];
+        switch (o.kind) {
+        case ChapterOutcome::NeedsFetch:
+            fetchSource(run, o);
+            continue; // the chapter is not finished yet
+        case ChapterOutcome::Failed:
+            if (o.work.sourceFailed)
+                state_.bIsGetFail = true;
+            failChapter(e, o.failure);
+            break;
+        case ChapterOutcome::NeedsPictures: {
+            QString url = e.Url;
+            qint64 id = e.id;
+            qint64 length = 0;
+            if (store_.storePrepared(o.chapter, url, id, QString(), length)) {
+                o.length = length;
+                finishStored(e, run.rules, o);
+            } else if (!state_.bIsStop) {
+                failChapter(e, store_.error());
+            }
+            break;
+        }
+        case ChapterOutcome::Stored:
+            stored.append(&o);
+            continue; // applied below, together
+        }
+        state_.ContentQueue[o.entry].Url.clear();
+    }
+    if (stored.isEmpty())
+        return;
+
+    // The files go in first, then every row in one transaction: a row never claims a file that is not there.
+    QList<ChapterOutcome*> placed;
+    for (ChapterOutcome* o : std::as_const(stored)) {
+        const LinkRecord& e = state_.ContentQueue[o->entry];
+        QString why;
+        const QString path = store_.pageWriter().chapterFilePath(novelId_, e.id);
+        if (core::CommitStagedFile(o->staged, path, &why))
+            placed.append(o);
+        else
+            failChapter(e, ChapterPageWriter::writeFailure(path, why));
+        o->staged.clear();
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+    const bool rows = placed.isEmpty() || core::InTransaction(ctx_.DBConnection, [&] {
+        for (const ChapterOutcome* o : std::as_const(placed)) {
+            if (!core::ExecuteSQL(
+                    ctx_.DBConnection,
+                    QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
+                    {date, time, o->length, state_.ContentQueue[o->entry].id}))
+                return false;
+        }
+        return true;
+    });
+    for (ChapterOutcome* o : std::as_const(stored)) {
+        const LinkRecord& e = state_.ContentQueue[o->entry];
+        if (placed.contains(o)) {
+            if (rows)
+                finishStored(e, run.rules, *o);
+            else
+                failChapter(e, QStringLiteral("章节记录更新失败"));
+        }
+        state_.ContentQueue[o->entry].Url.clear();
+    }
+}
+
+void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o)
+{
     ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
     stored_.insert(e.id);
     ++state_.NewContentNums;
@@ -319,9 +538,15 @@ void DownloadQueue::handleResponse(QNetworkReply* reply, qsizetype entry, qint64
     if (novelShown()) {
         const int row = listRowOf(e.id);
         if (row >= 0)
-            list_.setRowLength(row, length);
+            list_.setRowLength(row, o.length);
     }
-    if (ctx_.settings.LinkDepth == QLatin1String("2") && state_.bIsHaveSubLinks)
+    if (!rules.collectSubLinks)
+        return;
+    // The further pages of this chapter follow it, each a chapter of its own.
+    state_.SubLinks.clear();
+    state_.bIsHaveSubLinks = false;
+    store_.applyFound(o.chapter, o.work, rules);
+    if (state_.bIsHaveSubLinks)
         storeSubPages(e);
 }
 
@@ -377,12 +602,18 @@ void DownloadQueue::storeSubPages(const LinkRecord& e)
         if (link.Url.isEmpty() || link.Title.isEmpty())
             continue;
         state_.bIsFollowLinks = false;
-        state_.bIsGetFail = false;
-        const QByteArray bytes = http_.HttpGetBytes(link.Url);
-        state_.ListHtml =
-            bytes.isEmpty() ? QString() : update::DecodeHtml(bytes, state_.CurCharset, ctx_.settings.charset);
-        if (state_.ListHtml.isEmpty() || state_.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
+        // Each page by its own answer: its charset, and a failure that skips it and no other.
+        const update::FetchResult answer = http_.fetch(link.Url);
+        if (state_.bIsStop)
+            break;
+        QString charset = answer.charset;
+        const QString page = answer.ok() && !answer.bytes.isEmpty()
+                                 ? update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset)
+                                 : QString();
+        if (page.isEmpty() || page.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
+        state_.CurCharset = charset; // the page's scripts without a charset of their own are read in it
+        state_.ListHtml = page;
         QString url = link.Url;
         QString title = link.Title;
         qint64 id = 0;

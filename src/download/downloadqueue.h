@@ -1,12 +1,17 @@
 // The parallel chapter download: the queued chapters of the update state are fetched over a fixed number of slots,
 // each one reply in flight, started in queue order; a slot takes the next chapter when its reply arrives or its
 // time-out fires. Replies and per-slot timers wake the run (no polling); Stop ends it at the next turn, abandoning
-// what is in flight. Every completed response is stored as the chapter's text (or picture) and marked on the
-// progress page.
+// what is in flight. Every answer becomes a value at once (its reply freed); the chapter work on it (decoding,
+// cutting, cleaning, encoding, writing the file) runs beside the window thread as a function of that value, and the
+// window thread only applies what comes back: rows in batches, progress cells, counts.
 #pragma once
+
+#include "core/platform/fetchresult.h"
+#include "download/chapterpage.h"
 
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -62,12 +67,48 @@ public:
     // The longest time one turn of the run kept the event loop from other work (benchmarks).
     qint64 longestTurnMs() const { return longestTurnMs_; }
 
+    // What the chapter work needs, copied: the answer (or, on a later round, the fetched text of the page), the
+    // chapter, the rules and where its file goes.
+    struct ChapterJob
+    {
+        qsizetype entry = -1;
+        QString url;
+        QString title;
+        ChapterRules rules;
+        QString chapterTemplate;
+        QString filePath;     // the chapter file (the row exists)
+        update::FetchResult answer; // the chapter's answer, or the answer of `source`
+        bool continued = false; // `work` was begun and `source` fetched
+        ChapterWork work;
+        TextSource source;
+    };
+    // What the chapter work gives back.
+    struct ChapterOutcome
+    {
+        enum Kind { Stored, NeedsFetch, NeedsPictures, Failed } kind = Failed;
+        qsizetype entry = -1;
+        ChapterWork work;         // NeedsFetch: to go on with; else what the page became
+        TextSource source;        // NeedsFetch: what to fetch
+        PreparedChapter chapter;  // Stored, NeedsPictures
+        QString staged;           // Stored: the written file beside its place, renamed in when the row is applied
+        qint64 length = 0;        // Stored: the text's length
+        QString failure;          // Failed
+    };
+    // The chapter work: a function of the job alone, run on any thread. It writes only the staged file.
+    static ChapterOutcome work(const ChapterJob& job);
+
 private:
     struct Slot;
     struct Arrival;
+    struct Run;
     QNetworkAccessManager& managerFor(int slot);
     bool startSlot(Slot& slot, qsizetype entry);
-    void handleResponse(QNetworkReply* reply, qsizetype entry, qint64 started);
+    void accept(Run& run, const Arrival& a);
+    void dispatch(Run& run, ChapterJob job);
+    void applyOutcomes(Run& run, QList<ChapterOutcome> outcomes);
+    void fetchSource(Run& run, ChapterOutcome& o);
+    void finishStored(const update::LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o);
+    void failChapter(const update::LinkRecord& e, const QString& why);
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
     void storeSubPages(const update::LinkRecord& e);
     void notify(const update::LinkRecord& e);
@@ -86,6 +127,7 @@ private:
     qint64 longestTurnMs_ = 0;
     QSet<qint64> stored_;
     std::vector<std::unique_ptr<QNetworkAccessManager>> extraManagers_;
+    QThreadPool pool_; // the chapter work of a run
 };
 
 } // namespace download

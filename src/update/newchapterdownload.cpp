@@ -134,8 +134,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             break;
         if (bytes.isEmpty() || st.bIsGetFail) {
             st.bIsGetFail = true;
-            status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败，请查看网络连接"));
-            ProgressPage::mark(st, s_.view, i, ProgressPage::failedText());
+            chapterFailed(i, title, bytes.isEmpty() && st.failText.isEmpty() ? emptyText() : st.failText);
             continue;
         }
         st.ListHtml = s_.updater.DecodeHtml(bytes);
@@ -159,8 +158,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         if (st.bIsStop)
             break;
         if (!stored) {
-            status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败，请查看网络连接"));
-            ProgressPage::mark(st, s_.view, i, ProgressPage::failedText());
+            chapterFailed(i, title, emptyText());
             continue;
         }
         pauseBetweenChapters();
@@ -168,6 +166,16 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     }
     status(st.bIsStop ? QStringLiteral("停止更新")
                       : QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
+}
+
+void NewChapterDownload::chapterFailed(qsizetype link, const QString& title, const QString& why)
+{
+    UpdateState& st = s_.state;
+    ++st.FailedContentNums;
+    if (st.ContentFailText.isEmpty())
+        st.ContentFailText = why;
+    status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败：") + why);
+    ProgressPage::mark(st, s_.view, link, ProgressPage::failedText());
 }
 
 void NewChapterDownload::addNewChapterRow(qint64 id, qint64 link, qint64 length)
@@ -265,9 +273,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
 
     st.ContentQueue.clear();
     if (count > 0) {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
-        const QString time = now.toString(QStringLiteral("HH:mm:ss"));
+        // A waiting row has no download time: it gets one when its text is stored.
         st.ContentQueue.reserve(count);
         const bool inserted = core::InTransaction(ctx.DBConnection, [&] {
             for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
@@ -279,8 +285,8 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
                     ctx.DBConnection,
                     QStringLiteral(
                         "insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,"
-                        "bIsRead,WordNums,Volume) values(?,?,?,?,?,?,'0',null,?)"),
-                    {novelId, st.LinkTitles[i], order, st.LinkUrls[i], date, time,
+                        "bIsRead,WordNums,Volume) values(?,?,?,?,null,null,'0',null,?)"),
+                    {novelId, st.LinkTitles[i], order, st.LinkUrls[i],
                      volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
                 if (!r)
                     continue; // no row, no queue entry: the next update takes the chapter as new again
@@ -348,7 +354,9 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             status(QStringLiteral("停止更新"));
             return;
         }
-        status(QStringLiteral("更新完成"));
+        status(st.FailedContentNums == 0 ? QStringLiteral("更新完成")
+                                         : QStringLiteral("更新完成，") + QString::number(st.FailedContentNums) +
+                                               QStringLiteral("个章节下载失败：") + st.ContentFailText);
     }
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx, novelId, rec))

@@ -35,6 +35,9 @@ public:
 private:
     void status(const QString& text);
     void addNewChapterRow(qint64 id, qint64 link, qint64 length);
+    // Marks a chapter failed and says why; the novel's failures are counted for the end of the run.
+    void chapterFailed(qsizetype link, const QString& title, const QString& why);
+    static QString emptyText() { return QStringLiteral("章节内容为空"); }
     void pauseBetweenChapters();
     void downloadSubPages();
     void requeueIncomplete(qint64 maxId, qint64 firstCell);

@@ -110,6 +110,7 @@ bool NovelUpdater::DecodeListPage(const QByteArray& bytes, QString& text)
     text.clear();
     state_.bIsGetFail = true;
     state_.failReason = undecodableText();
+    state_.failText = undecodableText();
     return false;
 }
 

@@ -80,6 +80,22 @@ void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, cons
         view.setElementInnerHtml(QStringLiteral("downloadview") + QString::number(n), stateText);
 }
 
+void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
+{
+    if (failures.isEmpty())
+        return;
+    if (state.DownListHtml.isEmpty())
+        state.DownListHtml = build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(),
+                                   QString());
+    QString table = QStringLiteral("<h3>") + failuresHeading() + QStringLiteral("</h3><table id=failednovels>\r\n");
+    for (const NovelFailure& f : failures)
+        table += QStringLiteral("<tr><td>") + f.NovelName.toHtmlEscaped() + QStringLiteral("</td><td>") +
+                 f.reason.toHtmlEscaped() + QStringLiteral("</td></tr>\r\n");
+    table += QStringLiteral("</table>\r\n");
+    const qsizetype end = state.DownListHtml.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
+    state.DownListHtml.insert(end < 0 ? state.DownListHtml.size() : end, table);
+}
+
 void ProgressPage::show(const UpdateState& state, MainWindowView& view)
 {
     if (view.isShowingPage(title()) || view.isShowingPage(QString()))

@@ -11,6 +11,7 @@
 namespace update {
 
 class MainWindowView;
+struct NovelFailure;
 struct UpdateState;
 
 class ProgressPage
@@ -39,6 +40,10 @@ public:
     // Marks cell n in DownListHtml (found through DownListCells) and, while the pane shows the progress page, in
     // the pane.
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
+    // Adds to DownListHtml (a page of its own when there is none) the novels a run could not update, each with why.
+    static void addFailures(UpdateState& state, const QList<NovelFailure>& failures);
+    static QString failuresHeading() { return QStringLiteral("更新失败的小说"); }
+
     // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
     // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.
     static void show(const UpdateState& state, MainWindowView& view);

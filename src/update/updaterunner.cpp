@@ -7,6 +7,7 @@
 #include "core/settingsstore.h"
 #include "update/novelupdater.h"
 #include "update/poweroff.h"
+#include "update/progresspage.h"
 #include "update/services.h"
 #include "update/updatestate.h"
 
@@ -20,6 +21,22 @@ QString failedText(const QString& name, const QString& reason)
 {
     return QStringLiteral("更新小说<<") + name +
            (reason.isEmpty() ? QStringLiteral(">>失败，请查看网络连接") : QStringLiteral(">>失败：") + reason);
+}
+
+// Why an update that reached the engine did not bring the novel's chapters, or "" when it did.
+QString outcomeFailure(UpdateResult result, const UpdateState& st)
+{
+    switch (result) {
+    case UpdateResult::NoChapters:
+        return UpdateRunner::noChaptersFailure();
+    case UpdateResult::Failed:
+        return QStringLiteral("无法读取已存章节");
+    default:
+        break;
+    }
+    if (st.FailedContentNums > 0)
+        return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") + st.ContentFailText;
+    return QString();
 }
 } // namespace
 
@@ -77,12 +94,14 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;
+        st.FailedContentNums = 0;
+        st.ContentFailText.clear();
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop) {
             status(QStringLiteral("停止更新"));
         } else if (bytes.isEmpty() || st.bIsGetFail || !s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsGetFail = true;
-            status(failedText(name, st.failReason));
+            status(failedText(name, st.failText));
         } else {
             reachedEngine_ = true;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
@@ -183,6 +202,7 @@ void UpdateRunner::startMany()
     st.bIsStop = false;
     s_.view.EnableButton();
     st.NewContentNums = 0;
+    st.RunFailures.clear();
     markedNovel_.clear();
     markedCategory_.clear();
 }
@@ -224,24 +244,33 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;
+        st.FailedContentNums = 0;
+        st.ContentFailText.clear();
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop)
             break;
+        QString failure;
         if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsNewContent = false;
             if (listRun && mode == OtherInfo)
                 s_.ctx.bIsGetOtherInfo = true;
-            s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
+            const UpdateResult result =
+                s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
             if (st.bIsNewContent || (listRun && mode != FullUpdate))
                 writeListPage(id);
             if (st.bIsStop)
                 break;
+            failure = outcomeFailure(result, st);
         } else {
             st.bIsGetFail = true;
+            failure = st.failText;
         }
         s_.view.SetChangeTreeViewText(id);
-        if (st.bIsGetFail)
-            status(failedText(name, st.failReason));
+        if (st.bIsGetFail && failure == st.failText)
+            status(failedText(name, failure));
+        // Kept for the end of the run, which shows every novel that failed and why.
+        if (!failure.isEmpty())
+            st.RunFailures.append({id, name, failure});
     }
 }
 
@@ -256,9 +285,17 @@ void UpdateRunner::closeMany()
         s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
     st.bIsStop = true;
     s_.view.ResetTreeIcons();
-    status(st.NewContentNums == 0
-               ? QStringLiteral("没有新章节")
-               : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节"));
+    QString closing = st.NewContentNums == 0
+                          ? QStringLiteral("没有新章节")
+                          : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节");
+    if (!st.RunFailures.isEmpty()) {
+        // The progress page gets the list of the novels that failed, shown now (or by a double click on the text).
+        closing += QStringLiteral("；") + QString::number(st.RunFailures.size()) +
+                   QStringLiteral("本小说更新失败，双击此处查看");
+        ProgressPage::addFailures(st, st.RunFailures);
+        ProgressPage::show(st, s_.view);
+    }
+    status(closing);
     if (selected.startsWith(kNovelKey) && selected.size() > kNovelKey.size())
         s_.view.SetChangeTreeViewText(selected.mid(kNovelKey.size()));
     if (selected != kNovelKey)

@@ -25,6 +25,8 @@ public:
 
     static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
     static QString selectNovelText() { return QStringLiteral("请在左边的导航栏中选择具体的小说名再进行更新"); }
+    // A contents page whose markers cut out no chapter link.
+    static QString noChaptersFailure() { return QStringLiteral("目录页中没有找到章节，请检查目录的开始和结束标记"); }
 
     // The selected novel in any mode (0 full, 1 volume names, 2 author and cover, 3 list only).
     void UpdateSelectedNovel(int mode);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using download::ChapterContentStore;
+using download::ChapterPage;
 using downloadtest::kNovel;
 using testsupport::FixtureResponse;
 
@@ -362,7 +363,7 @@ TEST_F(ChapterContentStoreTest, CuttingTable)
         {"a<div>rest ", "<div>", "</div>", "rest"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChapterContentStore::CutContent(QString::fromUtf8(c.page), QString::fromUtf8(c.start),
+        EXPECT_EQ(ChapterPage::CutContent(QString::fromUtf8(c.page), QString::fromUtf8(c.start),
                                                   QString::fromUtf8(c.end)),
                   QString::fromUtf8(c.cut))
             << c.page;
@@ -370,10 +371,10 @@ TEST_F(ChapterContentStoreTest, CuttingTable)
 
 TEST_F(ChapterContentStoreTest, TextsToDeleteArePatternsOrExactTexts)
 {
-    EXPECT_EQ(ChapterContentStore::DeleteTexts(QStringLiteral("A广告12B广告3Cwww.x.comWWW.X.COM"),
+    EXPECT_EQ(ChapterPage::DeleteTexts(QStringLiteral("A广告12B广告3Cwww.x.comWWW.X.COM"),
                                                QStringLiteral("[[广告\\d+]]||www.x.com")),
               QStringLiteral("ABCWWW.X.COM"));
-    EXPECT_EQ(ChapterContentStore::DeleteTexts(QStringLiteral("a(b"), QStringLiteral("[[(]]||||b")),
+    EXPECT_EQ(ChapterPage::DeleteTexts(QStringLiteral("a(b"), QStringLiteral("[[(]]||||b")),
               QStringLiteral("a("));
 }
 

@@ -458,7 +458,7 @@ TEST_F(CommandsTest, RunnerRefusesWithoutANovelAndReportsAFailedFetch)
     addNovel("000080", url("/missing/list.htm"));
     server.addStatus("/missing/list.htm", 404);
     update("000080");
-    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败，请查看网络连接");
+    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败：网页不存在（HTTP 404）");
     EXPECT_TRUE(state.bIsGetFail);
     EXPECT_FALSE(QFile::exists(data.file("chm/000080/List.htm")));
     EXPECT_TRUE(state.bIsStop);

@@ -266,7 +266,7 @@ TEST_F(DownloadRunTest, OneByOneFailureLeavesTheChapterForTheNextUpdate)
     addNovel("000006", url("/n6/list.htm"));
     update("000006");
     EXPECT_EQ(count("NovelID='000006'"), 3);
-    EXPECT_TRUE(view.statuses.contains("链接章节<<第2章>>失败，请查看网络连接"));
+    EXPECT_TRUE(view.statuses.contains("链接章节<<第2章>>失败：网页不存在（HTTP 404）"));
     EXPECT_TRUE(state.DownListHtml.contains("downloadview1>" + update::ProgressPage::failedText()));
 
     server.addBytes("/n6/c2.htm", chapterPage("第2章"));
@@ -372,6 +372,98 @@ TEST_F(DownloadRunTest, TheWindowRunsBetweenTheStepsOfStoringTheNewRows)
     ASSERT_GE(rowsAtTurn.size(), 2);
     EXPECT_EQ(rowsAtTurn.first(), 0);
     EXPECT_EQ(rowsAtTurn.last(), 50);
+}
+
+// Each chapter of a parallel run is decoded by its own answer's charset, whichever came first: a GBK page named in
+// its header, and a UTF-8 page sent as plain text that names its charset only inside.
+TEST_F(DownloadRunTest, EachAnswerIsDecodedByItsOwnCharsetInEitherOrder)
+{
+    ctx->settings.MultGetNums = "2";
+    const QString gbkText = "第1章的正文，秦羽望着远方。";
+    const QString utf8Text = "第2章的正文，龍與鳳在雲中。";
+    for (bool gbkFirst : {true, false}) {
+        SCOPED_TRACE(gbkFirst ? "GBK first" : "UTF-8 first");
+        const QString folder = gbkFirst ? "/cs1" : "/cs2";
+        const QList<SiteChapter> site = chaptersOf(folder, 1, 2);
+        serve(folder, site, false);
+        testsupport::FixtureResponse gbk;
+        gbk.body = core::charset::toGbk("<html><body><div id=content>" + gbkText + "</div></body></html>");
+        gbk.contentType = "text/html; charset=gbk";
+        testsupport::FixtureResponse utf8;
+        utf8.body = ("<html><head><meta charset=utf-8></head><body><div id=content>" + utf8Text +
+                     "</div></body></html>")
+                        .toUtf8();
+        utf8.contentType = "text/plain";
+        (gbkFirst ? utf8 : gbk).delayMs = 400; // arrives second
+        server.add(site[0].path, gbk);
+        server.add(site[1].path, utf8);
+        const QString id = gbkFirst ? "000031" : "000032";
+        addNovel(id, url(folder + "/list.htm"));
+        update(id);
+        ASSERT_EQ(count("NovelID=? and WordNums>0", {id}), 2);
+        const QString first = core::charset::fromGbk(
+            data.read("chm/" + id + "/" + QString::number(idOf(id, "第1章")) + ".htm"));
+        const QString second = core::charset::fromGbk(
+            data.read("chm/" + id + "/" + QString::number(idOf(id, "第2章")) + ".htm"));
+        EXPECT_TRUE(first.contains(gbkText)) << first.toStdString();
+        EXPECT_TRUE(second.contains(utf8Text)) << second.toStdString();
+    }
+}
+
+// A chapter that timed out fails alone: a later chapter whose text comes from a script file is still fetched and
+// stored.
+TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInAScript)
+{
+    ctx->settings.MultGetNums = "2";
+    ctx->settings.NovelConnTimeOut = "2";
+    const QList<SiteChapter> site = chaptersOf("/sc", 1, 3);
+    serve("/sc", site, false);
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add(site[0].path, never);
+    // Chapter 2 holds its slot a while, so chapter 3 is answered after chapter 1 has timed out.
+    testsupport::FixtureResponse slow;
+    slow.body = chapterPage("第2章");
+    slow.contentType = "text/html; charset=utf-8";
+    slow.delayMs = 1200;
+    server.add(site[1].path, slow);
+    testsupport::FixtureResponse scripted = slow;
+    scripted.body = "<html><body><div id=content><script src=\"t3.txt\"></script></div></body></html>";
+    server.add(site[2].path, scripted);
+    server.addBytes("/sc/t3.txt", "document.write('第3章的正文在脚本里。');", "text/plain; charset=utf-8");
+    addNovel("000033", url("/sc/list.htm"));
+    update("000033");
+
+    EXPECT_EQ(server.hits("/sc/t3.txt"), 1);
+    EXPECT_EQ(count("NovelID='000033' and WordNums>0"), 2);
+    EXPECT_EQ(count("NovelID='000033' and WordNums is null"), 1);
+    const QString third =
+        core::charset::fromGbk(data.read("chm/000033/" + QString::number(idOf("000033", "第3章")) + ".htm"));
+    EXPECT_TRUE(third.contains("第3章的正文在脚本里。")) << third.toStdString();
+}
+
+// A request that times out is abandoned at once: the site sees its connection closed, not at the program's end.
+TEST_F(DownloadRunTest, ATimedOutRequestClosesItsConnection)
+{
+    ctx->settings.MultGetNums = "2";
+    ctx->settings.NovelConnTimeOut = "0.3";
+    // The contents page ends with its connection, so only the chapter's could be left open.
+    testsupport::FixtureResponse list;
+    list.body = "<html><body><!--LIST START--><a href=\"/to/c1.htm\">第1章</a><!--LIST END--></body></html>";
+    list.contentType = "text/html; charset=utf-8";
+    list.closeConnection = true;
+    server.add("/to/list.htm", list);
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/to/c1.htm", never);
+    addNovel("000034", url("/to/list.htm"));
+    update("000034");
+    EXPECT_EQ(count("NovelID='000034' and WordNums is null"), 1);
+    QElapsedTimer clock;
+    clock.start();
+    while (server.openConnections() > 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(server.openConnections(), 0);
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -291,6 +294,75 @@ TEST(DecodeHtml, CharsetFromHeaderOrPage)
     out = DecodeHtml(liar, cs, QStringLiteral("gb2312"), &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, QStringLiteral("<meta charset=gb2312>第一章"));
+}
+
+} // namespace
+
+namespace {
+
+// Each fetch hands back how it ended as a value, with the user's words for a failure, and leaves the shared flags
+// alone; a fetch that timed out has closed its connection by the time it returns.
+TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
+{
+    server.addBytes("/ok.htm", "<html>ok</html>", "text/html; charset=GBK");
+    server.addStatus("/missing.htm", 404);
+    server.addStatus("/broken.htm", 500);
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never.htm", never);
+    QTcpServer closed; // a port nothing listens on any more
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/x.htm").arg(closed.serverPort());
+    closed.close();
+    ctx.settings.NovelConnTimeOut = QStringLiteral("0.3");
+    state.CurCharset = QStringLiteral("big5");
+
+    struct Case
+    {
+        QString url;
+        int status;
+        bool ok;
+        bool timedOut;
+        QString text;
+    };
+    const Case cases[] = {
+        {server.url("/ok.htm"), 200, true, false, QString()},
+        {server.url("/missing.htm"), 404, false, false, QStringLiteral("网页不存在（HTTP 404）")},
+        {server.url("/broken.htm"), 500, false, false, QStringLiteral("网站出错（HTTP 500）")},
+        {refused, 0, false, false, QStringLiteral("连接不上网站，请查看网络连接")},
+        {server.url("/never.htm"), 0, false, true, QStringLiteral("网站没有响应（超时），请查看网络连接")},
+        {QStringLiteral("ftp://127.0.0.1/x"), 0, false, false, QStringLiteral("无效的网址：ftp://127.0.0.1/x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const FetchResult r = fetcher.fetch(c.url);
+        EXPECT_EQ(r.ok(), c.ok);
+        EXPECT_EQ(r.httpStatus, c.status);
+        EXPECT_EQ(r.timedOut, c.timedOut);
+        EXPECT_FALSE(r.stopped);
+        EXPECT_EQ(r.ok() ? QString() : HttpFetcher::failureText(r), c.text);
+        EXPECT_EQ(r.bytes.isEmpty(), !c.ok);
+    }
+    EXPECT_EQ(fetcher.fetch(server.url("/ok.htm")).charset, QStringLiteral("GBK"));
+    EXPECT_FALSE(state.bIsGetFail);
+    EXPECT_EQ(state.CurCharset, QStringLiteral("big5"));
+
+}
+
+// A request that timed out is aborted and freed when the fetch returns: the site sees its connection close then, not
+// when the program ends.
+TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
+{
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never.htm", never);
+    ctx.settings.NovelConnTimeOut = QStringLiteral("0.2");
+    EXPECT_TRUE(fetcher.fetch(server.url("/never.htm")).timedOut);
+    QElapsedTimer clock;
+    clock.start();
+    while (server.openConnections() > 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(server.openConnections(), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@ struct FetchState
     bool bIsGetFail = false; // the last fetch failed (error, time-out, status >= 400, refused address)
     QString CurCharset;      // charset named by the Content-Type of the last completed response
     QString failReason;      // why the last fetch failed, when it is worth telling (an answer over its size cap)
+    QString failText;        // the user's words for why the last fetch failed (HttpFetcher::failureText)
 };
 
 } // namespace update

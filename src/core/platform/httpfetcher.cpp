@@ -143,12 +143,11 @@ void HttpFetcher::requestStop()
 
 HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
 {
+    // Only this reply, the time-out and Stop end the wait: how another fetch ended is no concern of this one.
     if (reply->isFinished())
         return WaitEnd::Finished;
     if (state_.bIsStop)
         return WaitEnd::Stopped;
-    if (state_.bIsGetFail)
-        return WaitEnd::TimedOut;
 
     QEventLoop loop;
     loops_.append(&loop);
@@ -162,7 +161,7 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
         ctx_.yieldEvents();
-        if (state_.bIsStop || state_.bIsGetFail)
+        if (state_.bIsStop)
             loop.quit();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -175,9 +174,7 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
         return WaitEnd::Finished;
     if (state_.bIsStop)
         return WaitEnd::Stopped;
-    if (timedOut || state_.bIsGetFail)
-        return WaitEnd::TimedOut;
-    return WaitEnd::Stopped;
+    return timedOut ? WaitEnd::TimedOut : WaitEnd::Stopped;
 }
 
 void HttpFetcher::setLocalFolder(const QString& folder)
@@ -185,8 +182,9 @@ void HttpFetcher::setLocalFolder(const QString& folder)
     localFolder_ = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
-QByteArray HttpFetcher::readLocal(const QString& url, qint64 maxBytes)
+FetchResult HttpFetcher::readLocal(const QString& url, qint64 maxBytes)
 {
+    FetchResult r;
     const QString path = QDir::cleanPath(QFileInfo(localFilePath(url)).absoluteFilePath());
     const QString canonical = QFileInfo(path).canonicalFilePath();
     const QString root = QFileInfo(localFolder_).canonicalFilePath();
@@ -194,17 +192,19 @@ QByteArray HttpFetcher::readLocal(const QString& url, qint64 maxBytes)
                         canonical.startsWith(root + QLatin1Char('/'));
     QFile f(canonical);
     if (!inside || !f.open(QIODevice::ReadOnly)) {
-        state_.bIsGetFail = true;
-        return QByteArray();
+        r.failed = true;
+        r.errorText = QStringLiteral("文件没有找到：") + path;
+        return r;
     }
     if (f.size() > maxBytes) {
-        state_.bIsGetFail = true;
-        state_.failReason = sizeCapMessage(maxBytes);
-        return QByteArray();
+        r.failed = true;
+        r.errorText = sizeCapMessage(maxBytes);
+        return r;
     }
     // The page names its own charset; a local file has no Content-Type.
-    state_.CurCharset.clear();
-    return f.read(maxBytes);
+    r.bytes = f.read(maxBytes);
+    r.finalUrl = QUrl::fromLocalFile(canonical).toString();
+    return r;
 }
 
 bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) const
@@ -215,53 +215,99 @@ bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) c
     return includeFeed && !hosts_.FeedRedirectPattern.isEmpty() && url.contains(hosts_.FeedRedirectPattern);
 }
 
-QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
+FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
 {
-    state_.failReason.clear();
+    FetchResult r;
+    r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+    r.charset = charsetOfContentType(r.contentType);
+    r.finalUrl = reply->url().toString();
+    if (exceededSizeCap(reply)) {
+        r.failed = true;
+        r.errorText = sizeCapMessage(maxBytes);
+    } else if (reply->error() != QNetworkReply::NoError || r.httpStatus < 200 || r.httpStatus >= 300) {
+        r.failed = true;
+    } else {
+        r.bytes = reply->readAll();
+    }
+    return r;
+}
+
+void HttpFetcher::discard(QNetworkReply* reply, const QObject* receiver)
+{
+    if (!reply)
+        return;
+    if (receiver)
+        QObject::disconnect(reply, nullptr, receiver, nullptr);
+    if (reply->isRunning())
+        reply->abort(); // closes the connection now: an answer that never ends holds no socket
+    reply->deleteLater();
+}
+
+QString HttpFetcher::failureText(const FetchResult& result)
+{
+    if (!result.errorText.isEmpty())
+        return result.errorText;
+    if (result.stopped)
+        return QStringLiteral("已停止");
+    if (result.timedOut)
+        return QStringLiteral("网站没有响应（超时），请查看网络连接");
+    if (result.httpStatus >= 500)
+        return QStringLiteral("网站出错（HTTP %1）").arg(result.httpStatus);
+    if (result.httpStatus >= 400)
+        return QStringLiteral("网页不存在（HTTP %1）").arg(result.httpStatus);
+    if (result.httpStatus >= 300)
+        return QStringLiteral("网页被转到无效的地址（HTTP %1）").arg(result.httpStatus);
+    return QStringLiteral("连接不上网站，请查看网络连接");
+}
+
+FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
+{
     if (isLocalPath(url))
         return readLocal(url, maxBytes);
 
+    FetchResult r;
     QString address = url;
     if (matchesRedirectPattern(url, false))
         address = GetJumpUrl(url);
-    if (!isWebAddress(address)) {
-        state_.bIsGetFail = true;
-        return QByteArray();
-    }
     const QUrl target(address.trimmed());
-    if (!target.isValid() || target.host().isEmpty()) {
-        state_.bIsGetFail = true;
-        return QByteArray();
+    if (!isWebAddress(address) || !target.isValid() || target.host().isEmpty()) {
+        r.failed = true;
+        r.errorText = QStringLiteral("无效的网址：") + url;
+        return r;
     }
 
     QPointer<QNetworkReply> reply = startGet(nam_, target, address.trimmed(), maxBytes);
     const WaitEnd end = wait(reply, timeoutMilliseconds());
-    QByteArray body;
-    if (end == WaitEnd::Finished && exceededSizeCap(reply)) {
-        state_.bIsGetFail = true;
-        state_.failReason = sizeCapMessage(maxBytes);
-    } else if (end == WaitEnd::Finished) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-            state_.bIsGetFail = true;
-        } else {
-            const QString contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-            const QString cs = charsetOfContentType(contentType);
-            const QString lower = contentType.trimmed().toLower();
-            if (!cs.isEmpty())
-                state_.CurCharset = cs;
-            else if (lower != QLatin1String("text/plain") && lower != QLatin1String("application/x-javascript"))
-                state_.CurCharset.clear();
-            body = reply->readAll();
-        }
+    if (end == WaitEnd::Finished && reply) {
+        r = resultOf(reply, maxBytes);
     } else if (end == WaitEnd::TimedOut) {
+        r.timedOut = true;
+    } else {
+        r.stopped = true;
+    }
+    discard(reply);
+    return r;
+}
+
+QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
+{
+    const FetchResult r = fetch(url, maxBytes);
+    state_.failReason = r.errorText == sizeCapMessage(maxBytes) ? r.errorText : QString();
+    state_.failText.clear();
+    if (r.stopped)
+        return QByteArray();
+    if (!r.ok()) {
         state_.bIsGetFail = true;
+        state_.failText = failureText(r);
+        return QByteArray();
     }
-    if (reply) {
-        reply->abort();
-        reply->deleteLater();
-    }
-    return body;
+    const QString lower = r.contentType.trimmed().toLower();
+    if (!r.charset.isEmpty())
+        state_.CurCharset = r.charset;
+    else if (lower != QLatin1String("text/plain") && lower != QLatin1String("application/x-javascript"))
+        state_.CurCharset.clear();
+    return r.bytes;
 }
 
 QString HttpFetcher::GetJumpUrl(const QString& url)
@@ -279,9 +325,7 @@ QString HttpFetcher::GetJumpUrl(const QString& url)
     QPointer<QNetworkReply> reply = nam_.get(req);
 
     // The probe has its own time-outs and does not mark the page fetch failed.
-    const bool failBefore = state_.bIsGetFail;
     const WaitEnd end = wait(reply, kProbeTimeoutMs);
-    state_.bIsGetFail = failBefore;
 
     QString result;
     if (end == WaitEnd::Finished) {
@@ -303,10 +347,7 @@ QString HttpFetcher::GetJumpUrl(const QString& url)
                 result = target.resolved(QUrl(result)).toString();
         }
     }
-    if (reply) {
-        reply->abort();
-        reply->deleteLater();
-    }
+    discard(reply);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // event loop (reply finished, time-out or stop), so the window stays alive and Stop ends the wait at once.
 #pragma once
 
+#include "core/platform/fetchresult.h"
 #include "core/platform/fetchstate.h"
 #include "core/platform/sitehosts.h"
 
@@ -38,12 +39,25 @@ public:
     HttpFetcher(const HttpFetcher&) = delete;
     HttpFetcher& operator=(const HttpFetcher&) = delete;
 
-    // The body of the answer, or empty (error, time-out, stop, status >= 400, refused address or redirect).
-    // Sets bIsGetFail on failure (never clears it) and CurCharset from the Content-Type. An address of a
-    // redirecting site is first resolved with GetJumpUrl. A local path ("/..." or "file:") inside the local folder
-    // is read from disk.
-    // An answer over `maxBytes` is cut off while it arrives and fails with failReason set.
+    // One fetch as a value: the body, the charset its Content-Type named, and how it ended (error, time-out, stop,
+    // status >= 400, refused address or redirect, answer over `maxBytes`). It reads and writes no flag of the state
+    // but the stop request. An address of a redirecting site is first resolved with GetJumpUrl. A local path
+    // ("/..." or "file:") inside the local folder is read from disk.
+    FetchResult fetch(const QString& url, qint64 maxBytes = SizeCap::Page);
+
+    // fetch() for the routines that read the state's flags: the body, or empty. Sets bIsGetFail on failure (never
+    // clears it), failReason, failText, and CurCharset from the Content-Type (a script or plain text without a charset keeps
+    // the page's).
     QByteArray HttpGetBytes(const QString& url, qint64 maxBytes = SizeCap::Page);
+
+    // The value of a finished reply: the body only when it succeeded (no error, status 200-299, within `maxBytes`).
+    static FetchResult resultOf(QNetworkReply* reply, qint64 maxBytes);
+    // Aborts a reply still running and frees it: its connection is closed now, not when the program ends. Only the
+    // caller's own connections (to `receiver`) are cut first: the manager's own must stay, it cleans up through them.
+    static void discard(QNetworkReply* reply, const QObject* receiver = nullptr);
+    // The user's words for why a fetch failed: not found (a status of 400 or above), no answer (time-out, refused,
+    // network error), or its own error text. "请查看网络连接" only where the network is the cause.
+    static QString failureText(const FetchResult& result);
 
     // The target of a redirect (the Location of a 200, 301 or 302 answer, made absolute), or empty. Does not follow it.
     QString GetJumpUrl(const QString& url);
@@ -91,7 +105,7 @@ private:
     enum class WaitEnd { Finished, Stopped, TimedOut };
     WaitEnd wait(QNetworkReply* reply, int timeoutMs);
     bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
-    QByteArray readLocal(const QString& url, qint64 maxBytes);
+    FetchResult readLocal(const QString& url, qint64 maxBytes);
 
     core::ProgramContext& ctx_;
     FetchState& state_;

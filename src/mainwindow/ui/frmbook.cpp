@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QEventLoop>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -465,6 +465,7 @@ void frmBook::buildPanes()
         ProgressBar1->setVisible(progress < 100);
         ProgressBar1->setValue(progress);
     });
+    connect(page_, &QWebEnginePage::loadingChanged, this, &frmBook::onPaneLoadingChanged);
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
         book_.Web1_DocumentComplete();
         ProgressBar1->setValue(0);
@@ -743,27 +744,48 @@ void frmBook::ShowHtml(const QString& html)
 {
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
-    QEventLoop wait;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);
+    paneLoading_ = true;
+    paneStarted_ = false;
     // The pages name their charset (the templates say gb2312), and the pane reads the file by it.
     if (core::WriteHtmlPage(html, path, &error)) {
-        // Only the end of this load counts: the end of the page it replaces (the start page, a list) comes first,
-        // and cells marked before this page is in would be lost.
-        const QUrl target = QUrl::fromLocalFile(path);
-        connect(Web1->page(), &QWebEnginePage::loadingChanged, &wait, [&](const QWebEngineLoadingInfo& info) {
-            if (info.url() == target && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
-                wait.quit();
-        });
-        Web1->load(target);
+        // Each load its own address, so the end of an earlier load of the same file is not taken for this one's.
+        paneTarget_ = QUrl::fromLocalFile(path);
+        paneTarget_.setQuery(QStringLiteral("load=") + QString::number(++paneLoads_));
+        Web1->load(paneTarget_);
     } else {
-        connect(Web1, &QWebEngineView::loadFinished, &wait, &QEventLoop::quit);
+        paneTarget_ = QUrl();
         Web1->setHtml(html.left(1024 * 1024));
     }
-    // As the page is complete before its cells are updated, the caller goes on once the pane has loaded it.
-    limit.start(5000);
-    wait.exec();
+}
+
+void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    if (!paneLoading_)
+        return;
+    // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.
+    // The pane may report the file with another spelling of its path, so the files are compared.
+    const QUrl url = info.url();
+    const bool ours = paneTarget_.isEmpty()
+                          ? !url.isLocalFile()
+                          : url.isLocalFile() && url.query() == paneTarget_.query() &&
+                                QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // Another page asked for after ours had started replaces it: ours will never be in.
+        if (ours)
+            paneStarted_ = true;
+        else if (paneStarted_)
+            endPaneLoad();
+        return;
+    }
+    if (ours)
+        endPaneLoad();
+}
+
+void frmBook::endPaneLoad()
+{
+    paneLoading_ = false;
+    paneStarted_ = false;
+    emit paneLoaded();
 }
 
 void frmBook::setRunDisplay(bool running)
@@ -799,7 +821,10 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
         if (QAction* a = command(QStringLiteral("mnuNews")); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {
-        ShowHtml(book_.DownListHtml);
+        if (runs_)
+            runs_->ShowHtml(book_.DownListHtml);
+        else
+            ShowHtml(book_.DownListHtml);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <functional>
 #include <vector>
@@ -21,6 +22,7 @@ class QProgressBar;
 class QToolBar;
 class QToolButton;
 class QTreeView;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 namespace core {
@@ -65,8 +67,11 @@ public:
     void Form_Resize();
     void SetFullScreenLayout(bool full);
     bool isFullScreenLayout() const;
-    // Shows a generated page in the pane (through a file, so pages of any size show).
+    // Shows a generated page in the pane (through a file, so pages of any size show). Returns at once: nothing waits
+    // for the pane; paneLoaded() says when this page is in.
     void ShowHtml(const QString& html);
+    // True from ShowHtml until the pane has that page in (a script sent meanwhile would run in the page it replaces).
+    bool isPaneLoading() const { return paneLoading_; }
     // While a run goes on, what it shows (status texts, list contents, progress cells) reaches the screen in
     // batches a few times a second; at its end everything pending shows at once.
     void setRunDisplay(bool running);
@@ -91,6 +96,10 @@ public:
     RunJoin* runs() const { return runs_; }
     // The toolbars' dispatch, the hand-off, the boss key, the tray's 打开 and the popup.
     BookChrome* chrome() const { return chrome_; }
+
+signals:
+    // The page of the last ShowHtml is in the pane (loaded, or its load ended otherwise).
+    void paneLoaded();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -121,6 +130,8 @@ private:
     void onTreeCurrentChanged(const QModelIndex& current);
     void applyListColumns();
     void onPaneKey(int key, int shift, bool pageHandlesKeys);
+    void onPaneLoadingChanged(const QWebEngineLoadingInfo& info);
+    void endPaneLoad();
     void StatusBar1_PanelDblClick(int panel);
     void tmrAutoRenew_Timer();
     QWidget* form() const { return centralWidget(); }
@@ -130,6 +141,10 @@ private:
     BookWindow book_;
     DisplayPacer pacer_;
     PanePage* page_ = nullptr;
+    QUrl paneTarget_;          // the file the last ShowHtml loads; empty for a page given as text
+    bool paneLoading_ = false; // that load has not ended yet
+    bool paneStarted_ = false; // and the pane has begun it
+    quint64 paneLoads_ = 0;
     RunJoin* runs_ = nullptr;
     QObject* library_ = nullptr; // the library's join, when that subsystem is built
     BrowserToolbar* webToolbar_ = nullptr;

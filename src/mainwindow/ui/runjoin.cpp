@@ -60,7 +60,7 @@ RunJoin::RunJoin(frmBook& window, CommandSet& set) : QObject(&window), window_(w
     deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
     editor_->deleter = deleter_.get();
     // Cells marked while the progress page was still loading wait for it to be in.
-    connect(window_.Web1, &QWebEngineView::loadFinished, this, [this] {
+    connect(&window_, &frmBook::paneLoaded, this, [this] {
         if (!pendingCells_.isEmpty())
             flushCells();
     });
@@ -246,9 +246,9 @@ bool RunJoin::isShowingPage(const QString& title) const
 {
     const QUrl url = window_.Web1->url();
     if (title.isEmpty())
-        return url.isEmpty() || url.toString() == QLatin1String("about:blank");
-    // The page ShowHtml wrote is known by the title in its text, also before the pane has reported it.
-    if (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile())
+        return !window_.isPaneLoading() && (url.isEmpty() || url.toString() == QLatin1String("about:blank"));
+    // The page ShowHtml wrote is known by the title in its text, also before the pane has it in.
+    if (window_.isPaneLoading() || (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile()))
         return shownTitle_ == title;
     return window_.Web1->title() == title;
 }
@@ -271,7 +271,7 @@ void RunJoin::flushCells()
         return;
     }
     // A script sent to a page still loading runs in the page it replaces: keep the cells for the end of the load.
-    if (window_.Web1->page()->isLoading())
+    if (window_.isPaneLoading())
         return;
     const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
     pendingCells_.clear();

@@ -6,12 +6,15 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "update/progresspage.h"
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -166,4 +169,120 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有40个新章节"));
     EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));
     EXPECT_EQ(form.book().tree().node(form.book().tree().indexOfKey("栏目000002")).text, QStringLiteral("远行记(40)"));
+}
+
+// With parallel slots a chapter left waiting by an earlier run is queued again, and the progress page is shown a
+// second time: the run neither waits for the pane nor touches what a finished call left behind.
+TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
+{
+    addSiteNovel("/n3", "000003", QStringLiteral("归途"), 4, QStringLiteral("归途"));
+    ctx->settings.MultGetNums = "4";
+    // Chapter 1 was queued by an earlier run that ended before its text came.
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novelcontent(NovelID,Title,ComeFrom,Displayorder,bIsRead,WordNums) "
+                                 "values('000003','第1章 归途',?,1,'0',null)",
+                                 {server.url("/n3/c1.htm")}));
+    // The progress page holds a picture that takes a while: the pane has it in only once the picture came.
+    testsupport::FixtureResponse picture;
+    picture.body = QByteArray::fromBase64("R0lGODlhAQABAAAAACwAAAAAAQABAAACAkQBADs=");
+    picture.contentType = "image/gif";
+    picture.delayMs = 2500;
+    server.add("/slow.gif", picture);
+
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    QString model = update::ProgressPage::loadModel();
+    model.replace(QRegularExpression("<body[^>]*>", QRegularExpression::CaseInsensitiveOption),
+                  "$&<img src=\"" + server.url("/slow.gif") + "\">");
+    form.book().state.DownListModel = model;
+    bool paneIn = false;
+    QObject::connect(form.Web1, &QWebEngineView::loadFinished, &form, [&] {
+        paneIn = paneIn || form.Web1->url().fileName() == QLatin1String("pane.htm");
+    });
+    // Whether the pane had the progress page in when the first chapter was asked for.
+    int paneInAtFirstChapter = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        for (const auto& r : server.requests()) {
+            if (paneInAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
+                paneInAtFirstChapter = paneIn;
+        }
+    });
+    watch.start(1);
+    form.command("Toolbar1.AllReNew")->trigger();
+    watch.stop();
+
+    EXPECT_EQ(paneInAtFirstChapter, 0);
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000003' and WordNums>0");
+    EXPECT_EQ(rs.field(0).toInt(), 4);
+    rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000003'");
+    EXPECT_EQ(rs.field(0).toInt(), 4);
+    // Once the page is in, its cells (the three new chapters and the waiting one after them) show what the run
+    // stored while it loaded.
+    const QStringList expected = {"downloadview1=下载成功", "downloadview2=下载成功", "downloadview3=下载成功",
+                                  "downloadview4=下载成功"};
+    auto onScreen = [&] {
+        return testsupport::runScript(
+                   *form.Web1->page(),
+                   QStringLiteral("Array.prototype.map.call(document.querySelectorAll('td[id^=downloadview]'),"
+                                  "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
+            .split(QLatin1Char('|'));
+    };
+    QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
+    EXPECT_EQ(onScreen(), expected);
+}
+
+// Updating every novel keeps each novel's failure and shows them all at the end, each with its own cause; a chapter
+// that failed is neither unread nor dated.
+TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
+{
+    addSiteNovel("/ok", "000011", QStringLiteral("好书"), 3, QStringLiteral("好"));
+    server.addStatus("/ok/c2.htm", 404);
+    addSiteNovel("/gone", "000012", QStringLiteral("失踪"), 1, QStringLiteral("失"));
+    server.addStatus("/gone/", 404);
+    addSiteNovel("/nolist", "000013", QStringLiteral("无目录"), 1, QStringLiteral("无"));
+    server.addBytes("/nolist/", "<html><body>没有章节的页面</body></html>", "text/html; charset=utf-8");
+    // A site that takes connections and never answers.
+    addSiteNovel("/mute", "000014", QStringLiteral("沉默"), 1, QStringLiteral("默"));
+    testsupport::FixtureResponse mute;
+    mute.neverAnswer = true;
+    server.add("/mute/", mute);
+    ctx->settings.NovelConnTimeOut = "1";
+    ctx->settings.MultGetNums = "4";
+
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    form.command("Toolbar1.AllReNew")->trigger();
+
+    EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
+    // The pane shows the novels that failed, each with its cause; only the silent site names the network.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 10000));
+    const QStringList lines = paneText(form).split(QLatin1Char('\n'));
+    auto lineOf = [&](const QString& name) {
+        for (const QString& l : lines)
+            if (l.startsWith(name))
+                return l;
+        return QString();
+    };
+    EXPECT_EQ(lineOf(QStringLiteral("好书")), QStringLiteral("好书\t1个章节下载失败：网页不存在（HTTP 404）"));
+    EXPECT_EQ(lineOf(QStringLiteral("失踪")), QStringLiteral("失踪\t网页不存在（HTTP 404）"));
+    EXPECT_EQ(lineOf(QStringLiteral("无目录")),
+              QStringLiteral("无目录\t目录页中没有找到章节，请检查目录的开始和结束标记"));
+    EXPECT_EQ(lineOf(QStringLiteral("沉默")), QStringLiteral("沉默\t网站没有响应（超时），请查看网络连接"));
+    EXPECT_EQ(paneText(form).count(QStringLiteral("请查看网络连接")), 1);
+
+    // The failed chapter waits for the next update: no download time, and not among the unread.
+    core::Recordset rs;
+    rs.open(ctx->DBConnection,
+            "select DownDate, DownTime, WordNums from book_novelcontent where NovelID='000011' and Title like '第2章%'");
+    ASSERT_FALSE(rs.atEnd());
+    EXPECT_TRUE(rs.field(0).isNull());
+    EXPECT_TRUE(rs.field(1).isNull());
+    EXPECT_TRUE(rs.field(2).isNull());
+    EXPECT_EQ(form.book().tree().node(form.book().tree().indexOfKey("栏目000011")).text, QStringLiteral("好书(2)"));
 }

@@ -1,0 +1,25 @@
+// What one page fetch gave: the body and how the answer ended, as a value the caller keeps, so no fetch reads or
+// writes another's state.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace update {
+
+struct FetchResult
+{
+    QByteArray bytes;  // the body; empty unless the fetch succeeded
+    QString charset;   // the charset the Content-Type named (after its last "charset="), else empty
+    QString contentType; // the whole Content-Type value
+    int httpStatus = 0;  // 0 when no answer came
+    bool failed = false;   // error, status >= 400, refused address, answer over its size cap
+    bool timedOut = false; // no complete answer within the time-out
+    bool stopped = false;  // ended by a stop
+    QString errorText;     // why it failed, when there is something to tell
+    QString finalUrl;      // the address that answered, after redirects
+
+    bool ok() const { return !failed && !timedOut && !stopped; }
+};
+
+} // namespace update
