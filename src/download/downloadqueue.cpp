@@ -133,10 +133,15 @@ bool DownloadQueue::novelShown() const
 
 int DownloadQueue::listRowOf(qint64 id) const
 {
+    // Looked up for every stored chapter: the rows are indexed once and the index is checked before it is trusted
+    // (the user may sort the list meanwhile).
+    const auto it = rowOfId_.constFind(id);
+    if (it != rowOfId_.constEnd() && *it < list_.rowCount() && list_.rowChapterId(*it) == id)
+        return *it;
+    rowOfId_.clear();
     for (int r = 0; r < list_.rowCount(); ++r)
-        if (list_.rowChapterId(r) == id)
-            return r;
-    return -1;
+        rowOfId_.insert(list_.rowChapterId(r), r);
+    return rowOfId_.value(id, -1);
 }
 
 QNetworkAccessManager& DownloadQueue::managerFor(int slot)

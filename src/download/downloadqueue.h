@@ -9,6 +9,7 @@
 #include "core/platform/fetchresult.h"
 #include "download/chapterpage.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QThreadPool>
@@ -128,6 +129,7 @@ private:
     QSet<qint64> stored_;
     std::vector<std::unique_ptr<QNetworkAccessManager>> extraManagers_;
     QThreadPool pool_; // the chapter work of a run
+    mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
 };
 
 } // namespace download
