@@ -335,6 +335,8 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
         }
         if (!failure.isEmpty()) {
             failChapter(e, failure);
+            if (a.answer.ok())
+                status(failure); // an empty answer says so in its own words
             state_.ContentQueue[a.entry].Url.clear();
             return;
         }

@@ -107,10 +107,15 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and WordNums>0");
     EXPECT_EQ(rs.field(0).toInt(), 3);
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(3)"));
-    // The progress page went to the pane, with every chapter marked as it arrived.
-    EXPECT_EQ(form.Web1->url().fileName(), QStringLiteral("pane.htm"));
+    // The progress page went to the pane (which the run did not wait for), with every chapter marked as it arrived.
     EXPECT_TRUE(paneFile().contains(QStringLiteral("第3章 出山")));
-    EXPECT_TRUE(paneText(form).contains(QStringLiteral("第3章 出山"))) << paneText(form).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form.Web1->url().fileName() == QLatin1String("pane.htm") &&
+                   paneText(form).contains(QStringLiteral("第3章 出山"));
+        },
+        10000))
+        << paneText(form).toStdString();
     expectEveryCell(form, 3, QStringLiteral("下载成功"));
     // The new-chapter popup came up during the parallel download.
     ASSERT_TRUE(form.chrome() && form.chrome()->popup());
@@ -182,39 +187,30 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                  "insert into book_novelcontent(NovelID,Title,ComeFrom,Displayorder,bIsRead,WordNums) "
                                  "values('000003','第1章 归途',?,1,'0',null)",
                                  {server.url("/n3/c1.htm")}));
-    // The progress page holds a picture that takes a while: the pane has it in only once the picture came.
-    testsupport::FixtureResponse picture;
-    picture.body = QByteArray::fromBase64("R0lGODlhAQABAAAAACwAAAAAAQABAAACAkQBADs=");
-    picture.contentType = "image/gif";
-    picture.delayMs = 2500;
-    server.add("/slow.gif", picture);
 
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    // A long progress page, which the pane takes a while to have in.
     QString model = update::ProgressPage::loadModel();
     model.replace(QRegularExpression("<body[^>]*>", QRegularExpression::CaseInsensitiveOption),
-                  "$&<img src=\"" + server.url("/slow.gif") + "\">");
+                  "$&<div style=\"display:none\">" + QString(400000, QChar(0x5B57)) + "</div>");
     form.book().state.DownListModel = model;
-    bool paneIn = false;
-    QObject::connect(form.Web1, &QWebEngineView::loadFinished, &form, [&] {
-        paneIn = paneIn || form.Web1->url().fileName() == QLatin1String("pane.htm");
-    });
-    // Whether the pane had the progress page in when the first chapter was asked for.
-    int paneInAtFirstChapter = -1;
+    // Whether the pane was still loading the progress page when the first chapter was asked for.
+    int loadingAtFirstChapter = -1;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &form, [&] {
         for (const auto& r : server.requests()) {
-            if (paneInAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
-                paneInAtFirstChapter = paneIn;
+            if (loadingAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
+                loadingAtFirstChapter = form.isPaneLoading();
         }
     });
     watch.start(1);
     form.command("Toolbar1.AllReNew")->trigger();
     watch.stop();
 
-    EXPECT_EQ(paneInAtFirstChapter, 0);
+    EXPECT_EQ(loadingAtFirstChapter, 1);
     core::Recordset rs;
     rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000003' and WordNums>0");
     EXPECT_EQ(rs.field(0).toInt(), 4);
@@ -231,7 +227,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                   "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
             .split(QLatin1Char('|'));
     };
-    QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
+    (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
     EXPECT_EQ(onScreen(), expected);
 }
 
