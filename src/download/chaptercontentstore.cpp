@@ -50,9 +50,8 @@ void ChapterContentStore::applyFound(const PreparedChapter& chapter, const Chapt
     if (!rules.collectSubLinks)
         return;
     state_.bIsHaveSubLinks =
-        update::LinkHarvester::GetLinks2(ctx_, state_.CurNovel.NovelID, state_.CurNovel.NeedDelUrl,
-                                         chapter.subLinkList, work.url, state_.SubLinks, state_.bIsStop,
-                                         [this] { ctx_.yieldEvents(); });
+        update::LinkHarvester::GetLinks2(ctx_, state_.CurNovel.NovelID, state_.CurNovel.NeedDelUrl, chapter.subLinkList,
+                                         work.url, state_.SubLinks, state_.bIsStop, [this] { ctx_.yieldEvents(); });
 }
 
 void ChapterContentStore::pictureStep(QString& text, qint64 id, const QString& siteRoot, const QString& pageFolder,
@@ -164,7 +163,9 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
     if (id != 0) {
         // Re-download: only the download date, time and length change, and only together with the file.
         if (!core::ExecuteSQL(
-                db, QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
+                db,
+                QStringLiteral("update book_novelcontent set "
+                               "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
                 {date, time, textLength, id}))
             return fail(QStringLiteral("章节记录更新失败"));
         if (!writeFile(id))

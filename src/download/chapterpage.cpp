@@ -53,8 +53,8 @@ bool startsWithWebScheme(const QString& address)
 }
 
 // Text written by a script file (".txt", or ".hl" on one site).
-TextSource scriptTextSource(const QString& page, const QString& url, const QString& siteRoot,
-                            const QString& pageFolder, const ChapterSiteHosts& hosts)
+TextSource scriptTextSource(const QString& page, const QString& url, const QString& siteRoot, const QString& pageFolder,
+                            const ChapterSiteHosts& hosts)
 {
     TextSource source;
     if (!containsCi(page, QStringLiteral("<script")) ||
@@ -107,7 +107,8 @@ TextSource numberScriptSource(const QString& page, const QString& url, const QSt
         return {};
     const QStringList scripts = core::RegExpMatchList(page, QStringLiteral("<script[\\s\\S]+?.>")).split(kSep);
     for (const QString& script : scripts) {
-        if (!containsCi(script, QStringLiteral("type=\"text/javascript\"")) || !containsCi(script, QStringLiteral(".js")))
+        if (!containsCi(script, QStringLiteral("type=\"text/javascript\"")) ||
+            !containsCi(script, QStringLiteral(".js")))
             continue;
         const QString name = withoutQuotes(core::GetBetween(script, QStringLiteral("src="), QStringLiteral(".js")));
         if (!isAllDigits(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1)))

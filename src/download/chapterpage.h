@@ -25,7 +25,7 @@ struct ChapterRules
     QString ContentEnd;
     QString NeedDelStr;
     QString charsetSetting = QStringLiteral("gb2312"); // the `charset` setting
-    bool cleanText = true;       // bIsNovelSetGood neither "0" nor empty: the clean text, else the page kept
+    bool cleanText = true;        // bIsNovelSetGood neither "0" nor empty: the clean text, else the page kept
     bool collectSubLinks = false; // LinkDepth "2" and a chapter of the contents page (not a sub-page)
     bool picturesDown = false;    // bIsNovelPicDown "1": pictures are fetched by the store step
     bool autoType = false;        // bIsAutoType "1"
@@ -51,21 +51,21 @@ struct ChapterWork
 {
     QString url;
     QString title;
-    QString page;       // decoded and normalised; completed by each stage
-    QString charset;    // the charset the page was decoded by (a script without its own takes it)
-    int stage = 0;      // the next completion stage to look at (see ChapterPage::nextSource)
+    QString page;              // decoded and normalised; completed by each stage
+    QString charset;           // the charset the page was decoded by (a script without its own takes it)
+    int stage = 0;             // the next completion stage to look at (see ChapterPage::nextSource)
     bool sourceFailed = false; // a fetch of the page's text failed or gave nothing
     bool undecodable = false;  // no charset reads the answer without damage
 };
 
 struct PreparedChapter
 {
-    QString failure;       // why nothing can be stored; empty when `text` holds the chapter
-    QString text;          // the chapter text; picture addresses absolute unless the store step fetches them
-    QString title;         // normalised
-    QString subLinkList;   // the page's further links, for the sub-page search (collectSubLinks only)
-    QString siteRoot;      // of the chapter address, ending in "/"
-    QString pageFolder;    // the chapter address up to its last "/"
+    QString failure;     // why nothing can be stored; empty when `text` holds the chapter
+    QString text;        // the chapter text; picture addresses absolute unless the store step fetches them
+    QString title;       // normalised
+    QString subLinkList; // the page's further links, for the sub-page search (collectSubLinks only)
+    QString siteRoot;    // of the chapter address, ending in "/"
+    QString pageFolder;  // the chapter address up to its last "/"
     bool ok() const { return failure.isEmpty(); }
 };
 

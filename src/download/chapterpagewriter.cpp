@@ -92,8 +92,8 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
         return false;
     }
 
-    return writeBytes(path,
-                      chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
+    return writeBytes(
+        path, chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
 }
 
 QByteArray ChapterPageWriter::chapterFileBytes(const QString& chapterTemplate, const QString& html,

@@ -2,13 +2,13 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
-#include "core/stagedfile.h"
 #include "core/novelqueries.h"
+#include "core/platform/httpfetcher.h"
 #include "core/programcontext.h"
+#include "core/stagedfile.h"
 #include "download/chaptercontentstore.h"
 #include "download/pagetemplates.h"
 #include "update/chapterlistpane.h"
-#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
 #include "update/progresspage.h"
 #include "update/runservices.h"
@@ -19,11 +19,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutex>
-#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <list>
@@ -382,8 +382,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
     ChapterOutcome o;
     o.entry = job.entry;
     const ChapterRules& rules = job.rules;
-    o.work = job.continued ? job.work
-                           : ChapterPage::begin(job.answer.bytes, job.answer.charset, job.url, job.title, rules);
+    o.work =
+        job.continued ? job.work : ChapterPage::begin(job.answer.bytes, job.answer.charset, job.url, job.title, rules);
     if (job.continued)
         ChapterPage::takeSource(o.work, job.source, job.answer, rules);
     o.source = ChapterPage::nextSource(o.work, rules);
@@ -403,8 +403,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         return o;
     }
     QString charset;
-    const QByteArray bytes = ChapterPageWriter::chapterFileBytes(job.chapterTemplate, ChapterPage::fileText(text, rules),
-                                                                 o.chapter.title, rules.charsetSetting, charset);
+    const QByteArray bytes = ChapterPageWriter::chapterFileBytes(
+        job.chapterTemplate, ChapterPage::fileText(text, rules), o.chapter.title, rules.charsetSetting, charset);
     QString why;
     o.staged = job.filePath.isEmpty() ? QString() : core::StageFile(bytes, job.filePath, &why);
     if (o.staged.isEmpty()) {
@@ -514,16 +514,18 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = now.toString(QStringLiteral("HH:mm:ss"));
-    const bool rows = placed.isEmpty() || core::InTransaction(ctx_.DBConnection, [&] {
-        for (const ChapterOutcome* o : std::as_const(placed)) {
-            if (!core::ExecuteSQL(
-                    ctx_.DBConnection,
-                    QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
-                    {date, time, o->length, state_.ContentQueue[o->entry].id}))
-                return false;
-        }
-        return true;
-    });
+    const bool rows =
+        placed.isEmpty() || core::InTransaction(ctx_.DBConnection, [&] {
+            for (const ChapterOutcome* o : std::as_const(placed)) {
+                if (!core::ExecuteSQL(
+                        ctx_.DBConnection,
+                        QStringLiteral("update book_novelcontent set "
+                                       "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
+                        {date, time, o->length, state_.ContentQueue[o->entry].id}))
+                    return false;
+            }
+            return true;
+        });
     for (ChapterOutcome* o : std::as_const(stored)) {
         const LinkRecord& e = state_.ContentQueue[o->entry];
         if (placed.contains(o)) {
@@ -573,7 +575,8 @@ bool DownloadQueue::StorePictureChapter(core::ProgramContext& ctx, ChapterPageWr
            pages.WriteNovelFile(id, page, title, nid, charset) &&
            core::ExecuteSQL(
                ctx.DBConnection,
-               QStringLiteral("update book_novelcontent set DownDate=?,DownTime=?,WordNums=? where id=?"),
+               QStringLiteral("update book_novelcontent set "
+                              "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
                {now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")), length, id});
 }
 

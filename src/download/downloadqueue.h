@@ -77,9 +77,9 @@ public:
         QString title;
         ChapterRules rules;
         QString chapterTemplate;
-        QString filePath;     // the chapter file (the row exists)
+        QString filePath;           // the chapter file (the row exists)
         update::FetchResult answer; // the chapter's answer, or the answer of `source`
-        bool continued = false; // `work` was begun and `source` fetched
+        bool continued = false;     // `work` was begun and `source` fetched
         ChapterWork work;
         TextSource source;
     };
@@ -88,12 +88,12 @@ public:
     {
         enum Kind { Stored, NeedsFetch, NeedsPictures, Failed } kind = Failed;
         qsizetype entry = -1;
-        ChapterWork work;         // NeedsFetch: to go on with; else what the page became
-        TextSource source;        // NeedsFetch: what to fetch
-        PreparedChapter chapter;  // Stored, NeedsPictures
-        QString staged;           // Stored: the written file beside its place, renamed in when the row is applied
-        qint64 length = 0;        // Stored: the text's length
-        QString failure;          // Failed
+        ChapterWork work;        // NeedsFetch: to go on with; else what the page became
+        TextSource source;       // NeedsFetch: what to fetch
+        PreparedChapter chapter; // Stored, NeedsPictures
+        QString staged;          // Stored: the written file beside its place, renamed in when the row is applied
+        qint64 length = 0;       // Stored: the text's length
+        QString failure;         // Failed
     };
     // The chapter work: a function of the job alone, run on any thread. It writes only the staged file.
     static ChapterOutcome work(const ChapterJob& job);
@@ -128,7 +128,7 @@ private:
     qint64 longestTurnMs_ = 0;
     QSet<qint64> stored_;
     std::vector<std::unique_ptr<QNetworkAccessManager>> extraManagers_;
-    QThreadPool pool_; // the chapter work of a run
+    QThreadPool pool_;                   // the chapter work of a run
     mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
 };
 

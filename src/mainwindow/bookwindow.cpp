@@ -105,10 +105,8 @@ QString BookWindow::novelText(const QString& name, int unread) const
 
 int BookWindow::unreadCount(const QString& novelId)
 {
-    // A chapter still waiting for its text (or whose download failed) is no chapter to read yet.
     if (!core::OpenRecordset(ctx.SharedRecordset2,
-                             QStringLiteral("select count(*) from book_novelcontent where novelid=? and bisRead<>'1' "
-                                            "and WordNums>0"),
+                             QStringLiteral("select count(*) from book_novelcontent where novelid=? and bisRead<>'1'"),
                              ctx.DBConnection, {novelId}))
         return 0;
     return int(core::FieldInt(ctx.SharedRecordset2.field(0)));
@@ -124,7 +122,7 @@ bool BookWindow::FillNavTree()
     core::Recordset counts;
     if (!core::OpenRecordset(counts,
                              QStringLiteral("select NovelID, count(*) from book_novelcontent where bisRead<>'1' "
-                                            "and WordNums>0 group by NovelID"),
+                                            "group by NovelID"),
                              ctx.DBConnection))
         return false;
     for (const auto& row : counts.rows())

@@ -273,7 +273,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
 
     st.ContentQueue.clear();
     if (count > 0) {
-        // A waiting row has no download time: it gets one when its text is stored.
+        // A waiting row has no download time and is no unread chapter yet: it gets both when its text is stored.
         st.ContentQueue.reserve(count);
         const bool inserted = core::InTransaction(ctx.DBConnection, [&] {
             for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
@@ -285,7 +285,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
                     ctx.DBConnection,
                     QStringLiteral(
                         "insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,"
-                        "bIsRead,WordNums,Volume) values(?,?,?,?,null,null,'0',null,?)"),
+                        "bIsRead,WordNums,Volume) values(?,?,?,?,null,null,null,null,?)"),
                     {novelId, st.LinkTitles[i], order, st.LinkUrls[i],
                      volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
                 if (!r)

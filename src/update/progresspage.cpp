@@ -85,8 +85,8 @@ void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& fa
     if (failures.isEmpty())
         return;
     if (state.DownListHtml.isEmpty())
-        state.DownListHtml = build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(),
-                                   QString());
+        state.DownListHtml =
+            build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString());
     QString table = QStringLiteral("<h3>") + failuresHeading() + QStringLiteral("</h3><table id=failednovels>\r\n");
     for (const NovelFailure& f : failures)
         table += QStringLiteral("<tr><td>") + f.NovelName.toHtmlEscaped() + QStringLiteral("</td><td>") +

@@ -40,8 +40,8 @@ struct UpdateState : FetchState
     bool bIsMakeBook = false;    // an e-book or page build runs (set by its owners)
     bool bIsNewContent = false;  // the last UpdateNovel found new chapters
     qint64 NewContentNums = 0;   // new chapters in the current many-novel run
-    qint64 FailedContentNums = 0; // chapters of the current novel whose download failed
-    QString ContentFailText;      // why the first of them failed
+    qint64 FailedContentNums = 0;    // chapters of the current novel whose download failed
+    QString ContentFailText;         // why the first of them failed
     QList<NovelFailure> RunFailures; // the novels of the current run that failed, in run order
     int RenewMinutes = 0;        // minutes counted towards the next automatic update
     bool bIsSkipExistPic = false;

@@ -363,19 +363,18 @@ TEST_F(ChapterContentStoreTest, CuttingTable)
         {"a<div>rest ", "<div>", "</div>", "rest"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ChapterPage::CutContent(QString::fromUtf8(c.page), QString::fromUtf8(c.start),
-                                                  QString::fromUtf8(c.end)),
-                  QString::fromUtf8(c.cut))
+        EXPECT_EQ(
+            ChapterPage::CutContent(QString::fromUtf8(c.page), QString::fromUtf8(c.start), QString::fromUtf8(c.end)),
+            QString::fromUtf8(c.cut))
             << c.page;
 }
 
 TEST_F(ChapterContentStoreTest, TextsToDeleteArePatternsOrExactTexts)
 {
     EXPECT_EQ(ChapterPage::DeleteTexts(QStringLiteral("A广告12B广告3Cwww.x.comWWW.X.COM"),
-                                               QStringLiteral("[[广告\\d+]]||www.x.com")),
+                                       QStringLiteral("[[广告\\d+]]||www.x.com")),
               QStringLiteral("ABCWWW.X.COM"));
-    EXPECT_EQ(ChapterPage::DeleteTexts(QStringLiteral("a(b"), QStringLiteral("[[(]]||||b")),
-              QStringLiteral("a("));
+    EXPECT_EQ(ChapterPage::DeleteTexts(QStringLiteral("a(b"), QStringLiteral("[[(]]||||b")), QStringLiteral("a("));
 }
 
 TEST_F(ChapterContentStoreTest, ScriptLoadedTextIsFetched)

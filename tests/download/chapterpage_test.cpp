@@ -56,11 +56,17 @@ TEST(ChapterPageTest, AnAnswerBecomesAPreparedChapterOrAReason)
         {"no content: fails", QByteArray("<html><body><div id=content></div></body></html>"), QString(), rules(),
          QString(), ChapterPage::emptyText()},
         {"active content removed from a kept page",
-         "<div id=content>" + text.toUtf8() + "<script>alert(1)</script><img src=a.jpg onerror=x()></div>", "utf-8",
-         keepPage, text, {}},
+         "<div id=content>" + text.toUtf8() + "<script>alert(1)</script><img src=a.jpg onerror=x()></div>",
+         "utf-8",
+         keepPage,
+         text,
+         {}},
         {"pictures that stay on the web get absolute addresses",
-         QByteArray("<div id=content><img src=\"p/1.jpg\"><img src=\"/2.jpg\"></div>"), "utf-8", keepPage,
-         QStringLiteral("http://site.test/book/p/1.jpg"), {}},
+         QByteArray("<div id=content><img src=\"p/1.jpg\"><img src=\"/2.jpg\"></div>"),
+         "utf-8",
+         keepPage,
+         QStringLiteral("http://site.test/book/p/1.jpg"),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,8 +83,9 @@ TEST(ChapterPageTest, AnAnswerBecomesAPreparedChapterOrAReason)
         EXPECT_EQ(p.title, QStringLiteral("第一章"));
     }
     // The further links of a chapter are listed for the sub-page search; a link to a place in the page is not.
-    ChapterWork work = ChapterPage::begin("<a href=\"1_2.htm\">下一页</a><a href=\"#top\">顶部</a><div id=content>x</div>",
-                                          "utf-8", QStringLiteral("http://site.test/book/1.htm"), "第一章", withLinks);
+    ChapterWork work =
+        ChapterPage::begin("<a href=\"1_2.htm\">下一页</a><a href=\"#top\">顶部</a><div id=content>x</div>", "utf-8",
+                           QStringLiteral("http://site.test/book/1.htm"), "第一章", withLinks);
     const QString links = ChapterPage::prepare(work, withLinks).subLinkList;
     EXPECT_TRUE(links.contains(QStringLiteral("1_2.htm")));
     EXPECT_FALSE(links.contains(QStringLiteral("#top")));
@@ -89,8 +96,8 @@ TEST(ChapterPageTest, AnAnswerBecomesAPreparedChapterOrAReason)
 TEST(ChapterPageTest, TextFromAScriptComesFromItsOwnAnswer)
 {
     const ChapterRules r = rules();
-    const QByteArray page = core::charset::toGbk(
-        "<html><body><div id=content><script src=\"/js/t1.txt\"></script></div></body></html>");
+    const QByteArray page =
+        core::charset::toGbk("<html><body><div id=content><script src=\"/js/t1.txt\"></script></div></body></html>");
     const QString text = QStringLiteral("脚本里的正文。");
     struct Case
     {
@@ -103,8 +110,12 @@ TEST(ChapterPageTest, TextFromAScriptComesFromItsOwnAnswer)
     timedOut.timedOut = true;
     const Case cases[] = {
         {"plain text in the page's charset",
-         answerOf(core::charset::toGbk("document.write('" + text + "');"), "text/plain"), text, {}},
-        {"its own charset", answerOf(("document.write('" + text + "');").toUtf8(), "text/plain; charset=utf-8"), text,
+         answerOf(core::charset::toGbk("document.write('" + text + "');"), "text/plain"),
+         text,
+         {}},
+        {"its own charset",
+         answerOf(("document.write('" + text + "');").toUtf8(), "text/plain; charset=utf-8"),
+         text,
          {}},
         {"timed out", timedOut, QString(), ChapterPage::sourceFailedText()},
         {"empty", answerOf(QByteArray(), "text/plain"), QString(), ChapterPage::sourceFailedText()},

@@ -390,9 +390,9 @@ TEST_F(DownloadRunTest, EachAnswerIsDecodedByItsOwnCharsetInEitherOrder)
         gbk.body = core::charset::toGbk("<html><body><div id=content>" + gbkText + "</div></body></html>");
         gbk.contentType = "text/html; charset=gbk";
         testsupport::FixtureResponse utf8;
-        utf8.body = ("<html><head><meta charset=utf-8></head><body><div id=content>" + utf8Text +
-                     "</div></body></html>")
-                        .toUtf8();
+        utf8.body =
+            ("<html><head><meta charset=utf-8></head><body><div id=content>" + utf8Text + "</div></body></html>")
+                .toUtf8();
         utf8.contentType = "text/plain";
         (gbkFirst ? utf8 : gbk).delayMs = 400; // arrives second
         server.add(site[0].path, gbk);
@@ -401,10 +401,10 @@ TEST_F(DownloadRunTest, EachAnswerIsDecodedByItsOwnCharsetInEitherOrder)
         addNovel(id, url(folder + "/list.htm"));
         update(id);
         ASSERT_EQ(count("NovelID=? and WordNums>0", {id}), 2);
-        const QString first = core::charset::fromGbk(
-            data.read("chm/" + id + "/" + QString::number(idOf(id, "第1章")) + ".htm"));
-        const QString second = core::charset::fromGbk(
-            data.read("chm/" + id + "/" + QString::number(idOf(id, "第2章")) + ".htm"));
+        const QString first =
+            core::charset::fromGbk(data.read("chm/" + id + "/" + QString::number(idOf(id, "第1章")) + ".htm"));
+        const QString second =
+            core::charset::fromGbk(data.read("chm/" + id + "/" + QString::number(idOf(id, "第2章")) + ".htm"));
         EXPECT_TRUE(first.contains(gbkText)) << first.toStdString();
         EXPECT_TRUE(second.contains(utf8Text)) << second.toStdString();
     }

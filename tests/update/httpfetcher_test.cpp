@@ -346,7 +346,6 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
     EXPECT_EQ(fetcher.fetch(server.url("/ok.htm")).charset, QStringLiteral("GBK"));
     EXPECT_FALSE(state.bIsGetFail);
     EXPECT_EQ(state.CurCharset, QStringLiteral("big5"));
-
 }
 
 // A request that timed out is aborted and freed when the fetch returns: the site sees its connection close then, not

@@ -46,8 +46,8 @@ public:
     FetchResult fetch(const QString& url, qint64 maxBytes = SizeCap::Page);
 
     // fetch() for the routines that read the state's flags: the body, or empty. Sets bIsGetFail on failure (never
-    // clears it), failReason, failText, and CurCharset from the Content-Type (a script or plain text without a charset keeps
-    // the page's).
+    // clears it), failReason, failText, and CurCharset from the Content-Type (a script or plain text without a charset
+    // keeps the page's).
     QByteArray HttpGetBytes(const QString& url, qint64 maxBytes = SizeCap::Page);
 
     // The value of a finished reply: the body only when it succeeded (no error, status 200-299, within `maxBytes`).

@@ -765,10 +765,9 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.
     // The pane may report the file with another spelling of its path, so the files are compared.
     const QUrl url = info.url();
-    const bool ours = paneTarget_.isEmpty()
-                          ? !url.isLocalFile()
-                          : url.isLocalFile() && url.query() == paneTarget_.query() &&
-                                QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+    const bool ours = paneTarget_.isEmpty() ? !url.isLocalFile()
+                                            : url.isLocalFile() && url.query() == paneTarget_.query() &&
+                                                  QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // Another page asked for after ours had started replaces it: ours will never be in.
         if (ours)

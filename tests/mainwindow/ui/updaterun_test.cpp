@@ -6,9 +6,9 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
-#include "update/progresspage.h"
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
+#include "update/progresspage.h"
 
 #include <QAction>
 #include <QLabel>
@@ -274,8 +274,9 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
 
     // The failed chapter waits for the next update: no download time, and not among the unread.
     core::Recordset rs;
-    rs.open(ctx->DBConnection,
-            "select DownDate, DownTime, WordNums from book_novelcontent where NovelID='000011' and Title like '第2章%'");
+    rs.open(
+        ctx->DBConnection,
+        "select DownDate, DownTime, WordNums from book_novelcontent where NovelID='000011' and Title like '第2章%'");
     ASSERT_FALSE(rs.atEnd());
     EXPECT_TRUE(rs.field(0).isNull());
     EXPECT_TRUE(rs.field(1).isNull());
