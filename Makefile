@@ -1,10 +1,12 @@
 # make run  — install what is missing, build, start the program on its default data folder
 # make test — install what is missing, build, run every test
 # make fuzz — build the fuzz targets with clang and run each briefly
+# make package — build the Debian package (pelvora_<version>_<arch>.deb in the build folder)
+# make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz package package-test clean
 
 all: build
 
@@ -27,6 +29,12 @@ test: build
 
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
+
+package: build
+	cmake --build $(BUILD) --target package
+
+package-test: package
+	bash scripts/package-test.sh $(BUILD)
 
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 20).
 fuzz:

@@ -11,6 +11,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   fonts-wqy-zenhei xvfb xauth imagemagick qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

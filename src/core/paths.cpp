@@ -22,11 +22,16 @@ QString shareFolder()
     const QString env = qEnvironmentVariable("PELVORA_SHARE");
     if (!env.isEmpty())
         return QDir::cleanPath(env);
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/pelvora");
-        if (QFileInfo(installed + QStringLiteral("/model")).isDir())
-            return QDir::cleanPath(installed);
-    }
+    if (QCoreApplication::instance())
+        return shareFolderBeside(QCoreApplication::applicationDirPath());
+    return QStringLiteral(PELVORA_SHARE_DIR);
+}
+
+QString shareFolderBeside(const QString& binaryFolder)
+{
+    const QString installed = binaryFolder + QStringLiteral("/../share/pelvora");
+    if (QFileInfo(installed + QStringLiteral("/model")).isDir())
+        return QDir::cleanPath(installed);
     return QStringLiteral(PELVORA_SHARE_DIR);
 }
 

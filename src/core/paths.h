@@ -12,6 +12,9 @@ QString dataFolder();
 // The shipped files: $PELVORA_SHARE when set, else <binary>/../share/pelvora when it exists (installed), else the
 // build tree's share folder. No trailing "/".
 QString shareFolder();
+// The same choice for a program in binaryFolder, without the environment: <binaryFolder>/../share/pelvora when it
+// holds the templates, else the build tree's share folder.
+QString shareFolderBeside(const QString& binaryFolder);
 
 // shareFolder() + "/model"
 QString modelFolder();

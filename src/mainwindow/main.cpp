@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
 #include <QWindow>
@@ -34,6 +35,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(QStringLiteral("4.8"));
+    // The installed launcher and icon: desktops match the windows to the launcher by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelvora.Pelvora"));
+    if (const QIcon icon = QIcon::fromTheme(QStringLiteral("org.pelvora.Pelvora")); !icon.isNull())
+        QApplication::setWindowIcon(icon);
     mainwindow::GraphicsBackend::chooseForThisDisplay();
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});

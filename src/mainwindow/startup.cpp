@@ -92,6 +92,12 @@ bool Startup::reopenLastChapter(core::ProgramContext& ctx, BookWindow& window)
 
 QString Startup::addNewAddress(const QStringList& arguments)
 {
+    if (arguments.size() == 1) {
+        const QString only = arguments.first().trimmed();
+        if (only.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            only.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            return only;
+    }
     if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
         return {};
     const QString first = arguments.first();

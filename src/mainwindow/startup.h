@@ -31,7 +31,8 @@ public:
     static bool reopenLastChapter(core::ProgramContext& ctx, BookWindow& window);
 
     // The address an "addnew" command line hands in: "addnew <address>" with one pair of quotes removed, or the
-    // one-word form "addnew" + a separator + the address + a closing character. Null when the line is no addnew.
+    // one-word form "addnew" + a separator + the address + a closing character; or an http(s) address alone, as the
+    // desktop's launcher passes a web address it opens with the program. Null when the line is none of these.
     static QString addNewAddress(const QStringList& arguments);
 };
 

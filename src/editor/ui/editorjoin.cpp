@@ -17,6 +17,8 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     // The chapter edit command opens the HTML editor unless an outside editor is chosen.
     book_.htmlEditor = [this] {
         frmHtmlEdit editor(ctx_, parent_);
+        if (window_.showHelp)
+            editor.showHelp = [this, &editor] { window_.showHelp(&editor, frmHtmlEdit::helpTopic()); };
         if (openedEditor)
             openedEditor(editor);
         editor.exec();

@@ -31,6 +31,8 @@ public:
         std::function<void(const QString& path)> openPage;
         std::function<void()> showCurrentChapter;
         std::function<void()> reloadPane;
+        // Shows a topic of the program's help file over owner (the editor's 编辑器帮助).
+        std::function<void(QWidget* owner, const QString& topic)> showHelp;
     };
 
     // Declares the chapter menu's 编辑 with 查找/替换 in the set, when one is given.

@@ -40,6 +40,8 @@ public:
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> askLink;
     std::function<void()> showHelp;
+    // The help file's page on the editor.
+    static QString helpTopic() { return QStringLiteral("common/edit.htm"); }
 
     QToolBar *Toolbar1, *Toolbar2;
     QComboBox *cboFontName, *cboFontSize;

@@ -7,6 +7,7 @@
 #include "core/widgets/trayicon.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "ebooks/ui/frmchmset.h"
+#include "ebooks/ui/frmhelp.h"
 #include "editor/ui/editorjoin.h"
 #include "library/join/bookwindowview.h"
 #include "library/join/libraryjoin.h"
@@ -90,6 +91,7 @@ void frmBook::assemble(CommandSet& set)
     side.openPage = [this](const QString& path) { emit book_.navigate(QUrl::fromLocalFile(path)); };
     side.showCurrentChapter = [this] { reading::ChapterView::ViewNovelContent(book_, 0, QString()); };
     side.reloadPane = [this] { Web1->reload(); };
+    side.showHelp = [this](QWidget* owner, const QString& topic) { ebooks::frmHelp::ShowHelp(ctx_, owner, topic); };
     new editor::EditorJoin(ctx_, book_, this, side, &set);
 
     // The writing workspace, modal over the window, for the selected novel; the novel's view is shown anew after it.

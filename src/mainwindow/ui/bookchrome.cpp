@@ -2,6 +2,7 @@
 
 #include "core/programcontext.h"
 #include "download/downloadservice.h"
+#include "ebooks/ui/frmhelp.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/chrome/frmabout.h"
 #include "mainwindow/chrome/frmdaytip.h"
@@ -39,7 +40,8 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
     connect(&mainToolbar_, &MainToolbar::enabledChanged, window.Toolbar1, &QWidget::setEnabled);
     launchers_.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     const QString help = QStringLiteral("mnuH");
-    set.add(QStringLiteral("mnuHelp"), QStringLiteral("帮助"), [this] { launchers_.mnuHelp_Click(); })
+    // Help opens the help file in the program's own window, or with the desktop's viewer when the user prefers it.
+    set.add(QStringLiteral("mnuHelp"), QStringLiteral("帮助"), [&window] { ebooks::frmHelp::ShowHelp(window.ctx_, &window); })
         .in(help)
         .key(QStringLiteral("F1"));
     set.add(QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"), [this] { mnuDayTip_Click(); }).in(help);

@@ -22,7 +22,7 @@ protected:
     {
         join = std::make_unique<EditorJoin>(
             *ctx, *book, nullptr,
-            EditorJoin::Window{[this](const QString& p) { opened << p; }, [this] { ++shown; }, {}});
+            EditorJoin::Window{[this](const QString& p) { opened << p; }, [this] { ++shown; }, {}, {}});
         join->mnuFind_Click();
         return join->findWindow();
     }

@@ -8,6 +8,7 @@
 #include "editor/ui/frmhtmledit.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
+#include "ebooks/ui/frmhelp.h"
 
 #include "core/fileroutines.h"
 #include "download/pagetemplates.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QTreeView>
+#include <QTreeWidget>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
@@ -264,4 +267,38 @@ TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
     tool->cmdOCR->click();
     EXPECT_EQ(sink.messages, QStringList{"本章没有相应的图片或者没有下载到本地"});
     tool->close();
+}
+
+TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
+{
+    if (!QFile::exists(QStringLiteral(PELVORA_SHARE_DIR "/Pelvora.chm")))
+        GTEST_SKIP() << "no help file: chmcmd (fp-utils) is not installed";
+    open();
+    ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->正文<!--BookContent End--></body></html>",
+                                    page(ids[0])));
+    choose(1);
+    edit("extContentEdit", [&](frmHtmlEdit& e) {
+        QAction* help = e.command("mnuHelp");
+        ASSERT_TRUE(help && help->isEnabled());
+        EXPECT_EQ(help->text(), "编辑器帮助");
+        EXPECT_EQ(help->shortcut(), QKeySequence(Qt::Key_F1));
+        help->trigger();
+        auto* w = e.findChild<ebooks::frmHelp*>();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_EQ(w->currentPage(), "common/edit.htm");
+        EXPECT_TRUE(w->webHelp->toPlainText().contains("内容编辑器"));
+        EXPECT_EQ(w->tvwContents->currentItem()->text(0), "章节编辑");
+        // The editor is modal; its help window still takes the user's clicks.
+        QTreeWidgetItem* first = w->tvwContents->topLevelItem(0);
+        QTest::mouseClick(w->tvwContents->viewport(), Qt::LeftButton, {},
+                          w->tvwContents->visualItemRect(first).center());
+        EXPECT_EQ(w->currentPage(), "index.htm");
+        // The toolbar's 帮助 does the same.
+        e.command("Toolbar1.Help")->trigger();
+        EXPECT_EQ(w->currentPage(), "common/edit.htm");
+        EXPECT_EQ(e.findChildren<ebooks::frmHelp*>().size(), 1);
+        e.close();
+    });
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }

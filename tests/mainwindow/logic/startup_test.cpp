@@ -91,6 +91,11 @@ TEST(StartupCommandLine, AddNewAddress)
         {{"addnew", "\"https://a/b/||书\""}, "https://a/b/||书"},
         {{"addnew", "https://a/b/"}, "https://a/b/"},
         {{"addnew:"}, ""},
+        // The desktop launcher's "pelvora %u": a web address alone.
+        {{"https://a/b/"}, "https://a/b/"},
+        {{"HTTP://a/b/"}, "HTTP://a/b/"},
+        {{"https://a/", "more"}, QString()},
+        {{"file:///a/b"}, QString()},
         {{"other"}, QString()},
         {{}, QString()},
     };

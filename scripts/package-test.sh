@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Checks what `cmake --install` and the Debian package put on a system: every file in its standard place under the
+# prefix, the launcher and the software-centre description valid, the icons at their sizes, and the package holding
+# the same files with the dependencies the program needs at run time. Run after `make package` (make package-test).
+set -euo pipefail
+BUILD="${1:-build}"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+STAGE="$(mktemp -d)"
+trap 'rm -rf "$STAGE"' EXIT
+failures=0
+fail() { echo "package-test: $*" >&2; failures=$((failures + 1)); }
+
+# ---- The install into a staging folder ----
+DESTDIR="$STAGE/root" cmake --install "$BUILD" --prefix /usr >/dev/null
+R="$STAGE/root/usr"
+APP=org.pelvora.Pelvora
+
+[ -x "$R/bin/pelvora" ] || fail "no executable bin/pelvora"
+for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm "share/applications/$APP.desktop" \
+         "share/metainfo/$APP.metainfo.xml" "share/icons/hicolor/scalable/apps/$APP.svg"; do
+  [ -s "$R/$f" ] || fail "missing or empty: $f"
+done
+# Every shipped template, as the source tree holds it.
+while IFS= read -r f; do
+  cmp -s "$ROOT/model/$f" "$R/share/pelvora/model/$f" || fail "template not installed as shipped: model/$f"
+done < <(cd "$ROOT/model" && find . -type f ! -name CMakeLists.txt ! -name '*.cpp' ! -name schema.sql \
+           ! -path './help/*' | sed 's|^\./||')
+# The PNG icons, each at the size its folder names (width and height from the PNG header).
+for size in 16 22 24 32 48 64 128 256; do
+  png="$R/share/icons/hicolor/${size}x${size}/apps/$APP.png"
+  if [ ! -s "$png" ]; then fail "missing icon ${size}x${size}"; continue; fi
+  dims="$(od -An -tu1 -j16 -N8 "$png" | awk '{print $3*256+$4 "x" $7*256+$8}')"
+  [ "$dims" = "${size}x${size}" ] || fail "icon ${size}x${size} is $dims"
+done
+# The launcher starts the installed program with the address it is given.
+grep -qx 'Exec=pelvora %u' "$R/share/applications/$APP.desktop" || fail "launcher does not run 'pelvora %u'"
+grep -qx 'MimeType=x-scheme-handler/http;x-scheme-handler/https;' "$R/share/applications/$APP.desktop" ||
+  fail "launcher does not take http/https addresses"
+desktop-file-validate "$R/share/applications/$APP.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$R/share/metainfo/$APP.metainfo.xml" >/dev/null || fail "appstreamcli validate"
+# The staged help file is a compiled help file.
+[ "$(head -c4 "$R/share/pelvora/Pelvora.chm" 2>/dev/null)" = "ITSF" ] || fail "Pelvora.chm is not a compiled help file"
+
+# ---- The package ----
+DEB="$(ls -t "$BUILD"/pelvora_*.deb 2>/dev/null | head -n1 || true)"
+if [ -z "$DEB" ]; then
+  fail "no package in $BUILD (make package)"
+else
+  # The same files as the install (directories aside).
+  (cd "$STAGE/root" && find . -type f -o -type l | sort) >"$STAGE/installed"
+  dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort >"$STAGE/packaged"
+  diff -u "$STAGE/installed" "$STAGE/packaged" >&2 || fail "the package's files differ from the install"
+  [ "$(dpkg-deb -f "$DEB" Package)" = pelvora ] || fail "package name"
+  depends="$(dpkg-deb -f "$DEB" Depends)"
+  # What it starts or loads at run time, and (through shlibdeps) the libraries it links.
+  for p in fp-utils tesseract-ocr-chi-sim qt6-translations-l10n libqt6webenginecore6-bin \
+           gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+           libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6webenginewidgets6 libqt6multimedia6 \
+           libsqlite3-0 libxml2 libgumbo1 libpcre2-16-0 libchm1 libtesseract5 libc6 libstdc++6; do
+    grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+  done
+  # The program is stripped in the package.
+  dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/bin/pelvora >"$STAGE/pelvora.packaged"
+  if readelf -S "$STAGE/pelvora.packaged" | grep -q '\.debug_info'; then fail "packaged program keeps debug info"; fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "package-test: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "package-test: install and package checked ($(basename "${DEB:-none}"))"

@@ -1,0 +1,252 @@
+#include "ebooks/ui/frmhelp.h"
+
+#include "core/platform/shell.h"
+#include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace ebooks {
+
+namespace {
+constexpr int kTopicRole = Qt::UserRole + 1;
+
+QString topicOf(const QUrl& url)
+{
+    QString page = url.path();
+    while (page.startsWith(QLatin1Char('/')))
+        page.remove(0, 1);
+    return page;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// The page view
+
+HelpBrowser::HelpBrowser(const HelpBook& book, QWidget* parent) : QTextBrowser(parent), book_(book)
+{
+    // Links are followed by the window: pages of the book here, web addresses in the desktop's browser.
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+QUrl HelpBrowser::pageUrl(const QString& page, const QString& fragment)
+{
+    QUrl url;
+    url.setScheme(scheme());
+    url.setPath(QLatin1Char('/') + page);
+    if (!fragment.isEmpty())
+        url.setFragment(fragment);
+    return url;
+}
+
+QVariant HelpBrowser::loadResource(int type, const QUrl& name)
+{
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    if (url.scheme() != scheme())
+        return QVariant(); // nothing from outside the book
+    const QString page = topicOf(url);
+    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+        return book_.pageText(page);
+    return book_.resource(page);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The window
+
+frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt::Window), ctx_(ctx)
+{
+    setObjectName(QStringLiteral("frmHelp"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(ctx_.ProductName + QStringLiteral(" 帮助"));
+    resize(900, 640);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(toolbar);
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    tvwContents = new QTreeWidget(split);
+    tvwContents->setObjectName(QStringLiteral("tvwContents"));
+    tvwContents->setHeaderLabel(QStringLiteral("目录"));
+    tvwContents->header()->setStretchLastSection(true);
+    webHelp = new HelpBrowser(book_, split);
+    webHelp->setObjectName(QStringLiteral("webHelp"));
+    split->addWidget(tvwContents);
+    split->addWidget(webHelp);
+    split->setStretchFactor(1, 1);
+    split->setSizes({240, 660});
+    layout->addWidget(split, 1);
+
+    QStyle* st = style();
+    QAction* back = toolbar->addAction(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"),
+                                       webHelp, &QTextBrowser::backward);
+    back->setObjectName(QStringLiteral("cmdBack"));
+    back->setShortcut(QKeySequence::Back);
+    QAction* forward = toolbar->addAction(st->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进"),
+                                          webHelp, &QTextBrowser::forward);
+    forward->setObjectName(QStringLiteral("cmdForward"));
+    forward->setShortcut(QKeySequence::Forward);
+    connect(webHelp, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(webHelp, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    toolbar->addAction(st->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"), this, [this] {
+        showTopic(QString());
+    })->setObjectName(QStringLiteral("cmdHome"));
+    toolbar->addSeparator();
+    toolbar->addAction(QStringLiteral("用系统程序打开"), this, [this] { openWithDesktop(); })
+        ->setObjectName(QStringLiteral("cmdDesktopViewer"));
+    chkDesktopViewer = new QCheckBox(QStringLiteral("总是用系统程序打开帮助"), toolbar);
+    chkDesktopViewer->setObjectName(QStringLiteral("chkDesktopViewer"));
+    chkDesktopViewer->setChecked(HelpBook::PrefersDesktopViewer(ctx_));
+    toolbar->addWidget(chkDesktopViewer);
+    connect(chkDesktopViewer, &QCheckBox::toggled, this, [this](bool on) {
+        if (!HelpBook::SetPrefersDesktopViewer(ctx_, on))
+            ctx_.message(QStringLiteral("设置无法保存"));
+    });
+
+    connect(tvwContents, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        const QString topic = item->data(0, kTopicRole).toString();
+        if (!topic.isEmpty())
+            showTopic(topic);
+    });
+    connect(tvwContents, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const QString topic = item->data(0, kTopicRole).toString();
+        if (!topic.isEmpty())
+            showTopic(topic);
+    });
+    connect(webHelp, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { linkClicked(url); });
+    // The view may announce the new page before its source() says it, so the page comes from the signal.
+    connect(webHelp, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        selectTopic(topicOf(url));
+        const QString title = webHelp->documentTitle();
+        setWindowTitle(ctx_.ProductName + QStringLiteral(" 帮助") + (title.isEmpty() ? QString() : QStringLiteral(" - ") + title));
+    });
+    core::widgets::SetFormFont(this);
+}
+
+frmHelp* frmHelp::ShowHelp(core::ProgramContext& ctx, QWidget* owner, const QString& topic)
+{
+    const QString path = HelpBook::FilePath(ctx);
+    if (!QFileInfo(path).isFile()) {
+        ctx.message(QStringLiteral("文件没有找到"));
+        return nullptr;
+    }
+    // The desktop's viewer when the user prefers it; when it cannot take the file the program's window shows it.
+    if (HelpBook::PrefersDesktopViewer(ctx) && core::ShellOpen(path, nullptr, ctx.urlOpener))
+        return nullptr;
+    frmHelp* window = owner ? owner->findChild<frmHelp*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (window && window->path_ != path)
+        window = nullptr;
+    if (!window) {
+        window = new frmHelp(ctx, owner);
+        if (!window->openFile(path)) {
+            delete window;
+            return nullptr;
+        }
+    }
+    window->showTopic(topic);
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+bool frmHelp::openFile(const QString& path)
+{
+    if (!book_.open(path)) {
+        ctx_.message(QStringLiteral("帮助文件无法读取：") + path + QLatin1Char('\n') + book_.error());
+        return false;
+    }
+    path_ = path;
+    fillContents();
+    return true;
+}
+
+void frmHelp::fillContents()
+{
+    tvwContents->clear();
+    QList<QTreeWidgetItem*> parents;
+    for (const HelpBook::Topic& t : book_.contents()) {
+        const int level = std::min<int>(t.level, parents.size());
+        parents.resize(level);
+        auto* item = parents.isEmpty() ? new QTreeWidgetItem(tvwContents) : new QTreeWidgetItem(parents.last());
+        item->setText(0, t.title);
+        if (!t.page.isEmpty())
+            item->setData(0, kTopicRole, t.fragment.isEmpty() ? t.page : t.page + QLatin1Char('#') + t.fragment);
+        parents.append(item);
+    }
+    tvwContents->expandAll();
+}
+
+void frmHelp::showTopic(const QString& topic)
+{
+    QString page = topic;
+    QString fragment;
+    if (const qsizetype hash = page.indexOf(QLatin1Char('#')); hash >= 0) {
+        fragment = page.mid(hash + 1);
+        page.truncate(hash);
+    }
+    while (page.startsWith(QLatin1Char('/')))
+        page.remove(0, 1);
+    if (page.isEmpty() || !book_.hasPage(page)) {
+        page = book_.startPage();
+        fragment.clear();
+    }
+    webHelp->setSource(HelpBrowser::pageUrl(page, fragment), QTextDocument::HtmlResource);
+}
+
+QString frmHelp::currentPage() const
+{
+    return topicOf(webHelp->source());
+}
+
+void frmHelp::selectTopic(const QString& page)
+{
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(tvwContents); *it && !found; ++it) {
+        const QString topic = (*it)->data(0, kTopicRole).toString();
+        if (topic.section(QLatin1Char('#'), 0, 0).compare(page, Qt::CaseInsensitive) == 0)
+            found = *it;
+    }
+    // The item already selected stays when it names this page (two entries may share one).
+    QTreeWidgetItem* current = tvwContents->currentItem();
+    if (current && current->data(0, kTopicRole).toString().section(QLatin1Char('#'), 0, 0).compare(
+                       page, Qt::CaseInsensitive) == 0)
+        return;
+    const QSignalBlocker quiet(tvwContents);
+    tvwContents->setCurrentItem(found);
+}
+
+void frmHelp::linkClicked(const QUrl& url)
+{
+    const QUrl target = url.isRelative() ? webHelp->source().resolved(url) : url;
+    if (target.scheme() == HelpBrowser::scheme()) {
+        if (book_.hasPage(topicOf(target)))
+            webHelp->setSource(target, QTextDocument::HtmlResource);
+        return;
+    }
+    if (target.scheme() == QLatin1String("http") || target.scheme() == QLatin1String("https"))
+        ctx_.shellOpen(target.toString());
+}
+
+void frmHelp::openWithDesktop()
+{
+    ctx_.shellOpen(path_);
+}
+
+} // namespace ebooks
