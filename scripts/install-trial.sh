@@ -92,7 +92,9 @@ for _ in $(seq 1 120); do
 done
 echo "chapters stored: $stored"
 in_root sh -c "ls -l $HOME_DIR/chm/000001/"
-in_root sh -c "grep -l '第1章的正文' $HOME_DIR/chm/000001/*.htm" >/dev/null || { echo "no stored chapter text"; exit 1; }
+# Stored pages are GBK when their text fits it.
+in_root sh -c "for f in $HOME_DIR/chm/000001/[0-9]*.htm; do iconv -f GB18030 -t UTF-8 \"\$f\"; done" |
+  grep -q '第1章的正文' || { echo "no stored chapter text"; exit 1; }
 sleep 2
 in_root sh -c "DISPLAY=:${DISPLAY_NO} xwd -root -silent >/tmp/window.xwd"
 cp "$ROOT/tmp/window.xwd" "$WORK/window.xwd"

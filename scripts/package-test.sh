@@ -51,13 +51,14 @@ else
   dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort >"$STAGE/packaged"
   diff -u "$STAGE/installed" "$STAGE/packaged" >&2 || fail "the package's files differ from the install"
   [ "$(dpkg-deb -f "$DEB" Package)" = pelvora ] || fail "package name"
-  depends="$(dpkg-deb -f "$DEB" Depends)"
+  # The package names of Depends, one a line, without their versions.
+  depends="$(dpkg-deb -f "$DEB" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')"
   # What it starts or loads at run time, and (through shlibdeps) the libraries it links.
   for p in fp-utils tesseract-ocr-chi-sim qt6-translations-l10n libqt6webenginecore6-bin \
            gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
            libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6webenginewidgets6 libqt6multimedia6 \
            libsqlite3-0 libxml2 libgumbo1 libpcre2-16-0 libchm1 libtesseract5 libc6 libstdc++6; do
-    grep -Eq "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+    grep -qxF "$p" <<<"$depends" || fail "Depends lacks $p"
   done
   # The program is stripped in the package.
   dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/bin/pelvora >"$STAGE/pelvora.packaged"
