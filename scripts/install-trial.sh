@@ -93,14 +93,16 @@ done
 echo "chapters stored: $stored"
 in_root sh -c "ls -l $HOME_DIR/chm/000001/"
 # Stored pages are GBK when their text fits it.
-in_root sh -c "for f in $HOME_DIR/chm/000001/[0-9]*.htm; do iconv -f GB18030 -t UTF-8 \"\$f\"; done" |
-  grep -q '第1章的正文' || { echo "no stored chapter text"; exit 1; }
+pages="$(in_root sh -c "for f in $HOME_DIR/chm/000001/[0-9]*.htm; do iconv -f GB18030 -t UTF-8 \"\$f\"; done")"
+grep -qF '第1章的正文' <<<"$pages" || { echo "no stored chapter text"; exit 1; }
 sleep 2
 in_root sh -c "DISPLAY=:${DISPLAY_NO} xwd -root -silent >/tmp/window.xwd"
 cp "$ROOT/tmp/window.xwd" "$WORK/window.xwd"
 
 # ---- Help ----
-in_root sh -c "DISPLAY=:${DISPLAY_NO} xdotool search --name '^Pelvora' windowactivate --sync key F1" || true
+# No window manager runs, so no window takes the keyboard: 帮助 is reached through the menu bar, as a mouse would
+# (帮助(H) is the last menu; 帮助 its first entry).
+in_root sh -c "DISPLAY=:${DISPLAY_NO} xdotool mousemove 240 10 click 1 sleep 1 mousemove 250 32 click 1"
 sleep 3
 in_root sh -c "DISPLAY=:${DISPLAY_NO} xdotool search --name 'Pelvora 帮助'" >/dev/null || { echo "help window did not open"; exit 1; }
 in_root sh -c "DISPLAY=:${DISPLAY_NO} xwd -root -silent >/tmp/help.xwd"

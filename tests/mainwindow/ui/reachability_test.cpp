@@ -3,6 +3,7 @@
 
 #include "core/widgets/trayicon.h"
 #include "library/join/treeevents.h"
+#include "ebooks/ui/frmhelp.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
@@ -160,10 +161,15 @@ TEST_F(Reach, LastSearchAndKeys)
     EXPECT_TRUE(form->isFullScreenLayout());
     QTest::keyClick(form->ListView1, Qt::Key_F11);
     EXPECT_FALSE(form->isFullScreenLayout());
-    // F1: the help file opens, or its absence is reported.
+    // F1: the help window shows the guide (the desktop's viewer only when preferred), or the file's absence is said.
     sink.messages.clear();
     QTest::keyClick(form->ListView1, Qt::Key_F1);
-    EXPECT_EQ(opened.size() + sink.messages.size(), 1);
+    auto* help = form->findChild<ebooks::frmHelp*>();
+    EXPECT_EQ(int(help && help->isVisible()) + opened.size() + sink.messages.size(), 1);
+    if (help)
+        help->close();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     // Del in the chapter list asks before deleting the selected chapters.
     sink.answer = false;
     form->ListView1->setFocus();
