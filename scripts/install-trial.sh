@@ -59,9 +59,10 @@ SITE_PID=$!
 # ---- Install ----
 cp "$DEB" "$ROOT/tmp/"
 in_root apt-get update -qq
-# The trial's own tools: a display, a key presser, screenshots and a database shell.
+# The trial's own tools: a display, a mouse, screenshots and a database shell; and the Chinese font the package
+# recommends (apt installs it by default), without which the menus' positions differ from a user's.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  xvfb xauth xdotool x11-apps sqlite3 >/dev/null
+  xvfb xauth xdotool x11-apps sqlite3 fonts-wqy-zenhei >/dev/null
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "/tmp/$(basename "$DEB")" \
   | tail -n 3
 in_root dpkg -s pelvora | grep -E '^(Status|Version)'
