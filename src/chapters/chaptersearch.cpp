@@ -1,16 +1,18 @@
 #include "chapters/chaptersearch.h"
 
+#include "core/platform/pagerequest.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 #include <QUrl>
 
 namespace chapters {
+
+ChapterSearch::ChapterSearch(QNetworkAccessManager& nam, QObject* parent)
+    : QObject(parent), request_(new update::PageRequest(nam, this))
+{
+    connect(request_, &update::PageRequest::finished, this, &ChapterSearch::finished);
+}
 
 QString ChapterSearch::query(const QString& novelName, const QString& title)
 {
@@ -100,51 +102,19 @@ QString ChapterSearch::DecodeHtml(const QByteArray& bytes, QString& charset)
     return text;
 }
 
-void ChapterSearch::stop()
+void ChapterSearch::start(const QString& address)
 {
-    stopped_ = true;
-    emit stopRequested();
+    request_->start(address, timeOutMs);
 }
 
-QByteArray ChapterSearch::HttpGetBytes(const QString& address, QString& charset)
+bool ChapterSearch::isSearching() const
 {
-    timedOut_ = false;
-    stopped_ = false;
-    const QUrl url(address);
-    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        timedOut_ = true;
-        return QByteArray();
-    }
-    searching_ = true;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = nam_.get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut_ = true;
-        loop.quit();
-    });
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    connect(this, &ChapterSearch::stopRequested, &loop, &QEventLoop::quit);
-    timer.start(timeOutMs);
-    if (!reply->isFinished() && !stopped_)
-        loop.exec();
-    QByteArray body;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isFinished() && !timedOut_ && !stopped_ && reply->error() == QNetworkReply::NoError && status < 400) {
-        const QString type = QString::fromLatin1(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-        charset = core::AfterLast(type, QStringLiteral("charset=")).trimmed();
-        body = reply->readAll();
-    } else {
-        reply->abort();
-        if (!stopped_)
-            timedOut_ = true;
-    }
-    reply->deleteLater();
-    searching_ = false;
-    return body;
+    return request_->isRunning();
+}
+
+void ChapterSearch::stop()
+{
+    request_->stop();
 }
 
 } // namespace chapters

@@ -1,7 +1,10 @@
 // Finding a chapter's address with a web search engine: the query from the novel's name and the chapter's title,
-// one fetch with a 12-second time-out that the dialog can stop, the result blocks cut out of the result page and
-// the results that are evidently not chapters dropped. Also the check of a typed chapter address.
+// one fetch with a 12-second time-out that the dialog can stop (the program's request, answering by a signal), the
+// result blocks cut out of the result page and the results that are evidently not chapters dropped. Also the check
+// of a typed chapter address.
 #pragma once
+
+#include "core/platform/fetchresult.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -10,16 +13,21 @@
 
 class QNetworkAccessManager;
 
+namespace update {
+class PageRequest;
+}
+
 namespace chapters {
 
 class ChapterSearch : public QObject
 {
     Q_OBJECT
 public:
-    explicit ChapterSearch(QNetworkAccessManager& nam, QObject* parent = nullptr) : QObject(parent), nam_(nam) {}
+    explicit ChapterSearch(QNetworkAccessManager& nam, QObject* parent = nullptr);
 
-    // The search engine's address (scheme and host); the request is this + "/s?wd=" + the GBK-escaped query.
-    QString engineAddress = QStringLiteral("https://www.baidu.com");
+    // The search engine's address (scheme and host; the setting SearchEngineUrl, as for the novel search); the
+    // request is this + "/s?wd=" + the GBK-escaped query.
+    QString engineAddress;
     int timeOutMs = 12000;
 
     static QString emptyTitleText() { return QStringLiteral("章节标题不能为空"); }
@@ -28,6 +36,11 @@ public:
     static QString failedText(const QString& title)
     {
         return QStringLiteral("搜索\"") + title + QStringLiteral("\"失败，请查看网络连接");
+    }
+    // The shipped engine address is a placeholder that nothing answers: said instead of a request.
+    static QString noEngineText()
+    {
+        return QStringLiteral("没有设置搜索引擎的地址（book.ini 中 Main 节的 SearchEngineUrl），无法搜索章节");
     }
 
     static QString query(const QString& novelName, const QString& title);
@@ -42,24 +55,19 @@ public:
     // The page text: in the response's charset, else in the one the page declares, else gb2312.
     static QString DecodeHtml(const QByteArray& bytes, QString& charset);
 
-    // Fetches the address; returns when the answer is complete, after the time-out or when stop() was called.
-    // Empty bytes on failure (then timedOut() or stopped() tells why; an error status counts as a failure).
-    QByteArray HttpGetBytes(const QString& address, QString& charset);
-    bool timedOut() const { return timedOut_; }
-    bool stopped() const { return stopped_; }
-    bool isSearching() const { return searching_; }
+    // Starts fetching the address; finished() follows once, after this returns (also when stopped or refused).
+    void start(const QString& address);
+    bool isSearching() const;
 
 public slots:
+    // Ends a running fetch now; finished() with `stopped` set follows before this returns.
     void stop();
 
 signals:
-    void stopRequested();
+    void finished(const update::FetchResult& result);
 
 private:
-    QNetworkAccessManager& nam_;
-    bool timedOut_ = false;
-    bool stopped_ = false;
-    bool searching_ = false;
+    update::PageRequest* request_;
 };
 
 } // namespace chapters

@@ -4,6 +4,8 @@ add_library(core_net STATIC
   ${CORE_DIR}/platform/httpfetcher.h
   ${CORE_DIR}/platform/fetchstate.h
   ${CORE_DIR}/platform/fetchresult.h
+  ${CORE_DIR}/platform/pagerequest.cpp
+  ${CORE_DIR}/platform/pagerequest.h
   ${CORE_DIR}/platform/sitehosts.h
 )
 target_include_directories(core_net PUBLIC ${CMAKE_SOURCE_DIR}/src)

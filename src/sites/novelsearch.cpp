@@ -1,20 +1,16 @@
 #include "sites/novelsearch.h"
 
 #include "core/htmlcleanup.h"
+#include "core/platform/httpfetcher.h"
+#include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "sites/searchresultparser.h"
 #include "sites/siteaddresses.h"
-#include "core/platform/httpfetcher.h"
 #include "update/pagedecoder.h"
-#include "core/platform/sitehosts.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
+#include <QUrl>
 
 namespace sites {
 
@@ -53,17 +49,35 @@ const QStringList& junkWords()
     return words;
 }
 
-struct SiteRequest
-{
-    QString address; // empty once finished
-    QString name;
-    int index = 0;
-    QPointer<QNetworkReply> reply;
-};
-
 } // namespace
 
-NovelSearch::NovelSearch(core::ProgramContext& ctx, QNetworkAccessManager& nam) : ctx_(ctx), nam_(nam) {}
+struct NovelSearch::SiteRequest
+{
+    QString name;
+    int index = 0; // in the site table
+    std::unique_ptr<update::PageRequest> request;
+    bool done = false;
+};
+
+NovelSearch::NovelSearch(core::ProgramContext& ctx, QNetworkAccessManager& nam)
+    : ctx_(ctx), nam_(nam), engine_(std::make_unique<update::PageRequest>(nam))
+{
+    QObject::connect(engine_.get(), &update::PageRequest::finished, [this](const update::FetchResult& answer) {
+        const bool goOn = SearchNovelByEngine(engineAddress_, answer);
+        publish();
+        if (!goOn)
+            return finish(false);
+        concludeSearch();
+    });
+}
+
+NovelSearch::~NovelSearch()
+{
+    // Nothing answers into a search that is gone.
+    engine_->disconnect();
+    for (const auto& r : std::as_const(requests_))
+        r->request->disconnect();
+}
 
 void NovelSearch::status(const QString& text)
 {
@@ -96,6 +110,16 @@ void NovelSearch::requestStop(bool byUser)
     if (byUser)
         bIsUserStop = true;
     state.bIsStop = true;
+    stopAll();
+}
+
+void NovelSearch::stopAll()
+{
+    // Each stopped fetch answers at once; the last one moves the search on.
+    const QList<std::shared_ptr<SiteRequest>> running = requests_;
+    for (const auto& r : running)
+        r->request->stop();
+    engine_->stop();
 }
 
 QString NovelSearch::getValidBookTitle(const QString& title, const QString& typed)
@@ -124,6 +148,8 @@ QString NovelSearch::siteSearchAddress(const QString& pattern, const QString& na
 
 void NovelSearch::StartNovelSearch(int kind, const QString& nameBox, const QString& authorBox)
 {
+    if (running_)
+        return;
     bIsUserStop = false;
     const QString name = nameBox.trimmed();
     if (name.isEmpty() || name == QLatin1String("\"\"") || name == QStringLiteral("“”")) {
@@ -133,7 +159,14 @@ void NovelSearch::StartNovelSearch(int kind, const QString& nameBox, const QStri
         return;
     }
     ctx_.bIsCancel = true;
-    if (SearchNovel(kind, nameBox, authorBox)) {
+    running_ = true;
+    if (!SearchNovel(kind, nameBox, authorBox))
+        finish(false);
+}
+
+void NovelSearch::finish(bool found)
+{
+    if (found) {
         status(QString());
         ctx_.bIsSearchResultEmpty = false;
         if (showChooser)
@@ -142,11 +175,14 @@ void NovelSearch::StartNovelSearch(int kind, const QString& nameBox, const QStri
         ctx_.bIsSearchResultEmpty = true;
         status(QString());
     }
+    running_ = false;
 }
 
 bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& authorBox)
 {
     nameBox_ = nameBox;
+    authorBox_ = authorBox;
+    kind_ = kind;
     if (setBusy)
         setBusy(true);
     bIsSearching = true;
@@ -157,44 +193,52 @@ bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& a
 
     // The shipped site table and engine carry placeholder addresses only: with no real site chosen and no real
     // engine there is nothing to ask, which is not a network failure.
-    const bool engineStep = ctx_.settings.bIsSearchSelSite != QLatin1String("1") && !terms.bIsExactName &&
-                            !SiteAddresses::isPlaceholder(SiteAddresses::searchEngine(ctx_));
-    if (!engineStep && !hasRealSite(kind)) {
+    engineStep_ = ctx_.settings.bIsSearchSelSite != QLatin1String("1") && !terms.bIsExactName &&
+                  !SiteAddresses::isPlaceholder(SiteAddresses::searchEngine(ctx_));
+    if (!engineStep_ && !hasRealSite(kind)) {
         restore();
         if (ctx_.messageSink && ctx_.messageSink->ask(kNoSiteChosen, core::MessageIcon::Question) && showSiteList)
             showSiteList();
         return false;
     }
-
     SearchNovelSites(kind);
+    return true;
+}
+
+void NovelSearch::afterSites()
+{
     publish();
-
-    if (engineStep) {
-        status(QStringLiteral("正在搜索相应小说网站,请稍候..."));
-        const QString query = QLatin1Char('"') + nameBox.trimmed() + QLatin1Char(' ') + authorBox.trimmed() +
-                              QStringLiteral("\" 目录 (- | _ | 小说)");
-        const QString address =
-            SiteAddresses::searchEngine(ctx_) + QStringLiteral("/s?wd=") + core::UrlEncodeAnsi(query);
-        const bool goOn = SearchNovelByEngine(address);
-        publish();
-        if (!goOn)
-            return false;
+    if (!engineStep_)
+        return concludeSearch();
+    if (state.bIsStop) {
+        // A stop before the engine's answer ends the search without results.
+        state.bIsGetFail = true;
+        restore();
+        return finish(false);
     }
+    status(QStringLiteral("正在搜索相应小说网站,请稍候..."));
+    const QString query = QLatin1Char('"') + nameBox_.trimmed() + QLatin1Char(' ') + authorBox_.trimmed() +
+                          QStringLiteral("\" 目录 (- | _ | 小说)");
+    engineAddress_ = SiteAddresses::searchEngine(ctx_) + QStringLiteral("/s?wd=") + core::UrlEncodeAnsi(query);
+    engine_->start(engineAddress_, update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut));
+}
 
+void NovelSearch::concludeSearch()
+{
     const bool found = results.hasResult();
     ctx_.SearchResultKind = 1;
     restore();
     if (found) {
         ctx_.bIsCancel = true;
-        return state.bIsStop ? bIsUserStop : true;
+        return finish(state.bIsStop ? bIsUserStop : true);
     }
     if (!state.bIsStop) {
-        if (kind == 1)
+        if (kind_ == 1)
             ctx_.message(QStringLiteral("搜索不到该作者的小说"), core::MessageIcon::Exclamation);
         else
             askForMoreSites();
     }
-    return false;
+    finish(false);
 }
 
 bool NovelSearch::hasRealSite(int kind) const
@@ -210,101 +254,75 @@ bool NovelSearch::hasRealSite(int kind) const
 void NovelSearch::SearchNovelSites(int kind)
 {
     status(QStringLiteral("正在处理搜索中,请稍候..."));
-    QList<SiteRequest> requests;
+    requests_.clear();
+    const int timeout = update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut);
+    QList<std::pair<std::shared_ptr<SiteRequest>, QString>> starts;
     for (int i = 0; i < ctx_.arrays.Sites.size(); ++i) {
         const core::SiteRecord& site = ctx_.arrays.Sites.at(i);
         if (!site.bIsSelect)
             continue;
         const QString pattern = kind == 0 ? site.SearchStr : site.SearchAuthorStr;
-        SiteRequest r;
-        r.address = pattern.isEmpty() ? QString() : siteSearchAddress(pattern, terms.SearchName, site.NameCode);
-        r.name = site.name;
-        r.index = i;
-        requests.append(r);
-    }
-    if (requests.isEmpty())
-        return;
-
-    QEventLoop loop;
-    QTimer turn;
-    turn.setSingleShot(true);
-    QObject::connect(&turn, &QTimer::timeout, &loop, &QEventLoop::quit);
-    for (SiteRequest& r : requests) {
-        if (r.address.isEmpty())
+        const QString address =
+            pattern.isEmpty() ? QString() : siteSearchAddress(pattern, terms.SearchName, site.NameCode);
+        // A request the client refuses never answers; placeholders are not asked.
+        if (address.isEmpty() || !update::HttpFetcher::isWebAddress(address) ||
+            !QUrl(address, QUrl::TolerantMode).isValid() || SiteAddresses::isPlaceholder(address))
             continue;
-        const QUrl url(r.address, QUrl::TolerantMode);
-        if (!update::HttpFetcher::isWebAddress(r.address) || !url.isValid() || SiteAddresses::isPlaceholder(r.address)) {
-            r.address.clear(); // a request the client refuses never answers
-            continue;
-        }
-        r.reply = update::HttpFetcher::startGet(nam_, url, r.address);
-        QObject::connect(r.reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        auto r = std::make_shared<SiteRequest>();
+        r->name = site.name;
+        r->index = i;
+        r->request = std::make_unique<update::PageRequest>(nam_);
+        const int n = int(requests_.size());
+        QObject::connect(r->request.get(), &update::PageRequest::finished,
+                         [this, n](const update::FetchResult& answer) { onSiteAnswer(n, answer); });
+        requests_.append(r);
+        starts.append({r, address});
     }
-
-    QElapsedTimer clock;
-    clock.start();
-    const auto timedOut = [&] { return clock.elapsed() > qint64(ctx_.settings.NovelConnTimeOut.toDouble() * 1000.0); };
-    bool ended = false;
-    while (!ended) {
-        turn.start(30);
-        loop.exec();
-        ctx_.yieldEvents();
-        if (state.bIsStop)
-            break;
-        bool allDone = true;
-        for (SiteRequest& r : requests) {
-            if (r.address.isEmpty())
-                continue;
-            allDone = false;
-            if (!r.reply) {
-                r.address.clear();
-                continue;
-            }
-            if (!r.reply->isFinished()) {
-                if (timedOut())
-                    r.address.clear();
-                continue;
-            }
-            const int statusCode = r.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (r.reply->error() == QNetworkReply::NoError && statusCode < 400) {
-                const QString contentType = r.reply->header(QNetworkRequest::ContentTypeHeader).toString();
-                const QString charset = update::HttpFetcher::charsetOfContentType(contentType);
-                if (contentType.toLower() != QLatin1String("text/plain") && charset.isEmpty())
-                    state.CurCharset.clear();
-                else if (!charset.isEmpty())
-                    state.CurCharset = charset;
-                const QString page = update::DecodeHtml(r.reply->readAll(), state.CurCharset, ctx_.settings.charset);
-                SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r.index), kind, terms, results);
-                if (ctx_.settings.bIsEndSearchOnce == QLatin1String("1") && results.SearchCount > 0) {
-                    ended = true;
-                    break;
-                }
-            }
-            status(QStringLiteral("已搜索完") + r.name + QStringLiteral(",进行下一个搜索中..."));
-            r.address.clear();
-        }
-        if (allDone)
-            break;
-    }
-    for (SiteRequest& r : requests) {
-        if (r.reply) {
-            r.reply->abort();
-            r.reply->deleteLater();
-        }
-    }
+    if (requests_.isEmpty())
+        return afterSites();
+    for (const auto& [r, address] : starts)
+        r->request->start(address, timeout);
 }
 
-bool NovelSearch::SearchNovelByEngine(const QString& address)
+void NovelSearch::onSiteAnswer(int n, const update::FetchResult& answer)
 {
-    const update::SiteHosts hosts;
-    update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
-    const QByteArray bytes = fetcher.HttpGetBytes(address);
-    if (state.bIsStop) {
+    if (n < 0 || n >= requests_.size() || requests_.at(n)->done)
+        return;
+    const std::shared_ptr<SiteRequest> r = requests_.at(n);
+    r->done = true;
+    if (answer.ok() && r->index < ctx_.arrays.Sites.size()) {
+        // Each answer is decoded by its own charset (a page without one names it itself).
+        QString charset = answer.charset;
+        const QString page = update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset);
+        SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r->index), kind_, terms, results);
+    }
+    if (!answer.stopped)
+        status(QStringLiteral("已搜索完") + r->name + QStringLiteral(",进行下一个搜索中..."));
+    if (answer.ok() && ctx_.settings.bIsEndSearchOnce == QLatin1String("1") && results.SearchCount > 0) {
+        // Enough: the sites still asked are not waited for.
+        for (const auto& other : std::as_const(requests_)) {
+            if (!other->done) {
+                other->done = true;
+                other->request->disconnect();
+                other->request->stop();
+            }
+        }
+    }
+    for (const auto& other : std::as_const(requests_))
+        if (!other->done)
+            return;
+    afterSites();
+}
+
+bool NovelSearch::SearchNovelByEngine(const QString& address, const update::FetchResult& answer)
+{
+    if (answer.stopped || state.bIsStop) {
         state.bIsGetFail = true;
         restore();
         return false;
     }
-    if (bytes.isEmpty() || state.bIsGetFail) {
+    const QByteArray& bytes = answer.bytes;
+    if (bytes.isEmpty() || !answer.ok()) {
         state.bIsGetFail = true;
         // The sites' own results stay: say that only the engine's fetch failed, and show them.
         if (results.hasResult()) {
@@ -318,7 +336,8 @@ bool NovelSearch::SearchNovelByEngine(const QString& address)
         restore();
         return false;
     }
-    const QString text = update::DecodeHtml(bytes, state.CurCharset, ctx_.settings.charset);
+    QString charset = answer.charset;
+    const QString text = update::DecodeHtml(bytes, charset, ctx_.settings.charset);
     QString list = core::RegExpMatchList(text, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
     if (list.endsWith(QLatin1String("||")))
         list.chop(2);

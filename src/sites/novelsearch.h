@@ -1,16 +1,22 @@
 // The multi-site novel search: every selected site asked at once, each answer cut into result slots by the site's
-// markers, then (unless restricted) a web search engine's hits after a junk filter. Runs on the window thread and
-// lets the event loop run while it waits, so Stop and the close box are handled.
+// markers as it arrives, then (unless restricted) a web search engine's hits after a junk filter. The fetches answer
+// by signals on the window thread, so the dialog stays live: Stop and the close box end the fetches in progress.
 #pragma once
 
-#include "sites/searchslots.h"
+#include "core/platform/fetchresult.h"
 #include "core/platform/fetchstate.h"
+#include "sites/searchslots.h"
 
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
+namespace update {
+class PageRequest;
+}
 
 namespace core {
 class ProgramContext;
@@ -22,14 +28,19 @@ class NovelSearch
 {
 public:
     NovelSearch(core::ProgramContext& ctx, QNetworkAccessManager& nam);
+    ~NovelSearch();
 
-    // Checks the name, searches and, with results, shows the chooser. kind: 0 title, 1 author.
+    // Checks the name and starts the search; when it ends with results the chooser is shown. kind: 0 title,
+    // 1 author.
     void StartNovelSearch(int kind, const QString& nameBox, const QString& authorBox);
-    // The driver; true when there are results to show.
+    // Starts the search proper: the sites, then the engine. False when nothing is asked (no site, no engine).
     bool SearchNovel(int kind, const QString& nameBox, const QString& authorBox);
+    // Asks every selected site; each answer is parsed as it arrives.
     void SearchNovelSites(int kind);
-    // The web search step; false ends the search without results.
-    bool SearchNovelByEngine(const QString& address);
+    // Reads the engine's answer; false ends the search without results.
+    bool SearchNovelByEngine(const QString& address, const update::FetchResult& answer);
+    // True from StartNovelSearch until the chooser has been shown or the search has ended without it.
+    bool isRunning() const { return running_; }
     // The title of an engine hit, or empty for a junk hit.
     static QString getValidBookTitle(const QString& title, const QString& typed);
     // The search address of a site for a name: "[[Name]]" replaced by the name, UTF-8-escaped when nameCode is
@@ -58,10 +69,23 @@ private:
     void restore();
     void publish();
     void askForMoreSites();
+    void onSiteAnswer(int request, const update::FetchResult& answer);
+    void afterSites();
+    void concludeSearch();
+    void finish(bool found);
+    void stopAll();
 
     core::ProgramContext& ctx_;
     QNetworkAccessManager& nam_;
     QString nameBox_;
+    QString authorBox_;
+    int kind_ = 0;
+    bool engineStep_ = false;
+    bool running_ = false;
+    QString engineAddress_;
+    struct SiteRequest;
+    QList<std::shared_ptr<SiteRequest>> requests_;
+    std::unique_ptr<update::PageRequest> engine_;
 };
 
 } // namespace sites

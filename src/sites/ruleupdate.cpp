@@ -1,34 +1,52 @@
 #include "sites/ruleupdate.h"
 
+#include "core/platform/pagerequest.h"
+#include "core/programcontext.h"
 #include "core/webroutines.h"
 #include "sites/siteaddresses.h"
 #include "sites/sitesignlist.h"
-#include "core/platform/httpfetcher.h"
-#include "core/platform/sitehosts.h"
 
 namespace sites {
 
-RuleUpdate::Outcome RuleUpdate::Fetch(QList<core::SiteSignRecord>& rules)
+RuleUpdate::RuleUpdate(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
+    : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
 {
-    state.bIsGetFail = false;
-    state.bIsStop = false;
-    const update::SiteHosts hosts;
-    update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
-    const QByteArray bytes = fetcher.HttpGetBytes(SiteAddresses::ruleUpdateAddress(ctx_), MaxBytes);
-    if (state.bIsStop)
+    connect(request_, &update::PageRequest::finished, this, [this](const update::FetchResult& answer) {
+        QList<core::SiteSignRecord> rules;
+        const Outcome outcome = Read(answer, rules);
+        emit finished(outcome, rules);
+    });
+}
+
+void RuleUpdate::Fetch()
+{
+    request_->start(SiteAddresses::ruleUpdateAddress(ctx_),
+                    update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut), MaxBytes);
+}
+
+bool RuleUpdate::isFetching() const
+{
+    return request_->isRunning();
+}
+
+void RuleUpdate::requestStop()
+{
+    request_->stop();
+}
+
+RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules)
+{
+    rules.clear();
+    if (answer.stopped)
         return Outcome::Stopped;
-    if (!state.failReason.isEmpty()) {
-        state.bIsGetFail = false;
+    if (answer.failed && answer.errorText == update::HttpFetcher::sizeCapMessage(MaxBytes))
         return Outcome::TooLarge;
-    }
-    if (bytes.isEmpty() || state.bIsGetFail) {
-        state.bIsGetFail = false;
+    if (!answer.ok() || answer.bytes.isEmpty())
         return Outcome::Failed;
-    }
-    if (bytes.size() > MaxBytes)
+    if (answer.bytes.size() > MaxBytes)
         return Outcome::Malformed;
     QString charset = QStringLiteral("gb2312");
-    const QString text = core::BytesToText(bytes, charset);
+    const QString text = core::BytesToText(answer.bytes, charset);
     return SiteSignList::ReadRuleText(text, rules) ? Outcome::Read : Outcome::Malformed;
 }
 

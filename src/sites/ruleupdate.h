@@ -1,13 +1,18 @@
-// The online rule update: fetches the rule file from the rule-update server and reads it from memory, so a
-// downloaded file is only ever data that must parse as rule sets before anything is merged.
+// The online rule update: fetches the rule file from the rule-update server (the program's request, answering by
+// a signal) and reads it from memory, so a downloaded file is only ever data that must parse as rule sets before
+// anything is merged.
 #pragma once
 
+#include "core/platform/fetchresult.h"
 #include "core/sitesignrecord.h"
-#include "core/platform/fetchstate.h"
 
 #include <QList>
+#include <QObject>
 
 class QNetworkAccessManager;
+namespace update {
+class PageRequest;
+}
 
 namespace core {
 class ProgramContext;
@@ -15,28 +20,35 @@ class ProgramContext;
 
 namespace sites {
 
-class RuleUpdate
+class RuleUpdate : public QObject
 {
+    Q_OBJECT
 public:
     enum class Outcome {
         Failed,    // no answer, time-out, error status: "更新失败，请查看网络连接"
         Stopped,   // the window closed during the fetch: nothing more
         Malformed, // an answer that is no rule file: "在线信息下载完毕", then "文件为空或文件格式不对"
         Read,      // rules read: "在线信息下载完毕", then the merge
-        TooLarge,  // the answer passed MaxBytes and was cut off while it arrived
+        TooLarge, // the answer passed MaxBytes and was cut off while it arrived
     };
     // The largest rule file accepted.
     static constexpr qsizetype MaxBytes = 2 * 1024 * 1024;
 
-    RuleUpdate(core::ProgramContext& ctx, QNetworkAccessManager& nam) : ctx_(ctx), nam_(nam) {}
-    Outcome Fetch(QList<core::SiteSignRecord>& rules);
-    // Ends a fetch in progress at its next turn.
-    void requestStop() { state.bIsStop = true; }
-    update::FetchState state;
+    RuleUpdate(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent = nullptr);
+    // Starts fetching the rule file; finished() follows once, after this returns.
+    void Fetch();
+    bool isFetching() const;
+    // Ends a fetch in progress now: finished() with Stopped follows before this returns.
+    void requestStop();
+    // What an answer of the rule-update server holds: the rules read from it (decoded as gb2312), or why none.
+    static Outcome Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules);
+
+signals:
+    void finished(sites::RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules);
 
 private:
     core::ProgramContext& ctx_;
-    QNetworkAccessManager& nam_;
+    update::PageRequest* request_;
 };
 
 } // namespace sites

@@ -3,18 +3,25 @@
 #include "core/htmlcleanup.h"
 #include "core/platform/htmldocument.h"
 #include "core/platform/htmlelement.h"
+#include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "sites/novelsearch.h"
-#include "core/platform/httpfetcher.h"
+#include "sites/searchresultparser.h"
 #include "update/pagedecoder.h"
-#include "core/platform/sitehosts.h"
+
+#include <QHash>
+#include <QRegularExpression>
 
 namespace sites {
 
 namespace {
 
 const QString kNotSupported = QStringLiteral("目前尚未能支持对该网站的搜索");
+const QString kNoMarkers =
+    QStringLiteral("已找到该网站的搜索地址，但未能识别搜索结果的标志；可在“多项搜索结果标志”中修改后再按“确定”保存");
+// The word of the test search.
+const QString kTestWord = QStringLiteral("我的");
 
 QStringList matches(const QString& text, const QString& pattern)
 {
@@ -48,7 +55,64 @@ bool isWebAddress(const QString& address)
            address.contains(QLatin1String("https:"), Qt::CaseInsensitive);
 }
 
+// The value of one attribute of a tag, as written (quotes removed), or empty.
+QString attribute(const QString& tag, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("\\b") + name +
+                                    QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = re.match(tag);
+    if (!m.hasMatch())
+        return QString();
+    for (int i = 1; i <= 3; ++i)
+        if (m.capturedStart(i) >= 0)
+            return m.captured(i);
+    return QString();
+}
+
+QStringList inputTags(const QString& form)
+{
+    static const QRegularExpression re(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    QStringList tags;
+    for (auto it = re.globalMatch(form); it.hasNext();)
+        tags << it.next().captured(0);
+    return tags;
+}
+
+bool isTextBox(const QString& inputTag)
+{
+    const QString type = attribute(inputTag, QStringLiteral("type")).trimmed().toLower();
+    return type.isEmpty() || type == QLatin1String("text") || type == QLatin1String("search");
+}
+
+bool hasSearchPicture(const QString& form)
+{
+    return form.contains(QLatin1String("search.gif")) || form.contains(QStringLiteral("搜")) ||
+           form.contains(QLatin1String("search.jpg"));
+}
+
+// A form the user types a word into: a text box, and no password box (a log-in form).
+bool hasKeywordBox(const QString& form)
+{
+    bool text = false;
+    for (const QString& tag : inputTags(form)) {
+        if (attribute(tag, QStringLiteral("type")).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) ==
+            0)
+            return false;
+        text = text || (isTextBox(tag) && !attribute(tag, QStringLiteral("name")).trimmed().isEmpty());
+    }
+    return text;
+}
+
 } // namespace
+
+SearchRuleLearner::SearchRuleLearner(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
+    : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
+{
+    connect(request_, &update::PageRequest::finished, this, &SearchRuleLearner::onAnswer);
+}
+
+SearchRuleLearner::~SearchRuleLearner() = default;
 
 QString SearchRuleLearner::GetHtmlUrlLeftStr(const QString& address)
 {
@@ -67,127 +131,236 @@ QString SearchRuleLearner::GetHtmlUrlLeftStr(const QString& address)
     return address;
 }
 
-QByteArray SearchRuleLearner::fetch(const QString& url)
+QString SearchRuleLearner::decoded(const update::FetchResult& result, QString* charset) const
 {
-    const update::SiteHosts hosts;
-    update::HttpFetcher fetcher(ctx_, state, nam_, hosts);
-    fetcher.setTurnMilliseconds(10);
-    return fetcher.HttpGetBytes(url);
+    QString cs = result.charset;
+    const QString text = update::DecodeHtml(result.bytes, cs, ctx_.settings.charset);
+    if (charset)
+        *charset = cs;
+    return text;
 }
 
-bool SearchRuleLearner::refuse(const QString& warning)
+void SearchRuleLearner::fetch(Step step, const QString& url)
 {
-    if (!state.bIsStop)
+    step_ = step;
+    request_->start(url, update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut));
+}
+
+void SearchRuleLearner::requestStop()
+{
+    if (!learning_)
+        return;
+    stopping_ = true;
+    request_->stop();
+}
+
+void SearchRuleLearner::end(Outcome outcome, const QString& warning)
+{
+    learning_ = false;
+    if (!warning.isEmpty() && outcome != Outcome::Stopped)
         ctx_.message(warning, core::MessageIcon::Exclamation);
-    state.bIsGetFail = false;
-    return false;
+    emit finished(outcome);
 }
 
-bool SearchRuleLearner::LearnSearchRule(const core::SiteRecord& start, const QString& name, const QString& url)
+void SearchRuleLearner::LearnSearchRule(const core::SiteRecord& start, const QString& name, const QString& url)
 {
+    if (learning_)
+        return;
     record = start;
     record.name = name.trimmed();
     record.url = url.trimmed();
+    learning_ = true;
+    stopping_ = false;
+    testPage_.clear();
+    fetch(Step::Home, record.url);
+}
 
-    const QByteArray homeBytes = fetch(record.url);
-    if (homeBytes.isEmpty() || state.bIsGetFail || state.bIsStop)
-        return refuse(QStringLiteral("请查看网络连接或该网站连接不上"));
-    QString home = update::DecodeHtml(homeBytes, state.CurCharset, ctx_.settings.charset);
-    home.remove(QChar(0));
-    home.remove(QStringLiteral("||"));
+void SearchRuleLearner::onAnswer(const update::FetchResult& result)
+{
+    if (!learning_)
+        return;
+    switch (step_) {
+    case Step::Home:
+        onHome(result);
+        break;
+    case Step::TestSearch:
+        onTestSearch(result);
+        break;
+    case Step::ResultPage:
+        onResultPage(result);
+        break;
+    }
+}
 
+SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& home)
+{
+    SearchForm found;
     const QStringList forms = matches(home, QStringLiteral("<form[\\s\\S]+?</form>"));
-    if (forms.isEmpty())
-        return refuse(kNotSupported);
     QString form;
     for (const QString& f : forms) {
-        if (f.contains(QLatin1String("search.gif")) || f.contains(QStringLiteral("搜")) ||
-            f.contains(QLatin1String("search.jpg"))) {
+        if (hasSearchPicture(f)) {
             form = f;
             break;
         }
     }
-    QString action, selectName, optionValue, inputName, extra;
-    if (!form.isEmpty()) {
-        action = cleaned(core::GetBetween(form, QStringLiteral("action="), QStringLiteral(" ")));
-        const QStringList selects = matches(form, QStringLiteral("<SELECT[\\s\\S]+?</SELECT>"));
-        if (!selects.isEmpty()) {
-            const QString select = selects.first();
-            selectName = cleaned(beforeSpace(core::GetBetween(select, QStringLiteral("name="), QStringLiteral(">"))));
-            const QStringList pieces = select.split(QStringLiteral("</option>"));
-            auto valueOf = [](const QString& piece) {
-                return cleaned(core::GetBetween(piece, QStringLiteral("value="), QStringLiteral(" ")));
-            };
-            bool found = false;
+    // Whatever the button shows (search.png, a CSS background, a word): the form the user types a word into.
+    if (form.isEmpty()) {
+        for (const QString& f : forms) {
+            if (hasKeywordBox(f)) {
+                form = f;
+                break;
+            }
+        }
+    }
+    if (form.isEmpty())
+        return found;
+    found.found = true;
+    found.action = cleaned(core::GetBetween(form, QStringLiteral("action="), QStringLiteral(" ")));
+    const QStringList selects = matches(form, QStringLiteral("<SELECT[\\s\\S]+?</SELECT>"));
+    if (!selects.isEmpty()) {
+        const QString select = selects.first();
+        found.selectName = cleaned(beforeSpace(core::GetBetween(select, QStringLiteral("name="), QStringLiteral(">"))));
+        const QStringList pieces = select.split(QStringLiteral("</option>"));
+        auto valueOf = [](const QString& piece) {
+            return cleaned(core::GetBetween(piece, QStringLiteral("value="), QStringLiteral(" ")));
+        };
+        bool chosen = false;
+        for (const QString& piece : pieces) {
+            if (piece.contains(QLatin1String("selected"))) {
+                found.optionValue = valueOf(piece);
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen && !found.selectName.isEmpty()) {
             for (const QString& piece : pieces) {
-                if (piece.contains(QLatin1String("selected"))) {
-                    optionValue = valueOf(piece);
-                    found = true;
+                if (piece.contains(QStringLiteral("作品名称"))) {
+                    found.optionValue = valueOf(piece);
                     break;
                 }
             }
-            if (!found && !selectName.isEmpty()) {
-                for (const QString& piece : pieces) {
-                    if (piece.contains(QStringLiteral("作品名称"))) {
-                        optionValue = valueOf(piece);
-                        break;
-                    }
-                }
+        }
+    }
+    QString input = core::GetBetween(form, QStringLiteral("<input "), QStringLiteral(">"));
+    if (input.contains(QLatin1String("hidden"))) {
+        form.remove(QStringLiteral("<input ") + input + QLatin1Char('>'));
+        input = core::GetBetween(form, QStringLiteral("<input "), QStringLiteral(">"));
+    }
+    const int at = input.indexOf(QLatin1String("name"), 0, Qt::CaseInsensitive);
+    QString rest = at >= 0 ? input.mid(at + 4).trimmed() : QString();
+    if (rest.contains(QLatin1Char(' ')))
+        rest = core::GetBetween(rest, QStringLiteral("="), QStringLiteral(" "));
+    found.inputName = cleaned(rest);
+    // The word goes into the form's text box: a hidden field or a button taken first would carry it nowhere.
+    if (!isTextBox(QStringLiteral("<input ") + input + QLatin1Char('>'))) {
+        for (const QString& tag : inputTags(form)) {
+            const QString name = attribute(tag, QStringLiteral("name")).trimmed();
+            if (isTextBox(tag) && !name.isEmpty()) {
+                found.inputName = name;
+                break;
             }
         }
-        QString input = core::GetBetween(form, QStringLiteral("<input "), QStringLiteral(">"));
-        if (input.contains(QLatin1String("hidden"))) {
-            form.remove(QStringLiteral("<input ") + input + QLatin1Char('>'));
-            input = core::GetBetween(form, QStringLiteral("<input "), QStringLiteral(">"));
-        }
-        const int at = input.indexOf(QLatin1String("name"), 0, Qt::CaseInsensitive);
-        QString rest = at >= 0 ? input.mid(at + 4).trimmed() : QString();
-        if (rest.contains(QLatin1Char(' ')))
-            rest = core::GetBetween(rest, QStringLiteral("="), QStringLiteral(" "));
-        inputName = cleaned(rest);
-        if (form.contains(QLatin1String("name=\"action\" value=\"result\"")) &&
-            form.contains(QLatin1String("name=\"ordertype\" value=\"date\"")))
-            extra = QStringLiteral("ordertype=date&action=result");
     }
+    if (form.contains(QLatin1String("name=\"action\" value=\"result\"")) &&
+        form.contains(QLatin1String("name=\"ordertype\" value=\"date\"")))
+        found.extra = QStringLiteral("ordertype=date&action=result");
+    return found;
+}
 
+QString SearchRuleLearner::searchTemplate(const SearchForm& form, const QString& url)
+{
     QString pattern;
-    if (action.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-        action.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
-        pattern = action;
-    else if (action.startsWith(QLatin1Char('/')))
-        pattern = record.url + action;
+    if (form.action.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+        form.action.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        pattern = form.action;
+    else if (form.action.startsWith(QLatin1Char('/')))
+        pattern = url + form.action;
     else
-        pattern = record.url + QLatin1Char('/') + action;
-    pattern += QLatin1Char('?') + inputName + QStringLiteral("=[[Name]]");
-    if (!optionValue.isEmpty() && !selectName.isEmpty())
-        pattern += QLatin1Char('&') + selectName + QLatin1Char('=') + optionValue;
-    if (!extra.isEmpty())
-        pattern += QLatin1Char('&') + extra;
-    record.SearchStr = pattern;
-    if (showSearchStr)
-        showSearchStr(pattern);
-    if (action.isEmpty())
-        return refuse(kNotSupported);
+        pattern = url + QLatin1Char('/') + form.action;
+    pattern += QLatin1Char('?') + form.inputName + QStringLiteral("=[[Name]]");
+    if (!form.optionValue.isEmpty() && !form.selectName.isEmpty())
+        pattern += QLatin1Char('&') + form.selectName + QLatin1Char('=') + form.optionValue;
+    if (!form.extra.isEmpty())
+        pattern += QLatin1Char('&') + form.extra;
+    return pattern;
+}
 
-    const QByteArray testBytes =
-        fetch(NovelSearch::siteSearchAddress(pattern, QStringLiteral("我的"), record.NameCode));
-    if (testBytes.isEmpty() || state.bIsGetFail || state.bIsStop)
-        return refuse(QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败"));
-    QString page = update::DecodeHtml(testBytes, state.CurCharset, ctx_.settings.charset);
+void SearchRuleLearner::onHome(const update::FetchResult& result)
+{
+    if (result.stopped || stopping_)
+        return end(Outcome::Stopped);
+    if (!result.ok() || result.bytes.isEmpty())
+        return end(Outcome::Failed, QStringLiteral("请查看网络连接或该网站连接不上"));
+    QString charset;
+    QString home = decoded(result, &charset);
+    home.remove(QChar(0));
+    home.remove(QStringLiteral("||"));
+    // The search word is sent as the site's pages are written.
+    const QString cs = charset.trimmed().toLower().remove(QLatin1Char('-'));
+    record.NameCode = cs == QLatin1String("utf8") ? QStringLiteral("utf-8") : QString();
+
+    if (!home.contains(
+            QRegularExpression(QStringLiteral("<form[\\s\\S]+?</form>"), QRegularExpression::CaseInsensitiveOption)))
+        return end(Outcome::Failed, kNotSupported);
+    const SearchForm form = findSearchForm(home);
+    record.SearchStr = searchTemplate(form, record.url);
+    if (showSearchStr)
+        showSearchStr(record.SearchStr);
+    if (form.action.isEmpty())
+        return end(Outcome::Failed, kNotSupported);
+    fetch(Step::TestSearch, NovelSearch::siteSearchAddress(record.SearchStr, kTestWord, record.NameCode));
+}
+
+void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
+{
+    if (result.stopped || stopping_)
+        return end(Outcome::Stopped);
+    if (!result.ok() || result.bytes.isEmpty())
+        return end(Outcome::Failed, QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败"));
+    testPage_ = decoded(result);
+    QString page = testPage_;
     const bool list = page.contains(QStringLiteral("书籍列表"));
     const bool results = page.contains(QStringLiteral("搜索结果"));
     if (!list && !results && !page.contains(QStringLiteral("结果")) && !page.contains(QStringLiteral("搜索小说")) &&
         !page.contains(QStringLiteral("检索关键字")))
-        return refuse(kNotSupported);
+        return end(Outcome::Failed, kNotSupported);
+    const core::SiteRecord before = record;
     if (list && !results)
         record.ContentStart = QStringLiteral("书籍列表");
     else if (results && !list)
         record.ContentStart = QStringLiteral("搜索结果");
     page = core::RegExpRemove(QStringLiteral("<title[\\s\\S]+?</title>"), page);
     page = core::RegExpRemove(QStringLiteral("<head>[\\s\\S]+?<body>"), page);
-    if (page.contains(QStringLiteral("书籍列表")) || page.contains(QStringLiteral("搜索结果")))
-        return analyseTable(page);
-    return fallback(page);
+    newest_ = false;
+    leftPlain_.clear();
+    nameHref_.clear();
+    newHref_.clear();
+    QString follow;
+    bool analysed = false;
+    if (page.contains(QStringLiteral("书籍列表")) || page.contains(QStringLiteral("搜索结果"))) {
+        analysed = analyseTable(page);
+        if (analysed && !newHref_.contains(QLatin1String("index.htm"))) {
+            follow = withoutQuotes(beforeSpace(withoutQuotes(newHref_)));
+            if (!isWebAddress(follow))
+                follow = record.url + QLatin1Char('/') + follow;
+        }
+    } else {
+        analysed = fallback(page);
+    }
+    if (analysed && readableResults(testPage_, record) > 0) {
+        if (follow.isEmpty())
+            return end(Outcome::Learnt);
+        return fetch(Step::ResultPage, follow);
+    }
+
+    // The table and the fallback read nothing here: learn the element each result's link stands in.
+    core::SiteRecord repeated = before;
+    if (learnRepeatedLayout(testPage_, kTestWord, repeated) && readableResults(testPage_, repeated) > 0) {
+        record = repeated;
+        return end(Outcome::Learnt);
+    }
+    record = before;
+    end(Outcome::NoMarkers, kNoMarkers);
 }
 
 bool SearchRuleLearner::analyseTable(QString page)
@@ -199,11 +372,11 @@ bool SearchRuleLearner::analyseTable(QString page)
     if (pos < 0)
         pos = page.indexOf(QStringLiteral("名称"));
     if (pos < 0)
-        return refuse(kNotSupported);
+        return false;
     const int lt = page.lastIndexOf(QLatin1Char('<'), pos);
     const int gt = page.indexOf(QLatin1Char('>'), pos);
     if (lt < 0 || gt < 0)
-        return refuse(kNotSupported);
+        return false;
     record.ContentStart = page.mid(lt, gt - lt + 1);
     const int tr = page.lastIndexOf(QLatin1String("<tr"), pos);
     if (tr > 0)
@@ -215,7 +388,7 @@ bool SearchRuleLearner::analyseTable(QString page)
     if (cells.isEmpty())
         cells = matches(header, QStringLiteral("<th[\\s\\S]+?</th>"));
     if (cells.isEmpty())
-        return true; // only the search address and the region start are learnt
+        return false; // only the search address and the region start: nothing reads the results
     int nameCol = -1, newCol = -1;
     for (int k = 0; k < cells.size(); ++k) {
         QString h = core::CleanLatestChapter(cells.at(k));
@@ -253,50 +426,43 @@ bool SearchRuleLearner::analyseTable(QString page)
         rowCells = matches(row, cellPattern);
     }
     if (rowCells.isEmpty() || nameCol < 0 || nameCol >= rowCells.size())
-        return refuse(kNotSupported);
+        return false;
 
-    const QString nameHref = core::GetBetween(rowCells.at(nameCol), QStringLiteral("href="), QStringLiteral(">"));
-    const QString left = GetHtmlUrlLeftStr(nameHref);
-    const QString leftPlain = withoutQuotes(left);
+    nameHref_ = core::GetBetween(rowCells.at(nameCol), QStringLiteral("href="), QStringLiteral(">"));
+    const QString left = GetHtmlUrlLeftStr(nameHref_);
+    leftPlain_ = withoutQuotes(left);
     record.GetUrlLeftStr = QStringLiteral("href=") + left;
     record.GetUrlRightStr = QStringLiteral("</a>");
     record.GetTitleLeftStr = QStringLiteral("href=") + left;
     record.GetTitleRightStr = QStringLiteral("</a>");
 
-    QString newHref, newPlain;
-    bool contentsLinkFound = false;
-    const bool newest = newCol >= 0 && newCol > nameCol;
-    if (newest) {
+    newest_ = newCol >= 0 && newCol > nameCol;
+    if (newest_) {
         if (newCol >= rowCells.size())
-            return refuse(kNotSupported);
-        newHref = core::GetBetween(rowCells.at(newCol), QStringLiteral("href="), QStringLiteral(">"));
-        newPlain = withoutQuotes(newHref);
-        record.GetNewLeftStr = QStringLiteral("href=") + GetHtmlUrlLeftStr(newHref);
+            return false;
+        newHref_ = core::GetBetween(rowCells.at(newCol), QStringLiteral("href="), QStringLiteral(">"));
+        record.GetNewLeftStr = QStringLiteral("href=") + GetHtmlUrlLeftStr(newHref_);
         record.GetNewRightStr = QStringLiteral("</a>");
-        if (newHref.contains(QLatin1String("index.htm"))) {
+        if (newHref_.contains(QLatin1String("index.htm"))) {
             record.GetUrlLeftStr = record.GetNewLeftStr;
             record.GetUrlRightStr = QStringLiteral("</a>");
-            contentsLinkFound = true;
         }
         const int at = int(record.GetUrlLeftStr.size());
-        if (newHref.contains(QLatin1String(".html")) && at < newHref.size() && newHref.at(at).isDigit())
+        if (newHref_.contains(QLatin1String(".html")) && at < newHref_.size() && newHref_.at(at).isDigit())
             record.iType = 3;
     }
-    if (contentsLinkFound)
-        return true;
+    return true;
+}
 
-    QString follow = withoutQuotes(beforeSpace(newPlain));
-    if (!isWebAddress(follow))
-        follow = record.url + QLatin1Char('/') + follow;
-    const QByteArray chapterBytes = fetch(follow);
-    if (chapterBytes.isEmpty() || state.bIsGetFail || state.bIsStop) {
-        state.bIsGetFail = false;
-        return true; // learnt without the contents rule
-    }
-    const QString chapter = update::DecodeHtml(chapterBytes, state.CurCharset, ctx_.settings.charset);
+void SearchRuleLearner::onResultPage(const update::FetchResult& result)
+{
+    // Learnt without the contents rule when the result's page does not come (also when stopped).
+    if (!result.ok() || result.bytes.isEmpty())
+        return end(Outcome::Learnt);
+    const QString chapter = decoded(result);
     if (!chapter.contains(QStringLiteral("目录"))) {
         record.iType = 0;
-        return true;
+        return end(Outcome::Learnt);
     }
     core::HtmlDocument document;
     document.write(chapter);
@@ -309,7 +475,7 @@ bool SearchRuleLearner::analyseTable(QString page)
             continue;
         if (href.contains(QLatin1Char('/')) || isWebAddress(href)) {
             record.iType = 1;
-            record.FindStr = leftPlain;
+            record.FindStr = leftPlain_;
             record.ReplaceStr = GetHtmlUrlLeftStr(href);
         } else {
             record.GetUrlLeftStr = record.GetNewLeftStr;
@@ -317,15 +483,15 @@ bool SearchRuleLearner::analyseTable(QString page)
             record.ReplaceStr = href;
         }
     }
-    record.GetTitleLeftStr2 = GetHtmlUrlLeftStr(newest ? newHref : nameHref);
+    record.GetTitleLeftStr2 = GetHtmlUrlLeftStr(newest_ ? newHref_ : nameHref_);
     record.GetTitleRightStr2 = QStringLiteral("</a>");
-    return true;
+    end(Outcome::Learnt);
 }
 
 bool SearchRuleLearner::fallback(const QString& page)
 {
     if (!page.contains(QStringLiteral("搜索")))
-        return refuse(kNotSupported);
+        return false;
     if (page.contains(QStringLiteral("检索关键字")))
         record.ContentStart = QStringLiteral("检索关键字");
     const bool novelSearch = page.contains(QStringLiteral("搜索小说"));
@@ -353,6 +519,255 @@ bool SearchRuleLearner::fallback(const QString& page)
         record.ReplaceStr = withoutQuotes(x).contains(QLatin1String(".shtml")) ? QStringLiteral("index.shtml")
                                                                                : QStringLiteral("list.html");
     }
+    return true;
+}
+
+int SearchRuleLearner::readableResults(const QString& page, const core::SiteRecord& site)
+{
+    SearchSlots found;
+    // An author search: every result counts, whatever its name.
+    SearchResultParser::ParseSiteSearchResult(page, site, 1, SearchTerms(), found);
+    const QString suffix = QLatin1Char('-') + site.name;
+    int readable = 0;
+    for (int i = 0; i < found.SearchCount && i < found.SearchNovelNames.size(); ++i) {
+        const QString& name = found.SearchNovelNames.at(i);
+        const QString novel = name.endsWith(suffix) ? name.chopped(suffix.size()) : name;
+        // A name that runs over a header or several results is no result.
+        if (!novel.trimmed().isEmpty() && novel.size() <= 100 && !found.SearchListUrls.at(i).trimmed().isEmpty())
+            ++readable;
+    }
+    return readable;
+}
+
+namespace {
+
+struct PageLink
+{
+    qsizetype at = 0; // where "<a" begins
+    QString wrapper;  // the start tag right before it, whitespace apart; empty when text or an end tag is there
+    QString text;     // its text, blanks collapsed
+};
+
+bool isChapterLike(const QString& text)
+{
+    static const QRegularExpression re(
+        QStringLiteral("第\\s*[0-9０-９零〇一二两三四五六七八九十百千万]+\\s*[章节回卷集篇]|^\\s*[0-9]+\\s*[.、．]|"
+                       "chapter\\s*[0-9]|最新章节"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
+
+QList<PageLink> linksOf(const QString& page)
+{
+    static const QRegularExpression linkRe(QStringLiteral("<a\\b([^>]*)>([\\s\\S]*?)</a\\s*>"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression startTag(QStringLiteral("^<([a-z][a-z0-9]*)\\b[^<>]*>$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QList<PageLink> links;
+    for (auto it = linkRe.globalMatch(page); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (attribute(m.captured(1), QStringLiteral("href")).trimmed().isEmpty())
+            continue;
+        PageLink link;
+        link.at = m.capturedStart(0);
+        link.text = QString(m.captured(2)).remove(tagRe).simplified();
+        if (link.text.isEmpty())
+            continue; // a picture link
+        qsizetype p = link.at - 1;
+        while (p >= 0 && page.at(p).isSpace())
+            --p;
+        if (p >= 0 && page.at(p) == QLatin1Char('>')) {
+            const qsizetype lt = page.lastIndexOf(QLatin1Char('<'), p);
+            const QString tag = lt >= 0 ? page.mid(lt, p - lt + 1) : QString();
+            const QRegularExpressionMatch s = startTag.match(tag);
+            const QString name = s.captured(1).toLower();
+            if (s.hasMatch() && name != QLatin1String("a") && name != QLatin1String("br") &&
+                name != QLatin1String("img") && name != QLatin1String("input") && name != QLatin1String("hr"))
+                link.wrapper = tag;
+        }
+        links << link;
+    }
+    return links;
+}
+
+// The first text after a position, past the tags in between.
+QString firstTextAfter(const QString& page, qsizetype from)
+{
+    qsizetype p = from;
+    while (p < page.size()) {
+        while (p < page.size() && page.at(p).isSpace())
+            ++p;
+        if (p < page.size() && page.at(p) == QLatin1Char('<')) {
+            const qsizetype gt = page.indexOf(QLatin1Char('>'), p);
+            if (gt < 0)
+                return QString();
+            p = gt + 1;
+            continue;
+        }
+        const qsizetype lt = page.indexOf(QLatin1Char('<'), p);
+        return page.mid(p, (lt < 0 ? page.size() : lt) - p).trimmed();
+    }
+    return QString();
+}
+
+// Where a wrapper occurs; "held" tells whether a link follows it directly.
+struct Occurrence
+{
+    qsizetype at;
+    bool held;
+};
+
+QList<Occurrence> occurrencesOf(const QString& page, const QString& wrapper)
+{
+    QList<Occurrence> found;
+    for (qsizetype at = page.indexOf(wrapper, 0, Qt::CaseInsensitive); at >= 0;
+         at = page.indexOf(wrapper, at + wrapper.size(), Qt::CaseInsensitive)) {
+        qsizetype p = at + wrapper.size();
+        while (p < page.size() && page.at(p).isSpace())
+            ++p;
+        const bool held = page.mid(p, 3).compare(QLatin1String("<a "), Qt::CaseInsensitive) == 0 ||
+                          page.mid(p, 3).compare(QLatin1String("<a\t"), Qt::CaseInsensitive) == 0 ||
+                          page.mid(p, 3).compare(QLatin1String("<a\n"), Qt::CaseInsensitive) == 0;
+        found.append({at, held});
+    }
+    return found;
+}
+
+// True when the element, where it holds no link, heads a column with one of the words.
+bool headerSays(const QString& page, const QList<Occurrence>& occurrences, const QStringList& words)
+{
+    for (const Occurrence& o : occurrences) {
+        if (o.held)
+            continue;
+        QString text = firstTextAfter(page, o.at);
+        text.remove(QLatin1Char(' '));
+        text.remove(QChar(0x3000));
+        if (words.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool SearchRuleLearner::learnRepeatedLayout(const QString& pageIn, const QString& word, core::SiteRecord& site)
+{
+    // The text the search parser cuts the region from.
+    QString page = core::RegExpRemove(QStringLiteral("<title[\\s\\S]+?</title>"), pageIn);
+    page = core::RegExpRemove(QStringLiteral("<meta[\\s\\S]+?<body>"), page);
+    const QList<PageLink> links = linksOf(page);
+
+    struct Group
+    {
+        QString wrapper;
+        int count = 0, hits = 0, chapters = 0;
+        qsizetype first = -1;
+    };
+    QList<Group> groups;
+    QHash<QString, int> index;
+    for (const PageLink& l : links) {
+        if (l.wrapper.isEmpty())
+            continue;
+        auto found = index.constFind(l.wrapper);
+        if (found == index.constEnd()) {
+            found = index.insert(l.wrapper, int(groups.size()));
+            groups.append(Group{l.wrapper, 0, 0, 0, l.at});
+        }
+        Group& g = groups[*found];
+        ++g.count;
+        g.hits += !word.isEmpty() && l.text.contains(word);
+        g.chapters += isChapterLike(l.text);
+    }
+
+    const QStringList nameWords = {QStringLiteral("书名"),     QStringLiteral("作品名称"), QStringLiteral("小说名"),
+                                   QStringLiteral("小说名称"), QStringLiteral("书籍名称"), QStringLiteral("名称"),
+                                   QStringLiteral("作品")};
+    const QStringList newWords = {QStringLiteral("最新章节"), QStringLiteral("新章节"), QStringLiteral("最新更新"),
+                                  QStringLiteral("更新章节"), QStringLiteral("最近更新")};
+    // Names: a column headed by a name, else the links holding the searched word, else the most repeated links;
+    // links that read as chapters are the newest chapters, not names.
+    int best = -1;
+    auto nameRank = [&](const Group& g) {
+        const bool header = headerSays(page, occurrencesOf(page, g.wrapper), nameWords);
+        return std::tuple(header, g.hits, g.count);
+    };
+    for (int i = 0; i < groups.size(); ++i) {
+        const Group& g = groups.at(i);
+        if (g.chapters * 2 > g.count || (g.hits == 0 && g.count < 2))
+            continue;
+        if (best < 0 || nameRank(g) > nameRank(groups.at(best)))
+            best = i;
+    }
+    if (best < 0)
+        return false;
+    const Group& names = groups.at(best);
+
+    int newest = -1;
+    auto newRank = [&](const Group& g) {
+        return std::tuple(headerSays(page, occurrencesOf(page, g.wrapper), newWords), g.chapters);
+    };
+    for (int i = 0; i < groups.size(); ++i) {
+        const Group& g = groups.at(i);
+        if (i == best || g.first < names.first || g.count > names.count + 1 || g.count * 2 < names.count)
+            continue;
+        const bool header = headerSays(page, occurrencesOf(page, g.wrapper), newWords);
+        if (!header && g.chapters * 2 <= g.count)
+            continue;
+        if (newest < 0 || newRank(g) > newRank(groups.at(newest)))
+            newest = i;
+    }
+
+    // A header row in the same elements would be read as the first result: the region starts after it, at the
+    // last header word before the first result (the header cell's tag, as the table analysis takes it).
+    QString regionStart;
+    QList<Occurrence> occurrences = occurrencesOf(page, names.wrapper);
+    if (newest >= 0)
+        occurrences += occurrencesOf(page, groups.at(newest).wrapper);
+    qsizetype firstResult = -1, lastStray = -1;
+    for (const Occurrence& o : occurrencesOf(page, names.wrapper))
+        if (o.held && (firstResult < 0 || o.at < firstResult))
+            firstResult = o.at;
+    for (const Occurrence& o : occurrences)
+        if (!o.held && o.at < firstResult)
+            lastStray = std::max(lastStray, o.at);
+    if (lastStray >= 0) {
+        const QStringList headerWords = QStringList{QStringLiteral("作者"), QStringLiteral("更新时间"),
+                                                    QStringLiteral("状态"), QStringLiteral("字数")} +
+                                        newWords + nameWords;
+        qsizetype bestAt = -1;
+        for (const QString& w : headerWords) {
+            const qsizetype at = page.lastIndexOf(w, firstResult);
+            if (at <= lastStray || at <= bestAt)
+                continue;
+            const qsizetype lt = page.lastIndexOf(QLatin1Char('<'), at);
+            const qsizetype gt = page.indexOf(QLatin1Char('>'), at);
+            if (lt < 0 || gt < 0 || gt >= firstResult)
+                continue;
+            const QString tag = page.mid(lt, gt - lt + 1);
+            // GetBetween takes the first occurrence: it must be this one.
+            if (page.indexOf(tag, 0, Qt::CaseInsensitive) != lt)
+                continue;
+            bestAt = at;
+            regionStart = tag;
+        }
+    }
+
+    site.ContentStart = regionStart;
+    // The parser cuts up to the end marker, or takes the rest when the page lacks it.
+    site.ContentEnd = regionStart.isEmpty() ? QString() : QStringLiteral("</body>");
+    site.GetTitleLeftStr = names.wrapper;
+    site.GetTitleRightStr = QStringLiteral("</a>");
+    site.GetUrlLeftStr = names.wrapper;
+    site.GetUrlRightStr = QStringLiteral("</a>");
+    site.GetNewLeftStr = newest >= 0 ? groups.at(newest).wrapper : QString();
+    site.GetNewRightStr = newest >= 0 ? QStringLiteral("</a>") : QString();
+    // The result's own address is the novel's page.
+    site.iType = 0;
+    site.FindStr.clear();
+    site.ReplaceStr.clear();
+    site.FindStr2.clear();
+    site.ReplaceStr2.clear();
     return true;
 }
 

@@ -1,17 +1,12 @@
 #include "tools/environmentreport.h"
 
+#include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "core/stringroutines.h"
 #include "core/widgets/osinfo.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStringList>
-#include <QTimer>
-#include <QUrl>
 
 #include <gnu/libc-version.h>
 #include <libxml/xmlversion.h>
@@ -29,7 +24,13 @@ const QString kBr = QStringLiteral("<br>");
 const QString kDefaultTestUrl = QStringLiteral("https://www.baidu.com/");
 } // namespace
 
-EnvironmentReport::EnvironmentReport(core::ProgramContext& ctx) : ctx_(ctx) {}
+EnvironmentReport::EnvironmentReport(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
+    : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
+{
+    connect(request_, &update::PageRequest::finished, this, [this](const update::FetchResult& result) {
+        emit finished(local_ + QStringLiteral("网络情况：") + networkVerdict(result));
+    });
+}
 
 QString EnvironmentReport::osLine(const core::OsInfo& info)
 {
@@ -90,61 +91,46 @@ QString EnvironmentReport::testUrl() const
     return url.isEmpty() ? kDefaultTestUrl : url;
 }
 
-QString EnvironmentReport::CheckNetwork()
+QString EnvironmentReport::networkVerdict(const update::FetchResult& result)
 {
-    const QUrl url(testUrl());
-    QString errorText;
-    bool fetched = false;
-    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
-        QNetworkAccessManager manager;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        QNetworkReply* reply = manager.get(request);
-        QEventLoop loop;
-        QTimer timeout;
-        timeout.setSingleShot(true);
-        bool timedOut = false;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&timeout, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            loop.quit();
-        });
-        bool ok = false;
-        const double seconds = ctx_.settings.NovelConnTimeOut.trimmed().toDouble(&ok);
-        timeout.start(ok && seconds > 0 ? int(seconds * 1000) : 30000);
-        if (!reply->isFinished())
-            loop.exec();
-        if (timedOut) {
-            reply->abort();
-        } else {
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            if (reply->error() != QNetworkReply::NoError)
-                errorText = reply->errorString();
-            else
-                fetched = status < 400;
-        }
-        reply->deleteLater();
-    } else {
-        errorText = QStringLiteral("测试地址无效：") + testUrl();
-    }
-    if (fetched)
+    if (result.ok() && !result.bytes.isEmpty())
         return QStringLiteral("网络连接正常");
     QString line = QStringLiteral("<font color=red>网络连接不上，请连接网络或查看防火墙问题</font>");
-    if (!errorText.isEmpty())
-        line += kBr + QStringLiteral("错误说明:") + errorText.toHtmlEscaped();
+    // A time-out is no error of its own: the red line alone.
+    if (!result.timedOut && !result.errorText.isEmpty())
+        line += kBr + QStringLiteral("错误说明:") + result.errorText.toHtmlEscaped();
     return line;
 }
 
-QString EnvironmentReport::build(const std::function<void(const QString&)>& showInterim)
+QString EnvironmentReport::localLines() const
 {
     QString report = osLine(core::OsInfo()).toHtmlEscaped() + kBr;
     report += toolkitLine(QString::fromLatin1(qVersion())) + kBr;
     report += regexLine() + kBr;
     report += xmlLine() + kBr;
     report += librariesLine() + kBr;
-    if (showInterim)
-        showInterim(report + QStringLiteral("网络情况：<font color=blue>检测中，请稍候...</font>"));
-    return report + QStringLiteral("网络情况：") + CheckNetwork();
+    return report;
+}
+
+QString EnvironmentReport::interim() const
+{
+    return local_ + QStringLiteral("网络情况：<font color=blue>检测中，请稍候...</font>");
+}
+
+void EnvironmentReport::start()
+{
+    local_ = localLines();
+    request_->start(testUrl(), update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut));
+}
+
+void EnvironmentReport::stop()
+{
+    request_->stop();
+}
+
+bool EnvironmentReport::isChecking() const
+{
+    return request_->isRunning();
 }
 
 } // namespace tools

@@ -1,6 +1,7 @@
 #include "chapters/chaptersearch.h"
 #include "core/platform/charset.h"
 #include "support/fixtureserver.h"
+#include "support/waitfor.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -58,29 +59,42 @@ TEST(ChapterSearchTest, AddressCheckAndDecoding)
     EXPECT_EQ(charset, "utf-8");
 }
 
-TEST(ChapterSearchTest, FetchEndsOnAnswerTimeOutOrStop)
+TEST(ChapterSearchTest, FetchAnswersWithAValueOnAnswerTimeOutOrStop)
 {
     testsupport::FixtureServer server;
     server.addBytes("/s", "<html>ok</html>", "text/html; charset=utf-8");
     testsupport::FixtureResponse never;
     never.neverAnswer = true;
     server.add("/never", never);
+    server.addStatus("/gone", 404);
     QNetworkAccessManager nam;
     ChapterSearch search(nam);
-    QString charset;
-    EXPECT_EQ(search.HttpGetBytes(server.url("/s?wd=1"), charset), "<html>ok</html>");
-    EXPECT_EQ(charset, "utf-8");
+    update::FetchResult last;
+    int answers = 0;
+    QObject::connect(&search, &ChapterSearch::finished, [&](const update::FetchResult& r) {
+        last = r;
+        ++answers;
+    });
+    auto run = [&](const QString& address) {
+        const int before = answers;
+        search.start(address);
+        EXPECT_TRUE(testsupport::waitFor([&] { return answers > before; }, 8000)) << qPrintable(address);
+    };
+    run(server.url("/s?wd=1"));
+    EXPECT_EQ(last.bytes, "<html>ok</html>");
+    EXPECT_EQ(last.charset, "utf-8");
 
     search.timeOutMs = 200;
-    EXPECT_TRUE(search.HttpGetBytes(server.url("/never"), charset).isEmpty());
-    EXPECT_TRUE(search.timedOut());
+    run(server.url("/never"));
+    EXPECT_TRUE(last.timedOut);
 
     search.timeOutMs = 10000;
     QTimer::singleShot(50, &search, &ChapterSearch::stop);
-    EXPECT_TRUE(search.HttpGetBytes(server.url("/never"), charset).isEmpty());
-    EXPECT_TRUE(search.stopped());
-    EXPECT_FALSE(search.timedOut());
+    run(server.url("/never"));
+    EXPECT_TRUE(last.stopped);
+    EXPECT_FALSE(last.timedOut);
 
-    server.addStatus("/gone", 404);
-    EXPECT_TRUE(search.HttpGetBytes(server.url("/gone"), charset).isEmpty());
+    run(server.url("/gone"));
+    EXPECT_TRUE(last.failed);
+    EXPECT_TRUE(last.bytes.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "sites/siteaddresses.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
@@ -48,6 +49,12 @@ protected:
         ctx.arrays.Sites.append(s);
         return ctx.arrays.Sites.last();
     }
+    // Starts a search as the dialog does and waits until it has ended (chooser shown or not).
+    void run(int kind, const QString& name, const QString& author)
+    {
+        search.StartNovelSearch(kind, name, author);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 10000));
+    }
     QList<QByteArray> targets() const
     {
         QList<QByteArray> t;
@@ -65,7 +72,7 @@ TEST_F(NovelSearchTest, EmptyNamesAreRefusedWithoutARequest)
 {
     addSite("甲", "/s");
     for (const QString& name : {QString("  "), QString("\"\""), QString("“”")}) {
-        search.StartNovelSearch(0, name, "");
+        run(0, name, "");
         EXPECT_EQ(sink.messages.takeLast(), "名称不能为空");
     }
     EXPECT_TRUE(server.requests().isEmpty());
@@ -79,7 +86,7 @@ TEST_F(NovelSearchTest, SiteRequestsEscapeTheNameAndSendAReferer)
     addSite("乙", "/g", "UTF-8"); // not exactly "utf-8": inserted as the site's default charset sends it
     server.addBytes("/u", kResults, "text/html; charset=utf-8");
     server.addBytes("/g", "", "text/html");
-    search.StartNovelSearch(0, " 我的 ", "");
+    run(0, " 我的 ", "");
     ASSERT_EQ(server.requests().size(), 2);
     QMap<QByteArray, QByteArray> byPath;
     for (const auto& r : server.requests())
@@ -103,7 +110,7 @@ TEST_F(NovelSearchTest, EngineStepQueryAndHits)
         "<td class=f><a href=\"http://y.example/\"><font size=\"3\">斗破 安装目录 - 下载</a></td></table>"
         "<td class=f><a href=\"http://bookshop.example/2\"><font size=\"3\">斗破苍穹_书</a></td></table>");
     server.addBytes("/engine/s", hits, "text/html; charset=gbk");
-    search.StartNovelSearch(0, "斗破", "");
+    run(0, "斗破", "");
     ASSERT_EQ(server.requests().size(), 1);
     // Every character is escaped in GBK; the HTTP client sends the unreserved "-" and "_" as themselves.
     EXPECT_EQ(server.requests().first().target.toStdString(),
@@ -143,7 +150,7 @@ TEST_F(NovelSearchTest, EndOnceDoesNotWaitForSlowSitesAndSelectedOnlySkipsTheEng
     slow.contentType = "text/html; charset=utf-8";
     slow.delayMs = 60000;
     server.add("/slow", slow);
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     EXPECT_EQ(server.answered("/slow"), 0) << "the search ended before the slow site answered";
     EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-快", "我的世界-快"}));
     EXPECT_EQ(server.hits("/engine/s"), 0);
@@ -154,7 +161,7 @@ TEST_F(NovelSearchTest, NothingFoundMessages)
     // Title search: the question offers the site list; author search: a warning; engine down: its own warning.
     server.addBytes("/engine/s", "<html>none</html>");
     sink.answer = true;
-    search.StartNovelSearch(0, "无此书", "");
+    run(0, "无此书", "");
     EXPECT_EQ(sink.questions.size(), 1);
     EXPECT_EQ(siteListShown, 1);
     EXPECT_TRUE(ctx.bIsSearchResultEmpty);
@@ -162,13 +169,13 @@ TEST_F(NovelSearchTest, NothingFoundMessages)
     ctx.settings.bIsSearchSelSite = "1";
     addSite("甲", "/none").SearchAuthorStr = server.url("/none") + "?a=[[Name]]";
     server.addBytes("/none", "<html>none</html>");
-    search.StartNovelSearch(1, "无名氏", "");
+    run(1, "无名氏", "");
     ASSERT_FALSE(sink.messages.isEmpty());
     EXPECT_EQ(sink.messages.last(), "搜索不到该作者的小说");
 
     ctx.settings.bIsSearchSelSite = "0";
     server.addStatus("/engine/s", 500);
-    search.StartNovelSearch(0, "斗破", "");
+    run(0, "斗破", "");
     EXPECT_EQ(sink.messages.last(), "搜索小说\"斗破\"失败，请查看网络连接");
     EXPECT_EQ(chooserShown, 0);
 }
@@ -189,14 +196,14 @@ TEST_F(NovelSearchTest, StopDuringTheSitePhase)
             search.requestStop(true);
     });
     stopper.start(10);
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     EXPECT_EQ(chooserShown, 0);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(sink.questions.isEmpty());
 
     // With the engine step disabled the chooser shows what was found.
     ctx.settings.bIsSearchSelSite = "1";
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     EXPECT_EQ(chooserShown, 1);
     EXPECT_EQ(ctx.SearchNovelNames.size(), 2);
 }
@@ -206,7 +213,7 @@ TEST_F(NovelSearchTest, AFailedEngineFetchKeepsTheSitesResults)
     addSite("甲", "/s");
     server.addBytes("/s", kResults, "text/html; charset=utf-8");
     server.addStatus("/engine/s", 500);
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     ASSERT_EQ(sink.messages.size(), 1);
     EXPECT_EQ(sink.messages[0], "搜索引擎127.0.0.1的搜索失败，请查看网络连接；下面列出各小说网站的搜索结果");
     EXPECT_EQ(chooserShown, 1);
@@ -228,14 +235,14 @@ TEST_F(NovelSearchTest, PlaceholderSitesAreNotAskedAndAloneMeanNoSiteChosen)
     placeholder.SearchStr = "http://www.example-novels01.test/s?k=[[Name]]";
     addSite("甲", "/s");
     server.addBytes("/s", kResults, "text/html; charset=utf-8");
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     EXPECT_EQ(targets().size(), 1);
     EXPECT_EQ(chooserShown, 1);
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
 
     // The placeholder alone: no request, and the question says no site is chosen.
     ctx.arrays.Sites.removeLast();
-    search.StartNovelSearch(0, "我的", "");
+    run(0, "我的", "");
     EXPECT_EQ(targets().size(), 1);
     ASSERT_EQ(sink.questions.size(), 1);
     EXPECT_TRUE(sink.questions[0].startsWith("没有选择可以搜索的小说网站"));

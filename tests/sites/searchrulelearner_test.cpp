@@ -1,10 +1,16 @@
 #include "core/programcontext.h"
+#include "sites/learnersites.h"
+#include "sites/novelsearch.h"
 #include "sites/searchrulelearner.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 
 #include <QNetworkAccessManager>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace sites;
 using testsupport::FixtureServer;
@@ -28,12 +34,25 @@ protected:
         ctx.settings.NovelConnTimeOut = "5";
         start.NameCode = "utf-8";
         start.ContentStart = "模板";
+        start.ContentEnd = "</table>"; // as the template site has it
     }
     void page(const QString& path, const QString& html)
     {
         server.addBytes(path, html.toUtf8(), "text/html; charset=utf-8");
     }
-    bool learn() { return learner.LearnSearchRule(start, " 新站 ", server.root()); }
+    SearchRuleLearner::Outcome learnOutcome()
+    {
+        std::optional<SearchRuleLearner::Outcome> outcome;
+        const auto c = QObject::connect(&learner, &SearchRuleLearner::finished,
+                                        [&](SearchRuleLearner::Outcome o) { outcome = o; });
+        learner.LearnSearchRule(start, " 新站 ", server.root());
+        EXPECT_FALSE(outcome.has_value()) << "answered from inside LearnSearchRule";
+        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+        QObject::disconnect(c);
+        EXPECT_FALSE(learner.isLearning());
+        return outcome.value_or(SearchRuleLearner::Outcome::Stopped);
+    }
+    bool learn() { return learnOutcome() == SearchRuleLearner::Outcome::Learnt; }
 };
 
 const QString kForm = "<form action=\"/s.php\" method=\"get\"><input type=\"text\" name=\"kw\" size=\"20\">"
@@ -93,15 +112,21 @@ TEST_F(LearnerTest, FormVariants)
         {"<form action=\"/s.php\"><input type=\"hidden\" name=\"h\" value=\"1\"><input type=\"text\" name=\"kw\">"
          "搜</form>",
          server.root() + "/s.php?kw=[[Name]]"},
+        // The word goes into the text box, however many hidden fields come first.
         {"<form action=\"/s.php\"><input type=\"hidden\" name=\"h1\"><input type=\"hidden\" name=\"h2\">"
          "<input name=\"kw\">搜</form>",
-         server.root() + "/s.php?h2=[[Name]]"},
+         server.root() + "/s.php?kw=[[Name]]"},
+        // A button showing search.png (or any picture) and no "搜": the form with the text box, not the log-in.
+        {"<form action=\"/login.php\"><input name=\"user\"><input type=\"password\" name=\"pw\"></form>"
+         "<form id=\"post\" action=\"/modules/article/search.php\"><select name=searchtype><option value=\"name\">"
+         "</option></select><input id=\"k\" name=\"searchkey\" type=\"text\"><input type=\"submit\" "
+         "style=\"background-image:url('/static/search.png')\" value=\"\"></form>",
+         server.root() + "/modules/article/search.php?searchkey=[[Name]]"},
         {"<form action=\"HTTP://" + server.hostPort() + "/x.php\" ><input name=\"kw\" >搜</form>",
          "HTTP://" + server.hostPort() + "/x.php?kw=[[Name]]"},
     };
     for (const Case& c : cases) {
         page("/", "<html><body>" + c.form + "</body></html>");
-        learner.state = {};
         learn();
         EXPECT_EQ(learner.record.SearchStr, c.expected);
     }
@@ -144,11 +169,72 @@ TEST_F(LearnerTest, FailuresWarnAndReturnFalse)
     EXPECT_FALSE(learn());
     EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索");
 
-    // A stop (the dialog closing) ends the learning at its next fetch, without a message.
+    // A stop (the dialog closing) ends the fetch in progress at once, without a message.
     const qsizetype before = sink.messages.size();
-    learner.state = {};
-    learner.requestStop();
-    server.addBytes("/", "<html></html>");
-    EXPECT_FALSE(learner.LearnSearchRule(start, "x", server.root()));
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/", never);
+    QTimer::singleShot(100, &learner, [&] { learner.requestStop(); });
+    EXPECT_EQ(learnOutcome(), SearchRuleLearner::Outcome::Stopped);
     EXPECT_EQ(sink.messages.size(), before);
+}
+
+TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResult)
+{
+    const testsupport::TablePerResultSite tables;
+    const testsupport::SpanListSite spans;
+    struct Case
+    {
+        const testsupport::LearnerSite& site;
+        QByteArray testTarget; // the word as the site's pages are written
+        QString newest;        // the first result's newest chapter, where the list gives one
+    } cases[] = {
+        {tables, "/modules/article/search.php?searchkey=%CE%D2%B5%C4", QString()},
+        {spans, "/search?searchkey=%E6%88%91%E7%9A%84", "第10章 下山"},
+    };
+    for (const Case& c : cases) {
+        FixtureServer site;
+        c.site.serve(site);
+        learner.LearnSearchRule(start, "新站", site.root());
+        std::optional<SearchRuleLearner::Outcome> outcome;
+        const auto connection = QObject::connect(&learner, &SearchRuleLearner::finished,
+                                                 [&](SearchRuleLearner::Outcome o) { outcome = o; });
+        ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+        QObject::disconnect(connection);
+        ASSERT_EQ(*outcome, SearchRuleLearner::Outcome::Learnt) << qPrintable(sink.messages.join("|"));
+        EXPECT_EQ(learner.record.SearchStr, c.site.searchAddress(site));
+        ASSERT_GE(site.requests().size(), 2);
+        EXPECT_EQ(site.requests().at(1).target, c.testTarget);
+
+        // The novel search with the learnt site finds every result, each at its own address.
+        ctx.arrays.Sites = {learner.record};
+        ctx.arrays.Sites[0].bIsSelect = true;
+        ctx.settings.bIsSearchSelSite = "1";
+        NovelSearch search(ctx, nam);
+        search.StartNovelSearch(0, "我的", "");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 10000));
+        QStringList expectedNames, expectedAddresses;
+        for (int i = 0; i < c.site.names.size(); ++i) {
+            expectedNames << c.site.names.at(i) + "-新站";
+            expectedAddresses << site.root() + c.site.addresses.at(i);
+        }
+        EXPECT_EQ(ctx.SearchNovelNames, expectedNames) << qPrintable(learner.record.GetTitleLeftStr);
+        EXPECT_EQ(ctx.SearchListUrls, expectedAddresses);
+        EXPECT_EQ(ctx.SearchNewestChapters.value(0), c.newest);
+    }
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+}
+
+TEST_F(LearnerTest, ResultMarkersItCannotLearnAreSaidNotStoredAsSuccess)
+{
+    // "搜索结果" in the page, no header word, and no element repeated around result links.
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/s.php", "<html><body><p>搜索结果</p> 共 2 本：<a href=\"/info/1.html\">我的甲</a>、"
+                   "<a href=\"/info/2.html\">我的乙</a></body></html>");
+    EXPECT_EQ(learnOutcome(), SearchRuleLearner::Outcome::NoMarkers);
+    ASSERT_FALSE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.messages.last().contains("未能识别搜索结果的标志")) << qPrintable(sink.messages.last());
+    // What is known stays in the record for the user to complete.
+    EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
+    EXPECT_EQ(SearchRuleLearner::readableResults(QString(), learner.record), 0);
 }

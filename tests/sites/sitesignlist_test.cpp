@@ -7,11 +7,14 @@
 #include "sites/sitesignlist.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace sites;
 
@@ -282,12 +285,25 @@ TEST_F(RuleSaveTest, OnlineUpdate)
     home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "/\r\n").toUtf8());
     RuleUpdate update(ctx, nam);
     QList<core::SiteSignRecord> rules;
+    std::optional<RuleUpdate::Outcome> outcome;
+    QObject::connect(&update, &RuleUpdate::finished,
+                     [&](RuleUpdate::Outcome o, const QList<core::SiteSignRecord>& read) {
+                         outcome = o;
+                         rules = read;
+                     });
+    auto fetch = [&] {
+        outcome.reset();
+        update.Fetch();
+        EXPECT_FALSE(outcome.has_value()) << "answered from inside Fetch()";
+        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 8000));
+        return outcome.value_or(RuleUpdate::Outcome::Stopped);
+    };
 
-    EXPECT_EQ(update.Fetch(rules), RuleUpdate::Outcome::Failed); // 404
+    EXPECT_EQ(fetch(), RuleUpdate::Outcome::Failed); // 404
 
     server.addBytes("/book/down/sitesign.xml", core::charset::toGbk(ruleDocument({fields(17, "http://镕.com/")})),
                     "text/xml");
-    ASSERT_EQ(update.Fetch(rules), RuleUpdate::Outcome::Read);
+    ASSERT_EQ(fetch(), RuleUpdate::Outcome::Read);
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].url, "http://镕.com/"); // a GBK-only character read through the gb2312 label
     const QByteArray target = server.requests().last().target;
@@ -297,7 +313,7 @@ TEST_F(RuleSaveTest, OnlineUpdate)
     EXPECT_LT(r, 100.0);
 
     server.addBytes("/book/down/sitesign.xml", "<html>maintenance</html>");
-    EXPECT_EQ(update.Fetch(rules), RuleUpdate::Outcome::Malformed);
+    EXPECT_EQ(fetch(), RuleUpdate::Outcome::Malformed);
     EXPECT_EQ(QDir(home.path()).entryList({"tmp*"}).size(), 0);
 }
 

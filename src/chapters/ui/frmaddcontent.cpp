@@ -9,6 +9,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"
+#include "sites/siteaddresses.h"
 #include "sites/ui/frmurlselect.h"
 
 #include <QApplication>
@@ -47,9 +48,8 @@ frmAddContent::frmAddContent(core::ProgramContext& ctx, ChapterCommands& command
     connect(cmdOK, &QPushButton::clicked, this, &frmAddContent::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAddContent::reject);
     connect(cmdFind, &QPushButton::clicked, this, &frmAddContent::cmdFind_Click);
-    Timer2.setSingleShot(true);
-    Timer2.setInterval(300);
-    connect(&Timer2, &QTimer::timeout, this, &QWidget::close);
+    search_->engineAddress = sites::SiteAddresses::searchEngine(ctx_);
+    connect(search_, &ChapterSearch::finished, this, &frmAddContent::showSearchResult);
     chooseResult = [this](const QStringList&, const QStringList&) {
         // The search subsystem's chooser shows the chapter results handed over in the program-wide lists.
         ctx_.bIsCancel = true;
@@ -153,24 +153,36 @@ void frmAddContent::setBusy(bool busy)
 
 void frmAddContent::cmdFind_Click()
 {
+    if (search_->isSearching())
+        return;
     const QString title = txtTitle->text().trimmed();
     if (title.isEmpty()) {
         ctx_.message(ChapterSearch::emptyTitleText(), core::MessageIcon::Exclamation);
         txtTitle->setFocus();
         return;
     }
-    setBusy(true);
-    QString charset;
-    const QByteArray bytes = search_->HttpGetBytes(search_->requestAddress(NovelName, title), charset);
-    if (bytes.isEmpty()) {
-        setBusy(false);
-        if (!search_->stopped())
-            ctx_.message(ChapterSearch::failedText(txtTitle->text()), core::MessageIcon::None);
+    if (sites::SiteAddresses::isPlaceholder(search_->engineAddress)) {
+        ctx_.message(ChapterSearch::noEngineText(), core::MessageIcon::Exclamation);
         return;
     }
-    QStringList urls, titles;
-    const bool blocks = ChapterSearch::parseResults(ChapterSearch::DecodeHtml(bytes, charset), title, urls, titles);
+    searchedTitle_ = txtTitle->text();
+    setBusy(true);
+    search_->start(search_->requestAddress(NovelName, title));
+}
+
+void frmAddContent::showSearchResult(const update::FetchResult& result)
+{
     setBusy(false);
+    if (result.stopped)
+        return;
+    if (!result.ok() || result.bytes.isEmpty()) {
+        ctx_.message(ChapterSearch::failedText(searchedTitle_), core::MessageIcon::None);
+        return;
+    }
+    QString charset = result.charset;
+    QStringList urls, titles;
+    const bool blocks = ChapterSearch::parseResults(ChapterSearch::DecodeHtml(result.bytes, charset),
+                                                    searchedTitle_.trimmed(), urls, titles);
     ctx_.SearchContentUrls = urls;
     ctx_.SearchContentTitles = titles;
     ctx_.SearchResultKind = 2;
@@ -188,23 +200,15 @@ void frmAddContent::cmdFind_Click()
 
 void frmAddContent::reject()
 {
-    if (search_->isSearching()) {
-        close();
-        return;
-    }
+    // Closing during a search ends it first (quietly).
+    search_->stop();
     ctx_.bIsCancel = true;
     QDialog::reject();
 }
 
 void frmAddContent::closeEvent(QCloseEvent* event)
 {
-    if (search_->isSearching()) {
-        // The search ends first; the dialog closes at the next tick after it has.
-        search_->stop();
-        event->ignore();
-        Timer2.start();
-        return;
-    }
+    search_->stop();
     ctx_.bIsCancel = result() != QDialog::Accepted;
     QDialog::closeEvent(event);
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/novelrecord.h"
+#include "core/platform/fetchresult.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 
@@ -36,13 +36,13 @@ public:
 
     QLineEdit *txtTitle, *txtUrl;
     QPushButton *cmdFind, *cmdOK, *cmdCancel;
-    QTimer Timer2; // deferred close while a search runs
 
     core::ChapterRecord CurContent;
     QString NovelName;
     Mode mode() const { return mode_; }
     ChapterSearch& search() { return *search_; }
     // Shows the search results and returns the chosen address (empty when none was taken). The chooser by default.
+    // Called when the engine's answer has come; the search itself runs while the dialog stays live.
     std::function<QString(const QStringList& urls, const QStringList& titles)> chooseResult;
 
     bool CheckInput();
@@ -57,11 +57,13 @@ protected:
 
 private:
     void setBusy(bool busy);
+    void showSearchResult(const update::FetchResult& result);
     core::ProgramContext& ctx_;
     ChapterCommands& commands_;
     Mode mode_;
     int position_;
     ChapterSearch* search_;
+    QString searchedTitle_; // the title box as the running search took it
 };
 
 } // namespace chapters

@@ -76,14 +76,14 @@ frmAddSite::frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bo
     resize(720, 560);
 
     learner_.showSearchStr = [this](const QString& s) { txtSearchStr->setText(s); };
-    Timer2.setInterval(300);
-    Timer2.setSingleShot(true);
-    connect(&Timer2, &QTimer::timeout, this, [this] { done(pendingResult_); });
+    connect(&learner_, &SearchRuleLearner::finished, this, &frmAddSite::onLearnt);
     connect(cmdOK, &QPushButton::clicked, this, &frmAddSite::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
         ctx_.bIsCancel = true;
         reject();
     });
+    for (QLineEdit* box : markerBoxes())
+        connect(box, &QLineEdit::textEdited, this, [this] { markersEdited_ = true; });
     if (!isAdd_)
         FillControls();
     core::widgets::SetFormFont(this);
@@ -111,6 +111,44 @@ void frmAddSite::showRecord(const core::SiteRecord& s)
     txtGetTitleRightStr2->setText(s.GetTitleRightStr2);
     txtGetNewLeftStr2->setText(s.GetNewLeftStr2);
     txtGetNewRightStr2->setText(s.GetNewRightStr2);
+    markersEdited_ = false;
+}
+
+QList<QLineEdit*> frmAddSite::markerBoxes() const
+{
+    return {txtSearchStr,        txtContentStart,      txtContentEnd,       txtGetUrlLeftStr,
+            txtGetUrlRightStr,   txtGetTitleLeftStr,   txtGetTitleRightStr, txtGetNewLeftStr,
+            txtGetNewRightStr,   txtFindStr,           txtReplaceStr,       txtiType,
+            txtNameCode,         txtOneUrlCode,        txtGetUrlLeftStr2,   txtGetUrlRightStr2,
+            txtGetTitleLeftStr2, txtGetTitleRightStr2, txtGetNewLeftStr2,   txtGetNewRightStr2};
+}
+
+core::SiteRecord frmAddSite::recordFromBoxes(const core::SiteRecord& base) const
+{
+    core::SiteRecord s = base;
+    s.SearchStr = txtSearchStr->text();
+    s.ContentStart = txtContentStart->text();
+    s.ContentEnd = txtContentEnd->text();
+    s.GetUrlLeftStr = txtGetUrlLeftStr->text();
+    s.GetUrlRightStr = txtGetUrlRightStr->text();
+    s.GetTitleLeftStr = txtGetTitleLeftStr->text();
+    s.GetTitleRightStr = txtGetTitleRightStr->text();
+    s.GetNewLeftStr = txtGetNewLeftStr->text();
+    s.GetNewRightStr = txtGetNewRightStr->text();
+    s.FindStr = txtFindStr->text();
+    s.ReplaceStr = txtReplaceStr->text();
+    bool ok = false;
+    const int type = txtiType->text().trimmed().toInt(&ok);
+    s.iType = ok ? qint16(type) : qint16(0);
+    s.NameCode = txtNameCode->text().trimmed();
+    s.OneUrlCode = txtOneUrlCode->text();
+    s.GetUrlLeftStr2 = txtGetUrlLeftStr2->text();
+    s.GetUrlRightStr2 = txtGetUrlRightStr2->text();
+    s.GetTitleLeftStr2 = txtGetTitleLeftStr2->text();
+    s.GetTitleRightStr2 = txtGetTitleRightStr2->text();
+    s.GetNewLeftStr2 = txtGetNewLeftStr2->text();
+    s.GetNewRightStr2 = txtGetNewRightStr2->text();
+    return s;
 }
 
 void frmAddSite::FillControls()
@@ -163,7 +201,7 @@ bool frmAddSite::CheckInput()
 
 void frmAddSite::cmdOK_Click()
 {
-    if (learning_)
+    if (learner_.isLearning())
         return;
     if (txtUrl->text().endsWith(QLatin1Char('/')))
         txtUrl->setText(txtUrl->text().chopped(1));
@@ -173,22 +211,36 @@ void frmAddSite::cmdOK_Click()
     const int startAt = isAdd_ ? 7 : row_;
     if (startAt < 0 || startAt >= sites.size())
         return;
-    lblView->setText(QStringLiteral("正在处理搜索中，请稍候..."));
-    learner_.state.bIsGetFail = false;
-    learner_.state.bIsStop = false;
-    learning_ = true;
-    cmdOK->setEnabled(false);
-    const bool learnt = learner_.LearnSearchRule(sites.at(startAt), txtName->text(), txtUrl->text());
-    learning_ = false;
-    Timer2.stop();
-    lblView->clear();
-    if (!learnt) {
-        cmdOK->setEnabled(true);
-        if (learner_.state.bIsStop)
-            done(pendingResult_);
+    if (markersEdited_ && !txtSearchStr->text().trimmed().isEmpty()) {
+        // The user corrected the markers: they are stored as typed, without learning again.
+        core::SiteRecord record = recordFromBoxes(sites.at(startAt));
+        record.name = txtName->text().trimmed();
+        record.url = txtUrl->text().trimmed();
+        store(record);
         return;
     }
-    core::SiteRecord record = learner_.record;
+    lblView->setText(QStringLiteral("正在处理搜索中，请稍候..."));
+    cmdOK->setEnabled(false);
+    closing_ = false;
+    learner_.LearnSearchRule(sites.at(startAt), txtName->text(), txtUrl->text());
+}
+
+void frmAddSite::onLearnt(SearchRuleLearner::Outcome outcome)
+{
+    lblView->clear();
+    cmdOK->setEnabled(true);
+    if (outcome == SearchRuleLearner::Outcome::Learnt || outcome == SearchRuleLearner::Outcome::NoMarkers)
+        showRecord(learner_.record);
+    if (outcome == SearchRuleLearner::Outcome::Learnt) {
+        store(recordFromBoxes(learner_.record));
+        return;
+    }
+    if (closing_)
+        QDialog::done(pendingResult_);
+}
+
+void frmAddSite::store(core::SiteRecord record)
+{
     if (isAdd_) {
         record.bIsSelect = true;
         record.bIsUserSite = true;
@@ -204,11 +256,11 @@ void frmAddSite::cmdOK_Click()
 
 void frmAddSite::done(int result)
 {
-    // Closing during the learning asks it to stop and tries again shortly.
-    if (learning_) {
-        learner_.requestStop();
+    // Closing during the learning stops its fetch; the learning then ends and the window closes.
+    if (learner_.isLearning()) {
+        closing_ = true;
         pendingResult_ = result;
-        Timer2.start();
+        learner_.requestStop();
         return;
     }
     QDialog::done(result);

@@ -1,11 +1,12 @@
 // The search-site learner "新增网站"/"修改网站": a name and a home address; OK learns the site's search from its own
-// pages and, when that succeeds, puts the site into the site table. Closing during the learning waits for it to end.
+// pages and, when that succeeds, puts the site into the site table. The learning runs while the window stays live;
+// closing during it stops the fetch in progress. The marker boxes show what was learnt (or stored); markers the user
+// corrects there are what OK stores, without learning again.
 #pragma once
 
 #include "sites/searchrulelearner.h"
 
 #include <QDialog>
-#include <QTimer>
 
 class QLabel;
 class QLineEdit;
@@ -26,7 +27,9 @@ public:
 
     void cmdOK_Click();
     bool CheckInput();
-    bool learning() const { return learning_; }
+    bool learning() const { return learner_.isLearning(); }
+    // The record the boxes hold: `base` with every marker box read back.
+    core::SiteRecord recordFromBoxes(const core::SiteRecord& base) const;
 
     QLineEdit *txtName, *txtUrl;
     QLineEdit *txtSearchStr, *txtContentStart, *txtContentEnd, *txtGetUrlLeftStr, *txtGetUrlRightStr,
@@ -36,7 +39,6 @@ public:
         *txtGetNewLeftStr2, *txtGetNewRightStr2;
     QLabel *lblDesp, *lblView;
     QPushButton *cmdOK, *cmdCancel;
-    QTimer Timer2;
 
 protected:
     void done(int result) override;
@@ -44,13 +46,18 @@ protected:
 private:
     void FillControls();
     void showRecord(const core::SiteRecord& s);
+    void onLearnt(SearchRuleLearner::Outcome outcome);
+    void store(core::SiteRecord record);
+    QList<QLineEdit*> markerBoxes() const;
 
     core::ProgramContext& ctx_;
     SearchRuleLearner learner_;
     const bool isAdd_;
     const int row_;
-    bool learning_ = false;
+    bool closing_ = false;
     int pendingResult_ = Rejected;
+    // A marker box was typed into since the boxes were last filled.
+    bool markersEdited_ = false;
 };
 
 } // namespace sites

@@ -305,10 +305,15 @@ void frmSiteSign::cmdRefresh_Click()
     fetching_ = true;
     cmdRefresh->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    update_ = std::make_unique<RuleUpdate>(ctx_, nam_);
-    QList<core::SiteSignRecord> rules;
-    const RuleUpdate::Outcome outcome = update_->Fetch(rules);
-    update_.reset();
+    if (!update_) {
+        update_ = std::make_unique<RuleUpdate>(ctx_, nam_);
+        connect(update_.get(), &RuleUpdate::finished, this, &frmSiteSign::onRulesFetched);
+    }
+    update_->Fetch();
+}
+
+void frmSiteSign::onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules)
+{
     QApplication::restoreOverrideCursor();
     cmdRefresh->setEnabled(true);
     fetching_ = false;
@@ -319,8 +324,9 @@ void frmSiteSign::cmdRefresh_Click()
         ctx_.message(QStringLiteral("更新失败，请查看网络连接"), core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::TooLarge:
-        ctx_.message(QStringLiteral("更新失败：在线正文标志文件超过 %1 MB，未读取").arg(RuleUpdate::MaxBytes / (1024 * 1024)),
-                     core::MessageIcon::Exclamation);
+        ctx_.message(
+            QStringLiteral("更新失败：在线正文标志文件超过 %1 MB，未读取").arg(RuleUpdate::MaxBytes / (1024 * 1024)),
+            core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::Malformed:
         ctx_.message(QStringLiteral("在线信息下载完毕"), core::MessageIcon::Information);
@@ -349,12 +355,9 @@ void frmSiteSign::cmdOK_Click()
 
 void frmSiteSign::done(int result)
 {
-    // Closing during the online update ends its fetch; the window closes once the fetch has returned.
-    if (update_) {
+    // Closing during the online update ends its fetch first (quietly).
+    if (update_)
         update_->requestStop();
-        QTimer::singleShot(30, this, [this, result] { done(result); });
-        return;
-    }
     QDialog::done(result);
 }
 

@@ -3,6 +3,7 @@
 // novel.
 #pragma once
 
+#include "sites/ruleupdate.h"
 #include "sites/sitesignlist.h"
 
 #include <QDialog>
@@ -20,8 +21,6 @@ class ProgramContext;
 }
 
 namespace sites {
-
-class RuleUpdate;
 
 class frmSiteSign : public QDialog
 {
@@ -68,6 +67,7 @@ private:
     void txtFind_Change();
     void ColumnClick(int column);
     void exportRules(bool onlySelected);
+    void onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules);
 
     core::ProgramContext& ctx_;
     QNetworkAccessManager& nam_;

@@ -13,6 +13,7 @@
 #include "tools/ui/mediaaudioplayer.h"
 
 #include <QAction>
+#include <QNetworkAccessManager>
 
 namespace tools {
 
@@ -23,7 +24,8 @@ const char* const kVolumeCaptions[] = {"最大", "较大", "中", "较小", "最
 ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks,
                      mainwindow::CommandSet& set)
     : QObject(window), ctx_(ctx), book_(book), window_(window), hooks_(std::move(hooks)), set_(set),
-      entries_(std::make_unique<DesktopEntries>()), audio_(new MediaAudioPlayer(this))
+      entries_(std::make_unique<DesktopEntries>()), audio_(new MediaAudioPlayer(this)),
+      nam_(new QNetworkAccessManager(this))
 {
     lyrics_.setPanel = [this](const QString& text) { book_.setStatusText(2, text); };
     lyrics_.setTimer = [this](bool on) { on ? tmrMusic_.start() : tmrMusic_.stop(); };
@@ -109,7 +111,7 @@ void ToolsJoin::mnuProp_Click()
 
 void ToolsJoin::mnuCheck_Click()
 {
-    frmCheck dialog(ctx_, window_);
+    frmCheck dialog(ctx_, *nam_, window_);
     dialog.exec();
 }
 

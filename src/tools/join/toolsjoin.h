@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QNetworkAccessManager;
 class QWidget;
 
 namespace core {
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<MusicPlayer> music_;
     QTimer tmrMusic_;
     QString lastMusicFolder_;
+    QNetworkAccessManager* nam_; // the environment check's test fetch
 };
 
 } // namespace tools

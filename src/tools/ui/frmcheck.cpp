@@ -10,7 +10,8 @@
 
 namespace tools {
 
-frmCheck::frmCheck(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), report_(ctx)
+frmCheck::frmCheck(core::ProgramContext& ctx, QNetworkAccessManager& nam, QWidget* parent)
+    : QDialog(parent), report_(ctx, nam)
 {
     setWindowTitle(QStringLiteral("常见问题检测"));
     setObjectName(QStringLiteral("frmCheck"));
@@ -32,14 +33,27 @@ frmCheck::frmCheck(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     resize(560, 360);
     connect(cmdOK, &QPushButton::clicked, this, &frmCheck::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(&report_, &EnvironmentReport::finished, this, [this](const QString& report) {
+        Web1->setHtml(report);
+        cmdOK->setEnabled(true);
+    });
     core::widgets::SetFormFont(this);
 }
 
 void frmCheck::cmdOK_Click()
 {
+    if (report_.isChecking())
+        return;
     cmdOK->setEnabled(false);
-    Web1->setHtml(report_.build([this](const QString& interim) { Web1->setHtml(interim); }));
-    cmdOK->setEnabled(true);
+    report_.start();
+    Web1->setHtml(report_.interim());
+}
+
+void frmCheck::reject()
+{
+    // Closing ends the test fetch.
+    report_.stop();
+    QDialog::reject();
 }
 
 } // namespace tools

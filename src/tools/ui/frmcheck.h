@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class QNetworkAccessManager;
 class QPushButton;
 class QTextBrowser;
 
@@ -19,14 +20,18 @@ class frmCheck : public QDialog
 {
     Q_OBJECT
 public:
-    frmCheck(core::ProgramContext& ctx, QWidget* parent = nullptr);
+    frmCheck(core::ProgramContext& ctx, QNetworkAccessManager& nam, QWidget* parent = nullptr);
 
     QLabel* lblDesp;
     QTextBrowser* Web1;
     QPushButton *cmdOK, *cmdCancel;
 
+    EnvironmentReport& report() { return report_; }
+
 public slots:
+    // Shows the lines at once and the network line when the test page has answered.
     void cmdOK_Click();
+    void reject() override;
 
 private:
     EnvironmentReport report_;

@@ -16,6 +16,7 @@
 #include "mainwindow/commandset.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
+#include "support/waitfor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -180,19 +181,59 @@ TEST_F(DialogsTest, ClosingDuringASearchStopsItQuietly)
     frmAddContent d(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
     d.search().engineAddress = server.root();
     d.show();
-    QTimer::singleShot(100, &d, [&d] {
-        EXPECT_FALSE(d.cmdOK->isEnabled());
-        d.close();
-    });
     d.cmdFind_Click();
-    EXPECT_TRUE(d.search().stopped());
+    // The search runs while the dialog stays live; closing it ends the search at once, without a message.
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    EXPECT_TRUE(d.search().isSearching());
+    EXPECT_FALSE(d.cmdOK->isEnabled());
+    d.close();
+    EXPECT_FALSE(d.search().isSearching());
+    EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(d.cmdOK->isEnabled());
-    QElapsedTimer wait;
-    wait.start();
-    while (d.isVisible() && wait.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+}
+
+TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
+{
+    testsupport::FixtureServer server;
+    testsupport::FixtureResponse answer;
+    answer.body = "<td class=f><a href=\"http://s/9.htm\"><font size=\"3\">第九章</a></table>";
+    answer.contentType = "text/html; charset=utf-8";
+    answer.delayMs = 300;
+    server.add("/s", answer);
+    home.write("book.ini", ("[Main]\r\nSearchEngineUrl=" + server.root() + "/\r\n").toUtf8());
+    bool searchedLive = false;
+    onDialog<frmAddContent>([&](frmAddContent& d) {
+        d.txtTitle->setText("第九章");
+        d.chooseResult = [](const QStringList& urls, const QStringList&) { return urls.value(0); };
+        d.cmdFind->click();
+        searchedLive = d.search().isSearching() && !d.cmdFind->isEnabled();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
+        EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
+        d.cmdCancel->click();
+    });
+    set.trigger("extNewContent");
+    EXPECT_TRUE(searchedLive);
+    ASSERT_EQ(server.hits("/s"), 1);
+    // The program's one request: its browser User-Agent and the address as Referer.
+    const auto& request = server.requests().first();
+    EXPECT_TRUE(request.headers.value("user-agent").contains("Chrome/")) << request.headers.value("user-agent").data();
+    EXPECT_TRUE(request.headers.value("referer").startsWith(server.root().toUtf8() + "/s?wd="));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+
+    // The shipped placeholder engine is not asked: the dialog says the address is not set.
+    home.write("book.ini", "[Main]\r\n");
+    onDialog<frmAddContent>([&](frmAddContent& d) {
+        d.txtTitle->setText("第九章");
+        d.cmdFind->click();
+        EXPECT_FALSE(d.search().isSearching());
+        d.cmdCancel->click();
+    });
+    set.trigger("extNewContent");
+    EXPECT_EQ(server.hits("/s"), 1);
+    ASSERT_FALSE(sink.messages.isEmpty());
+    EXPECT_EQ(sink.messages.last(), ChapterSearch::noEngineText());
 }
 
 TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
@@ -210,6 +251,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
         return urls.value(0);
     };
     d.cmdFind_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
     EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
     EXPECT_EQ(d.txtTitle->text(), "第九章");
     EXPECT_EQ(ctx->SearchResultKind, 2);
@@ -220,6 +262,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
     e.txtTitle->setText("第九章");
     onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) { c.cmdCancel->click(); });
     e.cmdFind_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 8000));
     EXPECT_TRUE(e.txtUrl->text().isEmpty());
     onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) {
         ASSERT_EQ(c.ListView1->topLevelItemCount(), 2);
@@ -227,6 +270,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
         c.cmdOK->click();
     });
     e.cmdFind_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 8000));
     EXPECT_EQ(e.txtUrl->text(), "http://s/8.htm");
     EXPECT_EQ(e.txtTitle->text(), "第九章");
 }
@@ -479,6 +523,7 @@ TEST_F(DialogsTest, SearchFailuresAreSaid)
     server.addBytes("/s", "<html>no results</html>");
     d.txtTitle->setText("第三章");
     d.cmdFind_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
     EXPECT_EQ(sink.messages.takeLast(), "搜索不到该章节");
 
     testsupport::FixtureResponse never;
@@ -487,6 +532,7 @@ TEST_F(DialogsTest, SearchFailuresAreSaid)
     d.search().timeOutMs = 300;
     d.txtTitle->setText(" 第三章");
     d.cmdFind_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
     EXPECT_EQ(sink.messages.takeLast(), "搜索\" 第三章\"失败，请查看网络连接");
     EXPECT_TRUE(d.cmdOK->isEnabled());
     EXPECT_TRUE(d.txtUrl->text().isEmpty());

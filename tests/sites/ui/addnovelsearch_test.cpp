@@ -9,6 +9,7 @@
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QFile>
@@ -85,6 +86,7 @@ TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
     });
     poll.start(5);
     dialog->cmdFind->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 8000));
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(dialog->txtNovelName->text(), "我的小说-甲");
     EXPECT_EQ(dialog->txtListUrl->text(), server.root() + "/7.html");
@@ -99,9 +101,15 @@ TEST_F(AddNovelSearchTest, StopButtonEndsTheSearchWithoutAMessage)
     never.neverAnswer = true;
     server.add("/s", never);
     dialog->txtNovelName->setText("我的");
-    QTimer::singleShot(100, [&] { dialog->cmdOK->click(); });
     joined->run("Search");
+    // The sites are asked while the dialog stays live: its Stop button reaches the search.
+    EXPECT_TRUE(dialog->bIsSearching);
+    EXPECT_EQ(dialog->cmdOK->text(), "停止");
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    dialog->cmdOK->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 8000));
     EXPECT_EQ(dialog->cmdOK->text(), "确定");
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
     EXPECT_FALSE(dialog->bIsSearching);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(sink.questions.isEmpty());

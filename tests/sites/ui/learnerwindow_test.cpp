@@ -4,6 +4,7 @@
 #include "sites/ui/frmsite.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 
 #include <QLineEdit>
 #include <QNetworkAccessManager>
@@ -52,6 +53,7 @@ TEST_F(LearnerWindowTest, AddingThroughTheSiteListLearnsAndTicksTheNewSite)
         learner.txtName->setText("新站");
         learner.txtUrl->setText(server.root() + "/");
         learner.cmdOK_Click();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 10000));
         EXPECT_EQ(learner.txtSearchStr->text(), server.root() + "/s.php?kw=[[Name]]");
         return learner.result() == QDialog::Accepted;
     });
@@ -84,6 +86,7 @@ TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)
         learner.txtName->setText(c.name);
         learner.txtUrl->setText(c.url);
         learner.cmdOK_Click();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 10000));
         EXPECT_EQ(sink.messages.last(), c.message) << qPrintable(c.url);
         EXPECT_TRUE(learner.cmdOK->isEnabled());
     }
@@ -99,8 +102,12 @@ TEST_F(LearnerWindowTest, ClosingDuringTheLearningClosesWhenItEnds)
     frmAddSite learner(ctx, nam, true, -1);
     learner.txtName->setText("慢");
     learner.txtUrl->setText(server.root() + "/slow");
-    QTimer::singleShot(50, &learner, [&] { learner.reject(); });
+    learner.show();
     learner.cmdOK_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/slow") == 1; }, 5000));
+    EXPECT_TRUE(learner.learning());
+    EXPECT_TRUE(learner.isVisible());
+    learner.reject();
     EXPECT_FALSE(learner.learning());
     EXPECT_FALSE(learner.isVisible());
     EXPECT_TRUE(sink.messages.isEmpty());

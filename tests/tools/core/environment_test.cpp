@@ -4,8 +4,10 @@
 #include "core/widgets/osinfo.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 #include "tools/environmentreport.h"
 
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -42,8 +44,26 @@ protected:
     }
     testsupport::TempDataDir home;
     core::ProgramContext ctx{home.path()};
+    // The whole report once the check has ended.
+    QString check()
+    {
+        QString done;
+        const auto connection =
+            QObject::connect(&report, &EnvironmentReport::finished, [&](const QString& text) { done = text; });
+        report.start();
+        EXPECT_TRUE(done.isEmpty()) << "the check answered from inside start()";
+        EXPECT_TRUE(testsupport::waitFor([&] { return !done.isEmpty(); }, 8000));
+        QObject::disconnect(connection);
+        return done;
+    }
+    QString networkLine()
+    {
+        const QString all = check();
+        return all.mid(all.indexOf(QStringLiteral("网络情况：")) + 5);
+    }
     testsupport::FixtureServer server;
-    EnvironmentReport report{ctx};
+    QNetworkAccessManager nam;
+    EnvironmentReport report{ctx, nam};
 };
 
 TEST_F(EnvironmentNetwork, FetchedPageMeansConnected)
@@ -51,11 +71,12 @@ TEST_F(EnvironmentNetwork, FetchedPageMeansConnected)
     server.addBytes(QStringLiteral("/"), "<html>hello</html>");
     testPage(server.url(QStringLiteral("/")));
     EXPECT_EQ(report.testUrl(), server.url(QStringLiteral("/")));
-    QString interim;
-    const QString first = report.build([&](const QString& text) { interim = text; });
-    EXPECT_TRUE(interim.endsWith(QStringLiteral("网络情况：<font color=blue>检测中，请稍候...</font>")));
+    const QString first = check();
+    EXPECT_TRUE(report.interim().endsWith(QStringLiteral("网络情况：<font color=blue>检测中，请稍候...</font>")));
     EXPECT_TRUE(first.endsWith(QStringLiteral("网络情况：网络连接正常"))) << qPrintable(first);
-    EXPECT_EQ(report.build(), first) << "a second check gives the same report, not a longer one";
+    EXPECT_EQ(check(), first) << "a second check gives the same report, not a longer one";
+    // The program's one request: its browser User-Agent.
+    EXPECT_TRUE(server.requests().first().headers.value("user-agent").contains("Chrome/"));
 }
 
 TEST_F(EnvironmentNetwork, FailuresAreRedLines)
@@ -67,17 +88,17 @@ TEST_F(EnvironmentNetwork, FailuresAreRedLines)
     const quint16 port = closed.serverPort();
     closed.close();
     testPage(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-    EXPECT_TRUE(report.CheckNetwork().startsWith(red + QStringLiteral("<br>错误说明:")));
+    EXPECT_TRUE(networkLine().startsWith(red + QStringLiteral("<br>错误说明:")));
 
     // An error status is no connection either.
     server.addStatus(QStringLiteral("/500"), 500);
     testPage(server.url(QStringLiteral("/500")));
-    EXPECT_TRUE(report.CheckNetwork().startsWith(red));
+    EXPECT_TRUE(networkLine().startsWith(red));
 
     // No answer within the time-out: the red line alone.
     testsupport::FixtureResponse silent;
     silent.neverAnswer = true;
     server.add(QStringLiteral("/silent"), silent);
     testPage(server.url(QStringLiteral("/silent")));
-    EXPECT_EQ(report.CheckNetwork(), red);
+    EXPECT_EQ(networkLine(), red);
 }

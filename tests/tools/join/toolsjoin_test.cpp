@@ -1,13 +1,21 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/settingsstore.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/commandset.h"
+#include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 #include "tools/join/toolsjoin.h"
+#include "tools/ui/frmcheck.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHash>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,4 +88,70 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
     EXPECT_TRUE(enabled("mnuMusicPlay"));
     EXPECT_FALSE(enabled("mnuMusicStop"));
+}
+
+namespace {
+
+// The environment check opened from its menu command.
+class CheckJoin : public MusicMenuJoin
+{
+protected:
+    void onCheckWindow(std::function<void(tools::frmCheck&)> act)
+    {
+        auto* timer = new QTimer(&window);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (auto* d = qobject_cast<tools::frmCheck*>(QApplication::activeModalWidget())) {
+                timer->stop();
+                timer->deleteLater();
+                act(*d);
+            }
+        });
+        timer->start();
+    }
+    testsupport::FixtureServer server;
+};
+
+} // namespace
+
+TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers)
+{
+    ctx.settings.NovelConnTimeOut = "10";
+    testsupport::FixtureResponse slow;
+    slow.body = "<html>ok</html>";
+    slow.delayMs = 300;
+    server.add("/check", slow);
+    testsupport::FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never", never);
+    ASSERT_TRUE(core::WriteIniString(ctx, "Main", "NetCheckUrl", server.url("/check")));
+    tools::ToolsJoin join(ctx, book, &window, {}, set);
+
+    bool liveWhileFetching = false;
+    QString report;
+    onCheckWindow([&](tools::frmCheck& d) {
+        EXPECT_TRUE(d.isVisible());
+        d.cmdOK->click();
+        // The lines stand at once; the network line waits for the test page while the window stays live.
+        liveWhileFetching = !d.cmdOK->isEnabled() && d.Web1->toPlainText().contains("检测中，请稍候");
+        EXPECT_TRUE(testsupport::waitFor([&] { return d.cmdOK->isEnabled(); }, 8000));
+        report = d.Web1->toPlainText();
+        d.cmdCancel->click();
+    });
+    set.trigger("mnuCheck");
+    EXPECT_TRUE(liveWhileFetching);
+    EXPECT_TRUE(report.contains("正则表达式：正常")) << qPrintable(report);
+    EXPECT_TRUE(report.endsWith("网络情况：网络连接正常")) << qPrintable(report);
+    ASSERT_EQ(server.hits("/check"), 1);
+
+    // Closing during the test fetch ends it at once.
+    ASSERT_TRUE(core::WriteIniString(ctx, "Main", "NetCheckUrl", server.url("/never")));
+    onCheckWindow([&](tools::frmCheck& d) {
+        d.cmdOK->click();
+        EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/never") == 1; }, 5000));
+        d.cmdCancel->click();
+        EXPECT_FALSE(d.report().isChecking());
+    });
+    set.trigger("mnuCheck");
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
 }

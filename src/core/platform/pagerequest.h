@@ -1,0 +1,55 @@
+// One page fetch that answers by a signal instead of a wait: the program's request (HttpFetcher::startGet: Referer,
+// User-Agent, redirect policy, size cap), a time-out and Stop, and the answer handed over as a FetchResult. The
+// window thread goes on with its events meanwhile; what follows the fetch is connected to finished().
+#pragma once
+
+#include "core/platform/fetchresult.h"
+#include "core/platform/httpfetcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace update {
+
+class PageRequest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit PageRequest(QNetworkAccessManager& nam, QObject* parent = nullptr);
+    ~PageRequest() override; // a fetch still running is dropped without a signal
+
+    // Starts a GET of the address; an earlier fetch of this object still running is dropped. Only http and https
+    // addresses with a host are fetched; any other ends as failed, reported from the event loop like every answer
+    // (never from inside start). timeoutMs <= 0 waits without a time-out. The referer defaults to the address.
+    void start(const QString& address, int timeoutMs, qint64 maxBytes = SizeCap::Page,
+               const QString& referer = QString());
+    // Ends a running fetch now: finished() is emitted with `stopped` set before stop() returns.
+    void stop();
+    bool isRunning() const { return !reply_.isNull() || refusedPending_; }
+
+    // The value of a finished reply (body only on success; a status of 400 or above, an error or an answer over its
+    // cap is a failure).
+    static FetchResult resultOf(QNetworkReply* reply, qint64 maxBytes);
+    // Seconds of the setting NovelConnTimeOut as milliseconds (30 s when it is no number, none when 0 or less).
+    static int timeoutOf(const QString& seconds);
+
+signals:
+    void finished(const update::FetchResult& result);
+
+private:
+    void end(FetchResult result);
+    void drop();
+
+    QNetworkAccessManager& nam_;
+    QPointer<QNetworkReply> reply_;
+    QTimer deadline_;
+    qint64 maxBytes_ = SizeCap::Page;
+    bool refusedPending_ = false;
+    quint64 generation_ = 0;
+};
+
+} // namespace update

@@ -1,0 +1,218 @@
+// 辅助 › 更多小说网站设置 › 新增 through the main window: the learner on loopback sites in today's result layouts, its
+// warning when it cannot read the results, and markers the user corrects stored as typed.
+#include "libraryfixture.h"
+
+#include "mainwindow/ui/frmbook.h"
+#include "sites/learnersites.h"
+#include "sites/novelsearch.h"
+#include "sites/ui/frmaddsite.h"
+#include "sites/ui/frmsite.h"
+#include "support/fixtureserver.h"
+#include "support/waitfor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+// Acts on the modal windows as they come up, one step at a time; each action runs from the event loop, so a window
+// it opens runs its own loop outside the step.
+class ModalScript : public QObject
+{
+public:
+    struct Step
+    {
+        std::function<bool(QWidget*)> ready; // the active modal window is the one this step is for
+        std::function<void(QWidget*)> act;
+    };
+    explicit ModalScript(QList<Step> steps) : steps_(std::move(steps))
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (busy_ || next_ >= steps_.size() || !modal || !steps_.at(next_).ready(modal))
+                return;
+            busy_ = true;
+            const Step step = steps_.at(next_++);
+            QTimer::singleShot(0, this, [this, step, w = QPointer<QWidget>(modal)] {
+                busy_ = false;
+                if (w)
+                    step.act(w);
+            });
+        });
+        timer_.start();
+    }
+    bool done() const { return next_ >= steps_.size() && !busy_; }
+
+private:
+    QList<Step> steps_;
+    QTimer timer_;
+    int next_ = 0;
+    bool busy_ = false;
+};
+
+// Types text into a box as an input method commits it (Chinese included).
+void type(QLineEdit* box, const QString& text)
+{
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
+template <typename T> std::function<bool(QWidget*)> is()
+{
+    return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+}
+
+class SearchSites : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(form->command("mnuSite"));
+        ASSERT_TRUE(form->command("mnuSite")->isEnabled());
+    }
+    // The novel search over the user sites only, as the add-novel dialog runs it.
+    QStringList search(const QString& word)
+    {
+        ctx->settings.bIsSearchSelSite = "1";
+        QNetworkAccessManager nam;
+        sites::NovelSearch s(*ctx, nam);
+        s.StartNovelSearch(0, word, "");
+        EXPECT_TRUE(testsupport::waitFor([&] { return !s.isRunning(); }, 10000));
+        return ctx->SearchNovelNames;
+    }
+    std::unique_ptr<frmBook> form;
+};
+
+} // namespace
+
+TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryResult)
+{
+    open();
+    const testsupport::TablePerResultSite tables;
+    const testsupport::SpanListSite spans;
+    for (const testsupport::LearnerSite* site : {static_cast<const testsupport::LearnerSite*>(&tables),
+                                                 static_cast<const testsupport::LearnerSite*>(&spans)}) {
+        testsupport::FixtureServer server;
+        site->serve(server);
+        const qsizetype before = ctx->arrays.Sites.size();
+        bool learnerLive = false;
+        int rows = 0;
+        ModalScript script({
+            {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdAdd->click(); }},
+            {is<sites::frmAddSite>(),
+             [&](QWidget* w) {
+                 auto* learner = static_cast<sites::frmAddSite*>(w);
+                 EXPECT_TRUE(learner->isVisible());
+                 learner->txtName->setText("新站");
+                 learner->txtUrl->setText(server.root() + "/");
+                 learner->cmdOK->click();
+                 // The learning runs while the window answers: OK is off until it ends.
+                 learnerLive = learner->learning() && !learner->cmdOK->isEnabled() && learner->isVisible();
+             }},
+            {is<sites::frmSite>(),
+             [&](QWidget* w) {
+                 auto* list = static_cast<sites::frmSite*>(w);
+                 rows = list->ListView1->topLevelItemCount();
+                 list->cmdOK->click();
+             }},
+        });
+        form->command("mnuSite")->trigger();
+        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 15000));
+        EXPECT_TRUE(learnerLive);
+        ASSERT_EQ(ctx->arrays.Sites.size(), before + 1) << qPrintable(sink.messages.join("|"));
+        EXPECT_EQ(rows, int(before + 1));
+        const core::SiteRecord& learnt = ctx->arrays.Sites.last();
+        EXPECT_EQ(learnt.SearchStr, site->searchAddress(server));
+        EXPECT_TRUE(learnt.bIsSelect);
+
+        // Only the new site is searched: it finds every result of the page.
+        for (core::SiteRecord& s : ctx->arrays.Sites)
+            s.bIsSelect = &s == &ctx->arrays.Sites.last();
+        QStringList expected;
+        for (const QString& name : site->names)
+            expected << name + "-新站";
+        EXPECT_EQ(search("我的"), expected) << qPrintable(learnt.GetTitleLeftStr);
+    }
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+    // OK of the site list stored the user sites.
+    EXPECT_TRUE(QFile::exists(dir.file("book.dat")));
+}
+
+TEST_F(SearchSites, ResultsItCannotReadAreSaidAndCorrectedMarkersAreStored)
+{
+    open();
+    testsupport::FixtureServer server;
+    server.addBytes("/",
+                    "<html><body><form action=\"/s.php\"><input type=\"text\" name=\"kw\">"
+                    "<input type=\"image\" src=\"/go.png\"></form></body></html>",
+                    "text/html; charset=utf-8");
+    // Results in paragraphs of one class each: nothing repeats around the links.
+    server.addBytes(
+        "/s.php",
+        "<html><body><div id=\"r\">搜索结果</div><p class=\"x\">共 2 本：<a class=\"bk\" href=\"/info/1.html\">"
+        "我的甲</a>、<a class=\"bk\" href=\"/info/2.html\">我的乙</a></p></body></html>",
+        "text/html; charset=utf-8");
+    const qsizetype before = ctx->arrays.Sites.size();
+    QString shownSearch, warning;
+    bool stayedOpen = false;
+    ModalScript script({
+        {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdAdd->click(); }},
+        {is<sites::frmAddSite>(),
+         [&](QWidget* w) {
+             auto* learner = static_cast<sites::frmAddSite*>(w);
+             learner->txtName->setText("段落站");
+             learner->txtUrl->setText(server.root());
+             learner->cmdOK->click();
+             EXPECT_TRUE(testsupport::waitFor([&] { return !learner->learning(); }, 10000));
+             warning = sink.messages.value(sink.messages.size() - 1);
+             stayedOpen = learner->isVisible() && learner->cmdOK->isEnabled();
+             shownSearch = learner->txtSearchStr->text();
+             // The user writes the markers the learner could not find, as a user types them.
+             for (QLineEdit* box : {learner->txtContentStart, learner->txtGetTitleLeftStr, learner->txtGetUrlLeftStr,
+                                    learner->txtGetNewLeftStr, learner->txtGetNewRightStr, learner->txtiType}) {
+                 box->selectAll();
+                 QTest::keyClick(box, Qt::Key_Delete);
+             }
+             type(learner->txtContentStart, "搜索结果");
+             type(learner->txtGetTitleLeftStr, "<a class=\"bk\" href=\"/info/");
+             type(learner->txtGetUrlLeftStr, "<a class=\"bk\" href=\"/info/");
+             type(learner->txtiType, "0");
+             learner->cmdOK->click();
+         }},
+        {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdOK->click(); }},
+    });
+    form->command("mnuSite")->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 15000));
+    EXPECT_TRUE(warning.contains("未能识别搜索结果的标志")) << qPrintable(warning);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(shownSearch, server.root() + "/s.php?kw=[[Name]]");
+    ASSERT_EQ(ctx->arrays.Sites.size(), before + 1);
+    const core::SiteRecord& stored = ctx->arrays.Sites.last();
+    EXPECT_EQ(stored.name, "段落站");
+    EXPECT_EQ(stored.SearchStr, server.root() + "/s.php?kw=[[Name]]");
+    EXPECT_EQ(stored.GetTitleLeftStr, "<a class=\"bk\" href=\"/info/");
+    EXPECT_TRUE(stored.GetNewRightStr.isEmpty());
+    EXPECT_EQ(stored.iType, 0);
+    // The user site goes to book.dat with the corrected markers, and a search with them finds both books.
+    EXPECT_GT(QFileInfo(dir.file("book.dat")).size(), 0);
+    for (core::SiteRecord& s : ctx->arrays.Sites)
+        s.bIsSelect = &s == &ctx->arrays.Sites.last();
+    EXPECT_EQ(search("我的"), QStringList({"我的甲-段落站", "我的乙-段落站"}));
+}

@@ -1,0 +1,115 @@
+// The fetch that answers by a signal: every way a fetch ends reaches the caller once, as a value, and only after
+// start() has returned.
+#include "core/platform/pagerequest.h"
+#include "support/fixtureserver.h"
+#include "support/waitfor.h"
+
+#include <QNetworkAccessManager>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using testsupport::FixtureResponse;
+using testsupport::FixtureServer;
+using update::FetchResult;
+using update::PageRequest;
+
+namespace {
+
+class PageRequestTest : public ::testing::Test
+{
+protected:
+    QNetworkAccessManager nam;
+    FixtureServer server;
+    PageRequest request{nam};
+    int answers = 0;
+    std::optional<FetchResult> last;
+
+    void SetUp() override
+    {
+        QObject::connect(&request, &PageRequest::finished, [this](const FetchResult& r) {
+            ++answers;
+            last = r;
+        });
+    }
+    FetchResult fetch(const QString& address, int timeoutMs = 5000, qint64 cap = update::SizeCap::Page)
+    {
+        answers = 0;
+        last.reset();
+        request.start(address, timeoutMs, cap);
+        EXPECT_EQ(answers, 0) << "answered from inside start()";
+        EXPECT_TRUE(testsupport::waitFor([&] { return answers > 0; }, 8000));
+        EXPECT_FALSE(request.isRunning());
+        return last.value_or(FetchResult());
+    }
+};
+
+} // namespace
+
+TEST_F(PageRequestTest, EveryEndIsOneValue)
+{
+    server.addBytes("/gbk.htm", "<html>ok</html>", "text/html; charset=GBK");
+    server.addStatus("/missing.htm", 404);
+    server.addRedirect("/moved.htm", "/gbk.htm");
+    FixtureResponse big;
+    big.body = QByteArray(3 * 1024 * 1024, 'x');
+    server.add("/big.htm", big);
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never.htm", never);
+
+    FetchResult r = fetch(server.url("/gbk.htm"));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.bytes, "<html>ok</html>");
+    EXPECT_EQ(r.charset, "GBK");
+    EXPECT_EQ(r.httpStatus, 200);
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_FALSE(server.requests().last().headers.value("user-agent").isEmpty());
+
+    r = fetch(server.url("/moved.htm"));
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.finalUrl, server.url("/gbk.htm"));
+
+    r = fetch(server.url("/missing.htm"));
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.httpStatus, 404);
+    EXPECT_TRUE(r.bytes.isEmpty());
+
+    r = fetch(server.url("/big.htm"), 5000, 1024 * 1024);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.errorText, update::HttpFetcher::sizeCapMessage(1024 * 1024));
+
+    r = fetch(server.url("/never.htm"), 200);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.ok());
+
+    for (const QString& refused :
+         {QStringLiteral("ftp://127.0.0.1/x"), QStringLiteral("file:///etc/passwd"), QStringLiteral("http://")}) {
+        r = fetch(refused);
+        EXPECT_TRUE(r.failed) << qPrintable(refused);
+    }
+}
+
+TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
+{
+    FixtureResponse never;
+    never.neverAnswer = true;
+    server.add("/never.htm", never);
+    request.start(server.url("/never.htm"), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    request.stop();
+    ASSERT_EQ(answers, 1);
+    EXPECT_TRUE(last->stopped);
+    request.stop(); // nothing runs: no second answer
+    EXPECT_EQ(answers, 1);
+
+    // A request destroyed while it runs closes its connection and says nothing.
+    auto dropped = std::make_unique<PageRequest>(nam);
+    bool spoke = false;
+    QObject::connect(dropped.get(), &PageRequest::finished, [&] { spoke = true; });
+    dropped->start(server.url("/never.htm"), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 2; }, 5000));
+    dropped.reset();
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+    EXPECT_FALSE(spoke);
+}
