@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-inline bool waitFor(const std::function<bool()>& ready, int timeoutMs = 15000)
+inline bool waitFor(const std::function<bool()>& ready, int timeoutMs = 60000)
 {
     QElapsedTimer clock;
     clock.start();

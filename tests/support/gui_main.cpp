@@ -1,15 +1,45 @@
-// gtest main for widget tests: a QApplication on the shared test display (or offscreen).
+// gtest main for widget tests: a QApplication on a test display (or offscreen).
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
+
+namespace {
+
+// Widget tests on one display take turns (one focus, one clipboard, one active window). The test runner starts a
+// pool of displays and ctest hands each test one of them ("id:<display>,slots:1"); a test started some other way
+// waits for the display it was given, held until the process ends.
+void takeDisplay()
+{
+    const QByteArray given = qgetenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+    if (given.startsWith("id:")) {
+        const QByteArray id = given.mid(3, given.indexOf(',') < 0 ? -1 : given.indexOf(',') - 3);
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            qputenv("DISPLAY", ":" + id);
+    }
+    if (testing::GTEST_FLAG(list_tests) || qgetenv("QT_QPA_PLATFORM") == "offscreen")
+        return;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return;
+    QByteArray lock = "/tmp/pelvora-test-display-" + display.toHex() + ".lock";
+    const int fd = ::open(lock.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX); // released when the process ends
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    takeDisplay();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

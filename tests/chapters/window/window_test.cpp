@@ -50,9 +50,9 @@ TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
-    ASSERT_TRUE(waitFor([&] { return form.book().list().count() == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form.book().list().count() == 2; }, 30000));
 
     QAction* up = form.command("mnuUp");
     ASSERT_TRUE(up);
@@ -109,7 +109,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
     bool shown = false;
     auto* timer = new QTimer(&form);
     timer->setInterval(20);

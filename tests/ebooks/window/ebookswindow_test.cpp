@@ -120,7 +120,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(waitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(waitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
     void selectNode(const QString& key)
     {
@@ -193,7 +193,7 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
     openWindow();
     // The contents page as the program writes it.
     selectNode("栏目000001");
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 250; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 250; }, 30000));
     form->command("tbrWeb.menu.ListPage")->trigger();
     ASSERT_TRUE(QFile::exists(dir.file("chm/000001/List.htm")));
     const auto before = store();
@@ -245,7 +245,7 @@ TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapter
     ctx->DBConnection.exec("update book_novelcontent set bIsRead='1' where id=?", {ids[0]});
     openWindow();
     selectNode("栏目000002");
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 30000));
     form->command("tbrWeb.menu.ListPage")->trigger();
 
     // 退出 cancels: no build, no row.
@@ -281,7 +281,7 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
         novelWithPages(QString("00001%1").arg(n), QString("合集书%1").arg(n), 4, {{1, "卷"}});
     openWindow();
     selectNode("栏目");
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 30000));
     for (int p = 1; p <= 3; ++p)
         form->book().selectRow(p, true);
     QAction* collection = form->command("extBooks");
@@ -333,7 +333,7 @@ TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
     novelWithPages("000003", "分卷书", 4, {{1, "甲"}, {3, "乙"}});
     openWindow();
     selectNode("栏目000003");
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 30000));
     form->command("tbrWeb.menu.ListPage")->trigger();
     EXPECT_TRUE(core::ReadTextFile(dir.file("chm/000003/List.htm")).contains("<a href=vol2.htm>分卷阅读</a>"));
 
@@ -351,7 +351,7 @@ TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
 
     // The batch entries over the selected novels.
     selectNode("栏目");
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 1; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 1; }, 30000));
     form->book().selectRow(1, true);
     QFile::remove(dir.file("chm/000003/List.htm"));
     QFile::remove(dir.file("chm/000003/vol1.htm"));

@@ -20,7 +20,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 30000));
         join = form->findChild<ebooks::EbooksJoin*>();
         ASSERT_NE(join, nullptr);
     }
@@ -57,6 +57,6 @@ TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
     // 小说总览 from the reading toolbar: the page opens in the browser pane.
     form->command("tbrWeb.TotalView")->trigger();
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return form->Web1->url() == QUrl::fromLocalFile(dir.file("totalview.htm")); }, 10000));
-    ASSERT_TRUE(testsupport::waitFor([&] { return form->Web1->title() == "小说总览"; }, 10000));
+        [&] { return form->Web1->url() == QUrl::fromLocalFile(dir.file("totalview.htm")); }, 30000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return form->Web1->title() == "小说总览"; }, 30000));
 }

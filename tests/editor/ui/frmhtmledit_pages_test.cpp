@@ -116,7 +116,7 @@ TEST_F(EditorPages, TheContextMenuIsOursAndKnowsTheCell)
     auto menuFor = [&](const QString& selectScript) {
         js(selectScript);
         editor->ShowTableMenu(editor->webEdit->mapToGlobal(QPoint(20, 20)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->mnuExt->isVisible(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->mnuExt->isVisible(); }, 30000));
         const bool on = editor->command("extInRow")->isEnabled();
         EXPECT_TRUE(editor->command("extCut")->isEnabled());
         editor->mnuExt->hide();

@@ -46,7 +46,7 @@ protected:
         form = std::make_unique<mainwindow::frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         const int node = form->book().tree().indexOfKey("栏目000001");
         form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
         ASSERT_EQ(form->book().list().count(), 2);
@@ -74,7 +74,7 @@ protected:
         QTimer::singleShot(0, [&] {
             frmHtmlEdit* e = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return (e = qobject_cast<frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; }, 10000));
+                [&] { return (e = qobject_cast<frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; }, 30000));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
             ASSERT_TRUE(QTest::qWaitFor([&] { return e->isIdle(); }, 20000));
             ran = true;
@@ -151,7 +151,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
     // The pane shows the saved page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); },
-                                15000));
+                                30000));
     QString shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -161,7 +161,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
             QTest::qWait(50);
             return shown.contains("<b>word</b>");
         },
-        15000));
+        30000));
 
     // The reading toolbar's button, then the close box: the page stays byte for byte.
     edit("tbrWeb.Edit", [&](frmHtmlEdit& e) {

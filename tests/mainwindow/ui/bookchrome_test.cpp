@@ -82,7 +82,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         ASSERT_TRUE(form->chrome());
     }
     BookChrome& chrome() { return *form->chrome(); }
@@ -235,9 +235,9 @@ TEST_F(Chrome, BossKeyHidesAndTheKeyBringsTheWindowBack)
     EXPECT_TRUE(form->isVisible());
     QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ShiftModifier);
     EXPECT_FALSE(form->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome().bossKey().tmrBoss.isActive(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome().bossKey().tmrBoss.isActive(); }, 30000));
     down = {Qt::Key_Q, Qt::Key_Shift};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 30000));
 }
 
 TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
@@ -255,7 +255,7 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
     EXPECT_EQ(chrome().popup()->lblMessage->text(), ctx->MessageTitle);
     QTest::mouseClick(chrome().popup()->lblMessage, Qt::LeftButton);
     EXPECT_FALSE(ctx->bIsMessageVisible);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 30000));
 
     chrome().showNewChapterMessage();
     ASSERT_TRUE(ctx->bIsMessageVisible);

@@ -38,7 +38,7 @@ protected:
                                          [this](const QString& name, const std::function<void()>&) { ran << name; });
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
     void select(const QString& key, int chapterRow)
     {

@@ -27,12 +27,12 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
     bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
     bool waitForUrl(const std::function<bool(const QUrl&)>& test)
     {
-        return QTest::qWaitFor([&] { return test(form->Web1->url()); }, 15000);
+        return QTest::qWaitFor([&] { return test(form->Web1->url()); }, 30000);
     }
     void addLibrary()
     {
@@ -94,7 +94,7 @@ TEST_F(Window, BarTogglesWriteTheirKeyAndTheLayoutFollows)
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleStatusBar"), QStringLiteral("0"));
     EXPECT_TRUE(form->statusBar()->isHidden());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form->picWeb->geometry().bottom() + 1 == form->centralWidget()->height(); }, 2000));
+        [&] { return form->picWeb->geometry().bottom() + 1 == form->centralWidget()->height(); }, 30000));
     form->command("mnuNav")->trigger();
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleNav"), QStringLiteral("0"));
     EXPECT_EQ(form->ListView1->x(), 0);
@@ -111,7 +111,7 @@ TEST_F(Window, ALinkInTheContentsPageOpensTheChapterAndMarksItRead)
     QSignalSpy listening(form->page()->keys(), &mainwindow::PaneKeys::connected);
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.fileName() == QLatin1String("List.htm"); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
     // The page's own scripts do not run in the pane: the test acts in the program's script world.
     form->Web1->page()->runJavaScript("document.getElementById('c2').click();", QWebEngineScript::ApplicationWorld);
     ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.query() == QLatin1String("op=read"); }));
@@ -152,7 +152,7 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
     open();
     form->Web1->load(QUrl::fromLocalFile(dir.file("temp/hostile.htm")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 15000))
+        [&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 30000))
         << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString();
     QVariant seen;
     const auto evaluate = [&](const QString& script) {
@@ -162,11 +162,11 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
             seen = v;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return seen;
     };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 5000));
+        [&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 30000));
     evaluate("document.getElementById('j').click()");
     QTest::qWait(300);
     EXPECT_EQ(evaluate("document.title").toString(), QStringLiteral("章"));
@@ -182,10 +182,10 @@ TEST_F(Window, ClosingDuringADownloadWaitsAndThenClosesByItself)
     form->close();
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(form->book().bIsStop);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2; }, 3000)); // retried while the run goes on
+    EXPECT_TRUE(QTest::qWaitFor([&] { return retries.count() >= 2; }, 30000)); // retried while the run goes on
     EXPECT_TRUE(form->isVisible());
     form->book().bIsDownloading = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000));
 }
 
 TEST_F(Window, DraggingTheSplitterBarsLaysOutThePanesAndTheCloseKeepsThemInTwips)

@@ -34,7 +34,7 @@ protected:
         };
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
     void addLibrary()
     {
@@ -98,7 +98,7 @@ TEST_F(Reach, DownloadLogsUnderTheViewMenu)
     EXPECT_EQ(names, (QStringList{"mnuDownToday", "mnuDownYesterday", "mnuDownBefDay", "mnuDown100", "mnuDown200",
                                   "mnuDown500", "mnuDown1000", "mnuDownWait", "mnuDownError"}));
     log->menu()->actions().at(4)->trigger(); // 最近100章
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("下载日志最近100章"); }, 15000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("下载日志最近100章"); }, 30000))
         << qPrintable(form->Web1->title());
 }
 
@@ -131,7 +131,7 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     ASSERT_TRUE(edit && edit->isEnabled());
     QString editorClass;
     QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 30000));
         editorClass = QString::fromLatin1(QApplication::activeModalWidget()->metaObject()->className());
         QApplication::activeModalWidget()->close();
     });

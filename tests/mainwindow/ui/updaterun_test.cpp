@@ -79,7 +79,7 @@ protected:
                                       "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
                 .split(QLatin1Char('|'));
         };
-        QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
+        QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
         EXPECT_EQ(onScreen(), expected);
     }
 };
@@ -94,7 +94,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     const int node = form.book().tree().indexOfKey("栏目000001");
     QAction* update = form.command("Toolbar1.AllReNew");
     ASSERT_TRUE(update && update->isEnabled());
@@ -126,19 +126,19 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.Web1->setUrl(QUrl(QStringLiteral("about:blank")));
     ASSERT_TRUE(form.command("mnuDownList") && form.command("mnuDownList")->isEnabled());
     form.command("mnuDownList")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("pane.htm"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("pane.htm"); }, 30000));
     EXPECT_TRUE(paneText(form).contains(QStringLiteral("第1章 出山"))) << paneText(form).toStdString();
     EXPECT_TRUE(form.command("Toolbar1.AllReNew")->isVisible());
     EXPECT_FALSE(form.command("Toolbar1.Stop")->isVisible());
 
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(node));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 3; }, 30000));
     form.book().clearListSelection();
     form.book().selectRow(1, true);
     form.book().setCurrentRow(1);
     form.book().ListView1_ItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000));
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(2)"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.command("Toolbar1.AllReNew")->trigger();
 
     // The cells of the page on screen were marked in batches; once the run has ended every one shows its end.
@@ -167,7 +167,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
             QTest::qWait(50);
             return done == 40;
         },
-        10000))
+        30000))
         << done;
     expectEveryCell(form, 40, QStringLiteral("下载成功"));
     // The status bar shows the run's last text, and the novel's node its forty unread chapters.

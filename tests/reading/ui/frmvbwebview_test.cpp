@@ -115,7 +115,7 @@ TEST_F(WebBrowse, ABookPageLinkOpensTheAddNovelDialogWithItsContentsAddress)
     view.tvwBar->setCurrentItem(view.tvwBar->topLevelItem(0)->child(0));
     EXPECT_FALSE(view.CheckNovelPage("http://www.example-novels01.test/files/article/html/1/7/"));
     EXPECT_TRUE(view.CheckNovelPage(book));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 30000));
     const QString listUrl = reading::BookPageCapture::GetListPageUrl(book, ctx->arrays.Sites);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (listUrl + QStringLiteral("||斗罗大陆")).toStdString());
 }

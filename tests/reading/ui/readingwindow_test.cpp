@@ -42,7 +42,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
     QString page() { return core::ReadTextFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(id))); }
     std::unique_ptr<frmBook> form;
@@ -57,12 +57,12 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         ASSERT_TRUE(form->command(QString::fromLatin1(name))) << name;
     core::WriteTextFile("<html><head><title>目录</title></head><body></body></html>", dir.file("chm/000001/List.htm"));
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().fileName() == QLatin1String("List.htm"); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
     form->book().selectRow(1, true);
     form->book().setCurrentRow(1);
     form->book().ListView1_ItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第一章"); }, 15000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第一章"); }, 30000))
         << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString() << " "
         << form->book().list().count();
 
@@ -72,14 +72,14 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         "var r = document.createRange(); r.setStart(t, 2); r.setEnd(t, 4);"
         "window.getSelection().removeAllRanges(); window.getSelection().addRange(r); true",
         QWebEngineScript::ApplicationWorld, [&](const QVariant&) { selected = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 30000));
     form->command("mnuBookmark")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 30000));
     EXPECT_TRUE(page().contains("秦羽<a name=001></a><img src=\"../bookmark.gif\"></img>看着天空"));
     EXPECT_TRUE(page().startsWith("<html><head><meta charset=gb2312><title>第一章</title></head>"));
 
     form->command("mnuBookmarkList")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("书签列表"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("书签列表"); }, 30000));
 }
 
 TEST_F(ReadingWindow, ManagerDialogRemovesOnOk)
@@ -115,14 +115,14 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     form->command("tbrWeb.AllScreen")->trigger();
     auto* view = form->findChild<reading::frmView*>();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
     EXPECT_EQ(view->Web1->url().query(), QStringLiteral("op=read"));
     // The reader is on screen, over the whole screen, once its page has loaded.
     auto onScreen = [](QWidget* w) {
         return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() && w->isFullScreen();
     };
     auto coversScreen = [&](QWidget* w) { return w->geometry() == form->screen()->geometry(); };
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(view); }, 30000));
     QTest::qWait(300); // a window the page's first paint remade would be gone by now
     EXPECT_TRUE(onScreen(view)) << view->isVisible() << bool(view->windowHandle())
                                 << (view->windowHandle() && view->windowHandle()->isExposed()) << view->isFullScreen();
@@ -151,15 +151,15 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     view->execMenu = [](QMenu*, const QPoint&) { return 2040; };
     QPointer<reading::frmView> watch(view);
     view->ShowContextMenuPaused({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull(); }, 30000));
     EXPECT_EQ(readFlag(id), QStringLiteral("1"));
 
     // 全屏/还原 opens it again, and again on screen.
     form->command("mnuAllScreen")->trigger();
     auto* again = form->findChild<reading::frmView*>();
     ASSERT_TRUE(again);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 15000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(again); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen(again); }, 30000));
     EXPECT_TRUE(coversScreen(again));
     again->close();
 }

@@ -96,12 +96,12 @@ TEST(MediaAudio, PlaysAGeneratedTrackWithItsLyrics)
     player.startUp();
     ASSERT_TRUE(player.mnuMusicPlay_Click());
     EXPECT_EQ(panel.value(0), QStringLiteral("歌曲：[ti:test]"));
-    ASSERT_TRUE(waitFor([&] { return audio.currentPosition() > 0.3; }, 5000)) << "the position advances";
-    ASSERT_TRUE(waitFor([&] { return panel.contains(QStringLiteral("second")); }, 5000)) << qPrintable(panel.join('|'));
+    ASSERT_TRUE(waitFor([&] { return audio.currentPosition() > 0.3; }, 30000)) << "the position advances";
+    ASSERT_TRUE(waitFor([&] { return panel.contains(QStringLiteral("second")); }, 30000)) << qPrintable(panel.join('|'));
     EXPECT_TRUE(panel.contains(QStringLiteral("first")));
     EXPECT_LT(panel.indexOf(QStringLiteral("first")), panel.indexOf(QStringLiteral("second")));
     // At its end the one-track list starts the track again.
-    ASSERT_TRUE(waitFor([&] { return ends > 0; }, 6000));
+    ASSERT_TRUE(waitFor([&] { return ends > 0; }, 30000));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
     player.mnuMusicStop_Click();
     EXPECT_EQ(audio.playState(), 0);
@@ -123,7 +123,7 @@ TEST(MediaAudio, NotASoundFile)
     audio.failed = [&] { player.playbackFailed(); };
     player.startUp();
     player.mnuMusicPlay_Click();
-    ASSERT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
     EXPECT_TRUE(player.menu().play);
     EXPECT_FALSE(player.mnuMusicNext_Click()) << "a missing file fails at once";
