@@ -1,5 +1,6 @@
 #include "core/fileroutines.h"
 #include "core/stagedfile.h"
+#include "core/filesafety.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace core {
 
@@ -123,7 +126,9 @@ void StaleTemporaryFileSweep::wait()
         thread_.join();
 }
 
-QString StageFile(const QByteArray& bytes, const QString& path, QString* error)
+namespace {
+
+QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly)
 {
     // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
     // to disk: the database keeps the index durable, a page lost to a power cut reads as a chapter to fetch again,
@@ -137,35 +142,54 @@ QString StageFile(const QByteArray& bytes, const QString& path, QString* error)
     if (path.isEmpty() || (target.exists() && target.isDir()))
         return fail(QStringLiteral("not a file: ") + path);
     // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
+    const QString folder = target.absolutePath();
     QFile temp;
+    int err = 0;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(target.absolutePath() + QStringLiteral("/.") + target.fileName() + kTemporaryMark +
+        temp.setFileName(folder + QStringLiteral("/.") + target.fileName() + kTemporaryMark +
                          QString::number(QRandomGenerator::global()->generate64(), 36));
-        if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly) && temp.error() != QFileDevice::OpenError)
-            break;
+        errno = 0;
+        if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            err = errno;
+            if (temp.error() != QFileDevice::OpenError)
+                break;
+        }
     }
     if (!temp.isOpen())
-        return fail(temp.errorString());
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
-        const QString why = temp.errorString();
+        return fail(err == ENOSPC || err == EDQUOT ? DiskFullText(folder) : temp.errorString());
+    const auto discard = [&temp, &fail](const QString& why) {
         temp.close();
         QFile::remove(temp.fileName());
         return fail(why);
-    }
+    };
+    // Set before the bytes go in, so a private file is never readable by others, not even half written.
     const QFileDevice::Permissions permissions =
-        target.exists()
+        ownerOnly ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        : target.exists()
             ? QFile::permissions(path)
             : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     temp.setPermissions(permissions);
+    errno = 0;
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+        err = errno;
+        return discard(err ? WriteErrorText(err, folder) : temp.errorString());
+    }
     temp.close();
     return temp.fileName();
+}
+
+} // namespace
+
+QString StageFile(const QByteArray& bytes, const QString& path, QString* error)
+{
+    return stageFile(bytes, path, error, false);
 }
 
 bool CommitStagedFile(const QString& staged, const QString& path, QString* error)
 {
     if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = WriteErrorText(errno, QFileInfo(path).absolutePath());
         QFile::remove(staged);
         return false;
     }
@@ -176,6 +200,101 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
 {
     const QString staged = StageFile(bytes, path, error);
     return !staged.isEmpty() && CommitStagedFile(staged, path, error);
+}
+
+bool WritePrivateFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
+{
+    const QString staged = stageFile(bytes, path, error, true);
+    return !staged.isEmpty() && CommitStagedFile(staged, path, error);
+}
+
+bool CopyFileChecked(const QString& source, const QString& target, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = in.errorString();
+        return false;
+    }
+    // Chapters and pictures are small; a large file is read in pieces.
+    constexpr qint64 kWhole = 16 * 1024 * 1024;
+    if (in.size() <= kWhole) {
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError) {
+            if (error)
+                *error = in.errorString();
+            return false;
+        }
+        return WriteFileAtomically(bytes, target, error);
+    }
+    const QFileInfo info(target);
+    const QString part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + kTemporaryMark +
+                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    QFile out(part);
+    errno = 0;
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+    int err = ok ? 0 : errno;
+    while (ok && !in.atEnd()) {
+        const QByteArray piece = in.read(1024 * 1024);
+        errno = 0;
+        if (piece.isEmpty() || out.write(piece) != piece.size()) {
+            err = errno;
+            ok = false;
+        }
+    }
+    errno = 0;
+    if (ok && !out.flush()) {
+        err = errno;
+        ok = false;
+    }
+    out.close();
+    if (ok && std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
+        QFile::remove(part);
+        if (error)
+            *error = err ? WriteErrorText(err, info.absolutePath()) : out.errorString();
+    }
+    return ok;
+}
+
+QString DiskFullText(const QString& folder)
+{
+    return QStringLiteral("磁盘空间已满，请腾出空间后再试：%1").arg(QDir::toNativeSeparators(folder));
+}
+
+bool IsDiskFullText(const QString& reason)
+{
+    return reason.contains(QStringLiteral("磁盘空间已满"));
+}
+
+QString WriteErrorText(int err, const QString& folder)
+{
+    if (err == ENOSPC || err == EDQUOT)
+        return DiskFullText(folder);
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+bool LowOnSpace(const QString& path, qint64 bytes)
+{
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(path).constData(), &fs) != 0)
+        return false;
+    return qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes;
+}
+
+bool MakePrivate(const QString& path)
+{
+    struct stat st;
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) != 0)
+        return errno == ENOENT;
+    // A link is left alone: its target may be anybody's.
+    if (S_ISLNK(st.st_mode) || (st.st_mode & 077) == 0)
+        return true;
+    return ::chmod(name.constData(), st.st_mode & 07700) == 0;
 }
 
 bool WriteTextFile(const QString& text, const QString& path, QString* error)

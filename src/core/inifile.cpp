@@ -1,6 +1,7 @@
 #include "core/inifile.h"
 
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/platform/charset.h"
 
 #include <QFile>
@@ -19,6 +20,21 @@ QString trimmed(const QString& s)
     while (e > b && (s[e - 1] == QLatin1Char(' ') || s[e - 1] == QLatin1Char('\t')))
         --e;
     return s.mid(b, e - b);
+}
+
+// A surrogate without its partner (a damaged UTF-16 file, a value cut in the middle of a pair) has no UTF-8 form:
+// it becomes U+FFFD when read or set, so what the file is written with reads back the same.
+QString withPairedSurrogates(QString text)
+{
+    const qsizetype n = text.size();
+    QChar* c = text.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].isHighSurrogate() && i + 1 < n && c[i + 1].isLowSurrogate())
+            ++i;
+        else if (c[i].isSurrogate())
+            c[i] = QChar::ReplacementCharacter;
+    }
+    return text;
 }
 
 bool sameName(const QString& a, const QString& b)
@@ -85,7 +101,7 @@ void IniFile::loadText(const QString& text)
 {
     lines_.clear();
     QString section;
-    const QStringList raw = text.split(QLatin1Char('\n'));
+    const QStringList raw = withPairedSurrogates(text).split(QLatin1Char('\n'));
     for (qsizetype i = 0; i < raw.size(); ++i) {
         QString lineText = raw[i];
         if (lineText.endsWith(QLatin1Char('\r')))
@@ -150,7 +166,7 @@ bool IniFile::contains(const QString& section, const QString& key) const
 void IniFile::setValue(const QString& section, const QString& key, const QString& value)
 {
     // Line breaks would split the value into lines of their own.
-    QString v = value;
+    QString v = withPairedSurrogates(value);
     v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     v.remove(QChar(0));
     const qsizetype at = find(section, key);
@@ -239,7 +255,8 @@ QByteArray IniFile::toBytes() const
 
 bool IniFile::save(const QString& path, QString* error) const
 {
-    return WriteFileAtomically(toBytes(), path, error);
+    // Settings may hold passwords and addresses of the user's: for the owner's eyes only.
+    return WritePrivateFileAtomically(toBytes(), path, error);
 }
 
 } // namespace core

@@ -14,6 +14,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/stagedfile.h
   ${CORE_DIR}/programcontext.cpp
   ${CORE_DIR}/storagestartup.cpp
+  ${CORE_DIR}/libraryfile.cpp
 )
 target_include_directories(core_storage PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_storage PUBLIC core_text Qt6::Core PRIVATE PkgConfig::SQLITE3)

@@ -2,7 +2,10 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
+#include "core/libraryfile.h"
 #include "core/messagesink.h"
+#include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "core/schemaupgrade.h"
 #include "core/settingsstore.h"
@@ -21,26 +24,42 @@ QString dataFolderWriteMessage(const QString& path)
 bool PrepareDataFolder(ProgramContext& ctx)
 {
     const QFileInfo info(ctx.ProgramFolder);
-    if (info.isDir() || (!info.exists() && QDir().mkpath(ctx.ProgramFolder)))
-        return true;
-    ctx.message(dataFolderWriteMessage(ctx.ProgramFolder));
-    return false;
+    if (!info.isDir() && (info.exists() || !QDir().mkpath(ctx.ProgramFolder))) {
+        ctx.message(dataFolderWriteMessage(ctx.ProgramFolder));
+        return false;
+    }
+    // The library is the user's own: no other local user reads the folder, the database or the settings, whatever
+    // the umask was when they were made. New journal files take the database's mode.
+    MakePrivate(ctx.ProgramFolder);
+    for (const QString& file : {ctx.DBPath, ctx.DBPath + QStringLiteral("-wal"), ctx.DBPath + QStringLiteral("-shm"),
+                                ctx.DBPath + QStringLiteral("-journal"), ctx.IniFilePath})
+        MakePrivate(file);
+    return true;
 }
 
 bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath)
 {
-    // An empty file (a copy that failed before) holds nothing to lose.
-    const QFileInfo existing(ctx.DBPath);
-    if (existing.exists() && !(existing.isFile() && existing.size() == 0))
+    // Only a missing database is made: an empty or damaged file is a library that lost its index, kept for the user
+    // to restore (the copy below is atomic, so no failed copy leaves an empty file behind).
+    if (QFileInfo::exists(ctx.DBPath) || QFileInfo(ctx.DBPath).isSymLink())
         return true;
     QFile source(templatePath);
     if (!source.open(QIODevice::ReadOnly))
         return false;
-    return WriteFileAtomically(source.readAll(), ctx.DBPath);
+    return WritePrivateFileAtomically(source.readAll(), ctx.DBPath);
 }
 
-bool InitGlobalsAndOpenDatabase(ProgramContext& ctx)
+bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage)
 {
+    const QString problem = DatabaseFileProblem(ctx.DBPath);
+    if (!problem.isEmpty() && QFileInfo::exists(ctx.DBPath)) {
+        if (damage)
+            *damage = problem;
+        else
+            ctx.message(DamagedDatabaseMessage(ctx.DBPath, problem, LatestBackup(ctx.ProgramFolder)),
+                        MessageIcon::Exclamation);
+        return false;
+    }
     QString connStr;
     bool ok =
         ConnectDatabase(ctx.DBConnection, ctx.DBPath, ctx.DBType, ctx.DBUser, ctx.DBPassword, ctx.DBServer, connStr);
@@ -74,6 +93,7 @@ bool OpenStorage(ProgramContext& ctx, const Registry& registry, const QString& t
 {
     if (!PrepareDataFolder(ctx))
         return false;
+    MakePrivate(registry.filePath());
     CopyDatabaseTemplate(ctx, templatePath);
     if (!LoadOrCreateSettings(ctx, registry)) {
         ctx.message(dataFolderWriteMessage(ctx.IniFilePath));

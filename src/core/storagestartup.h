@@ -14,14 +14,16 @@ QString dataFolderWriteMessage(const QString& path);
 
 // Creates the data folder (with its parents) when missing. False, with a message, when it cannot be had.
 bool PrepareDataFolder(ProgramContext& ctx);
-// Copies the empty template pim.dat to pim.mdb when pim.mdb is missing (or an empty file); an existing database is
+// Copies the empty template pim.dat to pim.mdb when pim.mdb is missing; an existing file, even an empty one, is
 // never touched.
 // False when the copy failed (the connect that follows then reports it).
 bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
 // Connects DBConnection to DBPath (which must hold the program's tables); on failure shows
 // "数据库连接不成功，请查看"使用说明"-"常见问题"。" (exclamation) and returns false. Then makes sure the temp folder
-// exists.
-bool InitGlobalsAndOpenDatabase(ProgramContext& ctx);
+// exists. A file that cannot be the library (empty, damaged, foreign: core/libraryfile.h) is not opened at all: with
+// damage given, the problem goes there and nothing is shown (the caller offers a restore); otherwise the
+// damaged-library message is shown.
+bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage = nullptr);
 // Makes sure a folder below the data folder exists ("temp", "usermodel", "chm"); false with a message otherwise.
 bool EnsureDataSubfolder(ProgramContext& ctx, const QString& name);
 

@@ -1,6 +1,7 @@
 #include "ebooks/chmbuild.h"
 
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/messagesink.h"
 #include "core/platform/charset.h"
 #include "core/platform/regex.h"
@@ -28,6 +29,8 @@ namespace ebooks {
 namespace {
 const QString kFailed = QStringLiteral("电子书生成失败");
 const QString kCloseFirst = QStringLiteral("请先关闭原先打开的电子书");
+// Less room than this where the book is staged counts as a full disk once a write there failed.
+constexpr qint64 kRoomToStage = 1024 * 1024;
 
 bool isChapterPage(const QString& name)
 {
@@ -35,10 +38,15 @@ bool isChapterPage(const QString& name)
     return page.match(name).hasMatch();
 }
 
-bool writeBytes(const QString& path, const QByteArray& bytes)
+// Writes a staged file; on failure *err holds the system's error (0 when it gave none).
+bool writeBytes(const QString& path, const QByteArray& bytes, int* err)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    errno = 0;
+    const bool ok =
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    *err = ok ? 0 : errno;
+    return ok;
 }
 
 bool sameContent(const QString& a, const QString& b)
@@ -49,21 +57,14 @@ bool sameContent(const QString& a, const QString& b)
 }
 
 // Puts the compiled file at the output path in one step, so a failure leaves the former e-book as it was.
-bool placeFile(const QString& source, const QString& target)
+bool placeFile(const QString& source, const QString& target, QString* error)
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
         return true;
     if (errno != EXDEV)
         return false;
-    // Another file system: copy beside the target first.
-    const QString part = target + QStringLiteral(".part~");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
-        return false;
-    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    QFile::remove(part);
-    return false;
+    // Another file system: copied beside the target first, and never left there half made.
+    return core::CopyFileChecked(source, target, error);
 }
 } // namespace
 
@@ -104,11 +105,21 @@ bool ChmBuild::begin()
     }
     staging_ = std::make_unique<QTemporaryDir>(temp + QStringLiteral("/ebook-XXXXXX"));
     if (!staging_->isValid()) {
-        ctx_.message(kFailed + QStringLiteral("\n") + staging_->errorString());
+        ctx_.message(kFailed + QStringLiteral("\n") +
+                     (core::LowOnSpace(temp, kRoomToStage) ? core::DiskFullText(temp) : staging_->errorString()));
         staging_.reset();
         return false;
     }
     return true;
+}
+
+void ChmBuild::stagingFailed(const QString& reason)
+{
+    if (!failure_.isEmpty())
+        return;
+    // The staging folder goes away with the build: the folder that is full is the one it stood in.
+    failure_ = core::IsDiskFullText(reason) ? core::DiskFullText(ctx_.theDir + QStringLiteral("temp")) : reason;
+    ctx_.message(kFailed + QStringLiteral("\n") + failure_, core::MessageIcon::Critical);
 }
 
 QString ChmBuild::folder() const
@@ -132,8 +143,13 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
     for (const QString& name : names) {
         // The cover editor's preview and the find's result page are no part of the book.
         const QString lower = name.toLower();
-        if (!isChapterPage(name) && lower != QLatin1String("temp.htm") && lower != QLatin1String("find.htm"))
-            QFile::copy(source + name, target + name);
+        // A file that cannot be read is left out, as before; one that cannot be written ends the build.
+        QString error;
+        if (!isChapterPage(name) && lower != QLatin1String("temp.htm") && lower != QLatin1String("find.htm") &&
+            !core::CopyFileChecked(source + name, target + name, &error) && core::IsDiskFullText(error)) {
+            stagingFailed(error);
+            return false;
+        }
     }
     for (int i = 0; i < pageNames.size(); ++i) {
         if (stopped())
@@ -152,7 +168,11 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
         if (html != read)
             bytes = unicode ? core::charset::toUtf16LeWithBom(html)
                             : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
-        writeBytes(target + pageNames.at(i), bytes);
+        int err = 0;
+        if (!writeBytes(target + pageNames.at(i), bytes, &err)) {
+            stagingFailed(core::WriteErrorText(err, target));
+            return false;
+        }
     }
     return true;
 }
@@ -221,16 +241,24 @@ bool ChmBuild::stageCopy(const QString& source, const QString& relative)
 {
     const QString target = folder() + QLatin1Char('/') + relative;
     QDir().mkpath(QFileInfo(target).path());
-    return QFile::copy(source, target);
+    QString error;
+    if (core::CopyFileChecked(source, target, &error))
+        return true;
+    // A missing source is the caller's to judge; a disk that cannot take the copy ends the build.
+    if (core::IsDiskFullText(error))
+        stagingFailed(error);
+    return false;
 }
 
 bool ChmBuild::writeText(const QString& relative, const QString& text)
 {
     const QString target = folder() + QLatin1Char('/') + relative;
     QDir().mkpath(QFileInfo(target).path());
-    if (writeBytes(target, core::charset::toGbk(text, core::charset::Unencodable::NumericEntity)))
+    int err = 0;
+    if (writeBytes(target, core::charset::toGbk(text, core::charset::Unencodable::NumericEntity), &err))
         return true;
-    ctx_.message(kFailed + QStringLiteral("\n") + target);
+    const QString why = core::WriteErrorText(err, QFileInfo(target).path());
+    stagingFailed(core::IsDiskFullText(why) ? why : target + QStringLiteral("（") + why + QStringLiteral("）"));
     return false;
 }
 
@@ -263,13 +291,18 @@ ChmBuild::Outcome ChmBuild::compileInto(const QString& projectText, const QStrin
     if (!result.ok) {
         // The compiler says what went wrong last; its notes before that would fill the box.
         const QStringList said = result.message.split(QLatin1Char('\n'));
-        ctx_.message(kFailed + QStringLiteral("\n") +
+        // Its output stays in the staging folder until the build ends: a disk it filled has no room left now.
+        const QString full = core::LowOnSpace(folder(), kRoomToStage)
+                                 ? core::DiskFullText(ctx_.theDir + QStringLiteral("temp")) + QStringLiteral("\n")
+                                 : QString();
+        ctx_.message(kFailed + QStringLiteral("\n") + full +
                          said.mid(std::max(0, int(said.size()) - 30)).join(QLatin1Char('\n')),
                      core::MessageIcon::Critical);
         return Outcome::Failed;
     }
-    if (!placeFile(folder() + QStringLiteral("/temp.chm"), output)) {
-        ctx_.message(kCloseFirst);
+    QString error;
+    if (!placeFile(folder() + QStringLiteral("/temp.chm"), output, &error)) {
+        ctx_.message(core::IsDiskFullText(error) ? kFailed + QStringLiteral("\n") + error : kCloseFirst);
         return Outcome::Failed;
     }
     return Outcome::Done;

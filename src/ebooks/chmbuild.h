@@ -41,7 +41,7 @@ public:
 
     // Copies the novel's folder to chm/<NovelID>/ of the staging folder: its own files (contents page, cover,
     // pictures, style sheet) and, of the chapter pages, those of pageNames ("<id>.htm", in reading order), each with
-    // its neighbour links set to the pages before and after it in that list. False when stopped.
+    // its neighbour links set to the pages before and after it in that list. False when stopped or failed().
     bool stageNovel(const QString& NovelID, const QStringList& pageNames);
     // Copies the files the pages share (style sheet, script, pictures of chm/, the background picture, a user
     // style's pictures); returns their staged names.
@@ -58,16 +58,21 @@ public:
     Outcome compileInto(const QString& projectText, const QString& output);
 
     bool stopped();
+    // True once a staged file could not be written (reported, with "the disk is full" and the folder where so).
+    bool failed() const { return !failure_.isEmpty(); }
 
     // The page with each picture given by a local path or file address copied into targetFolder (unless it lies in
     // sourceFolder, the novel's own folder, whose files are staged anyway) and named by its bare name there.
     static QString carryPictures(const QString& html, const QString& sourceFolder, const QString& targetFolder);
 
 private:
+    void stagingFailed(const QString& reason);
+
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;
     std::unique_ptr<QTemporaryDir> staging_;
+    QString failure_;
 };
 
 } // namespace ebooks

@@ -2,6 +2,9 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
+#include "core/messagesink.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "download/pagetemplates.h"
 #include "ebooks/chmproject.h"
@@ -96,6 +99,11 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
         if (build.stopped())
             return ChmBuild::Outcome::Stopped;
         const QString& id = novelIds[k];
+        if (!core::IsWellFormedNovelID(id)) {
+            // Its pages would be staged by a path the id makes: the novel is left out of the collection.
+            ctx_.message(core::MalformedNovelIdMessage(id), core::MessageIcon::Exclamation);
+            continue;
+        }
         if (status_)
             status_(QStringLiteral("正在制作电子书合集中，总进度:") +
                     QString::number(double(k) / novelIds.size() * 100, 'f', 2) + QLatin1Char('%'));
@@ -115,7 +123,7 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
         for (const ChmChapter& c : chapters)
             pageNames << QString::number(c.id) + QStringLiteral(".htm");
         if (!build.stageNovel(id, pageNames))
-            return ChmBuild::Outcome::Stopped;
+            return build.failed() ? ChmBuild::Outcome::Failed : ChmBuild::Outcome::Stopped;
         const QString staged = build.folder() + QStringLiteral("/chm/") + id + QLatin1Char('/');
         const QString list = core::ResolveFileNameCase(staged + QStringLiteral("List.htm"));
         if (list != staged + QStringLiteral("List.htm"))
@@ -163,6 +171,8 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
     projectTitle.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     project.replace(QStringLiteral("[[TopicFileName]]"), QStringLiteral("tempbook.htm"));
     project.replace(QStringLiteral("[[Title]]"), projectTitle);
+    if (build.failed())
+        return ChmBuild::Outcome::Failed;
     if (build.stopped())
         return ChmBuild::Outcome::Stopped;
     if (status_)

@@ -2,8 +2,10 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
 #include "core/messagesink.h"
 #include "core/platform/regex.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
@@ -85,6 +87,10 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
     const core::Settings& s = ctx_.settings;
     const bool unreadOnly = s.bIsNotReadChm == QLatin1String("1");
     const bool withCover = s.bIsChmDefine == QLatin1String("1");
+    if (!core::IsWellFormedNovelID(NovelID)) {
+        ctx_.message(core::MalformedNovelIdMessage(NovelID), core::MessageIcon::Exclamation);
+        return ChmBuild::Outcome::Failed;
+    }
     bool ok = false;
     const QList<ChmChapter> chapters = Chapters(ctx_, NovelID, unreadOnly, &ok);
     if (!ok)
@@ -102,7 +108,7 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
     for (const ChmChapter& c : chapters)
         pageNames << QString::number(c.id) + QStringLiteral(".htm");
     if (!build.stageNovel(NovelID, pageNames))
-        return ChmBuild::Outcome::Stopped;
+        return build.failed() ? ChmBuild::Outcome::Failed : ChmBuild::Outcome::Stopped;
 
     const QString prefix = QStringLiteral("chm/") + NovelID + QLatin1Char('/');
     const QString stagedFolder = build.folder() + QLatin1Char('/') + prefix;
@@ -165,6 +171,8 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
     project.replace(QStringLiteral("[[chmFileName]]"), QStringLiteral("temp.chm"));
     project.replace(QStringLiteral("[[TopicFileName]]"), QStringLiteral("tempbook.htm"));
     project.replace(QStringLiteral("[[Title]]"), title);
+    if (build.failed())
+        return ChmBuild::Outcome::Failed;
     if (build.stopped())
         return ChmBuild::Outcome::Stopped;
     if (status_)

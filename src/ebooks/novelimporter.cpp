@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
 #include "core/pagetitle.h"
@@ -150,6 +151,15 @@ qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title
          now.time().toString(QStringLiteral("HH:mm:ss")), length < 0 ? QVariant() : QVariant(length),
          vol.isEmpty() ? QVariant() : QVariant(vol)});
     return st ? st.insertId : 0;
+}
+
+bool NovelImporter::diskFull(const QString& folder, qint64 size, Result& r) const
+{
+    // The failed write has been taken back: what is left is less than the file needed, with some slack.
+    if (!core::LowOnSpace(folder, 2 * std::max<qint64>(size, 0) + 64 * 1024))
+        return false;
+    r.error = core::DiskFullText(folder);
+    return true;
 }
 
 bool NovelImporter::createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r)
@@ -411,8 +421,12 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
         }
         const QString target = novelFolder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
         const bool stored = programMade ? storeTemplatePage(s, r.NovelID, id) : storePlainPage(s.staged, target, true);
-        if (!stored)
+        if (!stored) {
             r.skipped << s.address;
+            // The rest is still stored as far as it goes; the import then ends with the full disk's word.
+            if (r.error.isEmpty())
+                diskFull(novelFolder, core::FileLength(s.staged), r);
+        }
         if (programMade)
             relinks.insert(s.address, QString::number(id) + QStringLiteral(".htm"));
         ++r.chapters;
@@ -488,6 +502,8 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         if (!(text ? storeTextFile(source, title, r.NovelID, id)
                    : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+            if (diskFull(novelFolder, length, r))
+                break;
             r.skipped << source;
             continue;
         }
@@ -556,6 +572,8 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
         }
         if (!stored) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+            if (diskFull(novelFolder, length, r))
+                break;
             r.skipped << path;
             continue;
         }

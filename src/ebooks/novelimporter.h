@@ -80,6 +80,8 @@ private:
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
                          qint64 length, const QString* volume);
     bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r);
+    // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
+    bool diskFull(const QString& folder, qint64 size, Result& r) const;
     // Moves every source page to a unique temporary name inside the novel folder; sources that are missing, unsafe
     // or already taken by an earlier source are dropped.
     void stageSources(const QString& novelFolder, QList<Source>& sources) const;

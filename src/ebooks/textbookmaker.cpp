@@ -3,7 +3,9 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
+#include "core/libraryfile.h"
 #include "core/messagesink.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
@@ -129,6 +131,15 @@ QString TextBookMaker::normalize(const QString& text) const
     return core::NormalizeText(text, ctx_.settings.charset);
 }
 
+bool TextBookMaker::wellFormed(const QString& NovelID) const
+{
+    // The pages are read by a path the id makes.
+    if (core::IsWellFormedNovelID(NovelID))
+        return true;
+    ctx_.message(core::MalformedNovelIdMessage(NovelID), core::MessageIcon::Exclamation);
+    return false;
+}
+
 bool TextBookMaker::stop()
 {
     ctx_.yieldEvents();
@@ -139,6 +150,8 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
                                                   const QString& folder)
 {
     Result result;
+    if (!wellFormed(NovelID))
+        return result;
     QList<ChapterRow> chapters;
     if (!readChapters(ctx_, NovelID, chapters))
         return result;
@@ -237,6 +250,8 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
 TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, const QString& folder)
 {
     Result result;
+    if (!wellFormed(NovelID))
+        return result;
     QList<ChapterRow> chapters;
     if (!readChapters(ctx_, NovelID, chapters))
         return result;

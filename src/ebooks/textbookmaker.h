@@ -55,6 +55,8 @@ private:
     QString readPage(const QString& NovelID, qint64 id) const;
     QString normalize(const QString& text) const;
     bool stop();
+    // False, with a message, for an id that names no folder.
+    bool wellFormed(const QString& NovelID) const;
 
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;

@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QHash>
@@ -117,7 +118,8 @@ QString TotalView::Build()
 
     auto row = [&](int n, const QString& id, const QString& name, const QString& author, bool ended) {
         const Counts c = counts.value(id);
-        const qint64 size = FolderSize(ctx_.theDir + QStringLiteral("chm/") + id);
+        // An id that names no folder (a damaged library) is shown without one.
+        const qint64 size = FolderSize(core::NovelFolderPath(ctx_, id));
         return QStringLiteral("<TR><td align=center>") + QString::number(n) + QStringLiteral("</td><td><a href=\"") +
                chmUrl + id + QStringLiteral("/List.htm\">") + escaped(name) +
                QStringLiteral("</a></td><td align=center>") + escaped(author) + QStringLiteral("</td>") + kCrLf +

@@ -4,6 +4,7 @@
 #include "core/htmlcleanup.h"
 #include "core/pagetitle.h"
 #include "core/platform/regex.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
@@ -103,8 +104,9 @@ QString changeTextOnly(const QString& markup, const std::function<QString(const 
 
 QString ChapterTextTool::pagePath(const QString& novelId, qint64 id) const
 {
-    return ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/') + QString::number(id) +
-           QStringLiteral(".htm");
+    // "" for an id that names no folder: such a page is neither read nor written.
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
 }
 
 QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString& novelId) const
@@ -227,7 +229,10 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
     bIsRunning = false;
     if (!done)
         return {};
-    const QString path = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QStringLiteral("/find.htm");
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    if (folder.isEmpty())
+        return {};
+    const QString path = folder + QStringLiteral("/find.htm");
     core::WriteTextFile(resultPage(hits.join(QString())), path);
     ctx_.DialogParam = QStringLiteral("Find");
     ctx_.bIsCancel = false;
@@ -417,7 +422,7 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
         if (!name.contains(QStringLiteral("..")) && !names.contains(name))
             names << name;
     }
-    const QString folder = ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/');
+    const QString folder = core::NovelFolderPath(ctx_, novelId) + QLatin1Char('/');
     QStringList removed;
     for (const QString& name : names) {
         if (yield)

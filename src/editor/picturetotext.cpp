@@ -1,9 +1,10 @@
 #include "editor/picturetotext.h"
 
 #include "core/fileroutines.h"
+#include "core/novelqueries.h"
 #include "core/platform/regex.h"
-#include "core/stringroutines.h"
 #include "core/programcontext.h"
+#include "core/stringroutines.h"
 #include "editor/ocrengine.h"
 
 #include <QFileInfo>
@@ -15,7 +16,9 @@ PictureToText::PictureToText(core::ProgramContext& ctx) : ctx_(ctx) {}
 
 QString PictureToText::folder(const QString& novelId) const
 {
-    return ctx_.ProgramFolder + QStringLiteral("/chm/") + novelId + QLatin1Char('/');
+    // An id that names no folder gives a path inside none: nothing of it is read or written.
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    return folder.isEmpty() ? QStringLiteral("/nonexistent/") : folder + QLatin1Char('/');
 }
 
 QStringList PictureToText::pictures(const QString& page, const QString& novelId, qint64 chapterId) const

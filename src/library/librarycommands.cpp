@@ -3,7 +3,9 @@
 #include "core/bookmarks.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
 #include "core/novellistimport.h"
+#include "core/novelqueries.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
@@ -276,7 +278,9 @@ void LibraryCommands::mnuNovelFolder_Click()
         return;
     }
     const QString folder = NovelFolder::folder(ctx_, NovelKeys::idOf(key));
-    if (!folder.isEmpty())
+    if (folder.isEmpty())
+        warn(core::MalformedNovelIdMessage(NovelKeys::idOf(key)));
+    else
         view_.openFolder(folder);
 }
 

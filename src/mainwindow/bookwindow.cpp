@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
 #include "core/novelqueries.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
@@ -273,6 +274,9 @@ void BookWindow::tvwBar_NodeClick(int index)
     setStatusText(3, QStringLiteral("←前翻 →后翻"));
     if (isNovelKey(key)) {
         const QString novelId = key.mid(2);
+        // Its chapters are listed from the database; its folder is neither made nor read.
+        if (!core::IsWellFormedNovelID(novelId))
+            ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
         int unread = 0;
         FillChapterList(novelId, unread);
         emit navigate(contentsPageUrl(novelId));
@@ -323,7 +327,8 @@ void BookWindow::SetListColumns(int mode)
 bool BookWindow::FillChapterList(const QString& novelId, int& unread)
 {
     ResetTreeIcons();
-    core::EnsureFolder(chmFolder() + QLatin1Char('/') + novelId);
+    if (core::IsWellFormedNovelID(novelId))
+        core::EnsureFolder(chmFolder() + QLatin1Char('/') + novelId);
     ctx.settings.LastNovelID = novelId;
     unread = 0;
     // Only ids and read marks for every row here: the cells are read and their dates parsed when the rows come into
@@ -604,6 +609,8 @@ QString BookWindow::chmFolder() const
 
 QUrl BookWindow::contentsPageUrl(const QString& novelId) const
 {
+    if (!core::IsWellFormedNovelID(novelId))
+        return QUrl(QStringLiteral("about:blank"));
     // Our writers name it List.htm: asked first, the folder of a long novel is not listed on every click.
     const QString folder = chmFolder() + QLatin1Char('/') + novelId;
     const QString written = folder + QStringLiteral("/List.htm");
@@ -614,6 +621,8 @@ QUrl BookWindow::contentsPageUrl(const QString& novelId) const
 
 QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) const
 {
+    if (!core::IsWellFormedNovelID(novelId))
+        return QString();
     return chmFolder() + QLatin1Char('/') + novelId + QLatin1Char('/') + QString::number(chapterId) +
            QStringLiteral(".htm");
 }

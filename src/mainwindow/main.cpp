@@ -10,6 +10,7 @@
 #include "mainwindow/instanceguard.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/ui/bookchrome.h"
+#include "mainwindow/ui/damagedlibrary.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/graphicsbackend.h"
 #include "mainwindow/ui/messageboxsink.h"
@@ -84,7 +85,11 @@ int main(int argc, char** argv)
         sinceTurn.restart();
     };
     core::Registry registry;
-    if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) != mainwindow::Startup::Result::Ok)
+    // A damaged library file is never opened or written: the user is offered a restore from a backup instead.
+    const auto offerRestore = [&ctx](const QString& problem) {
+        return mainwindow::DamagedLibrary::offerRestore(ctx, problem);
+    };
+    if (mainwindow::Startup::openLibrary(ctx, registry, offerRestore) != mainwindow::Startup::Result::Ok)
         return 1;
 
     mainwindow::frmBook window(ctx, registry);

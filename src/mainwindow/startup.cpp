@@ -2,7 +2,9 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/paths.h"
+#include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "core/schemaupgrade.h"
 #include "core/settingsstore.h"
@@ -13,19 +15,36 @@
 
 namespace mainwindow {
 
-Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry)
+Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry, QString* damage)
 {
     if (!core::PrepareDataFolder(ctx))
         return Result::DatabaseFailed;
+    core::MakePrivate(registry.filePath());
     core::CopyDatabaseTemplate(ctx, core::paths::shareFolder() + QStringLiteral("/pim.dat"));
     core::LoadOrCreateSettings(ctx, registry);
     ctx.FilterTitles = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter1.txt"));
     ctx.FilterUrls = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter2.txt"));
-    if (!core::InitGlobalsAndOpenDatabase(ctx))
-        return Result::DatabaseFailed;
+    QString problem;
+    if (!core::InitGlobalsAndOpenDatabase(ctx, damage ? &problem : nullptr)) {
+        if (problem.isEmpty())
+            return Result::DatabaseFailed;
+        *damage = problem;
+        return Result::DatabaseDamaged;
+    }
     core::EnsureDataSubfolder(ctx, QStringLiteral("temp"));
     core::EnsureDataSubfolder(ctx, QStringLiteral("usermodel"));
     return Result::Ok;
+}
+
+Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& registry,
+                                     const std::function<bool(const QString&)>& offerRestore)
+{
+    for (;;) {
+        QString damage;
+        const Result result = loadSettingsAndDatabase(ctx, registry, &damage);
+        if (result != Result::DatabaseDamaged || !offerRestore || !offerRestore(damage))
+            return result;
+    }
 }
 
 QString Startup::chapterTemplateFor(core::ProgramContext& ctx)

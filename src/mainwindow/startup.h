@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace core {
 class ProgramContext;
 class Registry;
@@ -16,11 +18,18 @@ class BookWindow;
 class Startup
 {
 public:
-    enum class Result { Ok, DatabaseFailed };
+    enum class Result { Ok, DatabaseFailed, DatabaseDamaged };
 
     // The load sequence up to the database: database file, settings, filters, program-wide values, connection and
-    // working folders. On a failed connection the message has been shown and the program ends.
-    static Result loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry);
+    // working folders. On a failed connection the message has been shown and the program ends. A database file that
+    // cannot be the library (empty, damaged, foreign) is left untouched and unopened: DatabaseDamaged, with the
+    // problem in *damage and nothing shown, so the window can offer a restore and run this again.
+    static Result loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry,
+                                          QString* damage = nullptr);
+    // The same for the program: while the library file is damaged, offerRestore (the window's offer, given the
+    // problem) is asked; after a finished restore the load runs again, otherwise the start ends (DatabaseDamaged).
+    static Result openLibrary(core::ProgramContext& ctx, core::Registry& registry,
+                              const std::function<bool(const QString&)>& offerRestore);
     // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, list columns,
     // tree, and the last chapter read when so set.
     static void loadLibrary(core::ProgramContext& ctx, BookWindow& window);

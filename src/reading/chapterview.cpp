@@ -1,6 +1,9 @@
 #include "reading/chapterview.h"
 
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
+#include "core/messagesink.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 #include "reading/chapterpaging.h"
@@ -63,6 +66,11 @@ void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& ancho
         return;
 
     const QString path = window.chapterFilePath(novelId, chapterId);
+    if (path.isEmpty()) {
+        // An id that names no folder (a damaged library): nothing is read, made or marked for it.
+        ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
+        return;
+    }
     // A chapter file deleted behind the program's back is shown as an empty page in its place.
     if (!core::FileExists(path))
         core::WriteTextFile(QString(), path);

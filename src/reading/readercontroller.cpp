@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
@@ -41,9 +42,14 @@ void ReaderController::ViewNovelContent()
     bool ok = false;
     const qint64 chapterId = id.toLongLong(&ok);
     QString path = ok ? main_.chapterFilePath(ctx.settings.LastNovelID, chapterId) : QString();
-    if (path.isEmpty() || !core::FileExists(path))
+    if (path.isEmpty() || !core::FileExists(path)) {
+        if (!core::IsWellFormedNovelID(ctx.settings.LastNovelID)) {
+            emit navigate(QUrl(QStringLiteral("about:blank")));
+            return;
+        }
         path = core::ResolveFileNameCase(main_.chmFolder() + QLatin1Char('/') + ctx.settings.LastNovelID +
                                          QStringLiteral("/List.htm"));
+    }
     QUrl url = QUrl::fromLocalFile(path);
     url.setQuery(QStringLiteral("op=read"));
     emit navigate(url);

@@ -2,6 +2,8 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
+#include "core/libraryfile.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 
@@ -17,8 +19,6 @@
 namespace tools {
 
 namespace {
-
-const char* const kProgramTables[] = {"book_novel", "book_novelcontent", "dic_noveltype", "pri_mynovel"};
 
 QString groupDigits(qint64 value)
 {
@@ -53,8 +53,8 @@ QString reserveBeside(const QString& target)
 }
 
 // Copies the database of source (an open connection) into the file at path as a database in rollback-journal
-// mode, so the copy is one self-contained file.
-bool copyDatabase(sqlite3* source, const QString& path)
+// mode, so the copy is one self-contained file. *full: set when the copy failed for want of disk space.
+bool copyDatabase(sqlite3* source, const QString& path, bool* full)
 {
     sqlite3* target = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &target, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
@@ -62,12 +62,26 @@ bool copyDatabase(sqlite3* source, const QString& path)
         return false;
     }
     bool ok = false;
+    int rc = SQLITE_ERROR;
     if (sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main")) {
-        const int rc = sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_step(backup, -1);
         ok = sqlite3_backup_finish(backup) == SQLITE_OK && rc == SQLITE_DONE;
     }
-    ok = ok && sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok) {
+        rc = sqlite3_exec(target, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        ok = rc == SQLITE_OK;
+    }
+    *full = rc == SQLITE_FULL || sqlite3_errcode(target) == SQLITE_FULL;
     return sqlite3_close(target) == SQLITE_OK && ok;
+}
+
+// The wizard's failure text, with the full disk named where that was the cause.
+QString failureText(const QString& text, bool full, const QString& folder)
+{
+    // An empty file cannot even be reserved on a disk with no room at all.
+    if (full || core::LowOnSpace(folder, 64 * 1024))
+        return text + QLatin1Char('\n') + core::DiskFullText(folder);
+    return text;
 }
 
 sqlite3* openReadOnly(const QString& path)
@@ -107,21 +121,25 @@ bool holdsOnlyWellFormedNovelIds(sqlite3* db)
 
 bool isProgramDatabase(const QString& path)
 {
+    if (!core::DatabaseFileProblem(path, true).isEmpty())
+        return false;
     sqlite3* db = openReadOnly(path);
     if (!db)
         return false;
-    bool ok = sqlite3_exec(db, "PRAGMA quick_check", nullptr, nullptr, nullptr) == SQLITE_OK;
-    for (const char* table : kProgramTables) {
-        sqlite3_stmt* stmt = nullptr;
-        ok = ok &&
-             sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE", -1,
-                                &stmt, nullptr) == SQLITE_OK &&
-             sqlite3_bind_text(stmt, 1, table, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
-        sqlite3_finalize(stmt);
-    }
-    ok = ok && holdsOnlyWellFormedNovelIds(db);
+    const bool ok = holdsOnlyWellFormedNovelIds(db);
     sqlite3_close(db);
     return ok;
+}
+
+// The side files of a replaced database go with it, so the kept copy opens with what its log still held.
+void moveSideFiles(const QString& database, const QString& keep)
+{
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        QFile::remove(keep + suffix);
+        if (QFileInfo::exists(database + suffix))
+            replaceFile(database + suffix, keep + suffix);
+    }
+    QFile::remove(database + QStringLiteral("-shm"));
 }
 
 } // namespace
@@ -217,17 +235,18 @@ bool DatabaseMaintenance::BackUp(const QString& text)
 {
     const QString path = text.trimmed();
     bool ok = false;
+    bool full = false;
     const QString part = reserveBeside(path);
     if (!part.isEmpty()) {
         sqlite3* source = ctx_.DBConnection.isOpen() ? ctx_.DBConnection.handle() : openReadOnly(ctx_.DBPath);
-        ok = source && copyDatabase(source, part) && replaceFile(part, path);
+        ok = source && copyDatabase(source, part, &full) && replaceFile(part, path);
         if (source && source != ctx_.DBConnection.handle())
             sqlite3_close(source);
         if (!ok)
             QFile::remove(part);
     }
     if (!ok) {
-        ctx_.message(QStringLiteral("数据库备份出错！"));
+        ctx_.message(failureText(QStringLiteral("数据库备份出错！"), full, QFileInfo(path).absolutePath()));
         return false;
     }
     ctx_.message(QStringLiteral("数据库已备份到") + text + QStringLiteral("中！"));
@@ -239,11 +258,12 @@ bool DatabaseMaintenance::RestoreFrom(const QString& text)
     const QString path = text.trimmed();
     ctx_.DBConnection.close();
     bool ok = false;
+    bool full = false;
     const QString part = reserveBeside(ctx_.DBPath);
     if (!part.isEmpty()) {
         // The file is checked again here: it may have changed since it was chosen.
         if (sqlite3* source = isProgramDatabase(path) ? openReadOnly(path) : nullptr) {
-            ok = copyDatabase(source, part);
+            ok = copyDatabase(source, part, &full);
             sqlite3_close(source);
         }
         // The replaced database is kept beside the new one; it goes back in place when the swap fails.
@@ -252,7 +272,7 @@ bool DatabaseMaintenance::RestoreFrom(const QString& text)
         if (ok && QFileInfo::exists(ctx_.DBPath))
             ok = QFile::copy(ctx_.DBPath, keep);
         if (ok) {
-            removeSideFiles(ctx_.DBPath);
+            moveSideFiles(ctx_.DBPath, keep);
             ok = replaceFile(part, ctx_.DBPath);
         }
         if (!ok)
@@ -260,7 +280,7 @@ bool DatabaseMaintenance::RestoreFrom(const QString& text)
     }
     if (!ok) {
         reopenLive();
-        ctx_.message(QStringLiteral("数据库还原出错！"));
+        ctx_.message(failureText(QStringLiteral("数据库还原出错！"), full, ctx_.ProgramFolder));
         return false;
     }
     ctx_.message(QStringLiteral("数据库已还原！"), core::MessageIcon::Information);
@@ -276,7 +296,8 @@ bool DatabaseMaintenance::CompactDatabase()
     const qint64 before = core::FileLength(ctx_.DBPath);
     bool ok = false;
     QString part;
-    {
+    // A damaged or foreign file is no library to compact: its copy would take its place.
+    if (core::DatabaseFileProblem(ctx_.DBPath).isEmpty()) {
         QTemporaryFile file(QDir(workFolder).filePath(QStringLiteral("temp.mdb.part-XXXXXX")));
         file.setAutoRemove(false);
         if (file.open())

@@ -4,8 +4,14 @@
 
 #include "core/sanitizerdefaults.h"
 
+// A test executable that must prepare its process before any thread starts (a mount namespace of its own) defines
+// this.
+extern "C" void pelvoraTestProcessSetup() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
+    if (pelvoraTestProcessSetup)
+        pelvoraTestProcessSetup();
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();

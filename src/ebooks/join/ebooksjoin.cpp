@@ -2,15 +2,16 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
 #include "core/messagesink.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
 #include "core/platform/shell.h"
 #include "core/programcontext.h"
+#include "core/stringroutines.h"
 #include "core/widgets/windowhelpers.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
-#include "core/stringroutines.h"
 #include "ebooks/bookcase.h"
 #include "ebooks/downnovelrecovery.h"
 #include "ebooks/novelchm.h"
@@ -143,6 +144,11 @@ QString EbooksJoin::PrepareEbook()
         return QString();
     }
     const QString novelId = key.mid(2);
+    // Its pages would be read and staged by a path the id makes.
+    if (!core::IsWellFormedNovelID(novelId)) {
+        ctx_.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
+        return QString();
+    }
     book_.bIsMakeBook = true;
     for (const QString& name : kBuildCommands)
         book_.commands().setEnabled(name, false);
@@ -222,6 +228,10 @@ void EbooksJoin::mnuVolText2_Click()
     const QString key = book_.tree().selectedKey();
     if (!key.startsWith(kNovelKey) || key.size() <= 2 || book_.list().count() == 0 || book_.bIsMakeBook)
         return;
+    if (!core::IsWellFormedNovelID(key.mid(2))) {
+        ctx_.message(core::MalformedNovelIdMessage(key.mid(2)), core::MessageIcon::Exclamation);
+        return;
+    }
     const QString folder = chooseFolder();
     if (folder.isEmpty())
         return;

@@ -158,6 +158,14 @@ void frmDBMaintain::cmdNext_Click()
     }
 }
 
+void frmDBMaintain::startRestore(const QString& path)
+{
+    optRestore->setChecked(true);
+    step_ = DatabaseMaintenance::Restore;
+    ShowStep();
+    txtPath->setText(path);
+}
+
 void frmDBMaintain::cmdPrior_Click()
 {
     txtPath->clear();

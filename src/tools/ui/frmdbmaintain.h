@@ -36,6 +36,9 @@ public:
     QLineEdit* txtPath;
     QPushButton *cmdPath, *cmdPrior, *cmdCancel, *cmdNext;
 
+    // Opens on the restore page with the path filled in (the start-up's offer for a damaged library).
+    void startRestore(const QString& path);
+
 public slots:
     void cmdNext_Click();
     void cmdPrior_Click();

@@ -155,6 +155,37 @@ TEST(IniEncoding, QuotesAndBlanksAroundAValueSurviveEverySave)
     }
 }
 
+// A surrogate without its partner has no UTF-8 form: a file or value holding one reads back, after a save, as what
+// the program held after reading or setting it.
+TEST(IniEncoding, UnpairedSurrogatesSurviveASave)
+{
+    const QString lone = QString(QChar(0xDF2D));
+    const struct
+    {
+        const char* name;
+        QByteArray file;  // loaded when not empty
+        QString setValue; // set into [Main] Key otherwise
+    } cases[] = {
+        {"UTF-16 comment", QByteArray("\xFF\xFE\x23\x00\x2D\xDF", 6), {}},
+        {"UTF-16 value", QByteArray("\xFF\xFE[\0M\0]\0\n\0K\0=\0\x3D\xD8x\0", 18), {}},
+        {"set value, low half", {}, QStringLiteral("a") + lone + QStringLiteral("b")},
+        {"set value, high half at the end", {}, QStringLiteral("a") + QChar(0xD83D)},
+        {"set value, a whole pair stays", {}, QStringLiteral("𝄞")},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        if (!c.file.isEmpty())
+            ini.loadBytes(c.file);
+        else
+            ini.setValue(QStringLiteral("Main"), QStringLiteral("Key"), c.setValue);
+        IniFile again;
+        again.loadBytes(ini.toBytes());
+        EXPECT_EQ(again.toText(), ini.toText()) << c.name;
+        for (QChar ch : ini.toText())
+            EXPECT_FALSE(ch.isSurrogate() && ch != QChar(0xD834) && ch != QChar(0xDD1E)) << c.name;
+    }
+}
+
 TEST_F(SettingsStore, GarbageLinesAreSkippedAndGoodKeysLoad)
 {
     QByteArray bytes("\x01\x02garbage without equals\r\n[Main]\r\n=novalue\r\n\xff\xfe\x00junk\r\n", 53);

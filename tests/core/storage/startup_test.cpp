@@ -1,9 +1,13 @@
 #include "storagefixture.h"
 
 #include "core/platform/registry.h"
+#include "core/settingsstore.h"
 #include "core/storagestartup.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 using namespace core;
 
@@ -50,46 +54,133 @@ TEST_F(Startup, AFreshDataFolderGetsDatabaseSettingsAndFolders)
               1);
 }
 
-TEST_F(Startup, ADamagedOrForeignDatabaseIsReportedAndLeftAsItIs)
+// An empty, damaged or foreign file is never taken for the library: the start stops with a word that names the file
+// and says it is damaged, and the file stays byte for byte, with no journal made beside it.
+TEST_F(Startup, AnEmptyDamagedOrForeignDatabaseIsReportedAndNeverWritten)
 {
-    const QByteArray garbage = QByteArray("Standard Jet DB") + QByteArray(4096, '\x07');
-    for (int i = 0; i < 3; ++i) {
-        const QString home = dir.file(QStringLiteral("lib%1").arg(i));
-        QDir().mkpath(home);
-        QByteArray content;
-        if (i < 2) {
-            QFile f(home + QStringLiteral("/pim.mdb"));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(garbage.left(i == 0 ? garbage.size() : 100));
-        } else {
-            // Some other program's SQLite database.
-            ASSERT_TRUE(storagetest::makeDatabase(home + QStringLiteral("/pim.mdb"),
-                                                  QStringLiteral("CREATE TABLE notes (x text);")));
-        }
-        QFile before(home + QStringLiteral("/pim.mdb"));
-        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-        content = before.readAll();
-        before.close();
+    // A real library of some size, to cut in half.
+    const QString whole = dir.file(QStringLiteral("whole.mdb"));
+    ASSERT_TRUE(storagetest::makeDatabase(whole));
+    {
+        Database db;
+        ASSERT_TRUE(db.open(whole));
+        ASSERT_TRUE(db.exec(QStringLiteral("BEGIN")).ok);
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title) VALUES ('000001', ?)"),
+                                {QStringLiteral("第%1章 ").arg(i).repeated(8)})
+                            .ok);
+        ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")).ok);
+    }
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray library = bytesOf(whole);
+    ASSERT_GT(library.size(), 100000);
 
+    QString schema = storagetest::schemaText();
+    schema.replace(QStringLiteral("    ListUrl      TEXT COLLATE NOCASE,\n"), QString());
+    ASSERT_FALSE(schema.contains(QStringLiteral("ListUrl")));
+    const QString missingColumn = dir.file(QStringLiteral("nolisturl.mdb"));
+    ASSERT_TRUE(storagetest::makeDatabase(missingColumn, schema));
+    const QString foreign = dir.file(QStringLiteral("foreign.mdb"));
+    ASSERT_TRUE(storagetest::makeDatabase(foreign, QStringLiteral("CREATE TABLE notes (x text);")));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"empty", QByteArray(), "0 字节"},
+        {"not a database", QByteArray("Standard Jet DB") + QByteArray(4096, '\x07'), "不是可以读取的数据库文件"},
+        {"a few bytes", QByteArray("Standard Jet DB").left(10), "不是可以读取的数据库文件"},
+        {"cut in half", library.left(library.size() / 2), "损坏"},
+        {"another program's", bytesOf(foreign), "缺少数据表 book_novel"},
+        {"a column missing", bytesOf(missingColumn), "缺少字段 ListUrl"},
+    };
+    for (const auto& c : cases) {
+        const QString home = dir.file(QStringLiteral("lib-") + QLatin1String(c.name));
+        dir.write(QStringLiteral("lib-") + QLatin1String(c.name) + QStringLiteral("/pim.mdb"), c.bytes);
         sink.messages.clear();
         auto ctx = context(home);
-        EXPECT_FALSE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath)) << i;
-        EXPECT_EQ(sink.messages, QStringList{kDbConnectFailed}) << i;
-        EXPECT_FALSE(ctx->DBConnection.isOpen());
-        QFile after(home + QStringLiteral("/pim.mdb"));
-        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-        EXPECT_EQ(after.readAll(), content) << i;
+        EXPECT_FALSE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath)) << c.name;
+        ASSERT_EQ(sink.messages.size(), 1) << c.name;
+        const QString said = sink.messages.first();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("数据库文件已损坏"))) << c.name << said.toStdString();
+        EXPECT_TRUE(said.contains(ctx->DBPath)) << c.name;
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << c.name << said.toStdString();
+        EXPECT_FALSE(ctx->DBConnection.isOpen()) << c.name;
+        EXPECT_EQ(bytesOf(ctx->DBPath), c.bytes) << c.name;
+        EXPECT_EQ(QDir(home).entryList({QStringLiteral("pim.mdb*")}, QDir::Files), QStringList{"pim.mdb"}) << c.name;
     }
 }
 
-TEST_F(Startup, AnEmptyDatabaseFileIsReplacedByTheTemplate)
+// A program killed after a commit leaves its log beside the database: that library opens with what it committed.
+TEST_F(Startup, ALibraryLeftWithItsLogByAKilledProgramOpens)
 {
-    const QString home = dir.file(QStringLiteral("lib"));
-    dir.write(QStringLiteral("lib/pim.mdb"), QByteArray());
+    const QString home = dir.file(QStringLiteral("killed"));
+    QDir().mkpath(home);
+    ASSERT_TRUE(storagetest::makeDatabase(home + QStringLiteral("/live.mdb")));
+    Database live;
+    QString connStr;
+    ASSERT_TRUE(
+        ConnectDatabase(live, home + QStringLiteral("/live.mdb"), QStringLiteral("Access"), {}, {}, {}, connStr));
+    ASSERT_TRUE(live.exec(QStringLiteral("INSERT INTO dic_noveltype VALUES ('01','玄幻')")).ok);
+    // The files as the kill leaves them: the committed row is in the log only.
+    for (const char* suffix : {"", "-wal"})
+        ASSERT_TRUE(QFile::copy(home + QStringLiteral("/live.mdb") + QLatin1String(suffix),
+                                home + QStringLiteral("/pim.mdb") + QLatin1String(suffix)))
+            << suffix;
     auto ctx = context(home);
-    ASSERT_TRUE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath));
-    EXPECT_TRUE(sink.messages.isEmpty());
-    EXPECT_EQ(storagetest::scalar(ctx->DBConnection, QStringLiteral("SELECT count(*) FROM book_novel")).toInt(), 0);
+    ASSERT_TRUE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath))
+        << sink.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(storagetest::scalar(ctx->DBConnection, QStringLiteral("SELECT MC FROM dic_noveltype")).toString(),
+              QStringLiteral("玄幻"));
+}
+
+// Whatever the umask, no other local user reads the library: the data folder is 0700, the database with its journal
+// files and the settings 0600; a library made looser before is tightened at the next start.
+TEST_F(Startup, TheLibraryIsTheUsersAloneWhateverTheUmask)
+{
+    const mode_t umaskBefore = ::umask(0);
+    auto modeOf = [](const QString& path) {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    const char* const files[] = {"pim.mdb", "pim.mdb-wal", "pim.mdb-shm", "book.ini", "registry.ini"};
+    for (const bool loose : {false, true}) {
+        const QString home = dir.file(loose ? QStringLiteral("loose") : QStringLiteral("fresh"));
+        Registry registry(home + QStringLiteral("/registry.ini"));
+        Database other; // a second connection keeps the log, as a killed program leaves it
+        if (loose) {
+            QDir().mkpath(home);
+            ASSERT_TRUE(QFile::copy(templatePath, home + QStringLiteral("/pim.mdb")));
+            dir.write(QStringLiteral("loose/book.ini"), "[Main]\r\nSkin=1\r\n");
+            ASSERT_TRUE(registry.SaveSetting(QStringLiteral("ombrelprg"), QStringLiteral("prg20"),
+                                             QStringLiteral("Hwnd"), QStringLiteral("1")));
+            QString connStr;
+            ASSERT_TRUE(ConnectDatabase(other, home + QStringLiteral("/pim.mdb"), QStringLiteral("Access"), {}, {}, {},
+                                        connStr));
+            ASSERT_TRUE(other.exec(QStringLiteral("INSERT INTO dic_noveltype VALUES ('02','b')")).ok);
+            ::chmod(QFile::encodeName(home).constData(), 0777);
+            for (const char* file : files)
+                ASSERT_EQ(::chmod(QFile::encodeName(home + QLatin1Char('/') + QLatin1String(file)).constData(), 0666),
+                          0)
+                    << file;
+        }
+        auto ctx = context(home);
+        ASSERT_TRUE(OpenStorage(*ctx, registry, templatePath)) << loose;
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("INSERT INTO dic_noveltype VALUES ('01','a')")).ok);
+        ASSERT_TRUE(WriteIniString(*ctx, QStringLiteral("Main"), QStringLiteral("Skin"), QStringLiteral("2")));
+        ASSERT_TRUE(registry.SaveSetting(QStringLiteral("ombrelprg"), QStringLiteral("prg20"), QStringLiteral("Hwnd"),
+                                         QStringLiteral("2")));
+        EXPECT_EQ(modeOf(home), 0700) << loose;
+        for (const char* file : files)
+            EXPECT_EQ(modeOf(home + QLatin1Char('/') + QLatin1String(file)), 0600) << loose << " " << file;
+        ctx->DBConnection.close();
+        other.close();
+    }
+    ::umask(umaskBefore);
 }
 
 TEST_F(Startup, ADataFolderThatRefusesWritesGivesAClearMessage)

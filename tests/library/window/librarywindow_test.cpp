@@ -1,9 +1,19 @@
 #include "libraryfixture.h"
 
+#include "core/libraryfile.h"
+#include "core/novelqueries.h"
+#include "library/ui/deleteconfirm.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWebEngineView>
 
 using mainwindow::frmBook;
 
@@ -41,4 +51,86 @@ TEST_F(LibraryInWindow, MenuEntriesRunTheLibraryCommands)
     form->book().selectRow(1, true);
     form->command("mnuBatchNotReNew")->trigger();
     EXPECT_EQ(form->book().list().row(1).cells[4], "是");
+}
+
+// A damaged or hand-edited library holds a novel whose id is a path out of chm/. Selecting it, clicking its chapter
+// row and making an e-book of it report the novel and touch no file anywhere; it can still be deleted.
+class MalformedIdInWindow : public LibraryInWindow
+{
+protected:
+    QString subFolder() const override { return QStringLiteral("a/b"); }
+    // Everything below the temporary folder but the data folder's own files.
+    QStringList strayEntries() const
+    {
+        QStringList stray;
+        for (const QString& root : {dir.file("a"), dir.file("a/b/chm")}) {
+            for (const QString& name : QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+                if (name != "b" && !name.endsWith(".css") && !name.endsWith(".js") && !name.endsWith(".gif") &&
+                    name != "000001")
+                    stray << root + "/" + name;
+            }
+        }
+        return stray;
+    }
+};
+
+TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
+{
+    const QString badId = "../../x";
+    addCategory("01", "玄幻");
+    addNovel("000001", "好书", "01");
+    addNovel(badId, "坏书", "01", "0", 2);
+    addChapter(badId, "第一章", "0");
+    open();
+    const QString warning = core::MalformedNovelIdMessage(badId);
+
+    // Select the novel in the tree: reported, its chapter listed from the database, no contents page read.
+    const int node = form->book().tree().indexOfKey("栏目" + badId);
+    ASSERT_GT(node, 0);
+    form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
+    EXPECT_EQ(form->book().tree().selectedKey(), "栏目" + badId);
+    EXPECT_EQ(sink.messages.count(warning), 1) << sink.messages.join('|').toStdString();
+    ASSERT_EQ(form->book().list().count(), 1);
+    EXPECT_NE(form->Web1->url().scheme(), QStringLiteral("file"));
+
+    // Click its chapter row: reported again, nothing shown, made or marked.
+    const QModelIndex row = form->book().list().index(0, 0);
+    QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, {}, form->ListView1->visualRect(row).center());
+    EXPECT_EQ(sink.messages.count(warning), 2);
+    EXPECT_NE(form->Web1->url().scheme(), QStringLiteral("file"));
+    EXPECT_EQ(form->book().list().row(1).picture, QStringLiteral("NotRead"));
+
+    // An e-book of it, in each form: refused with the same word before any file is read or made.
+    for (const char* command : {"mnuBookTxt", "mnuBook", "mnuBookDoc"}) {
+        const qsizetype before = sink.messages.count(warning);
+        ASSERT_TRUE(form->command(command)) << command;
+        form->command(command)->trigger();
+        EXPECT_EQ(sink.messages.count(warning), before + 1) << command;
+        EXPECT_FALSE(form->book().bIsMakeBook) << command;
+    }
+    EXPECT_EQ(strayEntries(), QStringList());
+
+    // Delete it from the tree with its files: the rows go, nothing else does.
+    QTimer confirm;
+    QObject::connect(&confirm, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<library::DeleteConfirm*>(QApplication::activeModalWidget())) {
+            dialog->chkbIsDel->setChecked(true);
+            dialog->cmdOK->click();
+        }
+    });
+    confirm.start(50);
+    // The delete command acts on the tree's node when the tree has the focus, as after a click on it.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->tvwBar->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tvwBar->hasFocus(); }, 2000));
+    form->command("mnuDelete")->trigger();
+    confirm.stop();
+    EXPECT_EQ(form->book().tree().indexOfKey("栏目" + badId), 0);
+    EXPECT_GT(form->book().tree().indexOfKey("栏目000001"), 0);
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=?", {badId}));
+    EXPECT_EQ(rs.field(0).toInt(), 0);
+    EXPECT_EQ(strayEntries(), QStringList());
+    EXPECT_TRUE(QFileInfo(dir.file("a/b/chm")).isDir());
 }

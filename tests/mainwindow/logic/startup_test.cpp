@@ -39,7 +39,15 @@ TEST(StartupFresh, ADatabaseThatCannotBeOpenedEndsTheStart)
     ctx.setMessageSink(&sink);
     core::Registry registry(dir.file("registry.ini"));
     EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry), Startup::Result::DatabaseFailed);
-    EXPECT_TRUE(sink.messages.contains(QStringLiteral("数据库连接不成功，请查看\"使用说明\"-\"常见问题\"。")));
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("数据库文件已损坏"))) << sink.messages[0].toStdString();
+    // Asked for the problem, the start says nothing and leaves the offer to the window.
+    sink.messages.clear();
+    QString damage;
+    EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry, &damage), Startup::Result::DatabaseDamaged);
+    EXPECT_TRUE(damage.startsWith(QStringLiteral("不是可以读取的数据库文件"))) << damage.toStdString();
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(dir.read("pim.mdb"), QByteArray("this is not a database"));
 }
 
 class StartupLibrary : public LibraryFixture

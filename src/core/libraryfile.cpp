@@ -1,0 +1,134 @@
+#include "core/libraryfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace core {
+
+namespace {
+
+// The columns every version of the library has; the schema upgrade adds the others.
+struct RequiredTable
+{
+    const char* name;
+    std::initializer_list<const char*> columns;
+};
+const RequiredTable kRequired[] = {
+    {"book_novel",
+     {"NovelID", "NovelName", "Author", "bIsEnd", "ListUrl", "ListStart", "ListEnd", "ContentStart", "ContentEnd"}},
+    {"book_novelcontent", {"id", "NovelID", "Title", "ComeFrom", "DownDate", "DownTime", "bIsRead"}},
+    {"dic_noveltype", {"DM", "MC"}},
+    {"pri_mynovel", {"id", "MC", "LB", "ZZ", "WJLJ"}},
+};
+
+QString errorOf(sqlite3* db)
+{
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+// The columns of a table, in lower case; empty when the table is missing.
+QStringList columnsOf(sqlite3* db, const char* table, QString* error)
+{
+    QStringList columns;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QByteArray("PRAGMA table_info(\"") + table + "\")";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        *error = errorOf(db);
+        return columns;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        columns << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))).toLower();
+    if (rc != SQLITE_DONE)
+        *error = errorOf(db);
+    sqlite3_finalize(stmt);
+    return columns;
+}
+
+QString problemOf(sqlite3* db, bool readEveryPage)
+{
+    if (readEveryPage) {
+        // Proves every page sound: worth its time for a file about to replace the library, not at each start.
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
+            return QStringLiteral("不是可以读取的数据库文件（%1）").arg(errorOf(db));
+        const int rc = sqlite3_step(stmt);
+        const QString verdict = rc == SQLITE_ROW
+                                    ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)))
+                                    : QString();
+        const QString error = rc == SQLITE_ROW ? QString() : errorOf(db);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_ROW)
+            return QStringLiteral("不是可以读取的数据库文件（%1）").arg(error);
+        if (verdict != QLatin1String("ok"))
+            return QStringLiteral("数据库内容已损坏（%1）").arg(verdict);
+    }
+    // Reading the schema also finds a file cut short: SQLite compares the pages its header counts with the file.
+    for (const RequiredTable& table : kRequired) {
+        QString readError;
+        const QStringList columns = columnsOf(db, table.name, &readError);
+        if (!readError.isEmpty())
+            return QStringLiteral("不是可以读取的数据库文件（%1）").arg(readError);
+        if (columns.isEmpty())
+            return QStringLiteral("不是本程序的数据库：缺少数据表 %1").arg(QLatin1String(table.name));
+        for (const char* column : table.columns) {
+            if (!columns.contains(QLatin1String(column).toString().toLower()))
+                return QStringLiteral("不是本程序的数据库：数据表 %1 缺少字段 %2")
+                    .arg(QLatin1String(table.name), QLatin1String(column));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString DatabaseFileProblem(const QString& path, bool readEveryPage)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("文件不存在");
+    if (!info.isFile())
+        return QStringLiteral("不是文件");
+    // SQLite would take an empty file for an empty database: a library that lost everything.
+    if (info.size() == 0)
+        return QStringLiteral("文件是空的（0 字节）");
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString error = errorOf(db);
+        sqlite3_close(db);
+        return QStringLiteral("不是可以读取的数据库文件（%1）").arg(error);
+    }
+    sqlite3_busy_timeout(db, 2000);
+    const QString problem = problemOf(db, readEveryPage);
+    sqlite3_close(db);
+    return problem;
+}
+
+QString LatestBackup(const QString& folder)
+{
+    const QFileInfoList backups = QDir(folder).entryInfoList({QStringLiteral("*.mis")}, QDir::Files, QDir::Time);
+    return backups.isEmpty() ? QString() : backups.first().absoluteFilePath();
+}
+
+QString MalformedNovelIdMessage(const QString& novelId)
+{
+    return QStringLiteral("小说编号“%1”有误（数据库可能已损坏或被改动），程序不会用它读写文件，已跳过这本小说的文件。"
+                          "可以删除这本小说后重新添加。")
+        .arg(novelId);
+}
+
+QString DamagedDatabaseMessage(const QString& path, const QString& problem, const QString& backup)
+{
+    QString text = QStringLiteral("数据库文件已损坏，不能作为书库打开：\n%1\n%2\n\n程序没有改动这个文件。")
+                       .arg(QDir::toNativeSeparators(path), problem);
+    if (backup.isEmpty())
+        text += QStringLiteral("数据文件夹中没有备份文件（*.mis）。");
+    else
+        text += QStringLiteral("最近的备份：%1").arg(QDir::toNativeSeparators(backup));
+    return text;
+}
+
+} // namespace core

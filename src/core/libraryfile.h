@@ -1,0 +1,24 @@
+// Whether a database file can serve as the library, looked at on a read-only connection of its own: the start-up
+// never takes an empty, damaged or foreign file for a library, and never writes over it.
+#pragma once
+
+#include <QString>
+
+namespace core {
+
+// Why the file at path cannot be the library (empty, unreadable, cut short, or lacking the program's tables and
+// columns); "" when it can. A missing file is a problem too. readEveryPage also reads every page for damage inside
+// (a full pass over the file: for a backup about to be restored, too slow for each start).
+QString DatabaseFileProblem(const QString& path, bool readEveryPage = false);
+
+// The newest backup file ("*.mis", by modification time) in the folder; "" when there is none.
+QString LatestBackup(const QString& folder);
+
+// What the user is told when a command meets a novel whose id is not well formed (a damaged or hand-edited
+// library): its files are skipped.
+QString MalformedNovelIdMessage(const QString& novelId);
+
+// What the user is told about a damaged library: the file, the problem, and the backup a restore would take.
+QString DamagedDatabaseMessage(const QString& path, const QString& problem, const QString& backup);
+
+} // namespace core

@@ -1,0 +1,183 @@
+// The long write paths on a disk that runs out of room: each says the disk is full and names the folder, and leaves
+// no partial e-book, staging folder, half-written file or backup behind. The disk is a real file system of its own
+// (support/fulldisk.h); where none can be mounted the tests skip and say why.
+#include "core/fileroutines.h"
+#include "core/filesafety.h"
+#include "core/messagesink.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "core/storage/storagefixture.h"
+#include "ebooks/chmcollection.h"
+#include "ebooks/novelchm.h"
+#include "ebooks/novelimporter.h"
+#include "ebooks/textbookmaker.h"
+#include "support/fulldisk.h"
+#include "tools/databasemaintenance.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+extern "C" void pelvoraTestProcessSetup()
+{
+    testsupport::FullDisk::enterPrivateMounts();
+}
+
+namespace {
+
+class FullDiskWrites : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!disk.available())
+            GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
+        home = disk.path() + "/data";
+        out = disk.path() + "/out";
+        for (const QString& folder : {home + "/chm/000001", home + "/temp", out})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        ctx = std::make_unique<core::ProgramContext>(home);
+        ctx->setMessageSink(&sink);
+        ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath));
+        ASSERT_TRUE(ctx->DBConnection.execScript(storagetest::schemaText()).ok);
+        ctx->settings.NovelChmPath = out;
+        exec("insert into book_novel(NovelID,NovelName,Author,Displayorder,bIsEnd) "
+             "values('000001','星辰变','我吃',1,'0')");
+        // Pages of some size, so a copy of them fills the room a full disk has left.
+        const QString text = QStringLiteral("正文一行。").repeated(4000);
+        for (int i = 1; i <= 30; ++i) {
+            const qint64 id = ctx->DBConnection
+                                  .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead,Volume) "
+                                        "values('000001',?,?,'0',?)",
+                                        {QStringLiteral("第%1章").arg(i), i, i <= 15 ? "上卷" : "下卷"})
+                                  .insertId;
+            ASSERT_GT(id, 0);
+            ASSERT_TRUE(core::WriteTextFile(QStringLiteral("<html><body><!--BookContent Start-->") + text +
+                                                QStringLiteral("<!--BookContent End--></body></html>"),
+                                            home + "/chm/000001/" + QString::number(id) + ".htm"));
+        }
+        ASSERT_TRUE(core::WriteTextFile("<html><body>目录</body></html>", home + "/chm/000001/List.htm"));
+    }
+    void TearDown() override { ctx.reset(); }
+    void exec(const QString& sql, const QVariantList& params = {})
+    {
+        ASSERT_TRUE(ctx->DBConnection.exec(sql, params).ok) << sql.toStdString();
+    }
+    // True when one message says the disk is full and names the folder.
+    bool saidFull(const QString& folder) const
+    {
+        for (const QString& m : sink.messages) {
+            if (core::IsDiskFullText(m) && m.contains(QDir::toNativeSeparators(folder)))
+                return true;
+        }
+        return false;
+    }
+    // Files and folders a failed write may have left: anything in out/ and temp/, and half-written files anywhere.
+    QStringList leftovers() const
+    {
+        QStringList found;
+        for (const QString& folder : {out, home + "/temp"})
+            for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+                found << folder + "/" + name;
+        QDirIterator it(disk.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(".pvtmp-") || path.contains(".part"))
+                found << path;
+        }
+        return found;
+    }
+    QString messages() const { return sink.messages.join(" | "); }
+
+    testsupport::FullDisk disk;
+    core::RecordingMessageSink sink;
+    std::unique_ptr<core::ProgramContext> ctx;
+    QString home;
+    QString out;
+};
+
+TEST_F(FullDiskWrites, AnEbookSaysTheDiskIsFullAndLeavesNoBookNorStagingFolder)
+{
+    // Room for a few of the staged pages, not for the book.
+    ASSERT_TRUE(disk.fill(150 * 1024));
+    ebooks::NovelChm novel(*ctx, {}, {});
+    EXPECT_EQ(novel.BuildChm("000001", "星辰变", "我吃", QString(), out + "/星辰变.chm", QString()),
+              ebooks::ChmBuild::Outcome::Failed);
+    EXPECT_TRUE(saidFull(home + "/temp")) << messages().toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
+
+    sink.messages.clear();
+    ebooks::ChmCollection collection(*ctx, {}, {});
+    EXPECT_EQ(collection.Build("合集", QString(), false, {"000001"}, out + "/合集.chm"),
+              ebooks::ChmBuild::Outcome::Failed);
+    EXPECT_TRUE(saidFull(home + "/temp")) << messages().toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(FullDiskWrites, TextExportsSayTheDiskIsFullAndLeaveNoHalfFile)
+{
+    using Mode = ebooks::TextBookMaker::Mode;
+    ASSERT_TRUE(disk.fill(150 * 1024));
+    const struct
+    {
+        const char* name;
+        Mode mode;
+        bool volumes;
+    } cases[] = {
+        {"txt", Mode::Text, false},
+        {"doc", Mode::Document, false},
+        {"a file per chapter", Mode::Chapters, false},
+        {"a file per volume", Mode::Text, true},
+    };
+    for (const auto& c : cases) {
+        sink.messages.clear();
+        ebooks::TextBookMaker maker(*ctx, {}, {});
+        const auto result =
+            c.volumes ? maker.MakeVolumeTexts("000001", out) : maker.MakeTextBook("000001", c.mode, QString(), out);
+        EXPECT_FALSE(result.done) << c.name;
+        EXPECT_TRUE(saidFull(out) || saidFull(home + "/chm/000001")) << c.name << ": " << messages().toStdString();
+        // A file per chapter keeps the chapters written before the disk filled; nothing is ever half written.
+        for (const QString& left : leftovers())
+            EXPECT_TRUE(c.mode == Mode::Chapters && !c.volumes && left.endsWith(".txt") && !left.contains(".pvtmp-"))
+                << c.name << ": " << left.toStdString();
+        for (const QString& name : QDir(out).entryList(QDir::Files))
+            QFile::remove(out + "/" + name);
+    }
+}
+
+TEST_F(FullDiskWrites, AFolderImportStopsWithTheFullDiskNamed)
+{
+    QTemporaryDir source;
+    for (int i = 1; i <= 4; ++i) {
+        QFile f(source.filePath(QStringLiteral("第%1章.txt").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(400 * 1024, 'a'));
+    }
+    // Room for the novel's row, not for its chapters.
+    ASSERT_TRUE(disk.fill(120 * 1024));
+    ebooks::NovelImporter importer(*ctx, {});
+    const ebooks::NovelImporter::Result r = importer.ImportFolder(source.path(), QString());
+    EXPECT_FALSE(r.done);
+    ASSERT_FALSE(r.NovelID.isEmpty()) << r.error.toStdString() << " " << messages().toStdString();
+    EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains(home + "/chm/" + r.NovelID)) << r.error.toStdString();
+    EXPECT_EQ(r.chapters, 0);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(FullDiskWrites, ABackupSaysTheDiskIsFullAndLeavesNoPartialBackup)
+{
+    ASSERT_TRUE(disk.fill());
+    tools::DatabaseMaintenance maintenance(*ctx);
+    EXPECT_FALSE(maintenance.BackUp(out + "/backup.mis"));
+    ASSERT_FALSE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.messages.last().startsWith(QStringLiteral("数据库备份出错！"))) << messages().toStdString();
+    EXPECT_TRUE(saidFull(out)) << messages().toStdString();
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+} // namespace
