@@ -1,3 +1,4 @@
+#include "core/libraryfile.h"
 #include "ebooks/chmcollection.h"
 #include "ebooks/chmproject.h"
 #include "ebooks/novelchm.h"
@@ -361,6 +362,25 @@ TEST_F(ChmBuildTest, TitlesVolumesAndTextsComeBackFromTheBuiltBook)
             << qPrintable(page);
         EXPECT_EQ(core::PageTitleText(page), titles[i]);
     }
+
+// A novel whose id names no folder (a damaged library) is reported and left out; the others make the collection.
+TEST_F(ChmBuildTest, CollectionLeavesOutANovelWhoseIdIsAPath)
+{
+    novel("000021", "好书");
+    chapter("000021", "一", 1);
+    writeList("000021");
+    exec("insert into book_novel(NovelID,NovelName,Displayorder,bIsEnd) values('../../x','坏书',2,'0')");
+    exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) values('../../x','坏',1,'0')");
+    ChmCollection collection(*ctx, {}, {});
+    const QString output = home.file("out/合集.chm");
+    ASSERT_EQ(collection.Build("合集", QString(), false, {"../../x", "000021"}, output), ChmBuild::Outcome::Done)
+        << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(sink.messages, QStringList{core::MalformedNovelIdMessage("../../x")});
+    const QStringList entries = ChmFile(output).entries();
+    EXPECT_TRUE(entries.contains("/chm/000021/List.htm"));
+    for (const QString& entry : entries)
+        EXPECT_FALSE(entry.contains("..") || entry.contains("/x/")) << entry.toStdString();
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(ChmBuildTest, VolumePagesFollowRunsOfVolumes)
