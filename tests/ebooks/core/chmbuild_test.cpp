@@ -362,6 +362,7 @@ TEST_F(ChmBuildTest, TitlesVolumesAndTextsComeBackFromTheBuiltBook)
             << qPrintable(page);
         EXPECT_EQ(core::PageTitleText(page), titles[i]);
     }
+}
 
 // A novel whose id names no folder (a damaged library) is reported and left out; the others make the collection.
 TEST_F(ChmBuildTest, CollectionLeavesOutANovelWhoseIdIsAPath)
