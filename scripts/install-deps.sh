@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev libxml2-dev libgumbo-dev libpcre2-dev
   libtesseract-dev tesseract-ocr-chi-sim fp-utils-3.2.2 libchm-dev libchm-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-wqy-zenhei xvfb xauth imagemagick qt6-translations-l10n
+  fonts-wqy-zenhei xvfb xauth imagemagick qt6-translations-l10n desktop-file-utils
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   desktop-file-utils appstream dpkg-dev
 )

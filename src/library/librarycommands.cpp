@@ -134,19 +134,19 @@ void LibraryCommands::moveNovelNode(bool up)
     if (other.isEmpty())
         return;
     if (NovelOrder(ctx_).swapOrders(NovelKeys::idOf(key), NovelKeys::idOf(other)))
-        view_.rebuildTree(key, false);
+        view_.rebuildTree(key);
 }
 
 void LibraryCommands::mnuBookOrderByTitle_Click()
 {
     NovelOrder(ctx_).renumber(NovelOrder::By::Name);
-    view_.rebuildTree(NovelKeys::root(), true);
+    view_.rebuildTree(NovelKeys::root());
 }
 
 void LibraryCommands::mnuBookOrderByDate_Click()
 {
     NovelOrder(ctx_).renumber(NovelOrder::By::Added);
-    view_.rebuildTree(NovelKeys::root(), true);
+    view_.rebuildTree(NovelKeys::root());
 }
 
 void LibraryCommands::setSelectedFinished(bool finished)
@@ -236,7 +236,7 @@ void LibraryCommands::mnuImportList_Click()
     }
     // A file that cannot be read or converted is not reported as imported; the novels stored before stay.
     const bool ok = core::ImportNovelList(ctx_, path);
-    view_.rebuildTree(NovelKeys::root(), true);
+    view_.rebuildTree(NovelKeys::root());
     if (ok)
         ctx_.message(QStringLiteral("小说列表已导入"), core::MessageIcon::Information);
     else
@@ -343,7 +343,7 @@ QString LibraryCommands::addCategory(const QString& name)
     const QString code = CategoryStore(ctx_).addCategory(name);
     if (!code.isEmpty()) {
         ctx_.bIsCancel = false;
-        view_.rebuildTree(view_.selectedNodeKey(), false);
+        view_.rebuildTree(view_.selectedNodeKey());
     }
     return code;
 }
@@ -353,7 +353,7 @@ bool LibraryCommands::renameCategory(const QString& code, const QString& name)
     if (!CategoryStore(ctx_).renameCategory(code, name))
         return false;
     ctx_.bIsCancel = false;
-    view_.rebuildTree(view_.selectedNodeKey(), true);
+    view_.rebuildTree(view_.selectedNodeKey());
     return true;
 }
 
@@ -371,7 +371,7 @@ void LibraryCommands::moveCategoryNode(bool up)
         return;
     const QString b = NovelKeys::idOf(siblings[j]);
     if (CategoryStore(ctx_).swapCodes(NovelKeys::idOf(key), b))
-        view_.rebuildTree(NovelKeys::category(b), true);
+        view_.rebuildTree(NovelKeys::category(b));
 }
 
 void LibraryCommands::mnuLBMoveTo_Click()
@@ -388,7 +388,7 @@ void LibraryCommands::mnuLBMoveTo_Click()
     ctx_.bIsCancel = false;
     if (CategoryStore(ctx_).moveBefore(NovelKeys::idOf(key),
                                        NovelKeys::isRoot(target) ? QString() : NovelKeys::idOf(target)))
-        view_.rebuildTree(NovelKeys::root(), true);
+        view_.rebuildTree(NovelKeys::root());
 }
 
 void LibraryCommands::mnuMoveToType_Click()
@@ -407,14 +407,14 @@ void LibraryCommands::mnuMoveToType_Click()
         return;
     ctx_.DialogParam = choice;
     if (choice.startsWith(QStringLiteral("小说"))) {
-        view_.rebuildTree(key, false);
+        view_.rebuildTree(key);
         return;
     }
     if (choice == parent || (NovelKeys::isRoot(choice) && parent.isEmpty()))
         return;
     const QString newCode = NovelKeys::isCategory(choice) ? NovelKeys::idOf(choice) : QString();
     if (NovelMover(ctx_).moveToCategory(novelId, newCode))
-        view_.rebuildTree(key, false);
+        view_.rebuildTree(key);
 }
 
 bool LibraryCommands::moveNovelBefore(const QString& novelId, const QString& targetId, const QString& code)
@@ -431,11 +431,24 @@ void LibraryCommands::dropOnTree(const QString& targetKey)
         return;
     }
     const QStringList rows = view_.selectedListKeys();
-    if (rows.isEmpty() || view_.nodeText(targetKey) == view_.listCategoryName(rows.first()))
+    const QString name = view_.nodeText(targetKey);
+    if (rows.isEmpty() || name == view_.listCategoryName(rows.first()))
         return;
-    if (NovelMover(ctx_).moveNovelsToCategory(selectedNovelIds(), NovelKeys::idOf(targetKey)).isEmpty())
+    const QStringList moved = NovelMover(ctx_).moveNovelsToCategory(selectedNovelIds(), NovelKeys::idOf(targetKey));
+    if (moved.isEmpty())
         return;
-    view_.rebuildTree(view_.selectedNodeKey(), true);
+    // The list keeps its rows and the user's selection: a category shown loses the rows that left it, the root
+    // shows their new category.
+    view_.refreshTree();
+    QStringList keys;
+    for (const QString& id : moved)
+        keys << NovelKeys::novel(id);
+    if (NovelKeys::isCategory(view_.selectedNodeKey())) {
+        view_.removeListRows(keys);
+        return;
+    }
+    for (const QString& key : keys)
+        view_.setListCategoryName(key, name);
 }
 
 // ---- Deletion ----
@@ -485,7 +498,7 @@ void LibraryCommands::mnuDelete_Click()
             return;
         bIsDelFile = deleteFiles;
         if (deleter.deleteNovel(id, deleteFiles))
-            view_.rebuildTree(parent.isEmpty() ? NovelKeys::root() : parent, true);
+            view_.rebuildTree(parent.isEmpty() ? NovelKeys::root() : parent);
     } else {
         const QString code = NovelKeys::idOf(key);
         if (view_.isDownloading() && deleter.novelsOf(code).contains(view_.downloadingNovelId())) {
@@ -496,7 +509,7 @@ void LibraryCommands::mnuDelete_Click()
         if (!confirmCategoryDeletion || !confirmCategoryDeletion(view_.nodeText(key), deleteFiles))
             return;
         if (deleter.deleteCategory(code, deleteFiles))
-            view_.rebuildTree(NovelKeys::root(), true);
+            view_.rebuildTree(NovelKeys::root());
     }
     view_.enableCommands();
     view_.resetCaption();
@@ -521,7 +534,7 @@ void LibraryCommands::mnuBatchDelete_Click()
             deleted << id;
     }
     clearBookmarks(deleted);
-    view_.rebuildTree(view_.selectedNodeKey(), true);
+    view_.rebuildTree(view_.selectedNodeKey());
     view_.enableCommands();
 }
 

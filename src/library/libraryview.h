@@ -20,9 +20,12 @@ public:
     virtual QStringList childKeys(const QString& parentKey) const = 0;
     virtual QString nodeText(const QString& key) const = 0;
     virtual bool treeHasFocus() const = 0;
-    // Rebuilds the tree from the database, selects the node with `selectKey` when it is there and, with `show`,
-    // shows it in the list and the browser pane.
-    virtual void rebuildTree(const QString& selectKey, bool show) = 0;
+    // Rebuilds the tree from the database, selects the node with `selectKey` when it is there and shows it in the
+    // list and the browser pane, its commands enabled: the window never highlights one node while showing another.
+    virtual void rebuildTree(const QString& selectKey) = 0;
+    // Rebuilds the tree from the database with the same node selected and shown, leaving the list, its rows and
+    // their selection as they are: for a change the caller shows in the list itself.
+    virtual void refreshTree() = 0;
     // Adds a novel node under its category (or the root) and selects it when `select`.
     virtual void addNovelNode(const QString& novelId, const QString& code, const QString& name, bool select) = 0;
     // Rebuilds a novel node's text from its stored name and unread count.
@@ -37,6 +40,8 @@ public:
     virtual QStringList selectedListKeys() const = 0;
     // Column 3 of a novel row: its category name.
     virtual QString listCategoryName(const QString& rowKey) const = 0;
+    virtual void setListCategoryName(const QString& rowKey, const QString& name) = 0;
+    virtual void removeListRows(const QStringList& rowKeys) = 0;
 
     // ---- State and hand-overs ----
     virtual bool isDownloading() const = 0;

@@ -115,6 +115,39 @@ int BookWindow::unreadCount(const QString& novelId)
 
 bool BookWindow::FillNavTree()
 {
+    setCaption(productCaption());
+    if (!buildNavTree())
+        return false;
+    const int root = 1;
+    if (tree_.count() >= 1) {
+        tree_.select(root);
+        tvwBar_NodeClick(root);
+    }
+    return true;
+}
+
+bool BookWindow::RefreshNavTree()
+{
+    const QString selectedKey = tree_.selectedKey();
+    const QString shownKey = tree_.isValidIndex(CurNodeIndex) ? tree_.node(CurNodeIndex).key : QString();
+    // The pictures a run or the open novel gave their nodes stay with them.
+    QHash<QString, QString> pictures;
+    for (int i = 1; i <= tree_.count(); ++i)
+        pictures.insert(tree_.node(i).key, tree_.node(i).picture);
+    const bool built = buildNavTree();
+    for (int i = 1; i <= tree_.count(); ++i) {
+        const auto it = pictures.constFind(tree_.node(i).key);
+        if (it != pictures.cend() && *it != tree_.node(i).picture)
+            tree_.setPicture(i, *it);
+    }
+    tree_.select(tree_.indexOfKey(selectedKey));
+    if (CurNodeIndex > 0)
+        CurNodeIndex = tree_.indexOfKey(shownKey);
+    return built;
+}
+
+bool BookWindow::buildNavTree()
+{
     tree_.clear();
     const int root = tree_.add(0, kNovelPrefix, QStringLiteral("小说列表"), QStringLiteral("BookList"));
 
@@ -159,10 +192,6 @@ bool BookWindow::FillNavTree()
     addNovels(root, ctx.SharedRecordset1);
 
     tree_.setExpanded(root, true);
-    if (tree_.count() >= 1) {
-        tree_.select(root);
-        tvwBar_NodeClick(root);
-    }
     return true;
 }
 
@@ -180,6 +209,9 @@ void BookWindow::SetChangeTreeViewText(int index)
     const int unread = unreadCount(novelId);
     tree_.setText(index, novelText(name, unread));
     tree_.setBold(index, unread != 0);
+    // A list of novels shows the name too (a feed names a novel added without one).
+    if (const int row = list_.positionOfKey(key); row >= 1 && list_.row(row).cells[0] != name)
+        list_.setCell(row, 2, name);
     if (index == tree_.selected()) {
         if (!core::OpenRecordset(ctx.SharedRecordset2,
                                  QStringLiteral("select count(*) from book_novelcontent where novelid=?"),
@@ -232,6 +264,8 @@ void BookWindow::tvwBar_NodeClick(int index)
 {
     if (!tree_.isValidIndex(index) || index == CurNodeIndex)
         return;
+    // Whatever chapter the pane showed gives way to what the node shows.
+    setCaption(productCaption());
     EnableButton();
     const QString key = tree_.node(index).key;
     if (key.size() == 2 || isCategoryKey(key)) {

@@ -60,6 +60,9 @@ public:
 
     // ---- Navigation tree ----
     bool FillNavTree();
+    // Rebuilds the tree with the same node selected and shown, leaving the list as it is: for a change the list
+    // already shows (novels dragged onto a category).
+    bool RefreshNavTree();
     void SetChangeTreeViewText(int index);
     void ResetTreeIcons();
     // Selects the node (as a click would) and shows it.
@@ -141,6 +144,7 @@ signals:
     void closeRequested();
 
 private:
+    bool buildNavTree();
     QString novelText(const QString& name, int unread) const;
     int unreadCount(const QString& novelId);
     void markChapter(int position, qint64 chapterId, bool read);

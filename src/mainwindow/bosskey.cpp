@@ -14,6 +14,14 @@ BossKey::BossKey(std::function<QString()> bossKey, bool& bIsBossHiding, QObject*
         this->bIsBossHiding = false;
         tmrBoss.start();
     });
+    release_.setInterval(100);
+    connect(&release_, &QTimer::timeout, this, [this] {
+        const QString key = bossKey_();
+        if (key.isEmpty() || !keyDown || !keyDown(keyCodeOf(key))) {
+            held_ = false;
+            release_.stop();
+        }
+    });
 }
 
 int BossKey::shiftState(Qt::KeyboardModifiers modifiers)
@@ -39,9 +47,9 @@ bool BossKey::matches(const QString& bossKey, int keyCode, int shift)
     return shift == 1 && keyCode == keyCodeOf(bossKey);
 }
 
-void BossKey::CheckBossKey(int keyCode, int shift)
+void BossKey::CheckBossKey(int keyCode, int shift, bool autoRepeat)
 {
-    if (!matches(bossKey_(), keyCode, shift))
+    if (autoRepeat || held_ || !matches(bossKey_(), keyCode, shift))
         return;
     bIsBossHiding = true;
     if (hideWindow)
@@ -62,6 +70,8 @@ void BossKey::tmrBoss_Timer()
         pressed = pressed && keyDown(Qt::Key_Shift);
     if (pressed && windowHidden && windowHidden()) {
         bIsBossHiding = false;
+        held_ = true;
+        release_.start();
         if (showWindow)
             showWindow();
         return;

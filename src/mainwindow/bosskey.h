@@ -33,17 +33,24 @@ public:
     std::function<bool()> windowHidden;
     std::function<bool(int qtKey)> keyDown; // the key is held down now
 
-    // A key-down of the list, the tree or the page; hides the window when it is the boss key.
-    void CheckBossKey(int keyCode, int shift);
+    // A key-down of the list, the tree or the page; hides the window when it is the boss key. The repeats of a
+    // held key are no new presses: they are ignored, and so is every key-down from the poll that brought the
+    // window back until the key is let go, so holding the key shows the window once.
+    void CheckBossKey(int keyCode, int shift, bool autoRepeat = false);
     // Starts polling for the way back (also for the full-screen reader's own boss key).
     void startPolling() { tmrBoss.start(); }
     void tmrBoss_Timer();
 
     QTimer tmrBoss;
 
+    // The key that brought the window back is still held.
+    bool isHeld() const { return held_; }
+
 private:
     std::function<QString()> bossKey_;
     QTimer pause_;
+    QTimer release_;
+    bool held_ = false;
 };
 
 } // namespace mainwindow

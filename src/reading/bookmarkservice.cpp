@@ -158,8 +158,6 @@ bool BookmarkService::finish(const Pending& pending, const QString& markedConten
             ctx_.message(QStringLiteral("书签添加失败：") + error, core::MessageIcon::Exclamation);
             return false;
         }
-        if (reload)
-            *reload = true;
     }
 
     core::RecordArrays& a = ctx_.arrays;

@@ -53,8 +53,9 @@ public:
     bool begin(const ShownPage& shown, Pending& pending);
     // Writes the bookmark. `markedContent` is what the pane serialised after putting placeholder() at the
     // selection: the part between the page's BookContent markers when `region`, else the whole document. The stored
-    // page changes only inside that part and keeps its encoding. *reload is set when the pane should show the page
-    // again. False when nothing was stored (the reason was shown).
+    // page changes only inside that part and keeps its encoding; the pane shows the new flag itself. *reload is set
+    // when the pane should show the page again (other flags were taken out of it). False when nothing was stored
+    // (the reason was shown).
     bool finish(const Pending& pending, const QString& markedContent, bool region, bool* reload = nullptr);
 
     // The newest bookmark of the novel as an address for the pane; empty (after "本书尚未设书签") when it has none.

@@ -103,12 +103,18 @@ bool DesktopEntries::setHandoffEntry(bool on, QString* error)
 {
     if (!on)
         return removeEntry(handoffPath(), error);
-    if (QFileInfo::exists(handoffPath()))
+    // The launcher takes an address dropped on it or opened with it and hands it to the running program; as a
+    // handler of web addresses it is offered in the browsers' and the desktop's "open with" lists.
+    const QString head = QStringLiteral("[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=") +
+                         execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")});
+    const QString tail = QStringLiteral("\nNoDisplay=false\nTerminal=false\n");
+    const QString text = head + QStringLiteral("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;") + tail;
+    // An entry already there stays as the user made it, unless it is the one earlier versions wrote without the
+    // web-address types: that one is brought up to date.
+    QFile existing(handoffPath());
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() != (head + tail).toUtf8())
         return true;
-    // The launcher takes an address dropped on it or opened with it and hands it to the running program.
-    const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=") +
-                         execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")}) +
-                         QStringLiteral("\nNoDisplay=false\nTerminal=false\n");
+    existing.close();
     return writeEntry(handoffPath(), text, error);
 }
 

@@ -19,7 +19,8 @@ public:
     // Writes or removes the autostart entry (every time, whatever it held). False (reason in *error) when it could
     // not be written or removed.
     bool setAutostart(bool on, QString* error = nullptr);
-    // On: writes the launcher when it is missing (one already there is left as it is). Off: removes it.
+    // On: writes the launcher when it is missing, or is the one earlier versions wrote (one the user made or
+    // changed is left as it is). Off: removes it.
     bool setHandoffEntry(bool on, QString* error = nullptr);
 
     // The program started by both entries, and the data folder it is to use ("" for the default one).

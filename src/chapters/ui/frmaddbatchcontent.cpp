@@ -92,11 +92,9 @@ void frmAddBatchContent::UpdateBatchPreview()
     ChapterSeries::Field field;
     const ChapterSeries::Input in = input();
     const QString text = ChapterSeries::preview(in, message, field);
-    if (!message.isEmpty()) {
-        ctx_.message(message, core::MessageIcon::Exclamation);
-        focus(field);
-        return; // the preview keeps its text
-    }
+    // A number still being typed is no fault yet: the preview keeps its text, and OK checks the input.
+    if (!message.isEmpty())
+        return;
     txtContent->setPlainText(text);
 }
 

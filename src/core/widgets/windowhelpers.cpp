@@ -1,5 +1,6 @@
 #include "core/widgets/windowhelpers.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -7,6 +8,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QToolButton>
 
 namespace core::widgets {
 
@@ -63,6 +65,27 @@ void HighlightPlaceholders(QTextEdit* box)
         open = int(text.indexOf(QStringLiteral("[["), close + 2));
     }
     colourSpan(box, 0, 1, text.startsWith(QStringLiteral("[[")) ? Qt::red : Qt::black);
+}
+
+void NameUncaptionedButtons(QWidget* root)
+{
+    if (!root)
+        return;
+    const auto strip = [](QString text) { return text.remove(QLatin1Char('&')).trimmed(); };
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        if (!button->accessibleName().isEmpty() || !strip(button->text()).isEmpty())
+            continue;
+        QString name;
+        if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->defaultAction()) {
+            name = strip(tool->defaultAction()->text());
+            if (name.isEmpty())
+                name = tool->defaultAction()->toolTip();
+        }
+        if (name.isEmpty())
+            name = button->toolTip();
+        if (!name.isEmpty())
+            button->setAccessibleName(name);
+    }
 }
 
 void SetFormFont(QWidget* form)

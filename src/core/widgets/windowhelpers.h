@@ -22,6 +22,11 @@ void HighlightPlaceholders(QTextEdit* box);
 // The program's dialog font ("宋体", 9 points) for the window and every child.
 void SetFormFont(QWidget* form);
 
+// Gives every button under root that shows no caption (a toolbar button with only its picture, a colour swatch) an
+// accessible name: its action's caption or tool tip, else its own tool tip, so a screen reader can say what it does.
+// Buttons with a caption or a name of their own are left as they are.
+void NameUncaptionedButtons(QWidget* root);
+
 // theDir + "images" replaced by theDir + imagesFolderName (unchanged when the folder name is empty).
 QString ResolveImagesPath(const QString& html, const QString& theDir, const QString& imagesFolderName);
 

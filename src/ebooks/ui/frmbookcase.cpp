@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/toolpictures.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcasedel.h"
@@ -81,19 +82,33 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     mnuEdit->setObjectName(QStringLiteral("Edit"));
 
     Toolbar1 = new QToolBar(this);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     Toolbar1->addAction(mnuAdd);
     Toolbar1->addAction(mnuEdit);
     QAction* btnDelete = Toolbar1->addAction(QStringLiteral("删除"));
     btnDelete->setObjectName(QStringLiteral("Delete"));
     Toolbar1->addSeparator();
-    Toolbar1->addAction(QStringLiteral("新增图书"), this, [this] { AddBook(); });
-    Toolbar1->addAction(QStringLiteral("图书属性"), this, [this] { EditBook(); });
+    Toolbar1->addAction(QStringLiteral("新增图书"), this, [this] { AddBook(); })
+        ->setObjectName(QStringLiteral("AddBook"));
+    Toolbar1->addAction(QStringLiteral("图书属性"), this, [this] { EditBook(); })
+        ->setObjectName(QStringLiteral("EditBook"));
     Toolbar1->addSeparator();
-    Toolbar1->addAction(QStringLiteral("阅读图书"), this, [this] { ReadBook(); });
+    Toolbar1->addAction(QStringLiteral("阅读图书"), this, [this] { ReadBook(); })
+        ->setObjectName(QStringLiteral("ReadBook"));
     Toolbar1->addSeparator();
     Toolbar1->addAction(mnuBookFind);
     Toolbar1->addSeparator();
-    Toolbar1->addAction(QStringLiteral("退出"), this, [this] { close(); });
+    Toolbar1->addAction(QStringLiteral("退出"), this, [this] { close(); })->setObjectName(QStringLiteral("Exit"));
+    const std::pair<QAction*, const char*> pictures[] = {
+        {mnuAdd, "category-add"}, {mnuEdit, "category-edit"}, {btnDelete, "delete"}, {mnuBookFind, "find"}};
+    for (const auto& [action, picture] : pictures)
+        action->setIcon(core::widgets::ToolPictures::icon(QLatin1String(picture)));
+    const std::pair<const char*, const char*> byName[] = {
+        {"AddBook", "book-add"}, {"EditBook", "book-properties"}, {"ReadBook", "book-read"}, {"Exit", "exit"}};
+    for (const auto& [name, picture] : byName) {
+        if (QAction* a = Toolbar1->findChild<QAction*>(QLatin1String(name)))
+            a->setIcon(core::widgets::ToolPictures::icon(QLatin1String(picture)));
+    }
     layout->addWidget(Toolbar1);
 
     auto* splitter = new QSplitter(this);

@@ -239,6 +239,9 @@ void frmHtmlEdit::buildToolbars(QVBoxLayout* top)
     cboFontSize->addItems(HtmlEditState::fontSizeEntries());
     cboFontSize->setCurrentIndex(-1);
     cboFontSize->setMinimumContentsLength(8);
+    // No label stands beside them: their names say what they choose.
+    cboFontName->setAccessibleName(QStringLiteral("字体"));
+    cboFontSize->setAccessibleName(QStringLiteral("字号"));
     fontRow->addWidget(cboFontName);
     fontRow->addWidget(cboFontSize);
     connect(cboFontName, &QComboBox::textActivated, this, [this](const QString& t) { fontName(t); });

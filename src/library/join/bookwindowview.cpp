@@ -45,17 +45,19 @@ QString BookWindowView::nodeText(const QString& key) const
     return book_.tree().isValidIndex(index) ? book_.tree().node(index).text : QString();
 }
 
-void BookWindowView::rebuildTree(const QString& selectKey, bool show)
+void BookWindowView::rebuildTree(const QString& selectKey)
 {
     book_.FillNavTree();
     const int index = book_.tree().indexOfKey(selectKey);
     if (!book_.tree().isValidIndex(index))
         return;
     book_.CurNodeIndex = -1;
-    if (show)
-        book_.selectAndShowNode(index);
-    else
-        book_.tree().select(index);
+    book_.selectAndShowNode(index);
+}
+
+void BookWindowView::refreshTree()
+{
+    book_.RefreshNavTree();
 }
 
 void BookWindowView::addNovelNode(const QString& novelId, const QString& code, const QString& name, bool select)
@@ -111,6 +113,20 @@ QString BookWindowView::listCategoryName(const QString& rowKey) const
 {
     const int p = book_.list().positionOfKey(rowKey);
     return p >= 1 ? book_.list().row(p).cells[1] : QString();
+}
+
+void BookWindowView::setListCategoryName(const QString& rowKey, const QString& name)
+{
+    if (const int p = book_.list().positionOfKey(rowKey); p >= 1)
+        book_.list().setCell(p, 3, name);
+}
+
+void BookWindowView::removeListRows(const QStringList& rowKeys)
+{
+    for (const QString& key : rowKeys) {
+        if (const int p = book_.list().positionOfKey(key); p >= 1)
+            book_.list().removeListRow(p);
+    }
 }
 
 bool BookWindowView::isDownloading() const

@@ -31,7 +31,8 @@ public:
     QStringList childKeys(const QString& parentKey) const override;
     QString nodeText(const QString& key) const override;
     bool treeHasFocus() const override { return treeFocus && treeFocus(); }
-    void rebuildTree(const QString& selectKey, bool show) override;
+    void rebuildTree(const QString& selectKey) override;
+    void refreshTree() override;
     void addNovelNode(const QString& novelId, const QString& code, const QString& name, bool select) override;
     void refreshNovelNode(const QString& novelId) override;
     bool selectNode(const QString& key) override;
@@ -39,6 +40,8 @@ public:
     QStringList listKeys() const override;
     QStringList selectedListKeys() const override;
     QString listCategoryName(const QString& rowKey) const override;
+    void setListCategoryName(const QString& rowKey, const QString& name) override;
+    void removeListRows(const QStringList& rowKeys) override;
     bool isDownloading() const override;
     QString downloadingNovelId() const override { return downloadingNovel ? downloadingNovel() : QString(); }
     void enableCommands() override;

@@ -44,7 +44,7 @@ void TreeEvents::restoreHighlight()
     tree_->selectionModel()->select(tree_->currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
-void TreeEvents::startDrag()
+bool TreeEvents::startDrag()
 {
     QStringList keys;
     for (int p = 1; p <= book_.list().count(); ++p) {
@@ -52,14 +52,18 @@ void TreeEvents::startDrag()
             keys << book_.list().keyAt(p);
     }
     if (keys.isEmpty())
-        return;
+        return false;
     auto* data = new QMimeData;
     data->setData(mimeType(), keys.join(QLatin1Char('\n')).toUtf8());
     auto* drag = new QDrag(list_);
     drag->setMimeData(data);
     bIsDragging = true;
-    drag->exec(Qt::MoveAction);
+    if (execDrag)
+        execDrag(*drag);
+    else
+        drag->exec(Qt::MoveAction);
     bIsDragging = false;
+    return true;
 }
 
 bool TreeEvents::eventFilter(QObject* watched, QEvent* event)
@@ -79,7 +83,9 @@ bool TreeEvents::eventFilter(QObject* watched, QEvent* event)
             pressPos_ = mouse->position().toPoint();
         else if (event->type() == QEvent::MouseMove && (mouse->buttons() & Qt::LeftButton) &&
                  (mouse->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance())
-            startDrag();
+            // The move that started a drag is over once the drop is done: left to the list, it would select the
+            // rows between the press and the pointer, wherever the drop has put them.
+            return startDrag();
         return false;
     }
     if (watched == treeViewport_) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QDrag;
 class QTreeView;
 
 namespace mainwindow {
@@ -30,6 +31,8 @@ public:
 
     // The update of the selected novel (double click).
     std::function<void()> updateSelected;
+    // Runs the drag until the drop (QDrag::exec; a test drops where it wants).
+    std::function<void(QDrag&)> execDrag;
 
     bool bIsTreeFocus = false;
     bool bIsDragging = false;
@@ -40,7 +43,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void startDrag();
+    // True when a drag ran.
+    bool startDrag();
     // The shown node highlighted again after a drag passed over the tree.
     void restoreHighlight();
     QTreeView* tree_;

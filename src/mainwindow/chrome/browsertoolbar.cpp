@@ -1,5 +1,7 @@
 #include "mainwindow/chrome/browsertoolbar.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
@@ -72,6 +74,8 @@ void BrowserToolbar::SettbrWeb(const QString& tbrWebKey)
         if (auto* button = qobject_cast<QToolButton*>(bar_->widgetForAction(a)); button && a->menu())
             button->setPopupMode(QToolButton::MenuButtonPopup);
     }
+    // The buttons show only their pictures: a screen reader says their tool tips.
+    core::widgets::NameUncaptionedButtons(bar_);
 }
 
 } // namespace mainwindow

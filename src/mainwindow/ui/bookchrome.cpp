@@ -47,7 +47,7 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
     set.add(QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"), [this] { mnuDayTip_Click(); }).in(help);
     set.add(QStringLiteral("mnuNews"), QStringLiteral("最新版本情况"), [this] { launchers_.mnuNews_Click(); }).in(help);
     set.add(QStringLiteral("mnuMail"), QStringLiteral("意见建议(&M)"), [this] { launchers_.mnuIdea_Click(); }).in(help);
-    set.add(QStringLiteral("mnuAbout"), QStringLiteral("关于"), [this] { mnuAbout_Click(); }).in(help);
+    set.add(QStringLiteral("mnuAbout"), QStringLiteral("关于(&A)"), [this] { mnuAbout_Click(); }).in(help);
     set.add(QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"), [this] { mnuToolbarDefine_Click(); })
         .in(QStringLiteral("mnuView"));
     launchers_.fillNavTree = [&book] { book.FillNavTree(); };
@@ -218,7 +218,7 @@ bool BookChrome::eventFilter(QObject* watched, QEvent* event)
     // destroyed, when the window's members may no longer be read.
     if (watched == tree_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        bossKey_.CheckBossKey(key->key(), BossKey::shiftState(key->modifiers()));
+        bossKey_.CheckBossKey(key->key(), BossKey::shiftState(key->modifiers()), key->isAutoRepeat());
     }
     return QObject::eventFilter(watched, event);
 }

@@ -301,9 +301,27 @@ void frmBook::joinCommand(const QString& name, std::function<void()> handler)
         return;
     // One handler per command: a later join takes the command over.
     disconnect(joined_.take(name));
-    joined_.insert(name, connect(a, &QAction::triggered, this, [handler] { handler(); }));
+    joined_.insert(name, connect(a, &QAction::triggered, this, [this, handler] {
+                       QPointer<frmBook> alive(this);
+                       handler();
+                       if (alive)
+                           returnFocus();
+                   }));
     book_.commands().setBuilt(name, true);
     syncCommand(name);
+}
+
+void frmBook::returnFocus()
+{
+    // The keys go back to the list or the tree the user worked in (Ctrl+U, Ctrl+D and Del act there), unless the
+    // command gave them to a window of its own or hid that pane.
+    QWidget* pane = lastPane_;
+    if (!pane || !pane->isVisible() || !pane->isEnabled())
+        return;
+    QWidget* focus = focusWidget();
+    if (focus && focus != this && focus != Web1 && !Web1->isAncestorOf(focus))
+        return;
+    pane->setFocus(Qt::OtherFocusReason);
 }
 
 void frmBook::syncCommand(const QString& name)
@@ -348,7 +366,7 @@ void frmBook::buildToolbars()
         [this](QMenu* menu, const QString& name, const QString& caption, bool checkable) {
             return makeAction(menu, name, caption, checkable);
         },
-        [](const QString& key) { return Pictures::toolIcon(key); });
+        [](const QString& key) { return Pictures::webToolIcon(key); });
     webToolbar_->SettbrWeb(ctx_.settings.tbrWebKey);
 }
 
@@ -365,6 +383,7 @@ void frmBook::buildPanes()
     tvwBar->setModel(&book_.tree());
     tvwBar->setItemDelegate(new PictureDelegate(NavTreeModel::PictureRole, NavTreeModel::BoldRole, tvwBar));
     tvwBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    tvwBar->setAccessibleName(QStringLiteral("导航栏"));
     picSplitter = new QWidget(picSearchBar);
     picSplitter->setGeometry(kDesignTreeWidth, 0, kSplitterWidth, 100);
 
@@ -400,6 +419,7 @@ void frmBook::buildPanes()
     picWeb = new QWidget(area);
     Web1 = new QWebEngineView(picWeb);
     Web1->setObjectName(QStringLiteral("Web1"));
+    Web1->setAccessibleName(QStringLiteral("阅读窗口"));
     page_ = new PanePage(Web1);
     page_->setDataFolder(ctx_.ProgramFolder);
     Web1->setPage(page_);
@@ -425,8 +445,19 @@ void frmBook::buildPanes()
     m_cVSplit->setBorder(1, 2);
     m_cVSplit->setBorder(3, 2);
 
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == tvwBar || now == ListView1)
+            lastPane_ = now;
+    });
     connect(tvwBar->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { onTreeCurrentChanged(current); });
+    // A click on the highlighted node shows it when the list shows something else; on the node already shown it
+    // does nothing.
+    connect(tvwBar, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        const int node = book_.tree().nodeIndexOf(index);
+        if (node && node == book_.tree().selected())
+            book_.tvwBar_NodeClick(node);
+    });
     connect(&book_.tree(), &NavTreeModel::selectionChanged, this, [this](int index) {
         syncingTree_ = true;
         tvwBar->setCurrentIndex(book_.tree().indexOf(index));
@@ -492,6 +523,10 @@ void frmBook::buildStatusBar()
 void frmBook::applyListColumns()
 {
     const auto& columns = book_.list().columns();
+    // A screen reader names the list by what it holds now.
+    if (columns.size() > 1)
+        ListView1->setAccessibleName(columns[1].caption == QLatin1String("标题") ? QStringLiteral("章节列表")
+                                                                                 : QStringLiteral("小说列表"));
     for (int i = 0; i < int(columns.size()); ++i)
         ListView1->setColumnWidth(i, qMax(16, columns[i].width / kTwipsPerPixel));
 }
@@ -715,7 +750,7 @@ void frmBook::applySkin(int skin)
     Toolbar1->setIconSize(skin == 2 ? QSize(16, 16) : QSize(24, 24));
     for (QAction* a : Toolbar1->actions()) {
         if (!a->data().toString().isEmpty())
-            a->setIcon(Pictures::toolIcon(a->data().toString(), skin));
+            a->setIcon(Pictures::mainToolIcon(a->data().toString()));
     }
 }
 

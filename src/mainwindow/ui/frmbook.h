@@ -120,6 +120,8 @@ private:
     void buildPanes();
     void buildStatusBar();
     void syncCommand(const QString& name);
+    // After a command: the focus back on the list or the tree it was last in, when the pane took it.
+    void returnFocus();
     void applySkin(int skin);
     void applyBars();
     void toggleBar(const QString& menuName, const QString& settingKey);
@@ -166,6 +168,7 @@ private:
     int listHeight_ = 0;
     bool syncingTree_ = false;
     bool fullScreen_ = false;
+    QPointer<QWidget> lastPane_; // the list or the tree, whichever had the focus last
     bool bIsBossHiding = false;
 };
 

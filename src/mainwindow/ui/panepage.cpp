@@ -75,6 +75,8 @@ PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebC
     settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    // Showing a page leaves the keys where they are: with the list or the tree the reader works in.
+    settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setUrlRequestInterceptor(new LocalFileGuard(this));
     channel_->registerObject(QStringLiteral("pane"), keys_);
     setWebChannel(channel_, QWebEngineScript::ApplicationWorld);

@@ -1,9 +1,10 @@
 #include "mainwindow/ui/pictures.h"
 
+#include "core/widgets/toolpictures.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
 
@@ -54,25 +55,6 @@ QIcon dot(const QColor& fill)
     return QIcon(p);
 }
 
-QIcon folder()
-{
-    QPixmap p = canvas();
-    QPainter g(&p);
-    g.setRenderHint(QPainter::Antialiasing);
-    g.setPen(QPen(QColor(0xb0, 0x80, 0x10), 1));
-    g.setBrush(QColor(0xf5, 0xc8, 0x42));
-    QPainterPath path;
-    path.moveTo(1.5, 4.5);
-    path.lineTo(6.5, 4.5);
-    path.lineTo(8, 6);
-    path.lineTo(14.5, 6);
-    path.lineTo(14.5, 13.5);
-    path.lineTo(1.5, 13.5);
-    path.closeSubpath();
-    g.drawPath(path);
-    return QIcon(p);
-}
-
 QIcon stack()
 {
     QPixmap p = canvas();
@@ -101,7 +83,7 @@ QIcon Pictures::icon(const QString& key)
     if (key == QLatin1String("BookList"))
         i = stack();
     else if (key == QLatin1String("folder"))
-        i = folder();
+        i = core::widgets::ToolPictures::icon(QStringLiteral("folder"));
     else if (key == QLatin1String("Book") || key == QLatin1String("booksmall"))
         i = book(QColor(0x8a, 0x4b, 0x2a));
     else if (key == QLatin1String("Book2"))
@@ -118,40 +100,67 @@ QIcon Pictures::icon(const QString& key)
     return i;
 }
 
-QIcon Pictures::toolIcon(const QString& key, int skin)
+namespace {
+QIcon pictureFor(const QHash<QString, QString>& names, const QString& key)
 {
-    static const QHash<QString, QStyle::StandardPixmap> map = {
-        {QStringLiteral("New"), QStyle::SP_FileDialogNewFolder},
-        {QStringLiteral("Edit"), QStyle::SP_FileDialogDetailedView},
-        {QStringLiteral("Delete"), QStyle::SP_TrashIcon},
-        {QStringLiteral("Book"), QStyle::SP_DriveCDIcon},
-        {QStringLiteral("AllReNew"), QStyle::SP_BrowserReload},
-        {QStringLiteral("Stop"), QStyle::SP_BrowserStop},
-        {QStringLiteral("BookCase"), QStyle::SP_DirHomeIcon},
-        {QStringLiteral("Prop"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("Exit"), QStyle::SP_DialogCloseButton},
-        {QStringLiteral("Back"), QStyle::SP_ArrowBack},
-        {QStringLiteral("Forward"), QStyle::SP_ArrowForward},
-        {QStringLiteral("Refresh"), QStyle::SP_BrowserReload},
-        {QStringLiteral("Goto"), QStyle::SP_MediaSkipForward},
-        {QStringLiteral("Up"), QStyle::SP_ArrowUp},
-        {QStringLiteral("Down"), QStyle::SP_ArrowDown},
-        {QStringLiteral("ContentReNew"), QStyle::SP_BrowserReload},
-        {QStringLiteral("AddContent"), QStyle::SP_FileIcon},
-        {QStringLiteral("ContentProp"), QStyle::SP_FileDialogInfoView},
-        {QStringLiteral("Find"), QStyle::SP_FileDialogContentsView},
-        {QStringLiteral("ListHtm"), QStyle::SP_FileDialogListView},
-        {QStringLiteral("Bookmarks"), QStyle::SP_DirLinkIcon},
-        {QStringLiteral("Bookmark"), QStyle::SP_DialogSaveButton},
-        {QStringLiteral("ContentSet"), QStyle::SP_DesktopIcon},
-        {QStringLiteral("AllScreen"), QStyle::SP_TitleBarMaxButton},
-        {QStringLiteral("IEOpen"), QStyle::SP_ComputerIcon},
+    const auto it = names.constFind(key);
+    return it == names.cend() ? QIcon() : core::widgets::ToolPictures::icon(*it);
+}
+} // namespace
+
+QIcon Pictures::mainToolIcon(const QString& key)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("New"), QStringLiteral("novel-add")},
+        {QStringLiteral("Edit"), QStringLiteral("novel-properties")},
+        {QStringLiteral("Delete"), QStringLiteral("delete")},
+        {QStringLiteral("Book"), QStringLiteral("ebook-make")},
+        {QStringLiteral("AllReNew"), QStringLiteral("update-all")},
+        {QStringLiteral("Stop"), QStringLiteral("update-stop")},
+        {QStringLiteral("BookCase"), QStringLiteral("bookcase")},
+        {QStringLiteral("Prop"), QStringLiteral("settings")},
+        {QStringLiteral("Exit"), QStringLiteral("exit")},
     };
-    if (key == QLatin1String("Edit") && skin == 2)
-        return standard(QStyle::SP_FileDialogListView);
-    if (key == QLatin1String("Book") && skin == 2)
-        return icon(QStringLiteral("BookOpen"));
-    return standard(map.value(key, QStyle::SP_FileIcon));
+    return pictureFor(names, key);
+}
+
+QIcon Pictures::webToolIcon(const QString& key)
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Back"), QStringLiteral("back")},
+        {QStringLiteral("Forward"), QStringLiteral("forward")},
+        {QStringLiteral("Stop"), QStringLiteral("load-stop")},
+        {QStringLiteral("Refresh"), QStringLiteral("reload")},
+        {QStringLiteral("Goto"), QStringLiteral("goto-unread")},
+        {QStringLiteral("Up"), QStringLiteral("chapter-previous")},
+        {QStringLiteral("Down"), QStringLiteral("chapter-next")},
+        {QStringLiteral("ContentReNew"), QStringLiteral("chapter-redownload")},
+        {QStringLiteral("AddContent"), QStringLiteral("chapter-add")},
+        {QStringLiteral("Edit"), QStringLiteral("chapter-edit")},
+        {QStringLiteral("ContentProp"), QStringLiteral("chapter-properties")},
+        {QStringLiteral("Find"), QStringLiteral("find")},
+        {QStringLiteral("ListHtm"), QStringLiteral("contents")},
+        {QStringLiteral("Bookmarks"), QStringLiteral("bookmark-list")},
+        {QStringLiteral("Bookmark"), QStringLiteral("bookmark-add")},
+        {QStringLiteral("ContentSet"), QStringLiteral("reading-settings")},
+        {QStringLiteral("AllScreen"), QStringLiteral("full-screen")},
+        {QStringLiteral("IEOpen"), QStringLiteral("open-browser")},
+        {QStringLiteral("AllText"), QStringLiteral("full-text")},
+        {QStringLiteral("BookmarkEnter"), QStringLiteral("bookmark-jump")},
+        {QStringLiteral("Equal"), QStringLiteral("sync-contents")},
+        {QStringLiteral("VolumeSet"), QStringLiteral("volume-names")},
+        {QStringLiteral("TotalView"), QStringLiteral("overview")},
+        {QStringLiteral("LastSearch"), QStringLiteral("last-search")},
+        {QStringLiteral("ReNewLackPic"), QStringLiteral("redownload-missing-pictures")},
+        {QStringLiteral("ReNewPic"), QStringLiteral("redownload-pictures")},
+        {QStringLiteral("BatchContent"), QStringLiteral("chapter-batch")},
+        {QStringLiteral("ReNewEmpty"), QStringLiteral("redownload-empty")},
+        {QStringLiteral("ReNewOtherInfo"), QStringLiteral("redownload-info")},
+        {QStringLiteral("ReNewVolume"), QStringLiteral("redownload-volumes")},
+        {QStringLiteral("InsertContent"), QStringLiteral("chapter-insert")},
+        {QStringLiteral("Line"), QStringLiteral("separator")},
+    };
+    return pictureFor(names, key);
 }
 
 } // namespace mainwindow

@@ -11,8 +11,10 @@ class Pictures
 public:
     // Tree and list pictures; an unknown key gives a null icon.
     static QIcon icon(const QString& key);
-    // Toolbar pictures of a skin (1 modern, 2 plain) by button key.
-    static QIcon toolIcon(const QString& key, int skin = 1);
+    // The main toolbar's pictures by button key (both skins draw the same pictures, at their own sizes).
+    static QIcon mainToolIcon(const QString& key);
+    // The reading toolbar's pictures by button key; "Line" is the separator's picture in the customisation dialog.
+    static QIcon webToolIcon(const QString& key);
 };
 
 } // namespace mainwindow

@@ -54,15 +54,26 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent) : QDial
         swatch->setFixedSize(48, 20);
         swatch->setCursor(Qt::PointingHandCursor);
     }
+    // The swatches show a colour, no caption: a screen reader says which colour each one chooses.
+    lblBgColor->setAccessibleName(QStringLiteral("背景颜色"));
+    lblFontColor->setAccessibleName(QStringLiteral("字体颜色"));
+    cboShowType->lineEdit()->setAccessibleName(QStringLiteral("方案名称"));
+    // Each field is named by the label before it.
+    const auto label = [](const QString& text, QWidget* field) {
+        auto* l = new QLabel(text);
+        l->setBuddy(field);
+        return l;
+    };
     rtBoxContent = new QTextEdit(this);
     rtBoxContent->setReadOnly(true);
+    rtBoxContent->setAccessibleName(QStringLiteral("预览"));
     Picture1 = new QLabel(this);
     Picture1->setFixedSize(120, 90);
     Picture1->setScaledContents(true);
 
     auto* schemes = new QGroupBox(QStringLiteral("阅读外观方案"), this);
     auto* sl = new QHBoxLayout(schemes);
-    sl->addWidget(new QLabel(QStringLiteral("方案名称：")));
+    sl->addWidget(label(QStringLiteral("方案名称："), cboShowType));
     sl->addWidget(cboShowType, 1);
     auto* cmdSave = new QPushButton(QStringLiteral("方案另存"));
     auto* cmdDel = new QPushButton(QStringLiteral("删除"));
@@ -71,35 +82,35 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent) : QDial
 
     auto* basic = new QGroupBox(QStringLiteral("基本设置"), this);
     auto* bl = new QGridLayout(basic);
-    bl->addWidget(new QLabel(QStringLiteral("背景颜色：")), 0, 0);
+    bl->addWidget(label(QStringLiteral("背景颜色："), lblBgColor), 0, 0);
     bl->addWidget(lblBgColor, 0, 1);
-    bl->addWidget(new QLabel(QStringLiteral("滚屏速度：")), 0, 2);
+    bl->addWidget(label(QStringLiteral("滚屏速度："), cboScrollSpeed), 0, 2);
     bl->addWidget(cboScrollSpeed, 0, 3);
-    bl->addWidget(new QLabel(QStringLiteral("行间距：")), 1, 0);
+    bl->addWidget(label(QStringLiteral("行间距："), cboLineHeight), 1, 0);
     bl->addWidget(cboLineHeight, 1, 1);
-    bl->addWidget(new QLabel(QStringLiteral("隐藏热键：")), 1, 2);
+    bl->addWidget(label(QStringLiteral("隐藏热键："), cboBossKey), 1, 2);
     bl->addWidget(cboBossKey, 1, 3);
-    bl->addWidget(new QLabel(QStringLiteral("背景图片：")), 2, 0);
+    bl->addWidget(label(QStringLiteral("背景图片："), cboBgImg), 2, 0);
     bl->addWidget(cboBgImg, 2, 1, 1, 2);
     auto* cmdBgImgSel = new QPushButton(QStringLiteral("自选图片"));
     bl->addWidget(cmdBgImgSel, 2, 3);
 
     auto* body = new QGroupBox(QStringLiteral("正文字体设置"), this);
     auto* fl = new QGridLayout(body);
-    fl->addWidget(new QLabel(QStringLiteral("字        体：")), 0, 0);
+    fl->addWidget(label(QStringLiteral("字        体："), cboFontName), 0, 0);
     fl->addWidget(cboFontName, 0, 1, 1, 3);
-    fl->addWidget(new QLabel(QStringLiteral("字体大小：")), 1, 0);
+    fl->addWidget(label(QStringLiteral("字体大小："), cboFontSize), 1, 0);
     fl->addWidget(cboFontSize, 1, 1);
-    fl->addWidget(new QLabel(QStringLiteral("字体颜色：")), 1, 2);
+    fl->addWidget(label(QStringLiteral("字体颜色："), lblFontColor), 1, 2);
     fl->addWidget(lblFontColor, 1, 3);
     fl->addWidget(chkFontBold, 2, 1);
     fl->addWidget(chkFontItalic, 2, 2);
 
     auto* title = new QGroupBox(QStringLiteral("标题字体设置"), this);
     auto* tl = new QGridLayout(title);
-    tl->addWidget(new QLabel(QStringLiteral("字        体：")), 0, 0);
+    tl->addWidget(label(QStringLiteral("字        体："), cboTitleFontName), 0, 0);
     tl->addWidget(cboTitleFontName, 0, 1);
-    tl->addWidget(new QLabel(QStringLiteral("字体大小：")), 1, 0);
+    tl->addWidget(label(QStringLiteral("字体大小："), cboTitleFontSize), 1, 0);
     tl->addWidget(cboTitleFontSize, 1, 1);
 
     auto* preview = new QHBoxLayout;

@@ -13,8 +13,9 @@ namespace {
 const char kShownPage[] = "({title: document.title, selection: String(window.getSelection() || '')})";
 
 // Puts the placeholder comment where the selection starts and serialises what lies between the BookContent
-// markers (or, on a page without them, the whole document), so the stored page changes only there.
-const char kMarkPlace[] = R"JS((function () {
+// markers (or, on a page without them, the whole document), so the stored page changes only there. The shown page
+// then gets the bookmark's flag in the placeholder's place at once: no reload, the reader keeps the place.
+const char kMarkPlace[] = R"JS((function (number) {
     var sel = window.getSelection();
     if (sel && sel.rangeCount) {
         var r = sel.getRangeAt(0).cloneRange();
@@ -33,13 +34,43 @@ const char kMarkPlace[] = R"JS((function () {
         if (node.nodeType == 8) return '<!--' + node.data + '-->';
         return '';
     }
+    var result;
     if (start && end && start.parentNode == end.parentNode) {
         var out = '';
         for (var x = start.nextSibling; x && x != end; x = x.nextSibling) out += serialise(x);
-        return {region: true, html: out};
+        result = {region: true, html: out};
+    } else {
+        result = {region: false, html: document.documentElement.outerHTML};
     }
-    return {region: false, html: document.documentElement.outerHTML};
-})())JS";
+    walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
+    while ((n = walker.nextNode())) {
+        if (n.data != 'pv-bookmark') continue;
+        var anchor = document.createElement('a');
+        anchor.name = number;
+        var flag = document.createElement('img');
+        flag.setAttribute('src', '../bookmark.gif');
+        n.parentNode.insertBefore(anchor, n);
+        n.parentNode.insertBefore(flag, n);
+        n.parentNode.removeChild(n);
+        break;
+    }
+    return result;
+})(%1))JS";
+
+// Takes a flag the page was given back out when the bookmark could not be stored.
+const char kUnmark[] = R"JS((function (number) {
+    var anchor = document.querySelector('a[name="' + number + '"]');
+    if (!anchor) return;
+    var flag = anchor.nextSibling;
+    if (flag && flag.nodeName == 'IMG') flag.parentNode.removeChild(flag);
+    anchor.parentNode.removeChild(anchor);
+})(%1))JS";
+
+QString withNumber(const char* script, const QString& number)
+{
+    // The number is the anchor's, digits only.
+    return QString::fromLatin1(script).arg(QLatin1Char('\'') + number + QLatin1Char('\''));
+}
 } // namespace
 
 void PaneBookmark::add(core::ProgramContext& ctx, QWebEnginePage* page, const BookmarkService::ShownPage& shown,
@@ -63,13 +94,17 @@ void PaneBookmark::add(core::ProgramContext& ctx, QWebEnginePage* page, const Bo
                                 done(reload);
                                 return;
                             }
-                            guard->runJavaScript(QString::fromLatin1(kMarkPlace), QWebEngineScript::ApplicationWorld,
-                                                 [&ctx, pending, done](const QVariant& r) {
+                            guard->runJavaScript(withNumber(kMarkPlace, pending->number),
+                                                 QWebEngineScript::ApplicationWorld,
+                                                 [&ctx, guard, pending, done](const QVariant& r) {
                                                      const QVariantMap m = r.toMap();
                                                      bool reload = false;
-                                                     BookmarkService(ctx).finish(
+                                                     const bool stored = BookmarkService(ctx).finish(
                                                          *pending, m.value(QStringLiteral("html")).toString(),
                                                          m.value(QStringLiteral("region")).toBool(), &reload);
+                                                     if (!stored && guard)
+                                                         guard->runJavaScript(withNumber(kUnmark, pending->number),
+                                                                              QWebEngineScript::ApplicationWorld);
                                                      done(reload);
                                                  });
                         });

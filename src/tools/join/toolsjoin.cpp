@@ -42,7 +42,7 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
 
     const QString info = QStringLiteral("mnuInfo");
     set.add(QStringLiteral("mnuProp"), QStringLiteral("参数设置(&P)"), [this] { mnuProp_Click(); }).in(info);
-    set.add(QStringLiteral("mnuCheck"), QStringLiteral("环境检测"), [this] { mnuCheck_Click(); }).in(info);
+    set.add(QStringLiteral("mnuCheck"), QStringLiteral("常见问题检测"), [this] { mnuCheck_Click(); }).in(info);
     // The play list first, then play, volume, previous, next, pause and stop, without separators.
     const QString menu = QStringLiteral("mnuMusic");
     set.add(QStringLiteral("mnuMusicList"), QStringLiteral("播放列表(&O)"), [this] { music_->mnuMusicOpen_Click(); })

@@ -4,6 +4,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/webroutines.h"
+#include "core/widgets/toolpictures.h"
 #include "writer/ui/frmaddwriter.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,8 @@ namespace writer {
 namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kOldTextRole = Qt::UserRole + 1;
+// The navigation pane's width when the window opens: the trees' names fit, the text box takes the rest.
+constexpr int kPaneWidth = 240;
 const QString kChapterPrefix = QStringLiteral("章节");
 const QString kVolumePrefix = QStringLiteral("分卷");
 const QString kPickChapter = QStringLiteral("请选择具体的章节");
@@ -62,14 +65,23 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     layout->setMenuBar(bar);
 
     Toolbar1 = new QToolBar(this);
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    const QList<std::pair<QString, QString>> buttons{
-        {QStringLiteral("新增章节"), QStringLiteral("New")},    {QStringLiteral("保存章节"), QStringLiteral("Save")},
-        {QStringLiteral("新增辅助"), QStringLiteral("Add")},    {QStringLiteral("辅助属性"), QStringLiteral("Edit")},
-        {QStringLiteral("删除辅助"), QStringLiteral("Delete")}, {QStringLiteral("查找"), QStringLiteral("FindBook")},
-        {QStringLiteral("退出"), QStringLiteral("Exit")}};
-    for (const auto& [caption, key] : buttons) {
-        QAction* action = Toolbar1->addAction(caption);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    struct Button
+    {
+        const char* caption;
+        QString key;
+        const char* picture;
+    };
+    const Button buttons[] = {{"新增章节", QStringLiteral("New"), "chapter-add"},
+                              {"保存章节", QStringLiteral("Save"), "save"},
+                              {"新增辅助", QStringLiteral("Add"), "note-add"},
+                              {"辅助属性", QStringLiteral("Edit"), "note-properties"},
+                              {"删除辅助", QStringLiteral("Delete"), "note-delete"},
+                              {"查找", QStringLiteral("FindBook"), "find"},
+                              {"退出", QStringLiteral("Exit"), "exit"}};
+    for (const auto& [caption, key, picture] : buttons) {
+        QAction* action =
+            Toolbar1->addAction(core::widgets::ToolPictures::icon(QLatin1String(picture)), QString::fromUtf8(caption));
         action->setObjectName(QStringLiteral("Toolbar1.") + key);
         connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }
@@ -103,6 +115,8 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     picSearchBar->setMinimumWidth(32);
     txtContent->setMinimumWidth(32);
     splitter->setStretchFactor(1, 1);
+    // Left to itself the splitter would give the pane what the notes browser asks for, most of the window.
+    splitter->setSizes({kPaneWidth, width() - kPaneWidth});
     layout->addWidget(splitter, 1);
 
     StatusBar1 = new QStatusBar(this);

@@ -336,9 +336,20 @@ TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
         d.txtEnd->setText("3");
         d.updLong->setValue(2);
         EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/05.htm\n...\nhttp://h/b/03.htm");
+        // Typing a number while the other box is empty is no fault: no message, the preview waits for both.
+        const qsizetype shown = sink.messages.size();
         d.txtFirst->clear();
-        EXPECT_EQ(sink.messages.takeLast(), "起始值需要为数字值");
+        d.txtEnd->clear();
+        d.txtFirst->insert("1"); // as typed, one character after another
+        d.txtFirst->insert("2");
+        EXPECT_EQ(sink.messages.size(), shown);
+        EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/05.htm\n...\nhttp://h/b/03.htm");
+        d.cmdOK->click(); // OK checks the numbers
+        EXPECT_EQ(sink.messages.mid(shown), QStringList{"结束值需要为数字值"});
+        d.txtEnd->insert("10");
+        EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/12.htm\n...\nhttp://h/b/10.htm");
         d.txtFirst->setText("5");
+        d.txtEnd->setText("3");
         d.cmdOK->click();
     });
     set.trigger("mnuBatchContent");

@@ -107,7 +107,7 @@ TEST_F(CommandsTest, DeleteANovelWithFilesAndItsBookmarks)
     for (const auto& b : reread.Bookmarks)
         names << b.name;
     EXPECT_EQ(names, QStringList({"b", "web"}));
-    EXPECT_TRUE(view->log.contains("rebuild 组别01 show"));
+    EXPECT_TRUE(view->log.contains("rebuild 组别01"));
 }
 
 TEST_F(CommandsTest, AnUnreadableBookmarkFileIsLeftAlone)
@@ -140,7 +140,7 @@ TEST_F(CommandsTest, BatchDeleteStopsAtTheNovelBeingDownloaded)
     commands->mnuBatchDelete_Click();
     EXPECT_EQ(sink.messages, QStringList({"本小说正在下载中，不能删除。"}));
     EXPECT_EQ(column("select NovelID from book_novel order by NovelID"), QStringList({"000003", "000004", "000005"}));
-    EXPECT_TRUE(view->log.contains("rebuild 栏目 show"));
+    EXPECT_TRUE(view->log.contains("rebuild 栏目"));
 }
 
 TEST_F(CommandsTest, DropRowsOnACategory)
@@ -155,6 +155,19 @@ TEST_F(CommandsTest, DropRowsOnACategory)
     EXPECT_EQ(column("select NovelID || LB || Displayorder from book_novel where LB='02' order by Displayorder"),
               QStringList({"000003021", "000004022", "000005023"}));
     EXPECT_EQ(value("select count(*) from pri_mynovel where LB='02'").toInt(), 3);
+    // The root's list keeps its rows and their selection, with the new category shown.
+    EXPECT_EQ(view->rows.size(), 5);
+    EXPECT_EQ(view->selectedRows, QStringList({"栏目000004", "栏目000005"}));
+    EXPECT_EQ(view->rowCategory.value("栏目000005"), "武侠");
+    EXPECT_FALSE(view->log.contains("rebuild 栏目"));
+    // A category shown loses the rows that left it.
+    view->selected = "组别01";
+    view->rows = view->selectedRows = {"栏目000001"};
+    view->rowCategory = {{"栏目000001", "玄幻"}};
+    commands->dropOnTree("组别02");
+    EXPECT_TRUE(view->rows.isEmpty());
+    EXPECT_TRUE(view->selectedRows.isEmpty());
+    EXPECT_EQ(view->parentKey("栏目000001"), "组别02");
     // Dropping onto the category the rows already show moves nothing.
     view->rowCategory = {{"栏目000004", "武侠"}};
     view->selectedRows = {"栏目000004"};
@@ -206,7 +219,7 @@ TEST_F(CommandsTest, NovelUpDownAndCategoryUpDown)
     commands->mnuLBDown_Click();
     EXPECT_EQ(view->nodeText("组别01"), "武侠");
     EXPECT_EQ(view->selected, "组别02");
-    EXPECT_TRUE(view->log.contains("rebuild 组别02 show"));
+    EXPECT_TRUE(view->log.contains("rebuild 组别02"));
     commands->mnuLBDown_Click(); // last category, followed by novels: nothing
     EXPECT_EQ(view->nodeText("组别02"), "玄幻");
     view->selected = "栏目000001";

@@ -26,12 +26,17 @@ public:
     QStringList childKeys(const QString& parentKey) const override { return children_.value(parentKey); }
     QString nodeText(const QString& key) const override { return texts_.value(key); }
     bool treeHasFocus() const override { return focus; }
-    void rebuildTree(const QString& selectKey, bool show) override
+    void rebuildTree(const QString& selectKey) override
     {
         build();
         if (parents_.contains(selectKey))
             selected = selectKey;
-        log << QStringLiteral("rebuild %1%2").arg(selectKey, show ? " show" : "");
+        log << QStringLiteral("rebuild %1").arg(selectKey);
+    }
+    void refreshTree() override
+    {
+        build();
+        log << QStringLiteral("refresh tree");
     }
     void addNovelNode(const QString& novelId, const QString& code, const QString& name, bool select) override
     {
@@ -51,6 +56,14 @@ public:
     QStringList listKeys() const override { return rows; }
     QStringList selectedListKeys() const override { return selectedRows; }
     QString listCategoryName(const QString& rowKey) const override { return rowCategory.value(rowKey); }
+    void setListCategoryName(const QString& rowKey, const QString& name) override { rowCategory[rowKey] = name; }
+    void removeListRows(const QStringList& keys) override
+    {
+        for (const QString& key : keys) {
+            rows.removeAll(key);
+            selectedRows.removeAll(key);
+        }
+    }
     bool isDownloading() const override { return downloading; }
     QString downloadingNovelId() const override { return downloadingId; }
     void enableCommands() override { log << "enable"; }

@@ -161,7 +161,7 @@ TEST_F(DialogsTest, EditShowsTheNovelsOwnMarkersAndKeepsItsModeWhenAnAddressIsHa
     home.write("sitesign.xml", kRules);
     novel("000001", "甲", "01", 1, "http://h.com/b/");
     ASSERT_TRUE(ctx->DBConnection.exec("update book_novel set ListStart='mine' where NovelID='000001'"));
-    view->rebuildTree("栏目000001", false);
+    view->rebuildTree("栏目000001");
     bool handedIn = true;
     QString newWith;
     commands->showNovelDialog = [&](bool isAdd, const QString& handOff) {

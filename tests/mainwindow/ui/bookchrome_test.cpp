@@ -10,10 +10,12 @@
 #include "mainwindow/instanceguard.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/panepage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -138,6 +140,29 @@ TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
     }
 }
 
+TEST_F(Chrome, LauncherEntriesReadAsTheirCaptions)
+{
+    open();
+    const std::pair<const char*, const char*> entries[] = {{"mnuAbout", "关于(&A)"},
+                                                           {"mnuCheck", "常见问题检测"},
+                                                           {"mnuDayTip", "每日一贴(&D)"},
+                                                           {"mnuHelp", "帮助"},
+                                                           {"mnuMail", "意见建议(&M)"},
+                                                           {"mnuNews", "最新版本情况"},
+                                                           {"mnuMyBooks", "我的书柜(&C)"},
+                                                           {"mnuNovelArray", "小说排行榜"},
+                                                           {"mnuProp", "参数设置(&P)"},
+                                                           {"mnuSite", "更多小说网站设置"},
+                                                           {"mnuSiteSignSet", "小说正文标志设置"},
+                                                           {"mnuToolbarDefine", "自定义工具栏"},
+                                                           {"mnuBackUp", "备份/还原"}};
+    for (const auto& [name, caption] : entries) {
+        QAction* a = form->command(QLatin1String(name));
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption)) << name;
+    }
+}
+
 TEST_F(Chrome, SecondStartHandsItsAddressToNew)
 {
     open();
@@ -238,6 +263,20 @@ TEST_F(Chrome, BossKeyHidesAndTheKeyBringsTheWindowBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return chrome().bossKey().tmrBoss.isActive(); }, 30000));
     down = {Qt::Key_Q, Qt::Key_Shift};
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 30000));
+
+    // The key is still held: its repeats, and what the page passes on of them, leave the window shown.
+    for (int i = 0; i < 3; ++i) {
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Q, Qt::ShiftModifier, QStringLiteral("Q"), true);
+        QApplication::sendEvent(form->tvwBar, &repeat);
+        emit form->page()->keys()->pressed(Qt::Key_Q, 1, false);
+        QTest::qWait(120);
+        EXPECT_TRUE(form->isVisible()) << i;
+    }
+    // Let go, a new press hides it again.
+    down.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chrome().bossKey().isHeld(); }, 30000));
+    QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_FALSE(form->isVisible());
 }
 
 TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)

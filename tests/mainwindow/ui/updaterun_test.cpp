@@ -283,3 +283,38 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     EXPECT_TRUE(rs.field(2).isNull());
     EXPECT_EQ(form.book().tree().node(form.book().tree().indexOfKey("栏目000011")).text, QStringLiteral("好书(2)"));
 }
+
+TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
+{
+    QString feed = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+                                  "<title>订阅小说</title>");
+    for (int i = 1; i <= 2; ++i) {
+        const QString path = QStringLiteral("/f/c%1.htm").arg(i);
+        feed += QStringLiteral("<item><title>第%1章</title><link>%2</link></item>").arg(i).arg(server.url(path));
+        server.addBytes(path,
+                        QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    server.addBytes("/f/rss.xml", (feed + QStringLiteral("</channel></rss>")).toUtf8(), "text/xml");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ContentStart, ContentEnd, "
+                                 "bIsEnd, Displayorder) values ('000001', '新小说1', ?, '<div id=content>', '</div>', "
+                                 "'0', 1)",
+                                 {server.url("/f/rss.xml")}));
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.DelayTime = "0";
+
+    frmBook form(*ctx, *registry);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_EQ(form.book().tree().selectedKey(), QStringLiteral("栏目")); // the list shows the novel rows
+    form.command("Toolbar1.AllReNew")->trigger();
+
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    EXPECT_TRUE(form.book().tree().node(node).text.startsWith(QStringLiteral("订阅小说")))
+        << form.book().tree().node(node).text.toStdString();
+    const int row = form.book().list().positionOfKey("栏目000001");
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(form.book().list().row(row).cells[0], QStringLiteral("订阅小说"));
+}

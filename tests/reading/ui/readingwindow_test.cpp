@@ -73,9 +73,29 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         "window.getSelection().removeAllRanges(); window.getSelection().addRange(r); true",
         QWebEngineScript::ApplicationWorld, [&](const QVariant&) { selected = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 30000));
+    // A mark the stored page does not hold: it stays only as long as the shown page is not loaded again.
+    const QString probe = QStringLiteral("document.body.dataset.probe");
+    QVariant shown;
+    auto run = [&](const QString& script) {
+        shown = QVariant();
+        bool done = false;
+        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+            shown = v;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << script.toStdString();
+        return shown.toString();
+    };
+    run(probe + QStringLiteral(" = 'kept'"));
     form->command("mnuBookmark")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 30000));
     EXPECT_TRUE(page().contains("秦羽<a name=001></a><img src=\"../bookmark.gif\"></img>看着天空"));
+    // The flag shows in the page at once, where the selection was, and the reader keeps the place.
+    EXPECT_EQ(run(QStringLiteral("(function(){var a=document.querySelector('a[name=\"001\"]');"
+                                 "return a ? a.nextSibling.getAttribute('src') + '|' + a.nextSibling.nextSibling.data"
+                                 " : '';})()")),
+              QStringLiteral("../bookmark.gif|看着天空"));
+    EXPECT_EQ(run(probe), QStringLiteral("kept"));
     EXPECT_TRUE(page().startsWith("<html><head><meta charset=gb2312><title>第一章</title></head>"));
 
     form->command("mnuBookmarkList")->trigger();

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,19 @@ TEST_F(Options, AutostartAndHandoffEntries)
         << qPrintable(autostart);
     const QString handoff = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
     EXPECT_TRUE(handoff.contains(QStringLiteral("addnew\" %u"))) << qPrintable(handoff);
+    // Offered for web addresses in "open with" lists, and a valid entry by the desktop's own check.
+    EXPECT_TRUE(handoff.contains(QStringLiteral("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")));
+    QProcess validate;
+    validate.start(QStringLiteral("desktop-file-validate"), {entries.handoffPath()});
+    ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate (desktop-file-utils) is needed";
+    EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
+
+    // The entry an earlier version wrote without the types is brought up to date.
+    home.write(
+        QStringLiteral("data/applications/pelvora-addnew.desktop"),
+        QString(handoff).remove(QStringLiteral("MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")).toUtf8());
+    ASSERT_TRUE(model.SaveOptions(form));
+    EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
 
     // An entry already there is left as the user made it; clearing the option removes it.
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), "mine");

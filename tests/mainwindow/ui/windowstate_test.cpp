@@ -1,0 +1,264 @@
+// The state the window is left in after a command, as the user finds it: which node is highlighted and shown, what
+// the list holds and which rows are selected, which commands are enabled, where the focus is, the title.
+#include "libraryfixture.h"
+#include "support/modaldialog.h"
+
+#include "core/dbaccess.h"
+#include "library/join/treeevents.h"
+#include "library/ui/frmtypemove.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+class AfterCommand : public LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        addCategory("01", "玄幻");
+        addCategory("02", "武侠");
+        addCategory("03", "都市");
+        addNovel("000001", "星辰变", "01", "0", 1);
+        addNovel("000002", "盘龙", "01", "0", 2);
+        addNovel("000003", "凡人", "02", "0", 1);
+        addNovel("000004", "遮天", QVariant(), "0", 1);
+        for (const char* id : {"000001", "000002"}) {
+            for (int i = 1; i <= 2; ++i)
+                addChapter(QLatin1String(id), QStringLiteral("第%1章").arg(i), "0");
+        }
+    }
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    mainwindow::BookWindow& book() { return form->book(); }
+    void show(const QString& key) { book().selectAndShowNode(book().tree().indexOfKey(key)); }
+    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    QStringList listKeys()
+    {
+        QStringList keys;
+        for (int p = 1; p <= book().list().count(); ++p)
+            keys << book().list().row(p).key;
+        return keys;
+    }
+    QStringList selectedKeys()
+    {
+        QStringList keys;
+        for (int p = 1; p <= book().list().count(); ++p)
+            if (book().isRowSelected(p))
+                keys << book().list().row(p).key;
+        return keys;
+    }
+    QPoint treePoint(const QString& key)
+    {
+        const QModelIndex index = book().tree().indexOf(book().tree().indexOfKey(key));
+        form->tvwBar->scrollTo(index);
+        return form->tvwBar->visualRect(index).center();
+    }
+    QPoint rowPoint(const QString& key)
+    {
+        const QModelIndex index = book().list().index(book().list().positionOfKey(key) - 1, 1);
+        form->ListView1->scrollTo(index);
+        return form->ListView1->visualRect(index).center();
+    }
+    // The chapters of a novel as the list shows them.
+    QStringList chapterKeys(const QString& novelId)
+    {
+        QStringList keys;
+        core::Recordset rs;
+        rs.open(ctx->DBConnection,
+                QStringLiteral("select id from book_novelcontent where NovelID=? order by Displayorder"), {novelId});
+        for (; !rs.atEnd(); rs.MoveNext())
+            keys << QStringLiteral("章节") + rs.text(QStringLiteral("id"));
+        return keys;
+    }
+    std::unique_ptr<frmBook> form;
+};
+
+} // namespace
+
+TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
+{
+    open();
+    struct Case
+    {
+        const char* command;
+        const char* novel;
+    } cases[] = {{"mnuBookUp", "000002"}, {"mnuBookDown", "000002"}, {"mnuMoveToType", "000001"}};
+    for (const Case& c : cases) {
+        const QString novel = QLatin1String(c.novel);
+        const QString key = QStringLiteral("栏目") + novel;
+        show(key);
+        if (QLatin1String(c.command) == QLatin1String("mnuMoveToType")) {
+            testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
+                const QList<QTreeWidgetItem*> found = d.tvwBar->findItems("都市", Qt::MatchRecursive);
+                ASSERT_EQ(found.size(), 1);
+                d.tvwBar->setCurrentItem(found.first());
+                d.cmdOK->click();
+            });
+        }
+        ASSERT_TRUE(enabled(c.command)) << c.command;
+        form->command(c.command)->trigger();
+
+        const int node = book().tree().indexOfKey(key);
+        EXPECT_EQ(book().tree().selectedKey(), key) << c.command;
+        EXPECT_EQ(book().CurNodeIndex, node) << c.command << ": the highlighted node is the one shown";
+        EXPECT_EQ(form->tvwBar->currentIndex(), book().tree().indexOf(node)) << c.command;
+        EXPECT_EQ(listKeys(), chapterKeys(novel)) << c.command;
+        for (const char* name : {"mnuEdit", "mnuDelete", "mnuReNew"})
+            EXPECT_TRUE(enabled(name)) << c.command << ": " << name;
+        EXPECT_TRUE(form->menu("extmnuTitle")->menuAction()->isVisible()) << c.command;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().contains("/chm/" + novel + "/"); }, 15000))
+            << c.command << ": " << form->Web1->url().toString().toStdString();
+    }
+    EXPECT_EQ(book().tree().node(book().tree().node(book().tree().indexOfKey("栏目000001")).parent).key, "组别03");
+}
+
+TEST_F(AfterCommand, AClickOnTheHighlightedNodeShowsItWhenTheListShowsSomethingElse)
+{
+    open();
+    show("栏目000001");
+    addChapter("000001", "第3章", "0");
+    QTest::mouseClick(form->tvwBar->viewport(), Qt::LeftButton, Qt::NoModifier, treePoint("栏目000001"));
+    EXPECT_EQ(book().list().count(), 2) << "a click on the node already shown does nothing";
+
+    book().CurNodeIndex = -1; // a command's way of saying the list must be filled again
+    QTest::mouseClick(form->tvwBar->viewport(), Qt::LeftButton, Qt::NoModifier, treePoint("栏目000001"));
+    EXPECT_EQ(listKeys(), chapterKeys("000001"));
+    EXPECT_EQ(book().list().count(), 3);
+}
+
+TEST_F(AfterCommand, ADragOntoACategoryLeavesTheUsersSelection)
+{
+    open();
+    auto* events = form->findChild<library::TreeEvents*>();
+    ASSERT_TRUE(events);
+    QString dropOn;
+    events->execDrag = [&](QDrag&) { events->dropAt(treePoint(dropOn)); };
+    // The user picks rows with the mouse and drags them from the first of them onto a category.
+    auto drag = [&](const QStringList& rows, const QString& category) {
+        QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(rows.first()));
+        for (const QString& row : rows.mid(1))
+            QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(row));
+        ASSERT_EQ(selectedKeys().size(), rows.size());
+        dropOn = category;
+        const QPoint from = rowPoint(rows.first());
+        QTest::mousePress(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 60)),
+                         form->ListView1->viewport()->mapToGlobal(QPointF(from + QPoint(0, 60))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->ListView1->viewport(), &move);
+    };
+
+    // The root shows every novel: the rows stay where they were, with their new category, and stay selected.
+    show("栏目");
+    const QStringList rows = listKeys();
+    drag({"栏目000004", "栏目000001"}, "组别03");
+    EXPECT_EQ(listKeys(), rows);
+    EXPECT_EQ(selectedKeys(), QStringList({"栏目000004", "栏目000001"}));
+    for (const char* key : {"栏目000001", "栏目000004"})
+        EXPECT_EQ(book().list().row(book().list().positionOfKey(key)).cells[1], "都市") << key;
+    EXPECT_EQ(book().tree().selectedKey(), "栏目");
+    EXPECT_EQ(book().CurNodeIndex, 1);
+    drag({"栏目000003"}, "组别03"); // a second drag
+    EXPECT_EQ(listKeys(), rows);
+    EXPECT_EQ(selectedKeys(), QStringList({"栏目000003"}));
+
+    // A category shown loses the rows that left it, and nothing is selected.
+    show("组别01");
+    drag({"栏目000002"}, "组别02");
+    EXPECT_EQ(listKeys(), QStringList());
+    EXPECT_EQ(selectedKeys(), QStringList());
+    EXPECT_EQ(book().tree().selectedKey(), "组别01");
+    const int moved = book().tree().indexOfKey("栏目000002");
+    EXPECT_EQ(book().tree().node(book().tree().node(moved).parent).key, "组别02");
+}
+
+TEST_F(AfterCommand, TheTitleFollowsWhatThePaneShows)
+{
+    open();
+    show("栏目000001");
+    book().clearListSelection();
+    book().selectRow(1, true);
+    book().setCurrentRow(1);
+    book().ListView1_ItemClick();
+    ASSERT_NE(form->windowTitle(), book().productCaption());
+    show("栏目000002"); // another novel: its contents page, no chapter
+    EXPECT_EQ(form->windowTitle(), book().productCaption());
+
+    show("栏目000001");
+    book().selectRow(1, true);
+    book().ListView1_ItemClick();
+    ASSERT_NE(form->windowTitle(), book().productCaption());
+    book().FillNavTree(); // as after a restore of the database
+    EXPECT_EQ(form->windowTitle(), book().productCaption());
+}
+
+TEST_F(AfterCommand, ARenamedNovelShowsItsNameInTheTreeAndTheList)
+{
+    open();
+    show("栏目");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 QStringLiteral("update book_novel set NovelName='吞噬星空' where NovelID='000004'")));
+    book().SetChangeTreeViewText(book().tree().indexOfKey("栏目000004"));
+    EXPECT_EQ(book().tree().node(book().tree().indexOfKey("栏目000004")).text, "吞噬星空");
+    EXPECT_EQ(book().list().row(book().list().positionOfKey("栏目000004")).cells[0], "吞噬星空");
+}
+
+TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
+{
+    addChapter("000001", "第3章", "0");
+    ctx->settings.bIsEntireScreen = "0"; // 全屏 is the window's own layout
+    open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    show("栏目000001");
+    const QStringList before = chapterKeys("000001");
+    QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(before.first()));
+    ASSERT_EQ(QApplication::focusWidget(), form->ListView1);
+
+    // 跳至最后一章 from the menu shows that chapter in the pane...
+    form->command("mnuSelectLast")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 15000));
+    QTest::qWait(200);
+    // ... and the keys still act on the list: Ctrl+U moves that chapter up at once.
+    EXPECT_EQ(QApplication::focusWidget(), form->ListView1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(chapterKeys("000001"), (QStringList{before[0], before[2], before[1]}));
+
+    // 全屏/还原 gives the pane the keys while the list is hidden; back from it, they return to the list.
+    QAction* fullScreen = form->command("mnuAllScreen");
+    ASSERT_TRUE(fullScreen && fullScreen->isEnabled());
+    fullScreen->trigger();
+    ASSERT_FALSE(form->ListView1->isVisible());
+    fullScreen->trigger();
+    ASSERT_TRUE(form->ListView1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form->ListView1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(chapterKeys("000001"), before);
+
+    // The tree's commands leave the keys with the tree.
+    form->tvwBar->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 2000));
+    form->command("mnuBookDown")->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), form->tvwBar);
+}
