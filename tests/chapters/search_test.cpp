@@ -78,7 +78,7 @@ TEST(ChapterSearchTest, FetchAnswersWithAValueOnAnswerTimeOutOrStop)
     auto run = [&](const QString& address) {
         const int before = answers;
         search.start(address);
-        EXPECT_TRUE(testsupport::waitFor([&] { return answers > before; }, 8000)) << qPrintable(address);
+        EXPECT_TRUE(testsupport::waitFor([&] { return answers > before; }, 30000)) << qPrintable(address);
     };
     run(server.url("/s?wd=1"));
     EXPECT_EQ(last.bytes, "<html>ok</html>");

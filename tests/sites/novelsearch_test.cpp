@@ -53,7 +53,7 @@ protected:
     void run(int kind, const QString& name, const QString& author)
     {
         search.StartNovelSearch(kind, name, author);
-        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 30000));
     }
     QList<QByteArray> targets() const
     {

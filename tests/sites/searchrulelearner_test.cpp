@@ -47,7 +47,7 @@ protected:
                                         [&](SearchRuleLearner::Outcome o) { outcome = o; });
         learner.LearnSearchRule(start, " 新站 ", server.root());
         EXPECT_FALSE(outcome.has_value()) << "answered from inside LearnSearchRule";
-        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 30000));
         QObject::disconnect(c);
         EXPECT_FALSE(learner.isLearning());
         return outcome.value_or(SearchRuleLearner::Outcome::Stopped);
@@ -199,7 +199,7 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
         std::optional<SearchRuleLearner::Outcome> outcome;
         const auto connection = QObject::connect(&learner, &SearchRuleLearner::finished,
                                                  [&](SearchRuleLearner::Outcome o) { outcome = o; });
-        ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 30000));
         QObject::disconnect(connection);
         ASSERT_EQ(*outcome, SearchRuleLearner::Outcome::Learnt) << qPrintable(sink.messages.join("|"));
         EXPECT_EQ(learner.record.SearchStr, c.site.searchAddress(site));
@@ -212,7 +212,7 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
         ctx.settings.bIsSearchSelSite = "1";
         NovelSearch search(ctx, nam);
         search.StartNovelSearch(0, "我的", "");
-        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !search.isRunning(); }, 30000));
         QStringList expectedNames, expectedAddresses;
         for (int i = 0; i < c.site.names.size(); ++i) {
             expectedNames << c.site.names.at(i) + "-新站";

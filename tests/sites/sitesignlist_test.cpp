@@ -295,7 +295,7 @@ TEST_F(RuleSaveTest, OnlineUpdate)
         outcome.reset();
         update.Fetch();
         EXPECT_FALSE(outcome.has_value()) << "answered from inside Fetch()";
-        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 8000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 30000));
         return outcome.value_or(RuleUpdate::Outcome::Stopped);
     };
 

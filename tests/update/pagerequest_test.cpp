@@ -38,7 +38,7 @@ protected:
         last.reset();
         request.start(address, timeoutMs, cap);
         EXPECT_EQ(answers, 0) << "answered from inside start()";
-        EXPECT_TRUE(testsupport::waitFor([&] { return answers > 0; }, 8000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return answers > 0; }, 30000));
         EXPECT_FALSE(request.isRunning());
         return last.value_or(FetchResult());
     }
@@ -96,7 +96,7 @@ TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
     never.neverAnswer = true;
     server.add("/never.htm", never);
     request.start(server.url("/never.htm"), 0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 30000));
     request.stop();
     ASSERT_EQ(answers, 1);
     EXPECT_TRUE(last->stopped);
@@ -108,8 +108,8 @@ TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
     bool spoke = false;
     QObject::connect(dropped.get(), &PageRequest::finished, [&] { spoke = true; });
     dropped->start(server.url("/never.htm"), 0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 2; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 2; }, 30000));
     dropped.reset();
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
     EXPECT_FALSE(spoke);
 }

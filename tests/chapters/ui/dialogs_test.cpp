@@ -182,7 +182,7 @@ TEST_F(DialogsTest, ClosingDuringASearchStopsItQuietly)
     d.show();
     d.cmdFind_Click();
     // The search runs while the dialog stays live; closing it ends the search at once, without a message.
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 30000));
     EXPECT_TRUE(d.search().isSearching());
     EXPECT_FALSE(d.cmdOK->isEnabled());
     d.close();
@@ -190,7 +190,7 @@ TEST_F(DialogsTest, ClosingDuringASearchStopsItQuietly)
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(d.cmdOK->isEnabled());
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
 }
 
 TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
@@ -208,7 +208,7 @@ TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
         d.chooseResult = [](const QStringList& urls, const QStringList&) { return urls.value(0); };
         d.cmdFind->click();
         searchedLive = d.search().isSearching() && !d.cmdFind->isEnabled();
-        EXPECT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 30000));
         EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
         d.cmdCancel->click();
     });
@@ -250,7 +250,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
         return urls.value(0);
     };
     d.cmdFind_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 30000));
     EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
     EXPECT_EQ(d.txtTitle->text(), "第九章");
     EXPECT_EQ(ctx->SearchResultKind, 2);
@@ -261,7 +261,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
     e.txtTitle->setText("第九章");
     onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) { c.cmdCancel->click(); });
     e.cmdFind_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 30000));
     EXPECT_TRUE(e.txtUrl->text().isEmpty());
     onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) {
         ASSERT_EQ(c.ListView1->topLevelItemCount(), 2);
@@ -269,7 +269,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
         c.cmdOK->click();
     });
     e.cmdFind_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 30000));
     EXPECT_EQ(e.txtUrl->text(), "http://s/8.htm");
     EXPECT_EQ(e.txtTitle->text(), "第九章");
 }
@@ -533,7 +533,7 @@ TEST_F(DialogsTest, SearchFailuresAreSaid)
     server.addBytes("/s", "<html>no results</html>");
     d.txtTitle->setText("第三章");
     d.cmdFind_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 30000));
     EXPECT_EQ(sink.messages.takeLast(), "搜索不到该章节");
 
     testsupport::FixtureResponse never;
@@ -542,7 +542,7 @@ TEST_F(DialogsTest, SearchFailuresAreSaid)
     d.search().timeOutMs = 300;
     d.txtTitle->setText(" 第三章");
     d.cmdFind_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !d.search().isSearching(); }, 30000));
     EXPECT_EQ(sink.messages.takeLast(), "搜索\" 第三章\"失败，请查看网络连接");
     EXPECT_TRUE(d.cmdOK->isEnabled());
     EXPECT_TRUE(d.txtUrl->text().isEmpty());

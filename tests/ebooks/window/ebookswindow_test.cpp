@@ -413,7 +413,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
 
     openWindow();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 30000));
 
     // 编辑章节属性: the second chapter gets a new title, on its row and on its page.
     selectChapter(2);

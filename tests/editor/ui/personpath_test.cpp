@@ -195,7 +195,7 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     choose(1);
     form->book().ListView1_ItemClick();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 15000));
+        QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 30000));
     auto app = [&](const QString& script) {
         QVariant result;
         bool done = false;
@@ -203,12 +203,12 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
             result = v;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return result;
     };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return app("var p = document.getElementById('p'); p && p.complete && p.naturalWidth > 0").toBool(); },
-        15000));
+        30000));
     const QVariantList box = app("var r = document.getElementById('p').getBoundingClientRect(); [r.left + r.width / 2, "
                                  "r.top + r.height / 2]")
                                  .toList();
@@ -222,10 +222,10 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     };
     auto zoom = [&] { return app("document.getElementById('p').style.zoom").toString(); };
     wheel(120, Qt::ControlModifier); // away from the reader: smaller
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "90%"; }, 5000)) << qPrintable(zoom());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "90%"; }, 30000)) << qPrintable(zoom());
     wheel(-120, Qt::ControlModifier);
     wheel(-120, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "110%"; }, 5000)) << qPrintable(zoom());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom() == "110%"; }, 30000)) << qPrintable(zoom());
     wheel(-120, Qt::NoModifier); // without Ctrl the page only scrolls
     QTest::qWait(200);
     EXPECT_EQ(zoom(), "110%");

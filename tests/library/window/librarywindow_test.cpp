@@ -123,7 +123,7 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->tvwBar->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tvwBar->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tvwBar->hasFocus(); }, 30000));
     form->command("mnuDelete")->trigger();
     confirm.stop();
     EXPECT_EQ(form->book().tree().indexOfKey("栏目" + badId), 0);

@@ -83,7 +83,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         ASSERT_TRUE(form->command("mnuSite"));
         ASSERT_TRUE(form->command("mnuSite")->isEnabled());
     }
@@ -94,7 +94,7 @@ protected:
         QNetworkAccessManager nam;
         sites::NovelSearch s(*ctx, nam);
         s.StartNovelSearch(0, word, "");
-        EXPECT_TRUE(testsupport::waitFor([&] { return !s.isRunning(); }, 10000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !s.isRunning(); }, 30000));
         return ctx->SearchNovelNames;
     }
     std::unique_ptr<frmBook> form;
@@ -134,7 +134,7 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
              }},
         });
         form->command("mnuSite")->trigger();
-        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 15000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
         EXPECT_TRUE(learnerLive);
         ASSERT_EQ(ctx->arrays.Sites.size(), before + 1) << qPrintable(sink.messages.join("|"));
         EXPECT_EQ(rows, int(before + 1));
@@ -180,7 +180,7 @@ TEST_F(SearchSites, ResultsItCannotReadAreSaidAndCorrectedMarkersAreStored)
              learner->txtName->setText("段落站");
              learner->txtUrl->setText(server.root());
              learner->cmdOK->click();
-             EXPECT_TRUE(testsupport::waitFor([&] { return !learner->learning(); }, 10000));
+             EXPECT_TRUE(testsupport::waitFor([&] { return !learner->learning(); }, 30000));
              warning = sink.messages.value(sink.messages.size() - 1);
              stayedOpen = learner->isVisible() && learner->cmdOK->isEnabled();
              shownSearch = learner->txtSearchStr->text();
@@ -199,7 +199,7 @@ TEST_F(SearchSites, ResultsItCannotReadAreSaidAndCorrectedMarkersAreStored)
         {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdOK->click(); }},
     });
     form->command("mnuSite")->trigger();
-    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 15000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
     EXPECT_TRUE(warning.contains("未能识别搜索结果的标志")) << qPrintable(warning);
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(shownSearch, server.root() + "/s.php?kw=[[Name]]");

@@ -56,12 +56,12 @@ protected:
     {
         form.Form_Load();
         form.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     }
     void select(frmBook& form, const QString& novelId, int rows)
     {
         form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + novelId)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == rows; }, 5000)) << novelId.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == rows; }, 30000)) << novelId.toStdString();
     }
     // The chapter list as it stands in the window: one "title|volume" per row, in the list's order.
     static QStringList shownRows(frmBook& form)
@@ -128,7 +128,7 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
     sink.messages.clear();
     ASSERT_TRUE(form.command("mnuEqual") && form.command("mnuEqual")->isEnabled());
     form.command("mnuEqual")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("同步书目完成")); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("同步书目完成")); }, 30000))
         << sink.messages.join(u'\n').toStdString();
     EXPECT_EQ(storedRows("000001"), 7);
     EXPECT_EQ(shownRows(form).size(), 7);

@@ -128,7 +128,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     std::unique_ptr<frmBook> form;

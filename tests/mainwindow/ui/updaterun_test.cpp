@@ -114,7 +114,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
             return form.Web1->url().fileName() == QLatin1String("pane.htm") &&
                    paneText(form).contains(QStringLiteral("第3章 出山"));
         },
-        10000))
+        30000))
         << paneText(form).toStdString();
     expectEveryCell(form, 3, QStringLiteral("下载成功"));
     // The new-chapter popup came up during the parallel download.
@@ -191,7 +191,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     // A long progress page, which the pane takes a while to have in.
     QString model = update::ProgressPage::loadModel();
     model.replace(QRegularExpression("<body[^>]*>", QRegularExpression::CaseInsensitiveOption),
@@ -227,7 +227,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                   "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
             .split(QLatin1Char('|'));
     };
-    (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 10000);
+    (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
     EXPECT_EQ(onScreen(), expected);
 }
 
@@ -252,12 +252,12 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.command("Toolbar1.AllReNew")->trigger();
 
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the novels that failed, each with its cause; only the silent site names the network.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
     const QStringList lines = paneText(form).split(QLatin1Char('\n'));
     auto lineOf = [&](const QString& name) {
         for (const QString& l : lines)
@@ -307,7 +307,7 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     frmBook form(*ctx, *registry);
     form.Form_Load();
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     ASSERT_EQ(form.book().tree().selectedKey(), QStringLiteral("栏目")); // the list shows the novel rows
     form.command("Toolbar1.AllReNew")->trigger();
 

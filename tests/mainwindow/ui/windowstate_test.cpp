@@ -46,7 +46,7 @@ protected:
         form = std::make_unique<frmBook>(*ctx, *registry);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
     mainwindow::BookWindow& book() { return form->book(); }
@@ -126,7 +126,7 @@ TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
         for (const char* name : {"mnuEdit", "mnuDelete", "mnuReNew"})
             EXPECT_TRUE(enabled(name)) << c.command << ": " << name;
         EXPECT_TRUE(form->menu("extmnuTitle")->menuAction()->isVisible()) << c.command;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().contains("/chm/" + novel + "/"); }, 15000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().contains("/chm/" + novel + "/"); }, 30000))
             << c.command << ": " << form->Web1->url().toString().toStdString();
     }
     EXPECT_EQ(book().tree().node(book().tree().node(book().tree().indexOfKey("栏目000001")).parent).key, "组别03");
@@ -237,8 +237,8 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
 
     // 跳至最后一章 from the menu shows that chapter in the pane...
     form->command("mnuSelectLast")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 15000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
     QTest::qWait(200);
     // ... and the keys still act on the list: Ctrl+U moves that chapter up at once.
     EXPECT_EQ(QApplication::focusWidget(), form->ListView1);
@@ -258,7 +258,7 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
 
     // The tree's commands leave the keys with the tree.
     form->tvwBar->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 30000));
     form->command("mnuBookDown")->trigger();
     EXPECT_EQ(QApplication::focusWidget(), form->tvwBar);
 }

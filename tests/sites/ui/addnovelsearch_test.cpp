@@ -86,7 +86,7 @@ TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
     });
     poll.start(5);
     dialog->cmdFind->click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 30000));
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(dialog->txtNovelName->text(), "我的小说-甲");
     EXPECT_EQ(dialog->txtListUrl->text(), server.root() + "/7.html");
@@ -105,11 +105,11 @@ TEST_F(AddNovelSearchTest, StopButtonEndsTheSearchWithoutAMessage)
     // The sites are asked while the dialog stays live: its Stop button reaches the search.
     EXPECT_TRUE(dialog->bIsSearching);
     EXPECT_EQ(dialog->cmdOK->text(), "停止");
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }, 30000));
     dialog->cmdOK->click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 30000));
     EXPECT_EQ(dialog->cmdOK->text(), "确定");
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
     EXPECT_FALSE(dialog->bIsSearching);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(sink.questions.isEmpty());

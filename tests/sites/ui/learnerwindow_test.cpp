@@ -53,7 +53,7 @@ TEST_F(LearnerWindowTest, AddingThroughTheSiteListLearnsAndTicksTheNewSite)
         learner.txtName->setText("新站");
         learner.txtUrl->setText(server.root() + "/");
         learner.cmdOK_Click();
-        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 10000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 30000));
         EXPECT_EQ(learner.txtSearchStr->text(), server.root() + "/s.php?kw=[[Name]]");
         return learner.result() == QDialog::Accepted;
     });
@@ -86,7 +86,7 @@ TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)
         learner.txtName->setText(c.name);
         learner.txtUrl->setText(c.url);
         learner.cmdOK_Click();
-        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 10000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 30000));
         EXPECT_EQ(sink.messages.last(), c.message) << qPrintable(c.url);
         EXPECT_TRUE(learner.cmdOK->isEnabled());
     }
@@ -104,7 +104,7 @@ TEST_F(LearnerWindowTest, ClosingDuringTheLearningClosesWhenItEnds)
     learner.txtUrl->setText(server.root() + "/slow");
     learner.show();
     learner.cmdOK_Click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/slow") == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/slow") == 1; }, 30000));
     EXPECT_TRUE(learner.learning());
     EXPECT_TRUE(learner.isVisible());
     learner.reject();

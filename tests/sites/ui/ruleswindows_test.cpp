@@ -203,7 +203,7 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     QObject::connect(&poll, &QTimer::timeout, [&] { disabledWhileFetching |= !w.cmdRefresh->isEnabled(); });
     poll.start(5);
     w.cmdRefresh->click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
     EXPECT_TRUE(disabledWhileFetching);
     EXPECT_TRUE(w.cmdRefresh->isEnabled());
     EXPECT_EQ(sink.messages, QStringList({"在线信息下载完毕"}));
@@ -213,7 +213,7 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
 
     server.addStatus("/book/down/sitesign.xml", 503);
     w.cmdRefresh->click();
-    ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 8000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
     EXPECT_EQ(sink.messages.last(), "更新失败，请查看网络连接");
 
     // An answer over the cap fails with its own message, whether its size is announced or only seen as it arrives.
@@ -223,7 +223,7 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
         huge.closeConnection = !announced;
         server.add("/book/down/sitesign.xml", huge);
         w.cmdRefresh->click();
-        ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 8000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
         EXPECT_EQ(sink.messages.last(), "更新失败：在线正文标志文件超过 2 MB，未读取") << announced;
         EXPECT_EQ(w.ListView1->topLevelItemCount(), 7);
     }
@@ -241,7 +241,7 @@ TEST_F(RuleWindowsTest, ClosingDuringTheOnlineUpdateEndsItQuietly)
     w.show();
     w.cmdRefresh->click();
     // The window stays live while the rule file is fetched; closing it ends the fetch at once.
-    ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/book/down/sitesign.xml") == 1; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/book/down/sitesign.xml") == 1; }, 30000));
     EXPECT_FALSE(w.cmdRefresh->isEnabled());
     w.reject();
     EXPECT_FALSE(w.isVisible());

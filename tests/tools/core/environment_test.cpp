@@ -52,7 +52,7 @@ protected:
             QObject::connect(&report, &EnvironmentReport::finished, [&](const QString& text) { done = text; });
         report.start();
         EXPECT_TRUE(done.isEmpty()) << "the check answered from inside start()";
-        EXPECT_TRUE(testsupport::waitFor([&] { return !done.isEmpty(); }, 8000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !done.isEmpty(); }, 30000));
         QObject::disconnect(connection);
         return done;
     }

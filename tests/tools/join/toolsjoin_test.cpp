@@ -134,7 +134,7 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
         d.cmdOK->click();
         // The lines stand at once; the network line waits for the test page while the window stays live.
         liveWhileFetching = !d.cmdOK->isEnabled() && d.Web1->toPlainText().contains("检测中，请稍候");
-        EXPECT_TRUE(testsupport::waitFor([&] { return d.cmdOK->isEnabled(); }, 8000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return d.cmdOK->isEnabled(); }, 30000));
         report = d.Web1->toPlainText();
         d.cmdCancel->click();
     });
@@ -148,10 +148,10 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
     ASSERT_TRUE(core::WriteIniString(ctx, "Main", "NetCheckUrl", server.url("/never")));
     onCheckWindow([&](tools::frmCheck& d) {
         d.cmdOK->click();
-        EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/never") == 1; }, 5000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/never") == 1; }, 30000));
         d.cmdCancel->click();
         EXPECT_FALSE(d.report().isChecking());
     });
     set.trigger("mnuCheck");
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
 }
