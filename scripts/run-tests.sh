@@ -41,11 +41,11 @@ else
 fi
 
 cd "$BUILD"
-spec="$(pwd)/test-displays.json"
+resources="$(pwd)/test-displays.json"
 {
   printf '{"version":{"major":1,"minor":0},"local":[{"display":['
   sep=""
   for id in "${ids[@]}"; do printf '%s{"id":"%s","slots":1}' "$sep" "$id"; sep=","; done
   printf ']}]}\n'
-} > "$spec"
-ctest --output-on-failure -j "$JOBS" --resource-spec-file "$spec"
+} > "$resources"
+ctest --output-on-failure -j "$JOBS" --resource-spec-file "$resources"

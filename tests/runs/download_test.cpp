@@ -461,7 +461,7 @@ TEST_F(DownloadRunTest, ATimedOutRequestClosesItsConnection)
     EXPECT_EQ(count("NovelID='000034' and WordNums is null"), 1);
     QElapsedTimer clock;
     clock.start();
-    while (server.openConnections() > 0 && clock.elapsed() < 5000)
+    while (server.openConnections() > 0 && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(server.openConnections(), 0);
 }

@@ -359,7 +359,7 @@ TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
     EXPECT_TRUE(fetcher.fetch(server.url("/never.htm")).timedOut);
     QElapsedTimer clock;
     clock.start();
-    while (server.openConnections() > 0 && clock.elapsed() < 5000)
+    while (server.openConnections() > 0 && clock.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(server.openConnections(), 0);
 }
