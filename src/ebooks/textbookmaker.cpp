@@ -6,6 +6,8 @@
 #include "core/libraryfile.h"
 #include "core/messagesink.h"
 #include "core/novelqueries.h"
+#include "core/orderedwork.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
@@ -13,12 +15,9 @@
 #include "ebooks/bookcase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
-#include <atomic>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace ebooks {
 
@@ -54,13 +53,6 @@ QString writeFailure(const QString& path, const QString& why)
     return QStringLiteral("无法写入文件：") + path + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
 }
 
-QString shortenBreaks(QString text)
-{
-    const QString pair = kCrLf + kCrLf;
-    for (int pass = 0; pass < 3; ++pass)
-        text.replace(pair, kCrLf);
-    return text;
-}
 } // namespace
 
 TextBookMaker::TextBookMaker(core::ProgramContext& ctx, std::function<void(const QString&)> status,
@@ -86,8 +78,12 @@ QString TextBookMaker::ChapterNumber(int n)
 
 QString TextBookMaker::readPage(const QString& NovelID, qint64 id) const
 {
-    const QString path = ctx_.theDir + QStringLiteral("chm/") + NovelID + '/' + QString::number(id) + ".htm";
-    return core::IsUnicodeFile(path) ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+    // One open and one read: the export reads thousands of pages.
+    QFile file(ctx_.theDir + QStringLiteral("chm/") + NovelID + '/' + QString::number(id) + ".htm");
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    return bytes.startsWith("\xFF\xFE") ? core::charset::fromUtf16Le(bytes) : core::charset::fromGbk(bytes);
 }
 
 QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
@@ -102,22 +98,106 @@ QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
     return core::StripPageNoise(page).remove(separators);
 }
 
-QList<QString> TextBookMaker::ChapterTexts(const QString& NovelID, const QList<qint64>& ids) const
+QString TextBookMaker::ShortenBreaks(QStringView text)
 {
-    QList<QString> texts(ids.size());
-    std::atomic<qsizetype> next{0};
-    const auto work = [&] {
-        for (qsizetype i = next++; i < ids.size(); i = next++)
-            texts[i] = ChapterText(NovelID, ids[i]);
-    };
-    const int threads = int(qMin<qsizetype>(ids.size(), qMax(1u, std::thread::hardware_concurrency())));
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
-    return texts;
+    // Three passes of "\r\n\r\n" -> "\r\n", as one: a run of k breaks halves (rounded up) three times.
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while (i + 1 < n) {
+        if (text[i] != u'\r' || text[i + 1] != u'\n') {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        qsizetype k = 0;
+        while (i + 1 < n && text[i] == u'\r' && text[i + 1] == u'\n') {
+            ++k;
+            i += 2;
+        }
+        out.append(text.mid(copied, start - copied));
+        for (qsizetype kept = (k + 7) / 8; kept > 0; --kept)
+            out.append(kCrLf);
+        copied = i;
+    }
+    out.append(text.mid(copied));
+    return out;
+}
+
+TextBookMaker::TextPiece TextBookMaker::SplitText(const QString& text)
+{
+    const auto isBreak = [](QChar c) { return c == u'\r' || c == u'\n'; };
+    qsizetype first = 0;
+    while (first < text.size() && isBreak(text[first]))
+        ++first;
+    TextPiece piece;
+    if (first == text.size()) {
+        piece.head = text;
+        return piece;
+    }
+    qsizetype last = text.size() - 1;
+    while (isBreak(text[last]))
+        --last;
+    // The characters at first and last are no part of a break: no run crosses them.
+    piece.anchored = true;
+    piece.head = text.left(first);
+    piece.middle = ShortenBreaks(QStringView(text).mid(first, last - first + 1));
+    piece.tail = text.mid(last + 1);
+    return piece;
+}
+
+void TextBookMaker::PieceJoin::add(const TextPiece& piece)
+{
+    pending_ += piece.head;
+    if (!piece.anchored)
+        return;
+    finish();
+    out_(piece.middle, true);
+    pending_ = piece.tail;
+}
+
+void TextBookMaker::PieceJoin::finish()
+{
+    if (!pending_.isEmpty())
+        out_(ShortenBreaks(pending_), false);
+    pending_.clear();
+}
+
+struct TextBookMaker::MadeChapter
+{
+    QString text;   // the plain text (one file per chapter)
+    TextPiece piece; // its piece of the whole novel, the middle normalised
+    QByteArray bytes; // the middle encoded for the file (Text, Document)
+    bool encoded = true;
+};
+
+namespace {
+// A part of the whole-novel file: a document's breaks are HTML breaks, and characters GBK lacks stay readable as
+// entities there; a text file takes "?" for them and plain spaces for the pages' no-break spaces.
+QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok)
+{
+    if (mode == TextBookMaker::Mode::Document)
+        return core::charset::toGbk(part.replace(kCrLf, QStringLiteral("<br>")),
+                                    core::charset::Unencodable::NumericEntity, ok);
+    return core::charset::toGbk(part.replace(QChar(0xA0), QLatin1Char(' ')), core::charset::Unencodable::Question,
+                                ok);
+}
+} // namespace
+
+TextBookMaker::MadeChapter TextBookMaker::makeChapter(const QString& text, Mode mode) const
+{
+    MadeChapter made;
+    if (mode == Mode::Chapters) {
+        made.text = text;
+        return made;
+    }
+    made.piece = SplitText(text);
+    made.piece.middle = normalize(made.piece.middle);
+    if (mode != Mode::TextOnly)
+        made.bytes = encodePart(made.piece.middle, mode, &made.encoded);
+    return made;
 }
 
 QString TextBookMaker::ChapterBody(const QString& NovelID, qint64 id) const
@@ -173,13 +253,41 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     QString chapterFolder = folder;
     if (perChapter && !chapterFolder.endsWith('/'))
         chapterFolder += '/';
-    QString body;
+    // The whole novel, part by part: the file's bytes, or the text itself for TextOnly. The chapters' middles come
+    // made (and encoded) from the workers; only the breaks where chapters meet are cut and encoded here.
+    QString heading = name + kCrLf;
+    if (!author.isEmpty())
+        heading += QStringLiteral("作者：") + author + kCrLf;
+    bool encoded = true;
+    QByteArray bytes =
+        perChapter || mode == Mode::TextOnly
+            ? QByteArray()
+            : encodePart(mode == Mode::Document ? QStringLiteral("<body>") + heading : heading, mode, &encoded);
+    QString whole;
+    const MadeChapter* current = nullptr;
+    PieceJoin join([&](const QString& part, bool middle) {
+        bool ok = true;
+        if (mode == Mode::TextOnly) {
+            whole += part;
+        } else if (middle) {
+            bytes += current->bytes;
+            ok = current->encoded;
+        } else {
+            // Breaks alone: plain ASCII.
+            bytes += (mode == Mode::Document ? QString(part).replace(kCrLf, QStringLiteral("<br>")) : part).toLatin1();
+        }
+        encoded = encoded && ok;
+    });
+    const auto addChapter = [&](const MadeChapter& made) {
+        current = &made;
+        join.add(made.piece);
+    };
     QString volume;
     int n = 0;
-    // The pages are made plain a batch ahead on every core; the chapters are still taken one by one, in order.
-    constexpr qsizetype kBatch = 64;
-    QList<QString> batch;
-    qsizetype batchStart = 0;
+    // The pages are made plain on every core, ahead of this loop, which takes the chapters one by one in order.
+    core::OrderedWork<MadeChapter> work(chapters.size(), [&](qsizetype i) {
+        return makeChapter(ChapterText(NovelID, chapters[i].id), mode);
+    });
     for (const ChapterRow& row : chapters) {
         if (stopRequested_ && stopRequested_()) {
             result.stopped = true;
@@ -188,28 +296,21 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         if (status_)
             status_(QStringLiteral("正在转换的章节:") + row.title + QStringLiteral("，总转换进度：") +
                     QString::number(double(n) / chapters.size() * 100, 'f', 2) + '%');
-        if (n - batchStart >= batch.size()) {
-            batchStart = n;
-            QList<qint64> ids;
-            for (qsizetype i = n; i < qMin(chapters.size(), n + kBatch); ++i)
-                ids << chapters[i].id;
-            batch = ChapterTexts(NovelID, ids);
-        }
-        const QString text = std::exchange(batch[n - batchStart], QString());
+        const MadeChapter made = work.take(n);
         ++n;
         if (perChapter) {
             // Titles come from pages: the file name stays inside the chosen folder.
             const QString file = chapterFolder + ChapterNumber(n) + '_' + core::SafeFileName(row.title) + ".txt";
             QString why;
-            if (!core::WriteTextFile(normalize(text), file, core::charset::Unencodable::Question, &why)) {
+            if (!core::WriteTextFile(normalize(made.text), file, core::charset::Unencodable::Question, &why)) {
                 ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
                 return result;
             }
             ++result.files;
         } else {
             if (!row.volume.isEmpty() && row.volume != kMainVolume && row.volume != volume)
-                body += kCrLf + row.volume + kCrLf;
-            body += text;
+                addChapter(makeChapter(kCrLf + row.volume + kCrLf, mode));
+            addChapter(made);
             volume = row.volume;
         }
         if (stop()) {
@@ -221,24 +322,16 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         result.done = true;
         return result;
     }
-    QString text = name + kCrLf;
-    if (!author.isEmpty())
-        text += QStringLiteral("作者：") + author + kCrLf;
-    text += normalize(shortenBreaks(body));
-    if (mode == Mode::Document)
-        text = QStringLiteral("<body>") + QString(text).replace(kCrLf, QStringLiteral("<br>"));
-    result.text = text;
+    join.finish();
     if (mode == Mode::TextOnly) {
+        result.text = heading + whole;
         result.done = true;
         return result;
     }
     // The name goes into the file name: keep it inside the output folder.
     result.file = OutputFolder() + core::SafeFileName(name) + (mode == Mode::Document ? ".doc" : ".txt");
-    QString error;
-    // The document is HTML: characters GBK lacks stay readable as entities there.
-    const auto unencodable =
-        mode == Mode::Document ? core::charset::Unencodable::NumericEntity : core::charset::Unencodable::Question;
-    if (!core::WriteTextFile(text, result.file, unencodable, &error)) {
+    QString error = encoded ? QString() : QStringLiteral("text cannot be written in GBK");
+    if (!error.isEmpty() || !core::WriteFileAtomically(bytes, result.file, &error)) {
         ctx_.message(writeFailure(result.file, error), core::MessageIcon::Exclamation);
         return result;
     }

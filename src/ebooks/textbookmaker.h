@@ -24,7 +24,7 @@ public:
         bool done = false;    // ran to its end (not refused, not stopped)
         bool stopped = false; // the stop request ended it
         QString file;         // the whole-novel file (Text, Document)
-        QString text;         // the whole-novel text (Text, Document, TextOnly)
+        QString text;         // the whole-novel text (TextOnly)
         int files = 0;        // files written (Chapters, volumes)
     };
 
@@ -48,11 +48,40 @@ public:
     // The body between the BookContent markers of a chapter page.
     QString ChapterBody(const QString& NovelID, qint64 id) const;
 
-    // ChapterText of each id, the pages read and made plain on every core: each is a function of its file alone.
-    QList<QString> ChapterTexts(const QString& NovelID, const QList<qint64>& ids) const;
+    // The whole-novel text is the chapters' texts one after another, every run of k line breaks ("\r\n") in it cut
+    // to k / 8 (rounded up), and NULs taken out after that. A chapter's text is cut on the thread that made it plain:
+    // only the breaks at its two ends can join those of its neighbours, so they are kept apart (head, tail) and cut
+    // where the chapters meet. A text of breaks alone is all head.
+    struct TextPiece
+    {
+        QString head;   // the breaks (and lone "\r" or "\n") before the first other character
+        QString middle; // from the first to the last other character, its runs cut
+        QString tail;   // the breaks after the last other character
+        bool anchored = false; // false: no other character, the text is all head
+    };
+    static TextPiece SplitText(const QString& text);
+    // Every run of k line breaks cut to ceil(k / 8).
+    static QString ShortenBreaks(QStringView text);
+    // Joins pieces in order: `out` gets the text piece by piece, each part with `middle` true when it is a piece's
+    // own middle and false for the cut breaks between pieces.
+    class PieceJoin
+    {
+    public:
+        using Out = std::function<void(const QString& part, bool middle)>;
+        explicit PieceJoin(Out out) : out_(std::move(out)) {}
+        void add(const TextPiece& piece);
+        void finish();
+
+    private:
+        Out out_;
+        QString pending_; // breaks since the last middle
+    };
 
 private:
+    struct MadeChapter;
     QString readPage(const QString& NovelID, qint64 id) const;
+    // A chapter of a whole-novel export: split, its middle normalised (and encoded for a file).
+    MadeChapter makeChapter(const QString& text, Mode mode) const;
     QString normalize(const QString& text) const;
     bool stop();
     // False, with a message, for an id that names no folder.

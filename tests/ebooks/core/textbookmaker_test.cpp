@@ -20,6 +20,8 @@ protected:
     }
     void chapters(const QList<QPair<QString, QVariant>>& list, const QString& readFlags = QString())
     {
+        // One transaction: a commit per row would make a long novel take seconds.
+        ctx->DBConnection.beginTransaction();
         for (int i = 0; i < list.size(); ++i) {
             const qint64 id = ctx->DBConnection
                                   .exec("insert into book_novelcontent(NovelID,Title,Volume,Displayorder,bIsRead) "
@@ -32,6 +34,7 @@ protected:
                                                 list[i].first + "正文<!--BookContent End--></body></html>",
                                             home.file("chm/000001/" + QString::number(id) + ".htm")));
         }
+        ctx->DBConnection.commit();
     }
     TextBookMaker maker(bool* stopAt = nullptr)
     {
@@ -188,4 +191,64 @@ TEST_F(TextBookTest, VolumePagesShowTitlesAsText)
     ASSERT_TRUE(maker().MakeVolumeTexts("000001", home.file("pick")).done);
     const QString page = readOut("chm/000001/vol1.htm");
     EXPECT_TRUE(page.contains("<div align=center><b>&lt;b&gt;粗&lt;/b&gt;&amp;一</b></div>")) << qPrintable(page);
+}
+
+// The whole-novel text is cut chapter by chapter on several threads: it must equal the text joined first and its
+// runs of breaks cut after (three passes of "\r\n\r\n" -> "\r\n"), NULs taken out last, for any chapters, breaks at
+// their ends, lone "\r" and "\n" where chapters meet, and chapters of breaks alone.
+TEST(TextBookPieces, JoinedPiecesEqualTheTextCutWhole)
+{
+    const auto cutWhole = [](QString text) {
+        for (int pass = 0; pass < 3; ++pass)
+            text.replace("\r\n\r\n", "\r\n");
+        return text.remove(QChar(0));
+    };
+    const QString alphabet = QString("\r\n\r\n\r\na") + QChar(0) + QString("字");
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QStringList texts;
+        for (int c = int(next(6)); c >= 0; --c) {
+            QString t;
+            for (int k = int(next(40)); k > 0; --k)
+                t += alphabet[int(next(quint32(alphabet.size())))];
+            if (next(4) == 0)
+                t = QString("\r\n").repeated(int(next(20))) + t + QString("\r\n").repeated(int(next(20)));
+            texts << t;
+        }
+        QString joined;
+        TextBookMaker::PieceJoin join([&](const QString& part, bool middle) {
+            joined += middle ? QString(part).remove(QChar(0)) : part;
+        });
+        for (const QString& t : texts)
+            join.add(TextBookMaker::SplitText(t));
+        join.finish();
+        ASSERT_EQ(joined, cutWhole(texts.join(QString()))) << round;
+    }
+}
+
+TEST_F(TextBookTest, WholeNovelOfManyChaptersKeepsTheirOrderAndBlankLines)
+{
+    // More chapters than threads, blank lines at the pages' ends, a chapter without text, volume rows between.
+    QList<QPair<QString, QVariant>> list;
+    for (int i = 1; i <= 150; ++i)
+        list.append({QString("第%1章<br><br><br><br><br><br><br><br><br><br>").arg(i),
+                     i % 50 == 1 ? QVariant(QString("卷%1").arg(i / 50 + 1)) : QVariant()});
+    chapters(list);
+    const auto only = maker().MakeTextBook("000001", TextBookMaker::Mode::TextOnly);
+    ASSERT_TRUE(only.done);
+    const auto file = maker().MakeTextBook("000001", TextBookMaker::Mode::Text);
+    ASSERT_TRUE(file.done);
+    EXPECT_EQ(readOut("out/书名.txt"), only.text);
+    int at = 0;
+    for (int i = 1; i <= 150; ++i) {
+        const int found = int(only.text.indexOf(QString("第%1章").arg(i), at));
+        ASSERT_GT(found, at) << i;
+        at = found;
+    }
+    EXPECT_EQ(only.text.count("\r\n卷2\r\n"), 1);
+    EXPECT_FALSE(only.text.contains("\r\n\r\n\r\n"));
 }
