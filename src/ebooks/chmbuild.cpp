@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
 #include "core/messagesink.h"
+#include "core/orderedwork.h"
 #include "core/platform/charset.h"
 #include "core/platform/regex.h"
 #include "core/platform/shell.h"
@@ -47,6 +48,33 @@ bool writeBytes(const QString& path, const QByteArray& bytes, int* err)
         file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
     *err = ok ? 0 : errno;
     return ok;
+}
+
+const core::Regex& pictureSource()
+{
+    static const core::Regex source(QStringLiteral("(\\bsrc\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    return source;
+}
+
+// The picture file a source names by a local path or file address; "" for any other address.
+QString localPicture(const core::Regex::Match& m)
+{
+    const QString value = m.captured(3) + m.captured(4) + m.captured(5);
+    return value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
+               ? QUrl(value).toLocalFile()
+               : (value.startsWith(QLatin1Char('/')) ? value : QString());
+}
+
+// True when carryPictures would copy a picture for the page.
+bool carriesPictures(const QString& html)
+{
+    bool found = false;
+    pictureSource().forEachMatch(html, [&](const core::Regex::Match& m) {
+        const QString path = localPicture(m);
+        found = !path.isEmpty() && QFileInfo(path).isFile();
+        return !found;
+    });
+    return found;
 }
 
 bool sameContent(const QString& a, const QString& b)
@@ -151,26 +179,45 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
             return false;
         }
     }
-    for (int i = 0; i < pageNames.size(); ++i) {
-        if (stopped())
-            return false;
-        const QString path = source + pageNames.at(i);
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue; // a missing page: its entries still point at it
+    // The pages are read, linked and written on every core ahead of this loop. A page that carries pictures is
+    // staged here, in order: the pictures' names depend on the pages staged before.
+    struct Staged
+    {
+        bool here = false;    // carries pictures: staged by the loop
+        bool failed = false;  // read but not written
+        int err = 0;          // the system's error of the write
+    };
+    const auto stagePage = [&](int i, bool withPictures) {
+        Staged staged;
+        QFile file(source + pageNames.at(i));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            return staged; // a missing page: its entries still point at it
         QByteArray bytes = file.readAll();
         const bool unicode = bytes.startsWith("\xff\xfe");
         const QString read = unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
-        QString html = carryPictures(read, source, target);
+        if (!withPictures && carriesPictures(read)) {
+            staged.here = true;
+            return staged;
+        }
+        QString html = withPictures ? carryPictures(read, source, target) : read;
         // A page linked by a build of an earlier version keeps its links.
         if (html.contains(QStringLiteral("Next.htm")))
             html = chmproject::FixNavLinks(i, pageNames, html);
         if (html != read)
             bytes = unicode ? core::charset::toUtf16LeWithBom(html)
                             : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
-        int err = 0;
-        if (!writeBytes(target + pageNames.at(i), bytes, &err)) {
-            stagingFailed(core::WriteErrorText(err, target));
+        staged.failed = !writeBytes(target + pageNames.at(i), bytes, &staged.err);
+        return staged;
+    };
+    core::OrderedWork<Staged> work(pageNames.size(), [&](qsizetype i) { return stagePage(int(i), false); });
+    for (int i = 0; i < pageNames.size(); ++i) {
+        if (stopped())
+            return false;
+        Staged staged = work.take(i);
+        if (staged.here)
+            staged = stagePage(i, true);
+        if (staged.failed) {
+            stagingFailed(core::WriteErrorText(staged.err, target));
             return false;
         }
     }
@@ -181,12 +228,8 @@ QString ChmBuild::carryPictures(const QString& html, const QString& sourceFolder
 {
     // Pictures given by a local path or file address (as the editor inserts them) would stay outside the e-book:
     // they travel with it, named relative to the page.
-    static const core::Regex source(QStringLiteral("(\\bsrc\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    return source.replace(html, [&](const core::Regex::Match& m) {
-        QString value = m.captured(3) + m.captured(4) + m.captured(5);
-        const QString path = value.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)
-                                 ? QUrl(value).toLocalFile()
-                                 : (value.startsWith(QLatin1Char('/')) ? value : QString());
+    return pictureSource().replace(html, [&](const core::Regex::Match& m) {
+        const QString path = localPicture(m);
         const QFileInfo file(path);
         if (path.isEmpty() || !file.isFile())
             return m.captured();

@@ -1,6 +1,7 @@
 #include "ebooks/volumepages.h"
 
 #include "core/messagesink.h"
+#include "core/orderedwork.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
@@ -56,6 +57,9 @@ bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>&
     QString previous;
     int number = 0;
     int taken = 0;
+    // The bodies are read on every core ahead of the loop.
+    core::OrderedWork<QString> bodies(chapters.size(),
+                                      [&](qsizetype i) { return reader.ChapterBody(NovelID, chapters[i].id); });
     for (const ChmChapter& chapter : chapters) {
         ctx_.yieldEvents();
         if (stopRequested_ && stopRequested_()) {
@@ -75,7 +79,7 @@ bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>&
             content.clear();
         }
         content += QStringLiteral("<div align=center><b>") + chmproject::AttributeValue(chapter.title) +
-                   QStringLiteral("</b></div>") + reader.ChapterBody(NovelID, chapter.id) +
+                   QStringLiteral("</b></div>") + bodies.take(taken) +
                    QStringLiteral("<br><br>\r\n");
         previous = volume;
         ++taken;
