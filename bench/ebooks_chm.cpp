@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,6 +44,22 @@ QString schema()
     QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
     f.open(QIODevice::ReadOnly);
     return QString::fromUtf8(f.readAll());
+}
+
+// The whole-novel e-book of the bench's novel, the bench waiting for the compiler's end in its own loop.
+ebooks::ChmBuild::Outcome buildChm(core::ProgramContext& ctx, const QString& output)
+{
+    ebooks::ChmBuild::Outcome outcome = ebooks::ChmBuild::Outcome::Failed;
+    QEventLoop loop;
+    bool ended = false;
+    ebooks::NovelChm(ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", output, "", [&](ebooks::ChmBuild::Outcome o) {
+        outcome = o;
+        ended = true;
+        loop.quit();
+    });
+    if (!ended)
+        loop.exec();
+    return outcome;
 }
 
 void writeScript(const QString& path, const QByteArray& body)
@@ -103,7 +120,7 @@ Library& library()
         writeScript(home + "/keepbin/chmcmd",
                     "/bin/cp -r . '" + l->keptProject.toLocal8Bit() + "'\nexec '" + real.toLocal8Bit() + "' \"$@\"\n");
         qputenv("PATH", (home + "/keepbin").toLocal8Bit());
-        ebooks::NovelChm(ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", home + "/out/keep.chm", "");
+        buildChm(ctx, home + "/out/keep.chm");
         QFile::copy(home + "/out/keep.chm", l->keptProject + "/result.chm");
         QDir().mkpath(home + "/fakebin");
         l->fakeBin = home + "/fakebin";
@@ -120,8 +137,7 @@ void BM_OurWork(benchmark::State& st)
     Library& l = library();
     qputenv("PATH", l.fakeBin.toLocal8Bit());
     for (auto _ : st) {
-        const auto outcome =
-            ebooks::NovelChm(*l.ctx, {}, {}).BuildChm("000001", "长篇", "作者", "", l.dir.path() + "/out/ours.chm", "");
+        const auto outcome = buildChm(*l.ctx, l.dir.path() + "/out/ours.chm");
         if (outcome != ebooks::ChmBuild::Outcome::Done)
             st.SkipWithError("build failed");
     }
@@ -149,8 +165,7 @@ void BM_WholeCommand(benchmark::State& st)
 {
     Library& l = library();
     for (auto _ : st) {
-        const auto outcome = ebooks::NovelChm(*l.ctx, {}, {})
-                                 .BuildChm("000001", "长篇", "作者", "", l.dir.path() + "/out/whole.chm", "");
+        const auto outcome = buildChm(*l.ctx, l.dir.path() + "/out/whole.chm");
         if (outcome != ebooks::ChmBuild::Outcome::Done)
             st.SkipWithError("build failed");
     }

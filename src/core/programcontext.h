@@ -75,6 +75,10 @@ public:
 
     // ---- Dialog hand-off ----
     QString DialogParam;
+    // Dialogs answer through their ask(); this flag stays only where an answer crosses windows: the add-novel
+    // dialog's opener reads it after the dialog closed, and the search-result chooser (inside that dialog, or before
+    // it from the main window) answers for it. Written only through SetDialogCancel; every place that writes or
+    // reads it carries the tag "bIsCancel hand-off".
     bool bIsCancel = false;
 
     // ---- Texts and flags passed between windows ----
@@ -104,5 +108,11 @@ public:
     // ---- Data documents: site table, rule sets, bookmarks, page styles, schemes, music list (data area) ----
     RecordArrays arrays;
 };
+
+// bIsCancel hand-off: the one writer of the flag.
+inline void SetDialogCancel(ProgramContext& ctx, bool cancelled)
+{
+    ctx.bIsCancel = cancelled;
+}
 
 } // namespace core

@@ -316,19 +316,25 @@ QStringList ChmBuild::stagedFiles(const QString& relativeFolder) const
     return files;
 }
 
-ChmBuild::Outcome ChmBuild::compileInto(const QString& projectText, const QString& output)
+void ChmBuild::compileInto(std::shared_ptr<ChmBuild> keep, const QString& projectText, const QString& output,
+                           std::function<void(Outcome)> done)
 {
-    if (!writeText(QStringLiteral("temp.hhp"), projectText))
-        return Outcome::Failed;
+    ChmBuild& build = *keep;
+    if (!build.writeText(QStringLiteral("temp.hhp"), projectText))
+        return done(Outcome::Failed);
     // Checked before the compiler runs; the former file is only replaced once the new one is made.
     const QFileInfo old(output);
     if (old.exists() && (!old.isFile() || !QFileInfo(old.path()).isWritable())) {
-        ctx_.message(kCloseFirst);
-        return Outcome::Failed;
+        build.ctx_.message(kCloseFirst);
+        return done(Outcome::Failed);
     }
-    ChmCompiler compiler(stopRequested_);
-    const ChmCompiler::Result result =
-        compiler.Compile(folder(), QStringLiteral("temp.hhp"), QStringLiteral("temp.chm"));
+    ChmCompiler::Start(
+        build.folder(), QStringLiteral("temp.hhp"), QStringLiteral("temp.chm"), build.stopRequested_,
+        [keep, output, done](const ChmCompiler::Result& result) { done(keep->placeCompiled(result, output)); });
+}
+
+ChmBuild::Outcome ChmBuild::placeCompiled(const ChmCompiler::Result& result, const QString& output)
+{
     if (result.stopped)
         return Outcome::Stopped;
     if (!result.ok) {

@@ -3,6 +3,8 @@
 // staging folder goes away with the object, also after a failure or a stop.
 #pragma once
 
+#include "ebooks/chmcompiler.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -53,9 +55,11 @@ public:
     // The staged files below a relative folder, relative to the staging folder, sorted.
     QStringList stagedFiles(const QString& relativeFolder) const;
 
-    // Writes temp.hhp, checks the output can be replaced, compiles and puts the result at output. Failures are
-    // reported (the compiler's output included); a stop is not.
-    Outcome compileInto(const QString& projectText, const QString& output);
+    // Writes temp.hhp, checks the output can be replaced, starts the compiler and returns; once it ends, puts the
+    // result at output and calls done with the outcome (at once when it could not start). Failures are reported
+    // (the compiler's output included); a stop is not. The build must live until done runs: `keep` holds it.
+    static void compileInto(std::shared_ptr<ChmBuild> keep, const QString& projectText, const QString& output,
+                            std::function<void(Outcome)> done);
 
     bool stopped();
     // True once a staged file could not be written (reported, with "the disk is full" and the folder where so).
@@ -67,6 +71,7 @@ public:
 
 private:
     void stagingFailed(const QString& reason);
+    Outcome placeCompiled(const ChmCompiler::Result& result, const QString& output);
 
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;

@@ -63,11 +63,10 @@ QString ChmCollection::CoverRows(const QList<Novel>& novels)
     return rows;
 }
 
-ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& coverPicture, bool withCover,
-                                       const QStringList& novelIds, const QString& output)
+ChmBuild::Outcome ChmCollection::stage(ChmBuild& build, const QString& name, const QString& coverPicture,
+                                       bool withCover, const QStringList& novelIds, QString& projectText)
 {
     const core::Settings& s = ctx_.settings;
-    ChmBuild build(ctx_, status_, stopRequested_);
     if (!build.begin())
         return ChmBuild::Outcome::Failed;
     const QString title = name.trimmed();
@@ -177,7 +176,19 @@ ChmBuild::Outcome ChmCollection::Build(const QString& name, const QString& cover
         return ChmBuild::Outcome::Stopped;
     if (status_)
         status_(QStringLiteral("正在生成电子书合集，请稍候..."));
-    return build.compileInto(project, output);
+    projectText = project;
+    return ChmBuild::Outcome::Done;
+}
+
+void ChmCollection::Build(const QString& name, const QString& coverPicture, bool withCover, const QStringList& novelIds,
+                          const QString& output, std::function<void(ChmBuild::Outcome)> done)
+{
+    auto build = std::make_shared<ChmBuild>(ctx_, status_, stopRequested_);
+    QString project;
+    const ChmBuild::Outcome staged = stage(*build, name, coverPicture, withCover, novelIds, project);
+    if (staged != ChmBuild::Outcome::Done)
+        return done(staged);
+    ChmBuild::compileInto(build, project, output, std::move(done));
 }
 
 bool ChmCollection::AddToBookcase(const QString& name, const QString& output)

@@ -34,15 +34,20 @@ public:
     // The list page's table rows, four novels a row (the last row left open).
     static QString CoverRows(const QList<Novel>& novels);
 
-    // Builds output from the novels (in the order given). coverPicture fills the cover page, which is the start
-    // page when withCover. Failures are reported; a stop ends it without a message.
-    ChmBuild::Outcome Build(const QString& name, const QString& coverPicture, bool withCover,
-                            const QStringList& novelIds, const QString& output);
+    // Builds output from the novels (in the order given): stages them, starts the compiler and calls done with the
+    // outcome once it ended (at once when the build ends before compiling). coverPicture fills the cover page,
+    // which is the start page when withCover. Failures are reported; a stop ends it without a message.
+    void Build(const QString& name, const QString& coverPicture, bool withCover, const QStringList& novelIds,
+               const QString& output, std::function<void(ChmBuild::Outcome)> done);
 
     // Records the collection's file in the bookcase (no category, no author) unless a row has its path.
     bool AddToBookcase(const QString& name, const QString& output);
 
 private:
+    // Stages the collection in build and gives the project's text; Done when it is ready to compile.
+    ChmBuild::Outcome stage(ChmBuild& build, const QString& name, const QString& coverPicture, bool withCover,
+                            const QStringList& novelIds, QString& projectText);
+
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;

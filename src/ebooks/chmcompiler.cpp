@@ -1,8 +1,8 @@
 #include "ebooks/chmcompiler.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
@@ -10,76 +10,147 @@
 
 namespace ebooks {
 
-ChmCompiler::ChmCompiler(std::function<bool()> stopRequested) : stopRequested_(std::move(stopRequested)) {}
+namespace {
 
-QString ChmCompiler::programPath()
+bool prepare(QProcess& process, const QString& folder, const QString& projectFile, ChmCompiler::Result& result)
 {
-    return QStandardPaths::findExecutable(programName());
-}
-
-ChmCompiler::Result ChmCompiler::Compile(const QString& folder, const QString& projectFile, const QString& chmFile)
-{
-    Result result;
-    const QString program = programPath();
+    const QString program = ChmCompiler::programPath();
     if (program.isEmpty()) {
-        result.message = QStringLiteral("找不到电子书编译程序 %1，请安装软件包 %2").arg(programName(), packageName());
-        return result;
+        result.message = QStringLiteral("找不到电子书编译程序 %1，请安装软件包 %2")
+                             .arg(ChmCompiler::programName(), ChmCompiler::packageName());
+        return false;
     }
-    QProcess process;
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setProgram(program);
     process.setArguments({projectFile});
+    return true;
+}
 
-    QEventLoop wait;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-        if (stopRequested_ && stopRequested_())
-            wait.quit();
-    });
-    QTimer limit;
-    limit.setSingleShot(true);
-    bool timedOut = false;
-    QObject::connect(&limit, &QTimer::timeout, &wait, [&] {
-        timedOut = true;
-        wait.quit();
-    });
-    QObject::connect(&process, &QProcess::finished, &wait, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            wait.quit();
-    });
-    process.start();
-    if (!process.waitForStarted(10000)) {
-        result.message = QStringLiteral("无法启动 %1：%2").arg(program, process.errorString());
-        return result;
-    }
-    poll.start();
-    limit.start(timeoutMs);
-    if (process.state() != QProcess::NotRunning)
-        wait.exec();
-    poll.stop();
-    limit.stop();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.stopped = !timedOut;
-        result.message = timedOut ? QStringLiteral("编译超时") : QStringLiteral("已停止");
-        return result;
-    }
+ChmCompiler::Result notStarted(const QProcess& process)
+{
+    ChmCompiler::Result result;
+    result.message = QStringLiteral("无法启动 %1：%2").arg(process.program(), process.errorString());
+    return result;
+}
+
+// The result of a compiler that ended by itself: its exit, its output file and the header fixed.
+ChmCompiler::Result finished(QProcess& process, const QString& folder, const QString& chmFile)
+{
+    ChmCompiler::Result result;
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
     const QFileInfo file(folder + QLatin1Char('/') + chmFile);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !file.isFile() || file.size() == 0) {
         result.message = output.isEmpty() ? QStringLiteral("编译程序退出代码 %1").arg(process.exitCode()) : output;
         return result;
     }
-    if (!FixHeader(file.filePath())) {
+    if (!ChmCompiler::FixHeader(file.filePath())) {
         result.message = QStringLiteral("编译结果不是有效的电子书文件");
         return result;
     }
     result.ok = true;
     return result;
+}
+
+ChmCompiler::Result killed(QProcess& process, bool timedOut)
+{
+    process.kill();
+    process.waitForFinished(5000); // reaps the child; a killed process ends at once
+    ChmCompiler::Result result;
+    result.stopped = !timedOut;
+    result.message = timedOut ? QStringLiteral("编译超时") : QStringLiteral("已停止");
+    return result;
+}
+
+// One running compile on the window thread: the child program, the stop poll and the time-out, ended by whichever
+// comes first; it hands its result to done and deletes itself.
+class CompileJob : public QObject
+{
+public:
+    CompileJob(QString folder, QString chmFile, std::function<bool()> stop,
+               std::function<void(const ChmCompiler::Result&)> done)
+        : folder_(std::move(folder)), chmFile_(std::move(chmFile)), stop_(std::move(stop)), done_(std::move(done))
+    {
+        poll_.setInterval(50);
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            if (stop_ && stop_())
+                kill(false);
+        });
+        limit_.setSingleShot(true);
+        connect(&limit_, &QTimer::timeout, this, [this] { kill(true); });
+        connect(&process_, &QProcess::finished, this, [this] { end(finished(process_, folder_, chmFile_)); });
+        connect(&process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                end(notStarted(process_));
+        });
+    }
+
+    QProcess process_;
+    QTimer poll_;
+    QTimer limit_;
+
+    void end(const ChmCompiler::Result& result)
+    {
+        if (!done_)
+            return;
+        poll_.stop();
+        limit_.stop();
+        disconnect(&process_, nullptr, this, nullptr);
+        auto done = std::move(done_);
+        done_ = nullptr;
+        deleteLater();
+        done(result);
+    }
+
+private:
+    void kill(bool timedOut)
+    {
+        // The killed child's own end must not count as the compiler's result.
+        disconnect(&process_, nullptr, this, nullptr);
+        end(killed(process_, timedOut));
+    }
+
+    QString folder_;
+    QString chmFile_;
+    std::function<bool()> stop_;
+    std::function<void(const ChmCompiler::Result&)> done_;
+};
+
+} // namespace
+
+QString ChmCompiler::programPath()
+{
+    return QStandardPaths::findExecutable(programName());
+}
+
+void ChmCompiler::Start(const QString& folder, const QString& projectFile, const QString& chmFile,
+                        std::function<bool()> stopRequested, std::function<void(const Result&)> done, int timeoutMs)
+{
+    auto* job = new CompileJob(folder, chmFile, std::move(stopRequested), std::move(done));
+    Result refused;
+    if (!prepare(job->process_, folder, projectFile, refused)) {
+        // Reported from the event loop like every other end, never from inside Start.
+        QTimer::singleShot(0, job, [job, refused] { job->end(refused); });
+        return;
+    }
+    job->process_.start();
+    job->poll_.start();
+    job->limit_.start(timeoutMs);
+}
+
+ChmCompiler::Result ChmCompiler::Run(const QString& folder, const QString& projectFile, const QString& chmFile,
+                                     int timeoutMs)
+{
+    QProcess process;
+    Result result;
+    if (!prepare(process, folder, projectFile, result))
+        return result;
+    process.start();
+    if (!process.waitForStarted(10000))
+        return notStarted(process);
+    if (!process.waitForFinished(timeoutMs))
+        return killed(process, true);
+    return finished(process, folder, chmFile);
 }
 
 bool ChmCompiler::FixHeader(const QString& chmPath)

@@ -19,8 +19,7 @@ public:
         QString message;      // what went wrong, with the compiler's own output
     };
 
-    // stopRequested is tested while the compiler runs (the event loop keeps running meanwhile).
-    explicit ChmCompiler(std::function<bool()> stopRequested = {});
+    static constexpr int kTimeoutMs = 10 * 60 * 1000;
 
     // The compiler's name on PATH and the package that brings it.
     static QString programName() { return QStringLiteral("chmcmd"); }
@@ -28,17 +27,20 @@ public:
     // Its full path, "" when it is not installed.
     static QString programPath();
 
-    // Compiles folder/projectFile (a name inside folder); the project names chmFile, also inside folder.
-    Result Compile(const QString& folder, const QString& projectFile, const QString& chmFile);
+    // Starts compiling folder/projectFile (a name inside folder; the project names chmFile, also inside folder) and
+    // returns at once: the window thread goes on with its events while the child program runs. stopRequested is
+    // tested every 50 ms and kills it when true. done runs once, from the event loop (also when the compiler could
+    // not start), with the result.
+    static void Start(const QString& folder, const QString& projectFile, const QString& chmFile,
+                      std::function<bool()> stopRequested, std::function<void(const Result&)> done,
+                      int timeoutMs = kTimeoutMs);
+    // The same for a program without a window (the help-file tool): the calling thread waits on the child alone.
+    static Result Run(const QString& folder, const QString& projectFile, const QString& chmFile,
+                      int timeoutMs = kTimeoutMs);
 
     // Sets the directory-chunk count of the ITSP header to 0: the compiler writes a value with which readers lose
     // entries of books with more than a couple of hundred files. False when the file is not a help file.
     static bool FixHeader(const QString& chmPath);
-
-    int timeoutMs = 10 * 60 * 1000;
-
-private:
-    std::function<bool()> stopRequested_;
 };
 
 } // namespace ebooks

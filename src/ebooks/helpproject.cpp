@@ -149,8 +149,7 @@ bool HelpProject::Build(const QString& sourceFolder, const QString& stagingFolde
                   error))
         return false;
 
-    ChmCompiler compiler;
-    const ChmCompiler::Result result = compiler.Compile(stagingFolder, kProjectFile, chmName);
+    const ChmCompiler::Result result = ChmCompiler::Run(stagingFolder, kProjectFile, chmName);
     if (!result.ok)
         return fail(error, result.message);
     QFile built(stagingFolder + QLatin1Char('/') + chmName);

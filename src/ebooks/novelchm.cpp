@@ -81,8 +81,8 @@ void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString
     }
 }
 
-ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name, const QString& author,
-                                     const QString& brief, const QString& output, const QString& coverPicture)
+ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const QString& name, const QString& author,
+                                  const QString& brief, const QString& coverPicture, QString& projectText)
 {
     const core::Settings& s = ctx_.settings;
     const bool unreadOnly = s.bIsNotReadChm == QLatin1String("1");
@@ -99,7 +99,6 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
         ctx_.message(QStringLiteral("无内容"));
         return ChmBuild::Outcome::Failed;
     }
-    ChmBuild build(ctx_, status_, stopRequested_);
     if (!build.begin())
         return ChmBuild::Outcome::Failed;
 
@@ -177,7 +176,19 @@ ChmBuild::Outcome NovelChm::BuildChm(const QString& NovelID, const QString& name
         return ChmBuild::Outcome::Stopped;
     if (status_)
         status_(QStringLiteral("正在生成电子书<<") + name + QStringLiteral(">>，请稍候..."));
-    return build.compileInto(project, output);
+    projectText = project;
+    return ChmBuild::Outcome::Done;
+}
+
+void NovelChm::BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,
+                        const QString& output, const QString& coverPicture, std::function<void(ChmBuild::Outcome)> done)
+{
+    auto build = std::make_shared<ChmBuild>(ctx_, status_, stopRequested_);
+    QString project;
+    const ChmBuild::Outcome staged = stage(*build, NovelID, name, author, brief, coverPicture, project);
+    if (staged != ChmBuild::Outcome::Done)
+        return done(staged);
+    ChmBuild::compileInto(build, project, output, std::move(done));
 }
 
 bool NovelChm::StageListPage(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters,

@@ -46,11 +46,17 @@ public:
     // False when stopped or a page could not be written (reported).
     bool StageVolumePages(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters);
 
-    // Builds output from the novel's stored pages. Failures are reported; the stored pages stay as they are.
-    ChmBuild::Outcome BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,
-                               const QString& output, const QString& coverPicture);
+    // Builds output from the novel's stored pages: stages them and starts the compiler, and calls done with the
+    // outcome once it ended (at once when the build ends before compiling). Failures are reported; the stored pages
+    // stay as they are.
+    void BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,
+                  const QString& output, const QString& coverPicture, std::function<void(ChmBuild::Outcome)> done);
 
 private:
+    // Stages the e-book in build and gives the project's text; Done when it is ready to compile.
+    ChmBuild::Outcome stage(ChmBuild& build, const QString& NovelID, const QString& name, const QString& author,
+                            const QString& brief, const QString& coverPicture, QString& projectText);
+
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;

@@ -235,7 +235,6 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
     const QString path = folder + QStringLiteral("/find.htm");
     core::WriteTextFile(resultPage(hits.join(QString())), path);
     ctx_.DialogParam = QStringLiteral("Find");
-    ctx_.bIsCancel = false;
     return path;
 }
 

@@ -152,7 +152,6 @@ void HtmlEditState::save(const QString& html)
 
 void HtmlEditState::finish()
 {
-    ctx_.bIsCancel = !saved_;
     ctx_.DialogParam = saved_ ? savedHtml_ : pagePath_;
 }
 

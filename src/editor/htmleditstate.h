@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace core {
 class ProgramContext;
 }
@@ -38,8 +40,8 @@ public:
     // The HTML size an entry of the size list stands for ("1" to "7").
     static QString fontSizeValue(const QString& entry);
 
-    // The hand-off: the page to edit is named by DialogParam. The editor reports a saved page only through Save;
-    // every other way out leaves bIsCancel set and DialogParam holding the path.
+    // The hand-off: the page to edit is named by DialogParam. The editor answers with a saved page only through
+    // Save; every other way out answers nothing and leaves DialogParam holding the path.
     explicit HtmlEditState(core::ProgramContext& ctx);
     QString pagePath() const { return pagePath_; }
     QString baseFolder() const;
@@ -52,9 +54,11 @@ public:
     bool writeTempPage(const QString& text) const;
     void removeTempPage() const;
     void save(const QString& html);
-    // Called when the window closes in any way: sets bIsCancel by whether Save ran, and DialogParam by it.
+    // Called when the window closes in any way: sets DialogParam by whether Save ran.
     void finish();
     bool saved() const { return saved_; }
+    // The editor's answer: the saved page, nothing when Save did not run.
+    std::optional<QString> answer() const { return saved_ ? std::optional<QString>(savedHtml_) : std::nullopt; }
 
     // The source view's search position (1-based, 0 = from the top): kept while the dialog is closed and opened
     // again, and back at 0 for every page the editor opens.

@@ -64,7 +64,7 @@ QString LibraryCommands::invalidExpressionsMessage(const QStringList& entries)
 void LibraryCommands::mnuNew_Click(const QString& handOff)
 {
     bIsAdd = true;
-    ctx_.bIsCancel = true;
+    core::SetDialogCancel(ctx_, true); // bIsCancel hand-off: the dialog, or a chooser inside it, clears it
     bIsNewNovelOpen = true;
     if (showNovelDialog)
         showNovelDialog(true, handOff);
@@ -82,7 +82,7 @@ bool LibraryCommands::handOff(const QString& text)
 void LibraryCommands::afterNovelAdded()
 {
     bIsNewNovelOpen = false;
-    if (ctx_.bIsCancel || view_.isDownloading())
+    if (ctx_.bIsCancel || view_.isDownloading()) // bIsCancel hand-off
         return;
     view_.enableCommands();
     view_.showSelectedNode();
@@ -97,13 +97,14 @@ void LibraryCommands::mnuEdit_Click()
         return;
     }
     bIsAdd = false;
-    ctx_.bIsCancel = true;
+    core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
     bIsListUrlChanged = false;
     editOpen_ = true;
     if (showNovelDialog)
         showNovelDialog(false, QString());
     editOpen_ = false;
-    if (!ctx_.bIsCancel && !view_.isDownloading() && ctx_.settings.bIsNovelNewDown == QStringLiteral("1") &&
+    const bool cancelled = ctx_.bIsCancel; // bIsCancel hand-off
+    if (!cancelled && !view_.isDownloading() && ctx_.settings.bIsNovelNewDown == QStringLiteral("1") &&
         bIsListUrlChanged)
         view_.updateSelectedNovel();
 }
@@ -320,7 +321,6 @@ bool LibraryCommands::saveFilters(const QString& titles, const QString& urls)
 void LibraryCommands::mnuLBAdd_Click()
 {
     bIsAdd = true;
-    ctx_.bIsCancel = true;
     if (showCategoryDialog)
         showCategoryDialog(true, QString(), QString());
 }
@@ -333,7 +333,6 @@ void LibraryCommands::mnuLBEdit_Click()
         return;
     }
     bIsAdd = false;
-    ctx_.bIsCancel = true;
     if (showCategoryDialog)
         showCategoryDialog(false, NovelKeys::idOf(key), view_.nodeText(key));
 }
@@ -342,7 +341,6 @@ QString LibraryCommands::addCategory(const QString& name)
 {
     const QString code = CategoryStore(ctx_).addCategory(name);
     if (!code.isEmpty()) {
-        ctx_.bIsCancel = false;
         view_.rebuildTree(view_.selectedNodeKey());
     }
     return code;
@@ -352,7 +350,6 @@ bool LibraryCommands::renameCategory(const QString& code, const QString& name)
 {
     if (!CategoryStore(ctx_).renameCategory(code, name))
         return false;
-    ctx_.bIsCancel = false;
     view_.rebuildTree(view_.selectedNodeKey());
     return true;
 }
@@ -381,11 +378,9 @@ void LibraryCommands::mnuLBMoveTo_Click()
         warn(chooseCategoryMessage());
         return;
     }
-    ctx_.bIsCancel = true;
     const QString target = chooseCategoryPosition ? chooseCategoryPosition(NovelKeys::idOf(key)) : QString();
     if (target.isEmpty())
         return;
-    ctx_.bIsCancel = false;
     if (CategoryStore(ctx_).moveBefore(NovelKeys::idOf(key),
                                        NovelKeys::isRoot(target) ? QString() : NovelKeys::idOf(target)))
         view_.rebuildTree(NovelKeys::root());
@@ -401,9 +396,8 @@ void LibraryCommands::mnuMoveToType_Click()
     const QString novelId = NovelKeys::idOf(key);
     const QString parent = view_.parentKey(key);
     const QString code = NovelKeys::isCategory(parent) ? NovelKeys::idOf(parent) : QString();
-    ctx_.bIsCancel = true;
     const QString choice = chooseNovelMove ? chooseNovelMove(novelId, code) : QString();
-    if (choice.isEmpty() || ctx_.bIsCancel)
+    if (choice.isEmpty())
         return;
     ctx_.DialogParam = choice;
     if (choice.startsWith(QStringLiteral("小说"))) {

@@ -40,7 +40,7 @@ public:
 
     // ---- Dialog hooks (the UI opens its dialogs here; tests answer directly) ----
     // The add/edit-novel dialog; `handOff` is an address handed in from outside ("" for none). The dialog saves
-    // through saveNewNovel / saveEditedNovel and clears bIsCancel on success.
+    // through saveNewNovel / saveEditedNovel and answers through the flag (bIsCancel hand-off).
     std::function<void(bool isAdd, const QString& handOff)> showNovelDialog;
     // frmBookDel: true for OK, with the answer of "同时删除下载的文件".
     std::function<bool(bool& deleteFiles)> confirmNovelDeletion;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace core {
 class ProgramContext;
@@ -126,8 +127,8 @@ public:
     std::function<void()> volumeText;
     std::function<void()> reDownloadChapters;
     std::function<void(int column)> orderChapters; // column 2 title, 3 time, 4 address
-    // Shows the HTML editor modally on the page DialogParam names (the dialog hand-off through bIsCancel).
-    std::function<void()> htmlEditor;
+    // Shows the HTML editor modally on the page DialogParam names: the saved page, nothing when not saved.
+    std::function<std::optional<QString>()> htmlEditor;
     // The window's side: whether the full-screen layout is on, the splitter positions in twips.
     std::function<bool()> fullScreenLayout;
     std::function<std::pair<int, int>()> splitterTwips;

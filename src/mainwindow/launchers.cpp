@@ -38,11 +38,8 @@ void Launchers::mnuNews_Click()
 
 void Launchers::mnuBackUp_Click()
 {
-    ctx_.bIsCancel = true;
     ctx_.bIsDBRestored = false;
-    if (showDBMaintain)
-        showDBMaintain();
-    if (ctx_.bIsCancel)
+    if (!showDBMaintain || !showDBMaintain())
         return;
     QString connStr;
     if (!core::ConnectDatabase(ctx_.DBConnection, ctx_.DBPath, ctx_.DBType, ctx_.DBUser, ctx_.DBPassword, ctx_.DBServer,

@@ -19,8 +19,8 @@ class Launchers
 public:
     explicit Launchers(core::ProgramContext& ctx);
 
-    // frmDBMaintain, modal; it clears bIsCancel after a finished restore or compaction and sets bIsDBRestored.
-    std::function<void()> showDBMaintain;
+    // frmDBMaintain, modal: true after a finished restore or compaction (a restore also sets bIsDBRestored).
+    std::function<bool()> showDBMaintain;
     // Hands a mailto: address to the user's mail program.
     std::function<bool(const QUrl&)> openMail;
     // After maintenance: the tree rebuilt, and the main window closed with the program ended.

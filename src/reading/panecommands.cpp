@@ -64,12 +64,11 @@ bool PaneCommands::EditChapter(mainwindow::BookWindow& window, const Starter& st
         return false;
     ctx.DialogParam = page;
     ctx.EditContext = QStringLiteral("novel");
-    ctx.bIsCancel = true;
-    window.htmlEditor();
-    if (ctx.bIsCancel)
+    const std::optional<QString> edited = window.htmlEditor();
+    if (!edited)
         return true;
     QString error;
-    if (!PageFile::write(page, ctx.DialogParam, core::IsUnicodeFile(page), &error)) {
+    if (!PageFile::write(page, *edited, core::IsUnicodeFile(page), &error)) {
         ctx.message(error);
         return true;
     }

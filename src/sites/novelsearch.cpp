@@ -158,7 +158,7 @@ void NovelSearch::StartNovelSearch(int kind, const QString& nameBox, const QStri
             focusName();
         return;
     }
-    ctx_.bIsCancel = true;
+    core::SetDialogCancel(ctx_, true); // bIsCancel hand-off: a chooser answered before counts no more
     running_ = true;
     if (!SearchNovel(kind, nameBox, authorBox))
         finish(false);
@@ -229,7 +229,7 @@ void NovelSearch::concludeSearch()
     ctx_.SearchResultKind = 1;
     restore();
     if (found) {
-        ctx_.bIsCancel = true;
+        core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
         return finish(state.bIsStop ? bIsUserStop : true);
     }
     if (!state.bIsStop) {

@@ -285,7 +285,7 @@ bool DatabaseMaintenance::RestoreFrom(const QString& text)
     }
     ctx_.message(QStringLiteral("数据库已还原！"), core::MessageIcon::Information);
     ctx_.bIsDBRestored = true;
-    ctx_.bIsCancel = false;
+    fileReplaced = true;
     return true;
 }
 
@@ -329,7 +329,7 @@ bool DatabaseMaintenance::CompactDatabase()
         return false;
     }
     ctx_.message(compactionReport(before, core::FileLength(ctx_.DBPath)), core::MessageIcon::Information);
-    ctx_.bIsCancel = false;
+    fileReplaced = true;
     return true;
 }
 

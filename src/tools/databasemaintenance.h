@@ -41,12 +41,14 @@ public:
     bool CheckBackupPath(int step, const QString& text, const std::function<bool(const QString&)>& askOkCancel,
                          bool* focusPath = nullptr);
 
-    // Each runs its task with the wizard's messages; true when it finished. Restore and compaction clear bIsCancel
-    // on success (restore also sets bIsDBRestored); on failure the live database is opened again.
+    // Each runs its task with the wizard's messages; true when it finished. Restore and compaction set
+    // fileReplaced on success (restore also sets bIsDBRestored); on failure the live database is opened again.
     bool BackUp(const QString& text);
     bool RestoreFrom(const QString& text);
     bool CompactDatabase();
 
+    // A restore or compaction finished: the wizard's opener connects to the database file again.
+    bool fileReplaced = false;
     // Where the compacted copy is made before it replaces pim.mdb (the data folder).
     QString workFolder;
     // The restore keeps the replaced database here.

@@ -97,8 +97,9 @@ QString EnvironmentReport::networkVerdict(const update::FetchResult& result)
         return QStringLiteral("网络连接正常");
     QString line = QStringLiteral("<font color=red>网络连接不上，请连接网络或查看防火墙问题</font>");
     // A time-out is no error of its own: the red line alone.
-    if (!result.timedOut && !result.errorText.isEmpty())
-        line += kBr + QStringLiteral("错误说明:") + result.errorText.toHtmlEscaped();
+    const QString why = result.errorText.isEmpty() ? result.replyError : result.errorText;
+    if (!result.timedOut && !why.isEmpty())
+        line += kBr + QStringLiteral("错误说明:") + why.toHtmlEscaped();
     return line;
 }
 

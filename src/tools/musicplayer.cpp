@@ -138,10 +138,7 @@ void MusicPlayer::mnuMusicVol_Click(int item)
 
 void MusicPlayer::mnuMusicOpen_Click()
 {
-    ctx_.bIsCancel = true;
-    if (showPlayList)
-        showPlayList();
-    if (ctx_.bIsCancel)
+    if (!showPlayList || !showPlayList())
         return;
     if (ctx_.arrays.MusicListEmpty) {
         if (!bIsMusicStop)

@@ -51,8 +51,8 @@ public:
     const MusicMenuState& menu() const { return menu_; }
     bool bIsMusicStop = false;
 
-    // The play-list dialog, shown modally (it clears bIsCancel on OK).
-    std::function<void()> showPlayList;
+    // The play-list dialog, shown modally: true after OK, false after Cancel or the close box.
+    std::function<bool()> showPlayList;
     // The menu states changed.
     std::function<void()> menuChanged;
 

@@ -82,9 +82,8 @@ TEST(HtmlEditHandOff, OnlySaveReportsAPageAndTheTemporaryPageLivesInThePageFolde
         EXPECT_TRUE(state.writeTempPage(QStringLiteral("<p>镕 𠀀</p>")));
         // GBK with the characters it lacks as references.
         EXPECT_EQ(core::ReadTextFile(state.tempPagePath()), QStringLiteral("<p>镕 &#131072;</p>"));
-        ctx.bIsCancel = false; // a dialog of the editor cleared it meanwhile
         state.finish();
-        EXPECT_TRUE(ctx.bIsCancel);
+        EXPECT_FALSE(state.answer().has_value());
         EXPECT_EQ(ctx.DialogParam, path);
         state.removeTempPage();
         EXPECT_FALSE(core::FileExists(state.tempPagePath()));
@@ -92,7 +91,7 @@ TEST(HtmlEditHandOff, OnlySaveReportsAPageAndTheTemporaryPageLivesInThePageFolde
     HtmlEditState saved(ctx);
     saved.save("<html></html>");
     saved.finish();
-    EXPECT_FALSE(ctx.bIsCancel);
+    EXPECT_EQ(saved.answer(), std::optional<QString>("<html></html>"));
     EXPECT_EQ(ctx.DialogParam, "<html></html>");
 }
 

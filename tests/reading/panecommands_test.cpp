@@ -84,14 +84,12 @@ TEST_F(Pane, EditChapterHandsThePageToTheHtmlEditorAndWritesASavedOneInItsEncodi
     QString handed;
     QString answer;
     bool save = false;
-    window->htmlEditor = [&] {
+    window->htmlEditor = [&]() -> std::optional<QString> {
         handed = ctx->DialogParam;
-        EXPECT_TRUE(ctx->bIsCancel);
         EXPECT_EQ(ctx->EditContext, "novel");
-        if (save) {
-            ctx->DialogParam = answer;
-            ctx->bIsCancel = false;
-        }
+        if (save)
+            return answer;
+        return std::nullopt;
     };
     ctx->settings.bIsOtherEditor = "0";
     EXPECT_TRUE(PaneCommands::EditChapter(*window)); // no page: nothing opens

@@ -125,14 +125,12 @@ void ChapterJoin::addOrInsert(bool insert)
     const int position = insert ? commands_->chapterPosition() : 0;
     if (insert && position == 0)
         return;
-    ctx_.bIsCancel = true;
-    frmAddContent dialog(ctx_, *commands_, *nam_, insert ? frmAddContent::Mode::Insert : frmAddContent::Mode::Add,
-                         position, window_);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    const std::optional<core::ChapterRecord> added = frmAddContent::ask(
+        ctx_, *commands_, *nam_, insert ? frmAddContent::Mode::Insert : frmAddContent::Mode::Add, position, window_);
+    if (!added)
         return;
     const QString novel = commands_->novelId();
-    if (!dialog.CurContent.ComeFrom.isEmpty() && book_.reDownloadChapters)
+    if (!added->ComeFrom.isEmpty() && book_.reDownloadChapters)
         book_.reDownloadChapters();
     commands_->writeListPage(novel);
 }
@@ -157,10 +155,7 @@ void ChapterJoin::extContentProp_Click()
     const qint64 id = book_.chapterIdAt(position);
     const QString oldTitle = book_.list().row(position).cells[0];
     const QString oldUrl = book_.list().row(position).cells[2];
-    ctx_.bIsCancel = true;
-    frmAddContent dialog(ctx_, *commands_, *nam_, frmAddContent::Mode::Edit, position, window_);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    if (!frmAddContent::ask(ctx_, *commands_, *nam_, frmAddContent::Mode::Edit, position, window_))
         return;
     commands_->propertiesChanged(position, id, oldTitle, oldUrl);
 }
@@ -171,9 +166,7 @@ void ChapterJoin::mnuVolumeSet_Click()
     if (novel.isEmpty() || book_.list().count() == 0)
         return;
     const int current = commands_->chapterPosition();
-    frmVolumeSet dialog(ctx_, *commands_, novel, current ? book_.list().row(current).cells[3] : QString(), window_);
-    dialog.exec();
-    if (!ctx_.bIsCancel)
+    if (frmVolumeSet::ask(ctx_, *commands_, novel, current ? book_.list().row(current).cells[3] : QString(), window_))
         commands_->writeListPage(novel);
 }
 
@@ -185,11 +178,8 @@ void ChapterJoin::mnuContentMove_Click()
         ctx_.message(ChapterMover::nothingSelectedText(), core::MessageIcon::Exclamation);
         return;
     }
-    ctx_.bIsCancel = true;
-    frmMoveContent dialog(ctx_, *commands_, window_);
-    dialog.exec();
-    if (!ctx_.bIsCancel)
-        commands_->chaptersMoved(dialog.target(), dialog.copied());
+    if (const std::optional<frmMoveContent::Moved> moved = frmMoveContent::ask(ctx_, *commands_, window_))
+        commands_->chaptersMoved(moved->target, moved->copied);
 }
 
 void ChapterJoin::mnuBatchContent_Click()
@@ -200,10 +190,7 @@ void ChapterJoin::mnuBatchContent_Click()
         ctx_.message(ChapterSeries::busyText(), core::MessageIcon::Exclamation);
         return;
     }
-    ctx_.bIsCancel = true;
-    frmAddBatchContent dialog(ctx_, *commands_, false, window_);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    if (!frmAddBatchContent::ask(ctx_, *commands_, false, window_))
         return;
     if (book_.reDownloadChapters)
         book_.reDownloadChapters();

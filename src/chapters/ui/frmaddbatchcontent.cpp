@@ -109,6 +109,12 @@ bool frmAddBatchContent::CheckBatchInput()
     return false;
 }
 
+bool frmAddBatchContent::ask(core::ProgramContext& ctx, ChapterCommands& commands, bool novels, QWidget* parent)
+{
+    frmAddBatchContent dialog(ctx, commands, novels, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void frmAddBatchContent::cmdOK_Click()
 {
     if (!CheckBatchInput())
@@ -128,7 +134,6 @@ void frmAddBatchContent::cmdOK_Click()
             return;
         commands_.seriesAdded(chapters_);
     }
-    ctx_.bIsCancel = false;
     accept();
 }
 

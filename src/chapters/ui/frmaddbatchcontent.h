@@ -28,6 +28,9 @@ public:
     // novels: the novels mode ("BatchAddBook").
     frmAddBatchContent(core::ProgramContext& ctx, ChapterCommands& commands, bool novels, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK made the series, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, ChapterCommands& commands, bool novels, QWidget* parent = nullptr);
+
     QLineEdit *txtUrl, *txtFirst, *txtEnd;
     core::widgets::UpDown* updLong;
     QPlainTextEdit* txtContent;

@@ -52,7 +52,6 @@ frmAddContent::frmAddContent(core::ProgramContext& ctx, ChapterCommands& command
     connect(search_, &ChapterSearch::finished, this, &frmAddContent::showSearchResult);
     chooseResult = [this](const QStringList&, const QStringList&) {
         // The search subsystem's chooser shows the chapter results handed over in the program-wide lists.
-        ctx_.bIsCancel = true;
         sites::frmUrlSelect chooser(ctx_, 2, false, nullptr, this);
         chooser.exec();
         return chooser.chosen ? chooser.chosenUrl : QString();
@@ -136,8 +135,17 @@ void frmAddContent::cmdOK_Click()
         CurContent.id = id;
         commands_.showNewChapter(id, mode_ == Mode::Insert ? position_ : 0);
     }
-    ctx_.bIsCancel = false;
     accept();
+}
+
+std::optional<core::ChapterRecord> frmAddContent::ask(core::ProgramContext& ctx, ChapterCommands& commands,
+                                                      QNetworkAccessManager& nam, Mode mode, int position,
+                                                      QWidget* parent)
+{
+    frmAddContent dialog(ctx, commands, nam, mode, position, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.CurContent;
 }
 
 void frmAddContent::setBusy(bool busy)
@@ -202,14 +210,12 @@ void frmAddContent::reject()
 {
     // Closing during a search ends it first (quietly).
     search_->stop();
-    ctx_.bIsCancel = true;
     QDialog::reject();
 }
 
 void frmAddContent::closeEvent(QCloseEvent* event)
 {
     search_->stop();
-    ctx_.bIsCancel = result() != QDialog::Accepted;
     QDialog::closeEvent(event);
 }
 

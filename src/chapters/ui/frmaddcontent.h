@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class QNetworkAccessManager;
@@ -33,6 +34,11 @@ public:
     frmAddContent(core::ProgramContext& ctx, ChapterCommands& commands, QNetworkAccessManager& nam, Mode mode,
                   int position, QWidget* parent = nullptr);
     ~frmAddContent() override;
+
+    // Shows the dialog modally: the chapter as stored after OK, nothing after Cancel or the close box.
+    static std::optional<core::ChapterRecord> ask(core::ProgramContext& ctx, ChapterCommands& commands,
+                                                  QNetworkAccessManager& nam, Mode mode, int position,
+                                                  QWidget* parent = nullptr);
 
     QLineEdit *txtTitle, *txtUrl;
     QPushButton *cmdFind, *cmdOK, *cmdCancel;

@@ -44,8 +44,6 @@ frmContentApart::frmContentApart(core::ProgramContext& ctx, ChapterCommands& com
     core::widgets::SetFormFont(this);
     connect(cmdOK, &QPushButton::clicked, this, &frmContentApart::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    ctx_.bIsCancel = true;
     mainwindow::BookWindow& book = commands_.book();
     position_ = commands_.chapterPosition();
     if (position_ > 0) {
@@ -103,7 +101,6 @@ void frmContentApart::cmdOK_Click()
     if (ChapterSplitter(ctx_).store(NovelID, ChapterID, ComeFrom, pieces).isEmpty())
         return;
     commands_.splitDone(position_);
-    ctx_.bIsCancel = false;
     accept();
 }
 

@@ -160,6 +160,15 @@ void frmMoveContent::fillNovels()
     }
 }
 
+std::optional<frmMoveContent::Moved> frmMoveContent::ask(core::ProgramContext& ctx, ChapterCommands& commands,
+                                                         QWidget* parent)
+{
+    frmMoveContent dialog(ctx, commands, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Moved{dialog.target(), dialog.copied()};
+}
+
 void frmMoveContent::cmdOK_Click()
 {
     QTreeWidget* list = optType[0]->isChecked() ? ListView1 : lstViewBook;
@@ -188,7 +197,6 @@ void frmMoveContent::cmdOK_Click()
     cmdOK->setEnabled(true);
     if (!done)
         return;
-    ctx_.bIsCancel = false;
     accept();
 }
 

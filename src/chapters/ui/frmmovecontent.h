@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -23,6 +25,14 @@ class frmMoveContent : public QDialog
     Q_OBJECT
 public:
     frmMoveContent(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent = nullptr);
+
+    struct Moved
+    {
+        QString target; // the novel the chapters went to (empty within the novel)
+        bool copied = false;
+    };
+    // Shows the dialog modally: where the chapters went after OK, nothing after Cancel or the close box.
+    static std::optional<Moved> ask(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent = nullptr);
 
     QRadioButton* optType[3];
     QWidget *fra1, *fra2;

@@ -39,7 +39,13 @@ frmVolumeSet::frmVolumeSet(core::ProgramContext& ctx, ChapterCommands& commands,
     connect(cmdLast, &QPushButton::clicked, this, &frmVolumeSet::cmdLast_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmVolumeSet::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    ctx_.bIsCancel = true; // the close box counts as Cancel
+}
+
+bool frmVolumeSet::ask(core::ProgramContext& ctx, ChapterCommands& commands, const QString& novelId,
+                       const QString& preset, QWidget* parent)
+{
+    frmVolumeSet dialog(ctx, commands, novelId, preset, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void frmVolumeSet::cmdLast_Click()
@@ -69,7 +75,6 @@ void frmVolumeSet::cmdOK_Click()
         applyToRows(name);
     else if (!commands_.setVolume(name))
         return;
-    ctx_.bIsCancel = false;
     accept();
 }
 

@@ -25,6 +25,10 @@ public:
     frmVolumeSet(core::ProgramContext& ctx, ChapterCommands& commands, const QString& novelId, const QString& preset,
                  QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK stored the name, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, ChapterCommands& commands, const QString& novelId, const QString& preset,
+                    QWidget* parent = nullptr);
+
     // Set by the chapter choice: OK hands it the name instead of storing it.
     std::function<void(const QString&)> applyToRows;
 

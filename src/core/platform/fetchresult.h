@@ -16,7 +16,8 @@ struct FetchResult
     bool failed = false;   // error, status >= 400, refused address, answer over its size cap
     bool timedOut = false; // no complete answer within the time-out
     bool stopped = false;  // ended by a stop
-    QString errorText;     // why it failed, when there is something to tell
+    QString errorText;     // why it failed in our words (size cap, refused address), when there is something to tell
+    QString replyError;    // the network layer's words for a failed reply ("HTTP 404 Not Found", a socket error)
     QString finalUrl;      // the address that answered, after redirects
 
     bool ok() const { return !failed && !timedOut && !stopped; }

@@ -218,6 +218,10 @@ bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) c
 FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
 {
     FetchResult r;
+    if (!reply) {
+        r.failed = true;
+        return r;
+    }
     r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     r.charset = charsetOfContentType(r.contentType);
@@ -225,8 +229,15 @@ FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
     if (exceededSizeCap(reply)) {
         r.failed = true;
         r.errorText = sizeCapMessage(maxBytes);
-    } else if (reply->error() != QNetworkReply::NoError || r.httpStatus < 200 || r.httpStatus >= 300) {
+    } else if (reply->error() != QNetworkReply::NoError) {
         r.failed = true;
+        r.replyError = reply->errorString();
+    } else if (r.httpStatus < 200 || r.httpStatus >= 300) {
+        r.failed = true;
+        r.replyError =
+            QStringLiteral("HTTP %1 %2")
+                .arg(r.httpStatus)
+                .arg(QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
     } else {
         r.bytes = reply->readAll();
     }

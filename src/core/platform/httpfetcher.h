@@ -50,7 +50,8 @@ public:
     // keeps the page's).
     QByteArray HttpGetBytes(const QString& url, qint64 maxBytes = SizeCap::Page);
 
-    // The value of a finished reply: the body only when it succeeded (no error, status 200-299, within `maxBytes`).
+    // The value of a finished reply: the body only when it succeeded (no error, status 200-299, within `maxBytes`);
+    // a failed one carries the network layer's words in replyError. No reply is a failure.
     static FetchResult resultOf(QNetworkReply* reply, qint64 maxBytes);
     // Aborts a reply still running and frees it: its connection is closed now, not when the program ends. Only the
     // caller's own connections (to `receiver`) are cut first: the manager's own must stay, it cleans up through them.

@@ -69,7 +69,8 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
         return;
     }
     reply_ = HttpFetcher::startGet(nam_, url, referer.isEmpty() ? trimmed : referer, maxBytes);
-    connect(reply_.data(), &QNetworkReply::finished, this, [this] { end(resultOf(reply_.data(), maxBytes_)); });
+    connect(reply_.data(), &QNetworkReply::finished, this,
+            [this] { end(HttpFetcher::resultOf(reply_.data(), maxBytes_)); });
     if (timeoutMs > 0)
         deadline_.start(timeoutMs);
 }
@@ -89,35 +90,6 @@ void PageRequest::end(FetchResult result)
 {
     drop();
     emit finished(result);
-}
-
-FetchResult PageRequest::resultOf(QNetworkReply* reply, qint64 maxBytes)
-{
-    FetchResult r;
-    if (!reply) {
-        r.failed = true;
-        return r;
-    }
-    r.finalUrl = reply->url().toString();
-    r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-    r.charset = HttpFetcher::charsetOfContentType(r.contentType);
-    if (HttpFetcher::exceededSizeCap(reply)) {
-        r.failed = true;
-        r.errorText = HttpFetcher::sizeCapMessage(maxBytes);
-    } else if (reply->error() != QNetworkReply::NoError) {
-        r.failed = true;
-        r.errorText = reply->errorString();
-    } else if (r.httpStatus < 200 || r.httpStatus >= 300) {
-        r.failed = true;
-        r.errorText =
-            QStringLiteral("HTTP %1 %2")
-                .arg(r.httpStatus)
-                .arg(QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
-    } else {
-        r.bytes = reply->readAll();
-    }
-    return r;
 }
 
 } // namespace update

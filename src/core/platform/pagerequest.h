@@ -31,9 +31,6 @@ public:
     void stop();
     bool isRunning() const { return !reply_.isNull() || refusedPending_; }
 
-    // The value of a finished reply (body only on success; a status of 400 or above, an error or an answer over its
-    // cap is a failure).
-    static FetchResult resultOf(QNetworkReply* reply, qint64 maxBytes);
     // Seconds of the setting NovelConnTimeOut as milliseconds (30 s when it is no number, none when 0 or less).
     static int timeoutOf(const QString& seconds);
 

@@ -300,12 +300,9 @@ void EbooksJoin::mnuBook_Click()
     ctx_.CurrentNovelID = novelId;
     if (ctx_.settings.bIsChmDefine == QLatin1String("1")) {
         QApplication::restoreOverrideCursor();
-        {
-            frmChm editor(ctx_, window_);
-            editor.exec();
-        }
+        const bool build = frmChm::ask(ctx_, window_);
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (ctx_.bIsCancel) {
+        if (!build) {
             end();
             return;
         }
@@ -313,13 +310,15 @@ void EbooksJoin::mnuBook_Click()
     const QString code = GetSelectedCategoryCode();
     NovelChm builder(
         ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
-    const ChmBuild::Outcome outcome =
-        builder.BuildChm(novelId, rec.NovelName, rec.Author, rec.Brief, output, rec.BookImg);
-    end();
-    if (outcome != ChmBuild::Outcome::Done)
-        return;
-    Bookcase(ctx_).AddEbookRow(rec.NovelName, code, rec.Author, output);
-    ChmBuild::OpenResult(ctx_, output);
+    // The window goes on while the compiler runs; bIsMakeBook keeps the build commands refused until it ends.
+    builder.BuildChm(novelId, rec.NovelName, rec.Author, rec.Brief, output, rec.BookImg,
+                     [this, end, rec, code, output](ChmBuild::Outcome outcome) {
+                         end();
+                         if (outcome != ChmBuild::Outcome::Done)
+                             return;
+                         Bookcase(ctx_).AddEbookRow(rec.NovelName, code, rec.Author, output);
+                         ChmBuild::OpenResult(ctx_, output);
+                     });
 }
 
 void EbooksJoin::extBooks_Click()
@@ -600,12 +599,7 @@ void EbooksJoin::mnuGetDownNovel_Click()
         ctx_.message(QStringLiteral("无以前下载的小说"));
         return;
     }
-    ctx_.bIsCancel = true;
-    {
-        frmGetDownNovel dialog(ctx_, folders, window_);
-        dialog.exec();
-    }
-    if (!ctx_.bIsCancel)
+    if (frmGetDownNovel::ask(ctx_, folders, window_))
         book_.FillNavTree();
 }
 

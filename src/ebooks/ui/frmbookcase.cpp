@@ -426,7 +426,6 @@ void frmBookCase::ReadBook()
 
 void frmBookCase::DeleteBooks()
 {
-    ctx_.bIsCancel = true;
     if (ListView1->topLevelItemCount() == 0)
         return;
     frmBookCaseDel dialog(ctx_, bookcase_, ListView1, this);

@@ -55,13 +55,11 @@ void frmBookCaseDel::cmdOK_Click()
         list_->setCurrentItem(list_->topLevelItem(0));
         list_->topLevelItem(0)->setSelected(true);
     }
-    ctx_.bIsCancel = false;
     accept();
 }
 
 void frmBookCaseDel::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

@@ -108,8 +108,6 @@ frmChm::frmChm(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ct
         if (index == 1)
             ShowPreview();
     });
-
-    ctx_.bIsCancel = true;
     lblResume->setText(QStringLiteral("文件路径：") + folder_);
     core::widgets::SetFormFont(this);
     Init();
@@ -262,11 +260,16 @@ bool frmChm::settleEdits()
     }
 }
 
+bool frmChm::ask(core::ProgramContext& ctx, QWidget* parent)
+{
+    frmChm editor(ctx, parent);
+    return editor.exec() == QDialog::Accepted;
+}
+
 void frmChm::finish(bool build)
 {
     if (!settleEdits())
         return;
-    ctx_.bIsCancel = !build;
     finishing_ = true;
     build ? accept() : QDialog::reject();
 }

@@ -30,6 +30,9 @@ public:
     // Works on the novel CurrentNovelID; sets the cancel flag (True until "制作").
     explicit frmChm(core::ProgramContext& ctx, QWidget* parent = nullptr);
 
+    // Shows the cover editor modally: true when 制作 asks for the build, false after 退出 or the close box.
+    static bool ask(core::ProgramContext& ctx, QWidget* parent = nullptr);
+
     QTreeWidget* treeView1;
     QToolBar* Toolbar1;
     QAction *btnSave, *btnGen, *btnExit;

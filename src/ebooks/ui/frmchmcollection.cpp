@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -134,21 +135,27 @@ void frmChmCollection::cmdOK_Click()
         setBuilding(true);
     lblView->setText(QStringLiteral("正在制作电子书合集，请稍候..."));
     const QString output = ChmBuild::OutputFile(core::widgets::AddBackslash(folder), name);
+    // The dialog goes on while the compiler runs; bIsMaking refuses a second OK and holds the close until it ends.
+    QPointer<frmChmCollection> self(this);
     ChmCollection collection(
         ctx_, [this](const QString& text) { lblView->setText(text); },
-        [this] { return bIsStop || (stopRequested && stopRequested()); });
-    if (collection.Build(name, txtImage->text().trimmed(), chkIndex->isChecked(), novelIds_, output) ==
-        ChmBuild::Outcome::Done) {
-        lastOutput = output;
-        collection.AddToBookcase(name, output);
-        ChmBuild::OpenResult(ctx_, output);
-    }
-    lblView->clear();
-    QApplication::restoreOverrideCursor();
-    cmdOK->setEnabled(true);
-    bIsMaking = false;
-    if (setBuilding)
-        setBuilding(false);
+        [self] { return !self || self->bIsStop || (self->stopRequested && self->stopRequested()); });
+    collection.Build(name, txtImage->text().trimmed(), chkIndex->isChecked(), novelIds_, output,
+                     [this, self, name, output](ChmBuild::Outcome outcome) {
+                         if (!self)
+                             return;
+                         if (outcome == ChmBuild::Outcome::Done) {
+                             lastOutput = output;
+                             ChmCollection(ctx_, {}, {}).AddToBookcase(name, output);
+                             ChmBuild::OpenResult(ctx_, output);
+                         }
+                         lblView->clear();
+                         QApplication::restoreOverrideCursor();
+                         cmdOK->setEnabled(true);
+                         bIsMaking = false;
+                         if (setBuilding)
+                             setBuilding(false);
+                     });
 }
 
 void frmChmCollection::reject()

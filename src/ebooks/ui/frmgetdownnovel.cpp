@@ -50,10 +50,7 @@ frmGetDownNovel::frmGetDownNovel(core::ProgramContext& ctx, const QStringList& f
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { cmdDelete_Click(); });
     connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     core::widgets::SetFormFont(this);
     InitDownNovelColumns();
@@ -143,8 +140,13 @@ void frmGetDownNovel::cmdOK_Click()
         recovery_.RestoreNovel(folderOf(i, ListView1), ListView1->topLevelItem(i)->text(1));
     QApplication::restoreOverrideCursor();
     cmdOK->setEnabled(true);
-    ctx_.bIsCancel = false;
     accept();
+}
+
+bool frmGetDownNovel::ask(core::ProgramContext& ctx, const QStringList& folders, QWidget* parent)
+{
+    frmGetDownNovel dialog(ctx, folders, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace ebooks

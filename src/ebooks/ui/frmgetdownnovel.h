@@ -23,6 +23,9 @@ public:
     // folders: the orphan folder names the command collected.
     frmGetDownNovel(core::ProgramContext& ctx, const QStringList& folders, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when 导入 restored the ticked novels, false after 退出 or the close box.
+    static bool ask(core::ProgramContext& ctx, const QStringList& folders, QWidget* parent = nullptr);
+
     QTreeWidget* ListView1;
     QPushButton *cmdOK, *cmdCancel, *cmdClear, *cmdDelete;
     QCheckBox *chkAll, *chkNext;

@@ -16,12 +16,12 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
 {
     // The chapter edit command opens the HTML editor unless an outside editor is chosen.
     book_.htmlEditor = [this] {
-        frmHtmlEdit editor(ctx_, parent_);
-        if (window_.showHelp)
-            editor.showHelp = [this, &editor] { window_.showHelp(&editor, frmHtmlEdit::helpTopic()); };
-        if (openedEditor)
-            openedEditor(editor);
-        editor.exec();
+        return frmHtmlEdit::ask(ctx_, parent_, [this](frmHtmlEdit& editor) {
+            if (window_.showHelp)
+                editor.showHelp = [this, &editor] { window_.showHelp(&editor, frmHtmlEdit::helpTopic()); };
+            if (openedEditor)
+                openedEditor(editor);
+        });
     };
     if (!set)
         return;
@@ -45,7 +45,6 @@ void EditorJoin::mnuFind_Click()
         return;
     }
     ctx_.DialogParam.clear();
-    ctx_.bIsCancel = true;
     if (!find_) {
         find_ = new frmFindContent(ctx_, book_, parent_);
         find_->openPage = window_.openPage;

@@ -120,10 +120,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
 
     connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
     connect(cmdReplace, &QPushButton::clicked, this, [this] { cmdReplace_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        close();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { close(); });
     connect(cmdAlltoHalf, &QPushButton::clicked, this, [this] { ReplaceTextInChapters(1); });
     connect(cmdHalfToAll, &QPushButton::clicked, this, [this] { ReplaceTextInChapters(2); });
     const std::pair<QPushButton*, int> cleanUps[] = {{cmdDelPic, ChapterTextTool::RemovePictures},
@@ -137,8 +134,6 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
 
     tool_.yield = [] { QApplication::processEvents(); };
     tool_.progress = [this](int p) { ProgressBar1->setValue(p); };
-
-    ctx_.bIsCancel = true;
     txtFindText->setText(ctx_.LastFindText);
     txtReplaceText->setText(ctx_.LastReplaceText);
     chkAll->setChecked(LastFindAll);

@@ -436,6 +436,16 @@ void frmHtmlEdit::mnuExit_Click()
     QTimer::singleShot(1, this, [this] { reject(); });
 }
 
+std::optional<QString> frmHtmlEdit::ask(core::ProgramContext& ctx, QWidget* parent,
+                                        const std::function<void(frmHtmlEdit&)>& prepare)
+{
+    frmHtmlEdit editor(ctx, parent);
+    if (prepare)
+        prepare(editor);
+    editor.exec();
+    return editor.answer();
+}
+
 void frmHtmlEdit::finishOnce()
 {
     if (finished_)
@@ -639,8 +649,7 @@ void frmHtmlEdit::mnuInsertTable_Click()
 {
     bIsInsertTable = true;
     frmTableInsert dialog(*this);
-    showDialog(dialog);
-    if (!ctx_.bIsCancel)
+    if (showDialog(dialog) == QDialog::Accepted)
         runScript(QStringLiteral("pel.insertHtml(%1)").arg(DesignScript::literal(TableHtml)));
     bIsInsertTable = false;
 }

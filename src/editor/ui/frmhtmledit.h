@@ -1,6 +1,6 @@
 // The HTML editor: one stored page in three views on the tabs of one tab control (design, source, preview), with
-// its menus, two toolbars, font lists and dialogs. Opened modally with the page's path in DialogParam; Save hands
-// the edited page back in DialogParam with bIsCancel cleared, every other way out leaves bIsCancel set.
+// its menus, two toolbars, font lists and dialogs. Opened modally with the page's path in DialogParam; Save answers
+// with the edited page (also left in DialogParam), every other way out answers nothing.
 #pragma once
 
 #include "editor/htmleditstate.h"
@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QMenu;
@@ -33,6 +34,13 @@ class frmHtmlEdit : public QDialog
 public:
     explicit frmHtmlEdit(core::ProgramContext& ctx, QWidget* parent = nullptr);
     ~frmHtmlEdit() override;
+
+    // Shows the editor modally on the page DialogParam names (prepare may adjust it first): the saved page after
+    // Save, nothing after Exit or the close box.
+    static std::optional<QString> ask(core::ProgramContext& ctx, QWidget* parent = nullptr,
+                                      const std::function<void(frmHtmlEdit&)>& prepare = {});
+    // The answer once the editor has closed: the saved page, nothing when Save did not run.
+    std::optional<QString> answer() const { return state_.answer(); }
 
     // Seams the tests replace: showing a modal dialog, the colour dialog (invalid colour = cancelled), the link
     // prompt (empty = cancelled) and the help.

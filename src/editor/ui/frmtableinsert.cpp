@@ -31,7 +31,6 @@ core::widgets::UpDown* frmTableInsert::spin(const QString& value, int min, int m
 
 frmTableInsert::frmTableInsert(frmHtmlEdit& editor) : QDialog(&editor), editor_(editor)
 {
-    editor_.ctx().bIsCancel = true;
     setWindowTitle(QStringLiteral("插入表格"));
     const TableOptions start;
     auto* top = new QVBoxLayout(this);
@@ -107,10 +106,7 @@ frmTableInsert::frmTableInsert(frmHtmlEdit& editor) : QDialog(&editor), editor_(
     cmdOK->setDefault(true);
 
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        editor_.ctx().bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     // The opening values.
     chkWidth->setChecked(true);
@@ -154,7 +150,6 @@ void frmTableInsert::cmdOK_Click()
             return;
         }
     editor_.TableHtml = TableHtml::build(options());
-    editor_.ctx().bIsCancel = false;
     accept();
 }
 

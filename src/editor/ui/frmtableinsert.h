@@ -1,5 +1,5 @@
 // The insert-table dialog: rows, columns, alignment, border, padding, spacing, width and height, or one of two
-// preset styles; OK hands the table's HTML to the editor and clears bIsCancel.
+// preset styles; OK hands the table's HTML to the editor (TableHtml) and accepts.
 #pragma once
 
 #include "editor/tablehtml.h"

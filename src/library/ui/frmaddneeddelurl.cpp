@@ -27,10 +27,7 @@ frmAddNeedDelUrl::frmAddNeedDelUrl(core::ProgramContext& ctx, const SkipEntry* c
     form->addRow(QString(), chkbIsExpression);
     form->addRow(DialogButtons::row(this, {{QStringLiteral("确定"), &cmdOK}, {QStringLiteral("取消"), &cmdCancel}}));
     connect(cmdOK, &QPushButton::clicked, this, &frmAddNeedDelUrl::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     setWindowTitle(current ? QStringLiteral("编辑过滤链接") : QStringLiteral("新增过滤链接"));
     if (current) {
         txtName->setText(current->title);
@@ -58,8 +55,15 @@ void frmAddNeedDelUrl::cmdOK_Click()
     }
     if (chkbIsExpression->isChecked())
         txtUrl->setText(SkipList::asExpression(txtUrl->text()));
-    ctx_.bIsCancel = false;
     accept();
+}
+
+std::optional<SkipEntry> frmAddNeedDelUrl::ask(core::ProgramContext& ctx, const SkipEntry* current, QWidget* parent)
+{
+    frmAddNeedDelUrl dialog(ctx, current, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.entry();
 }
 
 } // namespace library

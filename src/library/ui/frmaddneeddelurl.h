@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +23,10 @@ class frmAddNeedDelUrl : public QDialog
 public:
     // `current`: the row being edited; none when adding.
     frmAddNeedDelUrl(core::ProgramContext& ctx, const SkipEntry* current, QWidget* parent = nullptr);
+
+    // Shows the dialog modally (current: the entry to edit, null to add one): the entry after OK, nothing after
+    // Cancel or the close box.
+    static std::optional<SkipEntry> ask(core::ProgramContext& ctx, const SkipEntry* current, QWidget* parent = nullptr);
 
     QLineEdit *txtName, *txtUrl;
     QCheckBox* chkbIsExpression;

@@ -459,7 +459,7 @@ void frmAddNovel::cmdOK_Click()
     cmdOK->setEnabled(true);
     if (!saved)
         return;
-    ctx_.bIsCancel = false;
+    core::SetDialogCancel(ctx_, false); // bIsCancel hand-off
     // A handed-in address is used once; the clipboard is cleared only while it still holds what was taken.
     if (!clipboardTaken_.isEmpty() && QApplication::clipboard() && QApplication::clipboard()->text() == clipboardTaken_)
         QApplication::clipboard()->clear();
@@ -469,7 +469,7 @@ void frmAddNovel::cmdOK_Click()
 
 void frmAddNovel::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
+    core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
     reject();
 }
 

@@ -39,4 +39,10 @@ void frmAddType::cmdOK_Click()
         txtTitle->setFocus();
 }
 
+bool frmAddType::ask(LibraryCommands& commands, bool isAdd, const QString& code, const QString& name, QWidget* parent)
+{
+    frmAddType dialog(commands, isAdd, code, name, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 } // namespace library

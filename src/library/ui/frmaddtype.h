@@ -18,6 +18,10 @@ public:
     frmAddType(LibraryCommands& commands, bool isAdd, const QString& code, const QString& name,
                QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK stored the category, false after Cancel or the close box.
+    static bool ask(LibraryCommands& commands, bool isAdd, const QString& code, const QString& name,
+                    QWidget* parent = nullptr);
+
     QLineEdit* txtTitle;
     QPushButton *cmdOK, *cmdCancel;
 

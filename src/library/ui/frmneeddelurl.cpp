@@ -114,9 +114,8 @@ void frmNeedDelUrl::editSelectedRow(const SkipEntry& entry)
 
 void frmNeedDelUrl::cmdAdd_Click()
 {
-    frmAddNeedDelUrl dialog(ctx_, nullptr, this);
-    if (dialog.exec() == QDialog::Accepted)
-        addRow(dialog.entry());
+    if (const std::optional<SkipEntry> added = frmAddNeedDelUrl::ask(ctx_, nullptr, this))
+        addRow(*added);
 }
 
 void frmNeedDelUrl::cmdEdit_Click()
@@ -125,9 +124,8 @@ void frmNeedDelUrl::cmdEdit_Click()
     if (!item)
         return; // no row, or none chosen: nothing to edit
     const SkipEntry current{item->text(2), item->text(1)};
-    frmAddNeedDelUrl dialog(ctx_, &current, this);
-    if (dialog.exec() == QDialog::Accepted)
-        editSelectedRow(dialog.entry());
+    if (const std::optional<SkipEntry> edited = frmAddNeedDelUrl::ask(ctx_, &current, this))
+        editSelectedRow(*edited);
 }
 
 QList<SkipEntry> frmNeedDelUrl::entries(bool checked) const

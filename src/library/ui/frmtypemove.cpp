@@ -66,11 +66,7 @@ frmTypeMove::frmTypeMove(core::ProgramContext& ctx, LibraryCommands& commands, c
     });
     connect(txtBook, &QLineEdit::textChanged, this, &frmTypeMove::FillNovelList);
     connect(cmdOK, &QPushButton::clicked, this, &frmTypeMove::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
-    ctx_.bIsCancel = true;
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     CategoryTree::fill(tvwBar, ctx_);
     FillNovelList();
     core::widgets::SetFormFont(this);
@@ -89,7 +85,6 @@ void frmTypeMove::cmdOK_Click()
 {
     if (optType0->isChecked()) {
         result_ = CategoryTree::selectedKey(tvwBar);
-        ctx_.bIsCancel = false;
         accept();
         return;
     }
@@ -102,8 +97,16 @@ void frmTypeMove::cmdOK_Click()
     if (!commands_.moveNovelBefore(novelId_, key.mid(2), code_))
         return;
     result_ = key;
-    ctx_.bIsCancel = false;
     accept();
+}
+
+std::optional<QString> frmTypeMove::ask(core::ProgramContext& ctx, LibraryCommands& commands, const QString& novelId,
+                                        const QString& code, QWidget* parent)
+{
+    frmTypeMove dialog(ctx, commands, novelId, code, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.result();
 }
 
 } // namespace library

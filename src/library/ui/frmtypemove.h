@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -24,6 +26,10 @@ public:
     // code: the novel's category ("" under the root).
     frmTypeMove(core::ProgramContext& ctx, LibraryCommands& commands, const QString& novelId, const QString& code,
                 QWidget* parent = nullptr);
+
+    // Shows the dialog modally: the chosen key after OK, nothing after Cancel or the close box.
+    static std::optional<QString> ask(core::ProgramContext& ctx, LibraryCommands& commands, const QString& novelId,
+                                      const QString& code, QWidget* parent = nullptr);
 
     QRadioButton *optType0, *optType1;
     QWidget *fra1, *fra2;

@@ -31,4 +31,12 @@ QString frmTypeMoveTo::chosenKey() const
     return CategoryTree::selectedKey(tvwBar);
 }
 
+std::optional<QString> frmTypeMoveTo::ask(core::ProgramContext& ctx, const QString& sourceCode, QWidget* parent)
+{
+    frmTypeMoveTo dialog(ctx, sourceCode, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.chosenKey();
+}
+
 } // namespace library

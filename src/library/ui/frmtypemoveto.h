@@ -3,6 +3,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QPushButton;
 class QTreeWidget;
 
@@ -17,6 +19,9 @@ class frmTypeMoveTo : public QDialog
     Q_OBJECT
 public:
     frmTypeMoveTo(core::ProgramContext& ctx, const QString& sourceCode, QWidget* parent = nullptr);
+
+    // Shows the dialog modally: the chosen key after OK, nothing after Cancel or the close box.
+    static std::optional<QString> ask(core::ProgramContext& ctx, const QString& sourceCode, QWidget* parent = nullptr);
 
     QTreeWidget* tvwBar;
     QPushButton *cmdOK, *cmdCancel;

@@ -15,7 +15,6 @@ frmUrlReplace::frmUrlReplace(core::ProgramContext& ctx, std::function<int(const 
                              QWidget* parent)
     : QDialog(parent), ctx_(ctx), replacer_(std::move(replacer))
 {
-    ctx_.bIsCancel = true;
     if (ctx_.DialogParam == QStringLiteral("frmBook"))
         setWindowTitle(QStringLiteral("批量更改目录页网址"));
     else if (ctx_.DialogParam == QStringLiteral("frmBookCase"))
@@ -33,10 +32,7 @@ frmUrlReplace::frmUrlReplace(core::ProgramContext& ctx, std::function<int(const 
     form->addRow(
         DialogButtons::row(this, {{QStringLiteral("替换"), &cmdReplace}, {QStringLiteral("取消"), &cmdCancel}}));
     connect(cmdReplace, &QPushButton::clicked, this, &frmUrlReplace::cmdReplace_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     core::widgets::SetFormFont(this);
 }
 
@@ -47,7 +43,6 @@ void frmUrlReplace::cmdReplace_Click()
         txtFind->setFocus();
         return;
     }
-    ctx_.bIsCancel = false;
     const bool known =
         ctx_.DialogParam == QStringLiteral("frmBook") || ctx_.DialogParam == QStringLiteral("frmBookCase");
     if (known && replacer_)

@@ -43,16 +43,13 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
         return ok;
     };
     commands_.showCategoryDialog = [this](bool isAdd, const QString& code, const QString& name) {
-        frmAddType dialog(commands_, isAdd, code, name, window_);
-        return dialog.exec() == QDialog::Accepted;
+        return frmAddType::ask(commands_, isAdd, code, name, window_);
     };
     commands_.chooseCategoryPosition = [this](const QString& sourceCode) {
-        frmTypeMoveTo dialog(ctx_, sourceCode, window_);
-        return dialog.exec() == QDialog::Accepted ? dialog.chosenKey() : QString();
+        return frmTypeMoveTo::ask(ctx_, sourceCode, window_).value_or(QString());
     };
     commands_.chooseNovelMove = [this](const QString& novelId, const QString& code) {
-        frmTypeMove dialog(ctx_, commands_, novelId, code, window_);
-        return dialog.exec() == QDialog::Accepted ? dialog.result() : QString();
+        return frmTypeMove::ask(ctx_, commands_, novelId, code, window_).value_or(QString());
     };
     commands_.showUrlReplace = [this] {
         frmUrlReplace dialog(
@@ -83,7 +80,6 @@ QString LibraryUi::categoryToPreselect() const
 
 void LibraryUi::mnuBookFind_Click()
 {
-    ctx_.bIsCancel = true;
     if (!find_)
         find_ = new frmFindBook(commands_, window_);
     find_->show();

@@ -17,7 +17,6 @@ frmToolBar::frmToolBar(core::ProgramContext& ctx, BrowserToolbar& toolbar, QWidg
     : QDialog(parent), ctx_(ctx), toolbar_(toolbar), lists_(toolbar.layout())
 {
     setWindowTitle(QStringLiteral("自定义工具栏"));
-    ctx_.bIsCancel = true;
 
     tvwAllBar = new QListWidget(this);
     tvwAllBar->setObjectName(QStringLiteral("tvwAllBar"));
@@ -120,7 +119,6 @@ void frmToolBar::cmdOK_Click()
     }
     ctx_.settings.tbrWebKey = lists_.tbrWebKey();
     core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("tbrWebKey"), ctx_.settings.tbrWebKey);
-    ctx_.bIsCancel = false;
     toolbar_.SettbrWeb(ctx_.settings.tbrWebKey);
     accept();
 }
@@ -132,7 +130,6 @@ void frmToolBar::cmdCancel_Click()
 
 void frmToolBar::reject()
 {
-    ctx_.bIsCancel = true;
     QDialog::reject();
 }
 

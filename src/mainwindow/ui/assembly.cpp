@@ -128,7 +128,7 @@ void frmBook::assemble(CommandSet& set)
         dialog.exec();
     };
     auto* toolsJoin = new tools::ToolsJoin(ctx_, book_, this, std::move(toolsHooks), set);
-    chrome_->launchers().showDBMaintain = [toolsJoin] { toolsJoin->showDBMaintain(); };
+    chrome_->launchers().showDBMaintain = [toolsJoin] { return toolsJoin->showDBMaintain(); };
     set.add(QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"), [this] { chrome_->launchers().mnuBackUp_Click(); })
         .in(QStringLiteral("mnuNovel"));
 

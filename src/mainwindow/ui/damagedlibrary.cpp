@@ -26,7 +26,6 @@ bool DamagedLibrary::offerRestore(core::ProgramContext& ctx, const QString& prob
     box.setDefaultButton(QMessageBox::Yes);
     if (box.exec() != QMessageBox::Yes)
         return false;
-    ctx.bIsCancel = true;
     tools::frmDBMaintain wizard(ctx, parent);
     wizard.startRestore(backup);
     wizard.exec();

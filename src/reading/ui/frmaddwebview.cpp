@@ -80,13 +80,20 @@ void frmAddWebView::cmdOK_Click()
     } else if (!table_.update(record_.id, record_.Name, record_.url)) {
         return;
     }
-    ctx_.bIsCancel = false;
     accept();
+}
+
+std::optional<ShowTopLink> frmAddWebView::ask(core::ProgramContext& ctx, const QString& linkType, qint64 id,
+                                              QWidget* parent)
+{
+    frmAddWebView dialog(ctx, linkType, id, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.record();
 }
 
 void frmAddWebView::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace reading {
@@ -15,6 +17,11 @@ class frmAddWebView : public QDialog
 public:
     // Adding (id 0) a link of the group, or editing the link with that id.
     frmAddWebView(core::ProgramContext& ctx, const QString& linkType, qint64 id, QWidget* parent = nullptr);
+
+    // Shows the dialog modally (id 0 adds a link, else edits that one): the link as stored after OK, nothing after
+    // Cancel or the close box.
+    static std::optional<ShowTopLink> ask(core::ProgramContext& ctx, const QString& linkType, qint64 id,
+                                          QWidget* parent = nullptr);
 
     QLineEdit* txtName = nullptr;
     QLineEdit* txtUrl = nullptr;

@@ -105,17 +105,21 @@ void frmBookmark::cmdDown_Click()
     showRows();
 }
 
+bool frmBookmark::ask(core::ProgramContext& ctx, QWidget* parent)
+{
+    frmBookmark dialog(ctx, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void frmBookmark::cmdOK_Click()
 {
     if (!manager_.apply())
         return;
-    ctx_.bIsCancel = false;
     accept();
 }
 
 void frmBookmark::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

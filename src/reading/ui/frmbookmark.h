@@ -15,6 +15,9 @@ class frmBookmark : public QDialog
 public:
     frmBookmark(core::ProgramContext& ctx, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK stored the bookmarks, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, QWidget* parent = nullptr);
+
     QTreeWidget* ListView1 = nullptr;
     BookmarkManager& manager() { return manager_; }
 

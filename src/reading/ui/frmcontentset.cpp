@@ -325,16 +325,20 @@ void frmContentSet::cmdDel_Click()
     cboShowType->setEditText(QString());
 }
 
+bool frmContentSet::ask(core::ProgramContext& ctx, QWidget* parent)
+{
+    frmContentSet dialog(ctx, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void frmContentSet::cmdOK_Click()
 {
     style_.apply(values());
-    ctx_.bIsCancel = false;
     accept();
 }
 
 void frmContentSet::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

@@ -21,6 +21,9 @@ class frmContentSet : public QDialog
 public:
     explicit frmContentSet(core::ProgramContext& ctx, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK stored the style, false after Cancel, Esc or the close box.
+    static bool ask(core::ProgramContext& ctx, QWidget* parent = nullptr);
+
     // The values the controls hold now.
     StyleValues values() const;
     // Colour choosers (tests replace them): an invalid colour is a cancelled choice.

@@ -195,14 +195,12 @@ void frmVBWebView::tvwBar_NodeClick(QTreeWidgetItem* node)
 
 void frmVBWebView::mnuAdd_Click()
 {
-    ctx_.bIsCancel = true;
-    frmAddWebView dialog(ctx_, LinkType, 0, this);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    const std::optional<ShowTopLink> added = frmAddWebView::ask(ctx_, LinkType, 0, this);
+    if (!added)
         return;
     QTreeWidgetItem* root = tvwBar->topLevelItem(0);
-    auto* node = new QTreeWidgetItem(root, {dialog.record().Name});
-    node->setData(0, KeyRole, kRootKey + QString::number(dialog.record().id));
+    auto* node = new QTreeWidgetItem(root, {added->Name});
+    node->setData(0, KeyRole, kRootKey + QString::number(added->id));
     node->setIcon(0, style()->standardIcon(QStyle::SP_FileLinkIcon));
     tvwBar->setCurrentItem(node);
     tvwBar_NodeClick(node);
@@ -214,12 +212,10 @@ void frmVBWebView::mnuEdit_Click()
     const qint64 id = linkId(node);
     if (id == 0)
         return;
-    ctx_.bIsCancel = true;
-    frmAddWebView dialog(ctx_, LinkType, id, this);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    const std::optional<ShowTopLink> edited = frmAddWebView::ask(ctx_, LinkType, id, this);
+    if (!edited)
         return;
-    node->setText(0, dialog.record().Name);
+    node->setText(0, edited->Name);
     tvwBar_NodeClick(node);
 }
 
@@ -313,7 +309,6 @@ void frmVBWebView::AddNovelFromPage(const QString& url, const QString& listUrl)
             if (QApplication::clipboard())
                 QApplication::clipboard()->setText(listUrl + QStringLiteral("||") +
                                                    BookPageCapture::novelName(url, links));
-            ctx_.bIsCancel = true;
             if (addNovel_)
                 addNovel_();
         });

@@ -145,10 +145,7 @@ void ReadingJoin::mnuBookmarkList_Click()
 
 void ReadingJoin::mnuBookmarkManage_Click()
 {
-    ctx_.bIsCancel = true;
-    frmBookmark dialog(ctx_, parent_);
-    dialog.exec();
-    if (ctx_.bIsCancel)
+    if (!frmBookmark::ask(ctx_, parent_))
         return;
     if (pane_->title() == QStringLiteral("书签列表"))
         mnuBookmarkList_Click();
@@ -158,10 +155,7 @@ void ReadingJoin::mnuBookmarkManage_Click()
 
 void ReadingJoin::mnuContentSet_Click()
 {
-    ctx_.bIsCancel = true;
-    frmContentSet dialog(ctx_, parent_);
-    dialog.exec();
-    if (!ctx_.bIsCancel)
+    if (frmContentSet::ask(ctx_, parent_))
         pane_->reload();
 }
 

@@ -43,10 +43,7 @@ void SitesJoin::mnuSiteSignSet_Click(const QString& addNovelAddress, QWidget* ow
 void SitesJoin::mnuSite_Click(QWidget* owner)
 {
     frmSite list(ctx_, owner ? owner : window_);
-    list.setLearner([this, &list](bool isAdd, int row) {
-        frmAddSite learner(ctx_, *nam_, isAdd, row, &list);
-        return learner.exec() == QDialog::Accepted;
-    });
+    list.setLearner([this, &list](bool isAdd, int row) { return frmAddSite::ask(ctx_, *nam_, isAdd, row, &list); });
     list.exec();
 }
 

@@ -78,10 +78,7 @@ frmAddSite::frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bo
     learner_.showSearchStr = [this](const QString& s) { txtSearchStr->setText(s); };
     connect(&learner_, &SearchRuleLearner::finished, this, &frmAddSite::onLearnt);
     connect(cmdOK, &QPushButton::clicked, this, &frmAddSite::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     for (QLineEdit* box : markerBoxes())
         connect(box, &QLineEdit::textEdited, this, [this] { markersEdited_ = true; });
     if (!isAdd_)
@@ -250,7 +247,6 @@ void frmAddSite::store(core::SiteRecord record)
         record.url = txtUrl->text().trimmed();
         ctx_.arrays.Sites[row_] = record;
     }
-    ctx_.bIsCancel = false;
     QDialog::done(Accepted);
 }
 
@@ -264,6 +260,12 @@ void frmAddSite::done(int result)
         return;
     }
     QDialog::done(result);
+}
+
+bool frmAddSite::ask(core::ProgramContext& ctx, QNetworkAccessManager& nam, bool isAdd, int row, QWidget* parent)
+{
+    frmAddSite learner(ctx, nam, isAdd, row, parent);
+    return learner.exec() == QDialog::Accepted;
 }
 
 } // namespace sites

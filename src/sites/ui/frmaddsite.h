@@ -25,6 +25,10 @@ public:
     // isAdd: a new site; otherwise the site at `row` (0-based) of the table is edited.
     frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bool isAdd, int row, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK stored the learnt site, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, QNetworkAccessManager& nam, bool isAdd, int row,
+                    QWidget* parent = nullptr);
+
     void cmdOK_Click();
     bool CheckInput();
     bool learning() const { return learner_.isLearning(); }

@@ -113,8 +113,13 @@ void frmAddSiteSign::cmdOK_Click()
         return;
     }
     list_.writeRow(isAdd_, editRow_, boxes());
-    ctx_.bIsCancel = false;
     accept();
+}
+
+bool frmAddSiteSign::ask(core::ProgramContext& ctx, SiteSignList& list, bool isAdd, int editRow, QWidget* parent)
+{
+    frmAddSiteSign editor(ctx, list, isAdd, editRow, parent);
+    return editor.exec() == QDialog::Accepted;
 }
 
 } // namespace sites

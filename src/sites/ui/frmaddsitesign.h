@@ -26,6 +26,9 @@ public:
     // isAdd: a new row; otherwise the row `editRow` of the list is edited.
     frmAddSiteSign(core::ProgramContext& ctx, SiteSignList& list, bool isAdd, int editRow, QWidget* parent = nullptr);
 
+    // Shows the dialog modally: true when OK wrote the row into the list, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, SiteSignList& list, bool isAdd, int editRow, QWidget* parent = nullptr);
+
     void cmdGetValue_Click();
     void cmdOK_Click();
     core::SiteSignRecord boxes() const;

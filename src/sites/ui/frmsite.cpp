@@ -90,10 +90,7 @@ frmSite::frmSite(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), 
     connect(cmdGet, &QPushButton::clicked, this, &frmSite::cmdGet_Click);
     connect(cmdOut, &QPushButton::clicked, this, &frmSite::cmdOut_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmSite::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mnuFile->popup(ListView1->viewport()->mapToGlobal(at)); });
     chooseImportFile = [this](const QString& folder) {
@@ -183,7 +180,6 @@ void frmSite::DeleteSite()
 void frmSite::cmdOK_Click()
 {
     sites_.Save(ticks());
-    ctx_.bIsCancel = false;
     accept();
 }
 

@@ -108,10 +108,7 @@ frmSiteSign::frmSiteSign(core::ProgramContext& ctx, QNetworkAccessManager& nam, 
     connect(cmdOutSelect, &QPushButton::clicked, this, &frmSiteSign::cmdOutSelect_Click);
     connect(cmdRefresh, &QPushButton::clicked, this, &frmSiteSign::cmdRefresh_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmSiteSign::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
-        reject();
-    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(txtFind, &QLineEdit::textChanged, this, &frmSiteSign::txtFind_Change);
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frmSiteSign::ColumnClick);
 
@@ -195,8 +192,7 @@ bool frmSiteSign::eventFilter(QObject* watched, QEvent* event)
 void frmSiteSign::cmdAdd_Click()
 {
     takeSelection();
-    frmAddSiteSign editor(ctx_, list, true, -1, this);
-    if (editor.exec() == QDialog::Accepted)
+    if (frmAddSiteSign::ask(ctx_, list, true, -1, this))
         fillList();
 }
 
@@ -209,8 +205,7 @@ void frmSiteSign::cmdEdit_Click()
     if (!current)
         return;
     const int row = ListView1->indexOfTopLevelItem(current);
-    frmAddSiteSign editor(ctx_, list, false, row, this);
-    if (editor.exec() == QDialog::Accepted) {
+    if (frmAddSiteSign::ask(ctx_, list, false, row, this)) {
         fillList();
         ListView1->setCurrentItem(ListView1->topLevelItem(row));
     }
@@ -349,7 +344,6 @@ void frmSiteSign::cmdOK_Click()
     if (ctx_.messageSink &&
         ctx_.messageSink->ask(QStringLiteral("是否将所有小说按当前正文标志重新设置?"), core::MessageIcon::Question))
         SiteSignList::ReapplyToNovels(ctx_);
-    ctx_.bIsCancel = false;
     accept();
 }
 

@@ -110,7 +110,8 @@ frmUrlSelect::frmUrlSelect(core::ProgramContext& ctx, int mode, bool showDown, l
     connect(cmdOK, &QPushButton::clicked, this, &frmUrlSelect::cmdOK_Click);
     connect(cmdDown, &QPushButton::clicked, this, &frmUrlSelect::cmdDown_Click);
     connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        ctx_.bIsCancel = true;
+        if (mode_ == 1)
+            core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
         reject();
     });
     core::widgets::SetFormFont(this);
@@ -148,7 +149,8 @@ void frmUrlSelect::cmdOK_Click()
         ctx_.message(QStringLiteral("请选择具体项"), core::MessageIcon::Exclamation);
         return;
     }
-    ctx_.bIsCancel = false;
+    if (mode_ == 1)
+        core::SetDialogCancel(ctx_, false); // bIsCancel hand-off: answers for the add-novel dialog
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = ListView1->topLevelItem(i);
         if (!item->isSelected())
@@ -176,7 +178,8 @@ void frmUrlSelect::cmdDown_Click()
     added = DirectDownload(ctx_, *view_).Run(choices);
     cmdDown->setEnabled(true);
     if (added > 0) {
-        ctx_.bIsCancel = false;
+        core::SetDialogCancel(ctx_, false); // bIsCancel hand-off
+
         accept();
         return;
     }
@@ -202,13 +205,14 @@ void frmUrlSelect::mnuLastSearch_Click(core::ProgramContext& ctx, library::Libra
         ctx.message(QStringLiteral("上次搜索结果为空或尚未进行搜索"), core::MessageIcon::Information);
         return;
     }
-    ctx.bIsCancel = true;
+    core::SetDialogCancel(ctx, true); // bIsCancel hand-off
     ctx.SearchResultKind = 1;
     frmUrlSelect chooser(ctx, 1, true, &view, parent);
     chooser.exec();
     if (chooser.chosen && commands.showNovelDialog)
         commands.showNovelDialog(true, chooser.chosenUrl + QStringLiteral("||") + chooser.chosenName);
-    if (!ctx.bIsCancel && !view.isDownloading()) {
+    const bool cancelled = ctx.bIsCancel; // bIsCancel hand-off: the chooser's or the add-novel dialog's answer
+    if (!cancelled && !view.isDownloading()) {
         view.enableCommands();
         view.showSelectedNode();
         if (ctx.settings.bIsNovelNewDown == QLatin1String("1"))

@@ -34,10 +34,7 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
     music_ = std::make_unique<MusicPlayer>(ctx_, *audio_, lyrics_);
     audio_->playStateChange = [this] { music_->MediaPlayer1_PlayStateChange(); };
     audio_->failed = [this] { music_->playbackFailed(); };
-    music_->showPlayList = [this] {
-        frmPlayList dialog(ctx_, lastMusicFolder_, window_);
-        dialog.exec();
-    };
+    music_->showPlayList = [this] { return frmPlayList::ask(ctx_, lastMusicFolder_, window_); };
     music_->menuChanged = [this] { showMusicMenu(); };
 
     const QString info = QStringLiteral("mnuInfo");
@@ -115,10 +112,9 @@ void ToolsJoin::mnuCheck_Click()
     dialog.exec();
 }
 
-void ToolsJoin::showDBMaintain()
+bool ToolsJoin::showDBMaintain()
 {
-    frmDBMaintain dialog(ctx_, window_);
-    dialog.exec();
+    return frmDBMaintain::ask(ctx_, window_);
 }
 
 } // namespace tools

@@ -51,7 +51,7 @@ public:
     void mnuProp_Click();
     void mnuCheck_Click();
     // The maintenance wizard, modal (the main window's backup command wraps it).
-    void showDBMaintain();
+    bool showDBMaintain();
 
     MusicPlayer& music() { return *music_; }
     LyricsDisplay& lyrics() { return lyrics_; }

@@ -262,13 +262,11 @@ void frmBookSet::cmdOK_Click()
     if (!model_.SaveOptions(f, &error))
         ctx_.message(QStringLiteral("设置未能全部保存：") + error, core::MessageIcon::Exclamation);
     model_.ReloadArticleTemplate();
-    ctx_.bIsCancel = false;
     accept();
 }
 
 void frmBookSet::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

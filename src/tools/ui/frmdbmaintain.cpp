@@ -186,4 +186,11 @@ void frmDBMaintain::cmdPath_Click()
         txtPath->setText(path);
 }
 
+bool frmDBMaintain::ask(core::ProgramContext& ctx, QWidget* parent)
+{
+    frmDBMaintain dialog(ctx, parent);
+    dialog.exec();
+    return dialog.maintenance_.fileReplaced;
+}
+
 } // namespace tools

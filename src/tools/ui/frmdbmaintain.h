@@ -25,6 +25,10 @@ class frmDBMaintain : public QDialog
 public:
     frmDBMaintain(core::ProgramContext& ctx, QWidget* parent = nullptr);
 
+    // Shows the wizard modally: true when a restore or compaction finished (the database file was replaced), false
+    // after a backup, Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, QWidget* parent = nullptr);
+
     int step() const { return step_; }
     DatabaseMaintenance& maintenance() { return maintenance_; }
     // The OK/Cancel question before an existing backup is replaced (a message box unless a test sets it).

@@ -155,16 +155,20 @@ void frmPlayList::cmdClear_Click()
     showRows();
 }
 
+bool frmPlayList::ask(core::ProgramContext& ctx, QString& lastFolder, QWidget* parent)
+{
+    frmPlayList dialog(ctx, lastFolder, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void frmPlayList::cmdOK_Click()
 {
     list_.save(GetSelectedItemIndex() - 1, chkbIsViewLyric->isChecked(), chkbIsRndPlay->isChecked());
-    ctx_.bIsCancel = false;
     accept();
 }
 
 void frmPlayList::cmdCancel_Click()
 {
-    ctx_.bIsCancel = true;
     reject();
 }
 

@@ -26,6 +26,9 @@ public:
     frmPlayList(core::ProgramContext& ctx, QString& lastFolder, QWidget* parent = nullptr);
     ~frmPlayList() override;
 
+    // Shows the dialog modally: true when OK stored the list, false after Cancel or the close box.
+    static bool ask(core::ProgramContext& ctx, QString& lastFolder, QWidget* parent = nullptr);
+
     PlayList& list() { return list_; }
     // Position (from 1) of the first selected row, 0 when none.
     int GetSelectedItemIndex() const;

@@ -107,7 +107,7 @@ TEST_F(DialogsTest, InsertGoesBeforeTheChosenChapter)
     EXPECT_EQ(d.windowTitle(), "插入章节");
     d.txtTitle->setText("序");
     d.cmdOK->click();
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
     const qint64 id = book->chapterIdAt(1);
     EXPECT_EQ(order(), QList<qint64>({id, ids[0], ids[1], ids[2]}));
     EXPECT_EQ(displayOrders(order()), QList<qint64>({1, 2, 3, 4}));
@@ -167,7 +167,6 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
 
     onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
     set.trigger("extContentProp");
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {ids[1]}).toString(), "http://h/2b.htm");
 }
 
@@ -294,7 +293,6 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
         d.cmdCancel->click();
     });
     set.trigger("mnuVolumeSet");
-    EXPECT_TRUE(ctx->bIsCancel);
 }
 
 TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)

@@ -10,13 +10,17 @@
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 
+#include "../awaitoutcome.h"
 #include "../chmfile.h"
 #include "ebooksdb.h"
+#include "support/waitfor.h"
 
 #include <QDirIterator>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+
+#include <optional>
 
 using namespace ebooks;
 using ebookstest::ChmFile;
@@ -57,7 +61,9 @@ protected:
                             std::function<bool()> stop = {})
     {
         NovelChm maker(*ctx, {}, std::move(stop));
-        return maker.BuildChm(id, name, "某人", brief, home.file("out/" + name + ".chm"), QString());
+        return ebookstest::awaitOutcome([&](auto done) {
+            maker.BuildChm(id, name, "某人", brief, home.file("out/" + name + ".chm"), QString(), done);
+        });
     }
     // Puts a stand-in compiler first on PATH for the test's duration.
     void fakeCompiler(const QByteArray& script)
@@ -223,8 +229,16 @@ TEST_F(ChmBuildTest, StopKillsTheCompilerAndCleansUp)
     writeList("000006");
     fakeCompiler("exec /bin/sleep 600\n"); // a build that waited for it would outlast the test's time limit
     bool stop = false;
-    QTimer::singleShot(300, [&] { stop = true; });
-    EXPECT_EQ(build("000006", "停止", {}, [&] { return stop; }), ChmBuild::Outcome::Stopped);
+    std::optional<ChmBuild::Outcome> outcome;
+    NovelChm maker(*ctx, {}, [&] { return stop; });
+    maker.BuildChm("000006", "停止", "某人", {}, home.file("out/停止.chm"), QString(),
+                   [&](ChmBuild::Outcome o) { outcome = o; });
+    // The call returns while the compiler runs: the caller's thread goes on with its events.
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(testsupport::waitFor([&] { return outcome.has_value(); }, 300)); // a compiler that never ends
+    stop = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(*outcome, ChmBuild::Outcome::Stopped);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());
 }
@@ -243,7 +257,10 @@ TEST_F(ChmBuildTest, CollectionLinksEveryNovelAndRecordsOneRow)
     const auto before = store();
     ChmCollection collection(*ctx, {}, {});
     const QString output = home.file("out/三本合集.chm");
-    ASSERT_EQ(collection.Build("三本合集", home.file("pic/cover.jpg"), true, {"000011", "000012", "000013"}, output),
+    ASSERT_EQ(ebookstest::awaitOutcome([&](auto done) {
+                  collection.Build("三本合集", home.file("pic/cover.jpg"), true, {"000011", "000012", "000013"}, output,
+                                   done);
+              }),
               ChmBuild::Outcome::Done)
         << qPrintable(sink.messages.join("|"));
     ASSERT_TRUE(collection.AddToBookcase("三本合集", output));
@@ -311,7 +328,10 @@ TEST_F(ChmBuildTest, EbooksHoldEveryPageTheyLinkTo)
     ChmCollection collection(*ctx, {}, {});
     const QString output = home.file("out/合集.chm");
     QFile::remove(home.file("chm/000031/List.htm"));
-    ASSERT_EQ(collection.Build("合集", QString(), false, {"000031", "000032"}, output), ChmBuild::Outcome::Done)
+    ASSERT_EQ(ebookstest::awaitOutcome([&](auto done) {
+                  collection.Build("合集", QString(), false, {"000031", "000032"}, output, done);
+              }),
+              ChmBuild::Outcome::Done)
         << qPrintable(sink.messages.join("|"));
     ChmFile chm(output);
     // The cover cell of a novel without a cover names its bare folder, as it always has.
@@ -374,7 +394,10 @@ TEST_F(ChmBuildTest, CollectionLeavesOutANovelWhoseIdIsAPath)
     exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) values('../../x','坏',1,'0')");
     ChmCollection collection(*ctx, {}, {});
     const QString output = home.file("out/合集.chm");
-    ASSERT_EQ(collection.Build("合集", QString(), false, {"../../x", "000021"}, output), ChmBuild::Outcome::Done)
+    ASSERT_EQ(ebookstest::awaitOutcome([&](auto done) {
+                  collection.Build("合集", QString(), false, {"../../x", "000021"}, output, done);
+              }),
+              ChmBuild::Outcome::Done)
         << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(sink.messages, QStringList{core::MalformedNovelIdMessage("../../x")});
     const QStringList entries = ChmFile(output).entries();

@@ -1,6 +1,7 @@
 // The long write paths on a disk that runs out of room: each says the disk is full and names the folder, and leaves
 // no partial e-book, staging folder, half-written file or backup behind. The disk is a real file system of its own
 // (support/fulldisk.h); where none can be mounted the tests skip and say why.
+#include "../awaitoutcome.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
 #include "core/messagesink.h"
@@ -105,14 +106,17 @@ TEST_F(FullDiskWrites, AnEbookSaysTheDiskIsFullAndLeavesNoBookNorStagingFolder)
     // Room for a few of the staged pages, not for the book.
     ASSERT_TRUE(disk.fill(150 * 1024));
     ebooks::NovelChm novel(*ctx, {}, {});
-    EXPECT_EQ(novel.BuildChm("000001", "星辰变", "我吃", QString(), out + "/星辰变.chm", QString()),
+    EXPECT_EQ(ebookstest::awaitOutcome([&](auto done) {
+                  novel.BuildChm("000001", "星辰变", "我吃", QString(), out + "/星辰变.chm", QString(), done);
+              }),
               ebooks::ChmBuild::Outcome::Failed);
     EXPECT_TRUE(saidFull(home + "/temp")) << messages().toStdString();
     EXPECT_EQ(leftovers(), QStringList());
 
     sink.messages.clear();
     ebooks::ChmCollection collection(*ctx, {}, {});
-    EXPECT_EQ(collection.Build("合集", QString(), false, {"000001"}, out + "/合集.chm"),
+    EXPECT_EQ(ebookstest::awaitOutcome(
+                  [&](auto done) { collection.Build("合集", QString(), false, {"000001"}, out + "/合集.chm", done); }),
               ebooks::ChmBuild::Outcome::Failed);
     EXPECT_TRUE(saidFull(home + "/temp")) << messages().toStdString();
     EXPECT_EQ(leftovers(), QStringList());

@@ -1,6 +1,7 @@
 #include "ebooksjoinfixture.h"
 
 #include "core/fileroutines.h"
+#include "support/waitfor.h"
 
 #include <QDir>
 #include <QMap>
@@ -135,6 +136,7 @@ TEST_F(EbooksJoinTest, AnEbookWithoutAViewerNamesItsFileAndOffersItsFolder)
     };
     sink.answer = true;
     handlers["mnuBook"]();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !book->bIsMakeBook; }, 30000));
     const QString file = home.file("out/书.chm");
     ASSERT_TRUE(QFile::exists(file)) << qPrintable(sink.messages.join("|"));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));

@@ -141,11 +141,11 @@ TEST_F(BookcaseWindowTest, DeleteDialogRemovesSelectedRowsAndFilesOnlyWhenAsked)
         frmBookCaseDel dialog(*ctx, window->bookcase(), window->ListView1, window.get());
         EXPECT_FALSE(dialog.chkbIsDel->isChecked());
         dialog.cmdOK_Click();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_TRUE(QFile::exists(home.file("b/a.txt")));
     EXPECT_EQ(listed(), QStringList({"乙|玄幻", "丙|"}));
     EXPECT_TRUE(window->ListView1->topLevelItem(0)->isSelected());
-    EXPECT_FALSE(ctx->bIsCancel);
 
     select({0, 1});
     frmBookCaseDel dialog(*ctx, window->bookcase(), window->ListView1, window.get());

@@ -30,7 +30,6 @@ protected:
 TEST_F(ChmDialogs, CoverEditorOpensOnTheRootAndMakesTheCoverFromTheTemplate)
 {
     frmChm editor(*ctx);
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_TRUE(editor.txtContent->toPlainText().isEmpty());
     EXPECT_EQ(editor.lblResume->text(), "文件路径：" + home.file("chm/000001/"));
     const QString cover = core::ReadTextFile(home.file("chm/000001/index.htm"));
@@ -80,13 +79,14 @@ TEST_F(ChmDialogs, FindWalksTheMatchesAndReplaceAsksFirst)
     // Unsaved edits: Cancel stays, No drops them, the close counts as 退出.
     int answer = QMessageBox::Cancel;
     editor.askSave = [&] { return answer; };
-    ctx->bIsCancel = false;
+    QList<int> answers; // how the editor closed
+    QObject::connect(&editor, &QDialog::finished, [&](int result) { answers << result; });
     editor.btnGen->trigger();
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(answers.isEmpty());
     EXPECT_TRUE(editor.modified());
     answer = QMessageBox::No;
     editor.reject(); // the close box
-    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_EQ(answers, QList<int>{QDialog::Rejected});
     EXPECT_EQ(home.read("chm/000001/List.htm"), "ab xx AB yy");
 }
 

@@ -205,6 +205,7 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
     EXPECT_TRUE(form->command("Toolbar1.menu.ChmStyle")->isEnabled());
     EXPECT_TRUE(form->command("Toolbar1.menu.TxtStyle")->isEnabled());
     make->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString output = dir.file("out/长篇.chm");
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(opened, QStringList({output}));
@@ -225,6 +226,7 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
 
     // The toolbar's drop-down builds it again: the file is replaced, the bookcase keeps one row.
     form->command("Toolbar1.menu.ChmStyle")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(rows("select count(*) from pri_mynovel where WJLJ like '%.chm'"), 1);
     core::Recordset rs;
@@ -264,6 +266,7 @@ TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapter
         editor->btnGen->trigger();
     });
     form->command("mnuBook")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString output = dir.file("out/封面书.chm");
     ASSERT_TRUE(QFile::exists(output)) << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(core::ReadTextFile(dir.file("chm/000002/index.htm")), "<p>自制封面 [[BookName]]</p>");
@@ -293,6 +296,7 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
         EXPECT_EQ(dialog->txtName->text(), "小说合集");
         dialog->txtName->setText("三部曲");
         dialog->cmdOK->click();
+        waitFor([&] { return !dialog->bIsMaking; }, 30000);
         closedWith = dialog->lastOutput;
         dialog->cmdCancel->click();
     });
@@ -472,6 +476,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     // 制作成电子书: every link inside the book leads to a page it holds.
     form->command("tbrWeb.menu.ListPage")->trigger();
     form->command("mnuBook")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString book = dir.file("out/往返 之书.chm");
     ASSERT_TRUE(QFile::exists(book)) << qPrintable(sink.messages.join("|"));
     ebookstest::ChmFile chm(book);

@@ -42,7 +42,6 @@ TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
     frmFindContent* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "章节内容-查找/替换 ");
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_FALSE(book->commands().requested("mnuFind"));
     EXPECT_FALSE(book->commands().requested("tbrWeb.Find"));
 

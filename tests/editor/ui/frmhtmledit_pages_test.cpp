@@ -139,7 +139,6 @@ TEST_F(EditorPages, InsertTableDialogChecksItsBoxes)
     editor->execDialog = [&](QDialog& d) {
         auto& t = static_cast<frmTableInsert&>(d);
         EXPECT_EQ(t.windowTitle(), "插入表格");
-        EXPECT_TRUE(ctx->bIsCancel);
         for (const char* rows : {"0", "", "abc"}) {
             t.txtRows->setText(QString::fromLatin1(rows));
             t.cmdOK->click();
@@ -162,7 +161,6 @@ TEST_F(EditorPages, InsertTableDialogChecksItsBoxes)
     editor->mnuInsertTable_Click();
     EXPECT_EQ(sink.messages, (QStringList{"请输入正整数型且小于等于100的行数值", "请输入正整数型的行数值",
                                           "请输入正整数型的行数值", "请输入正整数型且小于等于100的列数值"}));
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_FALSE(js("pel.html()").toString().contains("<table"));
     EXPECT_FALSE(editor->bIsInsertTable);
 }
@@ -177,7 +175,7 @@ TEST_F(EditorPages, ScriptsOfThePageNeverRunAndNeverLeadAway)
     EXPECT_TRUE(editor->webEdit->url().toString().endsWith("/temp.htm"));
     editor->command("mnuSave")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 20000));
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(editor->answer().has_value());
     EXPECT_TRUE(ctx->DialogParam.contains("<p id=\"p\">as left</p>"));
 }
 
@@ -188,7 +186,7 @@ TEST_F(EditorPages, AMissingPageOpensEmptyAndALargeOneOpensAndSaves)
     EXPECT_EQ(js("document.body ? document.body.innerHTML : ''").toString(), "");
     editor->command("mnuExit")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 20000));
-    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_FALSE(editor->answer().has_value());
     EXPECT_FALSE(core::FileExists(path));
 
     QString body;
@@ -200,6 +198,6 @@ TEST_F(EditorPages, AMissingPageOpensEmptyAndALargeOneOpensAndSaves)
     EXPECT_EQ(js("document.getElementsByTagName('p').length").toInt(), body.count("<p>"));
     editor->command("mnuSave")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 120000));
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(editor->answer().has_value());
     EXPECT_EQ(ctx->DialogParam.count("<p>"), body.count("<p>"));
 }

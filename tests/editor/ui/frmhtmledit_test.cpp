@@ -58,7 +58,6 @@ protected:
     void open()
     {
         ctx->DialogParam = path;
-        ctx->bIsCancel = true;
         editor.reset(); // one editor per page at a time, as the program has it
         editor = std::make_unique<frmHtmlEdit>(*ctx);
         editor->show();
@@ -144,7 +143,7 @@ TEST_F(HtmlEditor, DesignEditsSaveAsTheRootElementWithPicturesAndTables)
     EXPECT_TRUE(edited.contains("src=\"file://" + home.file("chm/000012/000012_7_1.png") + "\""));
 
     closeBy([&] { editor->command("Toolbar1.Save")->trigger(); });
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(editor->answer().has_value());
     EXPECT_TRUE(ctx->DialogParam.startsWith("<html>"));
     EXPECT_FALSE(ctx->DialogParam.contains("DOCTYPE", Qt::CaseInsensitive));
     EXPECT_TRUE(ctx->DialogParam.contains("<b>word</b>"));
@@ -207,9 +206,8 @@ TEST_F(HtmlEditor, EveryWayOutButSaveReportsCancellation)
         };
         editor->mnuFind_Click();
         idle();
-        ctx->bIsCancel = false;
         closeBy(way);
-        EXPECT_TRUE(ctx->bIsCancel);
+        EXPECT_FALSE(editor->answer().has_value());
         EXPECT_EQ(ctx->DialogParam, path);
         EXPECT_FALSE(core::FileExists(home.file("chm/000012/temp.htm")));
         EXPECT_EQ(home.read("chm/000012/7.htm"), bytes);
@@ -246,7 +244,7 @@ TEST_F(HtmlEditor, TabsCarryEditsAndSetTheCommands)
     tab(EditorTab::Source);
     editor->setSourceText("<p>typed\r\nby hand</p>\r\n");
     closeBy([&] { editor->command("mnuSave")->trigger(); });
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(editor->answer().has_value());
     EXPECT_EQ(ctx->DialogParam, "<p>typed\r\nby hand</p>\r\n");
 }
 

@@ -183,10 +183,9 @@ TEST_F(CommandsTest, MoveToTypeByDialog)
     EXPECT_EQ(sink.messages.value(0), "请选择具体小说");
 
     view->selected = "栏目000001";
-    commands->chooseNovelMove = [this](const QString& id, const QString& code) {
+    commands->chooseNovelMove = [](const QString& id, const QString& code) {
         EXPECT_EQ(id, "000001");
         EXPECT_EQ(code, "01");
-        ctx->bIsCancel = false;
         return QString("栏目");
     };
     commands->mnuMoveToType_Click();
@@ -196,10 +195,7 @@ TEST_F(CommandsTest, MoveToTypeByDialog)
 
     // To the category it is in: nothing.
     view->selected = "栏目000003";
-    commands->chooseNovelMove = [this](const QString&, const QString&) {
-        ctx->bIsCancel = false;
-        return QString("组别02");
-    };
+    commands->chooseNovelMove = [](const QString&, const QString&) { return QString("组别02"); };
     view->log.clear();
     commands->mnuMoveToType_Click();
     EXPECT_TRUE(view->log.isEmpty());
@@ -400,7 +396,6 @@ TEST_F(CommandsTest, CategoryDialogCommands)
     EXPECT_EQ(view->nodeText("组别01"), "奇幻");
     commands->mnuLBAdd_Click();
     EXPECT_EQ(view->nodeText("组别03"), "言情");
-    EXPECT_FALSE(ctx->bIsCancel);
 }
 
 // ---- Skip list and filters ----

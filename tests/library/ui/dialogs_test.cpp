@@ -275,9 +275,9 @@ TEST_F(DialogsTest, UrlReplaceRemembersItsTexts)
         dialog.txtFind->setText("old");
         dialog.txtReplace->setText("new");
         dialog.cmdCancel->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(calls, 0);
-    EXPECT_TRUE(ctx->bIsCancel);
     ctx->DialogParam = "frmBookCase";
     frmUrlReplace dialog(*ctx, [&](const QString& f, const QString& r) {
         EXPECT_EQ(f + r, "oldnew");
@@ -287,7 +287,7 @@ TEST_F(DialogsTest, UrlReplaceRemembersItsTexts)
     EXPECT_EQ(dialog.txtFind->text(), "old");
     dialog.cmdReplace->click();
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(DialogsTest, FilterDialogSavesTrimmedLists)

@@ -87,7 +87,6 @@ TEST_F(BrowserToolbarTest, DesignedAndSavedLayouts)
 TEST_F(BrowserToolbarTest, DialogAddsAButtonAndOkSavesAndRebuilds)
 {
     frmToolBar dialog(*ctx, *toolbar);
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_EQ(dialog.tvwBar->count(), 26);
     EXPECT_EQ(dialog.tvwAllBar->count(), 22);
     EXPECT_EQ(dialog.tvwBar->item(4)->text(), "分隔符");
@@ -105,7 +104,6 @@ TEST_F(BrowserToolbarTest, DialogAddsAButtonAndOkSavesAndRebuilds)
     click(dialog.cmdOK);
 
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(ctx->bIsCancel);
     const QString expected = QString(kDesigned).replace(",IEOpen", ",TotalView,IEOpen") + ",NN9";
     EXPECT_EQ(ctx->settings.tbrWebKey, expected);
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "tbrWebKey"), expected);
@@ -131,13 +129,11 @@ TEST_F(BrowserToolbarTest, DialogRefusesAnEmptyToolbarAndCancelKeepsAll)
         click(dialog.cmdOK);
         EXPECT_EQ(sink.messages, QStringList{"当前工具栏按钮不能为空项，请添加"});
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_TRUE(ctx->bIsCancel);
         click(dialog.cmdReset);
         EXPECT_EQ(dialog.tvwBar->count(), 26);
         click(dialog.cmdCancel);
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_EQ(ctx->settings.tbrWebKey, "Back,Up");
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "tbrWebKey"), "");
     EXPECT_EQ(shown().join(','), "Back,Up");

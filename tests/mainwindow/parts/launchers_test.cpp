@@ -80,10 +80,9 @@ TEST_F(LaunchersTest, MaintenanceReconnectsOnlyAfterATaskAndRebuildsAfterARestor
         bool shown = false;
         launchers->showDBMaintain = [&] {
             shown = true;
-            EXPECT_TRUE(ctx->bIsCancel);
             ctx->DBConnection.close();
-            ctx->bIsCancel = c.cancelAfter;
             ctx->bIsDBRestored = c.restored;
+            return !c.cancelAfter;
         };
         launchers->mnuBackUp_Click();
         EXPECT_TRUE(shown);
@@ -96,7 +95,7 @@ TEST_F(LaunchersTest, MaintenanceReconnectsOnlyAfterATaskAndRebuildsAfterARestor
 
 TEST_F(LaunchersTest, AFailedReconnectionEndsTheProgram)
 {
-    launchers->showDBMaintain = [&] { ctx->bIsCancel = false; };
+    launchers->showDBMaintain = [] { return true; };
     launchers->mnuBackUp_Click(); // no database file
     EXPECT_EQ(sink.messages, QStringList{Launchers::reconnectFailedMessage()});
     EXPECT_EQ(closes, 1);

@@ -19,7 +19,6 @@ protected:
     {
         ctx = std::make_unique<core::ProgramContext>(dir.path());
         ctx->setMessageSink(&sink);
-        ctx->bIsCancel = true;
     }
     testsupport::TempDataDir dir;
     std::unique_ptr<core::ProgramContext> ctx;
@@ -43,7 +42,7 @@ TEST_F(ContentSet, OpensOnTheSettingsAndKeepsAFontTheSystemLacks)
     EXPECT_EQ(form.values().BgColor, QStringLiteral("#E7F4FE"));
 
     form.cmdCancel_Click();
-    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_FALSE(core::FileExists(dir.file("chm/style.css")));
 }
 
@@ -76,7 +75,7 @@ TEST_F(ContentSet, PictureImportAndOk)
     form.lblFontColor_Click();
     form.cboFontSize->setCurrentText("10.5");
     form.cmdOK_Click();
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(ctx->settings.FontColor, QStringLiteral("#FF0000"));
     EXPECT_EQ(ctx->settings.FontSize, QStringLiteral("10.5"));
     EXPECT_EQ(ctx->settings.BgImg, QStringLiteral("x.bmp"));

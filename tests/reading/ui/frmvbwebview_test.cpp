@@ -79,7 +79,7 @@ TEST_F(WebBrowse, LinkDialogChecksAndStoresExactly)
     EXPECT_EQ(sink.messages.last(), QStringLiteral("网站名称不能为空"));
     add.txtName->setText(" O'Neil 榜 ");
     add.cmdOK_Click();
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(add.result(), QDialog::Accepted);
     reading::ShowTopLink stored;
     ASSERT_TRUE(reading::LinkTable(*ctx).link(add.record().id, stored));
     EXPECT_EQ(stored.Name, QStringLiteral("O'Neil 榜"));

@@ -116,7 +116,7 @@ TEST_F(ReadingWindow, ManagerDialogRemovesOnOk)
     ASSERT_EQ(dialog.ListView1->topLevelItemCount(), 1);
     EXPECT_TRUE(dialog.ListView1->topLevelItem(0)->isSelected());
     dialog.cmdOK_Click();
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
     ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
     ASSERT_EQ(ctx->arrays.Bookmarks.size(), 1);
     EXPECT_EQ(ctx->arrays.Bookmarks[0].name, QStringLiteral("第二个"));

@@ -122,7 +122,7 @@ TEST_F(RuleWindowsTest, ManagerImportComparesAndOkSavesAndReapplies)
     w.cmdOK_Click();
     EXPECT_EQ(sink.questions.last(), "是否将所有小说按当前正文标志重新设置?");
     EXPECT_EQ(ctx.arrays.SiteSigns.size(), 7);
-    EXPECT_FALSE(ctx.bIsCancel);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
     EXPECT_TRUE(core::charset::fromGbk(home.read("sitesign.xml")).contains("<name>七</name>"));
 }
 

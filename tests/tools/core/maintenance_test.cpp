@@ -85,18 +85,18 @@ TEST_F(Maintenance, BackupOfTheOpenDatabaseRestoresItsRows)
     const QString backup = home.file(QStringLiteral("b.mis"));
     home.write(QStringLiteral("b.mis"), "an older backup");
     ASSERT_TRUE(m.BackUp(backup));
+    EXPECT_FALSE(m.fileReplaced); // a backup leaves the live file: no reconnection
     EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已备份到") + backup + QStringLiteral("中！"));
     EXPECT_TRUE(readAll(backup).startsWith("SQLite format 3"));
     EXPECT_FALSE(QFileInfo::exists(backup + QStringLiteral("-wal")));
 
     addCategory(QStringLiteral("02"), QStringLiteral("言情"));
     ASSERT_EQ(categories().size(), 2);
-    ctx->bIsCancel = true;
     ASSERT_TRUE(m.CheckBackupPath(2, backup, nullptr));
     ASSERT_TRUE(m.RestoreFrom(backup));
     EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已还原！"));
     EXPECT_TRUE(ctx->bIsDBRestored);
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(m.fileReplaced);
     EXPECT_TRUE(QFileInfo(m.safetyCopyPath()).isFile()) << "the replaced database is kept";
 
     // The opener reconnects; the restored database holds what the backup held.
@@ -122,9 +122,8 @@ TEST_F(Maintenance, CompactionShrinksAndKeepsTheData)
                                            {QStringLiteral("z%1").arg(i), filler}));
     ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("delete from dic_noveltype where DM like 'z%'")));
     DatabaseMaintenance m(*ctx);
-    ctx->bIsCancel = true;
     ASSERT_TRUE(m.CompactDatabase());
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(m.fileReplaced);
     const QString report = sink.messages.last();
     EXPECT_TRUE(report.startsWith(QStringLiteral("压缩数据库成功！\r\n压缩前大小："))) << qPrintable(report);
     EXPECT_FALSE(report.contains(QStringLiteral("压缩率：0.00%"))) << qPrintable(report);
@@ -142,10 +141,9 @@ TEST_F(Maintenance, FailedCompactionLeavesTheOriginalAndReconnects)
     addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
     DatabaseMaintenance m(*ctx);
     m.workFolder = home.file(QStringLiteral("no-such-folder"));
-    ctx->bIsCancel = true;
     EXPECT_FALSE(m.CompactDatabase());
     EXPECT_EQ(sink.messages.last(), QStringLiteral("请先关闭数据库后再进行压缩。"));
-    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_FALSE(m.fileReplaced);
     ASSERT_TRUE(ctx->DBConnection.isOpen());
     EXPECT_EQ(categories(), QStringList{QStringLiteral("武侠")});
 }

@@ -177,14 +177,14 @@ TEST_F(Music, PlayListDialogOutcomes)
     list({QStringLiteral("/m/a.wav"), QStringLiteral("/m/b.wav")});
     player.mnuMusicPlay_Click();
 
-    player.showPlayList = [] {}; // closed without OK
+    player.showPlayList = [] { return false; }; // closed without OK
     player.mnuMusicOpen_Click();
     EXPECT_EQ(audio.played.size(), 1);
     EXPECT_EQ(states(), QStringLiteral("011111 暂停"));
 
     player.showPlayList = [this] {
         ctx.arrays.MusicIndex = 1;
-        ctx.bIsCancel = false;
+        return true;
     };
     player.mnuMusicOpen_Click();
     EXPECT_EQ(audio.played.last(), QStringLiteral("/m/b.wav")) << "starts at the selected row";
@@ -193,7 +193,7 @@ TEST_F(Music, PlayListDialogOutcomes)
     player.showPlayList = [this] {
         ctx.arrays.MusicListEmpty = true;
         ctx.arrays.MusicList.clear();
-        ctx.bIsCancel = false;
+        return true;
     };
     player.mnuMusicOpen_Click();
     EXPECT_EQ(audio.state, 0);

@@ -16,9 +16,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using Dialogs = ToolsDb;
 
@@ -51,10 +54,8 @@ TEST_F(Dialogs, OptionsDialogChecksAndStores)
 
         dialog.spins.value(QStringLiteral("NovelConnTimeOut"))->textBox()->setText(QStringLiteral("200"));
         dialog.cboInterval->setCurrentIndex(3);
-        ctx->bIsCancel = true;
         dialog.cmdOK->click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
-        EXPECT_FALSE(ctx->bIsCancel);
     }
     core::IniFile ini;
     ASSERT_TRUE(ini.load(ctx->IniFilePath));
@@ -68,7 +69,6 @@ TEST_F(Dialogs, OptionsDialogChecksAndStores)
     EXPECT_EQ(again.cboInterval->currentIndex(), 3);
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&again, &escape);
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_EQ(again.result(), QDialog::Rejected);
 }
 
@@ -108,12 +108,49 @@ TEST_F(Dialogs, WizardCompacts)
     wizard.optRepair->setChecked(true);
     wizard.cmdNext->click();
     EXPECT_EQ(wizard.lblBackup->text(), QStringLiteral("建议您在开始前先备份数据库。"));
-    ctx->bIsCancel = true;
     wizard.cmdNext->click();
     EXPECT_TRUE(sink.messages.last().startsWith(QStringLiteral("压缩数据库成功！")));
     EXPECT_EQ(wizard.lblBackup->text(), QStringLiteral("压缩完成"));
-    EXPECT_FALSE(ctx->bIsCancel);
+    EXPECT_TRUE(wizard.maintenance().fileReplaced);
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
+}
+
+// The wizard's answer to the backup command, from the real window: only a replaced database file asks for a new
+// connection; a backup or the close box does not.
+TEST_F(Dialogs, WizardAnswersWhetherTheFileWasReplaced)
+{
+    const auto drive = [](std::function<void(tools::frmDBMaintain&)> act) {
+        auto* timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            if (auto* wizard = qobject_cast<tools::frmDBMaintain*>(QApplication::activeModalWidget())) {
+                timer->deleteLater();
+                timer->stop();
+                act(*wizard);
+            }
+        });
+        timer->start();
+    };
+    drive([](tools::frmDBMaintain& w) { w.close(); });
+    EXPECT_FALSE(tools::frmDBMaintain::ask(*ctx));
+
+    const QString backup = home.file(QStringLiteral("answer.mis"));
+    drive([backup](tools::frmDBMaintain& w) {
+        w.optBackup->setChecked(true);
+        w.cmdNext->click();
+        w.txtPath->setText(backup);
+        w.cmdNext->click();
+    });
+    EXPECT_FALSE(tools::frmDBMaintain::ask(*ctx));
+    EXPECT_TRUE(QFileInfo(backup).size() > 0);
+
+    drive([](tools::frmDBMaintain& w) {
+        w.optRepair->setChecked(true);
+        w.cmdNext->click();
+        w.cmdNext->click();
+    });
+    EXPECT_TRUE(tools::frmDBMaintain::ask(*ctx));
+    EXPECT_TRUE(sink.messages.last().startsWith(QStringLiteral("压缩数据库成功！")));
 }
 
 TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
@@ -128,8 +165,8 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
         dialog.cmdDelete->click();
         EXPECT_EQ(sink.messages.last(), QStringLiteral("请点选具体项进行移除"));
         dialog.cmdCancel->click();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
-    EXPECT_TRUE(ctx->bIsCancel);
     EXPECT_TRUE(ctx->arrays.MusicListEmpty);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("musiclist.dat"))));
 
@@ -140,7 +177,6 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
     dialog.ListView1->topLevelItem(0)->setSelected(true);
     dialog.ListView1_DblClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_FALSE(ctx->bIsCancel);
     EXPECT_EQ(ctx->arrays.MusicList, (QStringList{QStringLiteral("/m/b.mp3"), QStringLiteral("/m/a.mp3")}));
     EXPECT_EQ(ctx->arrays.MusicIndex, 0);
     EXPECT_EQ(ctx->settings.bIsRndPlay, QStringLiteral("1"));
