@@ -442,23 +442,29 @@ TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInASc
     EXPECT_TRUE(third.contains("第3章的正文在脚本里。")) << third.toStdString();
 }
 
-// A request that times out is abandoned at once: the site sees its connection closed, not at the program's end.
+// A request that times out is abandoned at once: the site sees its connection closed, not at the program's end. An
+// answer that never comes and one whose body never ends are both cut at the time-out.
 TEST_F(DownloadRunTest, ATimedOutRequestClosesItsConnection)
 {
     ctx->settings.MultGetNums = "2";
     ctx->settings.NovelConnTimeOut = "0.3";
-    // The contents page ends with its connection, so only the chapter's could be left open.
+    // The contents page ends with its connection, so only the chapters' could be left open.
     testsupport::FixtureResponse list;
-    list.body = "<html><body><!--LIST START--><a href=\"/to/c1.htm\">第1章</a><!--LIST END--></body></html>";
+    list.body = "<html><body><!--LIST START--><a href=\"/to/c1.htm\">第1章</a><a href=\"/to/c2.htm\">第2章</a>"
+                "<!--LIST END--></body></html>";
     list.contentType = "text/html; charset=utf-8";
     list.closeConnection = true;
     server.add("/to/list.htm", list);
     testsupport::FixtureResponse never;
     never.neverAnswer = true;
     server.add("/to/c1.htm", never);
+    testsupport::FixtureResponse endless;
+    endless.endlessBody = true;
+    endless.body = "<html><body><div id=content>";
+    server.add("/to/c2.htm", endless);
     addNovel("000034", url("/to/list.htm"));
     update("000034");
-    EXPECT_EQ(count("NovelID='000034' and WordNums is null"), 1);
+    EXPECT_EQ(count("NovelID='000034' and WordNums is null"), 2);
     QElapsedTimer clock;
     clock.start();
     while (server.openConnections() > 0 && clock.elapsed() < 30000)

@@ -306,6 +306,16 @@ void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, b
         out += "Content-Encoding: gzip\r\n";
     for (const auto& h : response.headers)
         out += h.first + ": " + h.second + "\r\n";
+    if (response.endlessBody) {
+        out += "Transfer-Encoding: chunked\r\n\r\n";
+        if (!body.isEmpty())
+            out += QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n";
+        socket->write(out);
+        auto* trickle = new QTimer(socket); // ends with the connection
+        connect(trickle, &QTimer::timeout, socket, [socket] { socket->write("1\r\nx\r\n"); });
+        trickle->start(50);
+        return;
+    }
     if (response.closeConnection)
         out += "Connection: close\r\n";
     else

@@ -1,7 +1,7 @@
 // An HTTP/1.1 server on 127.0.0.1 inside the test process, serving fixture sites: files from a folder and answers
-// registered by path (any bytes, charset in the header or only in the page, slow answers, answers that never come,
-// error statuses, redirects, gzip, connection close). It runs on the thread's event loop, so the code under test
-// must wait on events (a local QEventLoop) for the answers to be written.
+// registered by path (any bytes, charset in the header or only in the page, slow answers, answers that never come
+// or never end, error statuses, redirects, gzip, connection close). It runs on the thread's event loop, so the code
+// under test must wait on events (a local QEventLoop) for the answers to be written.
 #pragma once
 
 #include <QByteArray>
@@ -28,6 +28,7 @@ struct FixtureResponse
     bool neverAnswer = false;                     // the request is read and never answered (the connection stays open)
     bool gzip = false;                            // body sent with Content-Encoding: gzip
     bool closeConnection = false; // no Content-Length: the body ends when the server closes the connection
+    bool endlessBody = false;     // chunked body: `body`, then a byte every 50 ms for as long as the connection lasts
 };
 
 // One request as the server read it.

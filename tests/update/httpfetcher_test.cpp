@@ -349,19 +349,30 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
 }
 
 // A request that timed out is aborted and freed when the fetch returns: the site sees its connection close then, not
-// when the program ends.
+// when the program ends. The time-out counts the whole answer: a body that keeps coming a byte at a time ends too.
 TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
 {
     FixtureResponse never;
     never.neverAnswer = true;
     server.add("/never.htm", never);
-    ctx.settings.NovelConnTimeOut = QStringLiteral("0.2");
-    EXPECT_TRUE(fetcher.fetch(server.url("/never.htm")).timedOut);
-    QElapsedTimer clock;
-    clock.start();
-    while (server.openConnections() > 0 && clock.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_EQ(server.openConnections(), 0);
+    FixtureResponse endless;
+    endless.endlessBody = true;
+    endless.body = "<html><body><div id=content>";
+    server.add("/endless.htm", endless);
+    ctx.settings.NovelConnTimeOut = QStringLiteral("0.3");
+    for (const char* path : {"/never.htm", "/endless.htm"}) {
+        SCOPED_TRACE(path);
+        const FetchResult r = fetcher.fetch(server.url(path));
+        EXPECT_TRUE(r.timedOut);
+        EXPECT_TRUE(r.bytes.isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(nam.findChildren<QNetworkReply*>().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        while (server.openConnections() > 0 && clock.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(server.openConnections(), 0);
+    }
 }
 
 } // namespace
