@@ -94,7 +94,12 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
 #endif
 }
 
-frmBook::~frmBook() = default;
+frmBook::~frmBook()
+{
+    // The child widgets are destroyed after this body, and a focused one hands the focus on as it goes: the watch
+    // would run on a window that is no longer a frmBook.
+    QObject::disconnect(focusWatch_);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Commands
@@ -445,7 +450,7 @@ void frmBook::buildPanes()
     m_cVSplit->setBorder(1, 2);
     m_cVSplit->setBorder(3, 2);
 
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now == tvwBar || now == ListView1)
             lastPane_ = now;
     });

@@ -169,6 +169,8 @@ private:
     bool syncingTree_ = false;
     bool fullScreen_ = false;
     QPointer<QWidget> lastPane_; // the list or the tree, whichever had the focus last
+    // Keeps lastPane_ up to date; cut before the child widgets go.
+    QMetaObject::Connection focusWatch_;
     bool bIsBossHiding = false;
 };
 

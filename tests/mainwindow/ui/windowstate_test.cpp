@@ -261,4 +261,9 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 30000));
     form->command("mnuBookDown")->trigger();
     EXPECT_EQ(QApplication::focusWidget(), form->tvwBar);
+
+    // Closing the window with the keys in the tree: the focused tree hands the focus on as it is destroyed, after
+    // the window's own part is gone (the sanitizer build stops on a watch that still runs then).
+    form.reset();
+    EXPECT_EQ(QApplication::focusWidget(), nullptr);
 }
