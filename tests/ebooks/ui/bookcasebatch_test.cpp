@@ -7,12 +7,15 @@
 #include "../core/ebooksdb.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <memory>
 
 using namespace ebooks;
 
@@ -26,14 +29,28 @@ protected:
         category("02", "武侠");
         window = std::make_unique<frmBookCase>(*ctx);
     }
+    // Acts on the dialog of type T once it is the active modal one. A busy machine may show it late, so the check
+    // repeats; a dialog that never comes fails the test and whatever modal is open is closed, so nothing hangs.
     template <typename T>
     void onDialog(std::function<void(T&)> act)
     {
-        QTimer::singleShot(0, [act] {
-            auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
-            act(*d);
+        auto* poll = new QTimer;
+        poll->setInterval(10);
+        auto tries = std::make_shared<int>(0);
+        QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
+            if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                poll->deleteLater();
+                poll->stop();
+                act(*d);
+            } else if (++*tries > 3000) {
+                poll->stop();
+                poll->deleteLater();
+                ADD_FAILURE() << "the dialog never showed";
+                if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    open->reject();
+            }
         });
+        poll->start();
     }
     std::unique_ptr<frmBookCase> window;
 };
@@ -107,16 +124,14 @@ TEST_F(BookcaseBatchTest, RemovingTheOnlyRowLeavesAnEmptyOne)
 
 TEST_F(BookcaseBatchTest, BookDialogHandsOverToTheBatchDialog)
 {
-    onDialog<frmBookCaseEdit>([](frmBookCaseEdit& d) {
-        ASSERT_TRUE(d.cmdBatch->isVisible());
-        d.cmdBatch->click();
-    });
     bool batchShown = false;
-    QTimer::singleShot(50, [&] {
-        if (auto* d = qobject_cast<frmBookCaseBatchAdd*>(QApplication::activeModalWidget())) {
+    onDialog<frmBookCaseEdit>([&](frmBookCaseEdit& d) {
+        ASSERT_TRUE(d.cmdBatch->isVisible());
+        onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
             batchShown = true;
-            d->cmdCancel->click();
-        }
+            batch.cmdCancel->click();
+        });
+        d.cmdBatch->click();
     });
     window->mnuAddBook->trigger();
     EXPECT_TRUE(batchShown);
