@@ -417,6 +417,15 @@ def bench_json(folder, name):
         return {}
 
 
+def bench_named(data, name):
+    """The run of a benchmark without arguments, whatever Google Benchmark appends to its name (/iterations:N,
+    /manual_time)."""
+    for full, b in data.items():
+        if full.split("/")[0] == name and not b.get("error_occurred"):
+            return b
+    return None
+
+
 def ms(b):
     if not b:
         return None
@@ -430,6 +439,10 @@ def cpp_rows(folder, table):
         if not name.startswith("BM_SelectLongNovel/"):
             continue
         size = name.split("/")[1]
+        if b.get("error_occurred"):
+            table.add("select a novel of %s chapters" % size, "failed: %s" % b.get("error_message", "?"),
+                      "first rows <= 100 ms, no freeze > 50 ms", False)
+            continue
         first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
         table.add("select a novel of %s chapters" % size,
                   "first rows %.0f ms, longest freeze %.0f ms" % (first, freeze),
@@ -444,8 +457,8 @@ def cpp_rows(folder, table):
     ]
     for exe, ours, floor, label, floor_label, limit in pairs:
         data = bench_json(folder, exe)
-        a = ms(data.get(ours + "/manual_time") or data.get(ours))
-        b = ms(data.get(floor + "/manual_time") or data.get(floor))
+        a = ms(bench_named(data, ours))
+        b = ms(bench_named(data, floor))
         if a is None or b is None:
             table.add(label, "not measured (%s missing)" % exe, "<= %.1fx %s" % (limit, floor_label), None)
             continue
