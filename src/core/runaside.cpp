@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace core {
 
@@ -40,6 +41,33 @@ void runAside(const std::function<void()>& work, const std::function<void()>& me
         meanwhile();
     while (!worker->wait(QDeadlineTimer(kTurnMs)))
         yield();
+}
+
+void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
+                      const std::function<void()>& yield)
+{
+    // Below a few thousand items the threads cost more than they spare.
+    constexpr qsizetype kAsideFrom = 4000;
+    constexpr int kMostThreads = 4;
+    if (count <= 0)
+        return;
+    if (!yield || !QCoreApplication::instance() || count < kAsideFrom) {
+        work(0, count);
+        return;
+    }
+    const int threads = qBound(1, QThread::idealThreadCount() - 1, kMostThreads);
+    const qsizetype step = (count + threads - 1) / threads;
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (qsizetype from = 0; from < count; from += step) {
+        const qsizetype to = qMin(count, from + step);
+        workers.emplace_back(QThread::create([&work, from, to] { work(from, to); }));
+        workers.back()->start();
+    }
+    constexpr int kTurnMs = 4;
+    for (auto& worker : workers) {
+        while (!worker->wait(QDeadlineTimer(kTurnMs)))
+            yield();
+    }
 }
 
 } // namespace core

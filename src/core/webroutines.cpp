@@ -308,10 +308,26 @@ QString composeUrl(const UrlParts& p)
     return out;
 }
 
+// True when a segment of the path is "." or "..": without one, removing dot segments leaves the path as it is.
+bool hasDotSegment(QStringView path)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != u'/')
+            continue;
+        const QStringView segment = path.mid(start, i - start);
+        if (segment == u"." || segment == u"..")
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
+
 // RFC 3986, 5.2.4.
 QString removeDotSegments(const QString& path)
 {
-    if (!path.contains(QLatin1Char('.')))
+    // Most paths hold dots only in their names (‹/b/1.htm›): they come back as they are, at the cost of one look.
+    if (!hasDotSegment(path))
         return path;
     QString in = path;
     QString out;

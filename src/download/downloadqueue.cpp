@@ -146,9 +146,10 @@ int DownloadQueue::listRowOf(qint64 id) const
 
 QNetworkAccessManager& DownloadQueue::managerFor(int slot)
 {
-    // One manager opens at most six connections to a host; every six slots get a manager of their own, sharing the
-    // program's cookies, so each slot always has a request in flight.
-    constexpr int kConnectionsPerManager = 6;
+    // One manager opens at most six connections to a host, and reads all its answers on one network thread: every
+    // two slots get a manager of their own, sharing the program's cookies, so each slot always has a request in
+    // flight and the reading of answers is spread over the cores.
+    constexpr int kConnectionsPerManager = 2;
     const int index = slot / kConnectionsPerManager;
     if (index == 0)
         return nam_;

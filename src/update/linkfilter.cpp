@@ -296,20 +296,33 @@ void LinkFilter::RunLinkLoop(QStringList& urls, QStringList& titles, const LinkC
     for (qsizetype i = 0; i < urls.size(); ++i) {
         if (yield)
             yield();
-        QString url = ResolveLinkAddress(urls[i], ctx);
-        if (DropFileLink(url))
-            url.clear();
-        QString title = titles[i];
-        title.remove(QStringLiteral("\r\n"));
-        title = trimSpaces(title);
-        url = trimSpaces(url);
-        if (isStopTitle(title))
-            url.clear();
-        if (!url.isEmpty())
-            applyFilters(url, title, forms);
-        urls[i] = url;
-        titles[i] = title;
+        runLink(urls[i], titles[i], ctx, forms);
     }
+}
+
+void LinkFilter::RunLinkRange(QStringList& urls, QStringList& titles, const LinkContext& ctx, qsizetype from,
+                              qsizetype to) const
+{
+    const Forms forms(hosts_, ctx);
+    for (qsizetype i = from; i < to; ++i)
+        runLink(urls[i], titles[i], ctx, forms);
+}
+
+void LinkFilter::runLink(QString& address, QString& caption, const LinkContext& ctx, const Forms& forms) const
+{
+    QString url = ResolveLinkAddress(address, ctx);
+    if (DropFileLink(url))
+        url.clear();
+    QString title = caption;
+    title.remove(QStringLiteral("\r\n"));
+    title = trimSpaces(title);
+    url = trimSpaces(url);
+    if (isStopTitle(title))
+        url.clear();
+    if (!url.isEmpty())
+        applyFilters(url, title, forms);
+    address = url;
+    caption = title;
 }
 
 } // namespace update

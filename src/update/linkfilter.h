@@ -37,6 +37,10 @@ public:
     // Runs the whole loop over the parallel arrays; yield runs once per link.
     void RunLinkLoop(QStringList& urls, QStringList& titles, const LinkContext& ctx,
                      const std::function<void()>& yield = {}) const;
+    // The same over the links [from, to) alone, touching no other item: ranges of one list may run on several
+    // threads at once (titles as long as urls, both detached).
+    void RunLinkRange(QStringList& urls, QStringList& titles, const LinkContext& ctx, qsizetype from,
+                      qsizetype to) const;
 
     // ResolveLinkAddress: the absolute address of one harvested address, resolved as a browser resolves it against
     // the page, or empty when it is dropped (a scheme other than http and https, an undecodable script call).
@@ -80,6 +84,7 @@ private:
         std::optional<UserFilter> filterTitles, filterUrls;
     };
     void applyFilters(QString& url, const QString& title, const Forms& forms) const;
+    void runLink(QString& url, QString& title, const LinkContext& ctx, const Forms& forms) const;
 
     const SiteHosts& hosts_;
     QSet<QString> stopTitles_;

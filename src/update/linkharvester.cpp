@@ -173,14 +173,23 @@ StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, co
     for (const QString& row : std::as_const(rows))
         size += row.size() + 2;
     // Joining and indexing the addresses of a long novel takes longer than a window may freeze: it runs aside, on
-    // the rows read.
+    // the rows read, the compared forms in ranges on several threads at once.
+    const QStringList& read = rows;
+    QStringList keys(rows.size());
+    core::runAsideInRanges(
+        rows.size(),
+        [&read, &keys](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i)
+                keys[i] = StoredAddresses::key(read.at(i));
+        },
+        yield);
     core::runAside(
-        [&stored, &rows, size] {
+        [&stored, &read, &keys, size] {
             stored.list.reserve(size);
-            stored.keys.reserve(rows.size());
-            for (const QString& row : std::as_const(rows)) {
-                stored.list.append(row).append(QLatin1String("||"));
-                stored.keys.insert(StoredAddresses::key(row), row);
+            stored.keys.reserve(read.size());
+            for (qsizetype i = 0; i < read.size(); ++i) {
+                stored.list.append(read.at(i)).append(QLatin1String("||"));
+                stored.keys.insert(keys.at(i), read.at(i));
             }
         },
         yield, size);

@@ -661,7 +661,20 @@ LinkContext NovelUpdater::linkContext() const
 
 void NovelUpdater::RunLinkLoop()
 {
-    linkFilter_.RunLinkLoop(state_.LinkUrls, state_.LinkTitles, linkContext(), [this] { yield(); });
+    // Each link is resolved and filtered on its own: a long list goes in ranges to several threads at once.
+    QStringList& urls = state_.LinkUrls;
+    QStringList& titles = state_.LinkTitles;
+    if (titles.size() < urls.size())
+        titles.resize(urls.size());
+    urls.detach();
+    titles.detach();
+    const LinkContext c = linkContext();
+    core::runAsideInRanges(
+        urls.size(),
+        [this, &urls, &titles, &c](qsizetype from, qsizetype to) {
+            linkFilter_.RunLinkRange(urls, titles, c, from, to);
+        },
+        [this] { yield(); });
 }
 
 void NovelUpdater::DecodeScriptLists()
@@ -682,33 +695,51 @@ void NovelUpdater::DecodeScriptLists()
 
 void NovelUpdater::CleanHarvestedLinks()
 {
-    const QString& cs = ctx_.settings.charset;
-    state_.LinkTitles.resize(state_.LinkUrls.size());
-    state_.LinkVolumes.resize(state_.LinkUrls.size());
-    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
-        yield();
-        QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(state_.LinkUrls[i], cs));
-        if (url.size() > kMaxLinkText)
-            url.truncate(kMaxLinkText);
-        QString title = cleanTitle(core::NormalizeText(state_.LinkTitles[i], cs));
-        if (title.size() > kMaxLinkText)
-            title.truncate(kMaxLinkText);
-        state_.LinkUrls[i] = url;
-        state_.LinkTitles[i] = title;
-    }
-    DropRepeatedLinks(state_.LinkUrls);
+    const QString cs = ctx_.settings.charset;
+    QStringList& urls = state_.LinkUrls;
+    QStringList& titles = state_.LinkTitles;
+    titles.resize(urls.size());
+    state_.LinkVolumes.resize(urls.size());
+    urls.detach();
+    titles.detach();
+    // Each link on its own: a long list goes in ranges to several threads at once.
+    core::runAsideInRanges(
+        urls.size(),
+        [&urls, &titles, &cs](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], cs));
+                if (url.size() > kMaxLinkText)
+                    url.truncate(kMaxLinkText);
+                QString title = cleanTitle(core::NormalizeText(titles[i], cs));
+                if (title.size() > kMaxLinkText)
+                    title.truncate(kMaxLinkText);
+                urls[i] = url;
+                titles[i] = title;
+            }
+        },
+        [this] { yield(); });
+    DropRepeatedLinks(urls, [this] { yield(); });
 }
 
-void NovelUpdater::DropRepeatedLinks(QStringList& urls)
+void NovelUpdater::DropRepeatedLinks(QStringList& urls, const std::function<void()>& yield)
 {
     // Links are compared by the page they name, however they are written.
     QStringList keys(urls.size());
+    const QStringList& links = urls;
+    core::runAsideInRanges(
+        urls.size(),
+        [&links, &keys](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (!links.at(i).isEmpty())
+                    keys[i] = core::AddressKey(links.at(i));
+            }
+        },
+        yield);
     QHash<QString, qsizetype> last;
+    last.reserve(urls.size());
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (urls[i].isEmpty())
-            continue;
-        keys[i] = core::AddressKey(urls[i]);
-        last.insert(keys[i], i);
+        if (!keys[i].isEmpty())
+            last.insert(keys[i], i);
     }
     // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
     // further down. Those chapters are taken where the full list has them, in its order and under its volume.
@@ -772,14 +803,24 @@ bool NovelUpdater::DropStoredLinks()
         return true;
     // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left in it)
     // takes the address the page gives now, so that fetching it again and every later comparison use that one.
+    // Each link is looked up on its own: a long list goes in ranges to several threads at once.
+    const QStringList& links = state_.LinkUrls;
+    QStringList olds(links.size());
+    core::runAsideInRanges(
+        links.size(),
+        [&links, &olds, &stored](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (!links.at(i).isEmpty())
+                    olds[i] = stored.stored(links.at(i));
+            }
+        },
+        [this] { yield(); });
     QList<std::pair<QString, QString>> renamed;
-    for (QString& url : state_.LinkUrls) {
-        yield();
-        if (url.isEmpty())
-            continue;
-        const QString old = stored.stored(url);
+    for (qsizetype i = 0; i < olds.size(); ++i) {
+        const QString& old = olds.at(i);
         if (old.isEmpty())
             continue;
+        QString& url = state_.LinkUrls[i];
         if (old != url)
             renamed.append({old, url});
         url.clear();

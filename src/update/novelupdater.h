@@ -92,7 +92,7 @@ public:
     void DecodeScriptLists();
     void CleanHarvestedLinks();
     // Empties every link but one of each page the list links more than once (see the definition for which one).
-    static void DropRepeatedLinks(QStringList& urls);
+    static void DropRepeatedLinks(QStringList& urls, const std::function<void()>& yield = {});
     void UpdateStoredVolumes();
     bool DropStoredLinks();
     void StripNewMarks();
