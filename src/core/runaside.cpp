@@ -51,8 +51,17 @@ void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsize
     constexpr int kMostThreads = 4;
     if (count <= 0)
         return;
-    if (!yield || !QCoreApplication::instance() || count < kAsideFrom) {
+    if (!yield) {
         work(0, count);
+        return;
+    }
+    if (!QCoreApplication::instance() || count < kAsideFrom) {
+        // Right here, turning between pieces as a loop that yields once per item would.
+        constexpr qsizetype kPiece = 256;
+        for (qsizetype from = 0; from < count; from += kPiece) {
+            yield();
+            work(from, qMin(count, from + kPiece));
+        }
         return;
     }
     const int threads = qBound(1, QThread::idealThreadCount() - 1, kMostThreads);

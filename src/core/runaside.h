@@ -22,8 +22,8 @@ void runAside(const std::function<void()>& work, const std::function<void()>& me
 
 // Runs `work(from, to)` over the ranges of [0, count) on several worker threads at once and returns when all are
 // done, calling `yield` meanwhile: for work on each item of a long list that reads only its own item and writes
-// only its own slot (a list written by index must be detached before). A short list, or no yield or application
-// object, is done right here in one range.
+// only its own slot (a list written by index must be detached before). A short list, or no application object, is
+// done right here, yielding between pieces; without a yield, in one range.
 void runAsideInRanges(qsizetype count, const std::function<void(qsizetype from, qsizetype to)>& work,
                       const std::function<void()>& yield);
 

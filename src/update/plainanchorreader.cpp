@@ -1,8 +1,11 @@
 #include "update/plainanchorreader.h"
 
 #include "core/platform/htmlelement.h"
+#include "core/runaside.h"
 
 #include <QVarLengthArray>
+
+#include <atomic>
 
 namespace update {
 
@@ -365,40 +368,73 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
         from = close + 4;
     }
     none = spans.isEmpty();
-    links.reserve(spans.size());
 
-    Attributes attrs;
-    QString text;
+    // "<a name…<a" takes a named anchor out with the separator after it, up to the next anchor's "<a"; the search
+    // goes on past that "<a", so the next anchor is never taken out this way. The last one stays. Which anchors go
+    // depends on the one before, so it is decided first, in order; each anchor is then read on its own, a long list
+    // in ranges on several threads at once.
+    enum class Kind : char { Read, Named, InPage };
+    QList<Kind> kinds(spans.size(), Kind::Read);
     bool afterNamed = false;
     for (qsizetype k = 0; k < spans.size(); ++k) {
         const QStringView a = cutText.mid(spans[k].start, spans[k].close + 4 - spans[k].start);
-        const qsizetype end = a.size() - 4;
-        if (!hasPlainCharacters(a.mid(1, end - 1)))
-            return false;
-        // "<a name…<a" takes a named anchor out with the separator after it, up to the next anchor's "<a"; the
-        // search goes on past that "<a", so the next anchor is never taken out this way. The last one stays.
         const bool named = !afterNamed && hasWordAt(a, 0, QLatin1StringView("<a name"));
         afterNamed = named && k + 1 < spans.size();
         if (afterNamed)
-            continue;
-        if (hasWordAt(a, 0, QLatin1StringView("<a href=\"#"))) {
-            // Taken out up to its "</a>"; with nothing between the two, the removal would reach the next anchor.
-            if (end <= 10)
-                return false;
-            continue;
-        }
-        qsizetype textStart = 0;
-        if (!readOpeningTag(a, 3, end, attrs, textStart) || !decode(a.mid(textStart, end - textStart), text))
-            return false;
-        const QString* href = findAttribute(attrs, QLatin1StringView("href"));
-        if (!href)
-            continue;
+            kinds[k] = Kind::Named;
+        else if (hasWordAt(a, 0, QLatin1StringView("<a href=\"#")))
+            kinds[k] = Kind::InPage;
+    }
+    struct Read
+    {
+        bool isLink = false;
         Link link;
-        link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
-        link.href = core::HtmlElement::hrefAddress(*href);
-        if (link.href.contains(QLatin1Char('#')))
-            link.outerHtml = serialize(attrs, text);
-        links.append(std::move(link));
+    };
+    QList<Read> read(spans.size());
+    std::atomic<bool> declined{false};
+    const auto readRange = [&](qsizetype from, qsizetype to) {
+        Attributes attrs;
+        QString text;
+        for (qsizetype k = from; k < to && !declined; ++k) {
+            const Span& span = spans.at(k);
+            const QStringView a = cutText.mid(span.start, span.close + 4 - span.start);
+            const qsizetype end = a.size() - 4;
+            if (!hasPlainCharacters(a.mid(1, end - 1))) {
+                declined = true;
+                return;
+            }
+            if (kinds.at(k) == Kind::Named)
+                continue;
+            if (kinds.at(k) == Kind::InPage) {
+                // Taken out up to its "</a>"; with nothing between the two, the removal would reach the next anchor.
+                if (end <= 10)
+                    declined = true;
+                continue;
+            }
+            qsizetype textStart = 0;
+            if (!readOpeningTag(a, 3, end, attrs, textStart) || !decode(a.mid(textStart, end - textStart), text)) {
+                declined = true;
+                return;
+            }
+            const QString* href = findAttribute(attrs, QLatin1StringView("href"));
+            if (!href)
+                continue;
+            Read& r = read[k];
+            r.isLink = true;
+            r.link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
+            r.link.href = core::HtmlElement::hrefAddress(*href);
+            if (r.link.href.contains(QLatin1Char('#')))
+                r.link.outerHtml = serialize(attrs, text);
+        }
+    };
+    // Called on the thread that reads the page (the window thread reads it aside): it has nothing to turn.
+    core::runAsideInRanges(spans.size(), readRange, [] {});
+    if (declined)
+        return false;
+    links.reserve(spans.size());
+    for (Read& r : read) {
+        if (r.isLink)
+            links.append(std::move(r.link));
     }
     return true;
 }

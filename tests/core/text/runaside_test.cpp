@@ -4,6 +4,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <QMutex>
+#include <QSet>
+
 #include <atomic>
 
 TEST(RunAside, TheWindowThreadTurnsWhileTheWorkRunsOnAnotherThread)
@@ -30,4 +33,37 @@ TEST(RunAside, TheWindowThreadTurnsWhileTheWorkRunsOnAnotherThread)
     // Without a way to yield it simply runs here.
     core::runAside([&] { workerThread = QThread::currentThread(); }, {});
     EXPECT_EQ(workerThread, QThread::currentThread());
+}
+
+TEST(RunAside, RangesCoverEveryItemOnceOnSeveralThreadsWhileTheWindowThreadTurns)
+{
+    for (const qsizetype count : {qsizetype(0), qsizetype(1), qsizetype(10), qsizetype(50001)}) {
+        QList<int> seen(count, 0);
+        QMutex lock;
+        QSet<QThread*> threads;
+        std::atomic<int> turns{0};
+        core::runAsideInRanges(
+            count,
+            [&](qsizetype from, qsizetype to) {
+                {
+                    QMutexLocker g(&lock);
+                    threads.insert(QThread::currentThread());
+                }
+                for (qsizetype i = from; i < to; ++i)
+                    ++seen[i];
+                QThread::msleep(10); // long enough for the window thread to turn
+            },
+            [&] { ++turns; });
+        EXPECT_EQ(seen.count(1), count) << count;
+        if (count == 0) {
+            EXPECT_TRUE(threads.isEmpty());
+        } else if (count < 1000) {
+            EXPECT_EQ(threads, (QSet<QThread*>{QThread::currentThread()})) << count; // short: right here
+            EXPECT_GT(turns, 0) << count;
+        } else {
+            EXPECT_FALSE(threads.contains(QThread::currentThread()));
+            EXPECT_EQ(threads.size(), qBound(1, QThread::idealThreadCount() - 1, 4));
+            EXPECT_GT(turns, 0);
+        }
+    }
 }

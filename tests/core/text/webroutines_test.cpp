@@ -132,6 +132,10 @@ TEST(WebRoutines, ResolveUrlJoinsEveryLinkFormAsABrowserDoes)
         {"http://h/a/b/index.htm", "../../1.html", "http://h/1.html"},
         {"http://h/a/b/index.htm", "../../../../1.html", "http://h/1.html"}, // never above the root
         {"http://h/a/b/index.htm", "x/./y/../1.html", "http://h/a/b/x/1.html"},
+        // Dots inside names are no dot segments: such a path stays as it is.
+        {"http://h/a/b/index.htm", "..x/.y/z../1..html", "http://h/a/b/..x/.y/z../1..html"},
+        {"http://h/a/b/index.htm", "x/..", "http://h/a/b/"},
+        {"http://h/a/b/index.htm", "x/.", "http://h/a/b/x/"},
         {"http://h/a/b/index.htm", "/1.html", "http://h/1.html"},
         {"http://h/a/b/index.htm", "//h/book/1.html", "http://h/book/1.html"},
         {"https://www.h.com/info/12", "//read.h.com/chapter/x/y2", "https://read.h.com/chapter/x/y2"},
@@ -174,6 +178,8 @@ TEST(WebRoutines, AddressKeyMakesOneFormOfOnePage)
         {"http://h:80/a/1.html", "http://h/a/1.html", true},
         {"https://h:443/a/1.html", "https://h/a/1.html", true},
         {"http://h/a/./b/../1.html", "http://h/a/1.html", true},
+        {"http://h/a.b/..c/1.html", "http://h/a.b/..c/1.html", true},
+        {"http://h/a.b/..c/1.html", "http://h/1.html", false},
         {"http://h/a/1.html#top", "http://h/a/1.html", true},
         {"http://h", "http://h/", true},
         {"http://www.h.com//read.h.com/c/1", "http://read.h.com/c/1", true}, // how the old join stored it
