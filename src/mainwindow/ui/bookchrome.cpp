@@ -98,7 +98,10 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
 
 BookChrome::~BookChrome()
 {
+    // Gone with the window, not at a later turn of the event loop: the popup writes to the program context as it
+    // goes, and at exit that context ends before the application deletes the windows left over.
     closePopup();
+    delete popup_.data();
 }
 
 void BookChrome::listen(InstanceGuard& guard)

@@ -298,8 +298,12 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
 
     chrome().showNewChapterMessage();
     ASSERT_TRUE(ctx->bIsMessageVisible);
+    const QPointer<QWidget> popup = chrome().popup();
     form->close();
     EXPECT_FALSE(ctx->bIsMessageVisible);
+    // The popup goes with the window, while the program context it writes to still exists.
+    form.reset();
+    EXPECT_TRUE(popup.isNull());
 }
 
 TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
