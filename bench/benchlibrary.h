@@ -2,9 +2,9 @@
 // what `fill` adds through a context on it.
 #pragma once
 
+#include "app/startup.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
-#include "mainwindow/startup.h"
 
 #include <QTemporaryDir>
 
@@ -19,7 +19,7 @@ inline QString BenchLibrary(const std::function<void(core::ProgramContext&)>& fi
     built = true;
     core::ProgramContext ctx(dir.path());
     core::Registry registry(dir.path() + QStringLiteral("/registry.ini"));
-    if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) == mainwindow::Startup::Result::Ok)
+    if (app::Startup::loadSettingsAndDatabase(ctx, registry) == app::Startup::Result::Ok)
         fill(ctx);
     return dir.path();
 }

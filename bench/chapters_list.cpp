@@ -1,10 +1,10 @@
 // The chapter list's editing commands on one novel of 5,000 chapters: each should answer at once.
+#include "app/startup.h"
 #include "benchmain.h"
 #include "chapters/chaptercommands.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/startup.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -26,7 +26,7 @@ struct Library
     {
         ctx = std::make_unique<core::ProgramContext>(dir.path());
         registry = std::make_unique<core::Registry>(dir.path() + QStringLiteral("/registry.ini"));
-        mainwindow::Startup::loadSettingsAndDatabase(*ctx, *registry);
+        app::Startup::loadSettingsAndDatabase(*ctx, *registry);
         core::Database& db = ctx->DBConnection;
         db.beginTransaction();
         db.exec(QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) "

@@ -4,7 +4,7 @@ if(TARGET ebooks)
 endif()
 # Imports and the library overview: a 3,000-chapter e-book import, the overview of 500 novels.
 if(TARGET ebooks AND TARGET mainwindow)
-  pelvora_add_bench(bench_imports SOURCES ${CMAKE_CURRENT_LIST_DIR}/ebooks_imports.cpp LIBS ebooks mainwindow)
+  pelvora_add_bench(bench_imports SOURCES ${CMAKE_CURRENT_LIST_DIR}/ebooks_imports.cpp LIBS ebooks app_start)
   if(TARGET pelvora_model)
     add_dependencies(bench_imports pelvora_model)
   endif()

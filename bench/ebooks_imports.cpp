@@ -1,5 +1,6 @@
 // Importing a 3,000-chapter e-book this program made (from the chosen file to the finished novel), and the library
 // overview of 500 novels with 200,000 chapters and their chapter files on disk, with a warm file cache.
+#include "app/startup.h"
 #include "benchmain.h"
 #include "core/platform/charset.h"
 #include "core/platform/registry.h"
@@ -8,7 +9,6 @@
 #include "ebooks/chmfixture.h"
 #include "ebooks/novelimporter.h"
 #include "ebooks/totalview.h"
-#include "mainwindow/startup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,7 +31,7 @@ struct Data
         ctx = std::make_unique<core::ProgramContext>(dir.path() + QStringLiteral("/data"));
         QDir().mkpath(ctx->ProgramFolder);
         registry = std::make_unique<core::Registry>(dir.path() + QStringLiteral("/registry.ini"));
-        mainwindow::Startup::loadSettingsAndDatabase(*ctx, *registry);
+        app::Startup::loadSettingsAndDatabase(*ctx, *registry);
         QDir().mkpath(ctx->theDir + QStringLiteral("chm"));
     }
 };

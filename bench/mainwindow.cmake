@@ -1,11 +1,11 @@
 # The main window over a large library: start-up to the tree and list, filling a long chapter list, the whole
 # window to its first activation, and selecting novels of 50,000 and 200,000 chapters.
 if(TARGET mainwindow)
-  pelvora_add_bench(bench_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_library.cpp LIBS mainwindow)
+  pelvora_add_bench(bench_mainwindow SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_library.cpp LIBS app_start)
 endif()
-if(TARGET mainwindow_ui)
-  pelvora_add_bench(bench_mainwindow_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_window.cpp LIBS mainwindow_ui)
-  pelvora_add_bench(bench_mainwindow_select SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_select.cpp LIBS mainwindow_ui)
+if(TARGET app)
+  pelvora_add_bench(bench_mainwindow_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_window.cpp LIBS app)
+  pelvora_add_bench(bench_mainwindow_select SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_select.cpp LIBS app)
 endif()
 foreach(b bench_mainwindow bench_mainwindow_window bench_mainwindow_select)
   if(TARGET ${b} AND TARGET pelvora_model)

@@ -1,11 +1,11 @@
 // A library of 500 novels in 10 categories with 200,000 chapters, one novel holding 5,000 of them: the start-up up
 // to the first activation (settings, database, tree, root list) and the list of the long novel.
+#include "app/startup.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/startup.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -22,7 +22,7 @@ QTemporaryDir& libraryFolder()
     built = true;
     core::ProgramContext ctx(dir.path());
     core::Registry registry(dir.path() + QStringLiteral("/registry.ini"));
-    if (mainwindow::Startup::loadSettingsAndDatabase(ctx, registry) != mainwindow::Startup::Result::Ok)
+    if (app::Startup::loadSettingsAndDatabase(ctx, registry) != app::Startup::Result::Ok)
         return dir;
     core::Database& db = ctx.DBConnection;
     db.beginTransaction();
@@ -56,9 +56,9 @@ void BM_StartupToFirstActivation(benchmark::State& state)
     for (auto _ : state) {
         core::ProgramContext ctx(folder);
         core::Registry registry(folder + QStringLiteral("/registry.ini"));
-        mainwindow::Startup::loadSettingsAndDatabase(ctx, registry);
+        app::Startup::loadSettingsAndDatabase(ctx, registry);
         mainwindow::BookWindow window(ctx);
-        mainwindow::Startup::loadLibrary(ctx, window);
+        app::Startup::loadLibrary(ctx, window);
         benchmark::DoNotOptimize(window.tree().count());
         if (window.tree().count() != 511)
             state.SkipWithError("the library was not built");
@@ -71,7 +71,7 @@ void BM_FillFiveThousandChapterList(benchmark::State& state)
     const QString folder = libraryFolder().path();
     core::ProgramContext ctx(folder);
     core::Registry registry(folder + QStringLiteral("/registry.ini"));
-    mainwindow::Startup::loadSettingsAndDatabase(ctx, registry);
+    app::Startup::loadSettingsAndDatabase(ctx, registry);
     mainwindow::BookWindow window(ctx);
     window.FillNavTree();
     const int node = window.tree().indexOfKey(QStringLiteral("栏目000001"));

@@ -2,13 +2,14 @@
 // on its tree node to the first rows painted in the list, and the longest stretch the window thread spent without
 // getting back to its event loop meanwhile (the click itself included), over the half second after the click.
 // PELVORA_BENCH_SELECT_SIZES overrides the sizes ("50000,200000").
+#include "app/assembly.h"
+#include "app/graphicsbackend.h"
+#include "app/startup.h"
 #include "benchlibrary.h"
 #include "benchmain.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
-#include "mainwindow/startup.h"
 #include "mainwindow/ui/frmbook.h"
-#include "mainwindow/ui/graphicsbackend.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,8 +98,8 @@ void BM_SelectLongNovel(benchmark::State& state)
     const QString folder = libraryFolder();
     core::ProgramContext ctx(folder);
     core::Registry registry(folder + QStringLiteral("/registry.ini"));
-    mainwindow::Startup::loadSettingsAndDatabase(ctx, registry);
-    mainwindow::frmBook window(ctx, registry);
+    app::Startup::loadSettingsAndDatabase(ctx, registry);
+    mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     window.Form_Load();
     window.resize(1200, 800);
     window.show();
@@ -156,5 +157,5 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return RunBenchmarks<QApplication>(argc, argv, [] { mainwindow::GraphicsBackend::chooseForThisDisplay(); });
+    return RunBenchmarks<QApplication>(argc, argv, [] { app::GraphicsBackend::chooseForThisDisplay(); });
 }

@@ -1,11 +1,12 @@
 // The whole window over the large library of bench_mainwindow's kind: from creating the main window to its first
 // activation (tree, root list, browser pane), offscreen.
+#include "app/assembly.h"
+#include "app/startup.h"
 #include "benchlibrary.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
-#include "mainwindow/startup.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
@@ -45,8 +46,8 @@ void BM_WindowToFirstActivation(benchmark::State& state)
     for (auto _ : state) {
         core::ProgramContext ctx(folder);
         core::Registry registry(folder + QStringLiteral("/registry.ini"));
-        mainwindow::Startup::loadSettingsAndDatabase(ctx, registry);
-        mainwindow::frmBook window(ctx, registry);
+        app::Startup::loadSettingsAndDatabase(ctx, registry);
+        mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
         window.Form_Load();
         window.show();
         QElapsedTimer limit;

@@ -107,7 +107,7 @@ def cpu_seconds(pid, tid=None):
 
 
 def template_db(build):
-    template = os.path.join(build, "src", "mainwindow", "share", "pelvora", "pim.dat")
+    template = os.path.join(build, "share", "pelvora", "pim.dat")
     if os.path.exists(template):
         return template
     for root, _, files in os.walk(build):
@@ -214,7 +214,7 @@ def run_update(build, display, site, slots, stored=0):
     home = prepare_home(build, site, slots, stored)
     db = os.path.join(home, "pim.mdb")
     site.reset()
-    proc = subprocess.Popen([os.path.join(build, "src", "mainwindow", "pelvora")], env=program_env(home, display),
+    proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
                             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + 120 + site.chapters * 0.05
@@ -385,7 +385,7 @@ def detect_row(build, display, table):
 
 def startup_row(build, display, table):
     novels, chapters, files = (int(x) for x in env("PELVORA_BENCH_START").split(":"))
-    pelvora = os.path.join(build, "src", "mainwindow", "pelvora")
+    pelvora = os.path.join(build, "src", "app", "pelvora")
     trivial = os.path.join(build, "bench", "trivialwindow")
     empty = tempfile.mkdtemp(prefix="pelvora-bench-")
     try:

@@ -3,4 +3,4 @@
 # sandbox off only when it runs as root, where the engine refuses to start with it.)
 set -euo pipefail
 BUILD="${1:-build}"
-exec "$BUILD/src/mainwindow/pelvora" "${@:2}"
+exec "$BUILD/src/app/pelvora" "${@:2}"

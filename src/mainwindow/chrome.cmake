@@ -1,5 +1,5 @@
 # The pieces around the main window: the browser toolbar's catalogue and customisation, the main toolbar, the
-# hand-off from outside, the boss key and the tips (headless: mainwindow_parts, which needs neither the window's
+# launchers, the boss key and the tips (headless: mainwindow_parts, which needs neither the window's
 # state nor the download area); their windows in mainwindow_chrome.
 add_library(mainwindow_parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/browsertoolbarcatalogue.cpp ${CMAKE_CURRENT_LIST_DIR}/browsertoolbarcatalogue.h
@@ -7,7 +7,6 @@ add_library(mainwindow_parts STATIC
   ${CMAKE_CURRENT_LIST_DIR}/maintoolbar.cpp ${CMAKE_CURRENT_LIST_DIR}/maintoolbar.h
   ${CMAKE_CURRENT_LIST_DIR}/launchers.cpp ${CMAKE_CURRENT_LIST_DIR}/launchers.h
   ${CMAKE_CURRENT_LIST_DIR}/makercontact.h
-  ${CMAKE_CURRENT_LIST_DIR}/handoff.cpp ${CMAKE_CURRENT_LIST_DIR}/handoff.h
   ${CMAKE_CURRENT_LIST_DIR}/bosskey.cpp ${CMAKE_CURRENT_LIST_DIR}/bosskey.h
   ${CMAKE_CURRENT_LIST_DIR}/ctip.h
   ${CMAKE_CURRENT_LIST_DIR}/ctips.cpp ${CMAKE_CURRENT_LIST_DIR}/ctips.h

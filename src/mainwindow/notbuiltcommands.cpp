@@ -1,10 +1,10 @@
 #include "mainwindow/notbuiltcommands.h"
 
-#include "mainwindow/commandset.h"
+#include "core/commands/commandset.h"
 
 namespace mainwindow {
 
-void declareNotBuiltCommands(CommandSet& set)
+void declareNotBuiltCommands(core::CommandSet& set)
 {
     // Every command of the window is built now. One whose window is missing goes here, for example:
     //   set.notBuilt(QStringLiteral("mnuBook"), QStringLiteral("制作成电子书(chm格式)")).in(QStringLiteral("mnuNovel"));

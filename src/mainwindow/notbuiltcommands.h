@@ -3,10 +3,12 @@
 // with its handler.
 #pragma once
 
+namespace core {
+class CommandSet;
+}
+
 namespace mainwindow {
 
-class CommandSet;
-
-void declareNotBuiltCommands(CommandSet& set);
+void declareNotBuiltCommands(core::CommandSet& set);
 
 } // namespace mainwindow

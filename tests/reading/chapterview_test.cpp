@@ -1,6 +1,6 @@
 #include "libraryfixture.h"
 
-#include "mainwindow/startup.h"
+#include "app/startup.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 
@@ -210,7 +210,7 @@ TEST_F(Reading, StartUpReopensTheLastChapterReadAndMarksIt)
     ctx->settings.bIsStartLastArticle = "1";
     ctx->settings.LastNovelID = "000001";
     ctx->settings.LastArticleID = QString::number(ids[2]);
-    EXPECT_TRUE(mainwindow::Startup::reopenLastChapter(*ctx, *window));
+    EXPECT_TRUE(app::Startup::reopenLastChapter(*ctx, *window));
     EXPECT_EQ(window->tree().selectedKey(), QStringLiteral("栏目000001"));
     EXPECT_EQ(window->FirstSelectedIndex(), 3);
     EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));

@@ -1,5 +1,6 @@
 #include "ebooks/join/ebooksjoin.h"
 
+#include "core/commands/commandset.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -24,7 +25,6 @@
 #include "ebooks/ui/frmgetdownnovel.h"
 #include "ebooks/volumepages.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -41,11 +41,11 @@ const QStringList kBuildCommands = {QStringLiteral("mnuBook"), QStringLiteral("m
 } // namespace
 
 EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window,
-                       mainwindow::CommandSet& set)
+                       core::CommandSet& set)
     : QObject(window), ctx_(ctx), book_(book), window_(window)
 {
     using Handler = void (EbooksJoin::*)();
-    auto add = [this, &set](const char* name, const char* caption, Handler handler) -> mainwindow::CommandDecl& {
+    auto add = [this, &set](const char* name, const char* caption, Handler handler) -> core::CommandDecl& {
         return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [this, handler] { (this->*handler)(); });
     };
     const QString novel = QStringLiteral("mnuNovel");

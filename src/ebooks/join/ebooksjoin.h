@@ -15,11 +15,11 @@
 class QWidget;
 
 namespace core {
+class CommandSet;
 class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-class CommandSet;
 } // namespace mainwindow
 
 namespace ebooks {
@@ -29,7 +29,7 @@ class EbooksJoin : public QObject
     Q_OBJECT
 public:
     // Declares the bookcase, e-book, import, overview, volume-page and contents-page commands in the set.
-    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, mainwindow::CommandSet& set);
+    EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, core::CommandSet& set);
 
     void mnuMyBooks_Click();
     void mnuBookTxt_Click();

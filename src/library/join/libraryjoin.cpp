@@ -1,5 +1,6 @@
 #include "library/join/libraryjoin.h"
 
+#include "core/commands/commandset.h"
 #include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "library/join/bookwindowview.h"
@@ -7,7 +8,6 @@
 #include "library/librarycommands.h"
 #include "library/ui/libraryui.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 
 #include <QDesktopServices>
 #include <QTreeView>
@@ -17,7 +17,7 @@ namespace library {
 
 
 LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                         QTreeView* list, mainwindow::CommandSet& set, std::function<void(const QString&)> trigger)
+                         QTreeView* list, core::CommandSet& set, std::function<void(const QString&)> trigger)
     : QObject(window)
 {
     view_ = std::make_unique<BookWindowView>(book);
@@ -32,10 +32,14 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
         core::ShellOpen(path, ctx.messageSink, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     };
     events_->updateSelected = view_->updateSelected;
+    // Installed by the application: the runs' side of the library, the sites' search tool in the add-novel dialog.
+    set.hook(QStringLiteral("LibraryView.downloadingNovel"), view_->downloadingNovel);
+    set.hook(QStringLiteral("LibraryView.updateList"), view_->updateList);
+    set.hook(QStringLiteral("LibraryUi.prepareNovelDialog"), ui_->prepareNovelDialog);
 
     LibraryCommands* c = commands_.get();
     using Command = void (LibraryCommands::*)();
-    auto add = [&set, c](const char* name, const char* caption, Command command) -> mainwindow::CommandDecl& {
+    auto add = [&set, c](const char* name, const char* caption, Command command) -> core::CommandDecl& {
         return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [c, command] { (c->*command)(); });
     };
     const QString novel = QStringLiteral("mnuNovel");

@@ -14,11 +14,11 @@ class QTreeView;
 class QWidget;
 
 namespace core {
+class CommandSet;
 class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-class CommandSet;
 } // namespace mainwindow
 
 namespace library {
@@ -35,7 +35,7 @@ public:
     // Declares the library's commands in the set; trigger: runs a command of the window by name when it is
     // enabled (the update of the selected novel, the chapter deletion).
     LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                QTreeView* list, mainwindow::CommandSet& set, std::function<void(const QString&)> trigger);
+                QTreeView* list, core::CommandSet& set, std::function<void(const QString&)> trigger);
     ~LibraryJoin() override;
 
     LibraryCommands& commands() { return *commands_; }

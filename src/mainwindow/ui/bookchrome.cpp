@@ -1,7 +1,7 @@
 #include "mainwindow/ui/bookchrome.h"
 
+#include "core/commands/commandset.h"
 #include "core/programcontext.h"
-#include "download/downloadservice.h"
 #include "ebooks/ui/frmhelp.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/chrome/frmabout.h"
@@ -9,17 +9,10 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/chrome/frmtoolbar.h"
 #include "mainwindow/chrome/x11keystate.h"
-#include "mainwindow/commandset.h"
-#include "mainwindow/instanceguard.h"
 #include "mainwindow/ui/frmbook.h"
-#include "mainwindow/ui/runjoin.h"
-
-#include "library/join/libraryjoin.h"
-#include "library/librarycommands.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QToolBar>
@@ -27,7 +20,7 @@
 
 namespace mainwindow {
 
-BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandSet& set)
+BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::CommandSet& set)
     : QObject(&window), window_(window), browserToolbar_(browserToolbar),
       bossKey_([&window] { return window.ctx_.settings.BossKey; }, window.bIsBossHiding),
       mainToolbar_(window.book().toolbarEnabled), launchers_(window.ctx_)
@@ -51,27 +44,17 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
     set.add(QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"), [this] { mnuToolbarDefine_Click(); })
         .in(QStringLiteral("mnuView"));
     launchers_.fillNavTree = [&book] { book.FillNavTree(); };
+    // Installed by the application: the maintenance window of the tools, the download log of the runs.
+    set.hook(QStringLiteral("Launchers.showDBMaintain"), launchers_.showDBMaintain);
+    set.hook(QStringLiteral("BookChrome.viewRecentDown"), viewRecentDown);
     launchers_.closeProgram = [&window] {
         window.close();
         QCoreApplication::exit(0);
     };
 
-    // ---- Hand-off ----
-    handOff_.novelDialogOpen = [this] { return novelDialogOpen ? novelDialogOpen() : addNovelShowing(); };
-    handOff_.dropping = [&book] { return book.bIsLoading || book.bIsMakeBook; };
-    handOff_.mnuViewTray = [this] { mnuViewTray_Click(); };
     // 打开 of the tray menu: only a minimised window comes back (not one the boss key hides).
     set.add(QStringLiteral("mnuViewTray"), QStringLiteral("打开(&O)"), [this] { mnuViewTray_Click(); })
         .in(QStringLiteral("mnuTray"));
-    handOff_.setClipboard = [](const QString& text) {
-        if (QClipboard* clipboard = QApplication::clipboard())
-            clipboard->setText(text);
-    };
-    // The library's New takes the address itself as well, so a clipboard that cannot be written loses nothing.
-    handOff_.mnuNew = [this](const QString& address) {
-        if (!handToLibrary(address))
-            runCommand(QStringLiteral("mnuNew"));
-    };
 
     // ---- Boss key: the list and the page through the window's state, the tree here ----
     book.checkBossKey = [this](int key, int shift) { bossKey_.CheckBossKey(key, shift); };
@@ -86,12 +69,6 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandS
     tree_ = window.tvwBar;
     window.tvwBar->installEventFilter(this);
 
-    // ---- New-chapter popup ----
-    if (RunJoin* runs = window.runs()) {
-        // Both download paths store chapters: one by one, and the parallel queue.
-        runs->service().contentStore().showNewChapterMessage = [this] { showNewChapterMessage(); };
-        runs->service().queue().showNewChapterMessage = [this] { showNewChapterMessage(); };
-    }
     connect(&book, &BookWindow::unloading, this, &BookChrome::closePopup);
     Q_UNUSED(ctx);
 }
@@ -104,33 +81,6 @@ BookChrome::~BookChrome()
     delete popup_.data();
 }
 
-void BookChrome::listen(InstanceGuard& guard)
-{
-    connect(&guard, &InstanceGuard::handedOff, &handOff_, &HandOff::setText);
-    // A later start on the same data folder brings this window to the front, so the user sees it already runs.
-    connect(&guard, &InstanceGuard::anotherStarted, this, [this] { mnuViewTray_Click(); });
-}
-
-bool BookChrome::handToLibrary(const QString& address)
-{
-    if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_)) {
-        join->commands().handOff(address);
-        return true;
-    }
-    return false;
-}
-
-bool BookChrome::addNovelShowing() const
-{
-    if (auto* join = qobject_cast<library::LibraryJoin*>(window_.library_))
-        return join->commands().novelDialogOpen();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible() && qstrcmp(w->metaObject()->className(), "library::frmAddNovel") == 0)
-            return true;
-    }
-    return false;
-}
-
 void BookChrome::runCommand(const QString& name)
 {
     QAction* a = window_.command(name);
@@ -140,9 +90,9 @@ void BookChrome::runCommand(const QString& name)
 
 void BookChrome::joinToolbar()
 {
-    const CommandSet& set = window_.commandSet();
+    const core::CommandSet& set = window_.commandSet();
     auto built = [&set](const QString& name) {
-        const CommandDecl* d = set.find(name);
+        const core::CommandDecl* d = set.find(name);
         return d && d->run && !d->notBuilt;
     };
     for (const MainToolbarButton& b : MainToolbar::buttons()) {
@@ -177,10 +127,7 @@ void BookChrome::showNewChapterMessage()
     popup_ = new frmMessage(ctx);
     popup_->setAttribute(Qt::WA_DeleteOnClose);
     popup_->openPage = [this](const QString& page) { window_.book().navigate(QUrl::fromLocalFile(page)); };
-    popup_->viewRecentDown = [this] {
-        if (RunJoin* runs = window_.runs())
-            runs->service().logPages().mnuDownLatest(100);
-    };
+    popup_->viewRecentDown = viewRecentDown;
     popup_->bringMainWindowForward = [this] {
         if (window_.isMinimized())
             window_.showNormal();

@@ -1,11 +1,9 @@
 // Joins the pieces around the main window to frmBook: the main toolbar's dispatch and the launchers, the
-// customisation of the browser toolbar, the hand-off from a later start, the boss key, the tray's 打开 and the
-// new-chapter popup.
+// customisation of the browser toolbar, the boss key, the tray's 打开 and the new-chapter popup.
 #pragma once
 
 #include "mainwindow/bosskey.h"
 #include "mainwindow/chrome/frmmessage.h"
-#include "mainwindow/handoff.h"
 #include "mainwindow/launchers.h"
 #include "mainwindow/maintoolbar.h"
 
@@ -14,11 +12,13 @@
 
 #include <functional>
 
+namespace core {
+class CommandSet;
+}
+
 namespace mainwindow {
 
 class BrowserToolbar;
-class CommandSet;
-class InstanceGuard;
 class frmBook;
 
 class BookChrome : public QObject
@@ -26,19 +26,17 @@ class BookChrome : public QObject
     Q_OBJECT
 public:
     // Declares the launchers' commands in the set.
-    BookChrome(frmBook& window, BrowserToolbar& browserToolbar, CommandSet& set);
+    BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::CommandSet& set);
     ~BookChrome() override;
 
-    HandOff& handOff() { return handOff_; }
     BossKey& bossKey() { return bossKey_; }
     MainToolbar& mainToolbar() { return mainToolbar_; }
     Launchers& launchers() { return launchers_; }
     frmMessage* popup() const { return popup_; }
 
-    // A later start's hand-off arrives in the hand-off field.
-    void listen(InstanceGuard& guard);
-    // The add-novel dialog shows, in either mode (the library's own answer when it is joined).
-    std::function<bool()> novelDialogOpen;
+    // ---- Joined by the application ----
+    // The popup's 最近下载: the download log's latest chapters.
+    std::function<void()> viewRecentDown;
 
     // 打开: a minimised window comes back maximised; a window in any other state is left as it is.
     void mnuViewTray_Click();
@@ -58,13 +56,9 @@ protected:
 private:
     QObject* tree_ = nullptr; // the window's tree, whose keys this object watches
     void runCommand(const QString& name);
-    bool addNovelShowing() const;
-    // New with a handed-in address, through the library's commands when they are joined.
-    bool handToLibrary(const QString& address);
 
     frmBook& window_;
     BrowserToolbar& browserToolbar_;
-    HandOff handOff_;
     BossKey bossKey_;
     MainToolbar mainToolbar_;
     Launchers launchers_;

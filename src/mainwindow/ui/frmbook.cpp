@@ -8,18 +8,15 @@
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
 #include "mainwindow/chrome/browsertoolbar.h"
-#include "mainwindow/startup.h"
+#include "mainwindow/commandenabling.h"
+#include "mainwindow/maintoolbar.h"
+#include "mainwindow/menulayout.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/panepage.h"
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
-#include "mainwindow/ui/runjoin.h"
-#include "mainwindow/commandenabling.h"
-#include "mainwindow/maintoolbar.h"
-#include "mainwindow/menulayout.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
-#include "update/updaterunner.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,7 +48,8 @@ constexpr int kDesignListHeight = 220;
 
 } // namespace
 
-frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent, CommandRunner runner)
+frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Assembler& assemble, QWidget* parent,
+                 CommandRunner runner)
     : QMainWindow(parent), ctx_(ctx), registry_(registry), book_(ctx), runner_(std::move(runner))
 {
     setWindowTitle(book_.productCaption());
@@ -82,7 +80,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* p
     connect(&book_.list(), &BookListModel::columnsReset, this, &frmBook::applyListColumns);
     // Every subsystem declares its commands; the menus, popups and toolbar joins are built from the declarations.
     declareCommands(commands_);
-    assemble(commands_);
+    assemble(*this, commands_);
     buildMenus();
     chrome_->joinToolbar();
     for (const QString& name : actions_.keys())
@@ -104,7 +102,7 @@ frmBook::~frmBook()
 // ---------------------------------------------------------------------------------------------------------------
 // Commands
 
-void frmBook::declareCommands(CommandSet& set)
+void frmBook::declareCommands(core::CommandSet& set)
 {
     set.setOwner(QStringLiteral("mainwindow"));
     // The menu bar, then the popups that only open on a click.
@@ -186,6 +184,26 @@ void frmBook::declareCommands(CommandSet& set)
         const QString button = QStringLiteral("tbrWeb.") + QLatin1String(key);
         set.add(button, QString(), run).on(button);
     }
+
+    // What the subsystems above install in the window's state, and what the application installs in the window.
+    const std::pair<const char*, const std::function<void()>*> plain[] = {
+        {"BookWindow.showPrevChapter", &book_.showPrevChapter},
+        {"BookWindow.showNextChapter", &book_.showNextChapter},
+        {"BookWindow.bookmarkManage", &book_.bookmarkManage},
+        {"BookWindow.volumeText", &book_.volumeText},
+        {"BookWindow.reDownloadChapters", &book_.reDownloadChapters},
+        {"BookWindow.htmlEditor", &book_.htmlEditor},
+        {"frmBook.loadLibrary", &loadLibrary},
+        {"frmBook.autoRenewTick", &autoRenewTick},
+    };
+    for (const auto& [name, member] : plain)
+        set.hook(QString::fromLatin1(name), *member);
+    set.hook(QStringLiteral("BookWindow.viewNovelContent"), book_.viewNovelContent);
+    set.hook(QStringLiteral("BookWindow.checkBossKey"), book_.checkBossKey);
+    set.hook(QStringLiteral("BookWindow.orderChapters"), book_.orderChapters);
+    set.hook(QStringLiteral("BookWindow.fullScreenLayout"), book_.fullScreenLayout);
+    set.hook(QStringLiteral("BookWindow.splitterTwips"), book_.splitterTwips);
+    set.hook(QStringLiteral("frmBook.showDownList"), showDownList);
 }
 
 QStringList frmBook::commandProblems() const
@@ -221,10 +239,10 @@ QAction* frmBook::makeAction(QMenu* menu, const QString& name, const QString& ca
 
 void frmBook::buildMenus()
 {
-    using Kind = CommandDecl::Kind;
+    using Kind = core::CommandDecl::Kind;
     const auto& decls = commands_.declarations();
     // Menus first, each under its parent (or on the menu bar, or as a popup of its own).
-    for (const CommandDecl& d : decls) {
+    for (const core::CommandDecl& d : decls) {
         if (d.kind != Kind::Menu)
             continue;
         auto* m = new QMenu(d.caption, this);
@@ -235,13 +253,13 @@ void frmBook::buildMenus()
         // A submenu opens as long as the enabling does not close it.
         book_.commands().setBuilt(d.name, !d.notBuilt);
     }
-    for (const CommandDecl& d : decls) {
+    for (const core::CommandDecl& d : decls) {
         if (d.kind == Kind::Menu && d.menus.isEmpty() && !d.isHidden)
             menuBar()->addMenu(menus_.value(d.name));
     }
     // Each menu's entries in the order the layout gives, then the others in declaration order.
-    QHash<QString, QList<const CommandDecl*>> entries;
-    for (const CommandDecl& d : decls) {
+    QHash<QString, QList<const core::CommandDecl*>> entries;
+    for (const core::CommandDecl& d : decls) {
         for (const QString& m : d.menus)
             entries[m].append(&d);
     }
@@ -250,15 +268,15 @@ void frmBook::buildMenus()
         if (!menu)
             continue;
         const QStringList order = MenuLayout::order(it.key());
-        QList<const CommandDecl*> items = it.value();
-        std::stable_sort(items.begin(), items.end(), [&order](const CommandDecl* a, const CommandDecl* b) {
-            const auto rank = [&order](const CommandDecl* d) {
+        QList<const core::CommandDecl*> items = it.value();
+        std::stable_sort(items.begin(), items.end(), [&order](const core::CommandDecl* a, const core::CommandDecl* b) {
+            const auto rank = [&order](const core::CommandDecl* d) {
                 const int i = order.indexOf(d->name);
                 return i < 0 ? int(order.size()) : i;
             };
             return rank(a) < rank(b);
         });
-        for (const CommandDecl* d : items) {
+        for (const core::CommandDecl* d : items) {
             switch (d->kind) {
             case Kind::Menu:
                 menu->addMenu(menus_.value(d->name));
@@ -285,7 +303,7 @@ void frmBook::buildMenus()
         }
     }
     // Handlers: the entry and every toolbar button or drop-down item that runs the command.
-    for (const CommandDecl& d : decls) {
+    for (const core::CommandDecl& d : decls) {
         if (d.kind != Kind::Command || d.notBuilt || !d.run)
             continue;
         std::function<void()> run = d.run;
@@ -556,7 +574,7 @@ void frmBook::Form_Load()
     }
     applyBars();
     Web1->load(QUrl(QStringLiteral("about:blank")));
-    Startup::loadLibrary(ctx_, book_);
+    loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
         tray_->AddTrayIcon(this, menus_.value(QStringLiteral("mnuTray")));
@@ -584,7 +602,7 @@ void frmBook::Form_Activate()
                           QString::number(qulonglong(winId())));
     Web1->setFocus();
     book_.bIsLoading = false;
-    const QString address = Startup::addNewAddress(arguments_);
+    const QString address = handedAddress_;
     if (!address.isNull()) {
         QApplication::clipboard()->setText(address);
         if (QAction* a = command(QStringLiteral("mnuNew")); a && a->isEnabled())
@@ -644,20 +662,7 @@ void frmBook::closeEvent(QCloseEvent* event)
 
 void frmBook::tmrAutoRenew_Timer()
 {
-    if (runs_) {
-        runs_->runner().tmrAutoRenew_Timer();
-        return;
-    }
-    bool ok = false;
-    const int interval = ctx_.settings.IntervalTime.toInt(&ok);
-    if (!ok || interval == 0)
-        return;
-    if (++book_.RenewMinutes < interval)
-        return;
-    book_.RenewMinutes = 0;
-    QAction* all = command(QStringLiteral("mnuAllReNew"));
-    if (all && all->isEnabled() && !book_.bIsDownloading && !book_.bIsMakeBook)
-        all->trigger();
+    autoRenewTick();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -860,10 +865,7 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
         if (QAction* a = command(QStringLiteral("mnuNews")); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {
-        if (runs_)
-            runs_->ShowHtml(book_.DownListHtml);
-        else
-            ShowHtml(book_.DownListHtml);
+        showDownList(book_.DownListHtml);
     }
 }
 

@@ -1,11 +1,12 @@
 // The main window: menus, the two toolbars, the navigation tree, the chapter or novel list, the browser pane and
 // the status bar, laid out around two splitter bars. It shows the state of BookWindow and forwards its events
-// there. Every subsystem declares its commands in the window's CommandSet when it is assembled (assembly.cpp);
-// the window then builds its menus, popups and toolbar joins from those declarations and checks them.
+// there. The application's assembler (src/app) builds every subsystem's engines and joins around it; each
+// declares its commands and the hooks it needs in the window's CommandSet, and the window then builds its menus,
+// popups and toolbar joins from those declarations and checks them.
 #pragma once
 
+#include "core/commands/commandset.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 #include "mainwindow/displaypacer.h"
 
 #include <QHash>
@@ -34,12 +35,15 @@ class TrayIcon;
 } // namespace widgets
 } // namespace core
 
+namespace app {
+class Assembly;
+}
+
 namespace mainwindow {
 
 class PanePage;
 class BookChrome;
 class BrowserToolbar;
-class RunJoin;
 
 class frmBook : public QMainWindow
 {
@@ -47,8 +51,11 @@ class frmBook : public QMainWindow
 public:
     // How a triggered command runs its handler: run it (the program), or whatever a test wants to see of it.
     using CommandRunner = std::function<void(const QString& name, const std::function<void()>& handler)>;
+    // Builds the engines and their joins around the window, declaring their commands and hooks in the set: the
+    // application's (app::Assembly::assemble); run once, after the window's own declarations.
+    using Assembler = std::function<void(frmBook& window, core::CommandSet& set)>;
 
-    frmBook(core::ProgramContext& ctx, core::Registry& registry, QWidget* parent = nullptr,
+    frmBook(core::ProgramContext& ctx, core::Registry& registry, const Assembler& assemble, QWidget* parent = nullptr,
             CommandRunner runner = {});
     ~frmBook() override;
 
@@ -61,7 +68,7 @@ public:
     void joinCommand(const QString& name, std::function<void()> handler);
     QMenu* menu(const QString& name) const { return menus_.value(name); }
     // The declarations the window was built from, and what is wrong with them (empty when all is well).
-    const CommandSet& commandSet() const { return commands_; }
+    const core::CommandSet& commandSet() const { return commands_; }
     QStringList commandProblems() const;
 
     void Form_Resize();
@@ -77,8 +84,8 @@ public:
     void setRunDisplay(bool running);
     DisplayPacer& pacer() { return pacer_; }
     enum PacedKind { PacedStatus = 0, PacedList = 10, PacedProgressCells = 11 };
-    // The command line handed to the first activation.
-    void setCommandLine(const QStringList& arguments) { arguments_ = arguments; }
+    // The address a command line hands in, taken by the first activation (null: none).
+    void setHandedAddress(const QString& address) { handedAddress_ = address; }
 
     QTreeView* tvwBar = nullptr;
     QTreeView* ListView1 = nullptr;
@@ -93,9 +100,16 @@ public:
     QProgressBar* ProgressBar1 = nullptr;
     QLabel* panels[4] = {};
     PanePage* page() const { return page_; }
-    RunJoin* runs() const { return runs_; }
     // The toolbars' dispatch, the hand-off, the boss key, the tray's 打开 and the popup.
     BookChrome* chrome() const { return chrome_; }
+
+    // ---- Joined by the application ----
+    // The load sequence's library step (templates, tree, last chapter) within Form_Load.
+    std::function<void()> loadLibrary;
+    // The minute tick of the automatic update.
+    std::function<void()> autoRenewTick;
+    // The status bar's double-click on a run's text: the download list's page, shown by the runs.
+    std::function<void(const QString& html)> showDownList;
 
 signals:
     // The page of the last ShowHtml is in the pane (loaded, or its load ended otherwise).
@@ -111,9 +125,7 @@ protected:
 
 private:
     // The window's own commands and the menus every subsystem fills.
-    void declareCommands(CommandSet& set);
-    // Builds the engines and their joins; each declares its commands in the set.
-    void assemble(CommandSet& set);
+    void declareCommands(core::CommandSet& set);
     void buildMenus();
     QAction* makeAction(QMenu* menu, const QString& name, const QString& caption, bool checkable);
     void buildToolbars();
@@ -147,20 +159,19 @@ private:
     bool paneLoading_ = false; // that load has not ended yet
     bool paneStarted_ = false; // and the pane has begun it
     quint64 paneLoads_ = 0;
-    RunJoin* runs_ = nullptr;
-    QObject* library_ = nullptr; // the library's join, when that subsystem is built
     BrowserToolbar* webToolbar_ = nullptr;
     BookChrome* chrome_ = nullptr;
     friend class BookChrome;
+    friend class app::Assembly;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QHash<QString, QMetaObject::Connection> joined_;
-    CommandSet commands_;
+    core::CommandSet commands_;
     CommandRunner runner_;
     core::widgets::SplitDrag* m_cSplit = nullptr;
     core::widgets::SplitDrag* m_cVSplit = nullptr;
     core::widgets::TrayIcon* tray_ = nullptr;
-    QStringList arguments_;
+    QString handedAddress_;
     bool activated_ = false;
     bool painted_ = false;
     std::vector<std::function<void()>> afterPaint_;

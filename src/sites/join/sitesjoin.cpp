@@ -1,11 +1,11 @@
 #include "sites/join/sitesjoin.h"
 
+#include "core/commands/commandset.h"
 #include "core/programcontext.h"
 #include "library/join/bookwindowview.h"
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
 #include "library/ui/frmaddnovel.h"
-#include "mainwindow/commandset.h"
 #include "library/ui/libraryui.h"
 #include "sites/ui/addnovelsearch.h"
 #include "sites/ui/frmaddsite.h"
@@ -19,7 +19,7 @@
 namespace sites {
 
 SitesJoin::SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window,
-                     mainwindow::CommandSet& set)
+                     core::CommandSet& set)
     : QObject(window), ctx_(ctx), library_(library), window_(window), nam_(new QNetworkAccessManager(this))
 {
     const QString info = QStringLiteral("mnuInfo");

@@ -11,10 +11,8 @@ class QNetworkAccessManager;
 class QWidget;
 
 namespace core {
-class ProgramContext;
-}
-namespace mainwindow {
 class CommandSet;
+class ProgramContext;
 }
 namespace library {
 class LibraryJoin;
@@ -28,7 +26,7 @@ class SitesJoin : public QObject
     Q_OBJECT
 public:
     // Declares the site commands in the set.
-    SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window, mainwindow::CommandSet& set);
+    SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window, core::CommandSet& set);
     ~SitesJoin() override;
 
     // 小说正文标志设置; addNovelAddress: the add-novel dialog's address when opened from there.

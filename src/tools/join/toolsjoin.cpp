@@ -1,9 +1,9 @@
 #include "tools/join/toolsjoin.h"
 
+#include "core/commands/commandset.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 #include "tools/desktopentries.h"
 #include "tools/optionsmodel.h"
 #include "tools/ui/frmbookset.h"
@@ -22,11 +22,15 @@ const char* const kVolumeCaptions[] = {"最大", "较大", "中", "较小", "最
 }
 
 ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks,
-                     mainwindow::CommandSet& set)
+                     core::CommandSet& set)
     : QObject(window), ctx_(ctx), book_(book), window_(window), hooks_(std::move(hooks)), set_(set),
       entries_(std::make_unique<DesktopEntries>()), audio_(new MediaAudioPlayer(this)),
       nam_(new QNetworkAccessManager(this))
 {
+    set.hook(QStringLiteral("tools.addTrayIcon"), hooks_.addTrayIcon);
+    set.hook(QStringLiteral("tools.removeTrayIcon"), hooks_.removeTrayIcon);
+    set.hook(QStringLiteral("tools.showFilter"), hooks_.showFilter);
+    set.hook(QStringLiteral("tools.showChmSet"), hooks_.showChmSet);
     lyrics_.setPanel = [this](const QString& text) { book_.setStatusText(2, text); };
     lyrics_.setTimer = [this](bool on) { on ? tmrMusic_.start() : tmrMusic_.stop(); };
     tmrMusic_.setInterval(100);

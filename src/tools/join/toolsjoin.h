@@ -17,11 +17,11 @@ class QNetworkAccessManager;
 class QWidget;
 
 namespace core {
+class CommandSet;
 class ProgramContext;
 }
 namespace mainwindow {
 class BookWindow;
-class CommandSet;
 } // namespace mainwindow
 
 namespace tools {
@@ -45,7 +45,7 @@ class ToolsJoin : public QObject
 public:
     // Declares the options', maintenance's and music's commands in the set.
     ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, WindowHooks hooks,
-              mainwindow::CommandSet& set);
+              core::CommandSet& set);
     ~ToolsJoin() override;
 
     void mnuProp_Click();
@@ -65,7 +65,7 @@ private:
     mainwindow::BookWindow& book_;
     QWidget* window_;
     WindowHooks hooks_;
-    mainwindow::CommandSet& set_;
+    core::CommandSet& set_;
     std::unique_ptr<DesktopEntries> entries_;
     MediaAudioPlayer* audio_;
     LyricsDisplay lyrics_;

@@ -2,18 +2,18 @@
 #include "chapters/chapterpages.h"
 #include "chapters/chaptersdb.h"
 #include "chapters/chaptersearch.h"
-#include "chapters/ui/chapterjoin.h"
+#include "chapters/join/chapterjoin.h"
 #include "chapters/ui/frmaddbatchcontent.h"
 #include "chapters/ui/frmaddcontent.h"
 #include "chapters/ui/frmcontentapart.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
+#include "core/commands/commandset.h"
 #include "core/pagetitle.h"
 #include "core/webroutines.h"
 #include "core/widgets/updown.h"
 #include "download/pagetemplates.h"
-#include "mainwindow/commandset.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
 #include "support/waitfor.h"
@@ -67,7 +67,7 @@ protected:
     QNetworkAccessManager nam;
     std::unique_ptr<ChapterCommands> commands;
     std::unique_ptr<ChapterJoin> join;
-    mainwindow::CommandSet set;
+    core::CommandSet set;
     QList<qint64> reDownloaded;
 };
 
@@ -484,7 +484,7 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     EXPECT_EQ(value("select displayorder from book_novelcontent where NovelID='000300'").toInt(), 1);
 
     openWindow();
-    set = mainwindow::CommandSet();
+    set = core::CommandSet();
     join = std::make_unique<ChapterJoin>(*ctx, *book, &window, set);
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));

@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
@@ -47,7 +48,7 @@ TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
     const qint64 a = addChapter("000001", "第一章", "1");
     const qint64 b = addChapter("000001", "第二章", "0");
     ctx->DBConnection.exec("update book_novelcontent set displayorder=id");
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
@@ -106,7 +107,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     ctx->settings.bIsNovelPicDown = "0";
     ctx->settings.bIsManualSelect = "1";
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));

@@ -4,8 +4,8 @@
 
 #include "ebooks/join/ebooksjoin.h"
 
+#include "core/commands/commandset.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 
 #include "../core/ebooksdb.h"
 
@@ -38,7 +38,7 @@ protected:
         book = std::make_unique<mainwindow::BookWindow>(*ctx);
         ASSERT_TRUE(book->FillNavTree());
         join = std::make_unique<ebooks::EbooksJoin>(*ctx, *book, &window, set);
-        for (const mainwindow::CommandDecl& d : set.declarations()) {
+        for (const core::CommandDecl& d : set.declarations()) {
             if (!d.run)
                 continue;
             handlers.insert(d.name, d.run);
@@ -50,7 +50,7 @@ protected:
     QWidget window;
     std::unique_ptr<mainwindow::BookWindow> book;
     std::unique_ptr<ebooks::EbooksJoin> join;
-    mainwindow::CommandSet set;
+    core::CommandSet set;
     QMap<QString, std::function<void()>> handlers;
     QStringList opened;
 };

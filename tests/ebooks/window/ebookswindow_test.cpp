@@ -1,21 +1,22 @@
 #include "libraryfixture.h"
 #include "support/waitfor.h"
 
+#include "app/assembly.h"
+#include "chapters/ui/frmaddcontent.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/pagetitle.h"
 #include "core/platform/charset.h"
 #include "core/stringroutines.h"
-#include "chapters/ui/frmaddcontent.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/join/ebooksjoin.h"
-#include "editor/ui/frmhtmledit.h"
-#include "editor/ui/frminsertimage.h"
-#include "editor/ui/frmtableinsert.h"
 #include "ebooks/ui/frmchm.h"
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
+#include "editor/ui/frmhtmledit.h"
+#include "editor/ui/frminsertimage.h"
+#include "editor/ui/frmtableinsert.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include "../chmfile.h"
@@ -27,11 +28,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
-#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -117,7 +118,7 @@ protected:
     }
     void openWindow()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(waitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -2,6 +2,7 @@
 // its links, and gives way to the desktop's viewer when the user prefers that.
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/settingsstore.h"
 #include "ebooks/chmcompiler.h"
 #include "ebooks/ui/frmhelp.h"
@@ -50,7 +51,7 @@ protected:
             opened << url;
             return openerTakes;
         };
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -2,6 +2,7 @@
 #include "libraryfixture.h"
 #include "support/waitfor.h"
 
+#include "app/assembly.h"
 #include "ebooks/chmfixture.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "mainwindow/ui/frmbook.h"
@@ -17,7 +18,7 @@ class ImportsInWindow : public testsupport::LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -1,5 +1,5 @@
 // The chapter find-and-replace window driven offscreen over the main window's tree and list.
-#include "editor/ui/editorjoin.h"
+#include "editor/join/editorjoin.h"
 #include "editor/ui/frmfindcontent.h"
 
 #include "chapters/chaptersdb.h"

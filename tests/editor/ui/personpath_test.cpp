@@ -3,12 +3,13 @@
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese.
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "designscript_wait.h"
+#include "ebooks/ui/frmhelp.h"
 #include "editor/ui/frmfindcontent.h"
 #include "editor/ui/frmhtmledit.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
-#include "ebooks/ui/frmhelp.h"
 
 #include "core/fileroutines.h"
 #include "download/pagetemplates.h"
@@ -17,8 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTreeView>
-#include <QTreeWidget>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
@@ -29,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -43,7 +43,7 @@ protected:
         addCategory("01", "玄幻");
         addNovel("000001", "星辰变", "01");
         ids << addChapter("000001", "第一章", "0") << addChapter("000001", "第二章", "0");
-        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry);
+        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -1,7 +1,7 @@
+#include "core/commands/commandset.h"
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 
 #include "library/core/librarydb.h"
 
@@ -21,7 +21,7 @@ TEST_F(LibraryJoinTest, EveryCommandIsJoinedAndRuns)
     ASSERT_TRUE(book.FillNavTree());
     QWidget window;
     QTreeView tree, list;
-    mainwindow::CommandSet set;
+    core::CommandSet set;
     QStringList triggered;
     LibraryJoin join(*ctx, book, &window, &tree, &list, set, [&](const QString& name) { triggered << name; });
     // The moves of a novel sit with the other novel commands, the batch commands in the list's popup.

@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/libraryfile.h"
 #include "core/novelqueries.h"
 #include "library/ui/deleteconfirm.h"
@@ -22,7 +23,7 @@ class LibraryInWindow : public testsupport::LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

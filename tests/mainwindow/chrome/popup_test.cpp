@@ -3,7 +3,7 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "support/tempdatadir.h"
 
-#include "handofffake.h"
+#include "waituntil.h"
 
 #include <QGuiApplication>
 #include <QLabel>

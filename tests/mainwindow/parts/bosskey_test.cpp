@@ -1,6 +1,6 @@
 // The boss key: which key-downs hide the window, and the poll that brings it back.
-#include "handofffake.h"
 #include "mainwindow/bosskey.h"
+#include "waituntil.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "libraryfixture.h"
 
+#include "app/startup.h"
 #include "core/dbaccess.h"
 #include "core/storagestartup.h"
-#include "mainwindow/startup.h"
 
 namespace testsupport {
 
@@ -12,7 +12,7 @@ void LibraryFixture::SetUp()
                                                                        : dir.path() + QLatin1Char('/') + subFolder());
     ctx->setMessageSink(&sink);
     registry = std::make_unique<core::Registry>(dir.file(QStringLiteral("registry.ini")));
-    ASSERT_EQ(mainwindow::Startup::loadSettingsAndDatabase(*ctx, *registry), mainwindow::Startup::Result::Ok);
+    ASSERT_EQ(app::Startup::loadSettingsAndDatabase(*ctx, *registry), app::Startup::Result::Ok);
     ASSERT_TRUE(core::EnsureDataSubfolder(*ctx, QStringLiteral("chm")));
     window = std::make_unique<mainwindow::BookWindow>(*ctx);
     QObject::connect(window.get(), &mainwindow::BookWindow::navigate, [this](const QUrl& u) { navigations << u; });

@@ -2,12 +2,13 @@
 // later start, the boss key, the popup and the launchers.
 #include "libraryfixture.h"
 
-#include "../parts/handofffake.h"
+#include "app/assembly.h"
+#include "app/logic/handofffake.h"
 
+#include "app/instanceguard.h"
 #include "core/settingsstore.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
-#include "mainwindow/instanceguard.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
@@ -30,8 +31,8 @@
 
 using mainwindow::BookChrome;
 using mainwindow::frmBook;
-using mainwindow::HandOff;
-using mainwindow::InstanceGuard;
+using app::HandOff;
+using app::InstanceGuard;
 using testsupport::LibraryFixture;
 using testsupport::waitUntil;
 
@@ -81,7 +82,7 @@ class Chrome : public LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
@@ -98,6 +99,7 @@ protected:
         }
         return keys;
     }
+    app::Assembly& assembly() { return app::Assembly::of(*form); }
     std::unique_ptr<frmBook> form;
 };
 
@@ -175,7 +177,7 @@ TEST_F(Chrome, SecondStartHandsItsAddressToNew)
     };
     InstanceGuard first(dir.path());
     ASSERT_TRUE(first.listen());
-    chrome().listen(first);
+    assembly().listen(first);
     ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("https://a.com/b/||书名-站")));
     ASSERT_TRUE(waitUntil([&] { return watch.opened == 1 && !watch.dialog(); }));
     EXPECT_EQ(clipboard, "https://a.com/b/||书名-站");
@@ -183,11 +185,11 @@ TEST_F(Chrome, SecondStartHandsItsAddressToNew)
 
     // While loading, a hand-off is dropped.
     form->book().bIsLoading = true;
-    chrome().handOff().setText(HandOff::textFor("file:///tmp/x"));
-    waitUntil([&] { return !chrome().handOff().pending(); });
+    assembly().handOff().setText(HandOff::textFor("file:///tmp/x"));
+    waitUntil([&] { return !assembly().handOff().pending(); });
     form->book().bIsLoading = false;
     EXPECT_EQ(watch.opened, 1);
-    EXPECT_EQ(chrome().handOff().text(), HandOff::restingText());
+    EXPECT_EQ(assembly().handOff().text(), HandOff::restingText());
 }
 
 TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
@@ -196,7 +198,7 @@ TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
     AddNovelWatch watch;
     InstanceGuard first(dir.path());
     ASSERT_TRUE(first.listen());
-    chrome().listen(first);
+    assembly().listen(first);
     int received = 0;
     QObject::connect(&first, &InstanceGuard::handedOff, form.get(), [&] { ++received; });
 

@@ -2,6 +2,7 @@
 // greyed for good except the declared not-built ones.
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -34,7 +35,7 @@ protected:
         }
         dir.write("musiclist.dat", "/m/a.wav\r\n");
         // Handlers are recorded, not run: this walk is about reaching them.
-        form = std::make_unique<frmBook>(*ctx, *registry, nullptr,
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble, nullptr,
                                          [this](const QString& name, const std::function<void()>&) { ran << name; });
         form->Form_Load();
         form->show();
@@ -89,7 +90,7 @@ protected:
             return mainwindow::MainToolbar::commandForMenuItem(name.mid(14));
         if (name.startsWith("Toolbar1."))
             return mainwindow::MainToolbar::commandForButton(name.mid(9));
-        if (const mainwindow::CommandDecl* d = form->commandSet().findButton(name))
+        if (const core::CommandDecl* d = form->commandSet().findButton(name))
             return d->name;
         return name;
     }
@@ -99,6 +100,19 @@ protected:
 };
 
 } // namespace
+
+TEST_F(CommandWalk, TheAssembledWindowInstallsEveryHookItsLayersDeclare)
+{
+    open();
+    const core::CommandSet& set = form->commandSet();
+    // A hook of each layer: the window's state, a subsystem's join, the window's chrome, the runs, the hand-off.
+    for (const char* hook : {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
+                             "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp",
+                             "tools.showChmSet", "Launchers.showDBMaintain", "DownloadQueue.showNewChapterMessage",
+                             "frmBook.loadLibrary", "HandOff.mnuNew"})
+        EXPECT_TRUE(set.hookNames().contains(QString::fromLatin1(hook))) << hook;
+    EXPECT_EQ(set.uninstalledHooks().join(QLatin1Char('\n')).toStdString(), "");
+}
 
 TEST_F(CommandWalk, EveryEntryReachesItsCommandInTheThreeStates)
 {

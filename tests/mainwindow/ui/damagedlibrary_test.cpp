@@ -1,11 +1,11 @@
 // A start on a library file that cannot be opened as one, with the dialogs a person sees: the word that names the
 // file, the maintenance wizard on its restore page with the newest backup, and the start going on with the
 // restored library; or, answered with 退出, the file left as it was.
+#include "app/startup.h"
 #include "core/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
-#include "mainwindow/startup.h"
 #include "mainwindow/ui/damagedlibrary.h"
 #include "support/tempdatadir.h"
 #include "tools/ui/frmdbmaintain.h"
@@ -22,7 +22,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-using mainwindow::Startup;
+using app::Startup;
 
 namespace {
 

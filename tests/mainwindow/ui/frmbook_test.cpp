@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/settingsstore.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
@@ -24,7 +25,7 @@ class Window : public LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -1,18 +1,19 @@
 // Commands that had no way in: each is reached from its place in the running window and does its work.
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/widgets/trayicon.h"
-#include "library/join/treeevents.h"
 #include "ebooks/ui/frmhelp.h"
+#include "library/join/treeevents.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QDropEvent>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -27,7 +28,7 @@ class Reach : public LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         ctx->urlOpener = [this](const QUrl& url) {
             opened << url;
             return true;

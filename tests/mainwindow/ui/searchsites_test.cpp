@@ -2,6 +2,7 @@
 // warning when it cannot read the results, and markers the user corrects stored as typed.
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/learnersites.h"
 #include "sites/novelsearch.h"
@@ -80,7 +81,7 @@ class SearchSites : public LibraryFixture
 protected:
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -1,5 +1,6 @@
 // Contents pages written the way today's sites write them, updated through the window from a loopback site: the
 // chapter list afterwards shows every chapter once, under its volume, with its title as the page shows it.
+#include "app/assembly.h"
 #include "libraryfixture.h"
 
 #include "core/dbaccess.h"
@@ -109,7 +110,7 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
         addChapter(QStringLiteral("/b1/%1.htm").arg(i), i);
     addNovel("000001", QStringLiteral("星辰变"), "/b1/index.htm");
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command("Toolbar1.AllReNew")->trigger();
 
@@ -145,7 +146,7 @@ TEST_F(SiteLinks, ACharsetNameInATitleStaysTheTitles)
     addChapter("/b2/1.htm", 1);
     addNovel("000005", QStringLiteral("坏书"), "/b2/index.htm");
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command("Toolbar1.AllReNew")->trigger();
 
@@ -185,7 +186,7 @@ TEST_F(SiteLinks, VolumeHeadingsWithMarkupNameTheirOwnChapters)
     server.addBytes("/info/1009704712", page.toUtf8(), "text/html");
     addNovel("000002", QStringLiteral("牧神记"), "/info/1009704712", "<h3>", "</h3>");
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command("Toolbar1.AllReNew")->trigger();
 
@@ -208,7 +209,7 @@ TEST_F(SiteLinks, AContentsPageThatCannotBeReadSaysWhyAndStoresNothing)
     server.add("/huge/index.htm", huge);
     addNovel("000004", QStringLiteral("巨页"), "/huge/index.htm");
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     const struct
     {

@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
@@ -91,7 +92,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     ctx->settings.bIsNewMessageView = "1";
     ASSERT_EQ(ctx->settings.MultGetNums, "5"); // the parallel path
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
@@ -147,7 +148,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     addSiteNovel("/n2", "000002", QStringLiteral("远行记"), 40, QStringLiteral("远行"));
     ctx->settings.MultGetNums = "8";
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
@@ -188,7 +189,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                  "values('000003','第1章 归途',?,1,'0',null)",
                                  {server.url("/n3/c1.htm")}));
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
@@ -249,7 +250,7 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     ctx->settings.NovelConnTimeOut = "1";
     ctx->settings.MultGetNums = "4";
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
@@ -304,7 +305,7 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     ctx->settings.NovelConnTimeOut = "5";
     ctx->settings.DelayTime = "0";
 
-    frmBook form(*ctx, *registry);
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));

@@ -3,6 +3,7 @@
 #include "libraryfixture.h"
 #include "support/modaldialog.h"
 
+#include "app/assembly.h"
 #include "core/dbaccess.h"
 #include "library/join/treeevents.h"
 #include "library/ui/frmtypemove.h"
@@ -43,7 +44,7 @@ protected:
     }
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

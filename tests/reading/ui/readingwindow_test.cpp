@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/bookmarks.h"
 #include "core/fileroutines.h"
 #include "mainwindow/ui/frmbook.h"
@@ -13,12 +14,12 @@
 
 #include <QDir>
 #include <QTest>
-#include <QWindow>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QWindow>
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -39,7 +40,7 @@ protected:
     }
     void open()
     {
-        form = std::make_unique<frmBook>(*ctx, *registry);
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));

@@ -1,8 +1,8 @@
+#include "core/commands/commandset.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "mainwindow/bookwindow.h"
-#include "mainwindow/commandset.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -39,7 +39,7 @@ protected:
     QStringList musicMenu() const
     {
         QStringList names;
-        for (const mainwindow::CommandDecl& d : set.declarations())
+        for (const core::CommandDecl& d : set.declarations())
             if (d.menus.contains(QStringLiteral("mnuMusic")))
                 names << d.name;
         return names;
@@ -50,7 +50,7 @@ protected:
     mainwindow::BookWindow book{ctx};
     QMainWindow window;
     QHash<QString, QAction*> actions;
-    mainwindow::CommandSet set;
+    core::CommandSet set;
 };
 
 } // namespace

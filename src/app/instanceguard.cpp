@@ -1,0 +1,179 @@
+#include "app/instanceguard.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+constexpr uint kNoOwner = uint(-1);
+
+// The owner of the path itself (a symbolic link is not followed); kNoOwner when there is nothing.
+uint fileOwner(const QString& path)
+{
+    struct stat st = {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return kNoOwner;
+    return st.st_uid;
+}
+
+bool exists(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// A real folder (no link) that neither the group nor others may enter or write.
+bool isClosedFolder(const QString& path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+InstanceGuard::InstanceGuard(const QString& dataFolder, QObject* parent, std::function<uint(const QString&)> ownerOf)
+    : QObject(parent), ownerOf_(ownerOf ? std::move(ownerOf) : std::function<uint(const QString&)>(fileOwner))
+{
+    const QString folder = QDir::cleanPath(QDir(dataFolder).absolutePath());
+    name_ = QStringLiteral("pelvora-") +
+            QString::fromLatin1(
+                QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    folder_ = choosePrivateFolder(folder);
+}
+
+InstanceGuard::~InstanceGuard() = default;
+
+bool InstanceGuard::ownedByMe(const QString& path) const
+{
+    return ownerOf_(path) == uint(::geteuid());
+}
+
+QString InstanceGuard::choosePrivateFolder(const QString& dataFolder) const
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isClosedFolder(runtime) && ownedByMe(runtime))
+        return QDir::cleanPath(runtime);
+    // No usable runtime folder (another user's, open to others, or none): a private folder of the data folder.
+    const QString run = dataFolder + QStringLiteral("/run");
+    if (!exists(run)) {
+        QDir().mkpath(dataFolder);
+        ::mkdir(QFile::encodeName(run).constData(), 0700);
+    }
+    if (exists(run) && ownedByMe(run) && !isClosedFolder(run))
+        ::chmod(QFile::encodeName(run).constData(), 0700);
+    if (isClosedFolder(run) && ownedByMe(run))
+        return run;
+    return QString();
+}
+
+QString InstanceGuard::serverName() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_;
+}
+
+bool InstanceGuard::removeForeign(const QString& path) const
+{
+    if (!exists(path) || ownedByMe(path))
+        return true;
+    return QFile::remove(path) && !exists(path);
+}
+
+bool InstanceGuard::anotherIsRunning(const QString& handOff)
+{
+    handedOver_ = false;
+    if (folder_.isEmpty())
+        return false; // no private folder: nothing can be trusted, so this start runs on its own
+    // The lock decides; the socket only carries the hand-off. A lock whose owner died is stale and taken over.
+    if (takeLock())
+        return false;
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // The lock cannot be written at all: fall back on the socket alone.
+        lock_.reset();
+        QLocalSocket probe;
+        probe.connectToServer(serverName());
+        if (!probe.waitForConnected(2000) && probe.error() != QLocalSocket::SocketTimeoutError)
+            return false;
+    }
+    lock_.reset();
+    if (!ownedByMe(serverName()))
+        return true; // the running program answers on no socket of ours: nothing is handed to anyone else
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (socket.waitForConnected(2000)) {
+        socket.write(handOff.toUtf8().left(MaxHandOffBytes));
+        socket.flush();
+        handedOver_ = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
+        socket.disconnectFromServer();
+    }
+    return true;
+}
+
+bool InstanceGuard::takeLock()
+{
+    if (lock_ && lock_->isLocked())
+        return true;
+    const QString path = folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    // A lock made by another user says nothing about this user's program.
+    removeForeign(path);
+    lock_ = std::make_unique<QLockFile>(path);
+    lock_->setStaleLockTime(0);
+    return lock_->tryLock(0);
+}
+
+bool InstanceGuard::listen()
+{
+    if (folder_.isEmpty())
+        return false;
+    takeLock();
+    const QString path = serverName();
+    if (!removeForeign(path))
+        return false;
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        // A socket left behind by a program that ended without closing it.
+        QLocalServer::removeServer(path);
+        if (!server_->listen(path))
+            return false;
+    }
+    connect(server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* s = server_->nextPendingConnection()) {
+            // Read as it arrives, so a sender that never stops cannot fill the memory.
+            auto received = std::make_shared<QByteArray>();
+            auto tooLong = std::make_shared<bool>(false);
+            const auto take = [s, received, tooLong] {
+                const QByteArray chunk = s->readAll();
+                if (*tooLong)
+                    return;
+                if (received->size() + chunk.size() > MaxHandOffBytes) {
+                    *tooLong = true;
+                    received->clear();
+                    s->abort();
+                    return;
+                }
+                received->append(chunk);
+            };
+            connect(s, &QLocalSocket::readyRead, s, take);
+            connect(s, &QLocalSocket::disconnected, this, [this, s, take, received, tooLong] {
+                take();
+                s->deleteLater();
+                emit anotherStarted();
+                const QString text = QString::fromUtf8(*received);
+                if (!*tooLong && !text.isEmpty())
+                    emit handedOff(text);
+            });
+        }
+    });
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,65 @@
+// Stands in for the previous-instance test: a lock file and a local socket named after the data folder, so two data
+// folders can run side by side while a second start on the same one ends at once. Both live in a folder only this
+// user can write ($XDG_RUNTIME_DIR, else a private folder inside the data folder), and a lock or socket that belongs
+// to another user is never trusted.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class QLocalServer;
+
+namespace app {
+
+class InstanceGuard : public QObject
+{
+    Q_OBJECT
+public:
+    // `ownerOf` gives the user id owning a file or folder (tests fake another user with it); by default the file
+    // system's answer.
+    explicit InstanceGuard(const QString& dataFolder, QObject* parent = nullptr,
+                           std::function<uint(const QString&)> ownerOf = {});
+    ~InstanceGuard() override;
+
+    // The most a later start may hand over; a longer message is cut off and dropped.
+    static constexpr qint64 MaxHandOffBytes = 64 * 1024;
+
+    // True when another program of this user runs on the same data folder; the text (a command line) is handed to
+    // it. The first start holds a lock file for its lifetime, so a busy or slow first program never lets a second
+    // one in.
+    bool anotherIsRunning(const QString& handOff = QString());
+    // After anotherIsRunning(): whether the running program took the hand-off (false: it did not answer).
+    bool handedOver() const { return handedOver_; }
+    // Starts listening as the running instance. False when the name could not be taken.
+    bool listen();
+    // The socket's full path (empty when no private folder could be made).
+    QString serverName() const;
+    // The private folder the lock and the socket live in (empty when none could be made).
+    QString folder() const { return folder_; }
+
+signals:
+    // A later start handed its command line over.
+    void handedOff(const QString& text);
+    // A later start on the same data folder connected (with or without a command line).
+    void anotherStarted();
+
+private:
+    bool takeLock();
+    bool ownedByMe(const QString& path) const;
+    // Removes a lock or socket of another user from the private folder; false when it stays.
+    bool removeForeign(const QString& path) const;
+    QString choosePrivateFolder(const QString& dataFolder) const;
+
+    std::function<uint(const QString&)> ownerOf_;
+    QString name_;
+    QString folder_;
+    QLocalServer* server_ = nullptr;
+    std::unique_ptr<QLockFile> lock_;
+    bool handedOver_ = false;
+};
+
+} // namespace app

@@ -1,0 +1,104 @@
+// The program: one window on the data folder, one instance per data folder.
+#include "app/assembly.h"
+#include "app/graphicsbackend.h"
+#include "app/handoff.h"
+#include "app/instanceguard.h"
+#include "app/messageboxsink.h"
+#include "app/qttranslations.h"
+#include "app/startup.h"
+#include "core/fileroutines.h"
+#include "core/paths.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#define PELVORA_SANITIZE_WEB_ENGINE
+#include "core/sanitizerdefaults.h"
+#include "mainwindow/eventloopprobe.h"
+#include "mainwindow/ui/damagedlibrary.h"
+#include "mainwindow/ui/frmbook.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QIcon>
+#include <QMessageBox>
+#include <QNetworkProxyFactory>
+#include <QWindow>
+#include <cstdio>
+#include <optional>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    // Chromium refuses to run its sandbox as root; the pane shows only the program's own pages.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pelvora"));
+    QApplication::setApplicationVersion(QStringLiteral("4.8"));
+    // The installed launcher and icon: desktops match the windows to the launcher by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.pelvora.Pelvora"));
+    if (const QIcon icon = QIcon::fromTheme(QStringLiteral("org.pelvora.Pelvora")); !icon.isNull())
+        QApplication::setWindowIcon(icon);
+    app::GraphicsBackend::chooseForThisDisplay();
+    QFont font = QApplication::font();
+    font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
+    QApplication::setFont(font);
+    app::QtTranslations::install(app);
+    // Every request goes through the desktop's proxy settings (environment or desktop configuration).
+    QNetworkProxyFactory::setUseSystemConfiguration(true);
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const QString folder = core::paths::dataFolder();
+    app::InstanceGuard guard(folder);
+    // A later start hands its addnew address to the running program (in the form of its hand-off field) and ends.
+    const QString handed = app::Startup::addNewAddress(arguments);
+    if (guard.anotherIsRunning(handed.isNull() ? QString() : app::HandOff::textFor(handed))) {
+        if (guard.handedOver()) {
+            std::fprintf(stderr, "Pelvora already runs on %s; this start was handed to it.\n",
+                         qPrintable(QDir::toNativeSeparators(folder)));
+        } else {
+            QMessageBox::information(nullptr, QStringLiteral("Pelvora"),
+                                     QStringLiteral("程序已在此数据文件夹上运行，但没有应答：\n") + folder);
+        }
+        return 0;
+    }
+    // This start alone writes to the data folder now: what earlier writes left behind goes, beside the window.
+    std::optional<core::StaleTemporaryFileSweep> sweep;
+    if (guard.folder().isEmpty())
+        std::fprintf(stderr, "Pelvora: no private folder for the instance lock; a second start is not detected.\n");
+    else
+        sweep.emplace(folder);
+    guard.listen();
+
+    core::ProgramContext ctx(folder);
+    app::MessageBoxSink sink(ctx.ProductName);
+    ctx.setMessageSink(&sink);
+    // The engines yield once per link, row or chapter of their long loops. A turn of the event loop costs more than
+    // most such steps, and nothing needs one more often than every few milliseconds, so closer yields pass.
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
+    ctx.yieldHook = [&sinceTurn] {
+        if (sinceTurn.elapsed() < 8)
+            return;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        sinceTurn.restart();
+    };
+    core::Registry registry;
+    // A damaged library file is never opened or written: the user is offered a restore from a backup instead.
+    const auto offerRestore = [&ctx](const QString& problem) {
+        return mainwindow::DamagedLibrary::offerRestore(ctx, problem);
+    };
+    if (app::Startup::openLibrary(ctx, registry, offerRestore) != app::Startup::Result::Ok)
+        return 1;
+
+    mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
+    sink.setParent(&window);
+    window.setHandedAddress(app::Startup::addNewAddress(arguments));
+    app::Assembly::of(window).listen(guard);
+    window.Form_Load();
+    window.show();
+    if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
+        probe->noteReadyWhen([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    return app.exec();
+}

@@ -1,0 +1,374 @@
+#include "app/runjoin.h"
+
+#include "chapters/chapterdeleter.h"
+#include "core/programcontext.h"
+#include "download/downloadservice.h"
+#include "mainwindow/ui/frmbook.h"
+#include "update/chaptersync.h"
+#include "update/chooseeverychapter.h"
+#include "update/newchapterdownload.h"
+#include "update/novelupdater.h"
+#include "update/partialupdates.h"
+#include "update/poweroff.h"
+#include "update/progresspage.h"
+#include "update/runservices.h"
+#include "update/updaterunner.h"
+#include "update/updatestate.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace app {
+
+using mainwindow::BookListModel;
+using mainwindow::frmBook;
+using mainwindow::ListRow;
+using mainwindow::NavTreeModel;
+
+// Until the chapter-choice dialog exists every new chapter is taken; deletion is the chapter list's own command.
+class RunJoin::Editor : public update::ChooseEveryChapter
+{
+public:
+    using ChooseEveryChapter::ChooseEveryChapter;
+    void DeleteSelectedChapters() override
+    {
+        if (deleter)
+            deleter->extTitleDel_Click();
+    }
+    chapters::ChapterDeleter* deleter = nullptr;
+    // The chapter-choice dialog, once the window has joined it.
+    std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose;
+    bool ChooseChapters(QVector<update::ContentSelRecord>& sels, const QString& novelId) override
+    {
+        return choose ? choose(sels, novelId) : ChooseEveryChapter::ChooseChapters(sels, novelId);
+    }
+};
+
+RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), window_(window), book_(window.book())
+{
+    core::ProgramContext& ctx = book_.ctx;
+    update::UpdateState& state = book_.state;
+    editor_ = std::make_unique<Editor>(*this);
+    updater_ = std::make_unique<update::NovelUpdater>(ctx, ctx.arrays, state, nam_, *this, *editor_);
+    service_ = std::make_unique<download::DownloadService>(ctx, state, *updater_, nam_, *this, *this);
+    services_ = std::make_unique<update::RunServices>(
+        update::RunServices{ctx, state, *updater_, *this, *this, *service_, *editor_});
+    phase_ = std::make_unique<update::NewChapterDownload>(*services_);
+    updater_->setDownloadPhase([this] { phase_->run(); });
+    powerOff_ = std::make_unique<update::SystemPowerOff>();
+    runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
+    deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
+    editor_->deleter = deleter_.get();
+    // Cells marked while the progress page was still loading wait for it to be in.
+    connect(&window_, &frmBook::paneLoaded, this, [this] {
+        if (!pendingCells_.isEmpty())
+            flushCells();
+    });
+    runner_->allReNewEnabled = [this] {
+        QAction* a = window_.command(QStringLiteral("mnuAllReNew"));
+        return a && a->isEnabled();
+    };
+
+    // Installed by the application: the new-chapter popup, after either download path stores a chapter.
+    set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"), service_->contentStore().showNewChapterMessage);
+    set.hook(QStringLiteral("DownloadQueue.showNewChapterMessage"), service_->queue().showNewChapterMessage);
+    auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
+    book_.reDownloadChapters = reDownload;
+    const QString novel = QStringLiteral("mnuNovel");
+    set.add(QStringLiteral("mnuReNew"), QStringLiteral("更新小说"), [this] { runner_->mnuReNew_Click(); }).in(novel);
+    set.add(QStringLiteral("mnuReNewLB"), QStringLiteral("更新本分类小说"), [this] { runner_->mnuReNewLB_Click(); })
+        .in(novel);
+    set.add(QStringLiteral("mnuAllReNew"), QStringLiteral("更新所有小说"), [this] { runner_->mnuAllReNew_Click(); })
+        .in(novel);
+    set.add(QStringLiteral("mnuStop"), QStringLiteral("停止所有更新"), [this] { runner_->mnuStop_Click(); }).in(novel);
+    set.add(QStringLiteral("mnuDownList"), QStringLiteral("当前下载列表"), [this] { service_->ShowDownloadList(); })
+        .in(QStringLiteral("mnuView"));
+    set.add(QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"), [this] { deleter_->extTitleDel_Click(); })
+        .in(QStringLiteral("extmnuTitle"));
+
+    // Synchronisation, partial updates, the re-downloads that choose their chapters and the download logs.
+    sync_ = std::make_unique<update::ChapterSync>(*services_, *runner_);
+    sync_->deleteSelected = [this] { deleter_->extTitleDel_Click(false); };
+    partial_ = std::make_unique<update::PartialUpdates>(*services_, *runner_);
+    download::ChapterReDownloader& again = service_->reDownloader();
+    download::DownloadLogPages& logs = service_->logPages();
+    logs.navigate = [this](const QUrl& url) { emit book_.navigate(url); };
+
+    // 重新下载 of the chapter menu; the reading toolbar has each as a button and as an item of its drop-down.
+    const QString renew = QStringLiteral("mnuReNewMenu");
+    set.menu(renew, QStringLiteral("重新下载")).in(QStringLiteral("extmnuTitle"));
+    struct ReNew
+    {
+        const char* name;
+        const char* caption;
+        const char* key; // drop-down item and button; nullptr: none
+        std::function<void()> run;
+    };
+    const ReNew renewals[] = {
+        {"extContentReNew", "章节内容", "ReNewContent", reDownload},
+        {"mnuReNewEmpty", "空白章节", "ReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
+        {"mnuLackPicReNew", "缺图章节", "ReNewLackPic", [&again] { again.mnuLackPicReNew_Click(); }},
+        {"mnuPic2TxtReNew", "图片章节", "ReNewPic", [&again] { again.mnuPic2TxtReNew_Click(); }},
+        {"mnuVolumeReNew", "分卷名称", "ReNewVolume", [this] { partial_->mnuVolumeReNew_Click(); }},
+        {"mnuOtherInfoReNew", "作者等信息", "ReNewOtherInfo", [this] { partial_->mnuOtherInfoReNew_Click(); }},
+        {"mnuEqual", "同步书目", "Equal", [this] { sync_->mnuEqual_Click(); }},
+    };
+    for (const ReNew& r : renewals) {
+        core::CommandDecl& d = set.add(QString::fromLatin1(r.name), QString::fromUtf8(r.caption), r.run).in(renew);
+        const QString key = QString::fromLatin1(r.key);
+        d.on(QStringLiteral("tbrWeb.menu.") + key);
+        // The drop-down's first item runs what the button ContentReNew runs.
+        d.on(QStringLiteral("tbrWeb.") + (key == QLatin1String("ReNewContent") ? QStringLiteral("ContentReNew") : key));
+    }
+
+    // 下载日志 of the view menu.
+    const QString log = QStringLiteral("mnuDownLog");
+    set.menu(log, QStringLiteral("下载日志")).in(QStringLiteral("mnuView"));
+    const std::pair<const char*, std::function<void()>> logPages[] = {
+        {"今日下载", [&logs] { logs.mnuDownToday(); }},      {"昨日下载", [&logs] { logs.mnuDownYesterday(); }},
+        {"前日下载", [&logs] { logs.mnuDownBefDay(); }},     {"最近100章", [&logs] { logs.mnuDownLatest(100); }},
+        {"最近200章", [&logs] { logs.mnuDownLatest(200); }}, {"最近500章", [&logs] { logs.mnuDownLatest(500); }},
+        {"最近1000章", [&logs] { logs.mnuDownLatest(1000); }}, {"待下载章节", [&logs] { logs.mnuDownWait(); }},
+        {"下载失败章节", [&logs] { logs.mnuDownError(); }},
+    };
+    const char* logNames[] = {"mnuDownToday", "mnuDownYesterday", "mnuDownBefDay", "mnuDown100", "mnuDown200",
+                              "mnuDown500",   "mnuDown1000",      "mnuDownWait",   "mnuDownError"};
+    for (int i = 0; i < 9; ++i)
+        set.add(QString::fromLatin1(logNames[i]), QString::fromUtf8(logPages[i].first), logPages[i].second).in(log);
+
+    // The batch commands of the novel list take the selected novels, in list order.
+    auto selectedNovels = [this] {
+        QStringList ids;
+        const BookListModel& list = book_.list();
+        for (int p = 1; p <= list.count(); ++p)
+            if (book_.isRowSelected(p) && !list.keyAt(p).startsWith(QStringLiteral("章节")))
+                ids << list.keyAt(p).mid(2);
+        return ids;
+    };
+    const QString batch = QStringLiteral("extBookBatch");
+    set.add(QStringLiteral("mnuVolumeBatchReNew"), QStringLiteral("批量下载分卷名"),
+            [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); })
+        .in(batch);
+    set.add(QStringLiteral("mnuOtherInfoBatchReNew"), QStringLiteral("批量下载作者等信息"),
+            [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); })
+        .in(batch);
+}
+
+RunJoin::~RunJoin() = default;
+
+void RunJoin::setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose)
+{
+    editor_->choose = std::move(choose);
+}
+
+QString RunJoin::downloadingNovelId() const
+{
+    return services_->state.CurNovel.NovelID;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The main window
+
+void RunJoin::setStatusText(int panel, const QString& text)
+{
+    book_.setStatusText(panel, text);
+}
+QString RunJoin::statusText(int panel) const
+{
+    return book_.statusText(panel);
+}
+QString RunJoin::selectedNodeKey() const
+{
+    return book_.tree().selectedKey();
+}
+
+void RunJoin::setNodeImage(const QString& key, const QString& image)
+{
+    book_.tree().setPicture(book_.tree().indexOfKey(key), image);
+}
+
+void RunJoin::SetTypeNodeBusyIcon(bool done)
+{
+    NavTreeModel& tree = book_.tree();
+    const int selected = tree.selected();
+    if (!tree.isValidIndex(selected))
+        return;
+    const int parent = tree.node(selected).parent;
+    if (tree.isValidIndex(parent) && tree.node(parent).key.startsWith(QStringLiteral("组别")))
+        tree.setPicture(parent, done ? QStringLiteral("folder") : QStringLiteral("ReNew"));
+}
+
+void RunJoin::SetChangeTreeViewText(const QString& novelId)
+{
+    book_.SetChangeTreeViewText(book_.tree().indexOfKey(QStringLiteral("栏目") + novelId));
+}
+
+void RunJoin::ResetTreeIcons()
+{
+    book_.ResetTreeIcons();
+}
+void RunJoin::RefreshSelectedNode()
+{
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void RunJoin::setChapterVolume(const QString& address, const QString& volume)
+{
+    BookListModel& list = book_.list();
+    for (int p = 1; p <= list.count(); ++p) {
+        if (list.row(p).cells[2] == address)
+            list.setCell(p, 5, volume);
+    }
+}
+
+void RunJoin::showRunning(bool running)
+{
+    if (QAction* all = window_.command(QStringLiteral("Toolbar1.AllReNew")))
+        all->setVisible(!running);
+    if (QAction* stop = window_.command(QStringLiteral("Toolbar1.Stop")))
+        stop->setVisible(running);
+    window_.setRunDisplay(running);
+}
+
+void RunJoin::EnableButton()
+{
+    book_.EnableButton();
+}
+
+void RunJoin::ShowHtml(const QString& html)
+{
+    const qsizetype open = html.indexOf(QStringLiteral("<title>"), 0, Qt::CaseInsensitive);
+    const qsizetype close = html.indexOf(QStringLiteral("</title>"), 0, Qt::CaseInsensitive);
+    shownTitle_ = open >= 0 && close > open ? html.mid(open + 7, close - open - 7) : QString();
+    // Cells still waiting belong to the page being replaced (the progress page's text already holds them).
+    pendingCells_.clear();
+    window_.ShowHtml(html);
+}
+
+bool RunJoin::isShowingPage(const QString& title) const
+{
+    const QUrl url = window_.Web1->url();
+    if (title.isEmpty())
+        return !window_.isPaneLoading() && (url.isEmpty() || url.toString() == QLatin1String("about:blank"));
+    // The page ShowHtml wrote is known by the title in its text, also before the pane has it in.
+    if (window_.isPaneLoading() || (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile()))
+        return shownTitle_ == title;
+    return window_.Web1->title() == title;
+}
+
+void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
+{
+    // Cells marked close together go to the page in one script: one layout and one frame for the batch.
+    const bool first = pendingCells_.isEmpty();
+    pendingCells_.append(elementId);
+    pendingCells_.append(html);
+    if (first)
+        window_.pacer().post(frmBook::PacedProgressCells, [this] { flushCells(); });
+}
+
+void RunJoin::flushCells()
+{
+    // The user may have left the progress page meanwhile; its text holds the cells anyway.
+    if (pendingCells_.isEmpty() || !isShowingPage(update::ProgressPage::title())) {
+        pendingCells_.clear();
+        return;
+    }
+    // A script sent to a page still loading runs in the page it replaces: keep the cells for the end of the load.
+    if (window_.isPaneLoading())
+        return;
+    const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
+    pendingCells_.clear();
+    window_.Web1->page()->runJavaScript(
+        QStringLiteral("(function(d){for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);"
+                       "if(e)e.innerHTML=d[i+1];}})(%1);")
+            .arg(data),
+        QWebEngineScript::ApplicationWorld);
+}
+
+void RunJoin::yieldEvents()
+{
+    book_.ctx.yieldEvents();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The chapter list
+
+int RunJoin::rowCount() const
+{
+    return book_.list().count();
+}
+qint64 RunJoin::rowChapterId(int row) const
+{
+    return book_.chapterIdAt(row + 1);
+}
+
+QString RunJoin::rowTitle(int row) const
+{
+    return row >= 0 && row < rowCount() ? book_.list().row(row + 1).cells[0] : QString();
+}
+
+QString RunJoin::rowAddress(int row) const
+{
+    return row >= 0 && row < rowCount() ? book_.list().row(row + 1).cells[2] : QString();
+}
+
+bool RunJoin::isRowSelected(int row) const
+{
+    return book_.isRowSelected(row + 1);
+}
+void RunJoin::setRowSelected(int row, bool selected)
+{
+    book_.selectRow(row + 1, selected);
+}
+void RunJoin::scrollToRow(int row)
+{
+    emit book_.scrollToRow(row + 1);
+}
+
+void RunJoin::insertChapterRow(int row, const update::ChapterRow& data)
+{
+    ListRow r;
+    r.key = QStringLiteral("章节") + QString::number(data.id);
+    r.picture = QStringLiteral("NotRead");
+    r.bold = true;
+    r.cells = {data.title, data.time, data.address, data.volume,
+               data.length ? QString::number(data.length) : QString()};
+    book_.list().insertListRow(row + 1, std::move(r));
+}
+
+void RunJoin::removeRow(int row)
+{
+    book_.list().removeListRow(row + 1);
+}
+
+void RunJoin::setRowLength(int row, qint64 length)
+{
+    book_.list().setCell(row + 1, 6, length ? QString::number(length) : QString());
+}
+
+void RunJoin::reloadChapters()
+{
+    book_.CurNodeIndex = -1;
+    book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void RunJoin::showRow(int row)
+{
+    book_.clearListSelection();
+    book_.selectRow(row + 1, true);
+    book_.setCurrentRow(row + 1);
+    emit book_.scrollToRow(row + 1);
+    book_.ListView1_ItemClick();
+}
+
+void RunJoin::showBlank()
+{
+    emit book_.navigate(QUrl(QStringLiteral("about:blank")));
+}
+
+} // namespace app

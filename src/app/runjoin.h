@@ -1,0 +1,109 @@
+// The update and download runs joined to the window: the window's side of the engines' seams (status bar, tree,
+// chapter list, toolbar, browser pane) and the commands that start, stop and show the runs.
+#pragma once
+
+#include "update/chapterlistpane.h"
+#include "update/services.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+
+#include <functional>
+
+#include <memory>
+
+namespace chapters {
+class ChapterDeleter;
+}
+namespace download {
+class DownloadService;
+}
+namespace update {
+class ChapterSync;
+class NewChapterDownload;
+class PartialUpdates;
+class NovelUpdater;
+class SystemPowerOff;
+class UpdateRunner;
+struct RunServices;
+} // namespace update
+
+namespace core {
+class CommandSet;
+}
+namespace mainwindow {
+class BookWindow;
+class frmBook;
+} // namespace mainwindow
+
+namespace app {
+
+class RunJoin : public QObject, public update::MainWindowView, public update::ChapterListPane
+{
+    Q_OBJECT
+public:
+    // Declares the runs' commands in the set.
+    RunJoin(mainwindow::frmBook& window, core::CommandSet& set);
+    ~RunJoin() override;
+
+    update::UpdateRunner& runner() { return *runner_; }
+    // The chapter choice before a download, once its dialog is built: it replaces taking every new chapter.
+    void setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose);
+    // The novel an update or download works on (its deletion is refused while a run is busy).
+    QString downloadingNovelId() const;
+    download::DownloadService& service() { return *service_; }
+
+    // ---- The main window as the runs see it ----
+    void setStatusText(int panel, const QString& text) override;
+    QString statusText(int panel) const override;
+    QString selectedNodeKey() const override;
+    void setNodeImage(const QString& key, const QString& image) override;
+    void SetTypeNodeBusyIcon(bool done) override;
+    void SetChangeTreeViewText(const QString& novelId) override;
+    void ResetTreeIcons() override;
+    void RefreshSelectedNode() override;
+    void setChapterVolume(const QString& address, const QString& volume) override;
+    void showRunning(bool running) override;
+    void EnableButton() override;
+    void ShowHtml(const QString& html) override;
+    bool isShowingPage(const QString& title) const override;
+    void setElementInnerHtml(const QString& elementId, const QString& html) override;
+    void yieldEvents() override;
+
+    // ---- The chapter list as the runs see it (rows from 0) ----
+    int rowCount() const override;
+    qint64 rowChapterId(int row) const override;
+    QString rowTitle(int row) const override;
+    QString rowAddress(int row) const override;
+    bool isRowSelected(int row) const override;
+    void setRowSelected(int row, bool selected) override;
+    void scrollToRow(int row) override;
+    void insertChapterRow(int row, const update::ChapterRow& data) override;
+    void removeRow(int row) override;
+    void setRowLength(int row, qint64 length) override;
+    void reloadChapters() override;
+    void showRow(int row) override;
+    void showBlank() override;
+
+private:
+    class Editor;
+    void flushCells();
+
+    mainwindow::frmBook& window_;
+    mainwindow::BookWindow& book_;
+    QNetworkAccessManager nam_;
+    std::unique_ptr<Editor> editor_;
+    std::unique_ptr<update::NovelUpdater> updater_;
+    std::unique_ptr<download::DownloadService> service_;
+    std::unique_ptr<update::RunServices> services_;
+    std::unique_ptr<update::NewChapterDownload> phase_;
+    std::unique_ptr<update::SystemPowerOff> powerOff_;
+    std::unique_ptr<update::UpdateRunner> runner_;
+    std::unique_ptr<chapters::ChapterDeleter> deleter_;
+    std::unique_ptr<update::ChapterSync> sync_;
+    std::unique_ptr<update::PartialUpdates> partial_;
+    QString shownTitle_;
+    QStringList pendingCells_; // element id, inner HTML, ... for the progress page on screen
+};
+
+} // namespace app

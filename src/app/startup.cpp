@@ -1,0 +1,136 @@
+#include "app/startup.h"
+
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/filesafety.h"
+#include "core/paths.h"
+#include "core/platform/registry.h"
+#include "core/programcontext.h"
+#include "core/schemaupgrade.h"
+#include "core/settingsstore.h"
+#include "core/sitetable.h"
+#include "core/storagestartup.h"
+#include "download/pagetemplates.h"
+#include "mainwindow/bookwindow.h"
+
+namespace app {
+
+using mainwindow::BookWindow;
+
+Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry, QString* damage)
+{
+    if (!core::PrepareDataFolder(ctx))
+        return Result::DatabaseFailed;
+    core::MakePrivate(registry.filePath());
+    core::CopyDatabaseTemplate(ctx, core::paths::shareFolder() + QStringLiteral("/pim.dat"));
+    core::LoadOrCreateSettings(ctx, registry);
+    ctx.FilterTitles = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter1.txt"));
+    ctx.FilterUrls = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter2.txt"));
+    QString problem;
+    if (!core::InitGlobalsAndOpenDatabase(ctx, damage ? &problem : nullptr)) {
+        if (problem.isEmpty())
+            return Result::DatabaseFailed;
+        *damage = problem;
+        return Result::DatabaseDamaged;
+    }
+    core::EnsureDataSubfolder(ctx, QStringLiteral("temp"));
+    core::EnsureDataSubfolder(ctx, QStringLiteral("usermodel"));
+    return Result::Ok;
+}
+
+Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& registry,
+                                     const std::function<bool(const QString&)>& offerRestore)
+{
+    for (;;) {
+        QString damage;
+        const Result result = loadSettingsAndDatabase(ctx, registry, &damage);
+        if (result != Result::DatabaseDamaged || !offerRestore || !offerRestore(damage))
+            return result;
+    }
+}
+
+QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
+{
+    const QString style = ctx.settings.ArticleStyle;
+    if (style == QLatin1String("简洁样式"))
+        return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm"));
+    if (style == QLatin1String("外框样式"))
+        return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle3.htm"));
+    if (style != QLatin1String("普通样式")) {
+        // A user style is a folder of usermodel named exactly as the style.
+        const QString folder = ctx.ProgramFolder + QStringLiteral("/usermodel/") + style;
+        if (!style.contains(QLatin1Char('/')) && style != QLatin1String("..") && core::FolderExists(folder))
+            return core::ReadTextFile(folder + QStringLiteral("/chaptermodel.htm"));
+        ctx.settings.ArticleStyle = QStringLiteral("普通样式");
+    }
+    return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle1.htm"));
+}
+
+void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
+{
+    ctx.ArticleTemplate = chapterTemplateFor(ctx);
+    window.DownListModel = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbdownload.htm"));
+    core::EnsureDataSubfolder(ctx, QStringLiteral("chm"));
+    download::PageTemplates::InstallPageFiles(ctx);
+    core::UpgradeDatabase(ctx);
+    window.SetListColumns(0);
+    window.FillNavTree();
+    core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, ctx.settings.DownSiteStr);
+    reopenLastChapter(ctx, window);
+}
+
+bool Startup::reopenLastChapter(core::ProgramContext& ctx, BookWindow& window)
+{
+    if (ctx.settings.bIsStartLastArticle != QLatin1String("1") || ctx.settings.LastNovelID.isEmpty())
+        return false;
+    mainwindow::NavTreeModel& tree = window.tree();
+    int node = 0;
+    for (int i = 2; i <= tree.count(); ++i) {
+        if (tree.node(i).key == QStringLiteral("栏目") + ctx.settings.LastNovelID) {
+            node = i;
+            break;
+        }
+    }
+    if (!node)
+        return false;
+    const QString articleId = ctx.settings.LastArticleID;
+    window.selectAndShowNode(node);
+    bool numeric = false;
+    articleId.toLongLong(&numeric);
+    if (!numeric)
+        return false;
+    const int position = window.list().positionOfKey(QStringLiteral("章节") + articleId);
+    if (!position)
+        return false;
+    window.clearListSelection();
+    window.selectRow(position, true);
+    window.setCurrentRow(position);
+    emit window.scrollToRow(position);
+    if (window.viewNovelContent)
+        window.viewNovelContent(0, QString());
+    return true;
+}
+
+QString Startup::addNewAddress(const QStringList& arguments)
+{
+    if (arguments.size() == 1) {
+        const QString only = arguments.first().trimmed();
+        if (only.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+            only.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+            return only;
+    }
+    if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
+        return {};
+    const QString first = arguments.first();
+    if (first.size() == 6) {
+        QString address = arguments.mid(1).join(QLatin1Char(' '));
+        if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
+            address = address.mid(1, address.size() - 2);
+        return address;
+    }
+    // One word: the 7th character and the last one are separators around the address.
+    const QString line = arguments.join(QLatin1Char(' '));
+    return line.size() > 8 ? line.mid(7, line.size() - 8) : QString(QLatin1String(""));
+}
+
+} // namespace app

@@ -1,0 +1,50 @@
+// The start-up steps that need no widgets, in their order, and the first activation's command-line reading.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace core {
+class ProgramContext;
+class Registry;
+} // namespace core
+
+namespace mainwindow {
+class BookWindow;
+}
+
+namespace app {
+
+class Startup
+{
+public:
+    enum class Result { Ok, DatabaseFailed, DatabaseDamaged };
+
+    // The load sequence up to the database: database file, settings, filters, program-wide values, connection and
+    // working folders. On a failed connection the message has been shown and the program ends. A database file that
+    // cannot be the library (empty, damaged, foreign) is left untouched and unopened: DatabaseDamaged, with the
+    // problem in *damage and nothing shown, so the window can offer a restore and run this again.
+    static Result loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry,
+                                          QString* damage = nullptr);
+    // The same for the program: while the library file is damaged, offerRestore (the window's offer, given the
+    // problem) is asked; after a finished restore the load runs again, otherwise the start ends (DatabaseDamaged).
+    static Result openLibrary(core::ProgramContext& ctx, core::Registry& registry,
+                              const std::function<bool(const QString&)>& offerRestore);
+    // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, list columns,
+    // tree, and the last chapter read when so set.
+    static void loadLibrary(core::ProgramContext& ctx, mainwindow::BookWindow& window);
+    // The chapter template of the style named by ArticleStyle; an unknown style falls back to "普通样式" (in
+    // memory only).
+    static QString chapterTemplateFor(core::ProgramContext& ctx);
+    // Reopens LastNovelID/LastArticleID; true when a chapter was shown.
+    static bool reopenLastChapter(core::ProgramContext& ctx, mainwindow::BookWindow& window);
+
+    // The address an "addnew" command line hands in: "addnew <address>" with one pair of quotes removed, or the
+    // one-word form "addnew" + a separator + the address + a closing character; or an http(s) address alone, as the
+    // desktop's launcher passes a web address it opens with the program. Null when the line is none of these.
+    static QString addNewAddress(const QStringList& arguments);
+};
+
+} // namespace app

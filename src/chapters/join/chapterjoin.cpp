@@ -1,0 +1,232 @@
+#include "chapters/join/chapterjoin.h"
+
+#include "chapters/chaptercommands.h"
+#include "chapters/chaptermover.h"
+#include "chapters/chapterseries.h"
+#include "chapters/ui/frmaddbatchcontent.h"
+#include "chapters/ui/frmaddcontent.h"
+#include "chapters/ui/frmcontentapart.h"
+#include "chapters/ui/frmcontentsel.h"
+#include "chapters/ui/frmmovecontent.h"
+#include "chapters/ui/frmvolumeset.h"
+#include "core/commands/commandset.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+
+#include <QNetworkAccessManager>
+
+namespace chapters {
+
+ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent,
+                         core::CommandSet& set)
+    : QObject(parent), ctx_(ctx), book_(book), window_(parent), commands_(std::make_unique<ChapterCommands>(ctx, book)),
+      nam_(std::make_unique<QNetworkAccessManager>())
+{
+    // Installed by the application: the pane, the list's column widths and the library's skip list.
+    set.hook(QStringLiteral("ChapterJoin.refreshPane"), refreshPane);
+    set.hook(QStringLiteral("ChapterJoin.takeColumnWidths"), takeColumnWidths);
+    set.hook(QStringLiteral("ChapterJoin.editSkipList"), editSkipList);
+    commands_->refreshPane = [this] {
+        if (refreshPane)
+            refreshPane();
+    };
+    ChapterCommands& c = *commands_;
+    const QString title = QStringLiteral("extmnuTitle");
+
+    // 添加章节 and 编辑, with the reading toolbar's buttons and drop-down items of the same commands.
+    const QString add = QStringLiteral("mnuAddContent");
+    set.menu(add, QStringLiteral("添加章节")).in(title);
+    set.add(QStringLiteral("extNewContent"), QStringLiteral("新增章节"), [this] { extNewContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.AddContent"))
+        .on(QStringLiteral("tbrWeb.menu.NewContent"));
+    set.add(QStringLiteral("extInsertContent"), QStringLiteral("插入章节"), [this] { extInsertContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.InsertContent"))
+        .on(QStringLiteral("tbrWeb.menu.InsertContent"));
+    set.add(QStringLiteral("mnuBatchContent"), QStringLiteral("添加成批章节"), [this] { mnuBatchContent_Click(); })
+        .in(add)
+        .on(QStringLiteral("tbrWeb.BatchContent"))
+        .on(QStringLiteral("tbrWeb.menu.BatchContent"));
+    set.add(QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"), [this] { extContentProp_Click(); })
+        .in(QStringLiteral("extEdit"))
+        .on(QStringLiteral("tbrWeb.ContentProp"));
+    set.add(QStringLiteral("mnuBatchAddBook"), QStringLiteral("批量新增"), [this] { mnuBatchAddBook_Click(); })
+        .in(QStringLiteral("extBookBatch"));
+
+    const QString apart = QStringLiteral("mnuApartTogether");
+    set.menu(apart, QStringLiteral("拆分/合并")).in(title);
+    set.add(QStringLiteral("mnuContentApart"), QStringLiteral("拆分章节"), [this] { mnuContentApart_Click(); }).in(apart);
+    set.add(QStringLiteral("mnuContentTogether"), QStringLiteral("合并章节"), [&c] { c.mnuContentTogether_Click(); })
+        .in(apart);
+
+    const QString order = QStringLiteral("mnuContentOrder");
+    set.menu(order, QStringLiteral("章节排序")).in(title);
+    set.add(QStringLiteral("mnuOrderByTitle"), QStringLiteral("按章节标题"), [&c] { c.mnuOrderByTitle_Click(); }).in(order);
+    set.add(QStringLiteral("mnuOrderByTime"), QStringLiteral("按下载时间"), [&c] { c.mnuOrderByTime_Click(); }).in(order);
+    set.add(QStringLiteral("mnuOrderByUrl"), QStringLiteral("按下载地址"), [&c] { c.mnuOrderByUrl_Click(); }).in(order);
+
+    const QString go = QStringLiteral("mnuContentGo");
+    set.menu(go, QStringLiteral("章节移动")).in(title);
+    set.add(QStringLiteral("mnuUp"), QStringLiteral("章节向上移动"), [&c] { c.mnuUp_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+U"));
+    set.add(QStringLiteral("mnuDown"), QStringLiteral("章节向下移动"), [&c] { c.mnuDown_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+D"));
+    set.add(QStringLiteral("mnuContentMove"), QStringLiteral("章节移至"), [this] { mnuContentMove_Click(); })
+        .in(go)
+        .key(QStringLiteral("Ctrl+M"));
+    set.add(QStringLiteral("mnuVolumeSet"), QStringLiteral("设定分卷名"), [this] { mnuVolumeSet_Click(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.VolumeSet"))
+        .on(QStringLiteral("tbrWeb.menu.VolumeSet"));
+
+    // Selecting and jumping; their keys also work while the list shows novels (the menu is hidden then).
+    const QString select = QStringLiteral("mnuSelect");
+    set.menu(select, QStringLiteral("选择")).in(title);
+    set.add(QStringLiteral("mnuSelectAll"), QStringLiteral("选择全部"), [&c] { c.mnuSelectAll_Click(); })
+        .in(select)
+        .key(QStringLiteral("Ctrl+A"));
+    set.add(QStringLiteral("mnuSelectNotReaded"), QStringLiteral("选择所有未读章节"),
+            [&c] { c.mnuSelectNotReaded_Click(); })
+        .in(select);
+    set.add(QStringLiteral("mnuSelectReaded"), QStringLiteral("选择所有已读章节"), [&c] { c.mnuSelectReaded_Click(); })
+        .in(select);
+    set.separator(select);
+    set.add(QStringLiteral("mnuSelectOther"), QStringLiteral("反选"), [&c] { c.mnuSelectOther_Click(); }).in(select);
+    set.add(QStringLiteral("mnuSelSingleLine"), QStringLiteral("隔行选择"), [&c] { c.mnuSelSingleLine_Click(); })
+        .in(select);
+    const QString jump = QStringLiteral("mnuJump");
+    set.menu(jump, QStringLiteral("跳至章节")).in(title);
+    set.add(QStringLiteral("mnuSelectNotRead"), QStringLiteral("跳至未读章节"), [&c] { c.mnuSelectNotRead_Click(); })
+        .in(jump)
+        .on(QStringLiteral("tbrWeb.Goto"))
+        .key(QStringLiteral("Ctrl+J"));
+    set.add(QStringLiteral("mnuSelectFirst"), QStringLiteral("跳至第一章"), [&c] { c.mnuSelectFirst_Click(); })
+        .in(jump)
+        .key(QStringLiteral("Ctrl+F"));
+    set.add(QStringLiteral("mnuSelectLast"), QStringLiteral("跳至最后一章"), [&c] { c.mnuSelectLast_Click(); })
+        .in(jump)
+        .key(QStringLiteral("Ctrl+L"));
+
+    // The column widths are the list's in both modes: the view menu.
+    set.add(QStringLiteral("mnuTitleWidth"), QStringLiteral("保存标题栏宽度设置"), [this, &c] {
+           if (takeColumnWidths)
+               takeColumnWidths();
+           c.mnuTitleWidth_Click();
+       }).in(QStringLiteral("mnuView"));
+
+    book_.orderChapters = [&c](int column) { c.orderBy(column); };
+}
+
+ChapterJoin::~ChapterJoin() = default;
+
+void ChapterJoin::addOrInsert(bool insert)
+{
+    if (commands_->novelId().isEmpty())
+        return;
+    const int position = insert ? commands_->chapterPosition() : 0;
+    if (insert && position == 0)
+        return;
+    const std::optional<core::ChapterRecord> added = frmAddContent::ask(
+        ctx_, *commands_, *nam_, insert ? frmAddContent::Mode::Insert : frmAddContent::Mode::Add, position, window_);
+    if (!added)
+        return;
+    const QString novel = commands_->novelId();
+    if (!added->ComeFrom.isEmpty() && book_.reDownloadChapters)
+        book_.reDownloadChapters();
+    commands_->writeListPage(novel);
+}
+
+void ChapterJoin::extNewContent_Click()
+{
+    addOrInsert(false);
+}
+
+void ChapterJoin::extInsertContent_Click()
+{
+    addOrInsert(true);
+}
+
+void ChapterJoin::extContentProp_Click()
+{
+    if (commands_->novelId().isEmpty())
+        return;
+    const int position = commands_->chapterPosition();
+    if (position == 0)
+        return;
+    const qint64 id = book_.chapterIdAt(position);
+    const QString oldTitle = book_.list().row(position).cells[0];
+    const QString oldUrl = book_.list().row(position).cells[2];
+    if (!frmAddContent::ask(ctx_, *commands_, *nam_, frmAddContent::Mode::Edit, position, window_))
+        return;
+    commands_->propertiesChanged(position, id, oldTitle, oldUrl);
+}
+
+void ChapterJoin::mnuVolumeSet_Click()
+{
+    const QString novel = commands_->novelId();
+    if (novel.isEmpty() || book_.list().count() == 0)
+        return;
+    const int current = commands_->chapterPosition();
+    if (frmVolumeSet::ask(ctx_, *commands_, novel, current ? book_.list().row(current).cells[3] : QString(), window_))
+        commands_->writeListPage(novel);
+}
+
+void ChapterJoin::mnuContentMove_Click()
+{
+    if (book_.list().count() == 0 || commands_->novelId().isEmpty())
+        return;
+    if (book_.FirstSelectedIndex() == 0) {
+        ctx_.message(ChapterMover::nothingSelectedText(), core::MessageIcon::Exclamation);
+        return;
+    }
+    if (const std::optional<frmMoveContent::Moved> moved = frmMoveContent::ask(ctx_, *commands_, window_))
+        commands_->chaptersMoved(moved->target, moved->copied);
+}
+
+void ChapterJoin::mnuBatchContent_Click()
+{
+    if (commands_->novelId().isEmpty())
+        return;
+    if (book_.bIsDownloading) {
+        ctx_.message(ChapterSeries::busyText(), core::MessageIcon::Exclamation);
+        return;
+    }
+    if (!frmAddBatchContent::ask(ctx_, *commands_, false, window_))
+        return;
+    if (book_.reDownloadChapters)
+        book_.reDownloadChapters();
+    commands_->writeListPage(commands_->novelId());
+}
+
+void ChapterJoin::mnuBatchAddBook_Click()
+{
+    ctx_.DialogParam = QStringLiteral("BatchAddBook");
+    frmAddBatchContent dialog(ctx_, *commands_, true, window_);
+    dialog.exec();
+    ctx_.DialogParam.clear();
+}
+
+void ChapterJoin::mnuContentApart_Click()
+{
+    if (commands_->novelId().isEmpty() || book_.list().count() == 0 || commands_->chapterPosition() == 0)
+        return;
+    frmContentApart dialog(ctx_, *commands_, window_);
+    dialog.exec();
+}
+
+bool ChapterJoin::ChooseChapters(QVector<update::ContentSelRecord>& sels, const QString& novelId)
+{
+    frmContentSel dialog(ctx_, *commands_, sels, novelId, window_);
+    dialog.editSkipList = editSkipList;
+    dialog.openAddress = openAddress ? openAddress : [this](const QString& address) { ctx_.shellOpen(address); };
+    dialog.exec();
+    if (!dialog.accepted())
+        return false;
+    sels = dialog.result();
+    return true;
+}
+
+} // namespace chapters

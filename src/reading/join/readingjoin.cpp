@@ -1,0 +1,235 @@
+#include "reading/join/readingjoin.h"
+
+#include "core/commands/commandset.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+#include "mainwindow/bookwindow.h"
+#include "reading/bookmarkservice.h"
+#include "reading/chapterconverter.h"
+#include "reading/fulltextpage.h"
+#include "reading/panecommands.h"
+#include "reading/ui/frmbookmark.h"
+#include "reading/ui/frmcontentset.h"
+#include "reading/ui/frmmodel.h"
+#include "reading/ui/frmvbwebview.h"
+#include "reading/ui/panebookmark.h"
+#include "reading/ui/panezoom.h"
+
+#include <QAction>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace reading {
+
+ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane,
+                         QWidget* parent, Hooks hooks, core::CommandSet& set)
+    : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks)), set_(set)
+{
+    set.hook(QStringLiteral("ReadingJoin.setFullScreenLayout"), hooks_.setFullScreenLayout);
+    set.hook(QStringLiteral("ReadingJoin.isFullScreenLayout"), hooks_.isFullScreenLayout);
+    set.hook(QStringLiteral("ReadingJoin.makePage"), hooks_.makePage);
+    if (pane_)
+        PaneZoom::install(pane_->page());
+    const QString view = QStringLiteral("mnuView");
+    const QString title = QStringLiteral("extmnuTitle");
+    const QString info = QStringLiteral("mnuInfo");
+    set.add(QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"), [this] { mnuBookmarkList_Click(); })
+        .in(view)
+        .on(QStringLiteral("tbrWeb.Bookmarks"));
+    set.add(QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"), [this] { mnuBookmarkManage_Click(); })
+        .in(view);
+    set.add(QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"), [this] { AddBookmark(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.Bookmark"))
+        .on(QStringLiteral("tbrWeb.menu.BookmarkAdd"))
+        .key(QStringLiteral("Ctrl+K"));
+    set.add(QStringLiteral("mnuBookmarkEnter"), QStringLiteral("跳至本书书签"), [this] { mnuBookmarkEnter_Click(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.BookmarkEnter"))
+        .on(QStringLiteral("tbrWeb.menu.BookmarkEnter"));
+    set.add(QStringLiteral("mnuAllText"), QStringLiteral("全文阅读"), [this] { ShowFullText(); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.AllText"))
+        .on(QStringLiteral("tbrWeb.menu.AllText"));
+
+    // Conversions of the selected chapters' pages.
+    const QString tran = QStringLiteral("mnuTranContent");
+    struct Conversion
+    {
+        const char* name;
+        const char* caption;
+        int mode;
+        const char* menu;
+    };
+    const Conversion conversions[] = {
+        {"mnuSetGood", "按当前设置样式转换", ChapterConverter::Restyle, "extmnuTitle"},
+        {"mnubig5", "转换为繁体", ChapterConverter::ToTraditional, "mnuTranContent"},
+        {"mnuGB2312", "转换为简体", ChapterConverter::ToSimplified, "mnuTranContent"},
+        {"mnubig5charset", "转换为繁体中文(Big5)码", ChapterConverter::ToBig5, "mnuTranContent"},
+        {"mnugb2312charset", "转换为简体中文(GB2312)码", ChapterConverter::ToGb2312, "mnuTranContent"},
+        {"mnuAutoTypeset", "自动排版", ChapterConverter::Typeset, "extmnuTitle"},
+    };
+    set.menu(tran, QStringLiteral("简繁体转换")).in(title);
+    for (const Conversion& c : conversions)
+        set.add(QString::fromLatin1(c.name), QString::fromUtf8(c.caption), [this, mode = c.mode] {
+               ConvertChapters(mode);
+           }).in(QString::fromLatin1(c.menu));
+    set.add(QStringLiteral("mnuAllSetGood"), QStringLiteral("所有章节内容优化"),
+            [this] { ChapterConverter::mnuAllSetGood_Click(window_); })
+        .in(title)
+        .hidden();
+    set.add(QStringLiteral("extContentSetGood"), QStringLiteral("各章节按当前设置样式转换"),
+            [this] { ChapterConverter::extContentSetGood_Click(window_); })
+        .in(QStringLiteral("extBookBatch"));
+
+    set.add(QStringLiteral("mnuContentSet"), QStringLiteral("阅读设置(&R)"), [this] { mnuContentSet_Click(); })
+        .in(info)
+        .on(QStringLiteral("tbrWeb.ContentSet"));
+    set.add(QStringLiteral("mnuAllScreen"), QStringLiteral("全屏/还原"), [this] { mnuAllScreen_Click(); })
+        .in(view)
+        .on(QStringLiteral("tbrWeb.AllScreen"))
+        .key(QStringLiteral("F11"))
+        .checkable();
+    set.add(QStringLiteral("extIEOpen"), QStringLiteral("在外部浏览器中打开(&O)"),
+            [this] { PaneCommands::extIEOpen_Click(window_); })
+        .in(title)
+        .on(QStringLiteral("tbrWeb.IEOpen"));
+    // 编辑章节内容 of the chapter menu's 编辑 and the toolbar's Edit.
+    set.add(QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"), [this] { EditChapter(); })
+        .in(QStringLiteral("extEdit"))
+        .on(QStringLiteral("tbrWeb.Edit"));
+    set.add(QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"), [this] { mnuModel_Click(); }).in(info);
+    set.add(QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"), [this] { mnuNovelArray_Click(); }).in(info);
+    // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
+    window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
+}
+
+QAction* ReadingJoin::action(const QString& name) const
+{
+    return set_.action ? set_.action(name) : nullptr;
+}
+
+void ReadingJoin::AddBookmark()
+{
+    if (adding_ || !window_.novelSelected() || window_.list().count() == 0)
+        return;
+    const int position = window_.FirstSelectedIndex();
+    if (position == 0)
+        return;
+    BookmarkService::ShownPage shown;
+    shown.novelId = window_.selectedNovelId();
+    shown.novelName = core::GetNovelName(ctx_, shown.novelId);
+    shown.chapterId = window_.chapterIdAt(position);
+    shown.chapterTitle = window_.list().row(position).cells[0];
+    shown.url = pane_->url();
+    adding_ = true;
+    PaneBookmark::add(ctx_, pane_->page(), shown, [this](bool reload) {
+        adding_ = false;
+        if (reload)
+            pane_->reload();
+    });
+}
+
+void ReadingJoin::mnuBookmarkEnter_Click()
+{
+    if (!window_.novelSelected() || window_.list().count() == 0)
+        return;
+    const QUrl url = BookmarkService(ctx_).jumpTarget(window_.selectedNovelId());
+    if (!url.isEmpty())
+        pane_->load(url);
+}
+
+void ReadingJoin::mnuBookmarkList_Click()
+{
+    const QUrl url = BookmarkService(ctx_).writeListPage();
+    if (!url.isEmpty())
+        pane_->load(url);
+}
+
+void ReadingJoin::mnuBookmarkManage_Click()
+{
+    if (!frmBookmark::ask(ctx_, parent_))
+        return;
+    if (pane_->title() == QStringLiteral("书签列表"))
+        mnuBookmarkList_Click();
+    else
+        pane_->reload();
+}
+
+void ReadingJoin::mnuContentSet_Click()
+{
+    if (frmContentSet::ask(ctx_, parent_))
+        pane_->reload();
+}
+
+void ReadingJoin::mnuAllScreen_Click()
+{
+    auto raise = [this] {
+        for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"}) {
+            if (QAction* a = action(QString::fromLatin1(name)))
+                a->setChecked(hooks_.isFullScreenLayout());
+        }
+    };
+    if (!window_.novelSelected() || window_.list().count() == 0) {
+        raise();
+        return;
+    }
+    if (ctx_.settings.bIsEntireScreen == QLatin1String("1")) {
+        raise();
+        if (!hooks_.makePage)
+            return;
+        if (reader_) {
+            // Already open: bring it forward rather than doing nothing.
+            reader_->showOverScreen();
+            return;
+        }
+        window_.CurNodeIndex = -1;
+        reader_ = new frmView(ctx_, window_, hooks_.makePage, parent_);
+        reader_->showFullScreenWhenLoaded();
+        return;
+    }
+    hooks_.setFullScreenLayout(!hooks_.isFullScreenLayout());
+    pane_->setFocus();
+}
+
+void ReadingJoin::mnuModel_Click()
+{
+    frmModel dialog(ctx_, parent_);
+    dialog.exec();
+    // Whatever the dialog did, the active style's template is read again.
+    TemplateStore::ReloadArticleTemplate(ctx_);
+}
+
+void ReadingJoin::mnuNovelArray_Click()
+{
+    frmVBWebView view(
+        ctx_,
+        [this] {
+            // The add-novel dialog opens in add mode and takes the clipboard's address and name.
+            if (QAction* add = action(QStringLiteral("mnuNew")); add && add->isEnabled())
+                add->trigger();
+            window_.CurNodeIndex = -1;
+        },
+        parent_);
+    view.exec();
+}
+
+void ReadingJoin::EditChapter()
+{
+    // Without the HTML editor in the program only an outside editor can edit: say so instead of doing nothing.
+    if (!PaneCommands::EditChapter(window_))
+        ctx_.message(QStringLiteral("请先在“参数设置”中指定外部编辑器，再编辑章节内容。"), core::MessageIcon::Information);
+}
+
+void ReadingJoin::ShowFullText()
+{
+    FullTextPage::ShowFullText(window_);
+}
+
+void ReadingJoin::ConvertChapters(int mode)
+{
+    if (ChapterConverter::ConvertChapters(window_, mode))
+        pane_->reload();
+}
+
+} // namespace reading

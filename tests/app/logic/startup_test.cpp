@@ -1,0 +1,115 @@
+#include "libraryfixture.h"
+
+#include "app/startup.h"
+#include "core/settingsstore.h"
+
+#include <QFileInfo>
+
+using app::Startup;
+using testsupport::LibraryFixture;
+
+TEST(StartupFresh, FirstStartMakesTheDataFolder)
+{
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx(dir.path() + "/新 文件夹");
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    core::Registry registry(dir.file("registry.ini"));
+    ASSERT_EQ(Startup::loadSettingsAndDatabase(ctx, registry), Startup::Result::Ok);
+    mainwindow::BookWindow window(ctx);
+    Startup::loadLibrary(ctx, window);
+    const QString home = ctx.ProgramFolder;
+    EXPECT_TRUE(QFileInfo(home + "/pim.mdb").isFile());
+    for (const char* folder : {"temp", "usermodel", "chm"})
+        EXPECT_TRUE(QFileInfo(home + "/" + folder).isDir()) << folder;
+    const QByteArray ini = dir.read("新 文件夹/book.ini");
+    EXPECT_TRUE(ini.contains("[Main]"));
+    EXPECT_TRUE(ini.contains("[Chm]"));
+    EXPECT_EQ(window.tree().count(), 1);
+    EXPECT_TRUE(sink.messages.isEmpty()) << sink.messages.join(";").toStdString();
+    EXPECT_FALSE(ctx.ArticleTemplate.isEmpty());
+}
+
+TEST(StartupFresh, ADatabaseThatCannotBeOpenedEndsTheStart)
+{
+    testsupport::TempDataDir dir;
+    dir.write("pim.mdb", "this is not a database");
+    core::ProgramContext ctx(dir.path());
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    core::Registry registry(dir.file("registry.ini"));
+    EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry), Startup::Result::DatabaseFailed);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("数据库文件已损坏"))) << sink.messages[0].toStdString();
+    // Asked for the problem, the start says nothing and leaves the offer to the window.
+    sink.messages.clear();
+    QString damage;
+    EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry, &damage), Startup::Result::DatabaseDamaged);
+    EXPECT_TRUE(damage.startsWith(QStringLiteral("不是可以读取的数据库文件"))) << damage.toStdString();
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(dir.read("pim.mdb"), QByteArray("this is not a database"));
+}
+
+class StartupLibrary : public LibraryFixture
+{
+};
+
+TEST_F(StartupLibrary, AnUnknownReadingStyleFallsBackInMemoryOnly)
+{
+    ctx->settings.ArticleStyle = "已删除的样式";
+    core::WriteIniString(*ctx, "Main", "ArticleStyle", "已删除的样式");
+    const QString tpl = Startup::chapterTemplateFor(*ctx);
+    EXPECT_EQ(ctx->settings.ArticleStyle, QStringLiteral("普通样式"));
+    EXPECT_EQ(core::GetIniString(*ctx, "Main", "ArticleStyle"), QStringLiteral("已删除的样式"));
+    ctx->settings.ArticleStyle = "普通样式";
+    EXPECT_EQ(tpl, Startup::chapterTemplateFor(*ctx));
+
+    dir.write("usermodel/我的/chaptermodel.htm", "<p>[[Content]]</p>");
+    ctx->settings.ArticleStyle = "我的";
+    EXPECT_EQ(Startup::chapterTemplateFor(*ctx), QStringLiteral("<p>[[Content]]</p>"));
+}
+
+TEST_F(StartupLibrary, LastChapterOfADeletedNovelOrAMissingChapterOpensNothing)
+{
+    addNovel("000001", "甲", QVariant());
+    addChapter("000001", "一", "0");
+    ASSERT_TRUE(window->FillNavTree());
+    ctx->settings.bIsStartLastArticle = "1";
+    ctx->settings.LastNovelID = "000009";
+    EXPECT_FALSE(Startup::reopenLastChapter(*ctx, *window));
+    EXPECT_EQ(window->tree().selected(), 1);
+
+    ctx->settings.LastNovelID = "000001";
+    ctx->settings.LastArticleID = "999";
+    EXPECT_FALSE(Startup::reopenLastChapter(*ctx, *window));
+    EXPECT_EQ(window->tree().selectedKey(), QStringLiteral("栏目000001"));
+    EXPECT_EQ(window->list().count(), 1);
+}
+
+TEST(StartupCommandLine, AddNewAddress)
+{
+    struct Case
+    {
+        QStringList args;
+        QString address;
+    };
+    const Case cases[] = {
+        {{"addnew:http://a/b/||书名_站;"}, "http://a/b/||书名_站"},
+        {{"AddNew:http://a/b/;"}, "http://a/b/"},
+        {{"addnew", "\"https://a/b/||书\""}, "https://a/b/||书"},
+        {{"addnew", "https://a/b/"}, "https://a/b/"},
+        {{"addnew:"}, ""},
+        // The desktop launcher's "pelvora %u": a web address alone.
+        {{"https://a/b/"}, "https://a/b/"},
+        {{"HTTP://a/b/"}, "HTTP://a/b/"},
+        {{"https://a/", "more"}, QString()},
+        {{"file:///a/b"}, QString()},
+        {{"other"}, QString()},
+        {{}, QString()},
+    };
+    for (const Case& c : cases) {
+        const QString got = Startup::addNewAddress(c.args);
+        EXPECT_EQ(got, c.address) << c.args.join(' ').toStdString();
+        EXPECT_EQ(got.isNull(), c.address.isNull()) << c.args.join(' ').toStdString();
+    }
+}
