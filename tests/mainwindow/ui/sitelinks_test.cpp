@@ -1,8 +1,8 @@
 // Contents pages written the way today's sites write them, updated through the window from a loopback site: the
 // chapter list afterwards shows every chapter once, under its volume, with its title as the page shows it.
-#include "app/assembly.h"
 #include "libraryfixture.h"
 
+#include "app/assembly.h"
 #include "core/dbaccess.h"
 #include "core/platform/charset.h"
 #include "mainwindow/ui/frmbook.h"
