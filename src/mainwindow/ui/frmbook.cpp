@@ -192,7 +192,6 @@ void frmBook::declareCommands(core::CommandSet& set)
         {"BookWindow.bookmarkManage", &book_.bookmarkManage},
         {"BookWindow.volumeText", &book_.volumeText},
         {"BookWindow.reDownloadChapters", &book_.reDownloadChapters},
-        {"BookWindow.htmlEditor", &book_.htmlEditor},
         {"frmBook.loadLibrary", &loadLibrary},
         {"frmBook.autoRenewTick", &autoRenewTick},
     };
@@ -201,6 +200,7 @@ void frmBook::declareCommands(core::CommandSet& set)
     set.hook(QStringLiteral("BookWindow.viewNovelContent"), book_.viewNovelContent);
     set.hook(QStringLiteral("BookWindow.checkBossKey"), book_.checkBossKey);
     set.hook(QStringLiteral("BookWindow.orderChapters"), book_.orderChapters);
+    set.hook(QStringLiteral("BookWindow.htmlEditor"), book_.htmlEditor);
     set.hook(QStringLiteral("BookWindow.fullScreenLayout"), book_.fullScreenLayout);
     set.hook(QStringLiteral("BookWindow.splitterTwips"), book_.splitterTwips);
     set.hook(QStringLiteral("frmBook.showDownList"), showDownList);
