@@ -51,7 +51,9 @@ TEST(RunAside, RangesCoverEveryItemOnceOnSeveralThreadsWhileTheWindowThreadTurns
                 }
                 for (qsizetype i = from; i < to; ++i)
                     ++seen[i];
-                QThread::msleep(10); // long enough for the window thread to turn
+                // A range ends only once the window thread has turned, however the machine schedules them.
+                for (int wait = 0; turns == 0 && wait < 30000; ++wait)
+                    QThread::msleep(1);
             },
             [&] { ++turns; });
         EXPECT_EQ(seen.count(1), count) << count;
