@@ -2,6 +2,8 @@
 // handler is not built yet stays disabled whatever the enabling asks for.
 #pragma once
 
+#include "core/commands/commandname.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -25,6 +27,14 @@ public:
     bool isEnabled(const QString& name) const;
     void setVisible(const QString& name, bool visible);
     bool isVisible(const QString& name) const;
+
+    void setBuilt(core::CommandName name, bool built) { setBuilt(name.toString(), built); }
+    bool isBuilt(core::CommandName name) const { return isBuilt(name.toString()); }
+    void setEnabled(core::CommandName name, bool enabled) { setEnabled(name.toString(), enabled); }
+    bool requested(core::CommandName name) const { return requested(name.toString()); }
+    bool isEnabled(core::CommandName name) const { return isEnabled(name.toString()); }
+    void setVisible(core::CommandName name, bool visible) { setVisible(name.toString(), visible); }
+    bool isVisible(core::CommandName name) const { return isVisible(name.toString()); }
 
 signals:
     void changed(const QString& name);

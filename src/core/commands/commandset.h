@@ -21,6 +21,8 @@
 //   set.hook("BookWindow.viewNovelContent", book.viewNovelContent);
 #pragma once
 
+#include "core/commands/commandname.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,8 +40,11 @@ struct CommandDecl
 
     CommandDecl& in(const QString& menu);
     CommandDecl& on(const QString& button);
-    CommandDecl& key(const QString& shortcut);
     CommandDecl& after(const QString& entry);
+    CommandDecl& in(CommandName menu) { return in(menu.toString()); }
+    CommandDecl& on(CommandName button) { return on(button.toString()); }
+    CommandDecl& after(CommandName entry) { return after(entry.toString()); }
+    CommandDecl& key(const QString& shortcut);
     CommandDecl& checkable();
     CommandDecl& hidden();
     CommandDecl& tip(const QString& text);
@@ -70,6 +75,19 @@ public:
     CommandDecl& separator(const QString& menu, const QString& name = QString());
     // A command whose window is not built yet: shown, greyed for good.
     CommandDecl& notBuilt(const QString& name, const QString& caption);
+    CommandDecl& add(CommandName name, const QString& caption, std::function<void()> run)
+    {
+        return add(name.toString(), caption, std::move(run));
+    }
+    CommandDecl& menu(CommandName name, const QString& caption) { return menu(name.toString(), caption); }
+    // line: the separator's name in the menu layout, which places it; empty for a line that follows the entries
+    // declared before it.
+    CommandDecl& separator(CommandName menu, const QString& line = QString())
+    {
+        return separator(menu.toString(), line);
+    }
+    CommandDecl& separator(CommandName menu, CommandName name) { return separator(menu.toString(), name.toString()); }
+    CommandDecl& notBuilt(CommandName name, const QString& caption) { return notBuilt(name.toString(), caption); }
 
     const std::deque<CommandDecl>& declarations() const { return decls_; }
     const CommandDecl* find(const QString& name) const;
@@ -77,6 +95,9 @@ public:
     const CommandDecl* findButton(const QString& button) const;
     // Runs the handler declared under a command name or a button; false when there is none.
     bool trigger(const QString& nameOrButton) const;
+    const CommandDecl* find(CommandName name) const { return find(name.toString()); }
+    const CommandDecl* findButton(CommandName button) const { return findButton(button.toString()); }
+    bool trigger(CommandName nameOrButton) const { return trigger(nameOrButton.toString()); }
     QStringList commandNames() const;
     QStringList notBuiltNames() const;
 
@@ -96,7 +117,7 @@ public:
 
     // The built window's action of a command or button, for the few handlers that show a state on it (checked,
     // caption); empty until the window is built.
-    std::function<QAction*(const QString&)> action;
+    std::function<QAction*(CommandName)> action;
 
 private:
     CommandDecl& push(CommandDecl::Kind kind, const QString& name, const QString& caption);

@@ -64,9 +64,15 @@ public:
     void Form_Load();
     // The action of a command: menu entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
     QAction* command(const QString& name) const { return actions_.value(name); }
+    QAction* command(core::CommandName name) const { return actions_.value(name.toString()); }
     // Replaces the handler of a built action (a test stands in for a long command this way).
     void joinCommand(const QString& name, std::function<void()> handler);
+    void joinCommand(core::CommandName name, std::function<void()> handler)
+    {
+        joinCommand(name.toString(), std::move(handler));
+    }
     QMenu* menu(const QString& name) const { return menus_.value(name); }
+    QMenu* menu(core::CommandName name) const { return menus_.value(name.toString()); }
     // The declarations the window was built from, and what is wrong with them (empty when all is well).
     const core::CommandSet& commandSet() const { return commands_; }
     QStringList commandProblems() const;
@@ -136,7 +142,7 @@ private:
     void returnFocus();
     void applySkin(int skin);
     void applyBars();
-    void toggleBar(const QString& menuName, const QString& settingKey);
+    void toggleBar(core::CommandName menuName, const QString& settingKey);
     void Form_Activate();
     // Runs a start-up step once the window's first frame is on screen, so the window shows before work begins.
     void afterFirstPaint(std::function<void()> step);

@@ -1,6 +1,11 @@
 #include "reading/join/readingjoin.h"
 
 #include "core/commands/commandset.h"
+#include "core/commands/editornames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
@@ -21,6 +26,8 @@
 
 namespace reading {
 
+namespace cmd = core::cmd;
+
 ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& window, QWebEngineView* pane,
                          QWidget* parent, Hooks hooks, core::CommandSet& set)
     : QObject(parent), ctx_(ctx), window_(window), pane_(pane), parent_(parent), hooks_(std::move(hooks)), set_(set)
@@ -30,81 +37,78 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     set.hook(QStringLiteral("ReadingJoin.makePage"), hooks_.makePage);
     if (pane_)
         PaneZoom::install(pane_->page());
-    const QString view = QStringLiteral("mnuView");
-    const QString title = QStringLiteral("extmnuTitle");
-    const QString info = QStringLiteral("mnuInfo");
-    set.add(QStringLiteral("mnuBookmarkList"), QStringLiteral("书签列表"), [this] { mnuBookmarkList_Click(); })
+    const core::CommandName view = cmd::mnuView;
+    const core::CommandName title = cmd::extmnuTitle;
+    const core::CommandName info = cmd::mnuInfo;
+    set.add(cmd::mnuBookmarkList, QStringLiteral("书签列表"), [this] { mnuBookmarkList_Click(); })
         .in(view)
-        .on(QStringLiteral("tbrWeb.Bookmarks"));
-    set.add(QStringLiteral("mnuBookmarkManage"), QStringLiteral("书签整理"), [this] { mnuBookmarkManage_Click(); })
-        .in(view);
-    set.add(QStringLiteral("mnuBookmark"), QStringLiteral("添加书签"), [this] { AddBookmark(); })
+        .on(cmd::tbrWeb::Bookmarks);
+    set.add(cmd::mnuBookmarkManage, QStringLiteral("书签整理"), [this] { mnuBookmarkManage_Click(); }).in(view);
+    set.add(cmd::mnuBookmark, QStringLiteral("添加书签"), [this] { AddBookmark(); })
         .in(title)
-        .on(QStringLiteral("tbrWeb.Bookmark"))
-        .on(QStringLiteral("tbrWeb.menu.BookmarkAdd"))
+        .on(cmd::tbrWeb::Bookmark)
+        .on(cmd::tbrWebMenu::BookmarkAdd)
         .key(QStringLiteral("Ctrl+K"));
-    set.add(QStringLiteral("mnuBookmarkEnter"), QStringLiteral("跳至本书书签"), [this] { mnuBookmarkEnter_Click(); })
+    set.add(cmd::mnuBookmarkEnter, QStringLiteral("跳至本书书签"), [this] { mnuBookmarkEnter_Click(); })
         .in(title)
-        .on(QStringLiteral("tbrWeb.BookmarkEnter"))
-        .on(QStringLiteral("tbrWeb.menu.BookmarkEnter"));
-    set.add(QStringLiteral("mnuAllText"), QStringLiteral("全文阅读"), [this] { ShowFullText(); })
+        .on(cmd::tbrWeb::BookmarkEnter)
+        .on(cmd::tbrWebMenu::BookmarkEnter);
+    set.add(cmd::mnuAllText, QStringLiteral("全文阅读"), [this] { ShowFullText(); })
         .in(title)
-        .on(QStringLiteral("tbrWeb.AllText"))
-        .on(QStringLiteral("tbrWeb.menu.AllText"));
+        .on(cmd::tbrWeb::AllText)
+        .on(cmd::tbrWebMenu::AllText);
 
     // Conversions of the selected chapters' pages.
-    const QString tran = QStringLiteral("mnuTranContent");
+    const core::CommandName tran = cmd::mnuTranContent;
     struct Conversion
     {
-        const char* name;
+        core::CommandName name;
         const char* caption;
         int mode;
-        const char* menu;
+        core::CommandName menu;
     };
     const Conversion conversions[] = {
-        {"mnuSetGood", "按当前设置样式转换", ChapterConverter::Restyle, "extmnuTitle"},
-        {"mnubig5", "转换为繁体", ChapterConverter::ToTraditional, "mnuTranContent"},
-        {"mnuGB2312", "转换为简体", ChapterConverter::ToSimplified, "mnuTranContent"},
-        {"mnubig5charset", "转换为繁体中文(Big5)码", ChapterConverter::ToBig5, "mnuTranContent"},
-        {"mnugb2312charset", "转换为简体中文(GB2312)码", ChapterConverter::ToGb2312, "mnuTranContent"},
-        {"mnuAutoTypeset", "自动排版", ChapterConverter::Typeset, "extmnuTitle"},
+        {cmd::mnuSetGood, "按当前设置样式转换", ChapterConverter::Restyle, cmd::extmnuTitle},
+        {cmd::mnubig5, "转换为繁体", ChapterConverter::ToTraditional, tran},
+        {cmd::mnuGB2312, "转换为简体", ChapterConverter::ToSimplified, tran},
+        {cmd::mnubig5charset, "转换为繁体中文(Big5)码", ChapterConverter::ToBig5, tran},
+        {cmd::mnugb2312charset, "转换为简体中文(GB2312)码", ChapterConverter::ToGb2312, tran},
+        {cmd::mnuAutoTypeset, "自动排版", ChapterConverter::Typeset, cmd::extmnuTitle},
     };
     set.menu(tran, QStringLiteral("简繁体转换")).in(title);
     for (const Conversion& c : conversions)
-        set.add(QString::fromLatin1(c.name), QString::fromUtf8(c.caption), [this, mode = c.mode] {
-               ConvertChapters(mode);
-           }).in(QString::fromLatin1(c.menu));
-    set.add(QStringLiteral("mnuAllSetGood"), QStringLiteral("所有章节内容优化"),
+        set.add(c.name, QString::fromUtf8(c.caption), [this, mode = c.mode] { ConvertChapters(mode); }).in(c.menu);
+    set.add(cmd::mnuAllSetGood, QStringLiteral("所有章节内容优化"),
             [this] { ChapterConverter::mnuAllSetGood_Click(window_); })
         .in(title)
         .hidden();
-    set.add(QStringLiteral("extContentSetGood"), QStringLiteral("各章节按当前设置样式转换"),
+    set.add(cmd::extContentSetGood, QStringLiteral("各章节按当前设置样式转换"),
             [this] { ChapterConverter::extContentSetGood_Click(window_); })
-        .in(QStringLiteral("extBookBatch"));
+        .in(cmd::extBookBatch);
 
-    set.add(QStringLiteral("mnuContentSet"), QStringLiteral("阅读设置(&R)"), [this] { mnuContentSet_Click(); })
+    set.add(cmd::mnuContentSet, QStringLiteral("阅读设置(&R)"), [this] { mnuContentSet_Click(); })
         .in(info)
-        .on(QStringLiteral("tbrWeb.ContentSet"));
-    set.add(QStringLiteral("mnuAllScreen"), QStringLiteral("全屏/还原"), [this] { mnuAllScreen_Click(); })
+        .on(cmd::tbrWeb::ContentSet);
+    set.add(cmd::mnuAllScreen, QStringLiteral("全屏/还原"), [this] { mnuAllScreen_Click(); })
         .in(view)
-        .on(QStringLiteral("tbrWeb.AllScreen"))
+        .on(cmd::tbrWeb::AllScreen)
         .key(QStringLiteral("F11"))
         .checkable();
-    set.add(QStringLiteral("extIEOpen"), QStringLiteral("在外部浏览器中打开(&O)"),
+    set.add(cmd::extIEOpen, QStringLiteral("在外部浏览器中打开(&O)"),
             [this] { PaneCommands::extIEOpen_Click(window_); })
         .in(title)
-        .on(QStringLiteral("tbrWeb.IEOpen"));
+        .on(cmd::tbrWeb::IEOpen);
     // 编辑章节内容 of the chapter menu's 编辑 and the toolbar's Edit.
-    set.add(QStringLiteral("extContentEdit"), QStringLiteral("编辑章节内容"), [this] { EditChapter(); })
-        .in(QStringLiteral("extEdit"))
-        .on(QStringLiteral("tbrWeb.Edit"));
-    set.add(QStringLiteral("mnuModel"), QStringLiteral("自定义显示样式模板"), [this] { mnuModel_Click(); }).in(info);
-    set.add(QStringLiteral("mnuNovelArray"), QStringLiteral("小说排行榜"), [this] { mnuNovelArray_Click(); }).in(info);
+    set.add(cmd::extContentEdit, QStringLiteral("编辑章节内容"), [this] { EditChapter(); })
+        .in(cmd::extEdit)
+        .on(cmd::tbrWeb::Edit);
+    set.add(cmd::mnuModel, QStringLiteral("自定义显示样式模板"), [this] { mnuModel_Click(); }).in(info);
+    set.add(cmd::mnuNovelArray, QStringLiteral("小说排行榜"), [this] { mnuNovelArray_Click(); }).in(info);
     // Reached from a link of the list page: the dialog opens once the pane's navigation event has returned.
     window_.bookmarkManage = [this] { QTimer::singleShot(0, this, [this] { mnuBookmarkManage_Click(); }); };
 }
 
-QAction* ReadingJoin::action(const QString& name) const
+QAction* ReadingJoin::action(core::CommandName name) const
 {
     return set_.action ? set_.action(name) : nullptr;
 }
@@ -165,8 +169,8 @@ void ReadingJoin::mnuContentSet_Click()
 void ReadingJoin::mnuAllScreen_Click()
 {
     auto raise = [this] {
-        for (const char* name : {"mnuAllScreen", "tbrWeb.AllScreen"}) {
-            if (QAction* a = action(QString::fromLatin1(name)))
+        for (const core::CommandName name : {cmd::mnuAllScreen, cmd::tbrWeb::AllScreen}) {
+            if (QAction* a = action(name))
                 a->setChecked(hooks_.isFullScreenLayout());
         }
     };
@@ -206,7 +210,7 @@ void ReadingJoin::mnuNovelArray_Click()
         ctx_,
         [this] {
             // The add-novel dialog opens in add mode and takes the clipboard's address and name.
-            if (QAction* add = action(QStringLiteral("mnuNew")); add && add->isEnabled())
+            if (QAction* add = action(cmd::mnuNew); add && add->isEnabled())
                 add->trigger();
             window_.CurNodeIndex = -1;
         },
@@ -218,7 +222,8 @@ void ReadingJoin::EditChapter()
 {
     // Without the HTML editor in the program only an outside editor can edit: say so instead of doing nothing.
     if (!PaneCommands::EditChapter(window_))
-        ctx_.message(QStringLiteral("请先在“参数设置”中指定外部编辑器，再编辑章节内容。"), core::MessageIcon::Information);
+        ctx_.message(QStringLiteral("请先在“参数设置”中指定外部编辑器，再编辑章节内容。"),
+                     core::MessageIcon::Information);
 }
 
 void ReadingJoin::ShowFullText()

@@ -4,6 +4,7 @@
 // window.
 #pragma once
 
+#include "core/commands/commandname.h"
 #include "reading/ui/frmview.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ class QWidget;
 namespace core {
 class CommandSet;
 class ProgramContext;
-}
+} // namespace core
 namespace mainwindow {
 class BookWindow;
 } // namespace mainwindow
@@ -56,7 +57,7 @@ public:
     frmView* reader() const { return reader_; }
 
 private:
-    QAction* action(const QString& name) const;
+    QAction* action(core::CommandName name) const;
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& window_;
     QWebEngineView* pane_;

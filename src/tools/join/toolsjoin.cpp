@@ -1,6 +1,8 @@
 #include "tools/join/toolsjoin.h"
 
 #include "core/commands/commandset.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "mainwindow/bookwindow.h"
@@ -16,6 +18,8 @@
 #include <QNetworkAccessManager>
 
 namespace tools {
+
+namespace cmd = core::cmd;
 
 namespace {
 const char* const kVolumeCaptions[] = {"最大", "较大", "中", "较小", "最小"};
@@ -41,33 +45,30 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
     music_->showPlayList = [this] { return frmPlayList::ask(ctx_, lastMusicFolder_, window_); };
     music_->menuChanged = [this] { showMusicMenu(); };
 
-    const QString info = QStringLiteral("mnuInfo");
-    set.add(QStringLiteral("mnuProp"), QStringLiteral("参数设置(&P)"), [this] { mnuProp_Click(); }).in(info);
-    set.add(QStringLiteral("mnuCheck"), QStringLiteral("常见问题检测"), [this] { mnuCheck_Click(); }).in(info);
+    const core::CommandName info = cmd::mnuInfo;
+    set.add(cmd::mnuProp, QStringLiteral("参数设置(&P)"), [this] { mnuProp_Click(); }).in(info);
+    set.add(cmd::mnuCheck, QStringLiteral("常见问题检测"), [this] { mnuCheck_Click(); }).in(info);
     // The play list first, then play, volume, previous, next, pause and stop, without separators.
-    const QString menu = QStringLiteral("mnuMusic");
-    set.add(QStringLiteral("mnuMusicList"), QStringLiteral("播放列表(&O)"), [this] { music_->mnuMusicOpen_Click(); })
-        .in(menu);
-    set.add(QStringLiteral("mnuMusicPlay"), QStringLiteral("播放(&P)"), [this] { music_->mnuMusicPlay_Click(); })
-        .in(menu);
-    const QString volume = QStringLiteral("mnuMusicVolume");
+    const core::CommandName menu = cmd::mnuMusic;
+    set.add(cmd::mnuMusicList, QStringLiteral("播放列表(&O)"), [this] { music_->mnuMusicOpen_Click(); }).in(menu);
+    set.add(cmd::mnuMusicPlay, QStringLiteral("播放(&P)"), [this] { music_->mnuMusicPlay_Click(); }).in(menu);
+    const core::CommandName volume = cmd::mnuMusicVolume;
     set.menu(volume, QStringLiteral("音量")).in(menu);
     for (int i = 0; i < 5; ++i)
-        set.add(QStringLiteral("mnuMusicVol") + QString::number(i + 1), QString::fromUtf8(kVolumeCaptions[i]),
+        set.add(cmd::mnuMusicVol[i], QString::fromUtf8(kVolumeCaptions[i]),
                 [this, i] { music_->mnuMusicVol_Click(i + 1); })
             .in(volume)
             .checkable();
-    set.add(QStringLiteral("mnuMusicPrev"), QStringLiteral("上一首"), [this] { music_->mnuMusicPrev_Click(); })
+    set.add(cmd::mnuMusicPrev, QStringLiteral("上一首"), [this] { music_->mnuMusicPrev_Click(); })
         .in(menu)
         .key(QStringLiteral("F7"));
-    set.add(QStringLiteral("mnuMusicNext"), QStringLiteral("下一首"), [this] { music_->mnuMusicNext_Click(); })
+    set.add(cmd::mnuMusicNext, QStringLiteral("下一首"), [this] { music_->mnuMusicNext_Click(); })
         .in(menu)
         .key(QStringLiteral("F8"));
-    set.add(QStringLiteral("mnuMusicPause"), QStringLiteral("暂停"), [this] { music_->mnuMusicPause_Click(); })
+    set.add(cmd::mnuMusicPause, QStringLiteral("暂停"), [this] { music_->mnuMusicPause_Click(); })
         .in(menu)
         .key(QStringLiteral("Ctrl+P"));
-    set.add(QStringLiteral("mnuMusicStop"), QStringLiteral("停止(&S)"), [this] { music_->mnuMusicStop_Click(); })
-        .in(menu);
+    set.add(cmd::mnuMusicStop, QStringLiteral("停止(&S)"), [this] { music_->mnuMusicStop_Click(); }).in(menu);
 
     core::LoadMusicList(ctx_.arrays, ctx_.ProgramFolder);
     music_->startUp();
@@ -75,7 +76,7 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
 
 ToolsJoin::~ToolsJoin() = default;
 
-QAction* ToolsJoin::action(const QString& name) const
+QAction* ToolsJoin::action(core::CommandName name) const
 {
     return set_.action ? set_.action(name) : nullptr;
 }
@@ -84,16 +85,16 @@ void ToolsJoin::showMusicMenu()
 {
     const MusicMenuState& m = music_->menu();
     mainwindow::CommandTable& table = book_.commands();
-    table.setEnabled(QStringLiteral("mnuMusicPlay"), m.play);
-    table.setEnabled(QStringLiteral("mnuMusicPause"), m.pause);
-    table.setEnabled(QStringLiteral("mnuMusicStop"), m.stop);
-    table.setEnabled(QStringLiteral("mnuMusicPrev"), m.prev);
-    table.setEnabled(QStringLiteral("mnuMusicNext"), m.next);
-    table.setEnabled(QStringLiteral("mnuMusicVolume"), m.volume);
-    if (QAction* pause = action(QStringLiteral("mnuMusicPause")))
+    table.setEnabled(cmd::mnuMusicPlay, m.play);
+    table.setEnabled(cmd::mnuMusicPause, m.pause);
+    table.setEnabled(cmd::mnuMusicStop, m.stop);
+    table.setEnabled(cmd::mnuMusicPrev, m.prev);
+    table.setEnabled(cmd::mnuMusicNext, m.next);
+    table.setEnabled(cmd::mnuMusicVolume, m.volume);
+    if (QAction* pause = action(cmd::mnuMusicPause))
         pause->setText(m.pauseCaption);
     for (int i = 0; i < 5; ++i) {
-        if (QAction* level = action(QStringLiteral("mnuMusicVol") + QString::number(i + 1)))
+        if (QAction* level = action(cmd::mnuMusicVol[i]))
             level->setChecked(m.checkedVolume == i + 1);
     }
 }

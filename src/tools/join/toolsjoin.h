@@ -2,6 +2,7 @@
 // commands (the music menu's order and shortcuts), the music menu's states, the music panel and the lyrics timer.
 #pragma once
 
+#include "core/commands/commandname.h"
 #include "tools/lyricsdisplay.h"
 #include "tools/musicplayer.h"
 
@@ -19,7 +20,7 @@ class QWidget;
 namespace core {
 class CommandSet;
 class ProgramContext;
-}
+} // namespace core
 namespace mainwindow {
 class BookWindow;
 } // namespace mainwindow
@@ -60,7 +61,7 @@ public:
 
 private:
     void showMusicMenu();
-    QAction* action(const QString& name) const;
+    QAction* action(core::CommandName name) const;
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;
     QWidget* window_;
