@@ -1,5 +1,6 @@
 #include "mainwindow/bookwindow.h"
 
+#include "core/commands/runnames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -17,6 +18,8 @@
 #include <sqlite3.h>
 
 namespace mainwindow {
+
+namespace cmd = core::cmd;
 
 namespace {
 const QString kNovelPrefix = QStringLiteral("栏目");
@@ -595,7 +598,7 @@ void BookWindow::ListView1_DblClick()
         if (node)
             selectAndShowNode(node);
     } else if (key.startsWith(kChapterPrefix) && !bIsDownloading) {
-        if (reDownloadChapters && commands_.isEnabled(QStringLiteral("extContentReNew")))
+        if (reDownloadChapters && commands_.isEnabled(cmd::extContentReNew))
             reDownloadChapters();
     }
 }

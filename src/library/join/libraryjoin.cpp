@@ -1,6 +1,10 @@
 #include "library/join/libraryjoin.h"
 
 #include "core/commands/commandset.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/windownames.h"
 #include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "library/join/bookwindowview.h"
@@ -15,9 +19,10 @@
 
 namespace library {
 
+namespace cmd = core::cmd;
 
 LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                         QTreeView* list, core::CommandSet& set, std::function<void(const QString&)> trigger)
+                         QTreeView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger)
     : QObject(window)
 {
     view_ = std::make_unique<BookWindowView>(book);
@@ -26,8 +31,8 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     events_ = new TreeEvents(tree, list, book, *commands_, this);
 
     view_->treeFocus = [this] { return events_->bIsTreeFocus; };
-    view_->updateSelected = [trigger] { trigger(QStringLiteral("mnuReNew")); };
-    view_->deleteChapters = [trigger] { trigger(QStringLiteral("extTitleDel")); };
+    view_->updateSelected = [trigger] { trigger(cmd::mnuReNew); };
+    view_->deleteChapters = [trigger] { trigger(cmd::extTitleDel); };
     view_->openPath = [&ctx](const QString& path) {
         core::ShellOpen(path, ctx.messageSink, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
     };
@@ -39,46 +44,46 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
 
     LibraryCommands* c = commands_.get();
     using Command = void (LibraryCommands::*)();
-    auto add = [&set, c](const char* name, const char* caption, Command command) -> core::CommandDecl& {
-        return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [c, command] { (c->*command)(); });
+    auto add = [&set, c](core::CommandName name, const char* caption, Command command) -> core::CommandDecl& {
+        return set.add(name, QString::fromUtf8(caption), [c, command] { (c->*command)(); });
     };
-    const QString novel = QStringLiteral("mnuNovel");
+    const core::CommandName novel = cmd::mnuNovel;
     // New takes an address the window put on the clipboard (command line, hand-off).
-    set.add(QStringLiteral("mnuNew"), QStringLiteral("新增小说"), [c] { c->mnuNew_Click(); }).in(novel);
-    add("mnuEdit", "小说属性(&E)", &LibraryCommands::mnuEdit_Click).in(novel);
-    add("mnuDelete", "删除(&D)", &LibraryCommands::mnuDelete_Click).in(novel).key(QStringLiteral("Del"));
-    set.add(QStringLiteral("mnuBookFind"), QStringLiteral("查找小说"), [this] { ui_->mnuBookFind_Click(); }).in(novel);
-    set.menu(QStringLiteral("mnuBookOrder"), QStringLiteral("小说排序")).in(novel);
-    add("mnuBookOrderByTitle", "按小说名称", &LibraryCommands::mnuBookOrderByTitle_Click).in(QStringLiteral("mnuBookOrder"));
-    add("mnuBookOrderByDate", "按加入时间", &LibraryCommands::mnuBookOrderByDate_Click).in(QStringLiteral("mnuBookOrder"));
+    set.add(cmd::mnuNew, QStringLiteral("新增小说"), [c] { c->mnuNew_Click(); }).in(novel);
+    add(cmd::mnuEdit, "小说属性(&E)", &LibraryCommands::mnuEdit_Click).in(novel);
+    add(cmd::mnuDelete, "删除(&D)", &LibraryCommands::mnuDelete_Click).in(novel).key(QStringLiteral("Del"));
+    set.add(cmd::mnuBookFind, QStringLiteral("查找小说"), [this] { ui_->mnuBookFind_Click(); }).in(novel);
+    set.menu(cmd::mnuBookOrder, QStringLiteral("小说排序")).in(novel);
+    add(cmd::mnuBookOrderByTitle, "按小说名称", &LibraryCommands::mnuBookOrderByTitle_Click).in(cmd::mnuBookOrder);
+    add(cmd::mnuBookOrderByDate, "按加入时间", &LibraryCommands::mnuBookOrderByDate_Click).in(cmd::mnuBookOrder);
     // The moves act on the selected novel node: the 小说 menu and the tree's popup, which is that menu.
-    const QString go = QStringLiteral("mnuBookGo");
+    const core::CommandName go = cmd::mnuBookGo;
     set.menu(go, QStringLiteral("小说移动")).in(novel);
-    add("mnuBookUp", "小说向上移动", &LibraryCommands::mnuBookUp_Click).in(go);
-    add("mnuBookDown", "小说向下移动", &LibraryCommands::mnuBookDown_Click).in(go);
-    add("mnuMoveToType", "小说移至", &LibraryCommands::mnuMoveToType_Click).in(go);
-    add("mnuNovelFolder", "打开小说存放文件夹", &LibraryCommands::mnuNovelFolder_Click).in(novel);
-    const QString lb = QStringLiteral("mnuLB");
+    add(cmd::mnuBookUp, "小说向上移动", &LibraryCommands::mnuBookUp_Click).in(go);
+    add(cmd::mnuBookDown, "小说向下移动", &LibraryCommands::mnuBookDown_Click).in(go);
+    add(cmd::mnuMoveToType, "小说移至", &LibraryCommands::mnuMoveToType_Click).in(go);
+    add(cmd::mnuNovelFolder, "打开小说存放文件夹", &LibraryCommands::mnuNovelFolder_Click).in(novel);
+    const core::CommandName lb = cmd::mnuLB;
     set.menu(lb, QStringLiteral("分类")).in(novel);
-    add("mnuLBAdd", "新增分类", &LibraryCommands::mnuLBAdd_Click).in(lb);
-    add("mnuLBEdit", "编辑分类", &LibraryCommands::mnuLBEdit_Click).in(lb);
-    const QString lbMove = QStringLiteral("mnuLBMove");
+    add(cmd::mnuLBAdd, "新增分类", &LibraryCommands::mnuLBAdd_Click).in(lb);
+    add(cmd::mnuLBEdit, "编辑分类", &LibraryCommands::mnuLBEdit_Click).in(lb);
+    const core::CommandName lbMove = cmd::mnuLBMove;
     set.menu(lbMove, QStringLiteral("分类移动")).in(lb);
-    add("mnuLBUp", "分类向上移动", &LibraryCommands::mnuLBUp_Click).in(lbMove);
-    add("mnuLBDown", "分类向下移动", &LibraryCommands::mnuLBDown_Click).in(lbMove);
-    add("mnuLBMoveTo", "分类移至", &LibraryCommands::mnuLBMoveTo_Click).in(lbMove);
+    add(cmd::mnuLBUp, "分类向上移动", &LibraryCommands::mnuLBUp_Click).in(lbMove);
+    add(cmd::mnuLBDown, "分类向下移动", &LibraryCommands::mnuLBDown_Click).in(lbMove);
+    add(cmd::mnuLBMoveTo, "分类移至", &LibraryCommands::mnuLBMoveTo_Click).in(lbMove);
     // The list files sit with the imports under 导入/导出.
-    add("mnuImportList", "导入小说列表(&G)", &LibraryCommands::mnuImportList_Click).in(QStringLiteral("mnuInOut"));
-    add("mnuExportList", "导出小说列表(&O)", &LibraryCommands::mnuOut_Click).in(QStringLiteral("mnuInOut"));
+    add(cmd::mnuImportList, "导入小说列表(&G)", &LibraryCommands::mnuImportList_Click).in(cmd::mnuInOut);
+    add(cmd::mnuExportList, "导出小说列表(&O)", &LibraryCommands::mnuOut_Click).in(cmd::mnuInOut);
 
     // The batch commands of the novel list's popup.
-    const QString batch = QStringLiteral("extBookBatch");
-    add("mnuChangeListUrl", "批量更改目录页网址", &LibraryCommands::mnuChangeListUrl_Click).in(batch);
-    add("mnuBatchNotReNew", "设为不再更新", &LibraryCommands::mnuBatchNotReNew_Click).in(batch);
-    add("mnuBatchReNew", "设为继续更新", &LibraryCommands::mnuBatchReNew_Click).in(batch);
-    add("mnuBatchSiteSign", "各正文标志按设定标志替换", &LibraryCommands::mnuBatchSiteSign_Click).in(batch);
-    add("mnuBatchBookReNew", "批量更新", &LibraryCommands::mnuBatchBookReNew_Click).in(batch);
-    add("mnuBatchDelete", "批量删除", &LibraryCommands::mnuBatchDelete_Click).in(batch);
+    const core::CommandName batch = cmd::extBookBatch;
+    add(cmd::mnuChangeListUrl, "批量更改目录页网址", &LibraryCommands::mnuChangeListUrl_Click).in(batch);
+    add(cmd::mnuBatchNotReNew, "设为不再更新", &LibraryCommands::mnuBatchNotReNew_Click).in(batch);
+    add(cmd::mnuBatchReNew, "设为继续更新", &LibraryCommands::mnuBatchReNew_Click).in(batch);
+    add(cmd::mnuBatchSiteSign, "各正文标志按设定标志替换", &LibraryCommands::mnuBatchSiteSign_Click).in(batch);
+    add(cmd::mnuBatchBookReNew, "批量更新", &LibraryCommands::mnuBatchBookReNew_Click).in(batch);
+    add(cmd::mnuBatchDelete, "批量删除", &LibraryCommands::mnuBatchDelete_Click).in(batch);
 }
 
 LibraryJoin::~LibraryJoin() = default;

@@ -2,6 +2,7 @@
 // dialogs, the tree's events, and the declaration of its menu entries.
 #pragma once
 
+#include "core/commands/commandname.h"
 #include "core/recordarrays.h"
 
 #include <QObject>
@@ -16,7 +17,7 @@ class QWidget;
 namespace core {
 class CommandSet;
 class ProgramContext;
-}
+} // namespace core
 namespace mainwindow {
 class BookWindow;
 } // namespace mainwindow
@@ -35,7 +36,7 @@ public:
     // Declares the library's commands in the set; trigger: runs a command of the window by name when it is
     // enabled (the update of the selected novel, the chapter deletion).
     LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                QTreeView* list, core::CommandSet& set, std::function<void(const QString&)> trigger);
+                QTreeView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger);
     ~LibraryJoin() override;
 
     LibraryCommands& commands() { return *commands_; }
