@@ -9,13 +9,19 @@
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
+#include "core/commands/chapternames.h"
 #include "core/commands/commandset.h"
+#include "core/commands/editornames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QNetworkAccessManager>
 
 namespace chapters {
+
+namespace cmd = core::cmd;
 
 ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent,
                          core::CommandSet& set)
@@ -31,91 +37,87 @@ ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
             refreshPane();
     };
     ChapterCommands& c = *commands_;
-    const QString title = QStringLiteral("extmnuTitle");
+    const core::CommandName title = cmd::extmnuTitle;
 
     // 添加章节 and 编辑, with the reading toolbar's buttons and drop-down items of the same commands.
-    const QString add = QStringLiteral("mnuAddContent");
+    const core::CommandName add = cmd::mnuAddContent;
     set.menu(add, QStringLiteral("添加章节")).in(title);
-    set.add(QStringLiteral("extNewContent"), QStringLiteral("新增章节"), [this] { extNewContent_Click(); })
+    set.add(cmd::extNewContent, QStringLiteral("新增章节"), [this] { extNewContent_Click(); })
         .in(add)
-        .on(QStringLiteral("tbrWeb.AddContent"))
-        .on(QStringLiteral("tbrWeb.menu.NewContent"));
-    set.add(QStringLiteral("extInsertContent"), QStringLiteral("插入章节"), [this] { extInsertContent_Click(); })
+        .on(cmd::tbrWeb::AddContent)
+        .on(cmd::tbrWebMenu::NewContent);
+    set.add(cmd::extInsertContent, QStringLiteral("插入章节"), [this] { extInsertContent_Click(); })
         .in(add)
-        .on(QStringLiteral("tbrWeb.InsertContent"))
-        .on(QStringLiteral("tbrWeb.menu.InsertContent"));
-    set.add(QStringLiteral("mnuBatchContent"), QStringLiteral("添加成批章节"), [this] { mnuBatchContent_Click(); })
+        .on(cmd::tbrWeb::InsertContent)
+        .on(cmd::tbrWebMenu::InsertContent);
+    set.add(cmd::mnuBatchContent, QStringLiteral("添加成批章节"), [this] { mnuBatchContent_Click(); })
         .in(add)
-        .on(QStringLiteral("tbrWeb.BatchContent"))
-        .on(QStringLiteral("tbrWeb.menu.BatchContent"));
-    set.add(QStringLiteral("extContentProp"), QStringLiteral("编辑章节属性"), [this] { extContentProp_Click(); })
-        .in(QStringLiteral("extEdit"))
-        .on(QStringLiteral("tbrWeb.ContentProp"));
-    set.add(QStringLiteral("mnuBatchAddBook"), QStringLiteral("批量新增"), [this] { mnuBatchAddBook_Click(); })
-        .in(QStringLiteral("extBookBatch"));
+        .on(cmd::tbrWeb::BatchContent)
+        .on(cmd::tbrWebMenu::BatchContent);
+    set.add(cmd::extContentProp, QStringLiteral("编辑章节属性"), [this] { extContentProp_Click(); })
+        .in(cmd::extEdit)
+        .on(cmd::tbrWeb::ContentProp);
+    set.add(cmd::mnuBatchAddBook, QStringLiteral("批量新增"), [this] { mnuBatchAddBook_Click(); })
+        .in(cmd::extBookBatch);
 
-    const QString apart = QStringLiteral("mnuApartTogether");
+    const core::CommandName apart = cmd::mnuApartTogether;
     set.menu(apart, QStringLiteral("拆分/合并")).in(title);
-    set.add(QStringLiteral("mnuContentApart"), QStringLiteral("拆分章节"), [this] { mnuContentApart_Click(); }).in(apart);
-    set.add(QStringLiteral("mnuContentTogether"), QStringLiteral("合并章节"), [&c] { c.mnuContentTogether_Click(); })
-        .in(apart);
+    set.add(cmd::mnuContentApart, QStringLiteral("拆分章节"), [this] { mnuContentApart_Click(); }).in(apart);
+    set.add(cmd::mnuContentTogether, QStringLiteral("合并章节"), [&c] { c.mnuContentTogether_Click(); }).in(apart);
 
-    const QString order = QStringLiteral("mnuContentOrder");
+    const core::CommandName order = cmd::mnuContentOrder;
     set.menu(order, QStringLiteral("章节排序")).in(title);
-    set.add(QStringLiteral("mnuOrderByTitle"), QStringLiteral("按章节标题"), [&c] { c.mnuOrderByTitle_Click(); }).in(order);
-    set.add(QStringLiteral("mnuOrderByTime"), QStringLiteral("按下载时间"), [&c] { c.mnuOrderByTime_Click(); }).in(order);
-    set.add(QStringLiteral("mnuOrderByUrl"), QStringLiteral("按下载地址"), [&c] { c.mnuOrderByUrl_Click(); }).in(order);
+    set.add(cmd::mnuOrderByTitle, QStringLiteral("按章节标题"), [&c] { c.mnuOrderByTitle_Click(); }).in(order);
+    set.add(cmd::mnuOrderByTime, QStringLiteral("按下载时间"), [&c] { c.mnuOrderByTime_Click(); }).in(order);
+    set.add(cmd::mnuOrderByUrl, QStringLiteral("按下载地址"), [&c] { c.mnuOrderByUrl_Click(); }).in(order);
 
-    const QString go = QStringLiteral("mnuContentGo");
+    const core::CommandName go = cmd::mnuContentGo;
     set.menu(go, QStringLiteral("章节移动")).in(title);
-    set.add(QStringLiteral("mnuUp"), QStringLiteral("章节向上移动"), [&c] { c.mnuUp_Click(); })
-        .in(go)
-        .key(QStringLiteral("Ctrl+U"));
-    set.add(QStringLiteral("mnuDown"), QStringLiteral("章节向下移动"), [&c] { c.mnuDown_Click(); })
+    set.add(cmd::mnuUp, QStringLiteral("章节向上移动"), [&c] { c.mnuUp_Click(); }).in(go).key(QStringLiteral("Ctrl+U"));
+    set.add(cmd::mnuDown, QStringLiteral("章节向下移动"), [&c] { c.mnuDown_Click(); })
         .in(go)
         .key(QStringLiteral("Ctrl+D"));
-    set.add(QStringLiteral("mnuContentMove"), QStringLiteral("章节移至"), [this] { mnuContentMove_Click(); })
+    set.add(cmd::mnuContentMove, QStringLiteral("章节移至"), [this] { mnuContentMove_Click(); })
         .in(go)
         .key(QStringLiteral("Ctrl+M"));
-    set.add(QStringLiteral("mnuVolumeSet"), QStringLiteral("设定分卷名"), [this] { mnuVolumeSet_Click(); })
+    set.add(cmd::mnuVolumeSet, QStringLiteral("设定分卷名"), [this] { mnuVolumeSet_Click(); })
         .in(title)
-        .on(QStringLiteral("tbrWeb.VolumeSet"))
-        .on(QStringLiteral("tbrWeb.menu.VolumeSet"));
+        .on(cmd::tbrWeb::VolumeSet)
+        .on(cmd::tbrWebMenu::VolumeSet);
 
     // Selecting and jumping; their keys also work while the list shows novels (the menu is hidden then).
-    const QString select = QStringLiteral("mnuSelect");
+    const core::CommandName select = cmd::mnuSelect;
     set.menu(select, QStringLiteral("选择")).in(title);
-    set.add(QStringLiteral("mnuSelectAll"), QStringLiteral("选择全部"), [&c] { c.mnuSelectAll_Click(); })
+    set.add(cmd::mnuSelectAll, QStringLiteral("选择全部"), [&c] { c.mnuSelectAll_Click(); })
         .in(select)
         .key(QStringLiteral("Ctrl+A"));
-    set.add(QStringLiteral("mnuSelectNotReaded"), QStringLiteral("选择所有未读章节"),
-            [&c] { c.mnuSelectNotReaded_Click(); })
+    set.add(cmd::mnuSelectNotReaded, QStringLiteral("选择所有未读章节"), [&c] { c.mnuSelectNotReaded_Click(); })
         .in(select);
-    set.add(QStringLiteral("mnuSelectReaded"), QStringLiteral("选择所有已读章节"), [&c] { c.mnuSelectReaded_Click(); })
-        .in(select);
+    set.add(cmd::mnuSelectReaded, QStringLiteral("选择所有已读章节"), [&c] { c.mnuSelectReaded_Click(); }).in(select);
     set.separator(select);
-    set.add(QStringLiteral("mnuSelectOther"), QStringLiteral("反选"), [&c] { c.mnuSelectOther_Click(); }).in(select);
-    set.add(QStringLiteral("mnuSelSingleLine"), QStringLiteral("隔行选择"), [&c] { c.mnuSelSingleLine_Click(); })
-        .in(select);
-    const QString jump = QStringLiteral("mnuJump");
+    set.add(cmd::mnuSelectOther, QStringLiteral("反选"), [&c] { c.mnuSelectOther_Click(); }).in(select);
+    set.add(cmd::mnuSelSingleLine, QStringLiteral("隔行选择"), [&c] { c.mnuSelSingleLine_Click(); }).in(select);
+    const core::CommandName jump = cmd::mnuJump;
     set.menu(jump, QStringLiteral("跳至章节")).in(title);
-    set.add(QStringLiteral("mnuSelectNotRead"), QStringLiteral("跳至未读章节"), [&c] { c.mnuSelectNotRead_Click(); })
+    set.add(cmd::mnuSelectNotRead, QStringLiteral("跳至未读章节"), [&c] { c.mnuSelectNotRead_Click(); })
         .in(jump)
-        .on(QStringLiteral("tbrWeb.Goto"))
+        .on(cmd::tbrWeb::Goto)
         .key(QStringLiteral("Ctrl+J"));
-    set.add(QStringLiteral("mnuSelectFirst"), QStringLiteral("跳至第一章"), [&c] { c.mnuSelectFirst_Click(); })
+    set.add(cmd::mnuSelectFirst, QStringLiteral("跳至第一章"), [&c] { c.mnuSelectFirst_Click(); })
         .in(jump)
         .key(QStringLiteral("Ctrl+F"));
-    set.add(QStringLiteral("mnuSelectLast"), QStringLiteral("跳至最后一章"), [&c] { c.mnuSelectLast_Click(); })
+    set.add(cmd::mnuSelectLast, QStringLiteral("跳至最后一章"), [&c] { c.mnuSelectLast_Click(); })
         .in(jump)
         .key(QStringLiteral("Ctrl+L"));
 
     // The column widths are the list's in both modes: the view menu.
-    set.add(QStringLiteral("mnuTitleWidth"), QStringLiteral("保存标题栏宽度设置"), [this, &c] {
-           if (takeColumnWidths)
-               takeColumnWidths();
-           c.mnuTitleWidth_Click();
-       }).in(QStringLiteral("mnuView"));
+    set.add(cmd::mnuTitleWidth, QStringLiteral("保存标题栏宽度设置"),
+            [this, &c] {
+                if (takeColumnWidths)
+                    takeColumnWidths();
+                c.mnuTitleWidth_Click();
+            })
+        .in(cmd::mnuView);
 
     book_.orderChapters = [&c](int column) { c.orderBy(column); };
 }
