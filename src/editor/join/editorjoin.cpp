@@ -1,6 +1,9 @@
 #include "editor/join/editorjoin.h"
 
 #include "core/commands/commandset.h"
+#include "core/commands/editornames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "editor/ui/frmfindcontent.h"
 #include "editor/ui/frmhtmledit.h"
@@ -9,6 +12,8 @@
 #include <QWidget>
 
 namespace editor {
+
+namespace cmd = core::cmd;
 
 EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent, Window window,
                        core::CommandSet* set)
@@ -31,10 +36,10 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     };
     if (!set)
         return;
-    set->menu(QStringLiteral("extEdit"), QStringLiteral("编辑")).in(QStringLiteral("extmnuTitle"));
-    set->add(QStringLiteral("mnuFind"), QStringLiteral("查找/替换"), [this] { mnuFind_Click(); })
-        .in(QStringLiteral("extEdit"))
-        .on(QStringLiteral("tbrWeb.Find"));
+    set->menu(cmd::extEdit, QStringLiteral("编辑")).in(cmd::extmnuTitle);
+    set->add(cmd::mnuFind, QStringLiteral("查找/替换"), [this] { mnuFind_Click(); })
+        .in(cmd::extEdit)
+        .on(cmd::tbrWeb::Find);
 }
 
 frmFindContent* EditorJoin::findWindow() const

@@ -1,5 +1,7 @@
 #include "editor/ui/frmfindcontent.h"
 
+#include "core/commands/editornames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "editor/picturetotext.h"
@@ -20,6 +22,8 @@
 #include <QVBoxLayout>
 
 namespace editor {
+
+namespace cmd = core::cmd;
 
 bool frmFindContent::LastFindAll = false;
 
@@ -168,8 +172,8 @@ void frmFindContent::closeEvent(QCloseEvent* event)
 
 void frmFindContent::setFindCommands(bool enabled)
 {
-    book_.commands().setEnabled(QStringLiteral("mnuFind"), enabled);
-    book_.commands().setEnabled(QStringLiteral("tbrWeb.Find"), enabled);
+    book_.commands().setEnabled(cmd::mnuFind, enabled);
+    book_.commands().setEnabled(cmd::tbrWeb::Find, enabled);
 }
 
 bool frmFindContent::warn(const QString& text, QWidget* focus)
