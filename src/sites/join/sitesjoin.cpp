@@ -1,6 +1,9 @@
 #include "sites/join/sitesjoin.h"
 
 #include "core/commands/commandset.h"
+#include "core/commands/sitesnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "library/join/bookwindowview.h"
 #include "library/join/libraryjoin.h"
@@ -18,17 +21,17 @@
 
 namespace sites {
 
-SitesJoin::SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window,
-                     core::CommandSet& set)
+namespace cmd = core::cmd;
+
+SitesJoin::SitesJoin(core::ProgramContext& ctx, library::LibraryJoin& library, QWidget* window, core::CommandSet& set)
     : QObject(window), ctx_(ctx), library_(library), window_(window), nam_(new QNetworkAccessManager(this))
 {
-    const QString info = QStringLiteral("mnuInfo");
-    set.add(QStringLiteral("mnuSite"), QStringLiteral("更多小说网站设置"), [this] { mnuSite_Click(); }).in(info);
-    set.add(QStringLiteral("mnuSiteSignSet"), QStringLiteral("小说正文标志设置"), [this] { mnuSiteSignSet_Click(); })
-        .in(info);
-    set.add(QStringLiteral("mnuLastSearch"), QStringLiteral("最后一次搜索结果"), [this] { mnuLastSearch_Click(); })
-        .in(QStringLiteral("mnuNovel"))
-        .on(QStringLiteral("tbrWeb.LastSearch"));
+    const core::CommandName info = cmd::mnuInfo;
+    set.add(cmd::mnuSite, QStringLiteral("更多小说网站设置"), [this] { mnuSite_Click(); }).in(info);
+    set.add(cmd::mnuSiteSignSet, QStringLiteral("小说正文标志设置"), [this] { mnuSiteSignSet_Click(); }).in(info);
+    set.add(cmd::mnuLastSearch, QStringLiteral("最后一次搜索结果"), [this] { mnuLastSearch_Click(); })
+        .in(cmd::mnuNovel)
+        .on(cmd::tbrWeb::LastSearch);
     library_.ui().prepareNovelDialog = [this](library::frmAddNovel& dialog) { prepareNovelDialog(dialog); };
 }
 
