@@ -1,6 +1,12 @@
 #include "ebooks/join/ebooksjoin.h"
 
+#include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -33,53 +39,51 @@
 
 namespace ebooks {
 
+namespace cmd = core::cmd;
+
 namespace {
 const QString kNovelKey = QStringLiteral("栏目");
 const QString kCategoryKey = QStringLiteral("组别");
-const QStringList kBuildCommands = {QStringLiteral("mnuBook"), QStringLiteral("mnuBookTxt"),
-                                    QStringLiteral("mnuBookMore"), QStringLiteral("mnuBackUp")};
+constexpr core::CommandName kBuildCommands[] = {cmd::mnuBook, cmd::mnuBookTxt, cmd::mnuBookMore, cmd::mnuBackUp};
 } // namespace
 
-EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window,
-                       core::CommandSet& set)
+EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, core::CommandSet& set)
     : QObject(window), ctx_(ctx), book_(book), window_(window)
 {
     using Handler = void (EbooksJoin::*)();
-    auto add = [this, &set](const char* name, const char* caption, Handler handler) -> core::CommandDecl& {
-        return set.add(QString::fromLatin1(name), QString::fromUtf8(caption), [this, handler] { (this->*handler)(); });
+    auto add = [this, &set](core::CommandName name, const char* caption, Handler handler) -> core::CommandDecl& {
+        return set.add(name, QString::fromUtf8(caption), [this, handler] { (this->*handler)(); });
     };
-    const QString novel = QStringLiteral("mnuNovel");
-    const QString title = QStringLiteral("extmnuTitle");
-    const QString more = QStringLiteral("mnuBookMore");
-    const QString batch = QStringLiteral("extBookBatch");
-    add("mnuMyBooks", "我的书柜(&C)", &EbooksJoin::mnuMyBooks_Click).in(QStringLiteral("mnuInfo"));
-    add("mnuBook", "制作成电子书(chm格式)", &EbooksJoin::mnuBook_Click).in(novel);
-    add("mnuBookTxt", "制作成电子书(txt格式)", &EbooksJoin::mnuBookTxt_Click).in(novel);
-    add("mnuVolumeText", "生成分卷阅读页", &EbooksJoin::mnuVolumeText_Click)
-        .in(more)
-        .on(QStringLiteral("tbrWeb.menu.VolumeGen"));
-    add("mnuBookDoc", "制作成Word文档(doc格式)", &EbooksJoin::mnuBookDoc_Click).in(more);
-    add("mnuBookText2", "转换各章节为单独的txt文件", &EbooksJoin::mnuBookText2_Click).in(more);
-    add("mnuVolText2", "转换各分卷为单独的txt文件", &EbooksJoin::mnuVolText2_Click).in(more);
+    const core::CommandName novel = cmd::mnuNovel;
+    const core::CommandName title = cmd::extmnuTitle;
+    const core::CommandName more = cmd::mnuBookMore;
+    const core::CommandName batch = cmd::extBookBatch;
+    add(cmd::mnuMyBooks, "我的书柜(&C)", &EbooksJoin::mnuMyBooks_Click).in(cmd::mnuInfo);
+    add(cmd::mnuBook, "制作成电子书(chm格式)", &EbooksJoin::mnuBook_Click).in(novel);
+    add(cmd::mnuBookTxt, "制作成电子书(txt格式)", &EbooksJoin::mnuBookTxt_Click).in(novel);
+    add(cmd::mnuVolumeText, "生成分卷阅读页", &EbooksJoin::mnuVolumeText_Click).in(more).on(cmd::tbrWebMenu::VolumeGen);
+    add(cmd::mnuBookDoc, "制作成Word文档(doc格式)", &EbooksJoin::mnuBookDoc_Click).in(more);
+    add(cmd::mnuBookText2, "转换各章节为单独的txt文件", &EbooksJoin::mnuBookText2_Click).in(more);
+    add(cmd::mnuVolText2, "转换各分卷为单独的txt文件", &EbooksJoin::mnuVolText2_Click).in(more);
     // 重新生成目录页 of the chapter menu, the reading toolbar's 目录页 and its drop-down item.
-    add("mnuListAgain", "重新生成目录页", &EbooksJoin::mnuListAgain_Click)
+    add(cmd::mnuListAgain, "重新生成目录页", &EbooksJoin::mnuListAgain_Click)
         .in(title)
-        .on(QStringLiteral("tbrWeb.ListHtm"))
-        .on(QStringLiteral("tbrWeb.menu.ListPage"));
-    add("extBooks", "制作电子书合集", &EbooksJoin::extBooks_Click).in(batch);
-    add("extVolumeFileGen", "生成分卷阅读页", &EbooksJoin::extVolumeFileGen_Click).in(batch);
-    add("extListFileGen", "重新生成目录页", &EbooksJoin::extListFileGen_Click).in(batch);
+        .on(cmd::tbrWeb::ListHtm)
+        .on(cmd::tbrWebMenu::ListPage);
+    add(cmd::extBooks, "制作电子书合集", &EbooksJoin::extBooks_Click).in(batch);
+    add(cmd::extVolumeFileGen, "生成分卷阅读页", &EbooksJoin::extVolumeFileGen_Click).in(batch);
+    add(cmd::extListFileGen, "重新生成目录页", &EbooksJoin::extListFileGen_Click).in(batch);
     // Imports, the decompiler and the overview.
-    const QString inOut = QStringLiteral("mnuInOut");
+    const core::CommandName inOut = cmd::mnuInOut;
     set.menu(inOut, QStringLiteral("导入/导出")).in(novel);
-    add("mnuGetchm", "导入chm文件", &EbooksJoin::mnuGetchm_Click).in(inOut);
-    add("mnuGetFolder", "导入本地文件夹", &EbooksJoin::mnuGetFolder_Click).in(inOut);
-    add("mnuGetDownNovel", "导入以前下载的小说", &EbooksJoin::mnuGetDownNovel_Click).in(inOut);
-    add("mnuChm2Htm", "反编译chm文件", &EbooksJoin::mnuChm2Htm_Click).in(inOut);
-    add("mnuGetLocalFile", "导入本地文件", &EbooksJoin::mnuGetLocalFile_Click)
+    add(cmd::mnuGetchm, "导入chm文件", &EbooksJoin::mnuGetchm_Click).in(inOut);
+    add(cmd::mnuGetFolder, "导入本地文件夹", &EbooksJoin::mnuGetFolder_Click).in(inOut);
+    add(cmd::mnuGetDownNovel, "导入以前下载的小说", &EbooksJoin::mnuGetDownNovel_Click).in(inOut);
+    add(cmd::mnuChm2Htm, "反编译chm文件", &EbooksJoin::mnuChm2Htm_Click).in(inOut);
+    add(cmd::mnuGetLocalFile, "导入本地文件", &EbooksJoin::mnuGetLocalFile_Click)
         .in(title)
-        .on(QStringLiteral("tbrWeb.menu.GetLocalFile"));
-    add("mnuTotalView", "小说总览", &EbooksJoin::mnuTotalView_Click).in(novel).on(QStringLiteral("tbrWeb.TotalView"));
+        .on(cmd::tbrWebMenu::GetLocalFile);
+    add(cmd::mnuTotalView, "小说总览", &EbooksJoin::mnuTotalView_Click).in(novel).on(cmd::tbrWeb::TotalView);
     // A "[分卷阅读]" link of a contents page whose page is not made yet offers to make them.
     book_.volumeText = [this] { mnuVolumeText_Click(); };
     chooseFolder = [this] {
@@ -150,7 +154,7 @@ QString EbooksJoin::PrepareEbook()
         return QString();
     }
     book_.bIsMakeBook = true;
-    for (const QString& name : kBuildCommands)
+    for (const core::CommandName name : kBuildCommands)
         book_.commands().setEnabled(name, false);
     core::Recordset rs;
     core::OpenRecordset(rs, QStringLiteral("select NovelName from book_novel where NovelID=?"), ctx_.DBConnection,
@@ -167,7 +171,7 @@ void EbooksJoin::EndEbook()
         return;
     book_.setStatusText(1, QString());
     QApplication::restoreOverrideCursor();
-    for (const QString& name : kBuildCommands)
+    for (const core::CommandName name : kBuildCommands)
         book_.commands().setEnabled(name, true);
     book_.EnableButton();
 }
@@ -235,15 +239,15 @@ void EbooksJoin::mnuVolText2_Click()
     const QString folder = chooseFolder();
     if (folder.isEmpty())
         return;
-    const QStringList deleteCommands = {QStringLiteral("extTitleDel"), QStringLiteral("mnuDelete")};
+    const core::CommandName deleteCommands[] = {cmd::extTitleDel, cmd::mnuDelete};
     book_.bIsMakeBook = true;
     book_.bIsStop = false;
-    for (const QString& name : deleteCommands)
+    for (const core::CommandName name : deleteCommands)
         book_.commands().setEnabled(name, false);
     TextBookMaker maker(
         ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
     const TextBookMaker::Result result = maker.MakeVolumeTexts(key.mid(2), folder);
-    for (const QString& name : deleteCommands)
+    for (const core::CommandName name : deleteCommands)
         book_.commands().setEnabled(name, true);
     book_.bIsMakeBook = false;
     book_.EnableButton();
@@ -336,7 +340,7 @@ void EbooksJoin::extBooks_Click()
         book_.bIsMakeBook = building;
         if (building)
             book_.bIsStop = false;
-        for (const QString& name : kBuildCommands)
+        for (const core::CommandName name : kBuildCommands)
             book_.commands().setEnabled(name, !building);
         if (!building)
             book_.EnableButton();
@@ -347,14 +351,13 @@ void EbooksJoin::extBooks_Click()
 
 void EbooksJoin::asVolumeRun(const std::function<void()>& work)
 {
-    const QStringList deleteCommands = {QStringLiteral("extTitleDel"), QStringLiteral("mnuDelete"),
-                                        QStringLiteral("Toolbar1.Delete")};
+    const core::CommandName deleteCommands[] = {cmd::extTitleDel, cmd::mnuDelete, cmd::Toolbar1::Delete};
     book_.bIsStop = false;
     book_.bIsMakeBook = true;
-    for (const QString& name : deleteCommands)
+    for (const core::CommandName name : deleteCommands)
         book_.commands().setEnabled(name, false);
     work();
-    for (const QString& name : deleteCommands)
+    for (const core::CommandName name : deleteCommands)
         book_.commands().setEnabled(name, true);
     book_.bIsMakeBook = false;
     book_.EnableButton();
@@ -441,7 +444,6 @@ void EbooksJoin::extListFileGen_Click()
         writeListPage(id);
     ctx_.message(QStringLiteral("目录页生成完成"), core::MessageIcon::Information);
 }
-
 
 // ---------------------------------------------------------------------------------------------------------------
 // Imports, the help-file unpacker and the overview
