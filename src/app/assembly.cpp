@@ -4,7 +4,9 @@
 #include "app/runjoin.h"
 #include "app/startup.h"
 #include "chapters/join/chapterjoin.h"
+#include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "core/widgets/trayicon.h"
 #include "download/downloadservice.h"
@@ -35,6 +37,8 @@
 #include <QWebEngineView>
 
 namespace app {
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 
@@ -78,7 +82,7 @@ void Assembly::build(core::CommandSet& set)
 
     // The library's commands over the tree and the list: novels, categories, moves, the library search.
     set.setOwner(QStringLiteral("library"));
-    auto* library = new library::LibraryJoin(ctx, book, &w, w.tvwBar, w.ListView1, set, [&w](const QString& name) {
+    auto* library = new library::LibraryJoin(ctx, book, &w, w.tvwBar, w.ListView1, set, [&w](core::CommandName name) {
         if (QAction* a = w.command(name); a && a->isEnabled())
             a->trigger();
     });
@@ -165,7 +169,7 @@ void Assembly::build(core::CommandSet& set)
     toolsHooks.addTrayIcon = [&w, &ctx] {
         if (!w.tray_)
             w.tray_ = new core::widgets::TrayIcon(&w);
-        w.tray_->AddTrayIcon(&w, w.menus_.value(QStringLiteral("mnuTray")));
+        w.tray_->AddTrayIcon(&w, w.menu(cmd::mnuTray));
         w.tray_->SetTrayTip(ctx.ProductName);
     };
     toolsHooks.removeTrayIcon = [&w] {
@@ -179,9 +183,8 @@ void Assembly::build(core::CommandSet& set)
     };
     auto* toolsJoin = new tools::ToolsJoin(ctx, book, &w, std::move(toolsHooks), set);
     chrome->launchers().showDBMaintain = [toolsJoin] { return toolsJoin->showDBMaintain(); };
-    set.add(QStringLiteral("mnuBackUp"), QStringLiteral("备份/还原"),
-            [chrome] { chrome->launchers().mnuBackUp_Click(); })
-        .in(QStringLiteral("mnuNovel"));
+    set.add(cmd::mnuBackUp, QStringLiteral("备份/还原"), [chrome] { chrome->launchers().mnuBackUp_Click(); })
+        .in(cmd::mnuNovel);
 
     // The site rules and the novel search: their commands and the add-novel dialog's search tool.
     set.setOwner(QStringLiteral("sites"));

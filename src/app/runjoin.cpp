@@ -1,6 +1,9 @@
 #include "app/runjoin.h"
 
 #include "chapters/chapterdeleter.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "download/downloadservice.h"
 #include "mainwindow/ui/frmbook.h"
@@ -24,6 +27,8 @@
 #include <QWebEngineView>
 
 namespace app {
+
+namespace cmd = core::cmd;
 
 using mainwindow::BookListModel;
 using mainwindow::frmBook;
@@ -70,26 +75,25 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
             flushCells();
     });
     runner_->allReNewEnabled = [this] {
-        QAction* a = window_.command(QStringLiteral("mnuAllReNew"));
+        QAction* a = window_.command(cmd::mnuAllReNew);
         return a && a->isEnabled();
     };
 
     // Installed by the application: the new-chapter popup, after either download path stores a chapter.
-    set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"), service_->contentStore().showNewChapterMessage);
+    set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"),
+             service_->contentStore().showNewChapterMessage);
     set.hook(QStringLiteral("DownloadQueue.showNewChapterMessage"), service_->queue().showNewChapterMessage);
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
     book_.reDownloadChapters = reDownload;
-    const QString novel = QStringLiteral("mnuNovel");
-    set.add(QStringLiteral("mnuReNew"), QStringLiteral("更新小说"), [this] { runner_->mnuReNew_Click(); }).in(novel);
-    set.add(QStringLiteral("mnuReNewLB"), QStringLiteral("更新本分类小说"), [this] { runner_->mnuReNewLB_Click(); })
-        .in(novel);
-    set.add(QStringLiteral("mnuAllReNew"), QStringLiteral("更新所有小说"), [this] { runner_->mnuAllReNew_Click(); })
-        .in(novel);
-    set.add(QStringLiteral("mnuStop"), QStringLiteral("停止所有更新"), [this] { runner_->mnuStop_Click(); }).in(novel);
-    set.add(QStringLiteral("mnuDownList"), QStringLiteral("当前下载列表"), [this] { service_->ShowDownloadList(); })
-        .in(QStringLiteral("mnuView"));
-    set.add(QStringLiteral("extTitleDel"), QStringLiteral("删除(&D)"), [this] { deleter_->extTitleDel_Click(); })
-        .in(QStringLiteral("extmnuTitle"));
+    const core::CommandName novel = cmd::mnuNovel;
+    set.add(cmd::mnuReNew, QStringLiteral("更新小说"), [this] { runner_->mnuReNew_Click(); }).in(novel);
+    set.add(cmd::mnuReNewLB, QStringLiteral("更新本分类小说"), [this] { runner_->mnuReNewLB_Click(); }).in(novel);
+    set.add(cmd::mnuAllReNew, QStringLiteral("更新所有小说"), [this] { runner_->mnuAllReNew_Click(); }).in(novel);
+    set.add(cmd::mnuStop, QStringLiteral("停止所有更新"), [this] { runner_->mnuStop_Click(); }).in(novel);
+    set.add(cmd::mnuDownList, QStringLiteral("当前下载列表"), [this] { service_->ShowDownloadList(); })
+        .in(cmd::mnuView);
+    set.add(cmd::extTitleDel, QStringLiteral("删除(&D)"), [this] { deleter_->extTitleDel_Click(); })
+        .in(cmd::extmnuTitle);
 
     // Synchronisation, partial updates, the re-downloads that choose their chapters and the download logs.
     sync_ = std::make_unique<update::ChapterSync>(*services_, *runner_);
@@ -100,46 +104,56 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     logs.navigate = [this](const QUrl& url) { emit book_.navigate(url); };
 
     // 重新下载 of the chapter menu; the reading toolbar has each as a button and as an item of its drop-down.
-    const QString renew = QStringLiteral("mnuReNewMenu");
-    set.menu(renew, QStringLiteral("重新下载")).in(QStringLiteral("extmnuTitle"));
+    const core::CommandName renew = cmd::mnuReNewMenu;
+    set.menu(renew, QStringLiteral("重新下载")).in(cmd::extmnuTitle);
     struct ReNew
     {
-        const char* name;
+        core::CommandName name;
         const char* caption;
-        const char* key; // drop-down item and button; nullptr: none
+        core::CommandName item;   // the reading toolbar's drop-down item
+        core::CommandName button; // and its button
         std::function<void()> run;
     };
+    // The drop-down's first item runs what the button ContentReNew runs.
     const ReNew renewals[] = {
-        {"extContentReNew", "章节内容", "ReNewContent", reDownload},
-        {"mnuReNewEmpty", "空白章节", "ReNewEmpty", [&again] { again.mnuReNewEmpty_Click(); }},
-        {"mnuLackPicReNew", "缺图章节", "ReNewLackPic", [&again] { again.mnuLackPicReNew_Click(); }},
-        {"mnuPic2TxtReNew", "图片章节", "ReNewPic", [&again] { again.mnuPic2TxtReNew_Click(); }},
-        {"mnuVolumeReNew", "分卷名称", "ReNewVolume", [this] { partial_->mnuVolumeReNew_Click(); }},
-        {"mnuOtherInfoReNew", "作者等信息", "ReNewOtherInfo", [this] { partial_->mnuOtherInfoReNew_Click(); }},
-        {"mnuEqual", "同步书目", "Equal", [this] { sync_->mnuEqual_Click(); }},
+        {cmd::extContentReNew, "章节内容", cmd::tbrWebMenu::ReNewContent, cmd::tbrWeb::ContentReNew, reDownload},
+        {cmd::mnuReNewEmpty, "空白章节", cmd::tbrWebMenu::ReNewEmpty, cmd::tbrWeb::ReNewEmpty,
+         [&again] { again.mnuReNewEmpty_Click(); }},
+        {cmd::mnuLackPicReNew, "缺图章节", cmd::tbrWebMenu::ReNewLackPic, cmd::tbrWeb::ReNewLackPic,
+         [&again] { again.mnuLackPicReNew_Click(); }},
+        {cmd::mnuPic2TxtReNew, "图片章节", cmd::tbrWebMenu::ReNewPic, cmd::tbrWeb::ReNewPic,
+         [&again] { again.mnuPic2TxtReNew_Click(); }},
+        {cmd::mnuVolumeReNew, "分卷名称", cmd::tbrWebMenu::ReNewVolume, cmd::tbrWeb::ReNewVolume,
+         [this] { partial_->mnuVolumeReNew_Click(); }},
+        {cmd::mnuOtherInfoReNew, "作者等信息", cmd::tbrWebMenu::ReNewOtherInfo, cmd::tbrWeb::ReNewOtherInfo,
+         [this] { partial_->mnuOtherInfoReNew_Click(); }},
+        {cmd::mnuEqual, "同步书目", cmd::tbrWebMenu::Equal, cmd::tbrWeb::Equal, [this] { sync_->mnuEqual_Click(); }},
     };
-    for (const ReNew& r : renewals) {
-        core::CommandDecl& d = set.add(QString::fromLatin1(r.name), QString::fromUtf8(r.caption), r.run).in(renew);
-        const QString key = QString::fromLatin1(r.key);
-        d.on(QStringLiteral("tbrWeb.menu.") + key);
-        // The drop-down's first item runs what the button ContentReNew runs.
-        d.on(QStringLiteral("tbrWeb.") + (key == QLatin1String("ReNewContent") ? QStringLiteral("ContentReNew") : key));
-    }
+    for (const ReNew& r : renewals)
+        set.add(r.name, QString::fromUtf8(r.caption), r.run).in(renew).on(r.item).on(r.button);
 
     // 下载日志 of the view menu.
-    const QString log = QStringLiteral("mnuDownLog");
-    set.menu(log, QStringLiteral("下载日志")).in(QStringLiteral("mnuView"));
-    const std::pair<const char*, std::function<void()>> logPages[] = {
-        {"今日下载", [&logs] { logs.mnuDownToday(); }},      {"昨日下载", [&logs] { logs.mnuDownYesterday(); }},
-        {"前日下载", [&logs] { logs.mnuDownBefDay(); }},     {"最近100章", [&logs] { logs.mnuDownLatest(100); }},
-        {"最近200章", [&logs] { logs.mnuDownLatest(200); }}, {"最近500章", [&logs] { logs.mnuDownLatest(500); }},
-        {"最近1000章", [&logs] { logs.mnuDownLatest(1000); }}, {"待下载章节", [&logs] { logs.mnuDownWait(); }},
-        {"下载失败章节", [&logs] { logs.mnuDownError(); }},
+    const core::CommandName log = cmd::mnuDownLog;
+    set.menu(log, QStringLiteral("下载日志")).in(cmd::mnuView);
+    struct LogPage
+    {
+        core::CommandName name;
+        const char* caption;
+        std::function<void()> show;
     };
-    const char* logNames[] = {"mnuDownToday", "mnuDownYesterday", "mnuDownBefDay", "mnuDown100", "mnuDown200",
-                              "mnuDown500",   "mnuDown1000",      "mnuDownWait",   "mnuDownError"};
-    for (int i = 0; i < 9; ++i)
-        set.add(QString::fromLatin1(logNames[i]), QString::fromUtf8(logPages[i].first), logPages[i].second).in(log);
+    const LogPage logPages[] = {
+        {cmd::mnuDownToday, "今日下载", [&logs] { logs.mnuDownToday(); }},
+        {cmd::mnuDownYesterday, "昨日下载", [&logs] { logs.mnuDownYesterday(); }},
+        {cmd::mnuDownBefDay, "前日下载", [&logs] { logs.mnuDownBefDay(); }},
+        {cmd::mnuDown100, "最近100章", [&logs] { logs.mnuDownLatest(100); }},
+        {cmd::mnuDown200, "最近200章", [&logs] { logs.mnuDownLatest(200); }},
+        {cmd::mnuDown500, "最近500章", [&logs] { logs.mnuDownLatest(500); }},
+        {cmd::mnuDown1000, "最近1000章", [&logs] { logs.mnuDownLatest(1000); }},
+        {cmd::mnuDownWait, "待下载章节", [&logs] { logs.mnuDownWait(); }},
+        {cmd::mnuDownError, "下载失败章节", [&logs] { logs.mnuDownError(); }},
+    };
+    for (const LogPage& page : logPages)
+        set.add(page.name, QString::fromUtf8(page.caption), page.show).in(log);
 
     // The batch commands of the novel list take the selected novels, in list order.
     auto selectedNovels = [this] {
@@ -150,11 +164,11 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
                 ids << list.keyAt(p).mid(2);
         return ids;
     };
-    const QString batch = QStringLiteral("extBookBatch");
-    set.add(QStringLiteral("mnuVolumeBatchReNew"), QStringLiteral("批量下载分卷名"),
+    const core::CommandName batch = cmd::extBookBatch;
+    set.add(cmd::mnuVolumeBatchReNew, QStringLiteral("批量下载分卷名"),
             [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); })
         .in(batch);
-    set.add(QStringLiteral("mnuOtherInfoBatchReNew"), QStringLiteral("批量下载作者等信息"),
+    set.add(cmd::mnuOtherInfoBatchReNew, QStringLiteral("批量下载作者等信息"),
             [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); })
         .in(batch);
 }
@@ -228,9 +242,9 @@ void RunJoin::setChapterVolume(const QString& address, const QString& volume)
 
 void RunJoin::showRunning(bool running)
 {
-    if (QAction* all = window_.command(QStringLiteral("Toolbar1.AllReNew")))
+    if (QAction* all = window_.command(cmd::Toolbar1::AllReNew))
         all->setVisible(!running);
-    if (QAction* stop = window_.command(QStringLiteral("Toolbar1.Stop")))
+    if (QAction* stop = window_.command(cmd::Toolbar1::Stop))
         stop->setVisible(running);
     window_.setRunDisplay(running);
 }
@@ -281,7 +295,8 @@ void RunJoin::flushCells()
     // A script sent to a page still loading runs in the page it replaces: keep the cells for the end of the load.
     if (window_.isPaneLoading())
         return;
-    const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
+    const QString data =
+        QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
     pendingCells_.clear();
     window_.Web1->page()->runJavaScript(
         QStringLiteral("(function(d){for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);"
