@@ -1,50 +1,61 @@
 #include "mainwindow/commandenabling.h"
 
+#include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "mainwindow/commandtable.h"
 
 namespace mainwindow {
 
 namespace {
+
+namespace cmd = core::cmd;
+
 enum V : char { On, Off, Keep, NoBuild, Cat };
 
 struct Row
 {
-    const char* name;
+    core::CommandName name;
     V v[5]; // N-idle, N-busy, O-empty, O-busy, O-idle
 };
 
 // In the order the settings are applied.
 const Row kRows[] = {
-    {"mnuNew", {On, Keep, On, On, On}},
-    {"mnuEdit", {On, On, Off, Off, Off}},
-    {"mnuReNew", {On, Off, Off, Off, Off}},
-    {"mnuAllReNew", {On, Off, Off, Off, On}},
-    {"mnuStop", {On, On, Off, On, On}},
-    {"mnuBook", {NoBuild, Off, Off, Off, Off}},
-    {"mnuBookTxt", {NoBuild, Off, Off, Off, Off}},
-    {"mnuBookMore", {NoBuild, Off, Off, Off, Off}},
-    {"mnuDelete", {On, On, Off, Off, Cat}},
-    {"mnuBackUp", {On, Off, On, Off, On}},
-    {"extContentReNew", {On, Off, Keep, Keep, On}},
-    {"extNewContent", {On, Off, Keep, Keep, On}},
-    {"extInsertContent", {On, Off, Keep, Keep, On}},
-    {"extContentProp", {On, Off, Keep, Keep, On}},
-    {"Toolbar1.New", {On, Keep, On, On, On}},
-    {"Toolbar1.Edit", {On, On, Off, Off, Off}},
-    {"Toolbar1.Delete", {On, On, Off, Off, Cat}},
-    {"Toolbar1.Book", {NoBuild, Off, Off, Off, Off}},
-    {"Toolbar1.AllReNew", {On, Off, Off, Off, On}},
-    {"tbrWeb.ContentReNew", {On, Off, Off, Off, On}},
-    {"tbrWeb.AddContent", {On, Off, Off, Off, On}},
-    {"tbrWeb.ContentProp", {On, Off, Off, Off, On}},
+    {cmd::mnuNew, {On, Keep, On, On, On}},
+    {cmd::mnuEdit, {On, On, Off, Off, Off}},
+    {cmd::mnuReNew, {On, Off, Off, Off, Off}},
+    {cmd::mnuAllReNew, {On, Off, Off, Off, On}},
+    {cmd::mnuStop, {On, On, Off, On, On}},
+    {cmd::mnuBook, {NoBuild, Off, Off, Off, Off}},
+    {cmd::mnuBookTxt, {NoBuild, Off, Off, Off, Off}},
+    {cmd::mnuBookMore, {NoBuild, Off, Off, Off, Off}},
+    {cmd::mnuDelete, {On, On, Off, Off, Cat}},
+    {cmd::mnuBackUp, {On, Off, On, Off, On}},
+    {cmd::extContentReNew, {On, Off, Keep, Keep, On}},
+    {cmd::extNewContent, {On, Off, Keep, Keep, On}},
+    {cmd::extInsertContent, {On, Off, Keep, Keep, On}},
+    {cmd::extContentProp, {On, Off, Keep, Keep, On}},
+    {cmd::Toolbar1::New, {On, Keep, On, On, On}},
+    {cmd::Toolbar1::Edit, {On, On, Off, Off, Off}},
+    {cmd::Toolbar1::Delete, {On, On, Off, Off, Cat}},
+    {cmd::Toolbar1::Book, {NoBuild, Off, Off, Off, Off}},
+    {cmd::Toolbar1::AllReNew, {On, Off, Off, Off, On}},
+    {cmd::tbrWeb::ContentReNew, {On, Off, Off, Off, On}},
+    {cmd::tbrWeb::AddContent, {On, Off, Off, Off, On}},
+    {cmd::tbrWeb::ContentProp, {On, Off, Off, Off, On}},
     // Conversions rewrite chapter files: never while a download writes them.
-    {"mnuSetGood", {On, Off, Off, Off, Off}},
-    {"mnubig5", {On, Off, Off, Off, Off}},
-    {"mnuGB2312", {On, Off, Off, Off, Off}},
-    {"mnuAutoTypeset", {On, Off, Off, Off, Off}},
-    {"mnubig5charset", {On, Off, Off, Off, Off}},
-    {"mnugb2312charset", {On, Off, Off, Off, Off}},
-    {"extContentSetGood", {Off, Off, Off, Off, On}},
+    {cmd::mnuSetGood, {On, Off, Off, Off, Off}},
+    {cmd::mnubig5, {On, Off, Off, Off, Off}},
+    {cmd::mnuGB2312, {On, Off, Off, Off, Off}},
+    {cmd::mnuAutoTypeset, {On, Off, Off, Off, Off}},
+    {cmd::mnubig5charset, {On, Off, Off, Off, Off}},
+    {cmd::mnugb2312charset, {On, Off, Off, Off, Off}},
+    {cmd::extContentSetGood, {Off, Off, Off, Off, On}},
 };
 } // namespace
 
@@ -61,17 +72,17 @@ QStringList CommandEnabling::rowNames()
 {
     QStringList names;
     for (const Row& row : kRows)
-        names << QString::fromLatin1(row.name);
+        names << row.name.toString();
     return names;
 }
 
 void CommandEnabling::apply(CommandTable& table, Node node, int treeCount, bool busy, bool build)
 {
     const State state = stateFor(node, treeCount, busy);
-    table.setVisible(QStringLiteral("extmnuTitle"), node == Node::Novel);
+    table.setVisible(cmd::extmnuTitle, node == Node::Novel);
     const int column = int(state);
     for (const Row& row : kRows) {
-        const QString name = QString::fromLatin1(row.name);
+        const core::CommandName name = row.name;
         switch (row.v[column]) {
         case On:
             table.setEnabled(name, true);

@@ -1,10 +1,44 @@
 #include "mainwindow/maintoolbar.h"
 
-#include <QHash>
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/sitesnames.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
 
 namespace mainwindow {
 
 namespace {
+
+namespace cmd = core::cmd;
+
+struct Dispatch
+{
+    const char* key;
+    core::CommandName command;
+};
+
+const Dispatch kButtonCommands[] = {
+    {"New", cmd::mnuNew},   {"Edit", cmd::mnuEdit},        {"Delete", cmd::mnuDelete},
+    {"Book", cmd::mnuBook}, {"BookCase", cmd::mnuMyBooks}, {"AllReNew", cmd::mnuAllReNew},
+    {"Stop", cmd::mnuStop}, {"Prop", cmd::mnuProp},        {"Exit", cmd::mnuExit},
+};
+
+const Dispatch kItemCommands[] = {
+    {"ChmStyle", cmd::mnuBook},         {"TxtStyle", cmd::mnuBookTxt}, {"Prop", cmd::mnuProp},
+    {"ContentSet", cmd::mnuContentSet}, {"Site", cmd::mnuSite},        {"SiteSignSet", cmd::mnuSiteSignSet},
+};
+
+template <std::size_t N> std::optional<core::CommandName> lookup(const Dispatch (&table)[N], const QString& key)
+{
+    for (const Dispatch& d : table) {
+        if (key == QLatin1String(d.key))
+            return d.command;
+    }
+    return std::nullopt;
+}
 
 using B = MainToolbarButton;
 
@@ -45,23 +79,14 @@ const QList<MainToolbarButton>& MainToolbar::buttons()
     return list;
 }
 
-QString MainToolbar::commandForButton(const QString& key)
+std::optional<core::CommandName> MainToolbar::commandForButton(const QString& key)
 {
-    static const QHash<QString, QString> commands = {
-        {"New", "mnuNew"},   {"Edit", "mnuEdit"},        {"Delete", "mnuDelete"},
-        {"Book", "mnuBook"}, {"BookCase", "mnuMyBooks"}, {"AllReNew", "mnuAllReNew"},
-        {"Stop", "mnuStop"}, {"Prop", "mnuProp"},        {"Exit", "mnuExit"},
-    };
-    return commands.value(key);
+    return lookup(kButtonCommands, key);
 }
 
-QString MainToolbar::commandForMenuItem(const QString& key)
+std::optional<core::CommandName> MainToolbar::commandForMenuItem(const QString& key)
 {
-    static const QHash<QString, QString> commands = {
-        {"ChmStyle", "mnuBook"},         {"TxtStyle", "mnuBookTxt"}, {"Prop", "mnuProp"},
-        {"ContentSet", "mnuContentSet"}, {"Site", "mnuSite"},        {"SiteSignSet", "mnuSiteSignSet"},
-    };
-    return commands.value(key);
+    return lookup(kItemCommands, key);
 }
 
 void MainToolbar::setEnabled(bool enabled)
@@ -70,10 +95,10 @@ void MainToolbar::setEnabled(bool enabled)
     emit enabledChanged(enabled);
 }
 
-void MainToolbar::runCommand(const QString& command)
+void MainToolbar::runCommand(std::optional<core::CommandName> command)
 {
-    if (!command.isEmpty() && run)
-        run(command);
+    if (command && run)
+        run(*command);
 }
 
 void MainToolbar::Toolbar1_ButtonClick(const QString& key)

@@ -3,12 +3,15 @@
 // runs, so no button can be pressed meanwhile.
 #pragma once
 
+#include "core/commands/commandname.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace mainwindow {
 
@@ -31,12 +34,12 @@ public:
     explicit MainToolbar(bool& enabled, QObject* parent = nullptr);
 
     static const QList<MainToolbarButton>& buttons();
-    // The command a button or a drop-down item runs ("mnuNew" …), empty for none.
-    static QString commandForButton(const QString& key);
-    static QString commandForMenuItem(const QString& key);
+    // The command a button or a drop-down item runs (mnuNew …), none for a key without one.
+    static std::optional<core::CommandName> commandForButton(const QString& key);
+    static std::optional<core::CommandName> commandForMenuItem(const QString& key);
 
-    // Runs a command by name (the window's joined handlers).
-    std::function<void(const QString& command)> run;
+    // Runs a command (the window's joined handlers).
+    std::function<void(core::CommandName command)> run;
 
     void Toolbar1_ButtonClick(const QString& key);
     void Toolbar1_ButtonMenuClick(const QString& key);
@@ -46,7 +49,7 @@ signals:
 
 private:
     void setEnabled(bool enabled);
-    void runCommand(const QString& command);
+    void runCommand(std::optional<core::CommandName> command);
     bool& enabled_;
 };
 

@@ -1,8 +1,11 @@
 // The order of the entries of the window's menus, by name; a name beginning with "-" is a separator line, which the
-// window declares. An entry that a subsystem declares in a menu but that the order does not name follows the named
-// ones, in declaration order.
+// window declares under that name. An entry that a subsystem declares in a menu but that the order does not name
+// follows the named ones, in declaration order.
 #pragma once
 
+#include "core/commands/commandname.h"
+
+#include <QList>
 #include <QStringList>
 
 namespace mainwindow {
@@ -10,9 +13,9 @@ namespace mainwindow {
 class MenuLayout
 {
 public:
-    static QStringList order(const QString& menu);
+    static QStringList order(core::CommandName menu);
     // The menus that have an order.
-    static QStringList menus();
+    static QList<core::CommandName> menus();
 };
 
 } // namespace mainwindow

@@ -1,6 +1,8 @@
 #include "mainwindow/ui/bookchrome.h"
 
+#include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
+#include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "ebooks/ui/frmhelp.h"
 #include "mainwindow/chrome/browsertoolbar.h"
@@ -20,6 +22,8 @@
 
 namespace mainwindow {
 
+namespace cmd = core::cmd;
+
 BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::CommandSet& set)
     : QObject(&window), window_(window), browserToolbar_(browserToolbar),
       bossKey_([&window] { return window.ctx_.settings.BossKey; }, window.bIsBossHiding),
@@ -29,20 +33,20 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::Co
     BookWindow& book = window.book();
 
     // ---- Main toolbar and launchers ----
-    mainToolbar_.run = [this](const QString& name) { runCommand(name); };
+    mainToolbar_.run = [this](core::CommandName name) { runCommand(name); };
     connect(&mainToolbar_, &MainToolbar::enabledChanged, window.Toolbar1, &QWidget::setEnabled);
     launchers_.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    const QString help = QStringLiteral("mnuH");
+    const core::CommandName help = cmd::mnuH;
     // Help opens the help file in the program's own window, or with the desktop's viewer when the user prefers it.
-    set.add(QStringLiteral("mnuHelp"), QStringLiteral("帮助"), [&window] { ebooks::frmHelp::ShowHelp(window.ctx_, &window); })
+    set.add(cmd::mnuHelp, QStringLiteral("帮助"), [&window] { ebooks::frmHelp::ShowHelp(window.ctx_, &window); })
         .in(help)
         .key(QStringLiteral("F1"));
-    set.add(QStringLiteral("mnuDayTip"), QStringLiteral("每日一贴(&D)"), [this] { mnuDayTip_Click(); }).in(help);
-    set.add(QStringLiteral("mnuNews"), QStringLiteral("最新版本情况"), [this] { launchers_.mnuNews_Click(); }).in(help);
-    set.add(QStringLiteral("mnuMail"), QStringLiteral("意见建议(&M)"), [this] { launchers_.mnuIdea_Click(); }).in(help);
-    set.add(QStringLiteral("mnuAbout"), QStringLiteral("关于(&A)"), [this] { mnuAbout_Click(); }).in(help);
-    set.add(QStringLiteral("mnuToolbarDefine"), QStringLiteral("自定义工具栏"), [this] { mnuToolbarDefine_Click(); })
-        .in(QStringLiteral("mnuView"));
+    set.add(cmd::mnuDayTip, QStringLiteral("每日一贴(&D)"), [this] { mnuDayTip_Click(); }).in(help);
+    set.add(cmd::mnuNews, QStringLiteral("最新版本情况"), [this] { launchers_.mnuNews_Click(); }).in(help);
+    set.add(cmd::mnuMail, QStringLiteral("意见建议(&M)"), [this] { launchers_.mnuIdea_Click(); }).in(help);
+    set.add(cmd::mnuAbout, QStringLiteral("关于(&A)"), [this] { mnuAbout_Click(); }).in(help);
+    set.add(cmd::mnuToolbarDefine, QStringLiteral("自定义工具栏"), [this] { mnuToolbarDefine_Click(); })
+        .in(cmd::mnuView);
     launchers_.fillNavTree = [&book] { book.FillNavTree(); };
     // Installed by the application: the maintenance window of the tools, the download log of the runs.
     set.hook(QStringLiteral("Launchers.showDBMaintain"), launchers_.showDBMaintain);
@@ -53,8 +57,7 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::Co
     };
 
     // 打开 of the tray menu: only a minimised window comes back (not one the boss key hides).
-    set.add(QStringLiteral("mnuViewTray"), QStringLiteral("打开(&O)"), [this] { mnuViewTray_Click(); })
-        .in(QStringLiteral("mnuTray"));
+    set.add(cmd::mnuViewTray, QStringLiteral("打开(&O)"), [this] { mnuViewTray_Click(); }).in(cmd::mnuTray);
 
     // ---- Boss key: the list and the page through the window's state, the tree here ----
     book.checkBossKey = [this](int key, int shift) { bossKey_.CheckBossKey(key, shift); };
@@ -81,7 +84,7 @@ BookChrome::~BookChrome()
     delete popup_.data();
 }
 
-void BookChrome::runCommand(const QString& name)
+void BookChrome::runCommand(core::CommandName name)
 {
     QAction* a = window_.command(name);
     if (a && window_.book().commands().isBuilt(name) && a->isEnabled())
@@ -91,16 +94,18 @@ void BookChrome::runCommand(const QString& name)
 void BookChrome::joinToolbar()
 {
     const core::CommandSet& set = window_.commandSet();
-    auto built = [&set](const QString& name) {
-        const core::CommandDecl* d = set.find(name);
+    auto built = [&set](std::optional<core::CommandName> name) {
+        const core::CommandDecl* d = name ? set.find(*name) : nullptr;
         return d && d->run && !d->notBuilt;
     };
+    // The buttons were made from the toolbar's table, under "Toolbar1." and "Toolbar1.menu." + key.
     for (const MainToolbarButton& b : MainToolbar::buttons()) {
         if (b.key.isEmpty())
             continue;
         const QString key = b.key;
         if (built(MainToolbar::commandForButton(key)))
-            window_.joinCommand(QStringLiteral("Toolbar1.") + key, [this, key] { mainToolbar_.Toolbar1_ButtonClick(key); });
+            window_.joinCommand(QStringLiteral("Toolbar1.") + key,
+                                [this, key] { mainToolbar_.Toolbar1_ButtonClick(key); });
         for (const auto& item : b.menu) {
             const QString itemKey = item.first;
             if (built(MainToolbar::commandForMenuItem(itemKey)))

@@ -2,6 +2,7 @@
 // customisation of the browser toolbar, the boss key, the tray's 打开 and the new-chapter popup.
 #pragma once
 
+#include "core/commands/commandname.h"
 #include "mainwindow/bosskey.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/launchers.h"
@@ -55,7 +56,7 @@ protected:
 
 private:
     QObject* tree_ = nullptr; // the window's tree, whose keys this object watches
-    void runCommand(const QString& name);
+    void runCommand(core::CommandName name);
 
     frmBook& window_;
     BrowserToolbar& browserToolbar_;

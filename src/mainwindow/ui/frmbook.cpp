@@ -1,12 +1,17 @@
 #include "mainwindow/ui/frmbook.h"
 
-#include "mainwindow/bosskey.h"
-
+#include "core/commands/chromenames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/fileroutines.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
+#include "mainwindow/bosskey.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/commandenabling.h"
 #include "mainwindow/maintoolbar.h"
@@ -40,11 +45,18 @@
 
 namespace mainwindow {
 
+namespace cmd = core::cmd;
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kSplitterWidth = 4;
 constexpr int kDesignTreeWidth = 230;
 constexpr int kDesignListHeight = 220;
+// The bars of the view menu and the settings that keep them.
+constexpr std::pair<core::CommandName, const char*> kBars[] = {{cmd::mnuToolbar, "bIsVisibleToolBar"},
+                                                               {cmd::mnuStatusBar, "bIsVisibleStatusBar"},
+                                                               {cmd::mnuNav, "bIsVisibleNav"},
+                                                               {cmd::mnuCellLine, "bIsVisibleCellLine"}};
 
 } // namespace
 
@@ -106,84 +118,69 @@ void frmBook::declareCommands(core::CommandSet& set)
 {
     set.setOwner(QStringLiteral("mainwindow"));
     // The menu bar, then the popups that only open on a click.
-    set.menu(QStringLiteral("mnuNovel"), QStringLiteral("小说(&N)"));
-    set.menu(QStringLiteral("extmnuTitle"), QStringLiteral("章节(&T)"));
-    set.menu(QStringLiteral("mnuView"), QStringLiteral("查看(&V)"));
-    set.menu(QStringLiteral("mnuInfo"), QStringLiteral("辅助(&I)"));
-    set.menu(QStringLiteral("mnuMusic"), QStringLiteral("音乐(&M)"));
-    set.menu(QStringLiteral("mnuH"), QStringLiteral("帮助(&H)"));
-    set.menu(QStringLiteral("extBookBatch"), QStringLiteral("批量(B)")).hidden();
-    set.menu(QStringLiteral("mnuTray"), QString()).hidden();
-    set.menu(QStringLiteral("mnuBookMore"), QStringLiteral("更多制作")).in(QStringLiteral("mnuNovel"));
+    set.menu(cmd::mnuNovel, QStringLiteral("小说(&N)"));
+    set.menu(cmd::extmnuTitle, QStringLiteral("章节(&T)"));
+    set.menu(cmd::mnuView, QStringLiteral("查看(&V)"));
+    set.menu(cmd::mnuInfo, QStringLiteral("辅助(&I)"));
+    set.menu(cmd::mnuMusic, QStringLiteral("音乐(&M)"));
+    set.menu(cmd::mnuH, QStringLiteral("帮助(&H)"));
+    set.menu(cmd::extBookBatch, QStringLiteral("批量(B)")).hidden();
+    set.menu(cmd::mnuTray, QString()).hidden();
+    set.menu(cmd::mnuBookMore, QStringLiteral("更多制作")).in(cmd::mnuNovel);
 
-    set.separator(QStringLiteral("mnuNovel"), QStringLiteral("N19"));
-    set.add(QStringLiteral("mnuExit"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); })
-        .in(QStringLiteral("mnuNovel"));
+    set.separator(cmd::mnuNovel, cmd::N19);
+    set.add(cmd::mnuExit, QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); }).in(cmd::mnuNovel);
 
-    set.menu(QStringLiteral("extLog"), QStringLiteral("标记更改")).in(QStringLiteral("extmnuTitle"));
-    set.add(QStringLiteral("extLogRead"), QStringLiteral("标记为已读(&R)"), [this] { book_.extLogRead_Click(); })
-        .in(QStringLiteral("extLog"));
-    set.add(QStringLiteral("extLogNotRead"), QStringLiteral("标记为未读(&U)"), [this] { book_.extLogNotRead_Click(); })
-        .in(QStringLiteral("extLog"));
-    set.add(QStringLiteral("extLogAllRead"), QStringLiteral("全部标记为已读(&T)"),
-            [this] { book_.extLogAllRead_Click(); })
-        .in(QStringLiteral("extLog"));
-    set.add(QStringLiteral("extLogAllNotRead"), QStringLiteral("全部标记为未读(&F)"),
-            [this] { book_.extLogAllNotRead_Click(); })
-        .in(QStringLiteral("extLog"));
+    set.menu(cmd::extLog, QStringLiteral("标记更改")).in(cmd::extmnuTitle);
+    set.add(cmd::extLogRead, QStringLiteral("标记为已读(&R)"), [this] { book_.extLogRead_Click(); }).in(cmd::extLog);
+    set.add(cmd::extLogNotRead, QStringLiteral("标记为未读(&U)"), [this] { book_.extLogNotRead_Click(); })
+        .in(cmd::extLog);
+    set.add(cmd::extLogAllRead, QStringLiteral("全部标记为已读(&T)"), [this] { book_.extLogAllRead_Click(); })
+        .in(cmd::extLog);
+    set.add(cmd::extLogAllNotRead, QStringLiteral("全部标记为未读(&F)"), [this] { book_.extLogAllNotRead_Click(); })
+        .in(cmd::extLog);
 
-    const QString view = QStringLiteral("mnuView");
-    const std::pair<const char*, const char*> bars[] = {{"mnuToolbar", "bIsVisibleToolBar"},
-                                                        {"mnuStatusBar", "bIsVisibleStatusBar"},
-                                                        {"mnuNav", "bIsVisibleNav"},
-                                                        {"mnuCellLine", "bIsVisibleCellLine"}};
+    const core::CommandName view = cmd::mnuView;
     const char* barCaptions[] = {"工具条(&T)", "状态栏(&S)", "导航栏(&N)", "网格线(&C)"};
     for (int i = 0; i < 4; ++i) {
-        const QString name = QString::fromLatin1(bars[i].first);
-        const QString setting = QString::fromLatin1(bars[i].second);
+        const core::CommandName name = kBars[i].first;
+        const QString setting = QString::fromLatin1(kBars[i].second);
         set.add(name, QString::fromUtf8(barCaptions[i]), [this, name, setting] { toggleBar(name, setting); })
             .in(view)
             .checkable();
     }
-    set.menu(QStringLiteral("mnuSkin"), QStringLiteral("皮肤")).in(view);
-    set.add(QStringLiteral("mnuSkin1"), QStringLiteral("现代风格"), [this] { applySkin(1); })
-        .in(QStringLiteral("mnuSkin"))
-        .checkable();
-    set.add(QStringLiteral("mnuSkin2"), QStringLiteral("简约风格"), [this] { applySkin(2); })
-        .in(QStringLiteral("mnuSkin"))
-        .checkable();
+    set.menu(cmd::mnuSkin, QStringLiteral("皮肤")).in(view);
+    set.add(cmd::mnuSkin1, QStringLiteral("现代风格"), [this] { applySkin(1); }).in(cmd::mnuSkin).checkable();
+    set.add(cmd::mnuSkin2, QStringLiteral("简约风格"), [this] { applySkin(2); }).in(cmd::mnuSkin).checkable();
     // The separator lines of the menu layout.
-    for (const QString& menu : MenuLayout::menus()) {
+    for (const core::CommandName menu : MenuLayout::menus()) {
         for (const QString& entry : MenuLayout::order(menu)) {
             if (entry.startsWith(QLatin1Char('-')))
                 set.separator(menu, entry);
         }
     }
 
-    set.add(QStringLiteral("mnuExitTray"), QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); })
-        .in(QStringLiteral("mnuTray"));
+    set.add(cmd::mnuExitTray, QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); }).in(cmd::mnuTray);
 
     // The browser keys of the reading toolbar.
-    const std::pair<const char*, std::function<void()>> browser[] = {
-        {"Back", [this] { Web1->back(); }},
-        {"Forward", [this] { Web1->forward(); }},
-        {"Stop", [this] { Web1->stop(); }},
-        {"Refresh", [this] { Web1->reload(); }},
-        {"Up",
+    const std::pair<core::CommandName, std::function<void()>> browser[] = {
+        {cmd::tbrWeb::Back, [this] { Web1->back(); }},
+        {cmd::tbrWeb::Forward, [this] { Web1->forward(); }},
+        {cmd::tbrWeb::Stop, [this] { Web1->stop(); }},
+        {cmd::tbrWeb::Refresh, [this] { Web1->reload(); }},
+        {cmd::tbrWeb::Up,
          [this] {
              if (book_.novelSelected())
                  reading::ChapterPaging::GoPreviousChapter(book_);
          }},
-        {"Down",
+        {cmd::tbrWeb::Down,
          [this] {
              if (book_.novelSelected())
                  reading::ChapterPaging::GoNextChapter(book_);
          }},
     };
-    for (const auto& [key, run] : browser) {
-        const QString button = QStringLiteral("tbrWeb.") + QLatin1String(key);
+    for (const auto& [button, run] : browser)
         set.add(button, QString(), run).on(button);
-    }
 
     // What the subsystems above install in the window's state, and what the application installs in the window.
     const std::pair<const char*, const std::function<void()>*> plain[] = {
@@ -219,12 +216,13 @@ QStringList frmBook::commandProblems() const
             others << row;
     }
     for (const MainToolbarButton& b : MainToolbar::buttons()) {
-        if (!b.key.isEmpty())
-            others << MainToolbar::commandForButton(b.key);
-        for (const auto& item : b.menu)
-            others << MainToolbar::commandForMenuItem(item.first);
+        if (const auto command = MainToolbar::commandForButton(b.key))
+            others << command->toString();
+        for (const auto& item : b.menu) {
+            if (const auto command = MainToolbar::commandForMenuItem(item.first))
+                others << command->toString();
+        }
     }
-    others.removeAll(QString());
     return commands_.check(buttons, others);
 }
 
@@ -258,6 +256,9 @@ void frmBook::buildMenus()
             menuBar()->addMenu(menus_.value(d.name));
     }
     // Each menu's entries in the order the layout gives, then the others in declaration order.
+    QHash<QString, QStringList> layout;
+    for (const core::CommandName menu : MenuLayout::menus())
+        layout.insert(menu.toString(), MenuLayout::order(menu));
     QHash<QString, QList<const core::CommandDecl*>> entries;
     for (const core::CommandDecl& d : decls) {
         for (const QString& m : d.menus)
@@ -267,7 +268,7 @@ void frmBook::buildMenus()
         QMenu* menu = menus_.value(it.key());
         if (!menu)
             continue;
-        const QStringList order = MenuLayout::order(it.key());
+        const QStringList order = layout.value(it.key());
         QList<const core::CommandDecl*> items = it.value();
         std::stable_sort(items.begin(), items.end(), [&order](const core::CommandDecl* a, const core::CommandDecl* b) {
             const auto rank = [&order](const core::CommandDecl* d) {
@@ -314,7 +315,7 @@ void frmBook::buildMenus()
         for (const QString& button : d.buttons)
             joinCommand(button, webToolbar_->wrap(button, run));
     }
-    commands_.action = [this](const QString& name) { return command(name); };
+    commands_.action = [this](core::CommandName name) { return command(name); };
 }
 
 void frmBook::joinCommand(const QString& name, std::function<void()> handler)
@@ -352,7 +353,7 @@ void frmBook::syncCommand(const QString& name)
     const CommandTable& table = book_.commands();
     if (QAction* a = actions_.value(name))
         a->setEnabled(table.isEnabled(name));
-    if (name == QLatin1String("extmnuTitle")) {
+    if (name == cmd::extmnuTitle.toString()) {
         if (QMenu* m = menus_.value(name))
             m->menuAction()->setVisible(table.isVisible(name));
     }
@@ -499,14 +500,14 @@ void frmBook::buildPanes()
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
             [this](int section) { book_.ListView1_ColumnClick(section + 1); });
     connect(ListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* m = menus_.value(book_.novelSelected() ? QStringLiteral("extmnuTitle") : QStringLiteral("extBookBatch"));
+        QMenu* m = menu(book_.novelSelected() ? cmd::extmnuTitle : cmd::extBookBatch);
         if (m)
             m->popup(ListView1->viewport()->mapToGlobal(pos));
     });
     connect(tvwBar, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QMenu* m = menus_.value(QStringLiteral("mnuNovel"));
-        QAction* exit = actions_.value(QStringLiteral("mnuExit"));
-        QAction* sep = actions_.value(QStringLiteral("N19"));
+        QMenu* m = menu(cmd::mnuNovel);
+        QAction* exit = command(cmd::mnuExit);
+        QAction* sep = command(cmd::N19);
         exit->setVisible(false);
         sep->setVisible(false);
         m->exec(tvwBar->viewport()->mapToGlobal(pos));
@@ -577,7 +578,7 @@ void frmBook::Form_Load()
     loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
-        tray_->AddTrayIcon(this, menus_.value(QStringLiteral("mnuTray")));
+        tray_->AddTrayIcon(this, menu(cmd::mnuTray));
         tray_->SetTrayTip(ctx_.ProductName);
     }
     auto* renew = new QTimer(this);
@@ -605,7 +606,7 @@ void frmBook::Form_Activate()
     const QString address = handedAddress_;
     if (!address.isNull()) {
         QApplication::clipboard()->setText(address);
-        if (QAction* a = command(QStringLiteral("mnuNew")); a && a->isEnabled())
+        if (QAction* a = command(cmd::mnuNew); a && a->isEnabled())
             a->trigger();
         return;
     }
@@ -613,7 +614,7 @@ void frmBook::Form_Activate()
         showMinimized();
     if (ctx_.settings.bIsAutoAllReNew == QLatin1String("1"))
         afterFirstPaint([this] {
-            if (QAction* a = command(QStringLiteral("mnuAllReNew")); a && a->isEnabled())
+            if (QAction* a = command(cmd::mnuAllReNew); a && a->isEnabled())
                 a->trigger();
         });
 }
@@ -717,15 +718,15 @@ void frmBook::changeEvent(QEvent* event)
 void frmBook::applyBars()
 {
     const core::Settings& s = ctx_.settings;
-    auto set = [this](const QString& menuName, const QString& value) {
+    auto set = [this](core::CommandName menuName, const QString& value) {
         const bool on = value == QLatin1String("1");
-        actions_.value(menuName)->setChecked(on);
+        command(menuName)->setChecked(on);
         return on;
     };
-    Toolbar1->setVisible(set(QStringLiteral("mnuToolbar"), s.bIsVisibleToolBar));
-    statusBar()->setVisible(set(QStringLiteral("mnuStatusBar"), s.bIsVisibleStatusBar));
-    picSearchBar->setVisible(set(QStringLiteral("mnuNav"), s.bIsVisibleNav));
-    const bool grid = set(QStringLiteral("mnuCellLine"), s.bIsVisibleCellLine);
+    Toolbar1->setVisible(set(cmd::mnuToolbar, s.bIsVisibleToolBar));
+    statusBar()->setVisible(set(cmd::mnuStatusBar, s.bIsVisibleStatusBar));
+    picSearchBar->setVisible(set(cmd::mnuNav, s.bIsVisibleNav));
+    const bool grid = set(cmd::mnuCellLine, s.bIsVisibleCellLine);
     // Styling the items takes their selection colours with it: they are named again.
     ListView1->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
                                                    "border-bottom: 1px solid palette(midlight); }"
@@ -734,23 +735,23 @@ void frmBook::applyBars()
                                   : QString());
 }
 
-void frmBook::toggleBar(const QString& menuName, const QString& settingKey)
+void frmBook::toggleBar(core::CommandName menuName, const QString& settingKey)
 {
-    QAction* a = actions_.value(menuName);
+    QAction* a = command(menuName);
     const core::Settings::Key* key = core::Settings::findKey(settingKey);
     if (!a || !key)
         return;
     ctx_.settings.value(*key) = a->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
     book_.saveSettings({settingKey});
     applyBars();
-    if (menuName != QLatin1String("mnuCellLine"))
+    if (menuName != cmd::mnuCellLine)
         Form_Resize();
 }
 
 void frmBook::applySkin(int skin)
 {
-    actions_.value(QStringLiteral("mnuSkin1"))->setChecked(skin != 2);
-    actions_.value(QStringLiteral("mnuSkin2"))->setChecked(skin == 2);
+    command(cmd::mnuSkin1)->setChecked(skin != 2);
+    command(cmd::mnuSkin2)->setChecked(skin == 2);
     const QString value = skin == 2 ? QStringLiteral("2") : QStringLiteral("1");
     if (ctx_.settings.Skin != value && activated_) {
         ctx_.settings.Skin = value;
@@ -777,10 +778,10 @@ void frmBook::SetFullScreenLayout(bool full)
     statusBar()->setVisible(show && ctx_.settings.bIsVisibleStatusBar == QLatin1String("1"));
     picSearchBar->setVisible(show && ctx_.settings.bIsVisibleNav == QLatin1String("1"));
     ListView1->setVisible(show);
-    for (const char* name : {"mnuToolbar", "mnuStatusBar", "mnuNav", "mnuCellLine"})
-        actions_.value(QString::fromLatin1(name))->setVisible(show);
-    actions_.value(QStringLiteral("mnuAllScreen"))->setChecked(full);
-    if (QAction* b = actions_.value(QStringLiteral("tbrWeb.AllScreen")))
+    for (const auto& bar : kBars)
+        command(bar.first)->setVisible(show);
+    command(cmd::mnuAllScreen)->setChecked(full);
+    if (QAction* b = command(cmd::tbrWeb::AllScreen))
         b->setChecked(full);
     Form_Resize();
 }
@@ -862,7 +863,7 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
     if (panel != 1)
         return;
     if (book_.statusText(1).contains(QStringLiteral("双击此处进入下载地址"))) {
-        if (QAction* a = command(QStringLiteral("mnuNews")); a && a->isEnabled())
+        if (QAction* a = command(cmd::mnuNews); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {
         showDownList(book_.DownListHtml);
