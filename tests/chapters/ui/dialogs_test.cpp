@@ -9,7 +9,9 @@
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "chapters/ui/frmvolumeset.h"
+#include "core/commands/chapternames.h"
 #include "core/commands/commandset.h"
+#include "core/commands/toolbarnames.h"
 #include "core/pagetitle.h"
 #include "core/webroutines.h"
 #include "core/widgets/updown.h"
@@ -28,6 +30,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+namespace cmd = core::cmd;
 
 using namespace chapters;
 
@@ -73,12 +77,12 @@ protected:
 
 TEST_F(DialogsTest, CommandsAreDeclaredWithTheirPlacesAndKeys)
 {
-    EXPECT_EQ(set.findButton("tbrWeb.Goto")->name, "mnuSelectNotRead");
-    EXPECT_TRUE(set.find("mnuUp")->menus.contains("mnuContentGo"));
-    EXPECT_TRUE(set.find("mnuBatchAddBook")->menus.contains("extBookBatch"));
-    EXPECT_EQ(set.find("mnuUp")->shortcut, "Ctrl+U");
-    EXPECT_EQ(set.find("mnuSelectLast")->shortcut, "Ctrl+L");
-    EXPECT_TRUE(set.find("mnuTitleWidth")->menus.contains("mnuView"));
+    EXPECT_EQ(set.findButton(cmd::tbrWeb::Goto)->name, "mnuSelectNotRead");
+    EXPECT_TRUE(set.find(cmd::mnuUp)->menus.contains("mnuContentGo"));
+    EXPECT_TRUE(set.find(cmd::mnuBatchAddBook)->menus.contains("extBookBatch"));
+    EXPECT_EQ(set.find(cmd::mnuUp)->shortcut, "Ctrl+U");
+    EXPECT_EQ(set.find(cmd::mnuSelectLast)->shortcut, "Ctrl+L");
+    EXPECT_TRUE(set.find(cmd::mnuTitleWidth)->menus.contains("mnuView"));
     EXPECT_TRUE(bool(book->orderChapters));
 }
 
@@ -90,7 +94,7 @@ TEST_F(DialogsTest, AddSuggestsTheNextTitleAndCountsTheNewChapter)
         d.txtUrl->setText("http://h/4.htm");
         d.cmdOK->click();
     });
-    set.trigger("extNewContent");
+    set.trigger(cmd::extNewContent);
     ASSERT_EQ(book->list().count(), 4);
     const qint64 id = book->chapterIdAt(4);
     EXPECT_EQ(value("select displayorder from book_novelcontent where id=?", {id}).toInt(), 4);
@@ -150,7 +154,7 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
         d.txtTitle->setText("新<题>$1");
         d.cmdOK->click();
     });
-    set.trigger("extContentProp");
+    set.trigger(cmd::extContentProp);
     EXPECT_TRUE(pageText(ids[1]).contains("<font class=\"article_title\">新&lt;题&gt;$1</font>"));
     EXPECT_TRUE(reDownloaded.isEmpty());
     EXPECT_EQ(book->list().row(2).cells[0], "新<题>$1");
@@ -162,11 +166,11 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
         d.txtUrl->setText("http://h/2b.htm");
         d.cmdOK->click();
     });
-    set.trigger("extContentProp");
+    set.trigger(cmd::extContentProp);
     EXPECT_EQ(reDownloaded, QList<qint64>({ids[1]}));
 
     onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
-    set.trigger("extContentProp");
+    set.trigger(cmd::extContentProp);
     EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {ids[1]}).toString(), "http://h/2b.htm");
 }
 
@@ -211,7 +215,7 @@ TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
         EXPECT_EQ(d.txtUrl->text(), "http://s/9.htm");
         d.cmdCancel->click();
     });
-    set.trigger("extNewContent");
+    set.trigger(cmd::extNewContent);
     EXPECT_TRUE(searchedLive);
     ASSERT_EQ(server.hits("/s"), 1);
     // The program's one request: its browser User-Agent and the address as Referer.
@@ -228,7 +232,7 @@ TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
         EXPECT_FALSE(d.search().isSearching());
         d.cmdCancel->click();
     });
-    set.trigger("extNewContent");
+    set.trigger(cmd::extNewContent);
     EXPECT_EQ(server.hits("/s"), 1);
     ASSERT_FALSE(sink.messages.isEmpty());
     EXPECT_EQ(sink.messages.last(), ChapterSearch::noEngineText());
@@ -282,7 +286,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
         d.txtVolume->setText(" 卷一 ");
         d.cmdOK->click();
     });
-    set.trigger("mnuVolumeSet");
+    set.trigger(cmd::mnuVolumeSet);
     EXPECT_EQ(sink.messages.value(0), "分卷名称不能为空");
     EXPECT_EQ(value("select Volume from book_novelcontent where id=?", {ids[2]}).toString(), "卷一");
     EXPECT_TRUE(value("select Volume from book_novelcontent where id=?", {ids[1]}).isNull());
@@ -292,7 +296,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
         EXPECT_EQ(d.txtVolume->text(), "卷一");
         d.cmdCancel->click();
     });
-    set.trigger("mnuVolumeSet");
+    set.trigger(cmd::mnuVolumeSet);
 }
 
 TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)
@@ -350,13 +354,13 @@ TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
         d.txtEnd->setText("3");
         d.cmdOK->click();
     });
-    set.trigger("mnuBatchContent");
+    set.trigger(cmd::mnuBatchContent);
     EXPECT_EQ(book->list().count(), 6);
     EXPECT_EQ(reDownloaded.size(), 3);
     EXPECT_EQ(nodeText(), "天下(3)");
 
     book->bIsDownloading = true;
-    set.trigger("mnuBatchContent");
+    set.trigger(cmd::mnuBatchContent);
     EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
     book->bIsDownloading = false;
 }
@@ -372,7 +376,7 @@ TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
         d.updLong->setValue(3);
         d.cmdOK->click();
     });
-    set.trigger("mnuBatchAddBook");
+    set.trigger(cmd::mnuBatchAddBook);
     EXPECT_TRUE(ctx->DialogParam.isEmpty());
     EXPECT_GT(book->tree().indexOfKey("栏目000124"), 0);
     EXPECT_EQ(value("select count(*) from book_novel").toInt(), 4);
@@ -404,7 +408,7 @@ TEST_F(DialogsTest, PropertiesRetitlePagesOfEveryShippedStyle)
             d.txtTitle->setText(title);
             d.cmdOK->click();
         });
-        set.trigger("extContentProp");
+        set.trigger(cmd::extContentProp);
         const QString page = pageText(ids[1]);
         EXPECT_FALSE(page.contains(core::HtmlEncode(previous))) << qPrintable(style.name + "\n" + page);
         if (style.pageTemplate.contains("<title>"))
@@ -469,7 +473,7 @@ TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
     EXPECT_EQ(order("000200"), QList<qint64>({ids[2]}));
 
     book->clearListSelection();
-    set.trigger("mnuContentMove");
+    set.trigger(cmd::mnuContentMove);
     EXPECT_EQ(sink.messages.takeLast(), "请选择具体项");
 }
 
@@ -489,7 +493,7 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));
     onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
-    set.trigger("extContentProp");
+    set.trigger(cmd::extContentProp);
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/List.htm")));
     EXPECT_TRUE(reDownloaded.isEmpty());
 }

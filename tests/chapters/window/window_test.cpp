@@ -2,6 +2,8 @@
 
 #include "app/assembly.h"
 #include "chapters/ui/frmcontentsel.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
@@ -13,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -55,11 +59,11 @@ TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
     ASSERT_TRUE(waitFor([&] { return form.book().list().count() == 2; }, 30000));
 
-    QAction* up = form.command("mnuUp");
+    QAction* up = form.command(cmd::mnuUp);
     ASSERT_TRUE(up);
     EXPECT_EQ(up->shortcut(), QKeySequence("Ctrl+U"));
-    EXPECT_TRUE(form.menu("mnuContentGo"));
-    EXPECT_TRUE(form.command("mnuBatchAddBook"));
+    EXPECT_TRUE(form.menu(cmd::mnuContentGo));
+    EXPECT_TRUE(form.command(cmd::mnuBatchAddBook));
     for (const char* name : {"mnuContentTogether", "mnuContentApart", "mnuVolumeSet", "mnuSelectAll", "mnuSelectLast",
                              "mnuOrderByUrl", "extNewContent", "extContentProp", "tbrWeb.Goto"})
         EXPECT_TRUE(form.command(name) && form.command(name)->isEnabled()) << name;
@@ -77,8 +81,8 @@ TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
     // While a download runs the dialogs that add or edit a chapter are greyed, the other commands are not.
     form.book().bIsDownloading = true;
     form.book().EnableButton();
-    EXPECT_FALSE(form.command("extNewContent")->isEnabled());
-    EXPECT_TRUE(form.command("mnuUp")->isEnabled());
+    EXPECT_FALSE(form.command(cmd::extNewContent)->isEnabled());
+    EXPECT_TRUE(form.command(cmd::mnuUp)->isEnabled());
     form.book().bIsDownloading = false;
     form.book().EnableButton();
 }
@@ -126,7 +130,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
         d->cmdOK->click();
     });
     timer->start();
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001' and WordNums>0"), 2);
     EXPECT_EQ(count("select count(*) from book_novelcontent where Title like '第1章%'"), 0);

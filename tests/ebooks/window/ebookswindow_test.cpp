@@ -1,3 +1,9 @@
+#include "core/commands/chapternames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
 #include "libraryfixture.h"
 #include "support/waitfor.h"
 
@@ -40,6 +46,8 @@
 #include <QTreeWidget>
 
 #include <signal.h>
+
+namespace cmd = core::cmd;
 
 using ebookstest::gbk;
 using mainwindow::frmBook;
@@ -195,16 +203,16 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
     // The contents page as the program writes it.
     selectNode("栏目000001");
     ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 250; }, 30000));
-    form->command("tbrWeb.menu.ListPage")->trigger();
+    form->command(cmd::tbrWebMenu::ListPage)->trigger();
     ASSERT_TRUE(QFile::exists(dir.file("chm/000001/List.htm")));
     const auto before = store();
 
-    QAction* make = form->command("mnuBook");
+    QAction* make = form->command(cmd::mnuBook);
     ASSERT_TRUE(make && make->isEnabled());
     EXPECT_EQ(make->text(), "制作成电子书(chm格式)");
-    EXPECT_TRUE(form->command("Toolbar1.Book")->isEnabled());
-    EXPECT_TRUE(form->command("Toolbar1.menu.ChmStyle")->isEnabled());
-    EXPECT_TRUE(form->command("Toolbar1.menu.TxtStyle")->isEnabled());
+    EXPECT_TRUE(form->command(cmd::Toolbar1::Book)->isEnabled());
+    EXPECT_TRUE(form->command(cmd::Toolbar1Menu::ChmStyle)->isEnabled());
+    EXPECT_TRUE(form->command(cmd::Toolbar1Menu::TxtStyle)->isEnabled());
     make->trigger();
     ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString output = dir.file("out/长篇.chm");
@@ -226,7 +234,7 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
         gbk(chm.read("/chm/000001/" + QString::number(ids.last()) + ".htm")).contains("href=\"List.htm\">下一章"));
 
     // The toolbar's drop-down builds it again: the file is replaced, the bookcase keeps one row.
-    form->command("Toolbar1.menu.ChmStyle")->trigger();
+    form->command(cmd::Toolbar1Menu::ChmStyle)->trigger();
     ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(rows("select count(*) from pri_mynovel where WJLJ like '%.chm'"), 1);
@@ -236,7 +244,7 @@ TEST_F(EbooksWindow, MakeEbookFromTheNovelMenuTwiceGivesOneBookcaseRow)
     EXPECT_EQ(rs.field(3).toString(), output);
     EXPECT_EQ(store(), before);
     EXPECT_FALSE(form->book().bIsMakeBook);
-    EXPECT_TRUE(form->command("mnuBook")->isEnabled());
+    EXPECT_TRUE(form->command(cmd::mnuBook)->isEnabled());
     EXPECT_TRUE(QDir(dir.file("temp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
@@ -249,11 +257,11 @@ TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapter
     openWindow();
     selectNode("栏目000002");
     ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 30000));
-    form->command("tbrWeb.menu.ListPage")->trigger();
+    form->command(cmd::tbrWebMenu::ListPage)->trigger();
 
     // 退出 cancels: no build, no row.
     whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnExit->trigger(); });
-    form->command("mnuBook")->trigger();
+    form->command(cmd::mnuBook)->trigger();
     EXPECT_FALSE(QFile::exists(dir.file("out/封面书.chm")));
     EXPECT_EQ(rows("select count(*) from pri_mynovel"), 0);
     EXPECT_TRUE(QFile::exists(dir.file("chm/000002/index.htm"))); // the cover made from the template
@@ -266,7 +274,7 @@ TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapter
         whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         editor->btnGen->trigger();
     });
-    form->command("mnuBook")->trigger();
+    form->command(cmd::mnuBook)->trigger();
     ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString output = dir.file("out/封面书.chm");
     ASSERT_TRUE(QFile::exists(output)) << qPrintable(sink.messages.join("|"));
@@ -288,9 +296,9 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
     ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 3; }, 30000));
     for (int p = 1; p <= 3; ++p)
         form->book().selectRow(p, true);
-    QAction* collection = form->command("extBooks");
+    QAction* collection = form->command(cmd::extBooks);
     ASSERT_TRUE(collection && collection->isEnabled());
-    EXPECT_TRUE(form->menu("extBookBatch")->actions().contains(collection));
+    EXPECT_TRUE(form->menu(cmd::extBookBatch)->actions().contains(collection));
 
     QString closedWith;
     whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
@@ -311,7 +319,8 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
 
     // A compiler that hangs: closing the dialog stops the build, kills it and closes (a build that waited for it
     // would outlast the test's time limit).
-    dir.write("bin/chmcmd", "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 600\n");
+    dir.write("bin/chmcmd",
+              "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 600\n");
     QFile::setPermissions(dir.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.file("bin").toLocal8Bit());
@@ -339,7 +348,7 @@ TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
     openWindow();
     selectNode("栏目000003");
     ASSERT_TRUE(waitFor([&] { return form->book().list().count() == 4; }, 30000));
-    form->command("tbrWeb.menu.ListPage")->trigger();
+    form->command(cmd::tbrWebMenu::ListPage)->trigger();
     EXPECT_TRUE(core::ReadTextFile(dir.file("chm/000003/List.htm")).contains("<a href=vol2.htm>分卷阅读</a>"));
 
     QList<QUrl> shown;
@@ -361,8 +370,8 @@ TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
     QFile::remove(dir.file("chm/000003/List.htm"));
     QFile::remove(dir.file("chm/000003/vol1.htm"));
     sink.messages.clear();
-    form->command("extListFileGen")->trigger();
-    form->command("extVolumeFileGen")->trigger();
+    form->command(cmd::extListFileGen)->trigger();
+    form->command(cmd::extVolumeFileGen)->trigger();
     EXPECT_TRUE(QFile::exists(dir.file("chm/000003/List.htm")));
     EXPECT_TRUE(QFile::exists(dir.file("chm/000003/vol1.htm")));
     EXPECT_EQ(sink.messages, QStringList({"目录页生成完成", "分卷页生成完成"}));
@@ -388,7 +397,7 @@ TEST_F(EbooksWindow, OptionsReachTheEbookWindowSettings)
         });
         advanced->click();
     });
-    form->command("mnuProp")->trigger();
+    form->command(cmd::mnuProp)->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(ctx->settings.chmBookmark, "0");
     EXPECT_EQ(ctx->settings.chmHomeUrl, "http://x");
@@ -405,8 +414,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     download::ChapterPageWriter pages(*ctx);
     for (int i = 1; i <= 4; ++i) {
         const QString title = QString("第%1章 标题%1").arg(i);
-        const qint64 id =
-            addChapter("000001", title, "0", 100, "2024-05-01", "09:00:00", i <= 2 ? "上卷" : "下 卷");
+        const qint64 id = addChapter("000001", title, "0", 100, "2024-05-01", "09:00:00", i <= 2 ? "上卷" : "下 卷");
         QString novelId = "000001", charset;
         ASSERT_TRUE(
             pages.WriteNovelFile(id, QString("第%1章的第一句，第二句。<br>第二行").arg(i), title, novelId, charset));
@@ -428,7 +436,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
         if (d->isVisible())
             d->reject(); // refused: the test goes on and says what is wrong
     });
-    form->command("extContentProp")->trigger();
+    form->command(cmd::extContentProp)->trigger();
     ASSERT_EQ(pageChapters("000001").value(1).title, "第2章 改 名") << qPrintable(sink.messages.join("|"));
 
     // 编辑章节内容: a picture inside a sentence and a table at the very end of the third chapter, then Save.
@@ -453,14 +461,16 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
         e.command("mnuImage")->trigger();
         ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
         // The caret where a click after the last line puts it: at the end of the text element.
-        designJs(e, "var c = document.getElementById('content'), r = document.createRange();"
-              "r.setStart(c, c.childNodes.length); getSelection().removeAllRanges(); getSelection().addRange(r); true");
+        designJs(
+            e,
+            "var c = document.getElementById('content'), r = document.createRange();"
+            "r.setStart(c, c.childNodes.length); getSelection().removeAllRanges(); getSelection().addRange(r); true");
         e.command("mnuInsertTable")->trigger();
         ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
         edited = true;
         e.command("Toolbar1.Save")->trigger();
     });
-    form->command("extContentEdit")->trigger();
+    form->command(cmd::extContentEdit)->trigger();
     ASSERT_TRUE(waitFor([&] { return edited && !QApplication::activeModalWidget(); }, 30000));
 
     const QList<Chapter> before = pageChapters("000001");
@@ -475,8 +485,8 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     EXPECT_EQ(before[2].volume, "下 卷");
 
     // 制作成电子书: every link inside the book leads to a page it holds.
-    form->command("tbrWeb.menu.ListPage")->trigger();
-    form->command("mnuBook")->trigger();
+    form->command(cmd::tbrWebMenu::ListPage)->trigger();
+    form->command(cmd::mnuBook)->trigger();
     ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString book = dir.file("out/往返 之书.chm");
     ASSERT_TRUE(QFile::exists(book)) << qPrintable(sink.messages.join("|"));
@@ -489,7 +499,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     auto* join = form->findChild<ebooks::EbooksJoin*>();
     ASSERT_NE(join, nullptr);
     join->chooseFile = [book](const QString&, const QString&) { return book; };
-    form->command("mnuGetchm")->trigger();
+    form->command(cmd::mnuGetchm)->trigger();
     ASSERT_EQ(form->book().tree().selectedKey(), "栏目000002");
     const QList<Chapter> after = pageChapters("000002");
     ASSERT_EQ(after.size(), before.size());

@@ -1,4 +1,6 @@
 // The imports and the overview through the main window: their entries, enabled, run what they name.
+#include "core/commands/ebooksnames.h"
+#include "core/commands/toolbarnames.h"
 #include "libraryfixture.h"
 #include "support/waitfor.h"
 
@@ -10,6 +12,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 
@@ -41,22 +45,22 @@ TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
                              "mnuGetLocalFile", "tbrWeb.menu.GetLocalFile"})
         EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name;
     // The overview's button is built; the designed layout leaves it off the bar until the user adds it.
-    EXPECT_TRUE(form->book().commands().isEnabled("tbrWeb.TotalView"));
-    form->command("tbrWeb.TotalView")->setVisible(true);
+    EXPECT_TRUE(form->book().commands().isEnabled(cmd::tbrWeb::TotalView));
+    form->command(cmd::tbrWeb::TotalView)->setVisible(true);
 
     // 导入chm文件 with a category selected: the novel lands there and is shown.
     const QString chm = chmtest::build(dir.file("src"), "help", {{"a.htm", "<html>甲</html>"}},
                                        chmtest::contentsFile({{"第一章", "a.htm"}}));
     join->chooseFile = [chm](const QString&, const QString&) { return chm; };
     form->book().selectAndShowNode(form->book().tree().indexOfKey("组别01"));
-    form->command("mnuGetchm")->trigger();
+    form->command(cmd::mnuGetchm)->trigger();
     ASSERT_GT(form->book().tree().indexOfKey("栏目000002"), 0);
     EXPECT_EQ(form->book().tree().selectedKey(), "栏目000002");
     EXPECT_EQ(form->book().list().count(), 1);
     EXPECT_EQ(form->book().list().row(1).cells[0], "第一章");
 
     // 小说总览 from the reading toolbar: the page opens in the browser pane.
-    form->command("tbrWeb.TotalView")->trigger();
+    form->command(cmd::tbrWeb::TotalView)->trigger();
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return form->Web1->url() == QUrl::fromLocalFile(dir.file("totalview.htm")); }, 30000));
     ASSERT_TRUE(testsupport::waitFor([&] { return form->Web1->title() == "小说总览"; }, 30000));

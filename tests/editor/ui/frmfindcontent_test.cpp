@@ -1,4 +1,6 @@
 // The chapter find-and-replace window driven offscreen over the main window's tree and list.
+#include "core/commands/editornames.h"
+#include "core/commands/toolbarnames.h"
 #include "editor/join/editorjoin.h"
 #include "editor/ui/frmfindcontent.h"
 
@@ -11,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
+
+namespace cmd = core::cmd;
 
 using editor::EditorJoin;
 using editor::frmFindContent;
@@ -42,8 +46,8 @@ TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
     frmFindContent* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "章节内容-查找/替换 ");
-    EXPECT_FALSE(book->commands().requested("mnuFind"));
-    EXPECT_FALSE(book->commands().requested("tbrWeb.Find"));
+    EXPECT_FALSE(book->commands().requested(cmd::mnuFind));
+    EXPECT_FALSE(book->commands().requested(cmd::tbrWeb::Find));
 
     w->chkTitle->setChecked(true);
     w->chkVolume->setChecked(true);
@@ -52,7 +56,7 @@ TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
     w->txtLeft->setText("左");
     w->chkAll->setChecked(true);
     w->close();
-    EXPECT_TRUE(book->commands().requested("mnuFind"));
+    EXPECT_TRUE(book->commands().requested(cmd::mnuFind));
     EXPECT_EQ(ctx->LastFindText, "找");
 
     frmFindContent* again = open();
@@ -127,9 +131,9 @@ TEST_F(FindWindowTest, TheResultPageShowsAHostileTitleWithoutRunningIt)
     w->cmdFind->click();
     ASSERT_EQ(opened.size(), 1);
     // As the pane shows it: no picture element, no handler run, the title and the line readable as text.
-    const QString seen = testsupport::evaluateInPage(
-        QUrl::fromLocalFile(opened[0]),
-        "document.images.length + '|' + document.title + '|' + document.body.innerText");
+    const QString seen =
+        testsupport::evaluateInPage(QUrl::fromLocalFile(opened[0]),
+                                    "document.images.length + '|' + document.title + '|' + document.body.innerText");
     EXPECT_TRUE(seen.startsWith("0|搜索结果|")) << seen.toStdString();
     EXPECT_TRUE(seen.contains(hostile + "甲")) << seen.toStdString();
     EXPECT_TRUE(seen.contains("<img src=y onerror=\"document.title='ran2'\">甲 正文")) << seen.toStdString();

@@ -1,4 +1,5 @@
 #include "core/commands/commandset.h"
+#include "core/commands/librarynames.h"
 #include "library/join/libraryjoin.h"
 #include "library/librarycommands.h"
 #include "mainwindow/bookwindow.h"
@@ -8,6 +9,8 @@
 #include <QHash>
 #include <QTreeView>
 #include <QWidget>
+
+namespace cmd = core::cmd;
 
 using namespace library;
 
@@ -23,20 +26,21 @@ TEST_F(LibraryJoinTest, EveryCommandIsJoinedAndRuns)
     QTreeView tree, list;
     core::CommandSet set;
     QStringList triggered;
-    LibraryJoin join(*ctx, book, &window, &tree, &list, set, [&](const QString& name) { triggered << name; });
+    LibraryJoin join(*ctx, book, &window, &tree, &list, set,
+                     [&](core::CommandName name) { triggered << name.toString(); });
     // The moves of a novel sit with the other novel commands, the batch commands in the list's popup.
-    EXPECT_TRUE(set.find("mnuBookUp")->menus.contains("mnuBookGo"));
-    EXPECT_TRUE(set.find("mnuBatchDelete")->menus.contains("extBookBatch"));
-    EXPECT_EQ(set.find("mnuDelete")->shortcut, "Del");
+    EXPECT_TRUE(set.find(cmd::mnuBookUp)->menus.contains("mnuBookGo"));
+    EXPECT_TRUE(set.find(cmd::mnuBatchDelete)->menus.contains("extBookBatch"));
+    EXPECT_EQ(set.find(cmd::mnuDelete)->shortcut, "Del");
 
     // Delete with the tree unfocused hands over to the chapter deletion of the window.
     book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
-    set.trigger("mnuDelete");
+    set.trigger(cmd::mnuDelete);
     EXPECT_EQ(triggered, QStringList({"extTitleDel"}));
     // Edit on a category: the message only.
     book.selectAndShowNode(book.tree().indexOfKey("组别01"));
-    set.trigger("mnuEdit");
+    set.trigger(cmd::mnuEdit);
     EXPECT_EQ(sink.messages, QStringList({"请选择具体的小说"}));
-    set.trigger("mnuLBUp");
+    set.trigger(cmd::mnuLBUp);
     EXPECT_EQ(sink.messages.size(), 1); // first category: nothing, no message
 }

@@ -1,6 +1,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/librarynames.h"
 #include "core/libraryfile.h"
 #include "core/novelqueries.h"
 #include "library/ui/deleteconfirm.h"
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 
@@ -43,14 +46,14 @@ TEST_F(LibraryInWindow, MenuEntriesRunTheLibraryCommands)
 
     // 分类向下移动 on the first category: the codes change in every table and the moved category stays selected.
     form->book().selectAndShowNode(form->book().tree().indexOfKey("组别01"));
-    form->command("mnuLBDown")->trigger();
+    form->command(cmd::mnuLBDown)->trigger();
     EXPECT_EQ(form->book().tree().selectedKey(), "组别02");
     EXPECT_EQ(form->book().tree().node(form->book().tree().indexOfKey("组别02")).text, "玄幻");
 
     // 设为不再更新 on the novel rows selected in the list of the category.
     ASSERT_EQ(form->book().list().count(), 1);
     form->book().selectRow(1, true);
-    form->command("mnuBatchNotReNew")->trigger();
+    form->command(cmd::mnuBatchNotReNew)->trigger();
     EXPECT_EQ(form->book().list().row(1).cells[4], "是");
 }
 
@@ -125,7 +128,7 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     form->tvwBar->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->tvwBar->hasFocus(); }, 30000));
-    form->command("mnuDelete")->trigger();
+    form->command(cmd::mnuDelete)->trigger();
     confirm.stop();
     EXPECT_EQ(form->book().tree().indexOfKey("栏目" + badId), 0);
     EXPECT_GT(form->book().tree().indexOfKey("栏目000001"), 0);

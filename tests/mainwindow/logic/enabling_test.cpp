@@ -1,7 +1,12 @@
 #include "libraryfixture.h"
 
+#include "core/commands/librarynames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/windownames.h"
 #include "mainwindow/commandenabling.h"
 #include "mainwindow/commandtable.h"
+
+namespace cmd = core::cmd;
 
 using mainwindow::CommandEnabling;
 using mainwindow::CommandTable;
@@ -62,7 +67,7 @@ TEST(CommandEnabling, FollowsTheTableForEveryState)
             for (const char* name : kNames)
                 table.setEnabled(QString::fromLatin1(name), before);
             CommandEnabling::apply(table, c.node, c.treeCount, c.busy, c.build);
-            EXPECT_EQ(table.isVisible(QStringLiteral("extmnuTitle")), c.chapterMenu) << c.what;
+            EXPECT_EQ(table.isVisible(cmd::extmnuTitle), c.chapterMenu) << c.what;
             for (int i = 0; i < 22; ++i) {
                 const char e = c.expected[i];
                 const bool want = e == 'k' ? before : e == '1';
@@ -76,12 +81,12 @@ TEST(CommandEnabling, CommandsNotBuiltStayDisabled)
 {
     CommandTable table;
     CommandEnabling::apply(table, Node::Novel, 3, false, false);
-    EXPECT_TRUE(table.requested(QStringLiteral("mnuReNew")));
-    EXPECT_FALSE(table.isEnabled(QStringLiteral("mnuReNew")));
-    table.setBuilt(QStringLiteral("mnuReNew"), true);
-    EXPECT_TRUE(table.isEnabled(QStringLiteral("mnuReNew")));
+    EXPECT_TRUE(table.requested(cmd::mnuReNew));
+    EXPECT_FALSE(table.isEnabled(cmd::mnuReNew));
+    table.setBuilt(cmd::mnuReNew, true);
+    EXPECT_TRUE(table.isEnabled(cmd::mnuReNew));
     CommandEnabling::apply(table, Node::Novel, 3, true, false);
-    EXPECT_FALSE(table.isEnabled(QStringLiteral("mnuReNew")));
+    EXPECT_FALSE(table.isEnabled(cmd::mnuReNew));
 }
 
 using testsupport::LibraryFixture;
@@ -95,14 +100,14 @@ TEST_F(Enabling, NodeClickRunsTheTableForWhatIsSelected)
     addNovel("000001", "甲", "01");
     ASSERT_TRUE(window->FillNavTree());
     auto& cmds = window->commands();
-    EXPECT_TRUE(cmds.requested("mnuAllReNew"));
-    EXPECT_FALSE(cmds.requested("mnuDelete"));
+    EXPECT_TRUE(cmds.requested(cmd::mnuAllReNew));
+    EXPECT_FALSE(cmds.requested(cmd::mnuDelete));
     click("组别01");
-    EXPECT_TRUE(cmds.requested("mnuDelete"));
+    EXPECT_TRUE(cmds.requested(cmd::mnuDelete));
     window->bIsDownloading = true;
     click("栏目000001");
-    EXPECT_TRUE(cmds.isVisible("extmnuTitle"));
-    EXPECT_TRUE(cmds.requested("mnuEdit"));
-    EXPECT_FALSE(cmds.requested("mnuReNew"));
-    EXPECT_TRUE(cmds.requested("mnuStop"));
+    EXPECT_TRUE(cmds.isVisible(cmd::extmnuTitle));
+    EXPECT_TRUE(cmds.requested(cmd::mnuEdit));
+    EXPECT_FALSE(cmds.requested(cmd::mnuReNew));
+    EXPECT_TRUE(cmds.requested(cmd::mnuStop));
 }

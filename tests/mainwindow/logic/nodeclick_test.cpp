@@ -1,8 +1,11 @@
 #include "libraryfixture.h"
 
+#include "core/commands/runnames.h"
 #include "core/fileroutines.h"
 
 #include <QFileInfo>
+
+namespace cmd = core::cmd;
 
 using testsupport::LibraryFixture;
 
@@ -167,7 +170,7 @@ TEST_F(NodeClick, DoubleClickOnAChapterReDownloadsItUnlessARunGoesOn)
 {
     int reDownloads = 0;
     window->reDownloadChapters = [&] { ++reDownloads; };
-    window->commands().setBuilt("extContentReNew", true);
+    window->commands().setBuilt(cmd::extContentReNew, true);
     click("栏目000001");
     window->selectRow(2, true);
     window->setCurrentRow(2);

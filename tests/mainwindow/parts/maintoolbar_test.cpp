@@ -22,8 +22,8 @@ TEST(MainToolbar, DispatchesByKeyAndDisablesTheToolbarAroundBookAndItems)
     MainToolbar toolbar(enabled);
     QStringList ran;
     QList<bool> enabledWhileRunning;
-    toolbar.run = [&](const QString& command) {
-        ran << command;
+    toolbar.run = [&](core::CommandName command) {
+        ran << command.toString();
         enabledWhileRunning << enabled;
     };
     struct Case
@@ -64,8 +64,8 @@ TEST(MainToolbar, DispatchesByKeyAndDisablesTheToolbarAroundBookAndItems)
     }
 
     // A click that arrives while a command from the toolbar runs is not taken.
-    toolbar.run = [&](const QString& command) {
-        ran << command;
+    toolbar.run = [&](core::CommandName command) {
+        ran << command.toString();
         toolbar.Toolbar1_ButtonClick("New");
     };
     ran.clear();

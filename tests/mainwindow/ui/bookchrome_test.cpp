@@ -4,6 +4,9 @@
 
 #include "app/assembly.h"
 #include "app/logic/handofffake.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/toolbarnames.h"
 
 #include "app/instanceguard.h"
 #include "core/settingsstore.h"
@@ -29,10 +32,12 @@
 #include <atomic>
 #include <thread>
 
-using mainwindow::BookChrome;
-using mainwindow::frmBook;
+namespace cmd = core::cmd;
+
 using app::HandOff;
 using app::InstanceGuard;
+using mainwindow::BookChrome;
+using mainwindow::frmBook;
 using testsupport::LibraryFixture;
 using testsupport::waitUntil;
 
@@ -110,10 +115,10 @@ TEST_F(Chrome, BrowserToolbarFollowsTheSavedLayout)
     ctx->settings.tbrWebKey = "Back,Bogus,NN1,TotalView,Back,ContentReNew";
     open();
     EXPECT_EQ(webKeys().join(','), "Back,NN1,TotalView,ContentReNew");
-    EXPECT_EQ(form->command("tbrWeb.TotalView")->toolTip(), "小说总览");
+    EXPECT_EQ(form->command(cmd::tbrWeb::TotalView)->toolTip(), "小说总览");
     // Buttons whose commands stand keep their handlers on the rebuilt toolbar.
-    EXPECT_TRUE(form->book().commands().isBuilt("tbrWeb.Back"));
-    EXPECT_TRUE(form->book().commands().isBuilt("tbrWeb.TotalView"));
+    EXPECT_TRUE(form->book().commands().isBuilt(cmd::tbrWeb::Back));
+    EXPECT_TRUE(form->book().commands().isBuilt(cmd::tbrWeb::TotalView));
 }
 
 TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
@@ -129,17 +134,19 @@ TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
         }
     }
     // A toolbar button or item joins once the command it runs stands.
-    if (!table.isBuilt("mnuBook") && !table.isBuilt("mnuBookTxt")) {
-        EXPECT_FALSE(table.isBuilt("Toolbar1.Book"));
-        form->joinCommand("mnuBook", [] {});
-        EXPECT_TRUE(table.isBuilt("Toolbar1.Book"));
-        EXPECT_TRUE(table.isBuilt("Toolbar1.menu.ChmStyle"));
-        EXPECT_FALSE(table.isBuilt("Toolbar1.menu.TxtStyle"));
+    if (!table.isBuilt(cmd::mnuBook) && !table.isBuilt(cmd::mnuBookTxt)) {
+        EXPECT_FALSE(table.isBuilt(cmd::Toolbar1::Book));
+        form->joinCommand(cmd::mnuBook, [] {});
+        EXPECT_TRUE(table.isBuilt(cmd::Toolbar1::Book));
+        EXPECT_TRUE(table.isBuilt(cmd::Toolbar1Menu::ChmStyle));
+        EXPECT_FALSE(table.isBuilt(cmd::Toolbar1Menu::TxtStyle));
     }
-    for (const char* key : {"Prop", "Site", "SiteSignSet", "ContentSet"}) {
-        const QString item = QStringLiteral("Toolbar1.menu.") + key;
-        EXPECT_EQ(table.isBuilt(item), table.isBuilt(mainwindow::MainToolbar::commandForMenuItem(key))) << key;
-    }
+    const std::pair<core::CommandName, const char*> items[] = {{cmd::Toolbar1Menu::Prop, "Prop"},
+                                                               {cmd::Toolbar1Menu::Site, "Site"},
+                                                               {cmd::Toolbar1Menu::SiteSignSet, "SiteSignSet"},
+                                                               {cmd::Toolbar1Menu::ContentSet, "ContentSet"}};
+    for (const auto& [item, key] : items)
+        EXPECT_EQ(table.isBuilt(item), table.isBuilt(*mainwindow::MainToolbar::commandForMenuItem(key))) << key;
 }
 
 TEST_F(Chrome, LauncherEntriesReadAsTheirCaptions)
@@ -313,12 +320,12 @@ TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
     ctx->settings.BossKey = "Q";
     open();
     form->showNormal();
-    form->command("mnuViewTray")->trigger();
+    form->command(cmd::mnuViewTray)->trigger();
     EXPECT_FALSE(form->isMaximized());
 
     form->showMinimized();
     ASSERT_TRUE(waitUntil([&] { return form->isMinimized(); }));
-    form->command("mnuViewTray")->trigger();
+    form->command(cmd::mnuViewTray)->trigger();
     EXPECT_TRUE(form->isMaximized());
     EXPECT_TRUE(form->isVisible());
 
@@ -327,6 +334,6 @@ TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
     form->showNormal();
     QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ControlModifier);
     ASSERT_FALSE(form->isVisible());
-    form->command("mnuViewTray")->trigger();
+    form->command(cmd::mnuViewTray)->trigger();
     EXPECT_FALSE(form->isVisible());
 }

@@ -3,6 +3,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/windownames.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -10,6 +11,8 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -69,8 +72,8 @@ protected:
             if (top->isVisible())
                 walk(top->menu(), top->menu()->objectName());
         }
-        walk(form->menu("extBookBatch"), "extBookBatch");
-        walk(form->menu("mnuTray"), "mnuTray");
+        walk(form->menu(cmd::extBookBatch), "extBookBatch");
+        walk(form->menu(cmd::mnuTray), "mnuTray");
         for (QToolBar* bar : {form->Toolbar1, form->tbrWeb}) {
             for (QAction* a : bar->actions()) {
                 if (a->isSeparator() || (bar == form->Toolbar1 && !a->isVisible()))
@@ -86,10 +89,11 @@ protected:
     QString commandOf(const QAction* a) const
     {
         const QString name = a->objectName();
+        auto text = [](std::optional<core::CommandName> command) { return command ? command->toString() : QString(); };
         if (name.startsWith("Toolbar1.menu."))
-            return mainwindow::MainToolbar::commandForMenuItem(name.mid(14));
+            return text(mainwindow::MainToolbar::commandForMenuItem(name.mid(14)));
         if (name.startsWith("Toolbar1."))
-            return mainwindow::MainToolbar::commandForButton(name.mid(9));
+            return text(mainwindow::MainToolbar::commandForButton(name.mid(9)));
         if (const core::CommandDecl* d = form->commandSet().findButton(name))
             return d->name;
         return name;
@@ -106,10 +110,10 @@ TEST_F(CommandWalk, TheAssembledWindowInstallsEveryHookItsLayersDeclare)
     open();
     const core::CommandSet& set = form->commandSet();
     // A hook of each layer: the window's state, a subsystem's join, the window's chrome, the runs, the hand-off.
-    for (const char* hook : {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
-                             "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp",
-                             "tools.showChmSet", "Launchers.showDBMaintain", "DownloadQueue.showNewChapterMessage",
-                             "frmBook.loadLibrary", "HandOff.mnuNew"})
+    for (const char* hook :
+         {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
+          "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp", "tools.showChmSet",
+          "Launchers.showDBMaintain", "DownloadQueue.showNewChapterMessage", "frmBook.loadLibrary", "HandOff.mnuNew"})
         EXPECT_TRUE(set.hookNames().contains(QString::fromLatin1(hook))) << hook;
     EXPECT_EQ(set.uninstalledHooks().join(QLatin1Char('\n')).toStdString(), "");
 }

@@ -1,6 +1,9 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/settingsstore.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
@@ -16,6 +19,8 @@
 #include <QTreeView>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -58,8 +63,8 @@ TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
     EXPECT_EQ(form->book().tree().count(), 1);
     EXPECT_EQ(form->panels[3]->text(), QStringLiteral("小说列表：0本"));
     // The enabling asks for backup and restore; the command stands once the maintenance wizard is built.
-    EXPECT_TRUE(form->book().commands().requested("mnuBackUp"));
-    EXPECT_EQ(enabled("mnuBackUp"), form->book().commands().isBuilt("mnuBackUp"));
+    EXPECT_TRUE(form->book().commands().requested(cmd::mnuBackUp));
+    EXPECT_EQ(enabled("mnuBackUp"), form->book().commands().isBuilt(cmd::mnuBackUp));
     EXPECT_FALSE(enabled("mnuAllReNew")); // nothing to update
     // Every command of the enabling table is enabled exactly when it is asked for and its handler stands.
     for (const char* name : {"mnuNew", "mnuEdit", "mnuReNew", "mnuAllReNew", "mnuStop", "mnuBook", "mnuDelete",
@@ -69,8 +74,8 @@ TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
     }
     EXPECT_TRUE(enabled("mnuExit"));
     EXPECT_TRUE(enabled("Toolbar1.Exit"));
-    EXPECT_FALSE(form->menu("extmnuTitle")->menuAction()->isVisible());
-    EXPECT_FALSE(form->command("Toolbar1.Stop")->isVisible());
+    EXPECT_FALSE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible());
+    EXPECT_FALSE(form->command(cmd::Toolbar1::Stop)->isVisible());
     EXPECT_EQ(registry->GetSetting("ombrelprg", "prg20", "Hwnd"), QString::number(qulonglong(form->winId())));
 }
 
@@ -81,9 +86,9 @@ TEST_F(Window, SelectingANovelShowsTheChapterMenuAndReadMarks)
     const int node = form->book().tree().indexOfKey("栏目000001");
     form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
     EXPECT_EQ(form->book().list().count(), 3);
-    EXPECT_TRUE(form->menu("extmnuTitle")->menuAction()->isVisible());
+    EXPECT_TRUE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible());
     EXPECT_TRUE(enabled("extLogAllRead"));
-    form->command("extLogAllRead")->trigger();
+    form->command(cmd::extLogAllRead)->trigger();
     EXPECT_EQ(readFlag(ids[0]), QStringLiteral("1"));
     EXPECT_EQ(form->book().tree().node(node).text, QStringLiteral("星辰变"));
 }
@@ -91,18 +96,18 @@ TEST_F(Window, SelectingANovelShowsTheChapterMenuAndReadMarks)
 TEST_F(Window, BarTogglesWriteTheirKeyAndTheLayoutFollows)
 {
     open();
-    form->command("mnuStatusBar")->trigger();
+    form->command(cmd::mnuStatusBar)->trigger();
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleStatusBar"), QStringLiteral("0"));
     EXPECT_TRUE(form->statusBar()->isHidden());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return form->picWeb->geometry().bottom() + 1 == form->centralWidget()->height(); }, 30000));
-    form->command("mnuNav")->trigger();
+    form->command(cmd::mnuNav)->trigger();
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "bIsVisibleNav"), QStringLiteral("0"));
     EXPECT_EQ(form->ListView1->x(), 0);
     EXPECT_EQ(form->picWeb->width(), form->centralWidget()->width());
-    form->command("mnuSkin2")->trigger();
+    form->command(cmd::mnuSkin2)->trigger();
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "Skin"), QStringLiteral("2"));
-    EXPECT_FALSE(form->command("mnuSkin1")->isChecked());
+    EXPECT_FALSE(form->command(cmd::mnuSkin1)->isChecked());
 }
 
 TEST_F(Window, ALinkInTheContentsPageOpensTheChapterAndMarksItRead)
@@ -142,13 +147,14 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
     outside.write("secret.png", png);
     dir.write("temp/inside.png", png);
     dir.write("chm/head.js", "function pvToggleScroll() {} document.ondblclick = pvToggleScroll;");
-    const QString page = QStringLiteral(
-        "<html><head><meta charset=\"utf-8\"><title>章</title><script src=\"../head.js\"></script></head><body>"
-        "<script>document.title='site';</script>"
-        "<img id=a src=\"none.png\" onerror=\"document.title='event'\">"
-        "<img id=in src=\"inside.png\"><img id=out src=\"%1\">"
-        "<a id=j href=\"javascript:document.title='link'\">j</a></body></html>")
-                             .arg(QUrl::fromLocalFile(outside.file("secret.png")).toString());
+    const QString page =
+        QStringLiteral(
+            "<html><head><meta charset=\"utf-8\"><title>章</title><script src=\"../head.js\"></script></head><body>"
+            "<script>document.title='site';</script>"
+            "<img id=a src=\"none.png\" onerror=\"document.title='event'\">"
+            "<img id=in src=\"inside.png\"><img id=out src=\"%1\">"
+            "<a id=j href=\"javascript:document.title='link'\">j</a></body></html>")
+            .arg(QUrl::fromLocalFile(outside.file("secret.png")).toString());
     dir.write("temp/hostile.htm", page.toUtf8()); // outside chm/: the window leaves its navigation alone
     open();
     form->Web1->load(QUrl::fromLocalFile(dir.file("temp/hostile.htm")));
@@ -166,8 +172,8 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return seen;
     };
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 30000));
     evaluate("document.getElementById('j').click()");
     QTest::qWait(300);
     EXPECT_EQ(evaluate("document.title").toString(), QStringLiteral("章"));

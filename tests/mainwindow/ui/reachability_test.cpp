@@ -2,6 +2,8 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/widgets/trayicon.h"
 #include "ebooks/ui/frmhelp.h"
 #include "library/join/treeevents.h"
@@ -17,6 +19,8 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -118,12 +122,12 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
                                   "mnuVolumeReNew", "mnuOtherInfoReNew", "mnuEqual"}));
 
     // The drop-down item and the menu entry reach the same search for chapters lacking pictures.
-    form->command("tbrWeb.menu.ReNewLackPic")->trigger();
-    form->command("mnuLackPicReNew")->trigger();
+    form->command(cmd::tbrWebMenu::ReNewLackPic)->trigger();
+    form->command(cmd::mnuLackPicReNew)->trigger();
     EXPECT_EQ(sink.messages, (QStringList{"没有缺图章节", "没有缺图章节"}));
-    EXPECT_TRUE(form->command("tbrWeb.menu.Equal")->isEnabled());
+    EXPECT_TRUE(form->command(cmd::tbrWebMenu::Equal)->isEnabled());
     sink.answer = false;
-    form->command("tbrWeb.menu.Equal")->trigger();
+    form->command(cmd::tbrWebMenu::Equal)->trigger();
     ASSERT_FALSE(sink.questions.isEmpty());
     EXPECT_TRUE(sink.questions.last().startsWith("同步处理如下")) << qPrintable(sink.questions.last());
 
@@ -254,7 +258,7 @@ TEST_F(Reach, ContentsButtonOpensItsPageAndItsDropDown)
     addLibrary();
     open();
     select("栏目000001", 1);
-    QAction* list = form->command("tbrWeb.ListHtm");
+    QAction* list = form->command(cmd::tbrWeb::ListHtm);
     ASSERT_TRUE(list && list->isEnabled());
     ASSERT_TRUE(list->menu());
     QStringList on, off;
@@ -266,16 +270,17 @@ TEST_F(Reach, ContentsButtonOpensItsPageAndItsDropDown)
     EXPECT_TRUE(off.isEmpty());
     QFile::remove(dir.path() + "/chm/000001/list.htm");
     list->trigger();
-    EXPECT_TRUE(QFile::exists(dir.path() + "/chm/000001/list.htm") || QFile::exists(dir.path() + "/chm/000001/List.htm"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/chm/000001/list.htm") ||
+                QFile::exists(dir.path() + "/chm/000001/List.htm"));
     EXPECT_TRUE(form->tbrWeb->isEnabled());
 }
 
 TEST_F(Reach, GreyedButtonsStayGreyAfterAToolbarClick)
 {
     open(); // an empty library: the chapter buttons are off
-    QAction* prop = form->command("tbrWeb.ContentProp");
+    QAction* prop = form->command(cmd::tbrWeb::ContentProp);
     ASSERT_FALSE(prop->isEnabled());
-    form->command("tbrWeb.Refresh")->trigger();
+    form->command(cmd::tbrWeb::Refresh)->trigger();
     QWidget* button = form->tbrWeb->widgetForAction(prop);
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->isEnabled());

@@ -3,6 +3,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/sitesnames.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/learnersites.h"
 #include "sites/novelsearch.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -85,8 +88,8 @@ protected:
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
-        ASSERT_TRUE(form->command("mnuSite"));
-        ASSERT_TRUE(form->command("mnuSite")->isEnabled());
+        ASSERT_TRUE(form->command(cmd::mnuSite));
+        ASSERT_TRUE(form->command(cmd::mnuSite)->isEnabled());
     }
     // The novel search over the user sites only, as the add-novel dialog runs it.
     QStringList search(const QString& word)
@@ -134,7 +137,7 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
                  list->cmdOK->click();
              }},
         });
-        form->command("mnuSite")->trigger();
+        form->command(cmd::mnuSite)->trigger();
         ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
         EXPECT_TRUE(learnerLive);
         ASSERT_EQ(ctx->arrays.Sites.size(), before + 1) << qPrintable(sink.messages.join("|"));
@@ -199,7 +202,7 @@ TEST_F(SearchSites, ResultsItCannotReadAreSaidAndCorrectedMarkersAreStored)
          }},
         {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdOK->click(); }},
     });
-    form->command("mnuSite")->trigger();
+    form->command(cmd::mnuSite)->trigger();
     ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
     EXPECT_TRUE(warning.contains("未能识别搜索结果的标志")) << qPrintable(warning);
     EXPECT_TRUE(stayedOpen);

@@ -3,6 +3,8 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/dbaccess.h"
 #include "core/platform/charset.h"
 #include "mainwindow/ui/frmbook.h"
@@ -13,6 +15,8 @@
 #include <QLabel>
 #include <QTest>
 #include <QTreeView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -62,7 +66,8 @@ protected:
     void select(frmBook& form, const QString& novelId, int rows)
     {
         form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + novelId)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == rows; }, 30000)) << novelId.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == rows; }, 30000))
+            << novelId.toStdString();
     }
     // The chapter list as it stands in the window: one "title|volume" per row, in the list's order.
     static QStringList shownRows(frmBook& form)
@@ -112,7 +117,7 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     select(form, "000001", 7);
     // The newest block's chapters stand once, where the full list has them.
@@ -127,8 +132,8 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
 
     // Synchronising with the same page adds and deletes nothing.
     sink.messages.clear();
-    ASSERT_TRUE(form.command("mnuEqual") && form.command("mnuEqual")->isEnabled());
-    form.command("mnuEqual")->trigger();
+    ASSERT_TRUE(form.command(cmd::mnuEqual) && form.command(cmd::mnuEqual)->isEnabled());
+    form.command(cmd::mnuEqual)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("同步书目完成")); }, 30000))
         << sink.messages.join(u'\n').toStdString();
     EXPECT_EQ(storedRows("000001"), 7);
@@ -148,7 +153,7 @@ TEST_F(SiteLinks, ACharsetNameInATitleStaysTheTitles)
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     select(form, "000005", 1);
     EXPECT_EQ(shownRows(form), QStringList({"第1章 坏GBK|"}));
@@ -188,7 +193,7 @@ TEST_F(SiteLinks, VolumeHeadingsWithMarkupNameTheirOwnChapters)
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     select(form, "000002", 3);
     EXPECT_EQ(shownRows(form), QStringList({"第1章 天黑|作品相关·共1章 免费", "第2章 天黑|正文卷·共2章 免费",
@@ -218,8 +223,8 @@ TEST_F(SiteLinks, AContentsPageThatCannotBeReadSaysWhyAndStoresNothing)
     } cases[] = {{"000003", u"网页的字符编码无法识别"}, {"000004", u"网页内容超过 64 MB"}};
     for (const auto& c : cases) {
         select(form, QString::fromLatin1(c.id), 0);
-        ASSERT_TRUE(form.command("mnuReNew") && form.command("mnuReNew")->isEnabled());
-        form.command("mnuReNew")->trigger();
+        ASSERT_TRUE(form.command(cmd::mnuReNew) && form.command(cmd::mnuReNew)->isEnabled());
+        form.command(cmd::mnuReNew)->trigger();
         EXPECT_TRUE(form.panels[0]->text().contains(QString::fromUtf16(c.says)))
             << form.panels[0]->text().toStdString();
         EXPECT_TRUE(form.panels[0]->text().contains(QStringLiteral("失败"))) << c.id;

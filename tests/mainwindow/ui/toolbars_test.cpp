@@ -1,5 +1,9 @@
 // What the toolbars show and what a screen reader finds in the windows: every button a picture of its own, in the
 // bar and in the customisation dialog's lists, and every control a name.
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/toolbarnames.h"
+#include "core/commands/writernames.h"
 #include "libraryfixture.h"
 #include "support/modaldialog.h"
 
@@ -23,6 +27,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -161,7 +167,7 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
         d.cmdAll->click();
         d.cmdOK->click();
     });
-    form->command("mnuToolbarDefine")->trigger();
+    form->command(cmd::mnuToolbarDefine)->trigger();
     EXPECT_EQ(listProblems, QStringList());
     int buttons = 0;
     for (QAction* a : form->tbrWeb->actions())
@@ -175,8 +181,8 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
         bookcase = picturesProblems(d.Toolbar1);
         d.close();
     });
-    ASSERT_TRUE(form->command("mnuMyBooks") && form->command("mnuMyBooks")->isEnabled());
-    form->command("mnuMyBooks")->trigger();
+    ASSERT_TRUE(form->command(cmd::mnuMyBooks) && form->command(cmd::mnuMyBooks)->isEnabled());
+    form->command(cmd::mnuMyBooks)->trigger();
     EXPECT_EQ(bookcase, QStringList());
 
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
@@ -188,8 +194,8 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
         windowWidth = d.width();
         d.close();
     });
-    ASSERT_TRUE(form->command("mnuWriter") && form->command("mnuWriter")->isEnabled());
-    form->command("mnuWriter")->trigger();
+    ASSERT_TRUE(form->command(cmd::mnuWriter) && form->command(cmd::mnuWriter)->isEnabled());
+    form->command(cmd::mnuWriter)->trigger();
     EXPECT_EQ(writer, QStringList());
     // The workspace opens with its text box, not its trees, taking most of the window.
     EXPECT_GT(paneWidth, 100);
@@ -206,7 +212,7 @@ TEST_F(Toolbars, AScreenReaderFindsANameForEveryControl)
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     EXPECT_EQ(unnamedControls(form.get()), QStringList());
-    QAction* bookmark = form->command("tbrWeb.Bookmark");
+    QAction* bookmark = form->command(cmd::tbrWeb::Bookmark);
     ASSERT_TRUE(bookmark);
     const QWidget* button = form->tbrWeb->widgetForAction(bookmark);
     ASSERT_TRUE(button);

@@ -1,6 +1,8 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
@@ -19,6 +21,8 @@
 #include <QTreeView>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -64,7 +68,8 @@ protected:
     {
         return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
     }
-    // Every status cell of the progress page, the first included, ends as `text`: in the page's kept text and on screen.
+    // Every status cell of the progress page, the first included, ends as `text`: in the page's kept text and on
+    // screen.
     void expectEveryCell(frmBook& form, int cells, const QString& text)
     {
         QStringList expected;
@@ -97,7 +102,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     const int node = form.book().tree().indexOfKey("栏目000001");
-    QAction* update = form.command("Toolbar1.AllReNew");
+    QAction* update = form.command(cmd::Toolbar1::AllReNew);
     ASSERT_TRUE(update && update->isEnabled());
     // As at start-up, the run begins while the blank pane is still loading: the progress page replaces that load.
     form.Web1->load(QUrl(QStringLiteral("about:blank")));
@@ -125,12 +130,12 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.chrome()->popup()->close();
     // The current download list comes back readable, from the menu and from the status bar.
     form.Web1->setUrl(QUrl(QStringLiteral("about:blank")));
-    ASSERT_TRUE(form.command("mnuDownList") && form.command("mnuDownList")->isEnabled());
-    form.command("mnuDownList")->trigger();
+    ASSERT_TRUE(form.command(cmd::mnuDownList) && form.command(cmd::mnuDownList)->isEnabled());
+    form.command(cmd::mnuDownList)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("pane.htm"); }, 30000));
     EXPECT_TRUE(paneText(form).contains(QStringLiteral("第1章 出山"))) << paneText(form).toStdString();
-    EXPECT_TRUE(form.command("Toolbar1.AllReNew")->isVisible());
-    EXPECT_FALSE(form.command("Toolbar1.Stop")->isVisible());
+    EXPECT_TRUE(form.command(cmd::Toolbar1::AllReNew)->isVisible());
+    EXPECT_FALSE(form.command(cmd::Toolbar1::Stop)->isVisible());
 
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(node));
 
@@ -152,7 +157,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     // The cells of the page on screen were marked in batches; once the run has ended every one shows its end.
     int done = -1;
@@ -208,7 +213,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
         }
     });
     watch.start(1);
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
     watch.stop();
 
     EXPECT_EQ(loadingAtFirstChapter, 1);
@@ -254,7 +259,7 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     form.Form_Load();
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the novels that failed, each with its cause; only the silent site names the network.
@@ -310,7 +315,7 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     ASSERT_EQ(form.book().tree().selectedKey(), QStringLiteral("栏目")); // the list shows the novel rows
-    form.command("Toolbar1.AllReNew")->trigger();
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
 
     const int node = form.book().tree().indexOfKey("栏目000001");
     EXPECT_TRUE(form.book().tree().node(node).text.startsWith(QStringLiteral("订阅小说")))

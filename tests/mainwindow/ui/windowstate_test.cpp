@@ -1,5 +1,9 @@
 // The state the window is left in after a command, as the user finds it: which node is highlighted and shown, what
 // the list holds and which rows are selected, which commands are enabled, where the focus is, the title.
+#include "core/commands/chapternames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/windownames.h"
 #include "libraryfixture.h"
 #include "support/modaldialog.h"
 
@@ -18,6 +22,8 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -126,7 +132,7 @@ TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
         EXPECT_EQ(listKeys(), chapterKeys(novel)) << c.command;
         for (const char* name : {"mnuEdit", "mnuDelete", "mnuReNew"})
             EXPECT_TRUE(enabled(name)) << c.command << ": " << name;
-        EXPECT_TRUE(form->menu("extmnuTitle")->menuAction()->isVisible()) << c.command;
+        EXPECT_TRUE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible()) << c.command;
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().contains("/chm/" + novel + "/"); }, 30000))
             << c.command << ": " << form->Web1->url().toString().toStdString();
     }
@@ -237,7 +243,7 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     ASSERT_EQ(QApplication::focusWidget(), form->ListView1);
 
     // 跳至最后一章 from the menu shows that chapter in the pane...
-    form->command("mnuSelectLast")->trigger();
+    form->command(cmd::mnuSelectLast)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
     QTest::qWait(200);
@@ -247,7 +253,7 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     EXPECT_EQ(chapterKeys("000001"), (QStringList{before[0], before[2], before[1]}));
 
     // 全屏/还原 gives the pane the keys while the list is hidden; back from it, they return to the list.
-    QAction* fullScreen = form->command("mnuAllScreen");
+    QAction* fullScreen = form->command(cmd::mnuAllScreen);
     ASSERT_TRUE(fullScreen && fullScreen->isEnabled());
     fullScreen->trigger();
     ASSERT_FALSE(form->ListView1->isVisible());
@@ -260,7 +266,7 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     // The tree's commands leave the keys with the tree.
     form->tvwBar->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 30000));
-    form->command("mnuBookDown")->trigger();
+    form->command(cmd::mnuBookDown)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), form->tvwBar);
 
     // Closing the window with the keys in the tree: the focused tree hands the focus on as it is destroyed, after

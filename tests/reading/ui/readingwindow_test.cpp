@@ -2,6 +2,8 @@
 
 #include "app/assembly.h"
 #include "core/bookmarks.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/fileroutines.h"
 #include "mainwindow/ui/frmbook.h"
 #include "reading/bookmarkservice.h"
@@ -20,6 +22,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWindow>
+
+namespace cmd = core::cmd;
 
 using mainwindow::frmBook;
 using testsupport::LibraryFixture;
@@ -88,7 +92,7 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         return shown.toString();
     };
     run(probe + QStringLiteral(" = 'kept'"));
-    form->command("mnuBookmark")->trigger();
+    form->command(cmd::mnuBookmark)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("书签添加成功。")); }, 30000));
     EXPECT_TRUE(page().contains("秦羽<a name=001></a><img src=\"../bookmark.gif\"></img>看着天空"));
     // The flag shows in the page at once, where the selection was, and the reader keeps the place.
@@ -99,7 +103,7 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
     EXPECT_EQ(run(probe), QStringLiteral("kept"));
     EXPECT_TRUE(page().startsWith("<html><head><meta charset=gb2312><title>第一章</title></head>"));
 
-    form->command("mnuBookmarkList")->trigger();
+    form->command(cmd::mnuBookmarkList)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("书签列表"); }, 30000));
 }
 
@@ -127,13 +131,13 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
 {
     ctx->settings.bIsEntireScreen = "1";
     open();
-    form->command("mnuAllScreen")->trigger(); // root selected: nothing opens
-    EXPECT_FALSE(form->command("mnuAllScreen")->isChecked());
+    form->command(cmd::mnuAllScreen)->trigger(); // root selected: nothing opens
+    EXPECT_FALSE(form->command(cmd::mnuAllScreen)->isChecked());
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     form->book().selectRow(1, true);
     form->book().setCurrentRow(1);
     form->book().ListView1_ItemClick();
-    form->command("tbrWeb.AllScreen")->trigger();
+    form->command(cmd::tbrWeb::AllScreen)->trigger();
     auto* view = form->findChild<reading::frmView*>();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
@@ -176,7 +180,7 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     EXPECT_EQ(readFlag(id), QStringLiteral("1"));
 
     // 全屏/还原 opens it again, and again on screen.
-    form->command("mnuAllScreen")->trigger();
+    form->command(cmd::mnuAllScreen)->trigger();
     auto* again = form->findChild<reading::frmView*>();
     ASSERT_TRUE(again);
     EXPECT_TRUE(QTest::qWaitFor([&] { return again->Web1->title() == QStringLiteral("第一章"); }, 30000));
@@ -188,16 +192,16 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
 TEST_F(ReadingWindow, FullScreenLayoutNeedsAnOpenNovelAndComesBack)
 {
     open();
-    form->command("tbrWeb.AllScreen")->trigger(); // the root: only the button is raised
+    form->command(cmd::tbrWeb::AllScreen)->trigger(); // the root: only the button is raised
     EXPECT_FALSE(form->isFullScreenLayout());
-    EXPECT_FALSE(form->command("tbrWeb.AllScreen")->isChecked());
+    EXPECT_FALSE(form->command(cmd::tbrWeb::AllScreen)->isChecked());
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    form->command("mnuAllScreen")->trigger();
+    form->command(cmd::mnuAllScreen)->trigger();
     EXPECT_TRUE(form->isFullScreenLayout());
     EXPECT_TRUE(form->ListView1->isHidden());
-    EXPECT_TRUE(form->command("mnuAllScreen")->isChecked());
-    form->command("tbrWeb.AllScreen")->trigger();
+    EXPECT_TRUE(form->command(cmd::mnuAllScreen)->isChecked());
+    form->command(cmd::tbrWeb::AllScreen)->trigger();
     EXPECT_FALSE(form->isFullScreenLayout());
     EXPECT_FALSE(form->ListView1->isHidden());
-    EXPECT_FALSE(form->command("tbrWeb.AllScreen")->isChecked());
+    EXPECT_FALSE(form->command(cmd::tbrWeb::AllScreen)->isChecked());
 }

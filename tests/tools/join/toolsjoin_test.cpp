@@ -1,4 +1,5 @@
 #include "core/commands/commandset.h"
+#include "core/commands/toolsnames.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+namespace cmd = core::cmd;
+
 namespace {
 
 // The music menu's declarations, with the few actions the join shows its states on.
@@ -27,7 +30,8 @@ class MusicMenuJoin : public ::testing::Test
 protected:
     void SetUp() override
     {
-        set.action = [this](const QString& name) {
+        set.action = [this](core::CommandName command) {
+            const QString name = command.toString();
             QAction*& a = actions[name];
             if (!a) {
                 a = new QAction(name, &window);
@@ -63,10 +67,10 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
                                         QStringLiteral("mnuMusicVolume"), QStringLiteral("mnuMusicPrev"),
                                         QStringLiteral("mnuMusicNext"), QStringLiteral("mnuMusicPause"),
                                         QStringLiteral("mnuMusicStop")}));
-    EXPECT_EQ(set.find(QStringLiteral("mnuMusicPrev"))->shortcut, QStringLiteral("F7"));
-    EXPECT_EQ(set.find(QStringLiteral("mnuMusicNext"))->shortcut, QStringLiteral("F8"));
-    EXPECT_EQ(set.find(QStringLiteral("mnuMusicPause"))->shortcut, QStringLiteral("Ctrl+P"));
-    EXPECT_EQ(set.find(QStringLiteral("mnuMusicStop"))->caption, QStringLiteral("停止(&S)"));
+    EXPECT_EQ(set.find(cmd::mnuMusicPrev)->shortcut, QStringLiteral("F7"));
+    EXPECT_EQ(set.find(cmd::mnuMusicNext)->shortcut, QStringLiteral("F8"));
+    EXPECT_EQ(set.find(cmd::mnuMusicPause)->shortcut, QStringLiteral("Ctrl+P"));
+    EXPECT_EQ(set.find(cmd::mnuMusicStop)->caption, QStringLiteral("停止(&S)"));
 
     EXPECT_FALSE(ctx.arrays.MusicListEmpty) << "the list is loaded at start-up";
     EXPECT_TRUE(enabled("mnuMusicList"));
@@ -77,14 +81,14 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
     // The five levels: one checked at a time.
     for (int i = 1; i <= 5; ++i)
         EXPECT_TRUE(set.find(QStringLiteral("mnuMusicVol%1").arg(i))->menus.contains(QStringLiteral("mnuMusicVolume")));
-    set.trigger(QStringLiteral("mnuMusicVol2"));
+    set.trigger(cmd::mnuMusicVol[1]);
     EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicVol2"))->isChecked());
     EXPECT_FALSE(actions.value(QStringLiteral("mnuMusicVol1"))->isChecked());
 
     // A track that is not there: the message, and the menu as it was.
     core::RecordingMessageSink sink;
     ctx.setMessageSink(&sink);
-    set.trigger(QStringLiteral("mnuMusicPlay"));
+    set.trigger(cmd::mnuMusicPlay);
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
     EXPECT_TRUE(enabled("mnuMusicPlay"));
     EXPECT_FALSE(enabled("mnuMusicStop"));
@@ -138,7 +142,7 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
         report = d.Web1->toPlainText();
         d.cmdCancel->click();
     });
-    set.trigger("mnuCheck");
+    set.trigger(cmd::mnuCheck);
     EXPECT_TRUE(liveWhileFetching);
     EXPECT_TRUE(report.contains("正则表达式：正常")) << qPrintable(report);
     EXPECT_TRUE(report.endsWith("网络情况：网络连接正常")) << qPrintable(report);
@@ -152,6 +156,6 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
         d.cmdCancel->click();
         EXPECT_FALSE(d.report().isChecking());
     });
-    set.trigger("mnuCheck");
+    set.trigger(cmd::mnuCheck);
     EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
 }
