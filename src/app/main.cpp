@@ -1,5 +1,6 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
+#include "app/firstactivation.h"
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
 #include "app/instanceguard.h"
@@ -17,6 +18,7 @@
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
@@ -29,6 +31,8 @@
 
 int main(int argc, char** argv)
 {
+    // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
+    const QDateTime started = QDateTime::currentDateTime();
     // Chromium refuses to run its sandbox as root; the pane shows only the program's own pages.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -63,12 +67,10 @@ int main(int argc, char** argv)
         }
         return 0;
     }
-    // This start alone writes to the data folder now: what earlier writes left behind goes, beside the window.
-    std::optional<core::StaleTemporaryFileSweep> sweep;
-    if (guard.folder().isEmpty())
+    // This start alone writes to the data folder now: what earlier writes left behind may go (see below).
+    const bool sweepable = !guard.folder().isEmpty();
+    if (!sweepable)
         std::fprintf(stderr, "Pelvora: no private folder for the instance lock; a second start is not detected.\n");
-    else
-        sweep.emplace(folder);
     guard.listen();
 
     core::ProgramContext ctx(folder);
@@ -98,6 +100,10 @@ int main(int argc, char** argv)
     app::Assembly::of(window).listen(guard);
     window.Form_Load();
     window.show();
+    // The sweep walks the whole chapter store: it waits until the user has the window, so it never slows start-up.
+    std::optional<core::StaleTemporaryFileSweep> sweep;
+    if (sweepable)
+        app::FirstActivation::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
         probe->noteReadyWhen([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     return app.exec();

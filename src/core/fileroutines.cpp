@@ -107,10 +107,10 @@ void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, c
     }
 }
 
-StaleTemporaryFileSweep::StaleTemporaryFileSweep(const QString& folder)
+StaleTemporaryFileSweep::StaleTemporaryFileSweep(const QString& folder, const QDateTime& started)
 {
     // A second's margin: file systems with coarse times would otherwise date a write of this start before it.
-    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    const QDateTime before = started.addSecs(-1);
     thread_ = std::thread([this, folder, before] { RemoveStaleTemporaryFiles(folder, before, &stop_); });
 }
 

@@ -41,12 +41,13 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
 void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before = {},
                                const std::atomic<bool>* stop = nullptr);
 
-// Runs RemoveStaleTemporaryFiles on a thread of its own for the files written before it was created: the walk
-// covers the whole chapter store, so start-up does not wait for it. Destroying it stops the walk and waits for it.
+// Runs RemoveStaleTemporaryFiles on a thread of its own for the files last written before `started` (the start of
+// the program): the walk covers the whole chapter store, so start-up does not wait for it, and the files this run
+// has written since it started are kept however late the walk begins. Destroying it stops the walk and waits for it.
 class StaleTemporaryFileSweep
 {
 public:
-    explicit StaleTemporaryFileSweep(const QString& folder);
+    StaleTemporaryFileSweep(const QString& folder, const QDateTime& started);
     ~StaleTemporaryFileSweep();
     StaleTemporaryFileSweep(const StaleTemporaryFileSweep&) = delete;
     StaleTemporaryFileSweep& operator=(const StaleTemporaryFileSweep&) = delete;

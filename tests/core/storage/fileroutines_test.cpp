@@ -148,21 +148,44 @@ TEST(TextFiles, StaleTemporaryFilesOfKilledWritesAreRemoved)
     EXPECT_EQ(dir.read(QStringLiteral("chm/000001/1.htm")), QByteArray("page"));
 }
 
+namespace {
+void writeDated(TempDataDir& dir, const QString& name, const QDateTime& when)
+{
+    dir.write(name, "temporary");
+    QFile file(dir.file(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+} // namespace
+
 // The start-up sweep runs beside the window: it removes what earlier runs left, never the temporary file of a write
 // this run has under way.
 TEST(TextFiles, StartUpSweepKeepsWritesUnderWay)
 {
     TempDataDir dir;
-    dir.write(QStringLiteral("chm/000001/.1.htm.pvtmp-old"), "left by a killed run");
-    QFile old(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old")));
-    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(old.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    old.close();
-    StaleTemporaryFileSweep sweep(dir.path());
+    writeDated(dir, QStringLiteral("chm/000001/.1.htm.pvtmp-old"), QDateTime::currentDateTime().addSecs(-3600));
+    StaleTemporaryFileSweep sweep(dir.path(), QDateTime::currentDateTime());
     dir.write(QStringLiteral("chm/000001/.2.htm.pvtmp-now"), "a write of this run");
     sweep.wait();
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.2.htm.pvtmp-now"))));
+}
+
+// The sweep begins only once the window is active, which may be long after the program started: the files this run
+// wrote in between are its own, and stay; only those older than the start go.
+TEST(TextFiles, LateStartedSweepKeepsWhatThisRunWroteSinceItsStart)
+{
+    TempDataDir dir;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime started = now.addSecs(-30);
+    writeDated(dir, QStringLiteral("chm/000001/.1.htm.pvtmp-before"), started.addSecs(-5));
+    writeDated(dir, QStringLiteral("chm/000001/.2.htm.pvtmp-after"), started.addSecs(20));
+    writeDated(dir, QStringLiteral("temp/.pane.htm.pvtmp-after"), started.addSecs(2));
+    StaleTemporaryFileSweep sweep(dir.path(), started);
+    sweep.wait();
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-before"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.2.htm.pvtmp-after"))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("temp/.pane.htm.pvtmp-after"))));
 }
 
 TEST(FileSystem, FoldersMovesAndDeletes)
