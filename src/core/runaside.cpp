@@ -31,16 +31,40 @@ void runAside(const std::function<void()>& work, const std::function<void()>& me
             meanwhile();
         return;
     }
+    AsideWork worker(work);
+    if (meanwhile)
+        meanwhile();
+    worker.finish(yield);
+}
+
+AsideWork::AsideWork(const std::function<void()>& work)
+{
+    if (!QCoreApplication::instance()) {
+        work();
+        return;
+    }
+    worker_.reset(QThread::create(work));
+    worker_->start();
+}
+
+AsideWork::~AsideWork()
+{
+    finish({});
+}
+
+void AsideWork::finish(const std::function<void()>& yield)
+{
+    if (!worker_)
+        return;
     // The window thread turns only through the yield, as it does in the loops of the engines. The yield itself
     // decides whether a turn is due; waking more often than that keeps a late wake-up on a busy machine from
     // stretching the gap between turns.
     constexpr int kTurnMs = 4;
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    worker->start();
-    if (meanwhile)
-        meanwhile();
-    while (!worker->wait(QDeadlineTimer(kTurnMs)))
+    if (!yield)
+        worker_->wait();
+    while (!worker_->wait(QDeadlineTimer(kTurnMs)))
         yield();
+    worker_.reset();
 }
 
 void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,

@@ -6,8 +6,28 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace core {
+
+// Work started on a worker thread now and collected later, while the window thread goes on with what neither reads
+// what the work writes nor writes what it reads. Without an application object the work runs in the constructor.
+class AsideWork
+{
+public:
+    explicit AsideWork(const std::function<void()>& work);
+    // Waits for the work (without turning the window) when finish() was not called.
+    ~AsideWork();
+    AsideWork(const AsideWork&) = delete;
+    AsideWork& operator=(const AsideWork&) = delete;
+    // Returns when the work is done, calling `yield` every few milliseconds meanwhile (none: just waits).
+    void finish(const std::function<void()>& yield);
+
+private:
+    std::unique_ptr<QThread> worker_;
+};
 
 // Runs `work` on a worker thread and returns when it is done; meanwhile `yield` is called every few milliseconds.
 // Without an application object or a yield, the work runs right here.

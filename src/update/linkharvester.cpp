@@ -155,18 +155,15 @@ bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& u
     return true;
 }
 
-StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, const QString& novelId,
-                                                   const std::function<void()>& yield)
+namespace {
+
+// One indexed query: the novel's rows in display order.
+const QString kStoredAddressQuery =
+    QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by Displayorder");
+
+StoredAddresses storedFromRows(const QStringList& rows, const std::function<void()>& yield)
 {
     StoredAddresses stored;
-    QStringList rows;
-    if (!core::ReadTextColumn(rows,
-                              QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by "
-                                             "Displayorder"),
-                              ctx.DBConnection, {novelId}, yield)) {
-        stored.ok = false;
-        return stored;
-    }
     if (rows.isEmpty())
         return stored;
     qsizetype size = 2;
@@ -194,6 +191,32 @@ StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, co
         },
         yield, size);
     return stored;
+}
+
+} // namespace
+
+StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, const QString& novelId,
+                                                   const std::function<void()>& yield)
+{
+    QStringList rows;
+    if (!core::ReadTextColumn(rows, kStoredAddressQuery, ctx.DBConnection, {novelId}, yield)) {
+        StoredAddresses failed;
+        failed.ok = false;
+        return failed;
+    }
+    return storedFromRows(rows, yield);
+}
+
+StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath, const QString& novelId)
+{
+    core::Database db;
+    QStringList rows;
+    if (!db.open(databasePath) || !core::Recordset::readTexts(db, kStoredAddressQuery, {novelId}, rows)) {
+        StoredAddresses failed;
+        failed.ok = false;
+        return failed;
+    }
+    return storedFromRows(rows, {});
 }
 
 bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId, const QString& needDelUrl,

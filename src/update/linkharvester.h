@@ -82,6 +82,10 @@ public:
     // The stored chapter addresses of a novel in display order.
     static StoredAddresses ReadStoredAddresses(core::ProgramContext& ctx, const QString& novelId,
                                                const std::function<void()>& yield = {});
+    // The same from a connection of its own to the database file at `databasePath`, using nothing else of the
+    // program: for a worker thread beside the window's connection. ok is false when the file or the rows could not
+    // be read.
+    static StoredAddresses ReadStoredAddressesAt(const QString& databasePath, const QString& novelId);
 };
 
 } // namespace update

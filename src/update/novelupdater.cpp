@@ -180,6 +180,42 @@ QString NovelUpdater::AppendNoCacheParam(const QString& url) const
 UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
                                        int UpdateMode)
 {
+    // The stored chapters do not depend on the page: a long novel's are read and indexed while the page is cut and
+    // its links resolved, by one indexed query on a connection of their own (the window's may be used meanwhile).
+    storedAside_.reset();
+    const QString databasePath = ctx_.DBConnection.path();
+    if (UpdateMode == FullUpdate && !databasePath.isEmpty()) {
+        auto read = std::make_shared<StoredAddresses>();
+        storedRead_ = std::make_unique<core::AsideWork>([read, databasePath, id = state_.CurNovel.NovelID] {
+            *read = LinkHarvester::ReadStoredAddressesAt(databasePath, id);
+        });
+        storedAside_ = read;
+    }
+    const UpdateResult result = runPhases(ListHtml, ListStart, ListEnd, UpdateMode);
+    // An update that ended early still lets the read end before the next one, turning the window meanwhile.
+    if (storedRead_)
+        storedRead_->finish([this] { yield(); });
+    storedRead_.reset();
+    storedAside_.reset();
+    return result;
+}
+
+StoredAddresses NovelUpdater::takeStoredAddresses()
+{
+    if (storedRead_) {
+        storedRead_->finish([this] { yield(); });
+        storedRead_.reset();
+    }
+    const std::shared_ptr<StoredAddresses> read = std::exchange(storedAside_, nullptr);
+    // The file could not be read beside the window (a database kept in memory): the window's connection reads it.
+    if (read && read->ok)
+        return std::move(*read);
+    return LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); });
+}
+
+UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
+                                     int UpdateMode)
+{
     scripts_.clear();
     hadScripts_ = false;
     pageText_.clear();
@@ -794,8 +830,7 @@ void NovelUpdater::UpdateStoredVolumes()
 
 bool NovelUpdater::DropStoredLinks()
 {
-    const StoredAddresses stored =
-        LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); });
+    const StoredAddresses stored = takeStoredAddresses();
     if (!stored.ok)
         return false;
     state_.StoredAddressList = stored.list;

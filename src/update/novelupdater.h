@@ -3,16 +3,19 @@
 #pragma once
 
 #include "core/platform/httpfetcher.h"
+#include "core/platform/sitehosts.h"
+#include "core/runaside.h"
 #include "update/linkfilter.h"
+#include "update/linkharvester.h"
 #include "update/scriptlistdecoder.h"
 #include "update/services.h"
-#include "core/platform/sitehosts.h"
 #include "update/updatestate.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 
@@ -72,7 +75,8 @@ public:
     bool DecodeListPage(const QByteArray& bytes, QString& text);
     static QString undecodableText() { return QStringLiteral("网页的字符编码无法识别"); }
 
-    // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed).
+    // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed). In a
+    // full update the stored chapters are read beside the phases that read the page, on a connection of their own.
     UpdateResult UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
 
     // ---- The phases, in their order ----
@@ -108,6 +112,9 @@ public:
 private:
     void status(const QString& text) { view_.setStatusText(1, text); }
     void yield();
+    UpdateResult runPhases(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
+    // The stored chapters read aside since the update began (waited for with turns of the window), or else read now.
+    StoredAddresses takeStoredAddresses();
     LinkContext linkContext() const;
     // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
     QString saveCover(const QString& coverAddress, const QString& infoUrl);
@@ -127,6 +134,9 @@ private:
     bool hadScripts_ = false;
     QString pageText_; // the contents page without its script blocks
     QString pageUrl_;  // the address the contents page's links resolve against
+    // The stored chapters' read on a worker: it writes only *storedAside_ until it is finished.
+    std::unique_ptr<core::AsideWork> storedRead_;
+    std::shared_ptr<StoredAddresses> storedAside_;
 };
 
 } // namespace update

@@ -585,3 +585,25 @@ TEST_F(NovelUpdaterTest, ANewestBlockAboveTheFullListLeavesEachChapterInTheFullL
 }
 
 } // namespace
+
+// A full update reads the stored chapters on a connection of its own beside the page's phases: the same rows, in
+// the same order, as the window's connection reads; a file it cannot read says so.
+TEST_F(NovelUpdaterTest, StoredChaptersReadAsideMatchTheWindowsRead)
+{
+    addNovel("000031", u("/book/list.htm"));
+    storeChapter("000031", u("/book/2.html"), QStringLiteral("第2章"), 2);
+    storeChapter("000031", QStringLiteral("HTTP://127.0.0.1:1/Book/./1.html"), QStringLiteral("第1章"), 1);
+    storeChapter("000032", u("/book/9.html"), QStringLiteral("另一本"), 1);
+    const update::StoredAddresses window = update::LinkHarvester::ReadStoredAddresses(*ctx, QStringLiteral("000031"));
+    const update::StoredAddresses aside =
+        update::LinkHarvester::ReadStoredAddressesAt(ctx->DBPath, QStringLiteral("000031"));
+    ASSERT_TRUE(aside.ok);
+    EXPECT_EQ(aside.list, window.list);
+    EXPECT_EQ(aside.keys, window.keys);
+    EXPECT_EQ(aside.stored(QStringLiteral("http://127.0.0.1:1/book/1.html")),
+              QStringLiteral("HTTP://127.0.0.1:1/Book/./1.html"));
+    EXPECT_FALSE(aside.contains(u("/book/9.html")));
+    EXPECT_FALSE(
+        update::LinkHarvester::ReadStoredAddressesAt(dir.file(QStringLiteral("none.mdb")), QStringLiteral("000031"))
+            .ok);
+}

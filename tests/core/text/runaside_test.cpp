@@ -69,3 +69,37 @@ TEST(RunAside, RangesCoverEveryItemOnceOnSeveralThreadsWhileTheWindowThreadTurns
         }
     }
 }
+
+// Work started aside goes on while the window thread does other work; collecting it turns the window until it ends.
+TEST(RunAside, AsideWorkRunsWhileTheWindowThreadGoesOnAndIsCollectedWithTurns)
+{
+    std::atomic<bool> release{false};
+    QThread* workerThread = nullptr;
+    int result = 0;
+    int turns = 0;
+    {
+        core::AsideWork work([&] {
+            workerThread = QThread::currentThread();
+            while (!release)
+                QThread::msleep(1);
+            result = 42;
+        });
+        EXPECT_EQ(result, 0); // the window thread goes on meanwhile
+        work.finish([&] {
+            if (++turns == 3)
+                release = true;
+        });
+        EXPECT_EQ(result, 42);
+    }
+    EXPECT_GE(turns, 3);
+    EXPECT_NE(workerThread, QThread::currentThread());
+
+    // Never collected: destroying it waits for the work.
+    {
+        core::AsideWork work([&] {
+            QThread::msleep(20);
+            result = 7;
+        });
+    }
+    EXPECT_EQ(result, 7);
+}
