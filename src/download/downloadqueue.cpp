@@ -7,6 +7,7 @@
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
 #include "download/chaptercontentstore.h"
+#include "download/fetchlanes.h"
 #include "download/pagetemplates.h"
 #include "update/chapterlistpane.h"
 #include "update/pagedecoder.h"
@@ -34,15 +35,6 @@ namespace download {
 
 using update::LinkRecord;
 using update::ProgressPage;
-
-struct DownloadQueue::Slot
-{
-    QNetworkAccessManager* nam = nullptr;
-    QPointer<QNetworkReply> reply;
-    qsizetype entry = -1;
-    QTimer timer;
-    bool active = false;
-};
 
 // An answer waiting to be handled, already a value: its reply is freed and its slot has gone on with the next chapter.
 struct DownloadQueue::Arrival
@@ -144,38 +136,26 @@ int DownloadQueue::listRowOf(qint64 id) const
     return rowOfId_.value(id, -1);
 }
 
-QNetworkAccessManager& DownloadQueue::managerFor(int slot)
+QList<QNetworkCookie> DownloadQueue::cookiesFor(const QList<LinkRecord>& queue) const
 {
-    // One manager opens at most six connections to a host, and reads all its answers on one network thread: every
-    // two slots get a manager of their own, sharing the program's cookies, so each slot always has a request in
-    // flight and the reading of answers is spread over the cores.
-    constexpr int kConnectionsPerManager = 2;
-    const int index = slot / kConnectionsPerManager;
-    if (index == 0)
-        return nam_;
-    while (int(extraManagers_.size()) < index) {
-        auto extra = std::make_unique<QNetworkAccessManager>();
-        if (QNetworkCookieJar* jar = nam_.cookieJar()) {
-            extra->setCookieJar(jar);
-            jar->setParent(&nam_); // the program's manager keeps owning it
-        }
-        extraManagers_.push_back(std::move(extra));
+    QList<QNetworkCookie> cookies;
+    const QNetworkCookieJar* jar = nam_.cookieJar();
+    if (!jar)
+        return cookies;
+    QSet<QString> folders; // a cookie's path is a folder: one look per folder of the queue
+    for (const LinkRecord& e : queue) {
+        const QUrl url(e.Url.trimmed());
+        if (!url.isValid() || url.host().isEmpty())
+            continue;
+        const QString folder = url.adjusted(QUrl::RemoveFilename | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+        if (folders.contains(folder))
+            continue;
+        folders.insert(folder);
+        for (const QNetworkCookie& c : jar->cookiesForUrl(url))
+            if (!cookies.contains(c))
+                cookies.append(c);
     }
-    return *extraManagers_[index - 1];
-}
-
-bool DownloadQueue::startSlot(Slot& slot, qsizetype entry)
-{
-    // Blanks around an address are no part of it (a browser drops them too).
-    const QString address = http_.GetRealDownUrl(state_.ContentQueue[entry].Url.trimmed());
-    if (!update::HttpFetcher::isWebAddress(address))
-        return false;
-    slot.entry = entry;
-    slot.active = true;
-    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(QUrl(address), address));
-    update::HttpFetcher::capSize(slot.reply, update::SizeCap::Page);
-    slot.timer.start();
-    return true;
+    return cookies;
 }
 
 void DownloadQueue::DownloadQueuedContents(QString& NovelID)
@@ -200,66 +180,37 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
     pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
-    std::vector<std::unique_ptr<Slot>> lanes;
-    qsizetype next = 0;
     bool ended = false; // a request could not be made: the run ends, the rest keep their addresses
-
-    // A slot goes on with the next chapter the moment its answer arrives (or its time-out fires), so the network
-    // stays busy while the answers are worked on.
-    std::function<void(int)> start;
-    auto arrive = [&](int s, bool timedOut) {
-        Slot& slot = *lanes[s];
-        slot.timer.stop();
+    qsizetype expected = 0; // answers still to come from the lanes
+    for (const LinkRecord& e : queue)
+        expected += !e.Url.isEmpty();
+    FetchLanes::Run lanes;
+    lanes.addresses.reserve(total);
+    for (const LinkRecord& e : queue)
+        lanes.addresses.append(e.Url);
+    lanes.slotCount = int(qMin<qsizetype>(wanted, total));
+    lanes.timeoutMs = timeoutMs;
+    lanes.jump = http_.jumpRules();
+    lanes.cookies = cookiesFor(queue);
+    lanes.answered = [&run, &expected](const FetchLanes::Answer& answer) {
+        --expected;
         Arrival a;
-        a.entry = slot.entry;
-        a.started = next;
-        QNetworkReply* reply = slot.reply;
-        slot.reply = nullptr;
-        slot.active = false;
-        if (timedOut || !reply)
-            a.answer.timedOut = true;
-        else
-            a.answer = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
-        // Aborted and freed now: a time-out closes its connection at once.
-        update::HttpFetcher::discard(reply, &run.wake);
+        a.entry = answer.entry;
+        a.started = answer.started;
+        a.answer = answer.result;
         run.arrived.append(std::move(a));
-        if (!state_.bIsStop && !ended)
-            start(s);
         run.wake.quit();
     };
-    start = [&](int s) {
-        Slot& slot = *lanes[s];
-        while (next < total && queue[next].Url.isEmpty())
-            ++next; // an entry without an address has nothing to fetch
-        if (next >= total)
-            return;
-        if (!startSlot(slot, next)) {
-            state_.bIsGetFail = true;
-            ended = true;
-            return;
-        }
-        ++next;
-        QNetworkReply* reply = slot.reply;
-        QObject::connect(reply, &QNetworkReply::finished, &run.wake, [&, s, reply] {
-            Slot& sl = *lanes[s];
-            if (sl.reply == reply && sl.active)
-                arrive(s, false);
-        });
+    lanes.ended = [&] {
+        state_.bIsGetFail = true;
+        ended = true;
+        run.wake.quit();
     };
-
-    for (int s = 0; s < int(qMin<qsizetype>(wanted, total)); ++s) {
-        lanes.push_back(std::make_unique<Slot>());
-        Slot& slot = *lanes.back();
-        slot.nam = &managerFor(s);
-        slot.timer.setSingleShot(true);
-        slot.timer.setInterval(timeoutMs);
-        QObject::connect(&slot.timer, &QTimer::timeout, &run.wake, [&, s] {
-            if (lanes[s]->active)
-                arrive(s, true);
-        });
-    }
-    for (int s = 0; s < int(lanes.size()) && !ended; ++s)
-        start(s);
+    lanes.cookiesSet = [this](const QList<QNetworkCookie>& cookies, const QUrl& url) {
+        if (QNetworkCookieJar* jar = nam_.cookieJar())
+            jar->setCookiesFromUrl(cookies, url);
+    };
+    lanes_.start(std::move(lanes), &run.wake);
 
     // Wakes the run now and then to let the window run and to see Stop.
     QTimer turn;
@@ -288,9 +239,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         if (state_.bIsStop)
             break;
         run.sources.remove_if([](const Run::SourceFetch& f) { return f.done; });
-        bool anyActive = !run.sources.empty();
-        for (const auto& slot : lanes)
-            anyActive = anyActive || slot->active;
+        const bool anyActive = expected > 0 || !run.sources.empty();
         QMutexLocker lock(&run.mutex);
         const bool working = run.working > 0;
         const bool waiting = !run.outcomes.isEmpty();
@@ -302,11 +251,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             run.wake.exec();
     }
     turn.stop();
-    for (auto& slot : lanes) {
-        slot->timer.stop();
-        slot->active = false;
-        update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), &run.wake);
-    }
+    lanes_.stop();
     for (auto& f : run.sources) {
         f.timer->stop();
         update::HttpFetcher::discard(std::exchange(f.reply, nullptr), &run.wake);

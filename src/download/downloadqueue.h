@@ -1,13 +1,15 @@
 // The parallel chapter download: the queued chapters of the update state are fetched over a fixed number of slots,
 // each one reply in flight, started in queue order; a slot takes the next chapter when its reply arrives or its
-// time-out fires. Replies and per-slot timers wake the run (no polling); Stop ends it at the next turn, abandoning
-// what is in flight. Every answer becomes a value at once (its reply freed); the chapter work on it (decoding,
-// cutting, cleaning, encoding, writing the file) runs beside the window thread as a function of that value, and the
-// window thread only applies what comes back: rows in batches, progress cells, counts.
+// time-out fires. The slots run on a network thread of their own (FetchLanes), so the window thread's turns never
+// hold a request back; answers wake the run (no polling); Stop ends it at the next turn, abandoning what is in
+// flight. Every answer comes as a value; the chapter work on it (decoding, cutting, cleaning, encoding, writing the
+// file) runs beside the window thread as a function of that value, and the window thread only applies what comes
+// back: rows in batches, progress cells, counts.
 #pragma once
 
 #include "core/platform/fetchresult.h"
 #include "download/chapterpage.h"
+#include "download/fetchlanes.h"
 
 #include <QHash>
 #include <QSet>
@@ -99,11 +101,10 @@ public:
     static ChapterOutcome work(const ChapterJob& job);
 
 private:
-    struct Slot;
     struct Arrival;
     struct Run;
-    QNetworkAccessManager& managerFor(int slot);
-    bool startSlot(Slot& slot, qsizetype entry);
+    // The program's cookies for the queue's addresses, for the lanes' own jar.
+    QList<QNetworkCookie> cookiesFor(const QList<update::LinkRecord>& queue) const;
     void accept(Run& run, const Arrival& a);
     void dispatch(Run& run, ChapterJob job);
     void applyOutcomes(Run& run, QList<ChapterOutcome> outcomes);
@@ -127,7 +128,7 @@ private:
     QString novelId_;
     qint64 longestTurnMs_ = 0;
     QSet<qint64> stored_;
-    std::vector<std::unique_ptr<QNetworkAccessManager>> extraManagers_;
+    FetchLanes lanes_; // the requests of a run, on a network thread of their own
     QThreadPool pool_;                   // the chapter work of a run
     mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
 };

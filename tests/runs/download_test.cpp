@@ -81,8 +81,14 @@ TEST_F(DownloadRunTest, EightSlotsHaveEightRequestsInFlight)
         server.add(c.path, r);
     }
     addNovel("000002", url("/n2/list.htm"));
+    // Chapter requests asked and not yet answered; the contents page's connection may stay open beside them.
     int most = 0;
-    onYield = [&] { most = qMax(most, server.openConnections()); };
+    onYield = [&] {
+        int inFlight = 0;
+        for (const SiteChapter& c : site)
+            inFlight += server.hits(c.path) - server.answered(c.path);
+        most = qMax(most, inFlight);
+    };
     update("000002");
     onYield = nullptr;
     EXPECT_EQ(most, 8); // one network manager alone would stop at six connections to the site

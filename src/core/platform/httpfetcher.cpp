@@ -321,43 +321,80 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     return r.bytes;
 }
 
-QString HttpFetcher::GetJumpUrl(const QString& url)
+QNetworkReply* HttpFetcher::startJumpProbe(QNetworkAccessManager& nam, const QString& url)
 {
     const QString address = url.trimmed();
     if (!isWebAddress(address))
-        return QString();
+        return nullptr;
     const QUrl target(address);
     if (!target.isValid() || target.host().isEmpty())
-        return QString();
+        return nullptr;
     QNetworkRequest req(target);
     req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setTransferTimeout(kProbeTransferTimeoutMs);
-    QPointer<QNetworkReply> reply = nam_.get(req);
+    return nam.get(req);
+}
 
-    // The probe has its own time-outs and does not mark the page fetch failed.
-    const WaitEnd end = wait(reply, kProbeTimeoutMs);
-
+QString HttpFetcher::jumpTargetOf(QNetworkReply* reply, const QString& url, const JumpRules& rules)
+{
+    if (!reply)
+        return QString();
+    const QString address = url.trimmed();
+    const QUrl target(address);
     QString result;
-    if (end == WaitEnd::Finished) {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 200 || status == 301 || status == 302) {
-            result = QString::fromUtf8(reply->rawHeader("Location")).trimmed();
-            const QString scriptSite = hosts_.RedirectPatterns.value(hosts_.ScriptRedirectPatternIndex);
-            if (result.isEmpty() && !scriptSite.isEmpty() && address.contains(scriptSite)) {
-                const QString text = QString::fromUtf8(reply->readAll());
-                const int at = text.indexOf(QLatin1String("location=\""), 0, Qt::CaseInsensitive);
-                if (at >= 0) {
-                    const int from = at + 10;
-                    const int to = text.indexOf(QLatin1Char('"'), from);
-                    result = (to < 0 ? text.mid(from) : text.mid(from, to - from)).trimmed();
-                }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 200 || status == 301 || status == 302) {
+        result = QString::fromUtf8(reply->rawHeader("Location")).trimmed();
+        if (result.isEmpty() && !rules.scriptSite.isEmpty() && address.contains(rules.scriptSite)) {
+            const QString text = QString::fromUtf8(reply->readAll());
+            const int at = text.indexOf(QLatin1String("location=\""), 0, Qt::CaseInsensitive);
+            if (at >= 0) {
+                const int from = at + 10;
+                const int to = text.indexOf(QLatin1Char('"'), from);
+                result = (to < 0 ? text.mid(from) : text.mid(from, to - from)).trimmed();
             }
-            // A relative Location names a page of the probed site.
-            if (!result.isEmpty() && !isWebAddress(result) && !result.contains(QLatin1Char(':')))
-                result = target.resolved(QUrl(result)).toString();
         }
+        // A relative Location names a page of the probed site.
+        if (!result.isEmpty() && !isWebAddress(result) && !result.contains(QLatin1Char(':')))
+            result = target.resolved(QUrl(result)).toString();
     }
+    return result;
+}
+
+HttpFetcher::JumpRules HttpFetcher::jumpRules() const
+{
+    JumpRules rules;
+    for (const QString& p : hosts_.RedirectPatterns)
+        if (!p.isEmpty())
+            rules.patterns.append(p);
+    if (!hosts_.FeedRedirectPattern.isEmpty())
+        rules.patterns.append(hosts_.FeedRedirectPattern);
+    rules.scriptSite = hosts_.RedirectPatterns.value(hosts_.ScriptRedirectPatternIndex);
+    return rules;
+}
+
+int HttpFetcher::probeTimeoutMilliseconds()
+{
+    return kProbeTimeoutMs;
+}
+
+bool HttpFetcher::JumpRules::probes(const QString& url) const
+{
+    for (const QString& p : patterns)
+        if (url.contains(p))
+            return true;
+    return false;
+}
+
+QString HttpFetcher::GetJumpUrl(const QString& url)
+{
+    QPointer<QNetworkReply> reply = startJumpProbe(nam_, url);
+    if (!reply)
+        return QString();
+    // The probe has its own time-outs and does not mark the page fetch failed.
+    const WaitEnd end = wait(reply, probeTimeoutMilliseconds());
+    const QString result = end == WaitEnd::Finished ? jumpTargetOf(reply, url, jumpRules()) : QString();
     discard(reply);
     return result;
 }

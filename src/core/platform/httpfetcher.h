@@ -66,6 +66,23 @@ public:
     // GetJumpUrl(url) for the addresses of the redirecting sites (all seven patterns), else the address itself.
     QString GetRealDownUrl(const QString& url);
 
+    // What the redirect probe needs, as a value for fetches on another thread: the seven patterns and the site that
+    // answers with a script.
+    struct JumpRules
+    {
+        QStringList patterns;
+        QString scriptSite;
+        // True for an address GetRealDownUrl probes first.
+        bool probes(const QString& url) const;
+    };
+    JumpRules jumpRules() const;
+    // The probe's request (redirects not followed, its own transfer time-out), or none for an address that is no
+    // web address; its answer read by jumpTargetOf once finished. The probe's whole wait is limited to
+    // probeTimeoutMilliseconds().
+    static QNetworkReply* startJumpProbe(QNetworkAccessManager& nam, const QString& url);
+    static QString jumpTargetOf(QNetworkReply* reply, const QString& url, const JumpRules& rules);
+    static int probeTimeoutMilliseconds();
+
     // Every "&amp;" (any case) becomes "&"; the address is cut before its first "#".
     static QString CleanDownloadUrl(const QString& url);
 

@@ -1,0 +1,285 @@
+#include "download/fetchlanes.h"
+
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <vector>
+
+namespace download {
+
+namespace {
+
+// The lanes' managers share one jar on the network thread: it starts from the program's cookies for the run's
+// addresses and reports what answers set, so the program's own jar (on the window thread) gets it too.
+class LaneCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    std::function<void(const QList<QNetworkCookie>&, const QUrl&)> onSet;
+
+    void reset(const QList<QNetworkCookie>& cookies)
+    {
+        setAllCookies({});
+        for (const QNetworkCookie& c : cookies)
+            insertCookie(c);
+    }
+    bool setCookiesFromUrl(const QList<QNetworkCookie>& cookies, const QUrl& url) override
+    {
+        const bool added = QNetworkCookieJar::setCookiesFromUrl(cookies, url);
+        if (onSet && !cookies.isEmpty())
+            onSet(cookies, url);
+        return added;
+    }
+};
+
+} // namespace
+
+class FetchLanes::Worker : public QObject
+{
+public:
+    explicit Worker(std::shared_ptr<quint64> current) : current_(std::move(current)), jar_(new LaneCookieJar(this)) {}
+    ~Worker() override
+    {
+        end();
+        managers_.clear(); // before the jar, which they use
+    }
+
+    void begin(Run run, QObject* receiver, quint64 generation);
+    void end();
+
+private:
+    struct Slot
+    {
+        QNetworkAccessManager* nam = nullptr;
+        QPointer<QNetworkReply> reply;
+        qsizetype entry = -1;
+        QTimer timer;
+        bool active = false;
+        bool probing = false; // the reply is the redirect probe of `address`
+        QString address;
+    };
+
+    QNetworkAccessManager& managerFor(int slot);
+    void startNext(int s);
+    void probed(int s, bool finished);
+    void request(int s, const QString& address);
+    void arrive(int s, bool timedOut);
+    void endRun();
+    // Calls `f` on the receiver's thread unless the run has been stopped or replaced meanwhile.
+    template <typename F>
+    void post(F f)
+    {
+        QMetaObject::invokeMethod(
+            receiver_, [f = std::move(f), current = current_, generation = generation_] {
+                if (*current == generation)
+                    f();
+            },
+            Qt::QueuedConnection);
+    }
+
+    std::shared_ptr<quint64> current_; // the running generation, read and written on the receiver's thread only
+    LaneCookieJar* jar_;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    Run run_;
+    QObject* receiver_ = nullptr;
+    quint64 generation_ = 0;
+    qsizetype next_ = 0;
+    bool running_ = false;
+};
+
+QNetworkAccessManager& FetchLanes::Worker::managerFor(int slot)
+{
+    // One manager opens at most six connections to a host and reads its answers on one thread of its own: every two
+    // slots get a manager, so each slot always has a request in flight and the reading is spread over the cores.
+    constexpr int kSlotsPerManager = 2;
+    const size_t index = size_t(slot / kSlotsPerManager);
+    while (managers_.size() <= index) {
+        auto nam = std::make_unique<QNetworkAccessManager>();
+        nam->setCookieJar(jar_);
+        jar_->setParent(this); // shared: no manager owns it
+        managers_.push_back(std::move(nam));
+    }
+    return *managers_[index];
+}
+
+void FetchLanes::Worker::begin(Run run, QObject* receiver, quint64 generation)
+{
+    end();
+    run_ = std::move(run);
+    receiver_ = receiver;
+    generation_ = generation;
+    next_ = 0;
+    running_ = true;
+    jar_->reset(run_.cookies);
+    jar_->onSet = [this](const QList<QNetworkCookie>& cookies, const QUrl& url) {
+        if (run_.cookiesSet)
+            post([f = run_.cookiesSet, cookies, url] { f(cookies, url); });
+    };
+    const int count = int(qMin<qsizetype>(qMax(1, run_.slotCount), run_.addresses.size()));
+    for (int s = 0; s < count; ++s) {
+        slots_.push_back(std::make_unique<Slot>());
+        Slot& slot = *slots_.back();
+        slot.nam = &managerFor(s);
+        slot.timer.setSingleShot(true);
+        QObject::connect(&slot.timer, &QTimer::timeout, this, [this, s] {
+            const Slot& sl = *slots_[s];
+            if (sl.active && sl.probing)
+                probed(s, false);
+            else if (sl.active)
+                arrive(s, true);
+        });
+    }
+    for (int s = 0; s < count && running_; ++s)
+        startNext(s);
+}
+
+void FetchLanes::Worker::end()
+{
+    running_ = false;
+    for (auto& slot : slots_) {
+        slot->timer.stop();
+        slot->active = false;
+        update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), this);
+    }
+    slots_.clear();
+    jar_->onSet = nullptr;
+    run_ = Run();
+    receiver_ = nullptr;
+}
+
+void FetchLanes::Worker::startNext(int s)
+{
+    Slot& slot = *slots_[s];
+    const QStringList& addresses = run_.addresses;
+    while (next_ < addresses.size() && addresses[next_].isEmpty())
+        ++next_; // an entry without an address has nothing to fetch
+    if (next_ >= addresses.size())
+        return;
+    slot.entry = next_++;
+    slot.active = true;
+    // Blanks around an address are no part of it (a browser drops them too).
+    const QString address = addresses[slot.entry].trimmed();
+    if (!run_.jump.probes(address)) {
+        request(s, address);
+        return;
+    }
+    // The redirecting sites' real page is asked of the probe first, under the probe's own time-outs.
+    slot.reply = update::HttpFetcher::startJumpProbe(*slot.nam, address);
+    if (!slot.reply) {
+        slot.active = false;
+        endRun();
+        return;
+    }
+    slot.probing = true;
+    slot.address = address;
+    QNetworkReply* probe = slot.reply;
+    QObject::connect(probe, &QNetworkReply::finished, this, [this, s, probe] {
+        const Slot& sl = *slots_[s];
+        if (sl.reply == probe && sl.active && sl.probing)
+            probed(s, true);
+    });
+    slot.timer.start(update::HttpFetcher::probeTimeoutMilliseconds());
+}
+
+void FetchLanes::Worker::probed(int s, bool finished)
+{
+    Slot& slot = *slots_[s];
+    slot.timer.stop();
+    slot.probing = false;
+    QNetworkReply* probe = std::exchange(slot.reply, nullptr);
+    const QString target = finished ? update::HttpFetcher::jumpTargetOf(probe, slot.address, run_.jump) : QString();
+    update::HttpFetcher::discard(probe, this);
+    request(s, target);
+}
+
+void FetchLanes::Worker::request(int s, const QString& address)
+{
+    Slot& slot = *slots_[s];
+    if (!update::HttpFetcher::isWebAddress(address)) {
+        slot.active = false;
+        endRun();
+        return;
+    }
+    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(QUrl(address), address));
+    update::HttpFetcher::capSize(slot.reply, update::SizeCap::Page);
+    QNetworkReply* reply = slot.reply;
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, s, reply] {
+        const Slot& sl = *slots_[s];
+        if (sl.reply == reply && sl.active)
+            arrive(s, false);
+    });
+    slot.timer.start(run_.timeoutMs);
+}
+
+void FetchLanes::Worker::arrive(int s, bool timedOut)
+{
+    Slot& slot = *slots_[s];
+    slot.timer.stop();
+    Answer a;
+    a.entry = slot.entry;
+    a.started = next_;
+    QNetworkReply* reply = std::exchange(slot.reply, nullptr);
+    slot.active = false;
+    if (timedOut || !reply)
+        a.result.timedOut = true;
+    else
+        a.result = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
+    // Aborted and freed now: a time-out closes its connection at once.
+    update::HttpFetcher::discard(reply, this);
+    // The next request goes out before the answer is handed over.
+    if (running_)
+        startNext(s);
+    if (run_.answered)
+        post([f = run_.answered, a = std::move(a)] { f(a); });
+}
+
+void FetchLanes::Worker::endRun()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    if (run_.ended)
+        post(run_.ended);
+}
+
+FetchLanes::FetchLanes() = default;
+
+FetchLanes::~FetchLanes()
+{
+    if (!thread_)
+        return;
+    // The managers and their replies are freed on their own thread.
+    QMetaObject::invokeMethod(worker_, [w = worker_] { delete w; }, Qt::BlockingQueuedConnection);
+    thread_->quit();
+    thread_->wait();
+}
+
+void FetchLanes::start(Run run, QObject* receiver)
+{
+    if (!thread_) {
+        thread_ = std::make_unique<QThread>();
+        thread_->setObjectName(QStringLiteral("FetchLanes"));
+        worker_ = new Worker(current_);
+        worker_->moveToThread(thread_.get());
+        thread_->start();
+    }
+    const quint64 generation = ++*current_;
+    QMetaObject::invokeMethod(worker_, [w = worker_, run = std::move(run), receiver, generation]() mutable {
+        w->begin(std::move(run), receiver, generation);
+    });
+}
+
+void FetchLanes::stop()
+{
+    ++*current_; // nothing of the run is handed over any more, even what is already on its way
+    if (thread_)
+        QMetaObject::invokeMethod(worker_, [w = worker_] { w->end(); }, Qt::BlockingQueuedConnection);
+}
+
+} // namespace download

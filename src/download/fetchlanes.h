@@ -1,0 +1,66 @@
+// The requests of the parallel chapter download, on a network thread of their own: a fixed number of slots, each
+// one request in flight, started in order; a slot takes the next address the moment its answer arrives or its
+// time-out fires, so the window thread's work on the answers never holds the next request back. Every answer is
+// handed over as a value (its reply freed on the network thread), to a receiver on the window thread.
+#pragma once
+
+#include "core/platform/fetchresult.h"
+#include "core/platform/httpfetcher.h"
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+class QThread;
+
+namespace download {
+
+class FetchLanes
+{
+public:
+    struct Answer
+    {
+        qsizetype entry = -1;   // the address's index
+        qsizetype started = 0;  // addresses started when it arrived, for the progress figure
+        update::FetchResult result;
+    };
+    struct Run
+    {
+        QStringList addresses; // fetched in order; an empty one is skipped
+        int slotCount = 1;
+        int timeoutMs = 30000; // a slot's time-out, from its own request
+        update::HttpFetcher::JumpRules jump; // addresses asked of the redirect probe first
+        QList<QNetworkCookie> cookies;       // the program's cookies for these addresses
+        // Called on the receiver's thread, in the order they happen.
+        std::function<void(const Answer&)> answered;
+        // An address that is no web address (also after the probe): no further request starts.
+        std::function<void()> ended;
+        // Cookies an answer set, for the program's own jar.
+        std::function<void(const QList<QNetworkCookie>&, const QUrl&)> cookiesSet;
+    };
+
+    FetchLanes();
+    ~FetchLanes();
+    FetchLanes(const FetchLanes&) = delete;
+    FetchLanes& operator=(const FetchLanes&) = delete;
+
+    // Starts a run (ending the one before, if any). The callbacks are called on `receiver`'s thread, and never
+    // after it is gone or the run is stopped.
+    void start(Run run, QObject* receiver);
+    // Aborts what is in flight and drops what has not been handed over; returns once the network thread has let go.
+    void stop();
+
+private:
+    class Worker;
+    std::shared_ptr<quint64> current_ = std::make_shared<quint64>(0); // the run whose results are handed over
+    std::unique_ptr<QThread> thread_;
+    Worker* worker_ = nullptr; // lives on thread_
+};
+
+} // namespace download
