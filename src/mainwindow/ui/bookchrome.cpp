@@ -129,6 +129,9 @@ void BookChrome::showNewChapterMessage()
     core::ProgramContext& ctx = window_.ctx_;
     if (popup_ && popup_->isVisible())
         return;
+    // A closed popup may still wait for its deferred delete; untracked, it would outlive the window and write to a
+    // program context that is gone.
+    delete popup_.data();
     popup_ = new frmMessage(ctx);
     popup_->setAttribute(Qt::WA_DeleteOnClose);
     popup_->openPage = [this](const QString& page) { window_.book().navigate(QUrl::fromLocalFile(page)); };

@@ -301,13 +301,17 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
     ASSERT_TRUE(chrome().popup());
     EXPECT_TRUE(ctx->bIsMessageVisible);
     EXPECT_EQ(chrome().popup()->lblMessage->text(), ctx->MessageTitle);
+    const QPointer<QWidget> clicked = chrome().popup();
     QTest::mouseClick(chrome().popup()->lblMessage, Qt::LeftButton);
     EXPECT_FALSE(ctx->bIsMessageVisible);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 30000));
 
+    // The next one comes before the clicked one's deferred delete: that one is not left behind to outlive the
+    // window and the program context.
     chrome().showNewChapterMessage();
     ASSERT_TRUE(ctx->bIsMessageVisible);
     const QPointer<QWidget> popup = chrome().popup();
+    EXPECT_TRUE(clicked.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 30000));
     form->close();
     EXPECT_FALSE(ctx->bIsMessageVisible);
     // The popup goes with the window, while the program context it writes to still exists.
