@@ -32,6 +32,15 @@ protected:
     HttpFetcher fetcher{ctx, state, nam, hosts};
 
     void SetUp() override { ctx.settings.NovelConnTimeOut = QStringLiteral("5"); }
+    // Replies the fetcher let go are deleted while the manager and its network thread still run: deleted with the
+    // manager, their last messages to that thread may arrive after it has stopped, and are never freed.
+    void TearDown() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
 };
 
 TEST_F(HttpFetcherTest, ReturnsBodySendsRefererAndReadsCharset)
