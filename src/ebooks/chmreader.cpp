@@ -1,12 +1,15 @@
 #include "ebooks/chmreader.h"
 
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/platform/charset.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+
+#include <cerrno>
 
 #include <chm_lib.h>
 
@@ -51,6 +54,20 @@ bool insideFolder(const QString& path, const QString& folder)
     const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
     return !canonical.isEmpty() && !parent.isEmpty() &&
            (parent == canonical || parent.startsWith(canonical + QLatin1Char('/')));
+}
+
+// A file written where none was: an entry named twice is written over, as the archive's later copy.
+bool writeNew(const QByteArray& bytes, const QString& path, QString* why)
+{
+    QFile file(path);
+    errno = 0;
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    const int err = errno;
+    file.close();
+    QFile::remove(path);
+    *why = err ? core::WriteErrorText(err, QFileInfo(path).absolutePath()) : file.errorString();
+    return false;
 }
 
 } // namespace
@@ -132,7 +149,7 @@ QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
     return base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
-bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
+bool ChmReader::extractAll(const QString& folder, QStringList* skipped, bool fresh)
 {
     if (!file_) {
         error_ = QStringLiteral("chm文件未打开");
@@ -142,6 +159,8 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
         error_ = QStringLiteral("文件夹不存在：") + folder;
         return false;
     }
+    // Thousands of pages share a handful of folders: each folder is made and checked once.
+    QHash<QString, bool> usable;
     for (const QString& name : names_) {
         const QString target = SafeEntryPath(folder, name);
         if (target.isEmpty()) {
@@ -154,15 +173,19 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
             error_ = QStringLiteral("chm文件已损坏，无法读出：") + name;
             return false;
         }
-        const QString parent = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(parent) || !insideFolder(target, folder)) {
+        const QString parent = target.left(target.lastIndexOf(QLatin1Char('/')));
+        auto known = usable.find(parent);
+        if (known == usable.end())
             // A subfolder that cannot be made, or one that is a link to somewhere else.
+            known = usable.insert(parent, QDir().mkpath(parent) && insideFolder(target, folder));
+        if (!*known) {
             if (skipped)
                 skipped->append(name);
             continue;
         }
         QString why;
-        if (QFileInfo(target).isDir() || !core::WriteFileAtomically(bytes, target, &why)) {
+        if (QFileInfo(target).isDir() || !(fresh ? writeNew(bytes, target, &why)
+                                                 : core::WriteFileAtomically(bytes, target, &why))) {
             error_ = QStringLiteral("无法写入文件：") + target + (why.isEmpty() ? QString() : QStringLiteral("，") + why);
             return false;
         }
@@ -170,12 +193,12 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
     return true;
 }
 
-QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped)
+QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped, bool fresh)
 {
     ChmReader reader;
     if (!reader.open(chmPath))
         return reader.error();
-    if (!reader.extractAll(folder, skipped))
+    if (!reader.extractAll(folder, skipped, fresh))
         return reader.error();
     return QString();
 }

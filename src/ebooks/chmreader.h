@@ -36,14 +36,17 @@ public:
     // Unpacks every content entry into the existing folder, keeping the entries' subfolders. Entries whose names
     // are unsafe (see SafeEntryPath) are skipped and named in *skipped. False (reason in error()) when an entry
     // cannot be read or written: the help file is damaged or the folder is not writable; files written before stay.
-    bool extractAll(const QString& folder, QStringList* skipped = nullptr);
+    // With `fresh` the folder is one the caller has just made for itself alone: no file there is replaced, so each
+    // entry is written once in place instead of beside its name and renamed over it.
+    bool extractAll(const QString& folder, QStringList* skipped = nullptr, bool fresh = false);
 
     // The path inside folder that the entry name gives, or "" when it is unsafe: a component "." or "..", a "\"
     // (read as a separator by the program's other readers), a NUL or control character, or no name at all.
     static QString SafeEntryPath(const QString& folder, const QString& name);
 
     // Opens and unpacks in one step; "" on success, else the reason.
-    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
+    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr,
+                               bool fresh = false);
 
 private:
     chmFile* file_ = nullptr;

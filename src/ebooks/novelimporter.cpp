@@ -17,6 +17,7 @@
 #include "update/volumedetector.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,34 @@ QString readPlainText(const QString& path, bool* ok)
         return text;
     return core::charset::fromGbk(bytes);
 }
+
+// The window's turn comes at least this often during a long import.
+constexpr qint64 kTurnMs = 50;
+
+// An open transaction of chapter rows, committed by end() or when it goes.
+class RowBatch
+{
+public:
+    explicit RowBatch(core::Database& db) : db_(db) {}
+    ~RowBatch() { end(); }
+    RowBatch(const RowBatch&) = delete;
+    RowBatch& operator=(const RowBatch&) = delete;
+    void begin()
+    {
+        if (!open_)
+            open_ = db_.beginTransaction();
+    }
+    void end()
+    {
+        if (open_)
+            db_.commit();
+        open_ = false;
+    }
+
+private:
+    core::Database& db_;
+    bool open_ = false;
+};
 
 } // namespace
 
@@ -294,7 +323,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     status(QStringLiteral("正在反编译chm文件，请稍候..."));
     if (hooks_.yield)
         hooks_.yield();
-    const QString why = ChmReader::ExtractFile(chmPath, work);
+    const QString why = ChmReader::ExtractFile(chmPath, work, nullptr, true);
     if (!why.isEmpty())
         return fail(why);
     status(QStringLiteral("反编译chm文件完成，正在导入反编译后的文件..."));
@@ -404,9 +433,20 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
 
     stageSources(novelFolder, sources);
     QHash<QString, QString> relinks;
+    // The rows go in in batches, one transaction each: a commit per row costs more than the page. A batch ends
+    // before the window gets its turn, so nothing the window does joins an open transaction.
+    RowBatch batch(ctx_.DBConnection);
+    QElapsedTimer sinceTurn;
+    sinceTurn.start();
     for (qsizetype k = 0; k < sources.size(); ++k) {
         const Source& s = sources[k];
-        if (stop()) {
+        if (hooks_.yield && sinceTurn.elapsed() >= kTurnMs) {
+            batch.end();
+            hooks_.yield();
+            sinceTurn.restart();
+        }
+        batch.begin();
+        if (hooks_.stopRequested && hooks_.stopRequested()) {
             r.stopped = true;
             unstage(sources, k);
             break;
@@ -432,6 +472,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
         ++r.chapters;
         r.lastId = id;
     }
+    batch.end();
 
     if (programMade)
         core::WriteTextFile(Relink(listText, relinks),
