@@ -3,6 +3,7 @@ add_library(core_html STATIC
   ${CORE_DIR}/platform/htmltree.cpp
   ${CORE_DIR}/platform/htmlelement.cpp
   ${CORE_DIR}/platform/htmldocument.cpp
+  ${CORE_DIR}/platform/simplepage.cpp
   ${CORE_DIR}/htmlcleanup.cpp
   ${CORE_DIR}/activecontent.cpp
 )

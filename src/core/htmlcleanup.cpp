@@ -2,6 +2,7 @@
 
 #include "core/activecontent.h"
 #include "core/platform/htmldocument.h"
+#include "core/platform/simplepage.h"
 #include "core/platform/regex.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
@@ -142,6 +143,10 @@ QString StripPageNoise(const QString& html, bool* ok)
 
 QString HtmlToText(const QString& html)
 {
+    // Stored pages are simple: read without building their tree, which costs many times more than the reading.
+    QString text;
+    if (SimplePageBodyText(html, text))
+        return text;
     return HtmlDocument(html).bodyInnerText();
 }
 

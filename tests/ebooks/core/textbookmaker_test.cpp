@@ -1,6 +1,11 @@
 #include "ebooks/textbookmaker.h"
 
 #include "core/fileroutines.h"
+#include "core/platform/htmldocument.h"
+#include "core/platform/simplepage.h"
+#include "core/stringroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
 #include "ebooksdb.h"
 
 #include <QDir>
@@ -251,4 +256,51 @@ TEST_F(TextBookTest, WholeNovelOfManyChaptersKeepsTheirOrderAndBlankLines)
     }
     EXPECT_EQ(only.text.count("\r\n卷2\r\n"), 1);
     EXPECT_FALSE(only.text.contains("\r\n\r\n\r\n"));
+}
+
+// Chapters stored through the real writer, with each shipped template and the built-in one, in the forms the
+// cleaner leaves: the export reads every such page without the full parser, and reads it as the parser does.
+TEST_F(TextBookTest, StoredChaptersOfEveryTemplateReadAsTheParserReadsThem)
+{
+    const QStringList bodies = {
+        "　　他抬头看了看天色，心中暗道不妙。<br><br>　　“走！”&nbsp;他说。<br>",
+        "<p>一段<p>二段 &lt;&lt;书名&gt;&gt; << >><br>",
+        "<center><img src=\"000001_1_0.jpg\" border=0></center><br>图后",
+        "<PRE>\r\n第一行\r\n  第二行 | 竖线\r\n",
+        "含&#12345;与&#x4e00;的字 &copy; & 与 <3",
+    };
+    const QStringList templates = {download::PageTemplates::builtInChapterTemplate(),
+                                   download::PageTemplates::ReadModelTemplate("vbArticle1.htm"),
+                                   download::PageTemplates::ReadModelTemplate("vbArticle2.htm"),
+                                   download::PageTemplates::ReadModelTemplate("vbArticle3.htm")};
+    download::ChapterPageWriter writer(*ctx);
+    QDir().mkpath(home.file("chm/000001"));
+    int order = 0;
+    for (const QString& chapterTemplate : templates) {
+        ASSERT_TRUE(chapterTemplate.contains("[[Content]]"));
+        ctx->ArticleTemplate = chapterTemplate;
+        for (const QString& body : bodies) {
+            const QString title = QString("第%1章 <甲> & 乙").arg(++order);
+            const qint64 id = ctx->DBConnection
+                                  .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) "
+                                        "values('000001',?,?,'0')",
+                                        {title, order})
+                                  .insertId;
+            QString novel = "000001";
+            QString charset;
+            ASSERT_TRUE(writer.WriteNovelFile(id, body, title, novel, charset));
+            // What the export hands the reader: the stored page without its links and scripts.
+            QString page = core::ReadTextFile(home.file("chm/000001/" + QString::number(id) + ".htm"));
+            for (const char* pattern : {R"(<option[\s\S]+?</option>)", R"(<a [\s\S]+?</a>)",
+                                        R"(<span class="newfont2"[\s\S]+?</span>)", R"(<script[\s\S]+?</script>)"})
+                page = core::RegExpRemove(QString::fromLatin1(pattern), page);
+            QString simple;
+            ASSERT_TRUE(core::SimplePageBodyText(page, simple)) << qPrintable(page);
+            EXPECT_EQ(simple, core::HtmlDocument(page).bodyInnerText()) << qPrintable(page);
+        }
+    }
+    const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::TextOnly);
+    ASSERT_TRUE(r.done);
+    EXPECT_EQ(r.text.count("他抬头看了看天色"), 4);
+    EXPECT_EQ(r.text.count("第20章"), 1) << qPrintable(r.text);
 }
