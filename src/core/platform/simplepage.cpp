@@ -61,22 +61,13 @@ bool isFormatting(GumboTag t)
     }
 }
 
-// Elements that only nest: opened, given content, closed, with no rule of the tree builder acting on them.
+// Elements that only nest: opened, given content, closed, with no rule of the tree builder acting on them when
+// they close in order (links and nobr do: a second one ends the first).
 bool isPlainInline(GumboTag t)
 {
+    if (isFormatting(t))
+        return t != GUMBO_TAG_A && t != GUMBO_TAG_NOBR;
     switch (t) {
-    case GUMBO_TAG_B:
-    case GUMBO_TAG_BIG:
-    case GUMBO_TAG_CODE:
-    case GUMBO_TAG_EM:
-    case GUMBO_TAG_FONT:
-    case GUMBO_TAG_I:
-    case GUMBO_TAG_S:
-    case GUMBO_TAG_SMALL:
-    case GUMBO_TAG_STRIKE:
-    case GUMBO_TAG_STRONG:
-    case GUMBO_TAG_TT:
-    case GUMBO_TAG_U:
     case GUMBO_TAG_SPAN:
     case GUMBO_TAG_SUB:
     case GUMBO_TAG_SUP:
