@@ -1,6 +1,8 @@
 #include "ebooks/textbookmaker.h"
 
 #include "core/dbaccess.h"
+#include "core/filesafety.h"
+#include "core/stagedfile.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/libraryfile.h"
@@ -16,7 +18,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cerrno>
 
 
 namespace ebooks {
@@ -184,6 +189,55 @@ QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok)
     return core::charset::toGbk(part.replace(QChar(0xA0), QLatin1Char(' ')), core::charset::Unencodable::Question,
                                 ok);
 }
+// The whole-novel file in the making: written in pieces to a temporary file beside its name (the name made safe
+// by the caller, inside the output folder), renamed into place by commit(); anything else leaves no file behind.
+class OutputFile
+{
+public:
+    explicit OutputFile(QString path) : path_(std::move(path)) {}
+    ~OutputFile()
+    {
+        if (!staged_.isEmpty())
+            core::DeleteFileIfExists(staged_);
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(const QByteArray& bytes)
+    {
+        if (path_.isEmpty() || !error_.isEmpty())
+            return;
+        if (staged_.isEmpty()) {
+            staged_ = core::StageFile(bytes, path_, &error_);
+            return;
+        }
+        QFile file(staged_);
+        errno = 0;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(bytes) != bytes.size() || !file.flush())
+            error_ = errno ? core::WriteErrorText(errno, QFileInfo(path_).absolutePath()) : file.errorString();
+    }
+    bool commit(QString* error)
+    {
+        if (staged_.isEmpty() && error_.isEmpty())
+            write(QByteArray()); // an empty file is still a file
+        if (!error_.isEmpty()) {
+            *error = error_;
+            return false;
+        }
+        const bool placed = core::CommitStagedFile(staged_, path_, error);
+        staged_.clear();
+        return placed;
+    }
+
+private:
+    QString path_;
+    QString staged_;
+    QString error_;
+};
+
+// The file is written in pieces of about this size.
+constexpr qsizetype kWriteAt = 1 << 20;
+
 } // namespace
 
 TextBookMaker::MadeChapter TextBookMaker::makeChapter(const QString& text, Mode mode) const
@@ -263,6 +317,12 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         perChapter || mode == Mode::TextOnly
             ? QByteArray()
             : encodePart(mode == Mode::Document ? QStringLiteral("<body>") + heading : heading, mode, &encoded);
+    // The file is written as the chapters come, beside its name, and put in place at the end.
+    // The name goes into the file name: keep it inside the output folder.
+    const QString wholeFile = perChapter || mode == Mode::TextOnly
+                             ? QString()
+                             : OutputFolder() + core::SafeFileName(name) + (mode == Mode::Document ? ".doc" : ".txt");
+    OutputFile out(wholeFile);
     QString whole;
     const MadeChapter* current = nullptr;
     PieceJoin join([&](const QString& part, bool middle) {
@@ -277,6 +337,10 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
             bytes += (mode == Mode::Document ? QString(part).replace(kCrLf, QStringLiteral("<br>")) : part).toLatin1();
         }
         encoded = encoded && ok;
+        if (bytes.size() >= kWriteAt) {
+            out.write(bytes);
+            bytes.clear();
+        }
     });
     const auto addChapter = [&](const MadeChapter& made) {
         current = &made;
@@ -328,10 +392,10 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         result.done = true;
         return result;
     }
-    // The name goes into the file name: keep it inside the output folder.
-    result.file = OutputFolder() + core::SafeFileName(name) + (mode == Mode::Document ? ".doc" : ".txt");
+    out.write(bytes);
+    result.file = wholeFile;
     QString error = encoded ? QString() : QStringLiteral("text cannot be written in GBK");
-    if (!error.isEmpty() || !core::WriteFileAtomically(bytes, result.file, &error)) {
+    if (!error.isEmpty() || !out.commit(&error)) {
         ctx_.message(writeFailure(result.file, error), core::MessageIcon::Exclamation);
         return result;
     }
