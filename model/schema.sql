@@ -38,6 +38,8 @@ CREATE TABLE book_novelcontent (
     WordNums     int                              -- NULL waiting, 0 failed, else the stored length
 );
 CREATE INDEX book_novelcontent_novel ON book_novelcontent (NovelID, displayorder);
+-- The unread chapters alone: a novel's unread count without reading its rows.
+CREATE INDEX book_novelcontent_unread ON book_novelcontent (NovelID, bIsRead) WHERE bIsRead IS NOT '1';
 
 -- One row per category, listed by code.
 CREATE TABLE dic_noveltype (

@@ -12,6 +12,7 @@
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/chapterrows.h"
 
 #include <QDateTime>
 #include <QItemSelection>
@@ -76,24 +77,17 @@ int ChapterCommands::chapterPosition() const
 
 mainwindow::ListRow ChapterCommands::rowFor(qint64 id) const
 {
-    mainwindow::ListRow row;
-    row.key = kChapterKey + QString::number(id);
     core::Recordset& rs = ctx_.SharedRecordset1;
     if (!core::OpenRecordset(rs,
-                             QStringLiteral("select Title, DownDate, DownTime, ComeFrom, Volume, WordNums, bIsRead "
-                                            "from book_novelcontent where id=?"),
+                             QStringLiteral("select %1 from book_novelcontent where id=?")
+                                 .arg(QLatin1String(mainwindow::ChapterRows::kFields)),
                              ctx_.DBConnection, {id}) ||
-        rs.atEnd())
+        rs.atEnd()) {
+        mainwindow::ListRow row;
+        row.key = kChapterKey + QString::number(id);
         return row;
-    const bool read = core::FieldText(rs.field(6)) == QLatin1String("1");
-    const qint64 length = core::FieldInt(rs.field(5));
-    row.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
-    row.bold = !read;
-    row.cells = {core::FieldText(rs.field(0)),
-                 core::FieldText(rs.field(1)).left(10) + QLatin1Char(' ') + core::FieldText(rs.field(2)).left(5),
-                 core::FieldText(rs.field(3)), core::FieldText(rs.field(4)),
-                 length ? QString::number(length) : QString()};
-    return row;
+    }
+    return mainwindow::ChapterRows::rowOf(rs.rows().front());
 }
 
 void ChapterCommands::writeListPage(const QString& novelId)
@@ -116,11 +110,6 @@ void ChapterCommands::refreshNode(const QString& novelId)
     const int node = book_.tree().indexOfKey(kNovelKey + novelId);
     if (node)
         book_.SetChangeTreeViewText(node);
-}
-
-bool ChapterCommands::rowRead(int position) const
-{
-    return book_.list().row(position).picture == QLatin1String("Read");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -335,7 +324,9 @@ void ChapterCommands::selectByRead(bool read)
 {
     if (novelId().isEmpty())
         return;
-    selectRows([this, read](int p) { return rowRead(p) == read; });
+    // The marks come from the database, as the rows show them: a long list is not read row by row for them.
+    const QSet<qint64> unread = mainwindow::ChapterRows(ctx_, novelId()).unreadIds();
+    selectRows([&](int p) { return unread.contains(book_.chapterIdAt(p)) != read; });
 }
 
 void ChapterCommands::mnuSelectOther_Click()
@@ -376,8 +367,9 @@ void ChapterCommands::mnuSelectNotRead_Click()
     if (novelId().isEmpty() || book_.list().count() == 0)
         return;
     book_.clearListSelection();
+    const QSet<qint64> unread = mainwindow::ChapterRows(ctx_, novelId()).unreadIds();
     for (int p = 1; p <= book_.list().count(); ++p) {
-        if (book_.list().row(p).bold) {
+        if (unread.contains(book_.chapterIdAt(p))) {
             jumpTo(p);
             return;
         }

@@ -107,7 +107,6 @@ private:
     void jumpTo(int position);
     void moveBy(int step);
     void refreshNode(const QString& novelId);
-    bool rowRead(int position) const;
 
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;

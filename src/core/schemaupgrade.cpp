@@ -99,6 +99,14 @@ bool UpgradeDatabase(ProgramContext& ctx)
                                 QStringLiteral("SELECT NovelID FROM book_novel ORDER BY NovelID"),
                                 QStringLiteral("UPDATE book_Novel SET Displayorder=? WHERE NovelID=?"));
     }
+
+    // The chapter list counts and reads a novel's rows through these: without them a long novel is read whole.
+    if (ok) {
+        ok &= bool(ExecuteSQL(db, QStringLiteral("CREATE INDEX IF NOT EXISTS book_novelcontent_novel ON "
+                                                 "book_novelcontent (NovelID, displayorder)")));
+        ok &= bool(ExecuteSQL(db, QStringLiteral("CREATE INDEX IF NOT EXISTS book_novelcontent_unread ON "
+                                                 "book_novelcontent (NovelID, bIsRead) WHERE bIsRead IS NOT '1'")));
+    }
     return ok;
 }
 

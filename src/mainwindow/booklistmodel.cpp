@@ -1,8 +1,24 @@
 #include "mainwindow/booklistmodel.h"
 
+#include <QHash>
+
 namespace mainwindow {
 
+namespace {
+const QString kChapterPrefix = QStringLiteral("章节");
+
+// The largest block a caller walking the list gets.
+constexpr int kMaxSpan = 32 * BookListModel::kBlock;
+
+qint64 chapterIdOf(const QString& key)
+{
+    return key.startsWith(kChapterPrefix) ? QStringView(key).mid(kChapterPrefix.size()).toLongLong() : 0;
+}
+} // namespace
+
 BookListModel::BookListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+BookListModel::~BookListModel() = default;
 
 void BookListModel::setDeferChanges(bool defer)
 {
@@ -35,32 +51,141 @@ void BookListModel::flushChanges()
         emit dataChanged(index(first - 1, 0), index(last - 1, columnCount() - 1));
 }
 
-void BookListModel::setRows(std::vector<ListRow> rows)
-{
-    setLazyRows(std::move(rows), {});
-}
-
-void BookListModel::setLazyRows(std::vector<ListRow> rows, RowLoader loader)
+void BookListModel::replace(std::vector<Entry> rows, RowSource source, bool idsKnown)
 {
     dirtyFirst_ = dirtyLast_ = 0; // every row is new to the views
     beginResetModel();
     rows_ = std::move(rows);
-    loader_ = std::move(loader);
+    source_ = std::move(source);
+    idsKnown_ = idsKnown;
+    lastEnd_ = -1;
+    rowsRead_ = 0;
     endResetModel();
+}
+
+void BookListModel::setRows(std::vector<ListRow> rows)
+{
+    std::vector<Entry> entries(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        entries[i].id = chapterIdOf(rows[i].key);
+        entries[i].row = std::make_unique<ListRow>(std::move(rows[i]));
+    }
+    replace(std::move(entries), {}, true);
+}
+
+void BookListModel::setLazyRows(int count, RowSource source)
+{
+    replace(std::vector<Entry>(size_t(qMax(0, count))), std::move(source), false);
+}
+
+void BookListModel::knowIds() const
+{
+    if (idsKnown_)
+        return;
+    std::vector<qint64> ids;
+    if (source_.ids && !source_.ids(ids))
+        return; // asked again next time; meanwhile rows are read by position
+    idsKnown_ = true;
+    bool same = ids.size() == rows_.size();
+    for (size_t i = 0; same && i < ids.size(); ++i)
+        same = !rows_[i].row || rows_[i].id == ids[i];
+    if (same) {
+        for (size_t i = 0; i < ids.size(); ++i)
+            rows_[i].id = ids[i];
+        return;
+    }
+    // The database changed under the rows a view read by position: the list starts again from the ids, keeping
+    // the rows already read.
+    QHash<qint64, size_t> read;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].row && rows_[i].id)
+            read.insert(rows_[i].id, i);
+    std::vector<Entry> entries(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        entries[i].id = ids[i];
+        if (const auto it = read.constFind(ids[i]); it != read.constEnd())
+            entries[i].row = std::move(rows_[*it].row);
+    }
+    auto* self = const_cast<BookListModel*>(this);
+    self->beginResetModel();
+    rows_ = std::move(entries);
+    lastEnd_ = -1;
+    self->endResetModel();
 }
 
 void BookListModel::load(int row) const
 {
-    if (row < 0 || row >= count() || rows_[size_t(row)].loaded)
+    if (row < 0 || row >= count() || rows_[size_t(row)].row)
         return;
-    // A screenful and more in one go; the block is aligned, so scrolling back asks nothing again.
-    constexpr int kBlock = 256;
+    // Aligned blocks: scrolling back asks nothing again. A block that follows the last one is twice its size.
     const int first = row / kBlock * kBlock;
-    const int last = qMin(count(), first + kBlock);
-    if (loader_)
-        loader_(rows_, first, last);
-    for (int i = first; i < last; ++i)
-        rows_[size_t(i)].loaded = true;
+    span_ = first == lastEnd_ ? qMin(span_ * 2, kMaxSpan) : kBlock;
+    const int last = qMin(count(), first + span_);
+    lastEnd_ = last;
+    std::vector<ListRow> rows;
+    std::vector<size_t> at;
+    if (!idsKnown_) {
+        if (source_.rowsAt)
+            rows = source_.rowsAt(first, last - first);
+        for (int i = first; i < last; ++i)
+            at.push_back(size_t(i));
+    } else {
+        std::vector<qint64> ids;
+        for (int i = first; i < last; ++i) {
+            if (!rows_[size_t(i)].row) {
+                ids.push_back(rows_[size_t(i)].id);
+                at.push_back(size_t(i));
+            }
+        }
+        if (source_.rowsOf)
+            rows = source_.rowsOf(ids);
+    }
+    for (size_t k = 0; k < at.size(); ++k) {
+        Entry& e = rows_[at[k]];
+        if (e.row)
+            continue;
+        e.row = std::make_unique<ListRow>(k < rows.size() ? std::move(rows[k]) : ListRow());
+        if (!idsKnown_)
+            e.id = chapterIdOf(e.row->key);
+        else if (e.row->key.isEmpty())
+            e.row->key = kChapterPrefix + QString::number(e.id);
+        ++rowsRead_;
+    }
+}
+
+const ListRow& BookListModel::row(int position) const
+{
+    knowIds();
+    load(position - 1);
+    return *rows_.at(size_t(position - 1)).row;
+}
+
+ListRow& BookListModel::loaded(int position)
+{
+    knowIds();
+    load(position - 1);
+    return *rows_[size_t(position - 1)].row;
+}
+
+QString BookListModel::keyAt(int position) const
+{
+    knowIds();
+    const Entry& e = rows_.at(size_t(position - 1));
+    if (e.row)
+        return e.row->key;
+    if (e.id)
+        return kChapterPrefix + QString::number(e.id);
+    load(position - 1);
+    return e.row->key;
+}
+
+qint64 BookListModel::idAt(int position) const
+{
+    knowIds();
+    const Entry& e = rows_.at(size_t(position - 1));
+    if (!e.id && !e.row)
+        load(position - 1);
+    return e.id;
 }
 
 void BookListModel::setColumns(std::vector<ListColumn> columns)
@@ -68,7 +193,8 @@ void BookListModel::setColumns(std::vector<ListColumn> columns)
     dirtyFirst_ = dirtyLast_ = 0;
     beginResetModel();
     rows_.clear();
-    loader_ = {};
+    source_ = {};
+    idsKnown_ = true;
     columns_ = std::move(columns);
     endResetModel();
     emit columnsReset();
@@ -89,7 +215,7 @@ void BookListModel::setPicture(int position, const QString& picture)
 {
     if (position < 1 || position > count())
         return;
-    rows_[position - 1].picture = picture;
+    loaded(position).picture = picture;
     changed(position, 0, 0);
 }
 
@@ -97,25 +223,47 @@ void BookListModel::setBold(int position, bool bold)
 {
     if (position < 1 || position > count())
         return;
-    rows_[position - 1].bold = bold;
+    loaded(position).bold = bold;
     changed(position, 0, columnCount() - 1);
+}
+
+void BookListModel::setEveryMark(const QString& picture, bool bold)
+{
+    if (count() == 0)
+        return;
+    for (Entry& e : rows_) {
+        if (e.row) {
+            e.row->picture = picture;
+            e.row->bold = bold;
+        }
+    }
+    if (defer_) {
+        changed(1, 0, columnCount() - 1);
+        changed(count(), 0, columnCount() - 1);
+    } else {
+        emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1));
+    }
 }
 
 void BookListModel::setCell(int position, int column, const QString& text)
 {
     if (position < 1 || position > count() || column < 2 || column > 6)
         return;
-    load(position - 1);
-    rows_[position - 1].cells[column - 2] = text;
+    loaded(position).cells[column - 2] = text;
     changed(position, column - 1, column - 1);
 }
 
 void BookListModel::insertListRow(int position, ListRow row)
 {
+    knowIds();
     position = qBound(1, position, count() + 1);
     flushChanges(); // the pending positions are those before the insert
     beginInsertRows(QModelIndex(), position - 1, position - 1);
-    rows_.insert(rows_.begin() + (position - 1), std::move(row));
+    Entry e;
+    e.id = chapterIdOf(row.key);
+    e.row = std::make_unique<ListRow>(std::move(row));
+    rows_.insert(rows_.begin() + (position - 1), std::move(e));
+    lastEnd_ = -1;
     endInsertRows();
 }
 
@@ -123,17 +271,22 @@ void BookListModel::removeListRow(int position)
 {
     if (position < 1 || position > count())
         return;
+    knowIds();
     flushChanges();
     beginRemoveRows(QModelIndex(), position - 1, position - 1);
     rows_.erase(rows_.begin() + (position - 1));
+    lastEnd_ = -1;
     endRemoveRows();
 }
 
 int BookListModel::positionOfKey(const QString& key) const
 {
-    for (int i = 0; i < count(); ++i) {
-        if (rows_[i].key == key)
-            return i + 1;
+    knowIds();
+    const qint64 id = chapterIdOf(key);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const Entry& e = rows_[i];
+        if (id ? e.id == id : e.row && e.row->key == key)
+            return int(i) + 1;
     }
     return 0;
 }
@@ -152,21 +305,27 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    const ListRow& r = rows_[index.row()];
+    const int column = index.column();
     switch (role) {
+    case KeyRole:
+        return keyAt(index.row() + 1);
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
-        if (index.column() == 0)
+        if (column == 0)
             return QString();
         load(index.row());
-        return r.cells[index.column() - 1];
-    case KeyRole:
-        return r.key;
+        return rows_[size_t(index.row())].row->cells[column - 1];
     case PictureRole:
-        return index.column() == 0 ? QVariant(r.picture) : QVariant();
+        if (column != 0)
+            return {};
+        load(index.row());
+        return rows_[size_t(index.row())].row->picture;
     case BoldRole:
         // The first column carries only the picture; every filled column of an unread row is bold.
-        return r.bold && index.column() > 0;
+        if (column == 0)
+            return false;
+        load(index.row());
+        return rows_[size_t(index.row())].row->bold;
     default:
         return {};
     }

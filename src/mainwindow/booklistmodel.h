@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace mainwindow {
@@ -17,7 +18,6 @@ struct ListRow
     QString picture;
     std::array<QString, 5> cells; // columns 2 to 6
     bool bold = false;
-    bool loaded = true; // false: the cells are still in the database (see setLazyRows)
 };
 
 struct ListColumn
@@ -27,36 +27,51 @@ struct ListColumn
     int width = 0; // twips
 };
 
+// Where the rows of a long chapter list come from, a block at a time. All three answer for the list as it stood
+// when it was filled: a row stored since then is not theirs (whoever stores it puts it in the list).
+struct RowSource
+{
+    // The rows at the positions [first, first + count) (0-based), keyed "章节" + id.
+    std::function<std::vector<ListRow>(int first, int count)> rowsAt;
+    // Every row's id in list order; false when they could not be read.
+    std::function<bool(std::vector<qint64>& ids)> ids;
+    // The rows of these ids, in the same order; a row that is gone comes back with its key and nothing else.
+    std::function<std::vector<ListRow>(const std::vector<qint64>& ids)> rowsOf;
+};
+
 class BookListModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Roles { KeyRole = Qt::UserRole + 1, PictureRole, BoldRole };
+    // Rows read together: a screenful and more. A caller walking the list gets ever larger blocks.
+    static constexpr int kBlock = 100;
 
     explicit BookListModel(QObject* parent = nullptr);
+    ~BookListModel() override;
 
     // ---- The list control's view: positions from 1 ----
     int count() const { return int(rows_.size()); }
-    const ListRow& row(int position) const
-    {
-        load(position - 1);
-        return rows_.at(position - 1);
-    }
-    // The row's key without reading its cells.
-    const QString& keyAt(int position) const { return rows_.at(position - 1).key; }
+    // The row, read from its source first when it has not been yet.
+    const ListRow& row(int position) const;
+    QString keyAt(int position) const;
+    // The chapter id of a "章节" row without reading the row; 0 for other rows.
+    qint64 idAt(int position) const;
     const std::vector<ListColumn>& columns() const { return columns_; }
     // Replaces all rows (one reset: a 5,000-row list fills in one go).
     void setRows(std::vector<ListRow> rows);
-    // Fills the cells of the rows [first, last) of the list (0-based), whose keys, pictures and bold are set.
-    using RowLoader = std::function<void(std::vector<ListRow>& rows, int first, int last)>;
-    // Replaces all rows with rows whose cells come from the loader in blocks, when a view shows them or a caller
-    // reads them: a long novel's list appears at once, whatever its length.
-    void setLazyRows(std::vector<ListRow> rows, RowLoader loader);
+    // Replaces all rows with `count` rows read from the source as views show them or callers ask for them: a long
+    // novel's list appears at once, whatever its length. Views read rows by position; the first caller that asks
+    // for a row's key, or changes the list, has every id read first, so that rows keep their identity whatever
+    // the database does afterwards.
+    void setLazyRows(int count, RowSource source);
     void setColumns(std::vector<ListColumn> columns);
     void setColumnWidth(int column, int twips);
     void clear();
     void setPicture(int position, const QString& picture);
     void setBold(int position, bool bold);
+    // Every row takes the picture and weight; rows not read yet take theirs from the source when they are.
+    void setEveryMark(const QString& picture, bool bold);
     // Column 2 to 6.
     void setCell(int position, int column, const QString& text);
     // Inserts before the position (count() + 1 appends); removes the row at the position.
@@ -68,6 +83,8 @@ public:
     void flushChanges();
     // Position of the first row with this key, 0 when none.
     int positionOfKey(const QString& key) const;
+    // How many rows have been read from the source (for tests).
+    int rowsRead() const { return rowsRead_; }
 
     // ---- Qt item model ----
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -80,13 +97,27 @@ signals:
     void changesPending();
 
 private:
+    struct Entry
+    {
+        qint64 id = 0;                // of a "章节" row; 0 until known
+        std::unique_ptr<ListRow> row; // null until read
+    };
+
     void changed(int position, int firstColumn, int lastColumn);
-    // Loads the block of rows that holds the row (0-based) when its cells are not loaded yet.
+    // Reads the block of rows that holds the row (0-based) when the row has not been read.
     void load(int row) const;
+    // Reads every id from the source once, before anything but a view relies on positions.
+    void knowIds() const;
+    void replace(std::vector<Entry> rows, RowSource source, bool idsKnown);
+    ListRow& loaded(int position);
 
     std::vector<ListColumn> columns_;
-    mutable std::vector<ListRow> rows_;
-    RowLoader loader_;
+    mutable std::vector<Entry> rows_;
+    RowSource source_;
+    mutable bool idsKnown_ = true;
+    mutable int lastEnd_ = -1;  // where the last block read ended
+    mutable int span_ = kBlock; // the size of the next block when it follows on
+    mutable int rowsRead_ = 0;
     bool defer_ = false;
     int dirtyFirst_ = 0; // positions of the rows changed since the last flush (0: none)
     int dirtyLast_ = 0;

@@ -9,13 +9,11 @@
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "mainwindow/chapterrows.h"
 #include "mainwindow/commandenabling.h"
 
-#include <QDate>
 #include <QFileInfo>
 #include <QHash>
-#include <QTime>
-#include <sqlite3.h>
 
 namespace mainwindow {
 
@@ -33,27 +31,6 @@ bool isNovelKey(const QString& key)
 bool isCategoryKey(const QString& key)
 {
     return key.startsWith(kCategoryPrefix);
-}
-
-// "YYYY-MM-DD" and "HH:MM" from what the row holds; an empty value stays empty.
-QString listDate(const QString& stored)
-{
-    if (stored.isEmpty())
-        return {};
-    QDate d = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (!d.isValid())
-        d = QDate::fromString(stored.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : stored;
-}
-
-QString listTime(const QString& stored)
-{
-    if (stored.isEmpty())
-        return {};
-    QTime t = QTime::fromString(stored, QStringLiteral("H:m:s"));
-    if (!t.isValid())
-        t = QTime::fromString(stored, QStringLiteral("H:m"));
-    return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : stored;
 }
 } // namespace
 
@@ -109,9 +86,11 @@ QString BookWindow::novelText(const QString& name, int unread) const
 
 int BookWindow::unreadCount(const QString& novelId)
 {
-    if (!core::OpenRecordset(ctx.SharedRecordset2,
-                             QStringLiteral("select count(*) from book_novelcontent where novelid=? and bisRead<>'1'"),
-                             ctx.DBConnection, {novelId}))
+    if (!core::OpenRecordset(
+            ctx.SharedRecordset2,
+            QStringLiteral("select count(*) from book_novelcontent where novelid=? and bisRead<>'1' and "
+                           "bIsRead is not '1'"),
+            ctx.DBConnection, {novelId}))
         return 0;
     return int(core::FieldInt(ctx.SharedRecordset2.field(0)));
 }
@@ -154,12 +133,13 @@ bool BookWindow::buildNavTree()
     tree_.clear();
     const int root = tree_.add(0, kNovelPrefix, QStringLiteral("小说列表"), QStringLiteral("BookList"));
 
-    // One pass over the chapters gives every novel's unread count; the same numbers as one count per novel.
+    // One pass over the unread chapters gives every novel's unread count; the same numbers as one count per novel.
+    // (Each "is not '1'" lets the index of unread rows answer alone; "<>'1'" leaves out rows without a mark.)
     QHash<QString, int> unread;
     core::Recordset counts;
     if (!core::OpenRecordset(counts,
-                             QStringLiteral("select NovelID, count(*) from book_novelcontent where bisRead<>'1' "
-                                            "group by NovelID"),
+                             QStringLiteral("select NovelID, count(*) from book_novelcontent where bisRead<>'1' and "
+                                            "bIsRead is not '1' group by NovelID"),
                              ctx.DBConnection))
         return false;
     for (const auto& row : counts.rows())
@@ -368,81 +348,16 @@ bool BookWindow::FillChapterList(const QString& novelId, int& unread)
         core::EnsureFolder(chmFolder() + QLatin1Char('/') + novelId);
     ctx.settings.LastNovelID = novelId;
     unread = 0;
-    // Only ids and read marks for every row here: the cells are read and their dates parsed when the rows come into
-    // view (or a command reads them), so a novel of 200,000 chapters shows at once.
-    core::Database& db = ctx.DBConnection;
-    core::SqlStatus status;
-    sqlite3_stmt* stmt =
-        db.prepare(QStringLiteral("select id, bIsRead from book_novelcontent where novelid=? order by Displayorder"),
-                   {novelId}, status);
-    if (!stmt) {
-        db.report(status, core::MessageIcon::None);
+    // Only the counts here: the rows are read a block at a time as the list shows them (or a command asks for
+    // them), so a novel of 200,000 chapters shows at once.
+    ChapterRows rows(ctx, novelId);
+    if (!rows.readCounts()) {
+        list_.clear();
         return false;
     }
-    std::vector<ListRow> rows;
-    const QString readPicture = QStringLiteral("Read");
-    const QString unreadPicture = QStringLiteral("NotRead");
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        ListRow row;
-        row.key = kChapterPrefix + QString::number(sqlite3_column_int64(stmt, 0));
-        const auto* mark = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-        const bool read = mark && mark[0] == '1' && mark[1] == '\0';
-        row.picture = read ? readPicture : unreadPicture;
-        row.bold = !read;
-        row.loaded = false;
-        if (!read)
-            ++unread;
-        rows.push_back(std::move(row));
-    }
-    if (rc != SQLITE_DONE) {
-        db.fail(status, rc);
-        db.release(stmt);
-        db.report(status, core::MessageIcon::None);
-        return false;
-    }
-    db.release(stmt);
-    list_.setLazyRows(std::move(rows),
-                      [this](std::vector<ListRow>& all, int first, int last) { loadChapterCells(all, first, last); });
+    unread = rows.unread();
+    list_.setLazyRows(rows.total(), rows.source());
     return true;
-}
-
-void BookWindow::loadChapterCells(std::vector<ListRow>& rows, int first, int last)
-{
-    // One statement for a whole block, by id: the same text every time, so it is prepared once.
-    constexpr int kIds = 256;
-    static const QString sql = [] {
-        QString q = QStringLiteral("select id, Title, DownDate, DownTime, ComeFrom, Volume, WordNums "
-                                   "from book_novelcontent where id in (?");
-        for (int i = 1; i < kIds; ++i)
-            q += QStringLiteral(",?");
-        return q + QLatin1Char(')');
-    }();
-    for (int from = first; from < last; from += kIds) {
-        const int to = qMin(last, from + kIds);
-        QVariantList ids;
-        QHash<qint64, int> at;
-        for (int i = from; i < to; ++i) {
-            const qint64 id = QStringView(rows[size_t(i)].key).mid(kChapterPrefix.size()).toLongLong();
-            ids << id;
-            at.insert(id, i);
-        }
-        while (ids.size() < kIds)
-            ids << 0; // no chapter has id 0
-        core::Recordset rs;
-        if (!core::OpenRecordset(rs, sql, ctx.DBConnection, ids))
-            return;
-        for (const auto& r : rs.rows()) {
-            const auto i = at.constFind(r[0].toLongLong());
-            if (i == at.constEnd())
-                continue;
-            const qint64 length = core::FieldInt(r[6]);
-            rows[size_t(*i)].cells = {
-                core::FieldText(r[1]),
-                listDate(core::FieldText(r[2])) + QLatin1Char(' ') + listTime(core::FieldText(r[3])),
-                core::FieldText(r[4]), core::FieldText(r[5]), length ? QString::number(length) : QString()};
-        }
-    }
 }
 
 void BookWindow::EnableButton()
@@ -502,7 +417,7 @@ qint64 BookWindow::chapterIdAt(int position) const
 {
     if (position < 1 || position > list_.count())
         return 0;
-    return QStringView(list_.keyAt(position)).mid(2).toLongLong();
+    return list_.idAt(position);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -558,8 +473,7 @@ void BookWindow::markAll(bool read)
                              : QStringLiteral("Update book_novelcontent Set bisread='0' where novelid=?");
     if (!core::ExecuteSQL(ctx.DBConnection, sql, {selectedNovelId()}))
         return;
-    for (int p = 1; p <= list_.count(); ++p)
-        setRowRead(p, read);
+    list_.setEveryMark(read ? QStringLiteral("Read") : QStringLiteral("NotRead"), !read);
     SetChangeTreeViewText(tree_.selected());
 }
 

@@ -76,8 +76,6 @@ public:
     // ---- List ----
     void SetListColumns(int mode);
     bool FillChapterList(const QString& novelId, int& unread);
-    // The cells of the chapter rows [first, last), read by their ids.
-    void loadChapterCells(std::vector<ListRow>& rows, int first, int last);
     void EnableButton();
     int FirstSelectedIndex() const;
     // The list's current item (the one holding the selection focus), 0 when none.

@@ -163,13 +163,11 @@ bool ReaderController::Web1_BeforeNavigate2(const QUrl& url)
             main_.selectRow(selected, true);
             return false;
         }
-        int found = 0;
-        for (int p = 1; p <= main_.list().count(); ++p) {
-            const bool hit = !found && main_.list().keyAt(p).mid(2) == name;
-            main_.selectRow(p, hit);
-            if (hit)
-                found = p;
-        }
+        // The chapter's row alone is selected (none when the list lacks it).
+        const int found = main_.list().positionOfKey(kChapterPrefix + name);
+        main_.clearListSelection();
+        if (found)
+            main_.selectRow(found, true);
         if (!found)
             return false;
         main_.setCurrentRow(found);

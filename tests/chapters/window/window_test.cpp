@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace cmd = core::cmd;
@@ -134,4 +135,69 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     EXPECT_TRUE(shown);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001' and WordNums>0"), 2);
     EXPECT_EQ(count("select count(*) from book_novelcontent where Title like '第1章%'"), 0);
+}
+
+// A long novel through the real window: its first rows show without its rows being read, and the end of the list,
+// marks, jumps and deletion far down act on the chapters the user sees there.
+TEST_F(ChaptersWindow, ALongNovelShowsAtOnceAndCommandsFarDownActOnTheRowsShown)
+{
+    constexpr int kChapters = 3000;
+    addNovel("000001", "星辰变", QVariant());
+    ctx->DBConnection.beginTransaction();
+    QList<qint64> ids;
+    for (int k = 1; k <= kChapters; ++k)
+        ids << addChapter("000001", QStringLiteral("第%1章").arg(k), "1", k);
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=WordNums");
+    ctx->DBConnection.commit();
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    form.Form_Load();
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
+    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
+    ASSERT_TRUE(waitFor([&] { return form.book().list().count() == kChapters; }, 30000));
+    QTreeView* view = form.ListView1;
+    auto shownTitle = [&](QPoint at) { return view->indexAt(at).siblingAtColumn(1).data().toString(); };
+    ASSERT_TRUE(waitFor([&] { return shownTitle(QPoint(5, 5)) == QStringLiteral("第1章"); }, 10000));
+    EXPECT_LT(form.book().list().rowsRead(), 1000); // the rows in view, not the novel
+    EXPECT_EQ(form.book().statusText(4), QStringLiteral("3000篇章节,0篇未读"));
+
+    // The lowest row the viewport shows.
+    auto lowestTitle = [&] {
+        for (int y = view->viewport()->height() - 1; y >= 0; --y)
+            if (view->indexAt(QPoint(5, y)).isValid())
+                return shownTitle(QPoint(5, y));
+        return QString();
+    };
+    view->scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lowestTitle(), QStringLiteral("第3000章"));
+
+    // Marked unread far down: the row turns bold, the database and the counts follow.
+    const QModelIndex far = form.book().list().index(2989, 1);
+    view->setCurrentIndex(far);
+    form.command("extLogNotRead")->trigger();
+    EXPECT_EQ(readFlag(ids[2989]), QStringLiteral("0"));
+    EXPECT_TRUE(far.data(mainwindow::BookListModel::BoldRole).toBool());
+    EXPECT_EQ(form.book().statusText(4), QStringLiteral("3000篇章节,1篇未读"));
+
+    // The jump to the first unread chapter lands on it.
+    form.book().clearListSelection();
+    form.command("mnuSelectNotRead")->trigger();
+    EXPECT_EQ(form.book().FirstSelectedIndex(), 2990);
+
+    // Deleted far down: the row goes, the one after it takes its place, the database loses only that chapter.
+    sink.answer = true;
+    view->setCurrentIndex(form.book().list().index(2994, 1));
+    form.command("extTitleDel")->trigger();
+    EXPECT_EQ(form.book().list().count(), kChapters - 1);
+    EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001'"), kChapters - 1);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from book_novelcontent where id=%1").arg(ids[2994])), 0);
+    EXPECT_EQ(form.book().list().data(form.book().list().index(2994, 1)).toString(), QStringLiteral("第2996章"));
+
+    form.command("mnuSelectLast")->trigger();
+    EXPECT_EQ(form.book().FirstSelectedIndex(), kChapters - 1);
+    EXPECT_EQ(form.book().chapterIdAt(kChapters - 1), ids.last());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lowestTitle(), QStringLiteral("第3000章"));
 }

@@ -85,6 +85,42 @@ TEST_F(NodeClick, LongNovelListsEveryRowWithItsOwnCells)
     }
 }
 
+// Selecting a long novel reads its counts only; the rows a view shows are read by position, and the rows keep the
+// chapters they showed when the database changes meanwhile (a download storing a chapter ahead of them).
+TEST_F(NodeClick, ALongNovelIsCountedAndItsRowsReadOnlyAsTheyAreShown)
+{
+    constexpr int kChapters = 2500;
+    ctx->DBConnection.beginTransaction();
+    QList<qint64> ids;
+    for (int k = 1; k <= kChapters; ++k)
+        ids << addChapter("000002", QStringLiteral("第%1章").arg(k), k % 3 ? QVariant("1") : QVariant(), k);
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=WordNums where NovelID='000002'");
+    ctx->DBConnection.commit();
+    click("栏目000002");
+    auto& list = window->list();
+    ASSERT_EQ(list.rowCount(), kChapters);
+    EXPECT_EQ(list.rowsRead(), 0);
+    EXPECT_EQ(window->statusText(4), QStringLiteral("2500篇章节,833篇未读")); // a row without a mark is unread
+
+    EXPECT_EQ(list.data(list.index(2399, 1)).toString(), QStringLiteral("第2400章"));
+    EXPECT_TRUE(list.data(list.index(2399, 1), mainwindow::BookListModel::BoldRole).toBool());
+    EXPECT_EQ(list.rowsRead(), mainwindow::BookListModel::kBlock);
+
+    const qint64 stored = addChapter("000002", QStringLiteral("新章"), "0", 1);
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=0 where id=?", {stored});
+    EXPECT_EQ(list.count(), kChapters);
+    EXPECT_EQ(window->chapterIdAt(2400), ids[2399]);
+    EXPECT_EQ(list.positionOfKey(QStringLiteral("章节") + QString::number(stored)), 0);
+    EXPECT_EQ(cell(2401, 2), QStringLiteral("第2401章"));
+    EXPECT_EQ(list.positionOfKey(QStringLiteral("章节") + QString::number(ids[1])), 2);
+
+    // The whole novel marked read: rows read and rows still in the database alike.
+    window->extLogAllRead_Click();
+    EXPECT_EQ(list.row(2400).picture, QStringLiteral("Read"));
+    EXPECT_FALSE(list.row(3).bold);
+    EXPECT_EQ(window->statusText(4), QStringLiteral("2501篇章节,0篇未读")); // the database's counts
+}
+
 TEST_F(NodeClick, NovelWithoutChaptersCreatesItsFolder)
 {
     click("栏目000002");

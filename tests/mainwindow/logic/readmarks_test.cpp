@@ -70,6 +70,7 @@ TEST_F(ReadMarks, NothingHappensWithoutANovelOrASelection)
 TEST_F(ReadMarks, AFailedStatementLeavesTheRowAsItWas)
 {
     window->selectRow(2, true);
+    ASSERT_EQ(window->list().row(2).picture, QStringLiteral("NotRead")); // as the list shows it
     ctx->DBConnection.close();
     window->extLogRead_Click();
     EXPECT_EQ(window->list().row(2).picture, QStringLiteral("NotRead"));
