@@ -5,15 +5,15 @@
 
 namespace core {
 
-CommandDecl& CommandDecl::in(const QString& menu)
+CommandDecl& CommandDecl::in(CommandName menu)
 {
-    menus << menu;
+    menus << menu.toString();
     return *this;
 }
 
-CommandDecl& CommandDecl::on(const QString& button)
+CommandDecl& CommandDecl::on(CommandName button)
 {
-    buttons << button;
+    buttons << button.toString();
     return *this;
 }
 
@@ -23,9 +23,9 @@ CommandDecl& CommandDecl::key(const QString& shortcut_)
     return *this;
 }
 
-CommandDecl& CommandDecl::after(const QString& entry)
+CommandDecl& CommandDecl::after(CommandName entry)
 {
-    anchor = entry;
+    anchor = entry.toString();
     return *this;
 }
 
@@ -57,28 +57,33 @@ CommandDecl& CommandSet::push(CommandDecl::Kind kind, const QString& name, const
     return d;
 }
 
-CommandDecl& CommandSet::add(const QString& name, const QString& caption, std::function<void()> run)
+CommandDecl& CommandSet::add(CommandName name, const QString& caption, std::function<void()> run)
 {
-    CommandDecl& d = push(CommandDecl::Kind::Command, name, caption);
+    CommandDecl& d = push(CommandDecl::Kind::Command, name.toString(), caption);
     d.run = std::move(run);
     return d;
 }
 
-CommandDecl& CommandSet::menu(const QString& name, const QString& caption)
+CommandDecl& CommandSet::menu(CommandName name, const QString& caption)
 {
-    return push(CommandDecl::Kind::Menu, name, caption);
+    return push(CommandDecl::Kind::Menu, name.toString(), caption);
 }
 
-CommandDecl& CommandSet::separator(const QString& menu, const QString& name)
+CommandDecl& CommandSet::separator(CommandName menu, const QString& line)
 {
     CommandDecl& d =
-        push(CommandDecl::Kind::Separator, name.isEmpty() ? QStringLiteral("-%1").arg(++separators_) : name, QString());
+        push(CommandDecl::Kind::Separator, line.isEmpty() ? QStringLiteral("-%1").arg(++separators_) : line, QString());
     return d.in(menu);
 }
 
-CommandDecl& CommandSet::notBuilt(const QString& name, const QString& caption)
+CommandDecl& CommandSet::separator(CommandName menu, CommandName name)
 {
-    CommandDecl& d = push(CommandDecl::Kind::Command, name, caption);
+    return separator(menu, name.toString());
+}
+
+CommandDecl& CommandSet::notBuilt(CommandName name, const QString& caption)
+{
+    CommandDecl& d = push(CommandDecl::Kind::Command, name.toString(), caption);
     d.notBuilt = true;
     return d;
 }
@@ -91,15 +96,20 @@ const CommandDecl* CommandSet::find(const QString& name) const
     return nullptr;
 }
 
-const CommandDecl* CommandSet::findButton(const QString& button) const
+const CommandDecl* CommandSet::find(CommandName name) const
+{
+    return find(name.toString());
+}
+
+const CommandDecl* CommandSet::findButton(CommandName button) const
 {
     for (const CommandDecl& d : decls_)
-        if (d.buttons.contains(button))
+        if (d.buttons.contains(button.toString()))
             return &d;
     return nullptr;
 }
 
-bool CommandSet::trigger(const QString& nameOrButton) const
+bool CommandSet::trigger(CommandName nameOrButton) const
 {
     const CommandDecl* d = find(nameOrButton);
     if (!d || d->kind != CommandDecl::Kind::Command)

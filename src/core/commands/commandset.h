@@ -1,16 +1,17 @@
 // The window's commands, declared once by the subsystem that owns them. A subsystem gets the window's CommandSet
 // when it is assembled and declares each of its commands there; the window then builds its menus, popups and
-// toolbar joins from the declarations and checks them (see check()).
+// toolbar joins from the declarations and checks them (see check()). Every name is a typed constant of a names
+// header (commandname.h), so a misspelt one does not compile:
 //
-//   set.menu("mnuLB", "分类").in("mnuNovel");                          // a submenu
-//   set.add("mnuLBAdd", "新增分类", [this] { commands->mnuLBAdd_Click(); }).in("mnuLB");
-//   set.add("mnuBookmark", "添加书签", [this] { AddBookmark(); })
-//       .in("extmnuTitle").on("tbrWeb.Bookmark").on("tbrWeb.menu.BookmarkAdd").key("Ctrl+K");
-//   set.separator("mnuNovel");                                          // a line in the menu
-//   set.add("mnuEqual", "同步书目", ...).in("extmnuTitle").after("mnuContentOrder");
+//   set.menu(cmd::mnuLB, "分类").in(cmd::mnuNovel);                     // a submenu
+//   set.add(cmd::mnuLBAdd, "新增分类", [this] { commands->mnuLBAdd_Click(); }).in(cmd::mnuLB);
+//   set.add(cmd::mnuBookmark, "添加书签", [this] { AddBookmark(); })
+//       .in(cmd::extmnuTitle).on(cmd::tbrWeb::Bookmark).on(cmd::tbrWebMenu::BookmarkAdd).key("Ctrl+K");
+//   set.separator(cmd::mnuNovel);                                        // a line in the menu
+//   set.add(cmd::mnuEqual, "同步书目", ...).in(cmd::extmnuTitle).after(cmd::mnuContentOrder);
 //
-// in(): a menu or popup by name ("mnuNovel", "extmnuTitle", "extBookBatch", "mnuView", ...), several allowed.
-// on(): a toolbar button ("tbrWeb.Key", "Toolbar1.Key") or drop-down item ("tbrWeb.menu.Key") that runs it.
+// in(): a menu or popup (mnuNovel, extmnuTitle, extBookBatch, mnuView, ...), several allowed.
+// on(): a toolbar button (tbrWeb::Key, Toolbar1::Key) or drop-down item (tbrWebMenu::Key) that runs it.
 // after(): its place in its first menu, right after that entry; without it, entries follow in declaration order.
 // A command whose window is not built yet goes into the not-built list (notbuiltcommands.cpp), nowhere else.
 //
@@ -38,12 +39,9 @@ struct CommandDecl
 {
     enum class Kind { Command, Menu, Separator };
 
-    CommandDecl& in(const QString& menu);
-    CommandDecl& on(const QString& button);
-    CommandDecl& after(const QString& entry);
-    CommandDecl& in(CommandName menu) { return in(menu.toString()); }
-    CommandDecl& on(CommandName button) { return on(button.toString()); }
-    CommandDecl& after(CommandName entry) { return after(entry.toString()); }
+    CommandDecl& in(CommandName menu);
+    CommandDecl& on(CommandName button);
+    CommandDecl& after(CommandName entry);
     CommandDecl& key(const QString& shortcut);
     CommandDecl& checkable();
     CommandDecl& hidden();
@@ -70,34 +68,22 @@ public:
     // Declarations from here on are marked as the owner's.
     void setOwner(const QString& owner) { owner_ = owner; }
 
-    CommandDecl& add(const QString& name, const QString& caption, std::function<void()> run);
-    CommandDecl& menu(const QString& name, const QString& caption);
-    CommandDecl& separator(const QString& menu, const QString& name = QString());
+    CommandDecl& add(CommandName name, const QString& caption, std::function<void()> run);
+    CommandDecl& menu(CommandName name, const QString& caption);
+    // A line in the menu; line: its name in the window's menu layout, which places it (empty: it follows the
+    // entries declared before it).
+    CommandDecl& separator(CommandName menu, const QString& line = QString());
+    // A line that the window looks up by name.
+    CommandDecl& separator(CommandName menu, CommandName name);
     // A command whose window is not built yet: shown, greyed for good.
-    CommandDecl& notBuilt(const QString& name, const QString& caption);
-    CommandDecl& add(CommandName name, const QString& caption, std::function<void()> run)
-    {
-        return add(name.toString(), caption, std::move(run));
-    }
-    CommandDecl& menu(CommandName name, const QString& caption) { return menu(name.toString(), caption); }
-    // line: the separator's name in the menu layout, which places it; empty for a line that follows the entries
-    // declared before it.
-    CommandDecl& separator(CommandName menu, const QString& line = QString())
-    {
-        return separator(menu.toString(), line);
-    }
-    CommandDecl& separator(CommandName menu, CommandName name) { return separator(menu.toString(), name.toString()); }
-    CommandDecl& notBuilt(CommandName name, const QString& caption) { return notBuilt(name.toString(), caption); }
+    CommandDecl& notBuilt(CommandName name, const QString& caption);
 
     const std::deque<CommandDecl>& declarations() const { return decls_; }
-    const CommandDecl* find(const QString& name) const;
+    const CommandDecl* find(CommandName name) const;
     // The command a toolbar button or drop-down item runs.
-    const CommandDecl* findButton(const QString& button) const;
+    const CommandDecl* findButton(CommandName button) const;
     // Runs the handler declared under a command name or a button; false when there is none.
-    bool trigger(const QString& nameOrButton) const;
-    const CommandDecl* find(CommandName name) const { return find(name.toString()); }
-    const CommandDecl* findButton(CommandName button) const { return findButton(button.toString()); }
-    bool trigger(CommandName nameOrButton) const { return trigger(nameOrButton.toString()); }
+    bool trigger(CommandName nameOrButton) const;
     QStringList commandNames() const;
     QStringList notBuiltNames() const;
 
@@ -121,6 +107,7 @@ public:
 
 private:
     CommandDecl& push(CommandDecl::Kind kind, const QString& name, const QString& caption);
+    const CommandDecl* find(const QString& name) const;
     struct Hook
     {
         QString name;

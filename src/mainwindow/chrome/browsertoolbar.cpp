@@ -1,5 +1,6 @@
 #include "mainwindow/chrome/browsertoolbar.h"
 
+#include "core/commands/toolbarnames.h"
 #include "core/widgets/windowhelpers.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ BrowserToolbar::BrowserToolbar(QToolBar* bar, const ActionFactory& makeAction,
 std::function<void()> BrowserToolbar::wrap(const QString& name, std::function<void()> run) const
 {
     if (!name.startsWith(QLatin1String("tbrWeb.")) || name.startsWith(QLatin1String("tbrWeb.menu.")) ||
-        name == QLatin1String("tbrWeb.ContentReNew") || !bar_)
+        name == core::cmd::tbrWeb::ContentReNew.toString() || !bar_)
         return run;
     return [bar = bar_, run = std::move(run)] {
         bar->setEnabled(false);

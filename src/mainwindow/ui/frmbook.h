@@ -62,16 +62,13 @@ public:
     BookWindow& book() { return book_; }
     // The load sequence's window steps and the library (tree, list, last chapter).
     void Form_Load();
-    // The action of a command: menu entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
-    QAction* command(const QString& name) const { return actions_.value(name); }
-    QAction* command(core::CommandName name) const { return actions_.value(name.toString()); }
+    // The action of a command, a menu entry or a toolbar button or item.
+    QAction* command(core::CommandName name) const { return command(name.toString()); }
     // Replaces the handler of a built action (a test stands in for a long command this way).
-    void joinCommand(const QString& name, std::function<void()> handler);
     void joinCommand(core::CommandName name, std::function<void()> handler)
     {
         joinCommand(name.toString(), std::move(handler));
     }
-    QMenu* menu(const QString& name) const { return menus_.value(name); }
     QMenu* menu(core::CommandName name) const { return menus_.value(name.toString()); }
     // The declarations the window was built from, and what is wrong with them (empty when all is well).
     const core::CommandSet& commandSet() const { return commands_; }
@@ -130,6 +127,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The actions by object name, as the window made them from the declarations and the toolbars' tables: menu
+    // entries by name ("mnuNew"), toolbar buttons "Toolbar1." / "tbrWeb." + key.
+    QAction* command(const QString& name) const { return actions_.value(name); }
+    void joinCommand(const QString& name, std::function<void()> handler);
     // The window's own commands and the menus every subsystem fills.
     void declareCommands(core::CommandSet& set);
     void buildMenus();
