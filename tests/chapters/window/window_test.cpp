@@ -65,9 +65,10 @@ TEST_F(ChaptersWindow, ChapterCommandsStandInTheChapterMenuWithTheirKeys)
     EXPECT_EQ(up->shortcut(), QKeySequence("Ctrl+U"));
     EXPECT_TRUE(form.menu(cmd::mnuContentGo));
     EXPECT_TRUE(form.command(cmd::mnuBatchAddBook));
-    for (const char* name : {"mnuContentTogether", "mnuContentApart", "mnuVolumeSet", "mnuSelectAll", "mnuSelectLast",
-                             "mnuOrderByUrl", "extNewContent", "extContentProp", "tbrWeb.Goto"})
-        EXPECT_TRUE(form.command(name) && form.command(name)->isEnabled()) << name;
+    for (const core::CommandName name :
+         {cmd::mnuContentTogether, cmd::mnuContentApart, cmd::mnuVolumeSet, cmd::mnuSelectAll, cmd::mnuSelectLast,
+          cmd::mnuOrderByUrl, cmd::extNewContent, cmd::extContentProp, cmd::tbrWeb::Goto})
+        EXPECT_TRUE(form.command(name) && form.command(name)->isEnabled()) << name.view();
 
     form.book().clearListSelection();
     form.book().selectRow(2, true);

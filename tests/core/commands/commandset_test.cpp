@@ -6,14 +6,27 @@ using core::CommandSet;
 
 namespace {
 
+// The set's own names for these cases.
+namespace n {
+constexpr core::CommandName novel{"mnuNovel"};
+constexpr core::CommandName newNovel{"mnuNew"};
+constexpr core::CommandName edit{"mnuEdit"};
+constexpr core::CommandName lost{"mnuLost"};
+constexpr core::CommandName other{"mnuX"};
+constexpr core::CommandName noMenu{"mnuNone"};
+constexpr core::CommandName book{"mnuBook"};
+constexpr core::CommandName old{"Old"};
+constexpr core::CommandName newButton{"tbrWeb.New"};
+constexpr core::CommandName oldButton{"tbrWeb.Old"};
+constexpr core::CommandName goneButton{"tbrWeb.Gone"};
+} // namespace n
+
 // A small valid set: one menu, one command with a button.
 void base(CommandSet& set)
 {
     set.setOwner(QStringLiteral("window"));
-    set.menu(QStringLiteral("mnuNovel"), QStringLiteral("小说(&N)"));
-    set.add(QStringLiteral("mnuNew"), QStringLiteral("新增小说"), [] {})
-        .in(QStringLiteral("mnuNovel"))
-        .on(QStringLiteral("tbrWeb.New"));
+    set.menu(n::novel, QStringLiteral("小说(&N)"));
+    set.add(n::newNovel, QStringLiteral("新增小说"), [] {}).in(n::novel).on(n::newButton);
 }
 
 const QStringList kButtons{QStringLiteral("tbrWeb.New"), QStringLiteral("tbrWeb.Old")};
@@ -29,42 +42,30 @@ TEST(CommandSetTest, EveryFaultIsNamed)
         const char* problem; // a part of the one problem expected
     };
     const Case cases[] = {
-        {"entry without handler",
-         [](CommandSet& s) {
-             s.add(QStringLiteral("mnuEdit"), QStringLiteral("属性"), {}).in(QStringLiteral("mnuNovel"));
-         },
+        {"entry without handler", [](CommandSet& s) { s.add(n::edit, QStringLiteral("属性"), {}).in(n::novel); },
          "mnuEdit (window) has no handler"},
-        {"handler without entry", [](CommandSet& s) { s.add(QStringLiteral("mnuLost"), QStringLiteral("x"), [] {}); },
+        {"handler without entry", [](CommandSet& s) { s.add(n::lost, QStringLiteral("x"), [] {}); },
          "mnuLost (window) has no entry"},
         {"repeated name",
          [](CommandSet& s) {
              s.setOwner(QStringLiteral("other"));
-             s.add(QStringLiteral("mnuNew"), QStringLiteral("x"), [] {}).in(QStringLiteral("mnuNovel"));
+             s.add(n::newNovel, QStringLiteral("x"), [] {}).in(n::novel);
          },
          "mnuNew (other) is declared twice"},
-        {"unknown menu",
-         [](CommandSet& s) { s.add(QStringLiteral("mnuX"), QStringLiteral("x"), [] {}).in(QStringLiteral("mnuNone")); },
+        {"unknown menu", [](CommandSet& s) { s.add(n::other, QStringLiteral("x"), [] {}).in(n::noMenu); },
          "unknown menu mnuNone"},
-        {"unknown button",
-         [](CommandSet& s) {
-             s.add(QStringLiteral("mnuX"), QStringLiteral("x"), [] {}).on(QStringLiteral("tbrWeb.Gone"));
-         },
+        {"unknown button", [](CommandSet& s) { s.add(n::other, QStringLiteral("x"), [] {}).on(n::goneButton); },
          "unknown button tbrWeb.Gone"},
-        {"button run twice",
-         [](CommandSet& s) {
-             s.add(QStringLiteral("mnuX"), QStringLiteral("x"), [] {}).on(QStringLiteral("tbrWeb.New"));
-         },
+        {"button run twice", [](CommandSet& s) { s.add(n::other, QStringLiteral("x"), [] {}).on(n::newButton); },
          "both run from tbrWeb.New"},
         {"not built with a handler",
-         [](CommandSet& s) {
-             s.notBuilt(QStringLiteral("mnuBook"), QStringLiteral("x")).in(QStringLiteral("mnuNovel")).run = [] {};
-         },
+         [](CommandSet& s) { s.notBuilt(n::book, QStringLiteral("x")).in(n::novel).run = [] {}; },
          "declared not built but has a handler"},
     };
     for (const Case& c : cases) {
         CommandSet set;
         base(set);
-        set.notBuilt(QStringLiteral("Old"), QStringLiteral("旧")).on(QStringLiteral("tbrWeb.Old"));
+        set.notBuilt(n::old, QStringLiteral("旧")).on(n::oldButton);
         c.declare(set);
         const QStringList problems = set.check(kButtons);
         ASSERT_EQ(problems.size(), 1) << c.what << ": " << qPrintable(problems.join(QStringLiteral("; ")));
@@ -88,7 +89,7 @@ TEST(CommandSetTest, EveryHookLeftEmptyIsNamedUntilItIsInstalled)
     std::function<bool(int)> keyDown;
     CommandSet set;
     base(set);
-    set.notBuilt(QStringLiteral("Old"), QStringLiteral("旧")).on(QStringLiteral("tbrWeb.Old"));
+    set.notBuilt(n::old, QStringLiteral("旧")).on(n::oldButton);
     set.setOwner(QStringLiteral("reading"));
     set.hook(QStringLiteral("BookWindow.showPrevChapter"), showPrev);
     set.setOwner(QStringLiteral("chrome"));
@@ -111,15 +112,13 @@ TEST(CommandSetTest, TriggerRunsByNameOrButtonAndNotBuiltRunsNothing)
 {
     CommandSet set;
     int runs = 0;
-    set.menu(QStringLiteral("mnuNovel"), QString());
-    set.add(QStringLiteral("mnuNew"), QString(), [&runs] { ++runs; })
-        .in(QStringLiteral("mnuNovel"))
-        .on(QStringLiteral("tbrWeb.New"));
-    set.notBuilt(QStringLiteral("mnuBook"), QString()).in(QStringLiteral("mnuNovel"));
-    EXPECT_TRUE(set.trigger(QStringLiteral("mnuNew")));
-    EXPECT_TRUE(set.trigger(QStringLiteral("tbrWeb.New")));
-    EXPECT_FALSE(set.trigger(QStringLiteral("mnuBook")));
-    EXPECT_FALSE(set.trigger(QStringLiteral("mnuNone")));
+    set.menu(n::novel, QString());
+    set.add(n::newNovel, QString(), [&runs] { ++runs; }).in(n::novel).on(n::newButton);
+    set.notBuilt(n::book, QString()).in(n::novel);
+    EXPECT_TRUE(set.trigger(n::newNovel));
+    EXPECT_TRUE(set.trigger(n::newButton));
+    EXPECT_FALSE(set.trigger(n::book));
+    EXPECT_FALSE(set.trigger(n::noMenu));
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(set.commandNames(), QStringList{QStringLiteral("mnuNew")});
     EXPECT_EQ(set.notBuiltNames(), QStringList{QStringLiteral("mnuBook")});

@@ -1,11 +1,14 @@
 #include "ebooksjoinfixture.h"
 
+#include "core/commands/ebooksnames.h"
 #include "core/fileroutines.h"
 #include "support/waitfor.h"
 
 #include <QDir>
 #include <QMap>
 #include <QWidget>
+
+namespace cmd = core::cmd;
 
 using namespace ebooks;
 
@@ -26,17 +29,33 @@ protected:
 
 TEST_F(EbooksJoinTest, JoinsItsCommandsAndRefusesWithoutANovel)
 {
-    EXPECT_EQ(handlers.keys(),
-              QStringList({"extBooks", "extListFileGen", "extVolumeFileGen", "mnuBook", "mnuBookDoc", "mnuBookText2",
-                           "mnuBookTxt", "mnuChm2Htm", "mnuGetDownNovel", "mnuGetFolder", "mnuGetLocalFile", "mnuGetchm",
-                           "mnuListAgain", "mnuMyBooks", "mnuTotalView", "mnuVolText2", "mnuVolumeText",
-                           "tbrWeb.ListHtm", "tbrWeb.TotalView", "tbrWeb.menu.GetLocalFile", "tbrWeb.menu.ListPage",
-                           "tbrWeb.menu.VolumeGen"}));
+    EXPECT_EQ(handlers.keys(), QStringList({"extBooks",
+                                            "extListFileGen",
+                                            "extVolumeFileGen",
+                                            "mnuBook",
+                                            "mnuBookDoc",
+                                            "mnuBookText2",
+                                            "mnuBookTxt",
+                                            "mnuChm2Htm",
+                                            "mnuGetDownNovel",
+                                            "mnuGetFolder",
+                                            "mnuGetLocalFile",
+                                            "mnuGetchm",
+                                            "mnuListAgain",
+                                            "mnuMyBooks",
+                                            "mnuTotalView",
+                                            "mnuVolText2",
+                                            "mnuVolumeText",
+                                            "tbrWeb.ListHtm",
+                                            "tbrWeb.TotalView",
+                                            "tbrWeb.menu.GetLocalFile",
+                                            "tbrWeb.menu.ListPage",
+                                            "tbrWeb.menu.VolumeGen"}));
     book->selectAndShowNode(book->tree().indexOfKey("栏目"));
-    handlers["mnuBookTxt"]();
+    run(cmd::mnuBookTxt);
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));
     EXPECT_EQ(join->GetSelectedCategoryCode(), "01");
-    handlers["mnuBookTxt"]();
+    run(cmd::mnuBookTxt);
     EXPECT_EQ(sink.messages, QStringList({"请选择具体的小说", "请在左边的导航栏中选择具体的小说名再进行制作电子书"}));
     EXPECT_FALSE(book->bIsMakeBook);
 }
@@ -46,7 +65,7 @@ TEST_F(EbooksJoinTest, TextBookOfTheSelectedNovelIsWrittenRecordedAndOpened)
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
     ASSERT_GT(book->list().count(), 0);
     EXPECT_EQ(join->GetSelectedCategoryCode(), "01");
-    handlers["mnuBookTxt"]();
+    run(cmd::mnuBookTxt);
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(core::ReadTextFile(home.file("out/书.txt")), "书\r\n正文");
     EXPECT_EQ(opened, QStringList({home.file("out/书.txt")}));
@@ -60,18 +79,18 @@ TEST_F(EbooksJoinTest, DocumentChapterAndVolumeExportsAskBeforeOpening)
 {
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
     sink.answer = false;
-    handlers["mnuBookDoc"]();
+    run(cmd::mnuBookDoc);
     EXPECT_TRUE(QFile::exists(home.file("out/书.doc")));
 
     QDir().mkpath(home.file("pick"));
     QString folder;
     join->chooseFolder = [&folder] { return folder; };
-    handlers["mnuBookText2"](); // cancelled choice: nothing
+    run(cmd::mnuBookText2); // cancelled choice: nothing
     folder = home.file("pick");
-    handlers["mnuBookText2"]();
+    run(cmd::mnuBookText2);
     EXPECT_TRUE(QFile::exists(home.file("pick/001_一.txt")));
     sink.answer = true;
-    handlers["mnuVolText2"]();
+    run(cmd::mnuVolText2);
     EXPECT_TRUE(QFile::exists(home.file("pick/书-分卷1.txt")));
     EXPECT_EQ(sink.questions,
               QStringList({"小说已制作到" + home.file("out/书.doc") + "，是否打开此文件",
@@ -91,20 +110,20 @@ TEST_F(EbooksJoinTest, AWriteThatFailsSaysWhatFailedInsteadOfDone)
     // A folder where a file must go cannot be replaced by the file.
     const struct
     {
-        const char* command;
+        core::CommandName command;
         const char* blocked;
     } cases[] = {
-        {"mnuBookText2", "pick/001_一.txt"},
-        {"mnuVolText2", "pick/书-分卷1.txt"},
-        {"mnuVolText2", "chm/000001/vol1.htm"},
-        {"mnuVolumeText", "chm/000001/vol1.htm"},
+        {cmd::mnuBookText2, "pick/001_一.txt"},
+        {cmd::mnuVolText2, "pick/书-分卷1.txt"},
+        {cmd::mnuVolText2, "chm/000001/vol1.htm"},
+        {cmd::mnuVolumeText, "chm/000001/vol1.htm"},
     };
     for (const auto& c : cases) {
         const QString blocked = home.file(QString::fromUtf8(c.blocked));
         QFile::remove(blocked); // an earlier run may have written it
         ASSERT_TRUE(QDir().mkpath(blocked));
         sink.messages.clear();
-        handlers[QString::fromLatin1(c.command)]();
+        run(c.command);
         ASSERT_EQ(sink.messages.size(), 1) << c.blocked;
         EXPECT_TRUE(sink.messages[0].startsWith("无法写入文件：" + blocked)) << qPrintable(sink.messages[0]);
         EXPECT_TRUE(sink.questions.isEmpty()) << qPrintable(sink.questions.join("|"));
@@ -118,8 +137,9 @@ TEST_F(EbooksJoinTest, AWrittenBookWithoutAnOpenerNamesItsFile)
 {
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
     ctx->urlOpener = [](const QUrl&) { return false; };
-    handlers["mnuBookTxt"]();
-    EXPECT_EQ(sink.messages, QStringList({"小说已制作到" + home.file("out/书.txt") + "，但无法打开此文件：无效的文件连接"}));
+    run(cmd::mnuBookTxt);
+    EXPECT_EQ(sink.messages,
+              QStringList({"小说已制作到" + home.file("out/书.txt") + "，但无法打开此文件：无效的文件连接"}));
     EXPECT_TRUE(QFile::exists(home.file("out/书.txt")));
 }
 
@@ -135,7 +155,7 @@ TEST_F(EbooksJoinTest, AnEbookWithoutAViewerNamesItsFileAndOffersItsFolder)
         return true;
     };
     sink.answer = true;
-    handlers["mnuBook"]();
+    run(cmd::mnuBook);
     ASSERT_TRUE(testsupport::waitFor([&] { return !book->bIsMakeBook; }, 30000));
     const QString file = home.file("out/书.chm");
     ASSERT_TRUE(QFile::exists(file)) << qPrintable(sink.messages.join("|"));

@@ -47,6 +47,13 @@ protected:
         }
     }
 
+    // Runs a declared command as its menu entry or button would.
+    void run(core::CommandName command)
+    {
+        ASSERT_TRUE(handlers.contains(command.toString())) << command.view();
+        handlers.value(command.toString())();
+    }
+
     QWidget window;
     std::unique_ptr<mainwindow::BookWindow> book;
     std::unique_ptr<ebooks::EbooksJoin> join;

@@ -4,6 +4,8 @@
 #include "ebooks/ui/frmgetdownnovel.h"
 #include "ebooksjoinfixture.h"
 
+#include "core/commands/ebooksnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/fileroutines.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
+
+namespace cmd = core::cmd;
 
 using namespace ebooks;
 
@@ -29,8 +33,7 @@ protected:
         join->chooseFile = [this](const QString&, const QString&) { return chosen; };
     }
     // Runs `act` on the modal dialog of type T once it shows.
-    template <typename T>
-    void onDialog(std::function<void(T&)> act)
+    template <typename T> void onDialog(std::function<void(T&)> act)
     {
         QTimer::singleShot(0, [act] {
             auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
@@ -44,17 +47,17 @@ protected:
 TEST_F(ImportsJoinTest, HelpFileBecomesANovelUnderTheSelectedCategory)
 {
     chosen = "";
-    handlers["mnuGetchm"]();
+    run(cmd::mnuGetchm);
     EXPECT_EQ(book->statusText(1), "没有选择文件或者相应的chm文件格式不对...");
     chosen = home.file("none.chm");
-    handlers["mnuGetchm"]();
+    run(cmd::mnuGetchm);
     EXPECT_EQ(sink.messages, QStringList{"无此文件"});
 
     chosen = chmtest::build(home.file("src"), "help", {{"a.htm", "<html>甲</html>"}, {"b.htm", "<html>乙</html>"}},
                             chmtest::contentsFile({{"甲", "a.htm"}, {"乙", "b.htm"}}));
     // A novel of the category is selected: the new novel goes into its category.
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
-    handlers["mnuGetchm"]();
+    run(cmd::mnuGetchm);
     EXPECT_EQ(column("select LB from book_novel where NovelID='000002'"), QStringList{"01"});
     const int node = book->tree().indexOfKey("栏目000002");
     ASSERT_GT(node, 0);
@@ -66,7 +69,7 @@ TEST_F(ImportsJoinTest, HelpFileBecomesANovelUnderTheSelectedCategory)
     // While a download runs the new node is not selected; with the root selected it has no category.
     book->selectAndShowNode(book->tree().indexOfKey("栏目"));
     book->bIsDownloading = true;
-    handlers["mnuGetchm"]();
+    run(cmd::mnuGetchm);
     book->bIsDownloading = false;
     const int third = book->tree().indexOfKey("栏目000003");
     ASSERT_GT(third, 0);
@@ -79,17 +82,17 @@ TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
 {
     QString folder;
     join->chooseSourceFolder = [&folder](const QString&) { return folder; };
-    handlers["mnuGetFolder"](); // cancelled: nothing
+    run(cmd::mnuGetFolder); // cancelled: nothing
     home.write("txt/一.txt", "a");
     home.write("txt/二.htm", "<html>b</html>");
     folder = home.file("txt");
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));
-    handlers["mnuGetFolder"]();
+    run(cmd::mnuGetFolder);
     EXPECT_EQ(book->tree().selectedKey(), "栏目000002");
     EXPECT_EQ(book->list().count(), 2);
     EXPECT_EQ(book->statusText(1), "导入完成");
     folder = home.file("chm/000001");
-    handlers["mnuGetFolder"]();
+    run(cmd::mnuGetFolder);
     EXPECT_EQ(sink.messages, QStringList{"该文件夹中没有txt、htm或html文件"});
 
     // Three files appended to 书: the node counts them as unread, the last one is shown.
@@ -101,11 +104,11 @@ TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
         return QStringList({"a.txt", "b.txt", "c.htm"});
     };
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));
-    handlers["mnuGetLocalFile"](); // not a novel: nothing
+    run(cmd::mnuGetLocalFile); // not a novel: nothing
     const int node = book->tree().indexOfKey("栏目000001");
     book->selectAndShowNode(node);
     ASSERT_EQ(book->tree().node(node).text, "书(1)");
-    handlers["tbrWeb.menu.GetLocalFile"]();
+    run(cmd::tbrWebMenu::GetLocalFile);
     EXPECT_EQ(book->tree().node(node).text, "书(4)");
     EXPECT_TRUE(book->tree().node(node).bold);
     EXPECT_EQ(book->statusText(4), "4篇章节,4篇未读");
@@ -116,7 +119,7 @@ TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
 
 TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
 {
-    handlers["mnuGetDownNovel"]();
+    run(cmd::mnuGetDownNovel);
     EXPECT_EQ(sink.messages, QStringList{"无以前下载的小说"});
     home.write("chm/000005/List.htm", core::charset::toGbk("<CENTER>旧书</CENTER><a href=1.htm>一</a>"));
     home.write("chm/000005/1.htm", "x");
@@ -132,7 +135,7 @@ TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
         ASSERT_EQ(d.ListView1->topLevelItemCount(), 1);
         d.cmdOK->click();
     });
-    handlers["mnuGetDownNovel"]();
+    run(cmd::mnuGetDownNovel);
     EXPECT_EQ(sink.messages.mid(1), QStringList{"您没有选择具体项"});
     EXPECT_FALSE(QDir(home.file("chm/000006")).exists());
     EXPECT_GT(book->tree().indexOfKey("栏目000005"), 0);
@@ -142,7 +145,7 @@ TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
     home.write("chm/000008/List.htm", core::charset::toGbk("<CENTER>又一</CENTER>"));
     book->tree().setText(book->tree().indexOfKey("栏目000005"), "marker");
     onDialog<frmGetDownNovel>([](frmGetDownNovel& d) { d.cmdCancel->click(); });
-    handlers["mnuGetDownNovel"]();
+    run(cmd::mnuGetDownNovel);
     EXPECT_EQ(book->tree().node(book->tree().indexOfKey("栏目000005")).text, "marker");
 }
 
@@ -195,7 +198,7 @@ TEST_F(ImportsJoinTest, OverviewIsWrittenAndShownInTheBrowserPane)
 {
     QList<QUrl> navigations;
     QObject::connect(book.get(), &mainwindow::BookWindow::navigate, [&](const QUrl& url) { navigations << url; });
-    handlers["tbrWeb.TotalView"]();
+    run(cmd::tbrWeb::TotalView);
     EXPECT_EQ(navigations, QList<QUrl>{QUrl::fromLocalFile(home.file("totalview.htm"))});
     EXPECT_TRUE(core::ReadTextFile(home.file("totalview.htm")).contains(">书</a>"));
     EXPECT_TRUE(book->statusText(1).isEmpty());

@@ -38,12 +38,12 @@ TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
     addCategory("01", "玄幻");
     addNovel("000001", "星辰变", "01");
     open();
-    const auto* inOut = form->findChild<QMenu*>("mnuInOut");
+    const auto* inOut = form->menu(cmd::mnuInOut);
     ASSERT_NE(inOut, nullptr);
     EXPECT_EQ(inOut->title(), "导入/导出");
-    for (const char* name : {"mnuGetchm", "mnuGetFolder", "mnuGetDownNovel", "mnuChm2Htm", "mnuTotalView",
-                             "mnuGetLocalFile", "tbrWeb.menu.GetLocalFile"})
-        EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name;
+    for (const core::CommandName name : {cmd::mnuGetchm, cmd::mnuGetFolder, cmd::mnuGetDownNovel, cmd::mnuChm2Htm,
+                                         cmd::mnuTotalView, cmd::mnuGetLocalFile, cmd::tbrWebMenu::GetLocalFile})
+        EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name.view();
     // The overview's button is built; the designed layout leaves it off the bar until the user adds it.
     EXPECT_TRUE(form->book().commands().isEnabled(cmd::tbrWeb::TotalView));
     form->command(cmd::tbrWeb::TotalView)->setVisible(true);

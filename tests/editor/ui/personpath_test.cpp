@@ -4,6 +4,9 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/editornames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/toolbarnames.h"
 #include "designscript_wait.h"
 #include "ebooks/ui/frmhelp.h"
 #include "editor/ui/frmfindcontent.h"
@@ -32,6 +35,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
+
+namespace cmd = core::cmd;
 
 using editor::frmHtmlEdit;
 
@@ -68,7 +73,7 @@ protected:
         form->book().setCurrentRow(position);
     }
     // Runs the command; `inEditor` works the modal editor once it has its page, and must close it.
-    void edit(const QString& command, const std::function<void(frmHtmlEdit&)>& inEditor)
+    void edit(core::CommandName command, const std::function<void(frmHtmlEdit&)>& inEditor)
     {
         bool ran = false;
         QTimer::singleShot(0, [&] {
@@ -81,7 +86,7 @@ protected:
             inEditor(*e);
         });
         QAction* a = form->command(command);
-        ASSERT_TRUE(a && a->isEnabled()) << qPrintable(command);
+        ASSERT_TRUE(a && a->isEnabled()) << command.view();
         a->trigger();
         EXPECT_TRUE(ran);
     }
@@ -89,7 +94,7 @@ protected:
     // 查找/替换 from the chapter menu: the chapter tool's window.
     editor::frmFindContent* openTool()
     {
-        form->command("mnuFind")->trigger();
+        form->command(cmd::mnuFind)->trigger();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
                 return f;
@@ -108,10 +113,10 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
                                     "</body></html>",
                                     page(ids[0])));
     choose(1);
-    EXPECT_TRUE(form->command("extContentEdit")->isEnabled());
-    EXPECT_TRUE(form->menu("extEdit")->actions().contains(form->command("extContentEdit")));
+    EXPECT_TRUE(form->command(cmd::extContentEdit)->isEnabled());
+    EXPECT_TRUE(form->menu(cmd::extEdit)->actions().contains(form->command(cmd::extContentEdit)));
 
-    edit("extContentEdit", [&](frmHtmlEdit& e) {
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
         EXPECT_EQ(js(e, "document.getElementById('p').naturalWidth").toInt(), 30);
         js(e, "pel.caretTop(); pel.find('word', 4)");
         e.command("Toolbar2.Bold")->trigger();
@@ -150,8 +155,8 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     EXPECT_EQ(saved.count("src=\"000001_1_1.png\""), 2);
     EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
     // The pane shows the saved page.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 30000));
     QString shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -164,7 +169,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
         30000));
 
     // The reading toolbar's button, then the close box: the page stays byte for byte.
-    edit("tbrWeb.Edit", [&](frmHtmlEdit& e) {
+    edit(cmd::tbrWeb::Edit, [&](frmHtmlEdit& e) {
         js(e, "document.body.innerHTML = 'thrown away'");
         e.close();
     });
@@ -277,7 +282,7 @@ TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
     ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->正文<!--BookContent End--></body></html>",
                                     page(ids[0])));
     choose(1);
-    edit("extContentEdit", [&](frmHtmlEdit& e) {
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
         QAction* help = e.command("mnuHelp");
         ASSERT_TRUE(help && help->isEnabled());
         EXPECT_EQ(help->text(), "编辑器帮助");

@@ -1,6 +1,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/ebooksnames.h"
 #include "core/commands/librarynames.h"
 #include "core/libraryfile.h"
 #include "core/novelqueries.h"
@@ -40,9 +41,10 @@ TEST_F(LibraryInWindow, MenuEntriesRunTheLibraryCommands)
     addCategory("02", "武侠");
     addNovel("000001", "星辰变", "01");
     open();
-    for (const char* name : {"mnuBookOrderByTitle", "mnuNovelFolder", "mnuLBAdd", "mnuLBUp", "mnuLBMoveTo",
-                             "mnuBatchNotReNew", "mnuBatchDelete", "mnuBookFind"})
-        EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name;
+    for (const core::CommandName name :
+         {cmd::mnuBookOrderByTitle, cmd::mnuNovelFolder, cmd::mnuLBAdd, cmd::mnuLBUp, cmd::mnuLBMoveTo,
+          cmd::mnuBatchNotReNew, cmd::mnuBatchDelete, cmd::mnuBookFind})
+        EXPECT_TRUE(form->command(name) && form->command(name)->isEnabled()) << name.view();
 
     // 分类向下移动 on the first category: the codes change in every table and the moved category stays selected.
     form->book().selectAndShowNode(form->book().tree().indexOfKey("组别01"));
@@ -105,12 +107,12 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     EXPECT_EQ(form->book().list().row(1).picture, QStringLiteral("NotRead"));
 
     // An e-book of it, in each form: refused with the same word before any file is read or made.
-    for (const char* command : {"mnuBookTxt", "mnuBook", "mnuBookDoc"}) {
+    for (const core::CommandName command : {cmd::mnuBookTxt, cmd::mnuBook, cmd::mnuBookDoc}) {
         const qsizetype before = sink.messages.count(warning);
-        ASSERT_TRUE(form->command(command)) << command;
+        ASSERT_TRUE(form->command(command)) << command.view();
         form->command(command)->trigger();
-        EXPECT_EQ(sink.messages.count(warning), before + 1) << command;
-        EXPECT_FALSE(form->book().bIsMakeBook) << command;
+        EXPECT_EQ(sink.messages.count(warning), before + 1) << command.view();
+        EXPECT_FALSE(form->book().bIsMakeBook) << command.view();
     }
     EXPECT_EQ(strayEntries(), QStringList());
 

@@ -1,7 +1,11 @@
 #include "libraryfixture.h"
 
+#include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/runnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "mainwindow/commandenabling.h"
 #include "mainwindow/commandtable.h"
@@ -13,28 +17,28 @@ using mainwindow::CommandTable;
 using Node = CommandEnabling::Node;
 
 namespace {
-const char* const kNames[] = {"mnuNew",
-                              "mnuEdit",
-                              "mnuReNew",
-                              "mnuAllReNew",
-                              "mnuStop",
-                              "mnuBook",
-                              "mnuBookTxt",
-                              "mnuBookMore",
-                              "mnuDelete",
-                              "mnuBackUp",
-                              "extContentReNew",
-                              "extNewContent",
-                              "extInsertContent",
-                              "extContentProp",
-                              "Toolbar1.New",
-                              "Toolbar1.Edit",
-                              "Toolbar1.Delete",
-                              "Toolbar1.Book",
-                              "Toolbar1.AllReNew",
-                              "tbrWeb.ContentReNew",
-                              "tbrWeb.AddContent",
-                              "tbrWeb.ContentProp"};
+const core::CommandName kNames[] = {cmd::mnuNew,
+                                    cmd::mnuEdit,
+                                    cmd::mnuReNew,
+                                    cmd::mnuAllReNew,
+                                    cmd::mnuStop,
+                                    cmd::mnuBook,
+                                    cmd::mnuBookTxt,
+                                    cmd::mnuBookMore,
+                                    cmd::mnuDelete,
+                                    cmd::mnuBackUp,
+                                    cmd::extContentReNew,
+                                    cmd::extNewContent,
+                                    cmd::extInsertContent,
+                                    cmd::extContentProp,
+                                    cmd::Toolbar1::New,
+                                    cmd::Toolbar1::Edit,
+                                    cmd::Toolbar1::Delete,
+                                    cmd::Toolbar1::Book,
+                                    cmd::Toolbar1::AllReNew,
+                                    cmd::tbrWeb::ContentReNew,
+                                    cmd::tbrWeb::AddContent,
+                                    cmd::tbrWeb::ContentProp};
 
 // One letter per name above: 1 on, 0 off, k kept (the state before was all on).
 struct Case
@@ -64,14 +68,14 @@ TEST(CommandEnabling, FollowsTheTableForEveryState)
     for (const Case& c : kCases) {
         for (const bool before : {true, false}) {
             CommandTable table;
-            for (const char* name : kNames)
-                table.setEnabled(QString::fromLatin1(name), before);
+            for (const core::CommandName name : kNames)
+                table.setEnabled(name, before);
             CommandEnabling::apply(table, c.node, c.treeCount, c.busy, c.build);
             EXPECT_EQ(table.isVisible(cmd::extmnuTitle), c.chapterMenu) << c.what;
             for (int i = 0; i < 22; ++i) {
                 const char e = c.expected[i];
                 const bool want = e == 'k' ? before : e == '1';
-                EXPECT_EQ(table.requested(QString::fromLatin1(kNames[i])), want) << c.what << " " << kNames[i];
+                EXPECT_EQ(table.requested(kNames[i]), want) << c.what << " " << kNames[i].view();
             }
         }
     }

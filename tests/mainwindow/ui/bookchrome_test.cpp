@@ -6,7 +6,10 @@
 #include "app/logic/handofffake.h"
 #include "core/commands/chromenames.h"
 #include "core/commands/ebooksnames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/commands/toolsnames.h"
 
 #include "app/instanceguard.h"
 #include "core/settingsstore.h"
@@ -94,7 +97,7 @@ protected:
         ASSERT_TRUE(form->chrome());
     }
     BookChrome& chrome() { return *form->chrome(); }
-    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    bool enabled(core::CommandName name) { return form->command(name) && form->command(name)->isEnabled(); }
     QStringList webKeys() const
     {
         QStringList keys;
@@ -125,12 +128,14 @@ TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
 {
     open();
     const auto& table = form->book().commands();
-    for (const char* name : {"mnuAbout", "mnuDayTip", "mnuToolbarDefine", "mnuHelp", "mnuNews"})
-        EXPECT_TRUE(enabled(name)) << name;
+    for (const core::CommandName name :
+         {cmd::mnuAbout, cmd::mnuDayTip, cmd::mnuToolbarDefine, cmd::mnuHelp, cmd::mnuNews})
+        EXPECT_TRUE(enabled(name)) << name.view();
     // The windows of other areas: enabled only once their area has joined them, never faked.
-    for (const char* name : {"mnuBackUp", "mnuCheck", "mnuSite", "mnuSiteSignSet", "mnuMyBooks", "mnuProp"}) {
+    for (const core::CommandName name :
+         {cmd::mnuBackUp, cmd::mnuCheck, cmd::mnuSite, cmd::mnuSiteSignSet, cmd::mnuMyBooks, cmd::mnuProp}) {
         if (!table.isBuilt(name)) {
-            EXPECT_FALSE(enabled(name)) << name;
+            EXPECT_FALSE(enabled(name)) << name.view();
         }
     }
     // A toolbar button or item joins once the command it runs stands.
@@ -152,23 +157,23 @@ TEST_F(Chrome, LaunchersThatStandAreEnabledOthersWait)
 TEST_F(Chrome, LauncherEntriesReadAsTheirCaptions)
 {
     open();
-    const std::pair<const char*, const char*> entries[] = {{"mnuAbout", "关于(&A)"},
-                                                           {"mnuCheck", "常见问题检测"},
-                                                           {"mnuDayTip", "每日一贴(&D)"},
-                                                           {"mnuHelp", "帮助"},
-                                                           {"mnuMail", "意见建议(&M)"},
-                                                           {"mnuNews", "最新版本情况"},
-                                                           {"mnuMyBooks", "我的书柜(&C)"},
-                                                           {"mnuNovelArray", "小说排行榜"},
-                                                           {"mnuProp", "参数设置(&P)"},
-                                                           {"mnuSite", "更多小说网站设置"},
-                                                           {"mnuSiteSignSet", "小说正文标志设置"},
-                                                           {"mnuToolbarDefine", "自定义工具栏"},
-                                                           {"mnuBackUp", "备份/还原"}};
+    const std::pair<core::CommandName, const char*> entries[] = {{cmd::mnuAbout, "关于(&A)"},
+                                                                 {cmd::mnuCheck, "常见问题检测"},
+                                                                 {cmd::mnuDayTip, "每日一贴(&D)"},
+                                                                 {cmd::mnuHelp, "帮助"},
+                                                                 {cmd::mnuMail, "意见建议(&M)"},
+                                                                 {cmd::mnuNews, "最新版本情况"},
+                                                                 {cmd::mnuMyBooks, "我的书柜(&C)"},
+                                                                 {cmd::mnuNovelArray, "小说排行榜"},
+                                                                 {cmd::mnuProp, "参数设置(&P)"},
+                                                                 {cmd::mnuSite, "更多小说网站设置"},
+                                                                 {cmd::mnuSiteSignSet, "小说正文标志设置"},
+                                                                 {cmd::mnuToolbarDefine, "自定义工具栏"},
+                                                                 {cmd::mnuBackUp, "备份/还原"}};
     for (const auto& [name, caption] : entries) {
-        QAction* a = form->command(QLatin1String(name));
-        ASSERT_TRUE(a) << name;
-        EXPECT_EQ(a->text(), QString::fromUtf8(caption)) << name;
+        QAction* a = form->command(name);
+        ASSERT_TRUE(a) << name.view();
+        EXPECT_EQ(a->text(), QString::fromUtf8(caption)) << name.view();
     }
 }
 

@@ -7,8 +7,11 @@
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/ui/frmbook.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolBar>
 
@@ -94,8 +97,10 @@ protected:
             return text(mainwindow::MainToolbar::commandForMenuItem(name.mid(14)));
         if (name.startsWith("Toolbar1."))
             return text(mainwindow::MainToolbar::commandForButton(name.mid(9)));
-        if (const core::CommandDecl* d = form->commandSet().findButton(name))
-            return d->name;
+        for (const core::CommandDecl& d : form->commandSet().declarations()) {
+            if (d.buttons.contains(name))
+                return d.name;
+        }
         return name;
     }
 
@@ -149,8 +154,62 @@ TEST_F(CommandWalk, EveryEntryReachesItsCommandInTheThreeStates)
             EXPECT_TRUE(enabled.contains(command)) << qPrintable(command) << " is greyed in every state";
     }
     // Every declared command has an entry the walk found.
-    for (const QString& command : form->commandSet().commandNames())
-        EXPECT_TRUE(seen.contains(command) || playing.contains(command) || !form->command(command) ||
-                    !form->command(command)->isVisible())
+    for (const QString& command : form->commandSet().commandNames()) {
+        const QAction* a = form->findChild<QAction*>(command);
+        EXPECT_TRUE(seen.contains(command) || playing.contains(command) || !a || !a->isVisible())
             << qPrintable(command) << " has no entry";
+    }
+}
+
+TEST_F(CommandWalk, EveryNameTheHeadersDeclareIsAnEntryOfTheAssembledWindow)
+{
+    open();
+    QSet<QString> entries;
+    for (const core::CommandDecl& d : form->commandSet().declarations()) {
+        entries.insert(d.name);
+        for (const QString& button : d.buttons)
+            entries.insert(button);
+    }
+    for (const QAction* a : form->findChildren<QAction*>())
+        entries.insert(a->objectName());
+    // A constant's text is its own name behind its toolbar's prefix: a misspelt text would make an entry that no
+    // other place names, and a constant that nothing declares finds nothing.
+    const QHash<QString, QString> prefixes = {{"tbrWeb", "tbrWeb."},
+                                              {"tbrWebMenu", "tbrWeb.menu."},
+                                              {"Toolbar1", "Toolbar1."},
+                                              {"Toolbar1Menu", "Toolbar1.menu."}};
+    const QDir folder(QStringLiteral(PELVORA_FIXTURES_DIR "/../../src/core/commands"));
+    const QStringList headers = folder.entryList({QStringLiteral("*names.h")});
+    ASSERT_GE(headers.size(), 12);
+    const QRegularExpression space(QStringLiteral("^namespace core::cmd(?:::(\\w+))? \\{"));
+    const QRegularExpression single(QStringLiteral("CommandName (\\w+)\\{\"([^\"]+)\"\\};"));
+    const QRegularExpression array(QStringLiteral("CommandName (\\w+)\\[\\] = "));
+    const QRegularExpression item(QStringLiteral("CommandName\\{\"([^\"]+)\"\\}"));
+    int names = 0;
+    for (const QString& header : headers) {
+        QFile file(folder.filePath(header));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(header);
+        QString prefix, arrayName;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            if (const auto m = space.match(line); m.hasMatch())
+                prefix = prefixes.value(m.captured(1));
+            if (const auto m = single.match(line); m.hasMatch()) {
+                EXPECT_EQ(m.captured(2).toStdString(), (prefix + m.captured(1)).toStdString()) << qPrintable(header);
+                EXPECT_TRUE(entries.contains(m.captured(2))) << qPrintable(header + ": " + m.captured(2));
+                ++names;
+                continue;
+            }
+            if (const auto m = array.match(line); m.hasMatch())
+                arrayName = m.captured(1);
+            for (auto it = item.globalMatch(line); it.hasNext();) {
+                const QString text = it.next().captured(1);
+                EXPECT_TRUE(text.startsWith(prefix + arrayName)) << qPrintable(header + ": " + text);
+                EXPECT_TRUE(entries.contains(text)) << qPrintable(header + ": " + text);
+                ++names;
+            }
+            if (line.contains(QLatin1String("};")))
+                arrayName.clear();
+        }
+    }
+    EXPECT_GT(names, 200); // the parse found the headers' names
 }

@@ -2,6 +2,9 @@
 
 #include "app/assembly.h"
 #include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "core/settingsstore.h"
@@ -35,7 +38,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
-    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    bool enabled(core::CommandName name) { return form->command(name) && form->command(name)->isEnabled(); }
     bool waitForUrl(const std::function<bool(const QUrl&)>& test)
     {
         return QTest::qWaitFor([&] { return test(form->Web1->url()); }, 30000);
@@ -64,16 +67,17 @@ TEST_F(Window, FreshStartShowsTheLibraryAndOnlyBuiltCommands)
     EXPECT_EQ(form->panels[3]->text(), QStringLiteral("小说列表：0本"));
     // The enabling asks for backup and restore; the command stands once the maintenance wizard is built.
     EXPECT_TRUE(form->book().commands().requested(cmd::mnuBackUp));
-    EXPECT_EQ(enabled("mnuBackUp"), form->book().commands().isBuilt(cmd::mnuBackUp));
-    EXPECT_FALSE(enabled("mnuAllReNew")); // nothing to update
+    EXPECT_EQ(enabled(cmd::mnuBackUp), form->book().commands().isBuilt(cmd::mnuBackUp));
+    EXPECT_FALSE(enabled(cmd::mnuAllReNew)); // nothing to update
     // Every command of the enabling table is enabled exactly when it is asked for and its handler stands.
-    for (const char* name : {"mnuNew", "mnuEdit", "mnuReNew", "mnuAllReNew", "mnuStop", "mnuBook", "mnuDelete",
-                             "mnuBackUp", "Toolbar1.New", "Toolbar1.AllReNew", "tbrWeb.ContentReNew"}) {
+    for (const core::CommandName name :
+         {cmd::mnuNew, cmd::mnuEdit, cmd::mnuReNew, cmd::mnuAllReNew, cmd::mnuStop, cmd::mnuBook, cmd::mnuDelete,
+          cmd::mnuBackUp, cmd::Toolbar1::New, cmd::Toolbar1::AllReNew, cmd::tbrWeb::ContentReNew}) {
         const auto& table = form->book().commands();
-        EXPECT_EQ(enabled(name), table.requested(name) && table.isBuilt(name)) << name;
+        EXPECT_EQ(enabled(name), table.requested(name) && table.isBuilt(name)) << name.view();
     }
-    EXPECT_TRUE(enabled("mnuExit"));
-    EXPECT_TRUE(enabled("Toolbar1.Exit"));
+    EXPECT_TRUE(enabled(cmd::mnuExit));
+    EXPECT_TRUE(enabled(cmd::Toolbar1::Exit));
     EXPECT_FALSE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible());
     EXPECT_FALSE(form->command(cmd::Toolbar1::Stop)->isVisible());
     EXPECT_EQ(registry->GetSetting("ombrelprg", "prg20", "Hwnd"), QString::number(qulonglong(form->winId())));
@@ -87,7 +91,7 @@ TEST_F(Window, SelectingANovelShowsTheChapterMenuAndReadMarks)
     form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
     EXPECT_EQ(form->book().list().count(), 3);
     EXPECT_TRUE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible());
-    EXPECT_TRUE(enabled("extLogAllRead"));
+    EXPECT_TRUE(enabled(cmd::extLogAllRead));
     form->command(cmd::extLogAllRead)->trigger();
     EXPECT_EQ(readFlag(ids[0]), QStringLiteral("1"));
     EXPECT_EQ(form->book().tree().node(node).text, QStringLiteral("星辰变"));

@@ -2,8 +2,14 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/editornames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
 #include "core/commands/runnames.h"
+#include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/widgets/trayicon.h"
 #include "ebooks/ui/frmhelp.h"
 #include "library/join/treeevents.h"
@@ -64,11 +70,12 @@ protected:
             book.selectRow(row, true);
     }
     // The entry of a menu, found by walking it as a user opens it.
-    QAction* entry(const QString& menu, const QString& name) const
+    QAction* entry(core::CommandName menu, core::CommandName command) const
     {
         QMenu* m = form->menu(menu);
         if (!m)
             return nullptr;
+        const QString name = command.toString();
         for (QAction* a : m->actions())
             if (a->objectName() == name || (a->menu() && a->menu()->objectName() == name))
                 return a;
@@ -94,7 +101,7 @@ TEST_F(Reach, DownloadLogsUnderTheViewMenu)
 {
     addLibrary();
     open();
-    QAction* log = entry("mnuView", "mnuDownLog");
+    QAction* log = entry(cmd::mnuView, cmd::mnuDownLog);
     ASSERT_TRUE(log && log->isEnabled());
     QStringList names;
     for (QAction* a : log->menu()->actions())
@@ -112,7 +119,7 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     addLibrary();
     open();
     select("栏目000001", 2);
-    QAction* renew = entry("extmnuTitle", "mnuReNewMenu");
+    QAction* renew = entry(cmd::extmnuTitle, cmd::mnuReNewMenu);
     ASSERT_TRUE(renew && renew->isEnabled());
     QStringList names;
     for (QAction* a : renew->menu()->actions())
@@ -132,7 +139,7 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     EXPECT_TRUE(sink.questions.last().startsWith("同步处理如下")) << qPrintable(sink.questions.last());
 
     // 编辑章节内容 sits under 编辑 and opens the built-in editor.
-    QAction* edit = entry("extEdit", "extContentEdit");
+    QAction* edit = entry(cmd::extEdit, cmd::extContentEdit);
     ASSERT_TRUE(edit && edit->isEnabled());
     QString editorClass;
     QTimer::singleShot(0, [&] {
@@ -143,7 +150,7 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     edit->trigger();
     EXPECT_EQ(editorClass, QStringLiteral("editor::frmHtmlEdit"));
 
-    QAction* outside = entry("extmnuTitle", "extIEOpen");
+    QAction* outside = entry(cmd::extmnuTitle, cmd::extIEOpen);
     ASSERT_TRUE(outside && outside->isEnabled());
     outside->trigger();
     EXPECT_FALSE(opened.isEmpty());
@@ -154,7 +161,7 @@ TEST_F(Reach, LastSearchAndKeys)
     addLibrary();
     open();
     select("栏目000001", 1);
-    QAction* last = entry("mnuNovel", "mnuLastSearch");
+    QAction* last = entry(cmd::mnuNovel, cmd::mnuLastSearch);
     ASSERT_TRUE(last && last->isEnabled());
     last->trigger();
     EXPECT_EQ(sink.messages, QStringList{"上次搜索结果为空或尚未进行搜索"});
@@ -187,7 +194,7 @@ TEST_F(Reach, NovelMovesSitInTheNovelMenuAndTheTreePopup)
     addLibrary();
     open();
     select("栏目000002");
-    QAction* go = entry("mnuNovel", "mnuBookGo");
+    QAction* go = entry(cmd::mnuNovel, cmd::mnuBookGo);
     ASSERT_TRUE(go && go->isEnabled());
     QAction* up = nullptr;
     for (QAction* a : go->menu()->actions())
@@ -197,7 +204,7 @@ TEST_F(Reach, NovelMovesSitInTheNovelMenuAndTheTreePopup)
     up->trigger();
     const QStringList order = novelOrder();
     EXPECT_LT(order.indexOf("栏目000002"), order.indexOf("栏目000001"));
-    EXPECT_FALSE(entry("extBookBatch", "mnuBookUp")) << "the batch popup has no selected novel node";
+    EXPECT_FALSE(entry(cmd::extBookBatch, cmd::mnuBookUp)) << "the batch popup has no selected novel node";
 }
 
 TEST_F(Reach, DraggingNovelRowsOntoACategoryMovesThem)
@@ -236,7 +243,7 @@ TEST_F(Reach, ListCommandsWorkOnTheNovelList)
     addLibrary();
     open();
     select("栏目");
-    QAction* width = entry("mnuView", "mnuTitleWidth");
+    QAction* width = entry(cmd::mnuView, cmd::mnuTitleWidth);
     ASSERT_TRUE(width && width->isVisible() && width->isEnabled());
     width->trigger();
     EXPECT_EQ(sink.messages, QStringList{"保存完成"});

@@ -155,7 +155,7 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
             for (int i = 0; i < list->count(); ++i) {
                 const QString key = list->item(i)->data(Qt::UserRole).toString();
                 const QImage image = picture(list->item(i)->icon());
-                QAction* button = form->command("tbrWeb." + key);
+                QAction* button = form->findChild<QAction*>("tbrWeb." + key);
                 if (blank(image))
                     listProblems << key + ": no picture in the list";
                 else if (button && picture(button->icon()) != image)

@@ -3,6 +3,7 @@
 #include "core/commands/chapternames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
 #include "libraryfixture.h"
 #include "support/modaldialog.h"
@@ -58,7 +59,7 @@ protected:
     }
     mainwindow::BookWindow& book() { return form->book(); }
     void show(const QString& key) { book().selectAndShowNode(book().tree().indexOfKey(key)); }
-    bool enabled(const QString& name) { return form->command(name) && form->command(name)->isEnabled(); }
+    bool enabled(core::CommandName name) { return form->command(name) && form->command(name)->isEnabled(); }
     QStringList listKeys()
     {
         QStringList keys;
@@ -107,14 +108,14 @@ TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
     open();
     struct Case
     {
-        const char* command;
+        core::CommandName command;
         const char* novel;
-    } cases[] = {{"mnuBookUp", "000002"}, {"mnuBookDown", "000002"}, {"mnuMoveToType", "000001"}};
+    } cases[] = {{cmd::mnuBookUp, "000002"}, {cmd::mnuBookDown, "000002"}, {cmd::mnuMoveToType, "000001"}};
     for (const Case& c : cases) {
         const QString novel = QLatin1String(c.novel);
         const QString key = QStringLiteral("栏目") + novel;
         show(key);
-        if (QLatin1String(c.command) == QLatin1String("mnuMoveToType")) {
+        if (c.command == cmd::mnuMoveToType) {
             testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
                 const QList<QTreeWidgetItem*> found = d.tvwBar->findItems("都市", Qt::MatchRecursive);
                 ASSERT_EQ(found.size(), 1);
@@ -122,19 +123,19 @@ TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
                 d.cmdOK->click();
             });
         }
-        ASSERT_TRUE(enabled(c.command)) << c.command;
+        ASSERT_TRUE(enabled(c.command)) << c.command.view();
         form->command(c.command)->trigger();
 
         const int node = book().tree().indexOfKey(key);
-        EXPECT_EQ(book().tree().selectedKey(), key) << c.command;
-        EXPECT_EQ(book().CurNodeIndex, node) << c.command << ": the highlighted node is the one shown";
-        EXPECT_EQ(form->tvwBar->currentIndex(), book().tree().indexOf(node)) << c.command;
-        EXPECT_EQ(listKeys(), chapterKeys(novel)) << c.command;
-        for (const char* name : {"mnuEdit", "mnuDelete", "mnuReNew"})
-            EXPECT_TRUE(enabled(name)) << c.command << ": " << name;
-        EXPECT_TRUE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible()) << c.command;
+        EXPECT_EQ(book().tree().selectedKey(), key) << c.command.view();
+        EXPECT_EQ(book().CurNodeIndex, node) << c.command.view() << ": the highlighted node is the one shown";
+        EXPECT_EQ(form->tvwBar->currentIndex(), book().tree().indexOf(node)) << c.command.view();
+        EXPECT_EQ(listKeys(), chapterKeys(novel)) << c.command.view();
+        for (const core::CommandName name : {cmd::mnuEdit, cmd::mnuDelete, cmd::mnuReNew})
+            EXPECT_TRUE(enabled(name)) << c.command.view() << ": " << name.view();
+        EXPECT_TRUE(form->menu(cmd::extmnuTitle)->menuAction()->isVisible()) << c.command.view();
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().contains("/chm/" + novel + "/"); }, 30000))
-            << c.command << ": " << form->Web1->url().toString().toStdString();
+            << c.command.view() << ": " << form->Web1->url().toString().toStdString();
     }
     EXPECT_EQ(book().tree().node(book().tree().node(book().tree().indexOfKey("栏目000001")).parent).key, "组别03");
 }

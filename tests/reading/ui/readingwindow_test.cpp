@@ -57,9 +57,10 @@ protected:
 TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
 {
     open();
-    for (const char* name : {"mnuBookmark", "mnuBookmarkList", "mnuBookmarkManage", "mnuAllText", "mnubig5",
-                             "extContentSetGood", "tbrWeb.Bookmarks", "tbrWeb.AllText"})
-        ASSERT_TRUE(form->command(QString::fromLatin1(name))) << name;
+    for (const core::CommandName name :
+         {cmd::mnuBookmark, cmd::mnuBookmarkList, cmd::mnuBookmarkManage, cmd::mnuAllText, cmd::mnubig5,
+          cmd::extContentSetGood, cmd::tbrWeb::Bookmarks, cmd::tbrWeb::AllText})
+        ASSERT_TRUE(form->command(name)) << name.view();
     core::WriteTextFile("<html><head><title>目录</title></head><body></body></html>", dir.file("chm/000001/List.htm"));
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));

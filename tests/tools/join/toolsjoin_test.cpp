@@ -48,7 +48,7 @@ protected:
                 names << d.name;
         return names;
     }
-    bool enabled(const char* name) { return book.commands().requested(QString::fromLatin1(name)); }
+    bool enabled(core::CommandName name) { return book.commands().requested(name); }
     testsupport::TempDataDir home;
     core::ProgramContext ctx{home.path()};
     mainwindow::BookWindow book{ctx};
@@ -73,14 +73,15 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
     EXPECT_EQ(set.find(cmd::mnuMusicStop)->caption, QStringLiteral("停止(&S)"));
 
     EXPECT_FALSE(ctx.arrays.MusicListEmpty) << "the list is loaded at start-up";
-    EXPECT_TRUE(enabled("mnuMusicList"));
-    EXPECT_TRUE(enabled("mnuMusicPlay"));
-    for (const char* off : {"mnuMusicPause", "mnuMusicStop", "mnuMusicPrev", "mnuMusicNext", "mnuMusicVolume"})
-        EXPECT_FALSE(enabled(off)) << off;
+    EXPECT_TRUE(enabled(cmd::mnuMusicList));
+    EXPECT_TRUE(enabled(cmd::mnuMusicPlay));
+    for (const core::CommandName off :
+         {cmd::mnuMusicPause, cmd::mnuMusicStop, cmd::mnuMusicPrev, cmd::mnuMusicNext, cmd::mnuMusicVolume})
+        EXPECT_FALSE(enabled(off)) << off.view();
 
     // The five levels: one checked at a time.
-    for (int i = 1; i <= 5; ++i)
-        EXPECT_TRUE(set.find(QStringLiteral("mnuMusicVol%1").arg(i))->menus.contains(QStringLiteral("mnuMusicVolume")));
+    for (const core::CommandName level : cmd::mnuMusicVol)
+        EXPECT_TRUE(set.find(level)->menus.contains(QStringLiteral("mnuMusicVolume")));
     set.trigger(cmd::mnuMusicVol[1]);
     EXPECT_TRUE(actions.value(QStringLiteral("mnuMusicVol2"))->isChecked());
     EXPECT_FALSE(actions.value(QStringLiteral("mnuMusicVol1"))->isChecked());
@@ -90,8 +91,8 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
     ctx.setMessageSink(&sink);
     set.trigger(cmd::mnuMusicPlay);
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
-    EXPECT_TRUE(enabled("mnuMusicPlay"));
-    EXPECT_FALSE(enabled("mnuMusicStop"));
+    EXPECT_TRUE(enabled(cmd::mnuMusicPlay));
+    EXPECT_FALSE(enabled(cmd::mnuMusicStop));
 }
 
 namespace {
