@@ -3,7 +3,9 @@
 #include "app/assembly.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "core/commands/chapternames.h"
+#include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/commands/windownames.h"
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
@@ -177,26 +179,26 @@ TEST_F(ChaptersWindow, ALongNovelShowsAtOnceAndCommandsFarDownActOnTheRowsShown)
     // Marked unread far down: the row turns bold, the database and the counts follow.
     const QModelIndex far = form.book().list().index(2989, 1);
     view->setCurrentIndex(far);
-    form.command("extLogNotRead")->trigger();
+    form.command(cmd::extLogNotRead)->trigger();
     EXPECT_EQ(readFlag(ids[2989]), QStringLiteral("0"));
     EXPECT_TRUE(far.data(mainwindow::BookListModel::BoldRole).toBool());
     EXPECT_EQ(form.book().statusText(4), QStringLiteral("3000篇章节,1篇未读"));
 
     // The jump to the first unread chapter lands on it.
     form.book().clearListSelection();
-    form.command("mnuSelectNotRead")->trigger();
+    form.command(cmd::mnuSelectNotRead)->trigger();
     EXPECT_EQ(form.book().FirstSelectedIndex(), 2990);
 
     // Deleted far down: the row goes, the one after it takes its place, the database loses only that chapter.
     sink.answer = true;
     view->setCurrentIndex(form.book().list().index(2994, 1));
-    form.command("extTitleDel")->trigger();
+    form.command(cmd::extTitleDel)->trigger();
     EXPECT_EQ(form.book().list().count(), kChapters - 1);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001'"), kChapters - 1);
     EXPECT_EQ(count(QStringLiteral("select count(*) from book_novelcontent where id=%1").arg(ids[2994])), 0);
     EXPECT_EQ(form.book().list().data(form.book().list().index(2994, 1)).toString(), QStringLiteral("第2996章"));
 
-    form.command("mnuSelectLast")->trigger();
+    form.command(cmd::mnuSelectLast)->trigger();
     EXPECT_EQ(form.book().FirstSelectedIndex(), kChapters - 1);
     EXPECT_EQ(form.book().chapterIdAt(kChapters - 1), ids.last());
     QCoreApplication::processEvents();
