@@ -1,6 +1,10 @@
 #include "download/fetchlanes.h"
 
+#include "core/platform/leanhttpclient.h"
+
+#include <QHash>
 #include <QMetaObject>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -42,7 +46,10 @@ public:
 class FetchLanes::Worker : public QObject
 {
 public:
-    explicit Worker(std::shared_ptr<quint64> current) : current_(std::move(current)), jar_(new LaneCookieJar(this)) {}
+    explicit Worker(std::shared_ptr<quint64> current) : current_(std::move(current)), jar_(new LaneCookieJar(this))
+    {
+        lean_.setCookieJar(jar_);
+    }
     ~Worker() override
     {
         end();
@@ -57,6 +64,7 @@ private:
     {
         QNetworkAccessManager* nam = nullptr;
         QPointer<QNetworkReply> reply;
+        quint64 lean = 0; // the request on the lean client, when it has it
         qsizetype entry = -1;
         QTimer timer;
         bool active = false;
@@ -68,24 +76,47 @@ private:
     void startNext(int s);
     void probed(int s, bool finished);
     void request(int s, const QString& address);
-    void arrive(int s, bool timedOut);
+    void requestFull(int s, const QUrl& url, const QString& referer);
+    bool lean(const QUrl& url);
+    void arrive(int s, bool timedOut, update::FetchResult* result = nullptr);
     void endRun();
-    // Calls `f` on the receiver's thread unless the run has been stopped or replaced meanwhile.
-    template <typename F>
-    void post(F f)
+    // Calls `f` on the receiver's thread unless the run has been stopped or replaced meanwhile. What is posted while
+    // the receiver has not yet taken the last batch joins that batch: one wake-up carries many answers.
+    void post(std::function<void()> f)
     {
+        QMutexLocker lock(&outbox_->mutex);
+        const bool first = outbox_->calls.empty();
+        outbox_->calls.push_back(std::move(f));
+        if (!first)
+            return;
+        lock.unlock();
         QMetaObject::invokeMethod(
-            receiver_, [f = std::move(f), current = current_, generation = generation_] {
-                if (*current == generation)
-                    f();
+            receiver_,
+            [box = outbox_, current = current_, generation = generation_] {
+                std::vector<std::function<void()>> calls;
+                {
+                    QMutexLocker lock(&box->mutex);
+                    calls.swap(box->calls);
+                }
+                for (const auto& f : calls)
+                    if (*current == generation)
+                        f();
             },
             Qt::QueuedConnection);
     }
+    struct Outbox
+    {
+        QMutex mutex;
+        std::vector<std::function<void()>> calls;
+    };
 
     std::shared_ptr<quint64> current_; // the running generation, read and written on the receiver's thread only
     LaneCookieJar* jar_;
     std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    update::LeanHttpClient lean_;    // plain-http requests; the managers take the rest
+    QHash<QString, bool> leanHosts_; // whether the lean client serves a host (no proxy for it), per run
+    std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>(); // one per run: a stopped run's calls are dropped
     Run run_;
     QObject* receiver_ = nullptr;
     quint64 generation_ = 0;
@@ -114,6 +145,8 @@ void FetchLanes::Worker::begin(Run run, QObject* receiver, quint64 generation)
     run_ = std::move(run);
     receiver_ = receiver;
     generation_ = generation;
+    outbox_ = std::make_shared<Outbox>();
+    leanHosts_.clear();
     next_ = 0;
     running_ = true;
     jar_->reset(run_.cookies);
@@ -145,9 +178,11 @@ void FetchLanes::Worker::end()
     for (auto& slot : slots_) {
         slot->timer.stop();
         slot->active = false;
+        slot->lean = 0;
         update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), this);
     }
     slots_.clear();
+    lean_.abortAll(); // also the kept-alive connections: a run leaves no socket open
     jar_->onSet = nullptr;
     run_ = Run();
     receiver_ = nullptr;
@@ -206,7 +241,38 @@ void FetchLanes::Worker::request(int s, const QString& address)
         endRun();
         return;
     }
-    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(QUrl(address), address));
+    const QUrl url(address);
+    slot.timer.start(run_.timeoutMs);
+    if (!lean(url)) {
+        requestFull(s, url, address);
+        return;
+    }
+    slot.lean =
+        lean_.get(url, address, update::SizeCap::Page, [this, s, address](update::LeanHttpClient::Answer answer) {
+            Slot& sl = *slots_[s];
+            if (!sl.active || sl.lean != answer.id)
+                return;
+            sl.lean = 0;
+            if (answer.handOver.isValid())
+                requestFull(s, answer.handOver, address); // under the same time-out
+            else
+                arrive(s, false, &answer.result);
+        });
+}
+
+bool FetchLanes::Worker::lean(const QUrl& url)
+{
+    const QString key = url.scheme() + url.host() + QLatin1Char(':') + QString::number(url.port());
+    auto it = leanHosts_.constFind(key);
+    if (it == leanHosts_.constEnd())
+        it = leanHosts_.insert(key, update::LeanHttpClient::serves(url));
+    return *it;
+}
+
+void FetchLanes::Worker::requestFull(int s, const QUrl& url, const QString& referer)
+{
+    Slot& slot = *slots_[s];
+    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(url, referer));
     update::HttpFetcher::capSize(slot.reply, update::SizeCap::Page);
     QNetworkReply* reply = slot.reply;
     QObject::connect(reply, &QNetworkReply::finished, this, [this, s, reply] {
@@ -214,10 +280,9 @@ void FetchLanes::Worker::request(int s, const QString& address)
         if (sl.reply == reply && sl.active)
             arrive(s, false);
     });
-    slot.timer.start(run_.timeoutMs);
 }
 
-void FetchLanes::Worker::arrive(int s, bool timedOut)
+void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* result)
 {
     Slot& slot = *slots_[s];
     slot.timer.stop();
@@ -225,8 +290,12 @@ void FetchLanes::Worker::arrive(int s, bool timedOut)
     a.entry = slot.entry;
     a.started = next_;
     QNetworkReply* reply = std::exchange(slot.reply, nullptr);
+    if (const quint64 id = std::exchange(slot.lean, 0))
+        lean_.abort(id); // a time-out closes its connection at once
     slot.active = false;
-    if (timedOut || !reply)
+    if (result)
+        a.result = std::move(*result);
+    else if (timedOut || !reply)
         a.result.timedOut = true;
     else
         a.result = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
@@ -255,7 +324,8 @@ FetchLanes::~FetchLanes()
     if (!thread_)
         return;
     // The managers and their replies are freed on their own thread.
-    QMetaObject::invokeMethod(worker_, [w = worker_] { delete w; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_] { delete w; }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -279,7 +349,8 @@ void FetchLanes::stop()
 {
     ++*current_; // nothing of the run is handed over any more, even what is already on its way
     if (thread_)
-        QMetaObject::invokeMethod(worker_, [w = worker_] { w->end(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker_, [w = worker_] { w->end(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace download

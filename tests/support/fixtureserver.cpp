@@ -280,6 +280,10 @@ void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
     }
     if (response.neverAnswer)
         return;
+    if (response.dropConnection) {
+        socket->disconnectFromHost();
+        return;
+    }
     const bool headOnly = request.method == "HEAD";
     const QString path = pathOf(request.target);
     if (response.delayMs > 0) {
@@ -298,6 +302,12 @@ void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
 
 void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly)
 {
+    if (!response.raw.isEmpty()) {
+        socket->write(response.raw);
+        if (response.closeConnection)
+            socket->disconnectFromHost();
+        return;
+    }
     const QByteArray body = response.gzip ? gzipStored(response.body) : response.body;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     if (!response.contentType.isEmpty())

@@ -29,6 +29,8 @@ struct FixtureResponse
     bool gzip = false;                            // body sent with Content-Encoding: gzip
     bool closeConnection = false; // no Content-Length: the body ends when the server closes the connection
     bool endlessBody = false;     // chunked body: `body`, then a byte every 50 ms for as long as the connection lasts
+    QByteArray raw;               // set: written as the whole answer, as given (then closed with closeConnection)
+    bool dropConnection = false;  // the request is read and the connection closed without an answer
 };
 
 // One request as the server read it.

@@ -93,6 +93,11 @@ QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url
     return reply;
 }
 
+const char* HttpFetcher::userAgent()
+{
+    return kUserAgent;
+}
+
 bool HttpFetcher::isWebAddress(const QString& url)
 {
     const QString t = url.trimmed();

@@ -106,6 +106,8 @@ public:
     static bool exceededSizeCap(const QNetworkReply* reply);
     // The message of an answer cut off at its cap.
     static QString sizeCapMessage(qint64 maxBytes);
+    // The User-Agent every fetch sends.
+    static const char* userAgent();
     // True for an http or https address.
     static bool isWebAddress(const QString& url);
     // True for a contents address that names a local file: an absolute path or a file: address.

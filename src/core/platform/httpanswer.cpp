@@ -1,0 +1,303 @@
+#include "core/platform/httpanswer.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+namespace update {
+
+namespace {
+
+constexpr qsizetype kMaxChunkLine = 4096;
+
+bool sameName(const QByteArray& a, const char* b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Where the head ends (the blank line), and where what follows it begins; -1 while it has not come.
+qsizetype headEnd(const QByteArray& bytes, qsizetype* after)
+{
+    for (qsizetype from = 0;;) {
+        const qsizetype nl = bytes.indexOf('\n', from);
+        if (nl < 0)
+            return -1;
+        qsizetype next = nl + 1;
+        if (next < bytes.size() && bytes[next] == '\r')
+            ++next;
+        if (next < bytes.size() && bytes[next] == '\n') {
+            *after = next + 1;
+            return nl;
+        }
+        if (next >= bytes.size())
+            return -1;
+        from = nl + 1;
+    }
+}
+
+// Inflates a whole body; windowBits picks the wrapper (gzip, zlib or raw). False on corrupt data or past `max`.
+bool inflateAll(const QByteArray& in, int windowBits, qint64 max, QByteArray* out, bool* tooLarge)
+{
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return false;
+    out->clear();
+    out->resize(qMin<qint64>(qMax<qint64>(in.size() * 4, 4096), max + 1));
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = uInt(in.size());
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+        if (qint64(z.total_out) >= out->size()) {
+            if (out->size() > max) {
+                *tooLarge = true;
+                break;
+            }
+            out->resize(qMin<qint64>(out->size() * 2, max + 1));
+        }
+        z.next_out = reinterpret_cast<Bytef*>(out->data()) + z.total_out;
+        z.avail_out = uInt(out->size() - qint64(z.total_out));
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (rc == Z_BUF_ERROR && z.avail_in == 0)
+            break; // the stream ended early
+    }
+    const qint64 produced = qint64(z.total_out);
+    inflateEnd(&z);
+    if (produced > max)
+        *tooLarge = true;
+    if (*tooLarge || rc != Z_STREAM_END)
+        return false;
+    out->resize(produced);
+    return true;
+}
+
+} // namespace
+
+HttpAnswerReader::HttpAnswerReader(qint64 maxBody, bool headRequest) : maxBody_(maxBody), head_(headRequest) {}
+
+QByteArray HttpAnswerReader::header(const char* name) const
+{
+    for (const auto& h : headers_)
+        if (sameName(h.first, name))
+            return h.second;
+    return QByteArray();
+}
+
+QByteArray HttpAnswerReader::headerLines(const char* name) const
+{
+    QByteArray all;
+    for (const auto& h : headers_) {
+        if (!sameName(h.first, name))
+            continue;
+        if (!all.isEmpty())
+            all += '\n';
+        all += h.second;
+    }
+    return all;
+}
+
+bool HttpAnswerReader::keepAlive() const
+{
+    if (part_ == Part::ToClose)
+        return false;
+    const QByteArray connection = header("Connection").toLower();
+    if (connection.contains("close"))
+        return false;
+    return version_ >= 11 || connection.contains("keep-alive");
+}
+
+HttpAnswerReader::State HttpAnswerReader::fail(const char* why, bool tooLarge)
+{
+    state_ = State::Failed;
+    error_ = why;
+    tooLarge_ = tooLarge;
+    return state_;
+}
+
+bool HttpAnswerReader::parseHead(const QByteArray& head)
+{
+    headers_.clear();
+    const QList<QByteArray> lines = head.split('\n');
+    if (lines.size() > kMaxHeaderLines)
+        return false;
+    const QByteArray first = lines.first().trimmed();
+    if (!first.startsWith("HTTP/") || first.size() < 12 || first[8] != ' ')
+        return false;
+    version_ = first.startsWith("HTTP/1.0") ? 10 : 11;
+    bool ok = false;
+    status_ = first.mid(9, 3).toInt(&ok);
+    if (!ok || status_ < 100 || status_ > 999)
+        return false;
+    reason_ = first.mid(12).trimmed();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t') && !headers_.isEmpty()) {
+            headers_.last().second += ' ' + line.trimmed(); // a folded line goes on the header before it
+            continue;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        headers_.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    }
+    return true;
+}
+
+bool HttpAnswerReader::takeBody(const char* data, qsizetype size)
+{
+    if (qint64(body_.size()) + size > maxBody_) {
+        fail("body too large", true);
+        return false;
+    }
+    body_.append(data, size);
+    return true;
+}
+
+HttpAnswerReader::State HttpAnswerReader::finish()
+{
+    const QByteArray encoding = header("Content-Encoding").trimmed().toLower();
+    if (!body_.isEmpty() && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
+        QByteArray decoded;
+        bool tooLarge = false;
+        bool ok = encoding == "deflate" ? inflateAll(body_, MAX_WBITS, maxBody_, &decoded, &tooLarge)
+                                        : inflateAll(body_, 16 + MAX_WBITS, maxBody_, &decoded, &tooLarge);
+        if (!ok && !tooLarge && encoding == "deflate") // some servers send deflate without its zlib wrapper
+            ok = inflateAll(body_, -MAX_WBITS, maxBody_, &decoded, &tooLarge);
+        if (!ok)
+            return fail(tooLarge ? "body too large" : "corrupt compressed body", tooLarge);
+        body_ = std::move(decoded);
+    }
+    state_ = State::Done;
+    return state_;
+}
+
+HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
+{
+    if (size > 0)
+        begun_ = true;
+    QByteArray carry; // what followed a head, read on as the rest of this block
+    while (size > 0 && state_ == State::Reading) {
+        switch (part_) {
+        case Part::Head: {
+            pending_.append(data, size);
+            size = 0;
+            qsizetype after = 0;
+            const qsizetype end = headEnd(pending_, &after);
+            if (end < 0) {
+                if (pending_.size() > kMaxHead)
+                    return fail("head too large");
+                return state_;
+            }
+            if (end > kMaxHead)
+                return fail("head too large");
+            // Blank lines before the status line are skipped.
+            qsizetype start = 0;
+            while (start < end && (pending_[start] == '\r' || pending_[start] == '\n'))
+                ++start;
+            if (!parseHead(pending_.mid(start, end - start)))
+                return fail("not an HTTP answer");
+            carry = pending_.mid(after);
+            pending_.clear();
+            data = carry.constData();
+            size = carry.size();
+            if (status_ < 200 && status_ != 101)
+                break; // an interim answer: the real one follows
+            const QByteArray transfer = header("Transfer-Encoding").toLower();
+            const QByteArray length = header("Content-Length");
+            if (head_ || status_ == 204 || status_ == 304 || status_ < 200) {
+                finish();
+            } else if (transfer.contains("chunked")) {
+                part_ = Part::ChunkSize;
+            } else if (!length.isEmpty()) {
+                bool ok = false;
+                remaining_ = length.trimmed().toLongLong(&ok);
+                if (!ok || remaining_ < 0)
+                    return fail("bad Content-Length");
+                if (remaining_ > maxBody_)
+                    return fail("body too large", true);
+                body_.reserve(remaining_);
+                part_ = Part::Body;
+                if (remaining_ == 0)
+                    finish();
+            } else {
+                part_ = Part::ToClose;
+            }
+            break;
+        }
+        case Part::Body: {
+            const qsizetype n = qsizetype(qMin<qint64>(remaining_, size));
+            body_.append(data, n);
+            data += n;
+            size -= n;
+            remaining_ -= n;
+            if (remaining_ == 0)
+                finish();
+            break;
+        }
+        case Part::ToClose:
+            if (!takeBody(data, size))
+                return state_;
+            size = 0;
+            break;
+        case Part::ChunkData: {
+            const qsizetype n = qsizetype(qMin<qint64>(remaining_, size));
+            if (!takeBody(data, n))
+                return state_;
+            data += n;
+            size -= n;
+            remaining_ -= n;
+            if (remaining_ == 0)
+                part_ = Part::ChunkEnd;
+            break;
+        }
+        case Part::ChunkSize:
+        case Part::ChunkEnd:
+        case Part::Trailer: {
+            const char* nl = static_cast<const char*>(std::memchr(data, '\n', size_t(size)));
+            const qsizetype take = nl ? qsizetype(nl - data) + 1 : size;
+            pending_.append(data, take);
+            data += take;
+            size -= take;
+            if (!nl) {
+                if (pending_.size() > (part_ == Part::Trailer ? kMaxHead : kMaxChunkLine))
+                    return fail("chunk line too long");
+                break;
+            }
+            const QByteArray line = pending_.trimmed();
+            pending_.clear();
+            if (part_ == Part::ChunkEnd) {
+                if (!line.isEmpty())
+                    return fail("bad chunk end");
+                part_ = Part::ChunkSize;
+            } else if (part_ == Part::Trailer) {
+                if (line.isEmpty())
+                    finish();
+            } else {
+                const qsizetype semi = line.indexOf(';');
+                bool ok = false;
+                remaining_ = (semi < 0 ? line : line.left(semi)).trimmed().toLongLong(&ok, 16);
+                if (!ok || remaining_ < 0)
+                    return fail("bad chunk size");
+                if (qint64(body_.size()) + remaining_ > maxBody_)
+                    return fail("body too large", true);
+                part_ = remaining_ == 0 ? Part::Trailer : Part::ChunkData;
+            }
+            break;
+        }
+        }
+    }
+    if (state_ == State::Done && size > 0)
+        pending_.append(data, size);
+    return state_;
+}
+
+HttpAnswerReader::State HttpAnswerReader::closed()
+{
+    if (state_ != State::Reading)
+        return state_;
+    if (part_ == Part::ToClose)
+        return finish();
+    return fail("connection closed");
+}
+
+} // namespace update

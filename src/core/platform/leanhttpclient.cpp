@@ -1,0 +1,341 @@
+#include "core/platform/leanhttpclient.h"
+
+#include "core/platform/httpanswer.h"
+#include "core/platform/httpfetcher.h"
+
+#include <QLocale>
+#include <QMetaObject>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QTcpSocket>
+
+namespace update {
+
+struct LeanHttpClient::Request
+{
+    Request(qint64 max) : reader(max) {}
+    quint64 id = 0;
+    QUrl url;
+    QByteArray wire;
+    qint64 maxBytes = 0;
+    Done done;
+    HttpAnswerReader reader;
+    bool retried = false;
+};
+
+struct LeanHttpClient::Connection
+{
+    quint64 serial = 0;
+    std::unique_ptr<QTcpSocket> socket;
+    QString host;
+    int port = 80;
+    bool reused = false; // an answer came on it before: the server may have closed it meanwhile
+    std::unique_ptr<Request> request;
+};
+
+namespace {
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
+}
+
+// The words of the full client for a connection that failed.
+QString socketErrorText(const QTcpSocket& socket, const QString& host)
+{
+    switch (socket.error()) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Connection refused");
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Host %1 not found").arg(host);
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("Connection closed");
+    default:
+        return socket.errorString();
+    }
+}
+
+} // namespace
+
+LeanHttpClient::LeanHttpClient() = default;
+
+LeanHttpClient::~LeanHttpClient()
+{
+    abortAll();
+}
+
+bool LeanHttpClient::serves(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || url.host().isEmpty() ||
+        !url.userInfo().isEmpty())
+        return false;
+    // Anything a proxy would carry stays with the full client.
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    for (const QNetworkProxy& p : proxies)
+        if (p.type() != QNetworkProxy::NoProxy && p.type() != QNetworkProxy::DefaultProxy)
+            return false;
+    return true;
+}
+
+QByteArray LeanHttpClient::acceptLanguage()
+{
+    static const QByteArray value = []() -> QByteArray {
+        QString locale = QLocale::system().name();
+        locale.replace(QLatin1Char('_'), QLatin1Char('-'));
+        if (locale == QLatin1String("C"))
+            return QByteArray("en,*");
+        if (locale.startsWith(QLatin1String("en-")))
+            return locale.toLatin1() + ",*";
+        return locale.toLatin1() + ",en,*";
+    }();
+    return value;
+}
+
+QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer) const
+{
+    QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (path.isEmpty())
+        path = "/";
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != 80)
+        host += ':' + QByteArray::number(url.port());
+    QByteArray wire;
+    wire.reserve(512 + path.size());
+    wire += "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nReferer: " + referer.toUtf8() +
+            "\r\nUser-Agent: " + HttpFetcher::userAgent() +
+            "\r\nConnection: Keep-Alive\r\nAccept-Encoding: gzip, deflate\r\nAccept-Language: " + acceptLanguage() +
+            "\r\n";
+    if (jar_) {
+        QByteArray cookies;
+        for (const QNetworkCookie& c : jar_->cookiesForUrl(url)) {
+            if (!cookies.isEmpty())
+                cookies += "; ";
+            cookies += c.toRawForm(QNetworkCookie::NameAndValueOnly);
+        }
+        if (!cookies.isEmpty())
+            wire += "Cookie: " + cookies + "\r\n";
+    }
+    wire += "\r\n";
+    return wire;
+}
+
+quint64 LeanHttpClient::get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done)
+{
+    auto request = std::make_unique<Request>(maxBytes);
+    request->id = ++lastId_;
+    request->url = url;
+    request->wire = wireOf(url, referer);
+    request->maxBytes = maxBytes;
+    request->done = std::move(done);
+    const quint64 id = request->id;
+    Connection* c = connectionFor(url);
+    c->request = std::move(request);
+    if (c->socket->state() == QAbstractSocket::ConnectedState) {
+        // Sent from the next turn: an error while writing then reaches `done` after get() has returned.
+        QMetaObject::invokeMethod(
+            c->socket.get(),
+            [this, serial = c->serial] {
+                Connection* now = bySerial(serial);
+                if (now && now->request)
+                    send(*now);
+            },
+            Qt::QueuedConnection);
+    }
+    return id;
+}
+
+LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
+{
+    const QString host = url.host();
+    const int port = url.port(80);
+    for (const auto& c : connections_)
+        if (!c->request && c->port == port && c->host == host && c->socket->state() == QAbstractSocket::ConnectedState)
+            return c.get();
+    auto owned = std::make_unique<Connection>();
+    Connection* c = owned.get();
+    c->serial = ++lastSerial_;
+    c->host = host;
+    c->port = port;
+    c->socket = std::make_unique<QTcpSocket>();
+    QTcpSocket* s = c->socket.get();
+    s->setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(s, &QTcpSocket::connected, s, [this, c] {
+        c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (c->request)
+            send(*c);
+    });
+    QObject::connect(s, &QTcpSocket::readyRead, s, [this, c] { readable(c); });
+    QObject::connect(s, &QTcpSocket::errorOccurred, s, [this, c] { broken(c); });
+    QObject::connect(s, &QTcpSocket::disconnected, s, [this, c] { broken(c); });
+    connections_.push_back(std::move(owned));
+    // Connected from the next turn, so a refused connection is reported after get() has returned.
+    QMetaObject::invokeMethod(
+        s,
+        [this, serial = c->serial] {
+            if (Connection* now = bySerial(serial))
+                now->socket->connectToHost(now->host, quint16(now->port));
+        },
+        Qt::QueuedConnection);
+    return c;
+}
+
+LeanHttpClient::Connection* LeanHttpClient::bySerial(quint64 serial) const
+{
+    for (const auto& c : connections_)
+        if (c->serial == serial)
+            return c.get();
+    return nullptr; // dropped meanwhile
+}
+
+void LeanHttpClient::send(Connection& c)
+{
+    c.socket->write(c.request->wire);
+    c.socket->flush();
+}
+
+void LeanHttpClient::readable(Connection* c)
+{
+    const QByteArray bytes = c->socket->readAll();
+    if (!c->request) {
+        drop(c); // bytes nobody asked for: the connection is no longer in step
+        return;
+    }
+    if (c->request->reader.feed(bytes) != HttpAnswerReader::State::Reading)
+        complete(c);
+}
+
+void LeanHttpClient::broken(Connection* c)
+{
+    if (!c->request) {
+        drop(c);
+        return;
+    }
+    Request& r = *c->request;
+    if (c->socket->bytesAvailable() > 0 && r.reader.feed(c->socket->readAll()) != HttpAnswerReader::State::Reading) {
+        complete(c);
+        return;
+    }
+    // A kept-alive connection the server closed before this request reached it: once more on a new one.
+    if (!r.reader.begun() && c->reused && !r.retried) {
+        std::unique_ptr<Request> again = std::move(c->request);
+        again->retried = true;
+        const QUrl url = again->url;
+        drop(c);
+        Connection* fresh = connectionFor(url);
+        fresh->request = std::move(again);
+        if (fresh->socket->state() == QAbstractSocket::ConnectedState)
+            send(*fresh);
+        return;
+    }
+    r.reader.closed();
+    complete(c, true);
+}
+
+void LeanHttpClient::complete(Connection* c, bool closed)
+{
+    std::unique_ptr<Request> r = std::move(c->request);
+    const bool keep = r->reader.state() == HttpAnswerReader::State::Done && r->reader.keepAlive() &&
+                      r->reader.leftover().isEmpty() && c->socket->state() == QAbstractSocket::ConnectedState;
+    QString failure; // a connection that failed or ended early is told in the full client's words
+    if (closed && r->reader.state() == HttpAnswerReader::State::Failed && !r->reader.tooLarge())
+        failure = socketErrorText(*c->socket, c->host);
+    if (keep)
+        c->reused = true;
+    else
+        drop(c);
+    Answer a = answerOf(*r);
+    a.id = r->id;
+    if (!failure.isEmpty())
+        a.result.replyError = failure;
+    // Last: the caller may start its next request from here, on the connection just freed.
+    r->done(std::move(a));
+}
+
+LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
+{
+    const HttpAnswerReader& reader = r.reader;
+    Answer a;
+    FetchResult& res = a.result;
+    if (jar_ && reader.status() != 0) {
+        const QList<QNetworkCookie> cookies = QNetworkCookie::parseCookies(reader.headerLines("Set-Cookie"));
+        if (!cookies.isEmpty())
+            jar_->setCookiesFromUrl(cookies, r.url);
+    }
+    const int status = reader.status();
+    if (reader.state() == HttpAnswerReader::State::Done) {
+        if (isRedirect(status)) {
+            const QByteArray location = reader.header("Location");
+            const QUrl target = r.url.resolved(QUrl::fromEncoded(location.trimmed()));
+            const QString scheme = target.scheme().toLower();
+            const bool web = !location.isEmpty() && target.isValid() &&
+                             (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+            // The full client follows it (or refuses it) by its own rules, from where this answer points.
+            a.handOver = web ? target : r.url;
+            return a;
+        }
+        if (status == 401 || status == 407) {
+            a.handOver = r.url; // a challenge: the full client answers it its own way
+            return a;
+        }
+    }
+    res.httpStatus = status;
+    res.contentType = QString::fromLatin1(reader.header("Content-Type"));
+    res.charset = HttpFetcher::charsetOfContentType(res.contentType);
+    res.finalUrl = r.url.toString();
+    if (reader.tooLarge()) {
+        res.failed = true;
+        res.errorText = HttpFetcher::sizeCapMessage(r.maxBytes);
+    } else if (reader.state() != HttpAnswerReader::State::Done) {
+        res.failed = true;
+        res.replyError = QString::fromLatin1(reader.error());
+    } else if (status >= 400) {
+        res.failed = true;
+        res.replyError = QStringLiteral("Error transferring %1 - server replied: %2")
+                             .arg(r.url.toString(), QString::fromLatin1(reader.reason()));
+    } else if (status < 200 || status >= 300) {
+        res.failed = true;
+        res.replyError = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reader.reason()));
+    } else {
+        res.bytes = reader.body();
+    }
+    return a;
+}
+
+void LeanHttpClient::drop(Connection* c)
+{
+    QTcpSocket* s = c->socket.release();
+    QObject::disconnect(s, nullptr, s, nullptr);
+    s->abort();
+    s->deleteLater();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->get() == c) {
+            connections_.erase(it);
+            break;
+        }
+    }
+}
+
+void LeanHttpClient::abort(quint64 id)
+{
+    for (const auto& c : connections_) {
+        if (c->request && c->request->id == id) {
+            c->request.reset();
+            drop(c.get());
+            return;
+        }
+    }
+}
+
+void LeanHttpClient::abortAll()
+{
+    while (!connections_.empty()) {
+        connections_.back()->request.reset();
+        drop(connections_.back().get());
+    }
+}
+
+} // namespace update

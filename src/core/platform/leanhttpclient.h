@@ -1,0 +1,78 @@
+// A small HTTP/1.1 client for many plain-http page requests to a few hosts: kept-alive connections per host,
+// reused across requests, read in large blocks. It asks and answers like the full client (Qt Network) for the
+// answers it understands (the same request headers, the same cookie jar, the same FetchResult), and hands the rest
+// back to it: redirects and authentication challenges come back as an address to fetch there. Time-outs are the
+// caller's: abort() ends a request and closes its connection at once.
+#pragma once
+
+#include "core/platform/fetchresult.h"
+
+#include <QByteArray>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QNetworkCookieJar;
+class QTcpSocket;
+
+namespace update {
+
+class HttpAnswerReader;
+
+class LeanHttpClient
+{
+public:
+    struct Answer
+    {
+        quint64 id = 0; // get()'s number for the request
+        FetchResult result;
+        QUrl handOver; // set: fetch this address on the full client instead (result is then empty)
+    };
+    using Done = std::function<void(Answer)>;
+
+    LeanHttpClient();
+    ~LeanHttpClient();
+    LeanHttpClient(const LeanHttpClient&) = delete;
+    LeanHttpClient& operator=(const LeanHttpClient&) = delete;
+
+    // The jar whose cookies requests carry and into which answers' cookies go (not owned; may be none).
+    void setCookieJar(QNetworkCookieJar* jar) { jar_ = jar; }
+
+    // True for an address this client fetches: plain http, no user name, no proxy for it.
+    static bool serves(const QUrl& url);
+
+    // Starts a GET; `done` is called later on this thread (never from inside get()), unless the request is aborted
+    // first. The answer's body is limited to `maxBytes`.
+    quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done);
+    // Ends a request now and closes its connection; its `done` is not called.
+    void abort(quint64 id);
+    void abortAll();
+
+    // Open connections, busy or kept alive.
+    int connectionCount() const { return int(connections_.size()); }
+
+    // The headers the full client sends with every request that this client sends too.
+    static QByteArray acceptLanguage();
+
+private:
+    struct Request;
+    struct Connection;
+    void send(Connection& c);
+    void readable(Connection* c);
+    void broken(Connection* c);
+    void complete(Connection* c, bool closed = false);
+    void drop(Connection* c);
+    Connection* connectionFor(const QUrl& url);
+    Connection* bySerial(quint64 serial) const;
+    Answer answerOf(Request& r);
+    QByteArray wireOf(const QUrl& url, const QString& referer) const;
+
+    QNetworkCookieJar* jar_ = nullptr;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    quint64 lastId_ = 0;
+    quint64 lastSerial_ = 0;
+};
+
+} // namespace update
