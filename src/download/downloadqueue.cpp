@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
@@ -27,6 +28,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <list>
 #include <memory>
 #include <vector>
@@ -35,6 +38,17 @@ namespace download {
 
 using update::LinkRecord;
 using update::ProgressPage;
+
+namespace {
+
+// Renames a staged file to `path` unless a file is there already: true when it is now in place.
+bool placeIfNew(const QString& staged, const QString& path)
+{
+    return ::renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD, QFile::encodeName(path).constData(),
+                       RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
 
 // An answer waiting to be handled, already a value: its reply is freed and its slot has gone on with the next chapter.
 struct DownloadQueue::Arrival
@@ -180,7 +194,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
     pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
-    bool ended = false; // a request could not be made: the run ends, the rest keep their addresses
+    bool ended = false;     // a request could not be made: the run ends, the rest keep their addresses
     qsizetype expected = 0; // answers still to come from the lanes
     for (const LinkRecord& e : queue)
         expected += !e.Url.isEmpty();
@@ -262,6 +276,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     for (const ChapterOutcome& o : std::as_const(run.outcomes)) {
         if (!o.staged.isEmpty())
             core::DeleteFileIfExists(o.staged);
+        if (!o.inPlace.isEmpty())
+            core::DeleteFileIfExists(o.inPlace); // it was new: its row is as it was, so no file either
     }
     // Answers that came but were not handled (Stop) are dropped; their chapters keep their addresses.
 }
@@ -357,6 +373,12 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
     }
+    // A new chapter's file goes into place here rather than on the window thread (renames in a large folder are
+    // slow); one that replaces a file waits for its row, so a run that stops early leaves the old page as it was.
+    if (placeIfNew(o.staged, job.filePath)) {
+        o.inPlace = job.filePath;
+        o.staged.clear();
+    }
     o.length = text.size();
     o.kind = ChapterOutcome::Stored;
     return o;
@@ -448,6 +470,11 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
     // The files go in first, then every row in one transaction: a row never claims a file that is not there.
     QList<ChapterOutcome*> placed;
     for (ChapterOutcome* o : std::as_const(stored)) {
+        if (!o->inPlace.isEmpty()) {
+            placed.append(o);
+            o->inPlace.clear();
+            continue;
+        }
         const LinkRecord& e = state_.ContentQueue[o->entry];
         QString why;
         const QString path = store_.pageWriter().chapterFilePath(novelId_, e.id);

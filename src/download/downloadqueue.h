@@ -94,10 +94,12 @@ public:
         TextSource source;       // NeedsFetch: what to fetch
         PreparedChapter chapter; // Stored, NeedsPictures
         QString staged;          // Stored: the written file beside its place, renamed in when the row is applied
+        QString inPlace;         // Stored: a new chapter's file, already in place (removed again if the row is not)
         qint64 length = 0;       // Stored: the text's length
         QString failure;         // Failed
     };
-    // The chapter work: a function of the job alone, run on any thread. It writes only the staged file.
+    // The chapter work: a function of the job alone, run on any thread. It writes only the staged file, and puts it
+    // in place itself when no file is there yet.
     static ChapterOutcome work(const ChapterJob& job);
 
 private:
@@ -128,7 +130,7 @@ private:
     QString novelId_;
     qint64 longestTurnMs_ = 0;
     QSet<qint64> stored_;
-    FetchLanes lanes_; // the requests of a run, on a network thread of their own
+    FetchLanes lanes_;                   // the requests of a run, on a network thread of their own
     QThreadPool pool_;                   // the chapter work of a run
     mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
 };

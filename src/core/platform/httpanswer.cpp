@@ -179,11 +179,16 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
     while (size > 0 && state_ == State::Reading) {
         switch (part_) {
         case Part::Head: {
-            pending_.append(data, size);
-            size = 0;
+            // The head is looked for in the block itself when nothing waits before it: no copy of the body.
+            const bool whole = pending_.isEmpty();
+            if (!whole)
+                pending_.append(data, size);
+            const QByteArray view = whole ? QByteArray::fromRawData(data, size) : pending_;
             qsizetype after = 0;
-            const qsizetype end = headEnd(pending_, &after);
+            const qsizetype end = headEnd(view, &after);
             if (end < 0) {
+                if (whole)
+                    pending_.append(data, size);
                 if (pending_.size() > kMaxHead)
                     return fail("head too large");
                 return state_;
@@ -192,14 +197,19 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
                 return fail("head too large");
             // Blank lines before the status line are skipped.
             qsizetype start = 0;
-            while (start < end && (pending_[start] == '\r' || pending_[start] == '\n'))
+            while (start < end && (view[start] == '\r' || view[start] == '\n'))
                 ++start;
-            if (!parseHead(pending_.mid(start, end - start)))
+            if (!parseHead(QByteArray(view.constData() + start, end - start)))
                 return fail("not an HTTP answer");
-            carry = pending_.mid(after);
-            pending_.clear();
-            data = carry.constData();
-            size = carry.size();
+            if (whole) {
+                data += after;
+                size -= after;
+            } else {
+                carry = pending_.mid(after);
+                pending_.clear();
+                data = carry.constData();
+                size = carry.size();
+            }
             if (status_ < 200 && status_ != 101)
                 break; // an interim answer: the real one follows
             const QByteArray transfer = header("Transfer-Encoding").toLower();

@@ -11,6 +11,8 @@
 #include <QNetworkProxyFactory>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace update {
 
 struct LeanHttpClient::Request
@@ -134,17 +136,8 @@ quint64 LeanHttpClient::get(const QUrl& url, const QString& referer, qint64 maxB
     const quint64 id = request->id;
     Connection* c = connectionFor(url);
     c->request = std::move(request);
-    if (c->socket->state() == QAbstractSocket::ConnectedState) {
-        // Sent from the next turn: an error while writing then reaches `done` after get() has returned.
-        QMetaObject::invokeMethod(
-            c->socket.get(),
-            [this, serial = c->serial] {
-                Connection* now = bySerial(serial);
-                if (now && now->request)
-                    send(*now);
-            },
-            Qt::QueuedConnection);
-    }
+    if (c->socket->state() == QAbstractSocket::ConnectedState)
+        send(*c);
     return id;
 }
 
@@ -193,8 +186,18 @@ LeanHttpClient::Connection* LeanHttpClient::bySerial(quint64 serial) const
 
 void LeanHttpClient::send(Connection& c)
 {
-    c.socket->write(c.request->wire);
-    c.socket->flush();
+    // A request fits the socket's empty buffer: written straight to it, with no turn of the event loop between.
+    // What does not go at once (or fails) is left to the socket, which reports errors from its own turn, never
+    // from inside get().
+    const QByteArray& wire = c.request->wire;
+    qsizetype sent = 0;
+    if (c.socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(c.socket->socketDescriptor()), wire.constData(), size_t(wire.size()),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = n > 0 ? qsizetype(n) : 0;
+    }
+    if (sent < wire.size())
+        c.socket->write(wire.constData() + sent, wire.size() - sent);
 }
 
 void LeanHttpClient::readable(Connection* c)
