@@ -333,9 +333,12 @@ void DownloadQueue::dispatch(Run& run, ChapterJob job)
         ChapterOutcome o = work(job);
         QMutexLocker lock(&run.mutex);
         --run.working;
+        const bool first = run.outcomes.isEmpty();
         run.outcomes.append(std::move(o));
-        // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them).
-        QMetaObject::invokeMethod(&run.wake, "quit", Qt::QueuedConnection);
+        // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them). One
+        // wake-up carries every outcome that comes before the window thread takes them.
+        if (first)
+            QMetaObject::invokeMethod(&run.wake, [wake = &run.wake] { wake->quit(); }, Qt::QueuedConnection);
     });
 }
 

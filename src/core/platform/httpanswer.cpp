@@ -225,7 +225,7 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
                     return fail("bad Content-Length");
                 if (remaining_ > maxBody_)
                     return fail("body too large", true);
-                body_.reserve(remaining_);
+                body_.reserve(qMin<qint64>(remaining_, 1 << 20)); // an announced size is no promise
                 part_ = Part::Body;
                 if (remaining_ == 0)
                     finish();
