@@ -338,7 +338,8 @@ void DownloadQueue::dispatch(Run& run, ChapterJob job)
         // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them). One
         // wake-up carries every outcome that comes before the window thread takes them.
         if (first)
-            QMetaObject::invokeMethod(&run.wake, [wake = &run.wake] { wake->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &run.wake, [wake = &run.wake] { wake->quit(); }, Qt::QueuedConnection);
     });
 }
 
