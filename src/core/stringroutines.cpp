@@ -22,6 +22,22 @@ QString trimSpaces(QStringView s)
     return s.mid(b, e - b).toString();
 }
 
+// The index in the needle of a character that only itself folds to (an ASCII character other than a letter), or -1;
+// -1 also for a needle holding surrogates, whose folding depends on their neighbours.
+qsizetype plainCharacterAt(QStringView needle)
+{
+    qsizetype plain = -1;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        const char16_t c = needle[i].unicode();
+        if (QChar::isSurrogate(c))
+            return -1;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (plain < 0 && c < 0x80 && !letter)
+            plain = i;
+    }
+    return plain;
+}
+
 // The cut shared by the three GetBetween forms, from the start marker found at p1.
 QString cutAfter(const QString& source, qsizetype p1, const QString& startMarker, const QString& endMarker,
                  bool trimmedRest)
@@ -29,7 +45,7 @@ QString cutAfter(const QString& source, qsizetype p1, const QString& startMarker
     if (p1 < 0 || endMarker.isEmpty())
         return QString();
     const qsizetype q = p1 + startMarker.size();
-    const qsizetype p2 = source.indexOf(endMarker, q, Qt::CaseInsensitive);
+    const qsizetype p2 = IndexOfNoCase(source, endMarker, q);
     if (p2 >= 0)
         return source.mid(q, p2 - q);
     return trimmedRest ? trimSpaces(QStringView(source).mid(q)) : QString();
@@ -39,10 +55,48 @@ QString cutBetween(const QString& source, const QString& startMarker, const QStr
 {
     if (source.isEmpty())
         return QString();
-    return cutAfter(source, source.indexOf(startMarker, 0, Qt::CaseInsensitive), startMarker, endMarker, trimmedRest);
+    return cutAfter(source, IndexOfNoCase(source, startMarker, 0), startMarker, endMarker, trimmedRest);
 }
 
 } // namespace
+
+qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from)
+{
+    // Qt compares every character folded; hopping between the exact places of one character no other folds to, and
+    // comparing only there, is several times faster over a long page.
+    const qsizetype k = plainCharacterAt(needle);
+    if (k < 0 || from < 0 || from > text.size())
+        return text.indexOf(needle, from, Qt::CaseInsensitive);
+    const QChar c = needle[k];
+    qsizetype at = text.indexOf(c, from + k);
+    while (at >= 0) {
+        const qsizetype start = at - k;
+        if (start + needle.size() > text.size())
+            return -1;
+        if (text.mid(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+            return start;
+        at = text.indexOf(c, at + 1);
+    }
+    return -1;
+}
+
+qsizetype LastIndexOfNoCase(QStringView text, QStringView needle)
+{
+    const qsizetype k = plainCharacterAt(needle);
+    if (k < 0 || needle.size() > text.size())
+        return text.lastIndexOf(needle, -1, Qt::CaseInsensitive);
+    const QChar c = needle[k];
+    qsizetype at = text.lastIndexOf(c, text.size() - needle.size() + k);
+    while (at >= k) {
+        const qsizetype start = at - k;
+        if (text.mid(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+            return start;
+        if (at == 0)
+            break;
+        at = text.lastIndexOf(c, at - 1);
+    }
+    return -1;
+}
 
 QString ReplaceAll(const QString& text, QStringView before, QStringView after, Qt::CaseSensitivity cs)
 {
@@ -78,14 +132,14 @@ QString GetBetweenLast(const QString& source, const QString& startMarker, const 
 {
     if (source.isEmpty() || startMarker.isEmpty())
         return QString();
-    return cutAfter(source, source.lastIndexOf(startMarker, -1, Qt::CaseInsensitive), startMarker, endMarker, true);
+    return cutAfter(source, LastIndexOfNoCase(source, startMarker), startMarker, endMarker, true);
 }
 
 QString AfterLast(const QString& source, const QString& mark)
 {
     if (mark.isEmpty())
         return QString();
-    const qsizetype p = source.lastIndexOf(mark, -1, Qt::CaseInsensitive);
+    const qsizetype p = LastIndexOfNoCase(source, mark);
     return p < 0 ? QString() : source.mid(p + mark.size());
 }
 
@@ -93,7 +147,7 @@ QString BeforeFirst(const QString& source, const QString& mark)
 {
     if (mark.isEmpty())
         return QString();
-    const qsizetype p = source.indexOf(mark, 0, Qt::CaseInsensitive);
+    const qsizetype p = IndexOfNoCase(source, mark, 0);
     return p < 0 ? QString() : source.left(p);
 }
 

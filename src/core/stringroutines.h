@@ -9,6 +9,12 @@ namespace core {
 
 class MessageSink;
 
+// Where `needle` first stands in `text` at or after `from` (last: where it last stands), letter case ignored exactly
+// as QString::indexOf ignores it; -1 when it does not. Quicker than Qt's own search over a long page when the needle
+// holds a character other than a letter, as markers do.
+qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from = 0);
+qsizetype LastIndexOfNoCase(QStringView text, QStringView needle);
+
 // Text between the first start marker and the next end marker (neither included, not trimmed). When the end marker
 // is missing: the rest after the start marker, with ASCII spaces trimmed. Empty when the start marker is missing, the
 // source is empty or the end marker is empty. An empty start marker is found at the beginning.

@@ -87,7 +87,7 @@ bool endsCharsetValue(QChar c)
 // key is missing or its value empty.
 bool findDeclaredValue(QStringView text, QLatin1StringView key, qsizetype from, qsizetype& start, qsizetype& end)
 {
-    const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
+    const qsizetype at = IndexOfNoCase(text, QString(key), from);
     if (at < 0)
         return false;
     start = at + key.size();
@@ -106,7 +106,7 @@ QString declareGb2312(const QString& text)
     qsizetype copied = 0, from = 0, start = 0, end = 0;
     const QLatin1StringView key("charset=");
     while (from < text.size()) {
-        const qsizetype at = text.indexOf(key, from, Qt::CaseInsensitive);
+        const qsizetype at = IndexOfNoCase(text, QString(key), from);
         if (at < 0)
             break;
         if (findDeclaredValue(text, key, at, start, end)) {

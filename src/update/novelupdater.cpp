@@ -1,6 +1,5 @@
 #include "update/novelupdater.h"
 
-#include "core/chinesescript.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -12,11 +11,10 @@
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
-#include "update/feedreader.h"
+#include "update/contentslist.h"
 #include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 #include "update/textutil.h"
-#include "update/volumedetector.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +25,6 @@ namespace update {
 
 namespace {
 
-constexpr int kMaxLinkText = 250;
 constexpr int kMaxAuthor = 80;
 const QString kTag = QStringLiteral("<[\\s\\S]+?>");
 const QString kIdeographicSpaces = QStringLiteral("\u3000\u3000");
@@ -200,19 +197,6 @@ UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListSta
     return result;
 }
 
-StoredAddresses NovelUpdater::takeStoredAddresses()
-{
-    if (storedRead_) {
-        storedRead_->finish([this] { yield(); });
-        storedRead_.reset();
-    }
-    const std::shared_ptr<StoredAddresses> read = std::exchange(storedAside_, nullptr);
-    // The file could not be read beside the window (a database kept in memory): the window's connection reads it.
-    if (read && read->ok)
-        return std::move(*read);
-    return LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); });
-}
-
 UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
                                      int UpdateMode)
 {
@@ -229,39 +213,89 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
         if (!FetchNovelInfo(ListHtml, UpdateMode))
             return state_.bIsStop && UpdateMode != OtherInfo ? UpdateResult::Stopped : UpdateResult::InfoDone;
     }
-    TakeScriptBlocks(ListHtml);
-    QString cut;
-    // A search through a long page: aside, on copies.
-    core::runAside([&cut, ListHtml, ListStart, ListEnd] { cut = CutListText(ListHtml, ListStart, ListEnd); },
-                   [this] { yield(); }, ListHtml.size());
-    cut = NormalizeCutText(cut);
-    state_.CutListText = cut;
-    state_.DownListRows.clear();
 
-    if (IsFeedText(cut)) {
-        if (!ReadFeedLinks(cut))
-            return UpdateResult::NoChapters;
-    } else {
-        if (!HarvestAnchors(cut))
-            return state_.bIsStop ? UpdateResult::Stopped : UpdateResult::NoChapters;
-        // The link loop runs while the volumes are found: neither reads what the other writes.
-        DetectVolumes(cut, [this] { RunLinkLoop(); });
-        DecodeScriptLists();
+    // From here the list is a function of the page, the novel and its stored chapters: read beside the window in
+    // one piece, the window only applies what it gives.
+    ContentsListInput in;
+    in.ListHtml = ListHtml;
+    in.ListStart = ListStart;
+    in.ListEnd = ListEnd;
+    in.charsetSetting = ctx_.settings.charset;
+    in.big5 = state_.CurCharset.toLower() == QLatin1String("big5");
+    in.VolumeStart = state_.CurNovel.VolumeStart;
+    in.VolumeEnd = state_.CurNovel.VolumeEnd;
+    in.NeedDelUrl = state_.CurNovel.NeedDelUrl;
+    in.links = linkContext();
+    in.newChapters = UpdateMode == FullUpdate;
+    // The stored chapters' read began with the update; the reading waits for it only once its links are ready.
+    const std::shared_ptr<core::AsideWork> storedRead(std::move(storedRead_));
+    std::shared_ptr<StoredAddresses> storedAside = std::exchange(storedAside_, nullptr);
+    in.storedAddresses = [storedRead, storedAside] {
+        if (storedRead)
+            storedRead->finish({});
+        StoredAddresses stored;
+        stored.ok = false;
+        return storedAside ? *storedAside : stored;
+    };
+    ContentsList list;
+    const ContentsListReader reader(linkFilter_, scriptDecoder_);
+    core::runAside([&list, &reader, &in] { list = reader.read(in); }, [this] { yield(); }, ListHtml.size());
+    // A list that ended early did not wait for the stored read: it ends here, the window turning meanwhile. A short
+    // list was read right here: the window turns once before it is applied, so a stop or another choice made
+    // meanwhile is seen.
+    if (storedRead)
+        storedRead->finish([this] { yield(); });
+    yield();
+
+    ListHtml = list.pageText;
+    pageText_ = list.pageText;
+    scripts_ = list.scripts;
+    hadScripts_ = !scripts_.isEmpty();
+    state_.CutListText = list.CutListText;
+    state_.DownListRows.clear();
+    if (list.feed)
+        state_.FeedItems = list.FeedItems;
+    if (list.failure == ContentsListFailure::NoChapters) {
+        status(noChaptersText());
+        return list.feed || !state_.bIsStop ? UpdateResult::NoChapters : UpdateResult::Stopped;
     }
-    CleanHarvestedLinks();
+    if (list.failure == ContentsListFailure::NoLinks) {
+        if (!state_.bIsStop)
+            status(QStringLiteral("无目录内容"));
+        return state_.bIsStop ? UpdateResult::Stopped : UpdateResult::NoChapters;
+    }
+    if (list.feed)
+        applyFeedTitle(list.feedTitle);
+    else if (state_.bIsStop)
+        return UpdateResult::Stopped; // a stop while the links were read
+    state_.CurNovel.VolumeStart = list.VolumeStart;
+    state_.CurNovel.VolumeEnd = list.VolumeEnd;
+    state_.LinkUrls = list.LinkUrls;
+    state_.LinkTitles = list.LinkTitles;
+    state_.LinkVolumes = list.LinkVolumes;
     if (UpdateMode == VolumeNames) {
         UpdateStoredVolumes();
         return UpdateResult::VolumesUpdated;
     }
-    state_.AllLinkUrls = state_.LinkUrls;
+    state_.AllLinkUrls = list.AllLinkUrls;
     if (UpdateMode == ListOnly)
         return UpdateResult::ListReady;
-    if (!DropStoredLinks()) {
+    if (!list.storedRead) {
+        // The file could not be read beside the window (a database kept in memory): the window's connection reads
+        // it, and the new chapters are chosen from the links as they were before the stored ones were dropped.
+        list.LinkUrls = list.AllLinkUrls;
+        ContentsListReader::selectNew(
+            list, LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); }),
+            state_.CurNovel.NeedDelUrl);
+        state_.LinkUrls = list.LinkUrls;
+        state_.LinkTitles = list.LinkTitles;
+    }
+    if (!list.storedRead) {
         status(QStringLiteral("更新小说<<") + state_.CurNovel.NovelName + QStringLiteral(">>失败，无法读取已存章节"));
         return UpdateResult::Failed;
     }
-    StripNewMarks();
-    ApplySkipList();
+    state_.StoredAddressList = list.StoredAddressList;
+    renameStoredAddresses(list.renamed);
     SelectChaptersManually();
     if (downloadPhase_)
         downloadPhase_();
@@ -549,38 +583,6 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
     return UpdateMode != OtherInfo;
 }
 
-void NovelUpdater::TakeScriptBlocks(QString& ListHtml)
-{
-    // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
-    // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
-    // opening tag of a block whose text held an earlier, shorter block. The pass over a long page runs aside, on a
-    // copy.
-    QStringList scripts;
-    QString rest;
-    core::runAside(
-        [&scripts, &rest, page = ListHtml] {
-            const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
-            const QList<core::Regex::Match> found = blocks.matchAll(page);
-            if (found.isEmpty()) {
-                rest = page;
-                return;
-            }
-            rest.reserve(page.size());
-            qsizetype from = 0;
-            for (const core::Regex::Match& m : found) {
-                scripts.append(m.captured());
-                rest.append(QStringView(page).mid(from, m.start() - from));
-                from = m.end();
-            }
-            rest.append(QStringView(page).mid(from));
-        },
-        [this] { yield(); }, ListHtml.size());
-    scripts_ = scripts;
-    hadScripts_ = !scripts.isEmpty();
-    ListHtml = rest;
-    pageText_ = ListHtml;
-}
-
 QString NovelUpdater::CutListText(const QString& ListHtml, const QString& ListStart, const QString& ListEnd)
 {
     QString cut;
@@ -595,43 +597,13 @@ QString NovelUpdater::CutListText(const QString& ListHtml, const QString& ListSt
     return cut.isEmpty() ? ListHtml : cut;
 }
 
-QString NovelUpdater::NormalizeCutText(const QString& cutText) const
-{
-    const QString charset = ctx_.settings.charset;
-    const bool big5 = state_.CurCharset.toLower() == QLatin1String("big5");
-    QString t;
-    core::runAside(
-        [&t, cutText, charset, big5] {
-            t = core::NormalizeText(cutText, charset);
-            t.remove(QStringLiteral("<!---->"));
-            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
-            if (big5)
-                t = core::ConvertChineseScript(t, false);
-        },
-        [this] { ctx_.yieldEvents(); }, cutText.size());
-    return t;
-}
-
 bool NovelUpdater::IsFeedText(const QString& cutText)
 {
     return cutText.startsWith(QLatin1String("<?xml version=")) || cutText.startsWith(QLatin1String("<rss version"));
 }
 
-bool NovelUpdater::ReadFeedLinks(const QString& cutText)
+void NovelUpdater::applyFeedTitle(const QString& feedTitle)
 {
-    QString feedTitle;
-    if (FeedReader::ParseRssFeed(cutText, feedTitle, state_.FeedItems) != 0) {
-        status(noChaptersText());
-        return false;
-    }
-    const qsizetype n = state_.FeedItems.size();
-    state_.LinkUrls = QStringList(n);
-    state_.LinkTitles = QStringList(n);
-    state_.LinkVolumes = QStringList(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        state_.LinkUrls[i] = state_.FeedItems[i].Link;
-        state_.LinkTitles[i] = state_.FeedItems[i].Title;
-    }
     // A novel added without a name ("新小说" + number) takes the feed's title.
     const QString& id = state_.CurNovel.NovelID;
     if (!feedTitle.isEmpty() && core::GetNovelName(ctx_, id).startsWith(QStringLiteral("新小说"))) {
@@ -639,46 +611,6 @@ bool NovelUpdater::ReadFeedLinks(const QString& cutText)
                              {feedTitle, id}))
             view_.SetChangeTreeViewText(id);
     }
-    return true;
-}
-
-bool NovelUpdater::HarvestAnchors(const QString& cutText)
-{
-    // Reading the anchors of a long contents page takes longer than a window may freeze: it runs aside, on a copy.
-    QStringList urls, titles;
-    bool anchors = false;
-    core::runAside(
-        [&urls, &titles, &anchors, cutText] { anchors = LinkHarvester::ReadAnchorLinks(cutText, urls, titles, true); },
-        [this] { yield(); }, cutText.size());
-    if (!anchors) {
-        status(noChaptersText());
-        return false;
-    }
-    if (state_.bIsStop || urls.isEmpty()) {
-        if (!state_.bIsStop)
-            status(QStringLiteral("无目录内容"));
-        return false;
-    }
-    state_.LinkUrls = urls;
-    state_.LinkTitles = titles;
-    state_.LinkVolumes = QStringList(state_.LinkUrls.size());
-    return true;
-}
-
-void NovelUpdater::DetectVolumes(const QString& cutText, const std::function<void()>& meanwhile)
-{
-    // Passes over a long list: aside, on copies.
-    QString start = state_.CurNovel.VolumeStart;
-    QString end = state_.CurNovel.VolumeEnd;
-    QStringList volumes = state_.LinkVolumes;
-    core::runAside(
-        [&start, &end, &volumes, cutText, urls = state_.LinkUrls] {
-            VolumeDetector::DetectVolumes(cutText, urls, start, end, volumes);
-        },
-        meanwhile, [this] { yield(); }, cutText.size());
-    state_.CurNovel.VolumeStart = start;
-    state_.CurNovel.VolumeEnd = end;
-    state_.LinkVolumes = volumes;
 }
 
 LinkContext NovelUpdater::linkContext() const
@@ -693,115 +625,6 @@ LinkContext NovelUpdater::linkContext() const
     c.FilterTitles = ctx_.FilterTitles;
     c.FilterUrls = ctx_.FilterUrls;
     return c;
-}
-
-void NovelUpdater::RunLinkLoop()
-{
-    // Each link is resolved and filtered on its own: a long list goes in ranges to several threads at once.
-    QStringList& urls = state_.LinkUrls;
-    QStringList& titles = state_.LinkTitles;
-    if (titles.size() < urls.size())
-        titles.resize(urls.size());
-    urls.detach();
-    titles.detach();
-    const LinkContext c = linkContext();
-    core::runAsideInRanges(
-        urls.size(),
-        [this, &urls, &titles, &c](qsizetype from, qsizetype to) {
-            linkFilter_.RunLinkRange(urls, titles, c, from, to);
-        },
-        [this] { yield(); });
-}
-
-void NovelUpdater::DecodeScriptLists()
-{
-    ScriptPage page;
-    page.scripts = scripts_;
-    page.hadScripts = hadScripts_;
-    page.pageText = pageText_;
-    page.ListUrl = state_.CurNovel.ListUrl;
-    page.SiteRoot = state_.CurNovel.SiteRoot;
-    page.BaseUrl = state_.CurNovel.BaseUrl;
-    scriptDecoder_.DecodeScriptLists(page, state_.LinkTitles, state_.LinkUrls, state_.LinkVolumes);
-    // The decoders rebuild the arrays together; keep them aligned whatever they did.
-    const qsizetype n = state_.LinkUrls.size();
-    state_.LinkTitles.resize(n);
-    state_.LinkVolumes.resize(n);
-}
-
-void NovelUpdater::CleanHarvestedLinks()
-{
-    const QString cs = ctx_.settings.charset;
-    QStringList& urls = state_.LinkUrls;
-    QStringList& titles = state_.LinkTitles;
-    titles.resize(urls.size());
-    state_.LinkVolumes.resize(urls.size());
-    urls.detach();
-    titles.detach();
-    // Each link on its own: a long list goes in ranges to several threads at once.
-    core::runAsideInRanges(
-        urls.size(),
-        [&urls, &titles, &cs](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i) {
-                QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], cs));
-                if (url.size() > kMaxLinkText)
-                    url.truncate(kMaxLinkText);
-                QString title = cleanTitle(core::NormalizeText(titles[i], cs));
-                if (title.size() > kMaxLinkText)
-                    title.truncate(kMaxLinkText);
-                urls[i] = url;
-                titles[i] = title;
-            }
-        },
-        [this] { yield(); });
-    DropRepeatedLinks(urls, [this] { yield(); });
-}
-
-void NovelUpdater::DropRepeatedLinks(QStringList& urls, const std::function<void()>& yield)
-{
-    // Links are compared by the page they name, however they are written.
-    QStringList keys(urls.size());
-    const QStringList& links = urls;
-    core::runAsideInRanges(
-        urls.size(),
-        [&links, &keys](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i) {
-                if (!links.at(i).isEmpty())
-                    keys[i] = core::AddressKey(links.at(i));
-            }
-        },
-        yield);
-    QHash<QString, qsizetype> last;
-    last.reserve(urls.size());
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (!keys[i].isEmpty())
-            last.insert(keys[i], i);
-    }
-    // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
-    // further down. Those chapters are taken where the full list has them, in its order and under its volume.
-    qsizetype block = 0, run = 0;
-    for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (keys[i].isEmpty())
-            continue;
-        if (last.value(keys[i]) == i)
-            break;
-        ++run;
-        block = i + 1;
-    }
-    if (run < 2)
-        block = 0;
-    for (qsizetype i = 0; i < block; ++i)
-        urls[i].clear();
-    // Any other repeat: its first link counts.
-    QSet<QString> seen;
-    for (qsizetype i = block; i < urls.size(); ++i) {
-        if (urls[i].isEmpty())
-            continue;
-        if (seen.contains(keys[i]))
-            urls[i].clear();
-        else
-            seen.insert(keys[i]);
-    }
 }
 
 void NovelUpdater::UpdateStoredVolumes()
@@ -828,72 +651,27 @@ void NovelUpdater::UpdateStoredVolumes()
     status(QStringLiteral("分卷名已重新取得"));
 }
 
-bool NovelUpdater::DropStoredLinks()
+void NovelUpdater::renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed)
 {
-    const StoredAddresses stored = takeStoredAddresses();
-    if (!stored.ok)
-        return false;
-    state_.StoredAddressList = stored.list;
-    if (stored.keys.isEmpty())
+    if (renamed.isEmpty())
+        return;
+    core::InTransaction(ctx_.DBConnection, [&] {
+        for (const auto& [old, now] : renamed)
+            core::ExecuteSQL(ctx_.DBConnection,
+                             QStringLiteral("update book_novelcontent set ComeFrom=? where NovelID=? and ComeFrom=?"),
+                             {now, state_.CurNovel.NovelID, old});
         return true;
-    // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left in it)
-    // takes the address the page gives now, so that fetching it again and every later comparison use that one.
-    // Each link is looked up on its own: a long list goes in ranges to several threads at once.
-    const QStringList& links = state_.LinkUrls;
-    QStringList olds(links.size());
-    core::runAsideInRanges(
-        links.size(),
-        [&links, &olds, &stored](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i) {
-                if (!links.at(i).isEmpty())
-                    olds[i] = stored.stored(links.at(i));
-            }
-        },
-        [this] { yield(); });
-    QList<std::pair<QString, QString>> renamed;
-    for (qsizetype i = 0; i < olds.size(); ++i) {
-        const QString& old = olds.at(i);
-        if (old.isEmpty())
-            continue;
-        QString& url = state_.LinkUrls[i];
-        if (old != url)
-            renamed.append({old, url});
-        url.clear();
-    }
-    if (!renamed.isEmpty()) {
-        core::InTransaction(ctx_.DBConnection, [&] {
-            for (const auto& [old, now] : std::as_const(renamed))
-                core::ExecuteSQL(
-                    ctx_.DBConnection,
-                    QStringLiteral("update book_novelcontent set ComeFrom=? where NovelID=? and ComeFrom=?"),
-                    {now, state_.CurNovel.NovelID, old});
-            return true;
-        });
-    }
-    return true;
+    });
 }
 
 void NovelUpdater::StripNewMarks()
 {
-    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
-        yield();
-        QString& title = state_.LinkTitles[i];
-        if (!state_.LinkUrls[i].isEmpty() && title.size() > 3 && title.right(3).toLower() == QLatin1String("new"))
-            title.chop(3);
-    }
+    ContentsListReader::stripNewMarks(state_.LinkUrls, state_.LinkTitles);
 }
 
 void NovelUpdater::ApplySkipList()
 {
-    const SkipAddresses skipped(state_.CurNovel.NeedDelUrl);
-    if (skipped.isEmpty())
-        return;
-    for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
-        yield();
-        QString& url = state_.LinkUrls[i];
-        if (!url.isEmpty() && !state_.LinkTitles[i].isEmpty() && skipped.contains(url))
-            url.clear();
-    }
+    ContentsListReader::applySkipList(state_.LinkUrls, state_.LinkTitles, state_.CurNovel.NeedDelUrl);
 }
 
 void NovelUpdater::SelectChaptersManually()

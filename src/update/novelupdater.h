@@ -84,21 +84,9 @@ public:
     void ApplyBaseHref(const QString& ListHtml);
     // False when the update ends here (mode 2, or a stop after the information page's fetch).
     bool FetchNovelInfo(const QString& ListHtml, int UpdateMode);
-    void TakeScriptBlocks(QString& ListHtml);
     static QString CutListText(const QString& ListHtml, const QString& ListStart, const QString& ListEnd);
-    QString NormalizeCutText(const QString& cutText) const;
     static bool IsFeedText(const QString& cutText);
-    bool ReadFeedLinks(const QString& cutText);
-    bool HarvestAnchors(const QString& cutText);
-    // Finds the links' volumes beside the window thread while `meanwhile` runs on it.
-    void DetectVolumes(const QString& cutText, const std::function<void()>& meanwhile);
-    void RunLinkLoop();
-    void DecodeScriptLists();
-    void CleanHarvestedLinks();
-    // Empties every link but one of each page the list links more than once (see the definition for which one).
-    static void DropRepeatedLinks(QStringList& urls, const std::function<void()>& yield = {});
     void UpdateStoredVolumes();
-    bool DropStoredLinks();
     void StripNewMarks();
     void ApplySkipList();
     void SelectChaptersManually();
@@ -113,8 +101,10 @@ private:
     void status(const QString& text) { view_.setStatusText(1, text); }
     void yield();
     UpdateResult runPhases(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
-    // The stored chapters read aside since the update began (waited for with turns of the window), or else read now.
-    StoredAddresses takeStoredAddresses();
+    // A feed's title becomes the name of a novel added without one.
+    void applyFeedTitle(const QString& feedTitle);
+    // Chapters stored under an older form of their address take the one the page gives now (old, new).
+    void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
     LinkContext linkContext() const;
     // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
     QString saveCover(const QString& coverAddress, const QString& infoUrl);
@@ -135,7 +125,7 @@ private:
     QString pageText_; // the contents page without its script blocks
     QString pageUrl_;  // the address the contents page's links resolve against
     // The stored chapters' read on a worker: it writes only *storedAside_ until it is finished.
-    std::unique_ptr<core::AsideWork> storedRead_;
+    std::shared_ptr<core::AsideWork> storedRead_;
     std::shared_ptr<StoredAddresses> storedAside_;
 };
 

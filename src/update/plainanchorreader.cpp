@@ -385,12 +385,9 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
         else if (hasWordAt(a, 0, QLatin1StringView("<a href=\"#")))
             kinds[k] = Kind::InPage;
     }
-    struct Read
-    {
-        bool isLink = false;
-        Link link;
-    };
-    QList<Read> read(spans.size());
+    // Each anchor's link is read into its own slot; slots of anchors without a link are closed up afterwards.
+    links.resize(spans.size());
+    QList<bool> isLink(spans.size(), false);
     std::atomic<bool> declined{false};
     const auto readRange = [&](qsizetype from, qsizetype to) {
         Attributes attrs;
@@ -419,23 +416,27 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
             const QString* href = findAttribute(attrs, QLatin1StringView("href"));
             if (!href)
                 continue;
-            Read& r = read[k];
-            r.isLink = true;
-            r.link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
-            r.link.href = core::HtmlElement::hrefAddress(*href);
-            if (r.link.href.contains(QLatin1Char('#')))
-                r.link.outerHtml = serialize(attrs, text);
+            Link& link = links[k];
+            isLink[k] = true;
+            link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
+            link.href = core::HtmlElement::hrefAddress(*href);
+            if (link.href.contains(QLatin1Char('#')))
+                link.outerHtml = serialize(attrs, text);
         }
     };
     // Called on the thread that reads the page (the window thread reads it aside): it has nothing to turn.
     core::runAsideInRanges(spans.size(), readRange, [] {});
     if (declined)
         return false;
-    links.reserve(spans.size());
-    for (Read& r : read) {
-        if (r.isLink)
-            links.append(std::move(r.link));
+    qsizetype kept = 0;
+    for (qsizetype k = 0; k < links.size(); ++k) {
+        if (!isLink.at(k))
+            continue;
+        if (kept != k)
+            links[kept].swap(links[k]);
+        ++kept;
     }
+    links.resize(kept);
     return true;
 }
 

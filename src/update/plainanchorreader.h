@@ -20,6 +20,12 @@ public:
         QString innerText; // the text as rendered (white space collapsed)
         QString href;      // the href attribute as a link reads it (decoded, trimmed, no tabs or line breaks)
         QString outerHtml; // the element serialised; only filled when href holds a "#"
+        void swap(Link& other) noexcept
+        {
+            innerText.swap(other.innerText);
+            href.swap(other.href);
+            outerHtml.swap(other.outerHtml);
+        }
     };
 
     // The links of every anchor of cutText that has an href, in page order. `none` tells that the text holds no

@@ -1,6 +1,7 @@
 #include "core/novelqueries.h"
 #include "core/platform/charset.h"
 #include "core/sitesignrecord.h"
+#include "update/contentslist.h"
 #include "update/updatefixture.h"
 
 #include <QCoreApplication>
@@ -406,6 +407,75 @@ TEST_F(NovelUpdaterTest, LargeContentsPagesKeepEveryLink)
     }
 }
 
+// The same list in every form a site may send it (GBK named by the header or only by the page, UTF-8; short, and
+// long enough to be read beside the window in ranges) gives the same new chapters: markers matched whatever their
+// case, relative links resolved, a "newest chapters" block and a repeat dropped, stored chapters left out and
+// renamed to the address the page gives now, the skip list applied.
+TEST_F(NovelUpdaterTest, EveryFormOfAListGivesTheSameNewChapters)
+{
+    const QString head = QStringLiteral(
+        "<html><head><title>目录</title>%1</head><body><a href=/>首页</a><!--LIST START--><div class=\"Latest\">"
+        "<a href=\"c/3.htm\">第三章 新</a><a href=\"c/2.htm\">第二章</a></div><dl>\n"
+        "<dt class=\"vcss\">第一卷 开端</dt>\n"
+        "<dd><a href=\"c/1.htm\">第一章 开始</a></dd>\n"
+        "<dd><a href=\"./c/2.htm\">第二章</a></dd>\n"
+        "<dd><a href=\"../book/c/3.htm\">第三章 新new</a></dd>\n"
+        "<dd><a href=\"%2c/4.htm\">第四章</a></dd>\n"
+        "<dd><a href=\"%2c/4.htm#top\">第四章 又一次</a></dd>\n"
+        "<DD><A HREF=\"c/5.htm\" title=\"x\">第五章 &amp; 终</A></DD>\n"
+        "<dd><a href=\"c/6.htm\">第六章 跳过</a></dd>\n"
+        "<dd><a href=\"c/7.htm\">第七章</a></dd>\n"
+        "<dt class=\"vcss\">第二卷 续</dt>\n");
+    const QString v1 = QStringLiteral("第一卷 开端"), v2 = QStringLiteral("第二卷 续");
+    const struct
+    {
+        const char* name;
+        QString meta;
+        QByteArray contentType;
+        bool utf8;
+    } forms[] = {
+        {"gbk by the header", QString(), "text/html; charset=gbk", false},
+        {"gb2312 by the page", QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"),
+         "text/html", false},
+        {"utf-8", QString(), "text/html; charset=utf-8", true},
+    };
+    int novel = 40;
+    for (const auto& form : forms) {
+        for (int extra : {0, 4500}) {
+            const QString book = QStringLiteral("/f%1/book/").arg(novel + 1);
+            QString page = head.arg(form.meta, book);
+            for (int i = 0; i < extra; ++i)
+                page += QStringLiteral("<dd><a href=\"g/%1.htm\">第%1节</a></dd>\n").arg(i);
+            page += QStringLiteral("</dl><!--LIST END--><a href=/about.htm>关于我们</a></body></html>");
+            const QString id = QStringLiteral("0000%1").arg(++novel);
+            const QString path = QStringLiteral("/f%1/book/list.htm").arg(novel);
+            server.addBytes(path, form.utf8 ? page.toUtf8() : gbk(page), form.contentType);
+            addNovel(id, u(path), QStringLiteral("<!--list start-->"), QStringLiteral("<!--List End-->"));
+            storeChapter(id, u(book + QStringLiteral("./c/1.htm")), QStringLiteral("第一章"), 1);
+            storeChapter(id, u(book.toUpper() + QStringLiteral("C/7.HTM")), QStringLiteral("第七章"), 2);
+            exec("update book_novel set NeedDelUrl=? where NovelID=?",
+                 {u(book + QStringLiteral("c/6.htm")) + QStringLiteral("(第六章)"), id});
+
+            ASSERT_EQ(run(id), UpdateResult::Selected) << form.name << " " << extra;
+            QList<NewChapter> expected = {{u(book + "c/2.htm"), QStringLiteral("第二章"), v1},
+                                          {u(book + "c/3.htm"), QStringLiteral("第三章 新"), v1},
+                                          {u(book + "c/4.htm"), QStringLiteral("第四章"), v1},
+                                          {u(book + "c/5.htm"), QStringLiteral("第五章 & 终"), v1}};
+            for (int i = 0; i < extra; ++i)
+                expected.append({u(book + QStringLiteral("g/%1.htm").arg(i)), QStringLiteral("第%1节").arg(i), v2});
+            EXPECT_EQ(newChapters(), expected) << form.name << " " << extra;
+            EXPECT_EQ(state.AllLinkUrls.size(), state.LinkUrls.size());
+            EXPECT_EQ(state.AllLinkUrls.count(u(book + "c/1.htm")), 1);
+            // The stored chapters take the addresses the page gives now.
+            EXPECT_EQ(value("select count(*) from book_novelcontent where NovelID=? and ComeFrom in (?, ?)",
+                            {id, u(book + "c/1.htm"), u(book + "c/7.htm")})
+                          .toInt(),
+                      2)
+                << form.name << " " << extra;
+        }
+    }
+}
+
 // A long novel is read beside the window thread and its stored chapters row by row while the event loop turns: the
 // new chapters are still exactly those not stored, with their volumes, and the stored list keeps display order.
 TEST_F(NovelUpdaterTest, ALongNovelGivesOnlyItsNewChaptersWithTheirVolumesWhileTheLoopTurns)
@@ -480,21 +550,24 @@ TEST_F(NovelUpdaterTest, LoadNovelRuleDerivesAddressesAndTakesTheSitesVolumeMark
 
 TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)
 {
-    QString page = QStringLiteral("<a href=1.htm>一</a><SCRIPT>ad(1)</SCRIPT><a href=2.htm>二</a><script>ad(1)</script>"
-                                  "<script src=x.js><script>ad(1)</script><a href=3.htm>三</a><script>open(");
-    updater->TakeScriptBlocks(page);
-    EXPECT_EQ(updater->scriptList(), QStringList({"<SCRIPT>ad(1)</SCRIPT>", "<script>ad(1)</script>",
-                                                  "<script src=x.js><script>ad(1)</script>"}));
-    EXPECT_EQ(page, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a><script>open("));
+    const QString page = QStringLiteral("<a href=1.htm>一</a><SCRIPT>ad(1)</SCRIPT><a href=2.htm>二</a>"
+                                        "<script>ad(1)</script><script src=x.js><script>ad(1)</script>"
+                                        "<a href=3.htm>三</a><script>open(");
+    QStringList scripts;
+    QString rest;
+    update::ContentsListReader::takeScriptBlocks(page, scripts, rest);
+    EXPECT_EQ(scripts, QStringList({"<SCRIPT>ad(1)</SCRIPT>", "<script>ad(1)</script>",
+                                    "<script src=x.js><script>ad(1)</script>"}));
+    EXPECT_EQ(rest, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a><script>open("));
 
     // One inline script per chapter line.
     QString lines;
     for (int i = 0; i < 5000; ++i)
         lines += QStringLiteral("<a href=%1.htm>%1</a><script>ad(%1)</script>\n").arg(i);
-    updater->TakeScriptBlocks(lines);
-    EXPECT_EQ(updater->scriptList().size(), 5000);
-    EXPECT_FALSE(lines.contains(QStringLiteral("<script>")));
-    EXPECT_TRUE(lines.endsWith(QStringLiteral("<a href=4999.htm>4999</a>\n")));
+    update::ContentsListReader::takeScriptBlocks(lines, scripts, rest);
+    EXPECT_EQ(scripts.size(), 5000);
+    EXPECT_FALSE(rest.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(rest.endsWith(QStringLiteral("<a href=4999.htm>4999</a>\n")));
 }
 
 TEST_F(NovelUpdaterTest, NoCacheParameter)

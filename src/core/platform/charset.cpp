@@ -85,6 +85,81 @@ bool isUtf8(const QByteArray& upper)
     return upper == "UTF-8" || upper == "UTF8";
 }
 
+// The two-byte codes of GB18030 (GBK's range) as one table, filled once from iconv itself: a contents page of
+// tens of thousands of links decodes several times faster through it than through iconv, with the same result.
+// A zero entry is a pair iconv does not read as one character.
+class GbPairs
+{
+public:
+    static const GbPairs& get()
+    {
+        static const GbPairs pairs;
+        return pairs;
+    }
+    char16_t at(uchar lead, uchar trail) const { return table_[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)]; }
+    static bool isLead(uchar b) { return b >= kFirstLead && b <= 0xFE; }
+    static bool isTrail(uchar b) { return b >= kFirstTrail && b <= 0xFE && b != 0x7F; }
+
+private:
+    static constexpr int kFirstLead = 0x81;
+    static constexpr int kFirstTrail = 0x40;
+    static constexpr int kTrails = 0xFF - kFirstTrail;
+
+    GbPairs() : table_((0xFF - kFirstLead) * kTrails, 0)
+    {
+        Converter conv("UTF-16LE", "GB18030");
+        if (!conv.valid())
+            return;
+        for (int lead = kFirstLead; lead <= 0xFE; ++lead) {
+            for (int trail = kFirstTrail; trail <= 0xFE; ++trail) {
+                if (!isTrail(uchar(trail)))
+                    continue;
+                char in[2] = {char(lead), char(trail)};
+                char16_t out[2] = {0, 0};
+                char* src = in;
+                char* dst = reinterpret_cast<char*>(out);
+                size_t srcLeft = 2, dstLeft = sizeof(out);
+                iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
+                if (iconv(conv.get(), &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft != 0 ||
+                    dstLeft != sizeof(out) - 2)
+                    continue;
+                table_[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)] = out[0];
+            }
+        }
+    }
+
+    std::vector<char16_t> table_;
+};
+
+// GB18030 text of ASCII and two-byte codes only, through the table; false (out unspecified) for anything else (a
+// four-byte code, a bad or cut sequence, the lone euro byte), which iconv then reads.
+bool decodeGbPairs(const char* src, size_t size, QString& out)
+{
+    const GbPairs& pairs = GbPairs::get();
+    out.resize(qsizetype(size));
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const base = dst;
+    const auto* p = reinterpret_cast<const uchar*>(src);
+    const uchar* const end = p + size;
+    while (p < end) {
+        const uchar b = *p;
+        if (b < 0x80) {
+            *dst++ = b;
+            ++p;
+            continue;
+        }
+        if (!GbPairs::isLead(b) || p + 1 >= end || !GbPairs::isTrail(p[1]))
+            return false;
+        const char16_t c = pairs.at(b, p[1]);
+        if (c == 0)
+            return false;
+        *dst++ = c;
+        p += 2;
+    }
+    out.resize(dst - base);
+    return true;
+}
+
 } // namespace
 
 QByteArray iconvName(const QString& label)
@@ -149,6 +224,11 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
         if (ok)
             *ok = false;
         return {};
+    }
+    if (name == "GB18030") {
+        QString text;
+        if (decodeGbPairs(src, srcLeft, text))
+            return text;
     }
     // UTF-16 never needs more units than the input has bytes (plus replacements, at most one per byte).
     QString out;

@@ -1,6 +1,9 @@
 #include "core/platform/charset.h"
 
 #include <gtest/gtest.h>
+#include <array>
+#include <iconv.h>
+#include <optional>
 
 using namespace core::charset;
 
@@ -65,4 +68,63 @@ TEST(Charset, CodePage936Extras)
     EXPECT_FALSE(fitsGbk(QChar(0x0E01)));
     EXPECT_EQ(decode(QByteArray("1\x80", 2), "gb2312"), QStringLiteral("1") + QChar(0x20AC));
     EXPECT_EQ(decode(QByteArray("\xA4\xA4\xA3\xE1", 4), "BIG5"), QStringLiteral("中") + QChar(0x20AC));
+}
+
+TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
+{
+    // Every lead and trail byte pair, each with an ASCII byte after it, read in one text and pair by pair by iconv
+    // itself: the whole-text reading must agree with it on every code.
+    iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    // What iconv gives for one pair alone, or nothing when it is no single character.
+    const auto readPair = [cd](int lead, int trail) -> std::optional<char16_t> {
+        std::array<char, 2> pair{char(lead), char(trail)};
+        std::array<char16_t, 2> unit{};
+        char* from = pair.data();
+        char* to = reinterpret_cast<char*>(unit.data());
+        size_t left = pair.size(), room = sizeof(unit);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool read = iconv(cd, &from, &left, &to, &room) != size_t(-1) && room == sizeof(char16_t);
+        return read ? std::optional<char16_t>(unit[0]) : std::nullopt;
+    };
+    QByteArray bytes;
+    QString expected;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            // A pair iconv does not read as one character is left to the cases below.
+            if (const auto c = trail == 0x7F ? std::nullopt : readPair(lead, trail)) {
+                bytes.append(char(lead)).append(char(trail)).append('a');
+                expected.append(QChar(*c)).append(u'a');
+            }
+        }
+    }
+    iconv_close(cd);
+    ASSERT_GT(expected.size(), 2 * 20000);
+    qsizetype errors = -1;
+    EXPECT_EQ(decode(bytes, "gbk", nullptr, &errors), expected);
+    EXPECT_EQ(errors, 0);
+
+    // Four-byte codes, the lone euro byte, cut and bad sequences inside a long text of two-byte codes read as before.
+    const QByteArray gbk = toGbk(QStringLiteral("第一章 风起云涌"));
+    const struct
+    {
+        QByteArray middle;
+        QString text;
+        qsizetype errors;
+    } cases[] = {
+        {QByteArray("\x81\x30\x81\x30", 4), QString(QChar(0x80)), 0},        // four bytes: U+0080
+        {QByteArray("\x90\x30\x81\x30", 4), QString::fromUcs4(U"\U00010000", 1), 0}, // beyond the BMP
+        {QByteArray("\x80", 1), QString(QChar(0x20AC)), 0},                  // code page 936's euro sign
+        {QByteArray("\xFF", 1), QString(QChar(0xFFFD)), 1},
+        {QByteArray("\x81\x20", 2), QString(QChar(0xFFFD)) + u' ', 1},
+    };
+    for (const auto& c : cases) {
+        errors = -1;
+        EXPECT_EQ(decode(gbk + c.middle + gbk, "gb2312", nullptr, &errors),
+                  QStringLiteral("第一章 风起云涌") + c.text + QStringLiteral("第一章 风起云涌"))
+            << c.middle.toHex().constData();
+        EXPECT_EQ(errors, c.errors) << c.middle.toHex().constData();
+    }
+    // Cut at the end: the lead byte alone.
+    EXPECT_EQ(decode(gbk + QByteArray("\xB5", 1), "gbk"), QStringLiteral("第一章 风起云涌") + QChar(0xFFFD));
 }

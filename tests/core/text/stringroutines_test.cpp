@@ -111,6 +111,34 @@ TEST(StringRoutines, AfterLastAndBeforeFirst)
     EXPECT_EQ(BeforeFirst(QStringLiteral("aXbxc"), QStringLiteral("x")), QStringLiteral("a"));
 }
 
+TEST(StringRoutines, MarkerSearchIgnoresCaseAsQtDoes)
+{
+    // Markers as novels' rules write them, in texts of every case, with letters that fold to ASCII (the Kelvin sign,
+    // the long s), accented and Chinese letters and a character beyond the BMP around them.
+    const QString page = QString::fromUtf16(u"<HTML><div ID=List>第一章</Div>\u212Aey <!--LIST END--> <Ä id=ö>"
+                                            u"\u017Ftart <!--list end--> 𝒜<a></a>");
+    const char16_t* needles[] = {u"<div id=list>", u"</div>", u"<!--List End-->", u"key ", u"<ä ID=Ö>",
+                                 u"start <", u"<a></A>", u"<HTML>", u"𝒜<a>", u"目录>", u"id=", u"", u"e"};
+    for (const char16_t* n : needles) {
+        const QString needle = QString::fromUtf16(n);
+        for (qsizetype from : {qsizetype(0), qsizetype(3), qsizetype(30), page.size() - 4, page.size(), page.size() + 1})
+            EXPECT_EQ(IndexOfNoCase(page, needle, from), page.indexOf(needle, from, Qt::CaseInsensitive))
+                << needle.toStdString() << " from " << from;
+        EXPECT_EQ(LastIndexOfNoCase(page, needle), page.lastIndexOf(needle, -1, Qt::CaseInsensitive))
+            << needle.toStdString();
+    }
+    EXPECT_EQ(LastIndexOfNoCase(QStringLiteral("<a"), QStringLiteral("<a></a>")), -1);
+
+    // The cut reads the list between markers written in another case than the page's.
+    QString list = QStringLiteral("<html><!--List Start-->");
+    for (int i = 0; i < 2000; ++i)
+        list += QStringLiteral("<a href=%1.htm>第%1章</a>\n").arg(i);
+    list += QStringLiteral("<!--LIST END--></html>");
+    const QString cut = GetBetween(list, QStringLiteral("<!--list start-->"), QStringLiteral("<!--list end-->"));
+    EXPECT_TRUE(cut.startsWith(QStringLiteral("<a href=0.htm>"))) << cut.left(20).toStdString();
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("第1999章</a>\n")));
+}
+
 TEST(StringRoutines, RegularExpressionRoutines)
 {
     EXPECT_EQ(RegExpMatchList(QStringLiteral("a1b22c333"), QStringLiteral("\\d+")), QStringLiteral("1||22||333||"));

@@ -1,0 +1,279 @@
+#include "update/contentslist.h"
+
+#include "core/chinesescript.h"
+#include "core/platform/httpfetcher.h"
+#include "core/platform/regex.h"
+#include "core/runaside.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+#include "update/feedreader.h"
+#include "update/novelupdater.h"
+#include "update/textutil.h"
+#include "update/volumedetector.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace update {
+
+namespace {
+
+constexpr int kMaxLinkText = 250;
+
+// Work over each item of a long list, in ranges on several threads at once; a short list right here.
+void inRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work)
+{
+    // Nothing to turn: this runs beside the window, never on it.
+    core::runAsideInRanges(count, work, [] {});
+}
+
+} // namespace
+
+void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
+{
+    // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
+    // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
+    // opening tag of a block whose text held an earlier, shorter block.
+    scripts.clear();
+    const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
+    const QList<core::Regex::Match> found = blocks.matchAll(page);
+    if (found.isEmpty()) {
+        rest = page;
+        return;
+    }
+    rest.clear();
+    rest.reserve(page.size());
+    qsizetype from = 0;
+    for (const core::Regex::Match& m : found) {
+        scripts.append(m.captured());
+        rest.append(QStringView(page).mid(from, m.start() - from));
+        from = m.end();
+    }
+    rest.append(QStringView(page).mid(from));
+}
+
+QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
+{
+    QString t = core::NormalizeText(cutText, charsetSetting);
+    t.remove(QStringLiteral("<!---->"));
+    if (t.contains(QLatin1String("<!--")))
+        t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    if (big5)
+        t = core::ConvertChineseScript(t, false);
+    return t;
+}
+
+ContentsList ContentsListReader::read(const ContentsListInput& in) const
+{
+    ContentsList out;
+    takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
+    out.CutListText =
+        normalizeCutText(NovelUpdater::CutListText(out.pageText, in.ListStart, in.ListEnd), in.charsetSetting, in.big5);
+    out.VolumeStart = in.VolumeStart;
+    out.VolumeEnd = in.VolumeEnd;
+
+    if (NovelUpdater::IsFeedText(out.CutListText)) {
+        out.feed = true;
+        if (FeedReader::ParseRssFeed(out.CutListText, out.feedTitle, out.FeedItems) != 0) {
+            out.failure = ContentsListFailure::NoChapters;
+            return out;
+        }
+        const qsizetype n = out.FeedItems.size();
+        out.LinkUrls = QStringList(n);
+        out.LinkTitles = QStringList(n);
+        out.LinkVolumes = QStringList(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            out.LinkUrls[i] = out.FeedItems[i].Link;
+            out.LinkTitles[i] = out.FeedItems[i].Title;
+        }
+    } else if (!readAnchors(in, out)) {
+        return out;
+    }
+    cleanLinks(in.charsetSetting, out);
+    out.AllLinkUrls = out.LinkUrls;
+    if (!in.newChapters)
+        return out;
+    selectNew(out, in.storedAddresses ? in.storedAddresses() : StoredAddresses{}, in.NeedDelUrl);
+    return out;
+}
+
+bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& out) const
+{
+    QStringList& urls = out.LinkUrls;
+    QStringList& titles = out.LinkTitles;
+    if (!LinkHarvester::ReadAnchorLinks(out.CutListText, urls, titles, true)) {
+        out.failure = ContentsListFailure::NoChapters;
+        return false;
+    }
+    if (urls.isEmpty()) {
+        out.failure = ContentsListFailure::NoLinks;
+        return false;
+    }
+    out.LinkVolumes = QStringList(urls.size());
+
+    // The volumes are found on the links as read while the link loop resolves and filters them: neither reads
+    // what the other writes.
+    const QStringList read = urls;
+    QString& start = out.VolumeStart;
+    QString& end = out.VolumeEnd;
+    QStringList& volumes = out.LinkVolumes;
+    const QString& cut = out.CutListText;
+    core::AsideWork volumeWork(
+        [&cut, &read, &start, &end, &volumes] { VolumeDetector::DetectVolumes(cut, read, start, end, volumes); });
+
+    LinkContext c = in.links;
+    c.scripts = out.scripts;
+    if (titles.size() < urls.size())
+        titles.resize(urls.size());
+    urls.detach();
+    titles.detach();
+    inRanges(urls.size(),
+             [this, &urls, &titles, &c](qsizetype from, qsizetype to) { filter_.RunLinkRange(urls, titles, c, from, to); });
+    volumeWork.finish({});
+
+    ScriptPage page;
+    page.scripts = out.scripts;
+    page.hadScripts = !out.scripts.isEmpty();
+    page.pageText = out.pageText;
+    page.ListUrl = in.links.ListUrl;
+    page.SiteRoot = in.links.SiteRoot;
+    page.BaseUrl = in.links.BaseUrl;
+    scripts_.DecodeScriptLists(page, titles, urls, volumes);
+    // The decoders rebuild the arrays together; keep them aligned whatever they did.
+    titles.resize(urls.size());
+    volumes.resize(urls.size());
+    return true;
+}
+
+void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList& out) const
+{
+    QStringList& urls = out.LinkUrls;
+    QStringList& titles = out.LinkTitles;
+    titles.resize(urls.size());
+    out.LinkVolumes.resize(urls.size());
+    out.keys = QStringList(urls.size());
+    QStringList& keys = out.keys;
+    urls.detach();
+    titles.detach();
+    // Each link on its own, its key taken once for every later comparison.
+    inRanges(urls.size(), [&urls, &titles, &keys, &charsetSetting](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], charsetSetting));
+            if (url.size() > kMaxLinkText)
+                url.truncate(kMaxLinkText);
+            QString title = cleanTitle(core::NormalizeText(titles[i], charsetSetting));
+            if (title.size() > kMaxLinkText)
+                title.truncate(kMaxLinkText);
+            if (!url.isEmpty())
+                keys[i] = core::AddressKey(url);
+            urls[i] = std::move(url);
+            titles[i] = std::move(title);
+        }
+    });
+    dropRepeatedLinks(urls, keys);
+}
+
+void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList& keys)
+{
+    // Links are compared by the page they name, however they are written.
+    QHash<QStringView, qsizetype> last;
+    last.reserve(urls.size());
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (!keys[i].isEmpty())
+            last.insert(keys[i], i);
+    }
+    // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
+    // further down. Those chapters are taken where the full list has them, in its order and under its volume.
+    qsizetype block = 0, run = 0;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (keys[i].isEmpty())
+            continue;
+        if (last.value(keys[i]) == i)
+            break;
+        ++run;
+        block = i + 1;
+    }
+    if (run < 2)
+        block = 0;
+    for (qsizetype i = 0; i < block; ++i)
+        urls[i].clear();
+    // Any other repeat: its first link counts. Only keys that stand again further on need to be remembered.
+    QSet<QStringView> seen;
+    for (qsizetype i = block; i < urls.size(); ++i) {
+        if (urls[i].isEmpty())
+            continue;
+        const QStringView key = keys[i];
+        const auto at = last.constFind(key);
+        if (at != last.constEnd() && *at == i && !seen.contains(key))
+            continue; // its only link from here on
+        if (seen.contains(key))
+            urls[i].clear();
+        else
+            seen.insert(key);
+    }
+}
+
+void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& stored, const QString& NeedDelUrl)
+{
+    list.storedRead = stored.ok;
+    if (!stored.ok)
+        return;
+    list.StoredAddressList = stored.list;
+    QStringList& urls = list.LinkUrls;
+    QStringList& titles = list.LinkTitles;
+    if (!stored.keys.isEmpty()) {
+        // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left
+        // in it) takes the address the page gives now, so that fetching it again and every later comparison use
+        // that one. Each link is looked up on its own: a long list goes in ranges to several threads at once.
+        QStringList olds(urls.size());
+        const QStringList& keys = list.keys;
+        inRanges(urls.size(), [&urls, &keys, &olds, &stored](qsizetype from, qsizetype to) {
+            for (qsizetype i = from; i < to; ++i) {
+                if (urls.at(i).isEmpty())
+                    continue;
+                // Most keys are lower case already: no copy for those.
+                const QString& key = keys.at(i);
+                olds[i] = stored.keys.value(key.isLower() ? key : key.toLower());
+            }
+        });
+        for (qsizetype i = 0; i < olds.size(); ++i) {
+            const QString& old = olds.at(i);
+            if (old.isEmpty())
+                continue;
+            QString& url = urls[i];
+            if (old != url)
+                list.renamed.append({old, url});
+            url.clear();
+        }
+    }
+    stripNewMarks(urls, titles);
+    applySkipList(urls, titles, NeedDelUrl);
+}
+
+void ContentsListReader::stripNewMarks(const QStringList& urls, QStringList& titles)
+{
+    // A trailing "new" mark is no part of a new chapter's title.
+    for (qsizetype i = 0; i < urls.size() && i < titles.size(); ++i) {
+        QString& title = titles[i];
+        if (!urls[i].isEmpty() && title.size() > 3 && title.right(3).toLower() == QLatin1String("new"))
+            title.chop(3);
+    }
+}
+
+void ContentsListReader::applySkipList(QStringList& urls, const QStringList& titles, const QString& NeedDelUrl)
+{
+    const SkipAddresses skipped(NeedDelUrl);
+    if (skipped.isEmpty())
+        return;
+    urls.detach();
+    // Each address is compared by its key: a long list in ranges on several threads at once.
+    inRanges(urls.size(), [&urls, &titles, &skipped](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            QString& url = urls[i];
+            if (!url.isEmpty() && !titles.value(i).isEmpty() && skipped.contains(url))
+                url.clear();
+        }
+    });
+}
+
+} // namespace update
