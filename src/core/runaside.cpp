@@ -67,12 +67,45 @@ void AsideWork::finish(const std::function<void()>& yield)
     worker_.reset();
 }
 
+namespace {
+
+// Starts `work` over the ranges of [0, count) on several worker threads.
+std::vector<std::unique_ptr<QThread>> startRanges(qsizetype count,
+                                                  const std::function<void(qsizetype, qsizetype)>& work)
+{
+    constexpr int kMostThreads = 4;
+    const int threads = qBound(1, QThread::idealThreadCount() - 1, kMostThreads);
+    const qsizetype step = (count + threads - 1) / threads;
+    std::vector<std::unique_ptr<QThread>> workers;
+    for (qsizetype from = 0; from < count; from += step) {
+        const qsizetype to = qMin(count, from + step);
+        workers.emplace_back(QThread::create([&work, from, to] { work(from, to); }));
+        workers.back()->start();
+    }
+    return workers;
+}
+
+} // namespace
+
+void runInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work)
+{
+    // Below a few hundred items the threads cost more than they spare.
+    constexpr qsizetype kAsideFrom = 256;
+    if (count <= 0)
+        return;
+    if (!QCoreApplication::instance() || count < kAsideFrom) {
+        work(0, count);
+        return;
+    }
+    for (const auto& worker : startRanges(count, work))
+        worker->wait();
+}
+
 void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
                       const std::function<void()>& yield)
 {
     // Below a few thousand items the threads cost more than they spare.
     constexpr qsizetype kAsideFrom = 4000;
-    constexpr int kMostThreads = 4;
     if (count <= 0)
         return;
     if (!yield) {
@@ -88,14 +121,7 @@ void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsize
         }
         return;
     }
-    const int threads = qBound(1, QThread::idealThreadCount() - 1, kMostThreads);
-    const qsizetype step = (count + threads - 1) / threads;
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (qsizetype from = 0; from < count; from += step) {
-        const qsizetype to = qMin(count, from + step);
-        workers.emplace_back(QThread::create([&work, from, to] { work(from, to); }));
-        workers.back()->start();
-    }
+    const std::vector<std::unique_ptr<QThread>> workers = startRanges(count, work);
     constexpr int kTurnMs = 4;
     for (auto& worker : workers) {
         while (!worker->wait(QDeadlineTimer(kTurnMs)))

@@ -47,4 +47,8 @@ void runAside(const std::function<void()>& work, const std::function<void()>& me
 void runAsideInRanges(qsizetype count, const std::function<void(qsizetype from, qsizetype to)>& work,
                       const std::function<void()>& yield);
 
+// The same for a thread that has no window to turn (a worker's own work): returns when all ranges are done. A short
+// list is done right here.
+void runInRanges(qsizetype count, const std::function<void(qsizetype from, qsizetype to)>& work);
+
 } // namespace core

@@ -27,23 +27,23 @@ QString decodeName(const QByteArray& raw)
     return core::charset::fromGbk(raw);
 }
 
-struct ListContext
+template <typename Unit> struct ListContext
 {
     QStringList* names;
-    QHash<QString, QByteArray>* raw;
+    QHash<QString, Unit>* units;
 };
 
-int collectEntry(chmFile*, chmUnitInfo* ui, void* context)
+template <typename Unit> int collectEntry(chmFile*, chmUnitInfo* ui, void* context)
 {
-    auto* list = static_cast<ListContext*>(context);
+    auto* list = static_cast<ListContext<Unit>*>(context);
     const QByteArray raw(ui->path);
     // The help system's own objects: the system and topic tables, the full-text index, the storage sections.
     if (raw.isEmpty() || raw.endsWith('/') || raw.startsWith("::") || raw.startsWith("/#") || raw.startsWith("/$"))
         return CHM_ENUMERATOR_CONTINUE;
     const QString name = decodeName(raw);
-    if (!list->raw->contains(name)) {
+    if (!list->units->contains(name)) {
         list->names->append(name);
-        list->raw->insert(name, raw);
+        list->units->insert(name, Unit{ui->start, ui->length, ui->space});
     }
     return CHM_ENUMERATOR_CONTINUE;
 }
@@ -54,20 +54,6 @@ bool insideFolder(const QString& path, const QString& folder)
     const QString parent = QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
     return !canonical.isEmpty() && !parent.isEmpty() &&
            (parent == canonical || parent.startsWith(canonical + QLatin1Char('/')));
-}
-
-// A file written where none was: an entry named twice is written over, as the archive's later copy.
-bool writeNew(const QByteArray& bytes, const QString& path, QString* why)
-{
-    QFile file(path);
-    errno = 0;
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    const int err = errno;
-    file.close();
-    QFile::remove(path);
-    *why = err ? core::WriteErrorText(err, QFileInfo(path).absolutePath()) : file.errorString();
-    return false;
 }
 
 } // namespace
@@ -83,7 +69,7 @@ void ChmReader::close()
         chm_close(file_);
     file_ = nullptr;
     names_.clear();
-    rawNames_.clear();
+    units_.clear();
 }
 
 bool ChmReader::open(const QString& path)
@@ -99,8 +85,8 @@ bool ChmReader::open(const QString& path)
         error_ = QStringLiteral("不是可读的chm文件");
         return false;
     }
-    ListContext context{&names_, &rawNames_};
-    if (!chm_enumerate(file_, CHM_ENUMERATE_ALL, collectEntry, &context)) {
+    ListContext<Unit> context{&names_, &units_};
+    if (!chm_enumerate(file_, CHM_ENUMERATE_ALL, collectEntry<Unit>, &context)) {
         close();
         error_ = QStringLiteral("chm文件的目录已损坏");
         return false;
@@ -111,11 +97,13 @@ bool ChmReader::open(const QString& path)
 bool ChmReader::read(const QString& name, QByteArray& bytes) const
 {
     bytes.clear();
-    if (!file_ || !rawNames_.contains(name))
+    const auto unit = units_.constFind(name);
+    if (!file_ || unit == units_.constEnd())
         return false;
-    chmUnitInfo ui;
-    if (chm_resolve_object(file_, rawNames_.value(name).constData(), &ui) != CHM_RESOLVE_SUCCESS)
-        return false;
+    chmUnitInfo ui{};
+    ui.start = unit->start;
+    ui.length = unit->length;
+    ui.space = unit->space;
     if (ui.length > LONGUINT64(std::numeric_limits<int>::max()))
         return false;
     bytes.resize(qsizetype(ui.length));
@@ -149,7 +137,7 @@ QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
     return base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
 }
 
-bool ChmReader::extractAll(const QString& folder, QStringList* skipped, bool fresh)
+bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
 {
     if (!file_) {
         error_ = QStringLiteral("chm文件未打开");
@@ -184,21 +172,21 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped, bool fre
             continue;
         }
         QString why;
-        if (QFileInfo(target).isDir() || !(fresh ? writeNew(bytes, target, &why)
-                                                 : core::WriteFileAtomically(bytes, target, &why))) {
-            error_ = QStringLiteral("无法写入文件：") + target + (why.isEmpty() ? QString() : QStringLiteral("，") + why);
+        if (QFileInfo(target).isDir() || !core::WriteFileAtomically(bytes, target, &why)) {
+            error_ =
+                QStringLiteral("无法写入文件：") + target + (why.isEmpty() ? QString() : QStringLiteral("，") + why);
             return false;
         }
     }
     return true;
 }
 
-QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped, bool fresh)
+QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped)
 {
     ChmReader reader;
     if (!reader.open(chmPath))
         return reader.error();
-    if (!reader.extractAll(folder, skipped, fresh))
+    if (!reader.extractAll(folder, skipped))
         return reader.error();
     return QString();
 }

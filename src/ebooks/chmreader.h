@@ -36,23 +36,27 @@ public:
     // Unpacks every content entry into the existing folder, keeping the entries' subfolders. Entries whose names
     // are unsafe (see SafeEntryPath) are skipped and named in *skipped. False (reason in error()) when an entry
     // cannot be read or written: the help file is damaged or the folder is not writable; files written before stay.
-    // With `fresh` the folder is one the caller has just made for itself alone: no file there is replaced, so each
-    // entry is written once in place instead of beside its name and renamed over it.
-    bool extractAll(const QString& folder, QStringList* skipped = nullptr, bool fresh = false);
+    bool extractAll(const QString& folder, QStringList* skipped = nullptr);
 
     // The path inside folder that the entry name gives, or "" when it is unsafe: a component "." or "..", a "\"
     // (read as a separator by the program's other readers), a NUL or control character, or no name at all.
     static QString SafeEntryPath(const QString& folder, const QString& name);
 
     // Opens and unpacks in one step; "" on success, else the reason.
-    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr,
-                               bool fresh = false);
+    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
 
 private:
     chmFile* file_ = nullptr;
     QString error_;
     QStringList names_;
-    QHash<QString, QByteArray> rawNames_; // name -> bytes as stored, for lookups
+    // Where each entry lies, as the directory gave it: a read needs no second lookup by name.
+    struct Unit
+    {
+        quint64 start = 0;
+        quint64 length = 0;
+        int space = 0;
+    };
+    QHash<QString, Unit> units_;
 };
 
 } // namespace ebooks

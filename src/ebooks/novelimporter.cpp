@@ -8,17 +8,19 @@
 #include "core/pagetitle.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
+#include "core/runaside.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
-#include "ebooks/chmreader.h"
+#include "download/pagetemplates.h"
+#include "ebooks/chmimportsource.h"
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -37,32 +39,6 @@ QString percent(qsizetype k, qsizetype n)
     return QString::number(n > 0 ? double(k) / double(n) * 100.0 : 0.0, 'f', 2) + QLatin1Char('%');
 }
 
-// The value after the marker up to the next double quote; "" when the marker is missing.
-QString valueAfter(const QString& text, const QString& marker)
-{
-    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
-    if (at < 0)
-        return QString();
-    const qsizetype start = at + marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char('"'), start);
-    return end < 0 ? text.mid(start) : text.mid(start, end - start);
-}
-
-// A page address from the help file or a contents page that names a file of the folder: relative, without a
-// scheme, query or fragment. "" when it names nothing there.
-QString localPage(const QString& folder, QString address)
-{
-    address = address.trimmed();
-    if (address.isEmpty() || address.startsWith(QLatin1Char('#')) || address.contains(QLatin1Char(':')) ||
-        address.contains(QLatin1Char('?')))
-        return QString();
-    const qsizetype hash = address.indexOf(QLatin1Char('#'));
-    if (hash >= 0)
-        address.truncate(hash);
-    address.replace(QStringLiteral("%20"), QStringLiteral(" "));
-    return ChmReader::SafeEntryPath(folder, address);
-}
-
 // Text from a local text file: UTF-16 with its mark, UTF-8 when the bytes are valid UTF-8 (the desktop's own
 // encoding), else the ANSI code page.
 QString readPlainText(const QString& path, bool* ok)
@@ -79,6 +55,22 @@ QString readPlainText(const QString& path, bool* ok)
     if (!utf8.hasError())
         return text;
     return core::charset::fromGbk(bytes);
+}
+
+// A file of a novel folder the import has just made for itself alone: written once, in place, its subfolders made
+// as needed. A file that fails is taken away again.
+bool writeNewFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+    }
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    file.close();
+    QFile::remove(path);
+    return false;
 }
 
 // The window's turn comes at least this often during a long import.
@@ -153,22 +145,8 @@ QString NovelImporter::Relink(const QString& html, const QHash<QString, QString>
     });
 }
 
-QString NovelImporter::makeWorkFolder() const
-{
-    const QString temp = ctx_.theDir + QStringLiteral("temp");
-    if (!core::EnsureFolder(temp))
-        return QString();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-    for (int n = 0; n < 1000; ++n) {
-        const QString path = temp + QLatin1Char('/') + stamp + (n ? QLatin1Char('-') + QString::number(n) : QString());
-        if (!QFileInfo::exists(path) && QDir().mkdir(path))
-            return path;
-    }
-    return QString();
-}
-
-qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title, int order,
-                                    const QString& comeFrom, qint64 length, const QString* volume)
+qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
+                                    qint64 length, const QString* volume)
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QString vol = volume ? volume->trimmed() : QString();
@@ -209,35 +187,6 @@ bool NovelImporter::createNovel(const QString& name, const QString& listUrl, con
     return true;
 }
 
-void NovelImporter::stageSources(const QString& novelFolder, QList<Source>& sources) const
-{
-    QList<Source> kept;
-    QSet<QString> taken;
-    int n = 0;
-    for (Source& s : sources) {
-        if (s.path.isEmpty() || taken.contains(s.path) || !QFileInfo(s.path).isFile())
-            continue;
-        QString staged;
-        do
-            staged = novelFolder + QStringLiteral("/.import-") + QString::number(++n) + QStringLiteral(".part");
-        while (QFileInfo::exists(staged));
-        if (!core::MoveFile(s.path, staged))
-            continue;
-        taken.insert(s.path);
-        s.staged = staged;
-        kept.append(s);
-    }
-    sources = kept;
-}
-
-void NovelImporter::unstage(const QList<Source>& sources, qsizetype from) const
-{
-    // Pages not imported go back to their own names (or stay under the temporary one when that name was taken).
-    for (qsizetype i = from; i < sources.size(); ++i)
-        if (QFileInfo(sources[i].staged).isFile())
-            core::MoveFile(sources[i].staged, sources[i].path);
-}
-
 bool NovelImporter::storePlainPage(const QString& source, const QString& target, bool move)
 {
     if (core::IsUnicodeFile(source)) {
@@ -257,22 +206,6 @@ bool NovelImporter::storePlainPage(const QString& source, const QString& target,
     if (!in.open(QIODevice::ReadOnly))
         return false;
     return core::WriteFileAtomically(in.readAll(), target);
-}
-
-bool NovelImporter::storeTemplatePage(const Source& s, const QString& NovelID, qint64 id)
-{
-    const QString body = core::GetBetween(core::ReadTextFile(s.staged), QStringLiteral("<!--BookContent Start-->"),
-                                           QStringLiteral("<!--BookContent End-->"));
-    download::ChapterPageWriter pages(ctx_);
-    const QString target = pages.chapterFilePath(NovelID, id);
-    if (body.isEmpty())
-        return core::MoveFile(s.staged, target);
-    QString novel = NovelID;
-    QString charset;
-    if (!pages.WriteNovelFile(id, body, s.title, novel, charset))
-        return false;
-    core::DeleteFileIfExists(s.staged);
-    return true;
 }
 
 bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id)
@@ -307,175 +240,127 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
         status(kChmFailed);
         return r;
     };
-    const QString work = makeWorkFolder();
-    if (work.isEmpty())
-        return fail(QStringLiteral("无法建立临时文件夹"));
-    struct WorkFolder
-    {
-        QString path, temp;
-        ~WorkFolder()
-        {
-            if (path.startsWith(temp + QLatin1Char('/')))
-                core::DeleteFolderIfExists(path);
-        }
-    } cleanup{work, ctx_.theDir + QStringLiteral("temp")};
-
+    // A file the novel folder lacks: named at the end, the import ending with the full disk's word when that was it.
+    auto noteUnwritten = [&](const QString& folder, const QString& name, qint64 size, Result& result) {
+        result.skipped << name;
+        if (result.error.isEmpty())
+            diskFull(folder, size, result);
+    };
     status(QStringLiteral("正在反编译chm文件，请稍候..."));
     if (hooks_.yield)
         hooks_.yield();
-    const QString why = ChmReader::ExtractFile(chmPath, work, nullptr, true);
-    if (!why.isEmpty())
-        return fail(why);
+    // The help file is read and every chapter file made on a worker thread; the window keeps turning meanwhile.
+    const ChmImportSource::Input input{chmPath, download::PageTemplates::chapterTemplate(ctx_), ctx_.settings.charset};
+    ChmImportSource source;
+    core::AsideWork reading([&source, input] { source = ChmImportSource::Read(input); });
+    reading.finish(hooks_.yield);
+    if (!source.error.isEmpty())
+        return fail(source.error);
     status(QStringLiteral("反编译chm文件完成，正在导入反编译后的文件..."));
-
-    QStringList hhc;
-    QString contentsFile;
-    if (core::ListFiles(work, QStringLiteral("hhc"), hhc)) {
-        contentsFile = work + QLatin1Char('/') + hhc.first();
-    } else if (QFileInfo(core::ResolveFileNameCase(work + QStringLiteral("/temp.htm"))).isFile()) {
-        contentsFile = work + QStringLiteral("/temp.hhc");
-        core::WriteTextFile(QStringLiteral("<OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"正文\">"
-                                           "<param name=\"Local\" value=\"") +
-                                QFileInfo(core::ResolveFileNameCase(work + QStringLiteral("/temp.htm"))).fileName() +
-                                QStringLiteral("\"></OBJECT>"),
-                            contentsFile);
-    } else {
-        return fail(QStringLiteral("chm文件中没有目录文件"));
-    }
-    const QString contents = core::ReadTextFile(contentsFile);
-
-    // The folder of the first page holds the pages; it always lies inside the work folder.
-    QString contentFolder = work;
-    QString first = valueAfter(contents, QStringLiteral("name=\"Local\" value=\""));
-    first.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char(':'))) {
-        const QString inside = ChmReader::SafeEntryPath(work, first.left(first.lastIndexOf(QLatin1Char('/'))));
-        if (!inside.isEmpty())
-            contentFolder = inside;
-    }
 
     const QString fileName = QFileInfo(chmPath).fileName();
     if (!fileName.contains(QLatin1Char('.')))
         return fail(QStringLiteral("chm文件名不对"));
     if (!createNovel(fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code, r))
         return fail(QStringLiteral("无法新增小说"));
-
-    QString listText = core::ReadTextFile(core::ResolveFileNameCase(contentFolder + QStringLiteral("/list.htm")));
     const QString novelFolder = ctx_.theDir + QStringLiteral("chm/") + r.NovelID;
     // The new id skips ids whose folder exists, so nothing is replaced here.
-    if (QFileInfo::exists(novelFolder) ||
-        !(QFileInfo(contentFolder).isDir() ? core::MoveFolderIfExists(contentFolder, novelFolder)
-                                           : core::EnsureFolder(novelFolder)))
+    if (QFileInfo::exists(novelFolder) || !core::EnsureFolder(novelFolder))
         return fail(QStringLiteral("无法建立小说文件夹"));
 
-    QList<Source> sources;
-    qsizetype total = 0; // links of the contents page, or entries of the contents file
-    const bool programMade = !listText.isEmpty();
-    if (programMade) {
-        QStringList urls, titles;
-        const bool stopFlag = hooks_.stopRequested && hooks_.stopRequested();
-        if (update::LinkHarvester::GetLinks(listText, urls, titles, stopFlag, hooks_.yield)) {
-            total = urls.size();
-            // Volume rows are the cells of the contents page's heading colour; a link belongs to the last heading
-            // before it.
-            QStringList volumeTitles;
-            QList<qsizetype> volumePositions;
-            static const core::Regex heading(QStringLiteral("=#F6F6F6[\\s\\S]+?<"));
-            for (const core::Regex::Match& m : heading.matchAll(listText)) {
-                volumeTitles << update::VolumeDetector::CleanVolumeTitle(m.captured(), QString(), QString());
-                volumePositions << m.start() + 1;
-            }
-            QHash<QString, qsizetype> hrefPositions;
-            static const core::Regex href(QStringLiteral("\\bhref\\s*=\\s*[\"']?([^\"'\\s>]*)"));
-            for (const core::Regex::Match& m : href.matchAll(listText))
-                hrefPositions.insert(m.captured(1), m.start(1) + 1); // later duplicates do not replace the first
-            const QString listPath = QFileInfo(novelFolder + QLatin1Char('/') + kListPage).absoluteFilePath();
-            for (qsizetype k = 0; k < urls.size(); ++k) {
-                if (titles[k] == QStringLiteral("分卷阅读"))
-                    continue;
-                Source s;
-                s.title = core::TitleFromPage(titles[k]);
-                s.order = int(k + 1);
-                s.address = urls[k];
-                s.path = localPage(novelFolder, urls[k]);
-                if (s.path.compare(listPath, Qt::CaseInsensitive) == 0)
-                    continue;
-                if (!volumeTitles.isEmpty()) {
-                    const qsizetype pos = hrefPositions.value(urls[k], listText.indexOf(urls[k]) + 1);
-                    const int v = update::VolumeDetector::FindVolumeIndex(pos, volumePositions);
-                    if (v >= 0)
-                        s.volume = volumeTitles[v];
-                }
-                sources << s;
-            }
-        }
-    } else {
-        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
-        int k = 0;
-        const QList<core::Regex::Match> entries = object.matchAll(contents);
-        total = entries.size();
-        for (const core::Regex::Match& m : entries) {
-            ++k;
-            const QString entry = m.captured();
-            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
-            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (page.contains(QLatin1Char('/')))
-                page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
-            Source s;
-            s.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
-            s.order = k;
-            if (s.title.isEmpty() || page.isEmpty())
-                continue;
-            s.path = localPage(novelFolder, page);
-            sources << s;
-        }
+    // The contents page's link reader finds no link once Stop was given: the pages then stay as they are.
+    if (source.programMade && hooks_.stopRequested && hooks_.stopRequested()) {
+        for (ChmImportSource::Chapter& c : source.chapters)
+            source.files << std::move(c.page);
+        source.chapters.clear();
+        source.total = 0;
     }
 
-    stageSources(novelFolder, sources);
+    // The folder's other files are written while the rows go in: each file once, under its own name.
+    QList<bool> filesWritten(source.files.size(), false);
+    core::AsideWork writingFiles([&source, &filesWritten, novelFolder] {
+        for (qsizetype i = 0; i < source.files.size(); ++i)
+            filesWritten[i] =
+                writeNewFile(novelFolder + QLatin1Char('/') + source.files[i].name, source.files[i].bytes);
+    });
+
+    const QList<ChmImportSource::Chapter>& chapters = source.chapters;
+    QList<qint64> ids;
+    ids.reserve(chapters.size());
     QHash<QString, QString> relinks;
     // The rows go in in batches, one transaction each: a commit per row costs more than the page. A batch ends
     // before the window gets its turn, so nothing the window does joins an open transaction.
-    RowBatch batch(ctx_.DBConnection);
-    QElapsedTimer sinceTurn;
-    sinceTurn.start();
-    for (qsizetype k = 0; k < sources.size(); ++k) {
-        const Source& s = sources[k];
-        if (hooks_.yield && sinceTurn.elapsed() >= kTurnMs) {
-            batch.end();
-            hooks_.yield();
-            sinceTurn.restart();
+    {
+        RowBatch batch(ctx_.DBConnection);
+        QElapsedTimer sinceTurn;
+        sinceTurn.start();
+        for (qsizetype k = 0; k < chapters.size(); ++k) {
+            const ChmImportSource::Chapter& c = chapters[k];
+            if (hooks_.yield && sinceTurn.elapsed() >= kTurnMs) {
+                batch.end();
+                hooks_.yield();
+                sinceTurn.restart();
+            }
+            batch.begin();
+            if (hooks_.stopRequested && hooks_.stopRequested()) {
+                r.stopped = true;
+                break;
+            }
+            status(QStringLiteral("正在导入文件中，导入进度：") + percent(c.order - 1, source.total));
+            const qint64 id = insertChapter(r.NovelID, c.title, c.order, QString(), c.page.bytes.size(),
+                                            source.programMade ? &c.volume : nullptr);
+            if (id <= 0) {
+                r.error = QStringLiteral("无法保存章节");
+                break;
+            }
+            ids << id;
+            if (source.programMade)
+                relinks.insert(c.address, QString::number(id) + QStringLiteral(".htm"));
+            r.chapters = int(ids.size());
+            r.lastId = id;
         }
-        batch.begin();
-        if (hooks_.stopRequested && hooks_.stopRequested()) {
-            r.stopped = true;
-            unstage(sources, k);
-            break;
+    }
+    writingFiles.finish(hooks_.yield);
+    for (qsizetype i = 0; i < source.files.size(); ++i)
+        if (!filesWritten[i])
+            noteUnwritten(novelFolder, source.files[i].name, source.files[i].bytes.size(), r);
+
+    // Each chapter file is written once, under its final name; the pages not imported keep their own names (or a
+    // temporary one when a chapter took that name).
+    QList<bool> chaptersWritten(chapters.size(), false);
+    core::AsideWork writingChapters([&chapters, &ids, &chaptersWritten, novelFolder] {
+        // The chapter files first, on a few threads; then the pages left over, one by one, as each may take the
+        // name of the one before.
+        bool* written = chaptersWritten.data();
+        core::runInRanges(ids.size(), [&chapters, &ids, written, &novelFolder](qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k)
+                written[k] =
+                    writeNewFile(novelFolder + QLatin1Char('/') + QString::number(ids[k]) + QStringLiteral(".htm"),
+                                 chapters[k].stored);
+        });
+        for (qsizetype k = ids.size(); k < chapters.size(); ++k) {
+            QString path = novelFolder + QLatin1Char('/') + chapters[k].page.name;
+            for (int n = 1; QFileInfo::exists(path); ++n)
+                path = novelFolder + QStringLiteral("/.import-") + QString::number(n) + QStringLiteral(".part");
+            written[k] = writeNewFile(path, chapters[k].page.bytes);
         }
-        status(QStringLiteral("正在导入文件中，导入进度：") + percent(s.order - 1, total));
-        const qint64 id = insertChapter(r.NovelID, s.title, s.order, QString(), core::FileLength(s.staged),
-                                        programMade ? &s.volume : nullptr);
-        if (id <= 0) {
-            r.error = QStringLiteral("无法保存章节");
-            unstage(sources, k);
-            break;
-        }
-        const QString target = novelFolder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
-        const bool stored = programMade ? storeTemplatePage(s, r.NovelID, id) : storePlainPage(s.staged, target, true);
-        if (!stored) {
-            r.skipped << s.address;
+    });
+    writingChapters.finish(hooks_.yield);
+    for (qsizetype k = 0; k < chapters.size(); ++k) {
+        if (chaptersWritten[k])
+            continue;
+        if (k < ids.size()) {
+            r.skipped << chapters[k].address;
             // The rest is still stored as far as it goes; the import then ends with the full disk's word.
             if (r.error.isEmpty())
-                diskFull(novelFolder, core::FileLength(s.staged), r);
+                diskFull(novelFolder, chapters[k].stored.size(), r);
+        } else {
+            noteUnwritten(novelFolder, chapters[k].page.name, chapters[k].page.bytes.size(), r);
         }
-        if (programMade)
-            relinks.insert(s.address, QString::number(id) + QStringLiteral(".htm"));
-        ++r.chapters;
-        r.lastId = id;
     }
-    batch.end();
 
-    if (programMade)
-        core::WriteTextFile(Relink(listText, relinks),
+    if (source.programMade)
+        core::WriteTextFile(Relink(source.listText, relinks),
                             core::ResolveFileNameCase(novelFolder + QLatin1Char('/') + kListPage));
     else
         writeContentsPage(r.NovelID);
@@ -605,9 +490,9 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             QString charset;
             stored = in.open(QIODevice::ReadOnly) &&
                      core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + picture) &&
-                     pages.WriteNovelFile(id, QStringLiteral("<center><img src=") + picture +
-                                                  QStringLiteral(" border=0></center>"),
-                                          rec.Title, novel, charset);
+                     pages.WriteNovelFile(
+                         id, QStringLiteral("<center><img src=") + picture + QStringLiteral(" border=0></center>"),
+                         rec.Title, novel, charset);
         } else {
             stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
         }

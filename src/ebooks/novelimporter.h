@@ -1,7 +1,7 @@
 // Makes novels from local material: a compiled help file (an e-book this program made, or any other), a folder of
 // text and web files, and local files appended to a novel. Every name taken from the material is confined to the
-// work folder or the novel's folder; chapter files are renamed in two phases so that no page is overwritten before
-// it is read; a new chapter's id is the one its insert returned.
+// novel's folder; a help file is read straight from the archive and each chapter file written once, under its final
+// name; a new chapter's id is the one its insert returned.
 #pragma once
 
 #include <QHash>
@@ -37,10 +37,10 @@ public:
         bool stopped = false; // the Stop command ended it
         QString NovelID;      // the novel made (empty when no row exists)
         QString NovelName;
-        int chapters = 0;     // chapter rows stored
-        qint64 lastId = 0;    // the last chapter stored
-        QStringList skipped;  // files that could not be read or stored, named at the end
-        QString error;        // why it ended early
+        int chapters = 0;    // chapter rows stored
+        qint64 lastId = 0;   // the last chapter stored
+        QStringList skipped; // files that could not be read or stored, named at the end
+        QString error;       // why it ended early
     };
 
     NovelImporter(core::ProgramContext& ctx, Hooks hooks);
@@ -53,9 +53,6 @@ public:
     // Files of one folder appended to the novel, from the last name to the first; missing paths are skipped.
     Result ImportLocalFiles(const QString& NovelID, const QString& folder, const QStringList& names);
 
-    // The time-stamped work folder under temp/, created; "" when it cannot be made.
-    QString makeWorkFolder() const;
-
     // A contents page with every href whose whole value is a key of the map replaced by its value; other links,
     // and addresses that merely contain a key ("12.htm" for "2.htm"), stay as they are.
     static QString Relink(const QString& html, const QHash<QString, QString>& addresses);
@@ -65,16 +62,6 @@ public:
     static QString EncodeText(const QString& text);
 
 private:
-    struct Source
-    {
-        QString title;
-        QString path;   // the page inside the novel folder
-        QString volume; // program-made e-books only
-        int order = 0;
-        QString staged; // the unique temporary name of the first phase
-        QString address;
-    };
-
     bool stop();
     void status(const QString& text);
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
@@ -82,13 +69,6 @@ private:
     bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r);
     // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
     bool diskFull(const QString& folder, qint64 size, Result& r) const;
-    // Moves every source page to a unique temporary name inside the novel folder; sources that are missing, unsafe
-    // or already taken by an earlier source are dropped.
-    void stageSources(const QString& novelFolder, QList<Source>& sources) const;
-    void unstage(const QList<Source>& sources, qsizetype from) const;
-    // Stores one staged page as chapter `id`: through the template (the body between the markers, else moved
-    // unchanged) or moved unchanged, a UTF-16 page rewritten as ANSI.
-    bool storeTemplatePage(const Source& s, const QString& NovelID, qint64 id);
     bool storePlainPage(const QString& source, const QString& target, bool move);
     bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id);
     void writeContentsPage(const QString& NovelID);

@@ -240,6 +240,37 @@ TEST_F(NovelImporterTest, StopKeepsTheChaptersStoredAndWritesTheContentsPage)
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/p3.htm")));
 }
 
+// The pages are read straight from the help file: the folder of the first page gives the novel's folder, its other
+// files come along unchanged, and nothing is unpacked anywhere else on the way.
+TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFile)
+{
+    const QByteArray picture("GIF89a\x01\x00\x01\x00\x00\xff", 12);
+    const QString hhc = chmtest::contentsFile({{"一", "book/1.htm"}, {"二", "book/2.htm"}, {"三", "other/3.htm"}});
+    const QString chm = chmtest::build(home.file("src"), "foldered",
+                                       {{"book/1.htm", "<html>1</html>"},
+                                        {"book/2.htm", "<html>2</html>"},
+                                        {"book/img/a.gif", picture},
+                                        {"book/style.css", "body{}"},
+                                        {"other/3.htm", "<html>3</html>"}},
+                                       hhc);
+    ASSERT_FALSE(chm.isEmpty());
+    QStringList unpackedMeanwhile;
+    NovelImporter::Hooks hooks;
+    hooks.status = [&](const QString& t) {
+        if (t.startsWith("正在导入文件中"))
+            unpackedMeanwhile << chmtest::filesBelow(home.file("temp"));
+    };
+    const NovelImporter::Result r = NovelImporter(*ctx, hooks).ImportChm(chm, "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_TRUE(unpackedMeanwhile.isEmpty()) << qPrintable(unpackedMeanwhile.join(' '));
+    EXPECT_EQ(column("select Title from book_novelcontent order by Displayorder"), QStringList({"一", "二"}));
+    const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
+    EXPECT_EQ(chmtest::filesBelow(home.file("chm/000001")),
+              QStringList({ids[0] + ".htm", ids[1] + ".htm", "List.htm", "img/a.gif", "style.css"}));
+    EXPECT_EQ(home.read("chm/000001/" + ids[1] + ".htm"), "<html>2</html>");
+    EXPECT_EQ(home.read("chm/000001/img/a.gif"), picture);
+}
+
 TEST_F(NovelImporterTest, HelpFileWithoutContentsButATempPageIsOneChapter)
 {
     const QString chm = chmtest::build(home.file("src"), "one", {{"temp.htm", "<html>正文</html>"}}, QString());

@@ -1,0 +1,302 @@
+#include "ebooks/chmimportsource.h"
+
+#include "core/pagetitle.h"
+#include "core/platform/charset.h"
+#include "core/platform/regex.h"
+#include "core/runaside.h"
+#include "core/stringroutines.h"
+#include "core/webroutines.h"
+#include "download/chapterpagewriter.h"
+#include "ebooks/chmreader.h"
+#include "update/linkharvester.h"
+#include "update/volumedetector.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace ebooks {
+
+namespace {
+
+// The value after the marker up to the next double quote; "" when the marker is missing.
+QString valueAfter(const QString& text, const QString& marker)
+{
+    const qsizetype at = text.indexOf(marker, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype start = at + marker.size();
+    const qsizetype end = text.indexOf(QLatin1Char('"'), start);
+    return end < 0 ? text.mid(start) : text.mid(start, end - start);
+}
+
+// A name as a path below a folder ("a/b.htm"), by the rules that keep unpacked files inside it; "" when unsafe.
+QString relativePath(const QString& name)
+{
+    const QString path = ChmReader::SafeEntryPath(QStringLiteral("."), name);
+    return path.isEmpty() ? QString() : path.mid(2);
+}
+
+// A page address from the help file or a contents page that names a file of the page folder: relative, without a
+// scheme, query or fragment. "" when it names nothing there.
+QString localPage(QString address)
+{
+    address = address.trimmed();
+    if (address.isEmpty() || address.startsWith(QLatin1Char('#')) || address.contains(QLatin1Char(':')) ||
+        address.contains(QLatin1Char('?')))
+        return QString();
+    const qsizetype hash = address.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        address.truncate(hash);
+    address.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    return relativePath(address);
+}
+
+// The order a folder listing gives: letter case ignored, then exact.
+bool listedBefore(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+// The first of the names that `take` accepts, in listing order; "" when none.
+template <typename Take> QString firstListed(const QStringList& names, Take take)
+{
+    QString best;
+    for (const QString& n : names)
+        if (take(n) && (best.isEmpty() || listedBefore(n, best)))
+            best = n;
+    return best;
+}
+
+// The help file's files as unpacking lays them out: by path, a later entry of the same path replacing the earlier,
+// an entry below a path that is a file left out, a file where a folder is fails.
+struct Unpacked
+{
+    QList<ChmImportSource::File> files;
+    QHash<QString, qsizetype> index;
+    QSet<QString> folders;
+    QString error;
+
+    void add(const QString& path, const QByteArray& bytes)
+    {
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash >= 0;
+             slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            if (index.contains(path.left(slash)))
+                return;
+        if (folders.contains(path)) {
+            if (error.isEmpty())
+                error = QStringLiteral("无法写入文件：") + path;
+            return;
+        }
+        for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash >= 0;
+             slash = path.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(path.left(slash));
+        const auto it = index.constFind(path);
+        if (it != index.constEnd()) {
+            files[*it].bytes = bytes;
+            return;
+        }
+        index.insert(path, files.size());
+        files.append({path, bytes});
+    }
+};
+
+// Volume titles of the contents page and where they stand: a link belongs to the last heading before it.
+struct Volumes
+{
+    QStringList titles;
+    QList<qsizetype> positions;
+    QHash<QString, qsizetype> hrefs;
+    const QString& text;
+
+    explicit Volumes(const QString& list) : text(list)
+    {
+        // Volume rows are the cells of the contents page's heading colour.
+        static const core::Regex heading(QStringLiteral("=#F6F6F6[\\s\\S]+?<"));
+        for (const core::Regex::Match& m : heading.matchAll(list)) {
+            titles << update::VolumeDetector::CleanVolumeTitle(m.captured(), QString(), QString());
+            positions << m.start() + 1;
+        }
+        if (titles.isEmpty())
+            return;
+        static const core::Regex href(QStringLiteral("\\bhref\\s*=\\s*[\"']?([^\"'\\s>]*)"));
+        for (const core::Regex::Match& m : href.matchAll(list))
+            hrefs.insert(m.captured(1), m.start(1) + 1); // later duplicates do not replace the first
+    }
+    QString of(const QString& url) const
+    {
+        if (titles.isEmpty())
+            return QString();
+        const auto it = hrefs.constFind(url);
+        const qsizetype pos = it != hrefs.constEnd() ? *it : text.indexOf(url) + 1;
+        const int v = update::VolumeDetector::FindVolumeIndex(pos, positions);
+        return v >= 0 ? titles[v] : QString();
+    }
+};
+
+QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting)
+{
+    if (!page.startsWith("\xFF\xFE"))
+        return page;
+    QString text = core::NormalizeText(core::charset::fromUtf16Le(page), charsetSetting);
+    // The page is ANSI now: its own charset declaration must not say otherwise.
+    static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
+    text = declared.replace(text, QStringLiteral("$1gb2312"));
+    bool ok = true;
+    return core::charset::toGbk(text, core::charset::Unencodable::NumericEntity, &ok);
+}
+
+QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in)
+{
+    const QString body =
+        core::GetBetween(core::charset::fromGbk(c.page.bytes), QStringLiteral("<!--BookContent Start-->"),
+                         QStringLiteral("<!--BookContent End-->"));
+    if (body.isEmpty())
+        return c.page.bytes;
+    QString charset;
+    return download::ChapterPageWriter::chapterFileBytes(in.chapterTemplate, body, c.title, in.charsetSetting, charset);
+}
+
+} // namespace
+
+ChmImportSource ChmImportSource::Read(const Input& in)
+{
+    ChmImportSource s;
+    ChmReader reader;
+    if (!reader.open(in.chmPath)) {
+        s.error = reader.error();
+        return s;
+    }
+    // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row.
+    Unpacked all;
+    for (const QString& name : reader.entries()) {
+        const QString path = relativePath(name);
+        QByteArray bytes;
+        if (!reader.read(name, bytes)) {
+            s.error = QStringLiteral("chm文件已损坏，无法读出：") + name;
+            return s;
+        }
+        if (!path.isEmpty())
+            all.add(path, bytes);
+    }
+    if (!all.error.isEmpty()) {
+        s.error = all.error;
+        return s;
+    }
+    reader.close();
+
+    QStringList top;
+    for (const File& f : std::as_const(all.files))
+        if (!f.name.contains(QLatin1Char('/')))
+            top << f.name;
+    QString contents;
+    const QString hhc = firstListed(
+        top, [](const QString& n) { return n.size() > 4 && n.endsWith(QLatin1String(".hhc"), Qt::CaseInsensitive); });
+    if (!hhc.isEmpty()) {
+        contents = core::charset::fromGbk(all.files[all.index.value(hhc)].bytes);
+    } else {
+        const QString temp = firstListed(
+            top, [](const QString& n) { return n.compare(QLatin1String("temp.htm"), Qt::CaseInsensitive) == 0; });
+        if (temp.isEmpty()) {
+            s.error = QStringLiteral("chm文件中没有目录文件");
+            return s;
+        }
+        // A help file of one page: the contents are made for it, and kept beside it as unpacking left them.
+        const QString exact = top.contains(QStringLiteral("temp.htm")) ? QStringLiteral("temp.htm") : temp;
+        contents = QStringLiteral("<OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"正文\">"
+                                  "<param name=\"Local\" value=\"") +
+                   exact + QStringLiteral("\"></OBJECT>");
+        all.add(QStringLiteral("temp.hhc"), core::charset::toGbk(contents));
+    }
+
+    // The folder of the first page holds the pages.
+    QString folder;
+    QString first = valueAfter(contents, QStringLiteral("name=\"Local\" value=\""));
+    first.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char(':')))
+        folder = relativePath(first.left(first.lastIndexOf(QLatin1Char('/'))));
+    Unpacked pages;
+    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    for (const File& f : std::as_const(all.files))
+        if (f.name.startsWith(prefix))
+            pages.add(f.name.mid(prefix.size()), f.bytes);
+    all = Unpacked();
+
+    QStringList pageTop;
+    for (const File& f : std::as_const(pages.files))
+        if (!f.name.contains(QLatin1Char('/')))
+            pageTop << f.name;
+    const QString listName = pageTop.contains(QStringLiteral("list.htm"))
+                                 ? QStringLiteral("list.htm")
+                                 : firstListed(pageTop, [](const QString& n) {
+                                       return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0;
+                                   });
+    if (!listName.isEmpty())
+        s.listText = core::charset::fromGbk(pages.files[pages.index.value(listName)].bytes);
+
+    QSet<QString> taken;
+    auto add = [&](Chapter c, const QString& path) {
+        if (path.isEmpty() || taken.contains(path) || !pages.index.contains(path))
+            return;
+        taken.insert(path);
+        c.page = pages.files[pages.index.value(path)];
+        s.chapters << c;
+    };
+    s.programMade = !s.listText.isEmpty();
+    if (s.programMade) {
+        QStringList urls, titles;
+        const bool stop = false; // the caller asks for the Stop command once the reading is done
+        if (update::LinkHarvester::GetLinks(s.listText, urls, titles, stop)) {
+            s.total = urls.size();
+            const Volumes volumes(s.listText);
+            for (qsizetype k = 0; k < urls.size(); ++k) {
+                if (titles[k] == QStringLiteral("分卷阅读"))
+                    continue;
+                const QString path = localPage(urls[k]);
+                if (path.compare(QStringLiteral("List.htm"), Qt::CaseInsensitive) == 0)
+                    continue;
+                Chapter c;
+                c.title = core::TitleFromPage(titles[k]);
+                c.order = int(k + 1);
+                c.address = urls[k];
+                c.volume = volumes.of(urls[k]);
+                add(c, path);
+            }
+        }
+    } else {
+        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
+        const QList<core::Regex::Match> entries = object.matchAll(contents);
+        s.total = entries.size();
+        int k = 0;
+        for (const core::Regex::Match& m : entries) {
+            ++k;
+            const QString entry = m.captured();
+            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
+            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (page.contains(QLatin1Char('/')))
+                page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
+            Chapter c;
+            c.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
+            c.order = k;
+            if (c.title.isEmpty() || page.isEmpty())
+                continue;
+            c.address = page;
+            add(c, localPage(page));
+        }
+    }
+    for (File& f : pages.files)
+        if (!taken.contains(f.name))
+            s.files << std::move(f);
+
+    // Each chapter file is made from its own page alone: the pages are shared out among a few threads.
+    Chapter* chapters = s.chapters.data();
+    const bool programMade = s.programMade;
+    core::runInRanges(s.chapters.size(), [chapters, programMade, &in](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            chapters[k].stored = programMade ? templatePageBytes(chapters[k], in)
+                                             : plainPageBytes(chapters[k].page.bytes, in.charsetSetting);
+    });
+    return s;
+}
+
+} // namespace ebooks
