@@ -52,6 +52,11 @@ AsideWork::~AsideWork()
     finish({});
 }
 
+bool AsideWork::done() const
+{
+    return !worker_ || worker_->isFinished();
+}
+
 void AsideWork::finish(const std::function<void()>& yield)
 {
     if (!worker_)

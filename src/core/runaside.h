@@ -24,6 +24,8 @@ public:
     AsideWork& operator=(const AsideWork&) = delete;
     // Returns when the work is done, calling `yield` every few milliseconds meanwhile (none: just waits).
     void finish(const std::function<void()>& yield);
+    // True once the work has ended (at once when it ran in the constructor).
+    bool done() const;
 
 private:
     std::unique_ptr<QThread> worker_;

@@ -58,26 +58,18 @@ bool listedBefore(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-// The first of the names that `take` accepts, in listing order; "" when none.
-template <typename Take> QString firstListed(const QStringList& names, Take take)
-{
-    QString best;
-    for (const QString& n : names)
-        if (take(n) && (best.isEmpty() || listedBefore(n, best)))
-            best = n;
-    return best;
-}
-
 // The help file's files as unpacking lays them out: by path, a later entry of the same path replacing the earlier,
-// an entry below a path that is a file left out, a file where a folder is fails.
+// an entry below a path that is a file left out, a file where a folder is fails. The layout follows from the names
+// alone; the bytes come in later.
 struct Unpacked
 {
     QList<ChmImportSource::File> files;
+    QStringList entries; // the entry each file comes from
     QHash<QString, qsizetype> index;
     QSet<QString> folders;
     QString error;
 
-    void add(const QString& path, const QByteArray& bytes)
+    void add(const QString& path, const QString& entry)
     {
         for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash >= 0;
              slash = path.indexOf(QLatin1Char('/'), slash + 1))
@@ -93,11 +85,30 @@ struct Unpacked
             folders.insert(path.left(slash));
         const auto it = index.constFind(path);
         if (it != index.constEnd()) {
-            files[*it].bytes = bytes;
+            entries[*it] = entry;
             return;
         }
         index.insert(path, files.size());
-        files.append({path, bytes});
+        files.append({path, QByteArray()});
+        entries.append(entry);
+    }
+    // The file the entry gives, or nullptr when it gives none (left out, or replaced by a later entry).
+    ChmImportSource::File* fileOf(const QString& path, const QString& entry)
+    {
+        const auto it = index.constFind(path);
+        return it != index.constEnd() && entries[*it] == entry ? &files[*it] : nullptr;
+    }
+    // The top-level file of the folder ("" for the top) that `take` accepts, in listing order; "" when none.
+    template <typename Take> QString firstIn(const QString& prefix, Take take) const
+    {
+        QString best;
+        for (const ChmImportSource::File& f : files) {
+            if (!f.name.startsWith(prefix) || f.name.indexOf(QLatin1Char('/'), prefix.size()) >= 0)
+                continue;
+            if (take(f.name.mid(prefix.size())) && (best.isEmpty() || listedBefore(f.name, best)))
+                best = f.name;
+        }
+        return best;
     }
 };
 
@@ -107,10 +118,11 @@ struct Volumes
     QStringList titles;
     QList<qsizetype> positions;
     QHash<QString, qsizetype> hrefs;
-    const QString& text;
+    QString text;
 
-    explicit Volumes(const QString& list) : text(list)
+    void read(const QString& list)
     {
+        text = list;
         // Volume rows are the cells of the contents page's heading colour.
         static const core::Regex heading(QStringLiteral("=#F6F6F6[\\s\\S]+?<"));
         for (const core::Regex::Match& m : heading.matchAll(list)) {
@@ -167,72 +179,101 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         s.error = reader.error();
         return s;
     }
-    // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row.
     Unpacked all;
     for (const QString& name : reader.entries()) {
         const QString path = relativePath(name);
+        if (!path.isEmpty())
+            all.add(path, name);
+    }
+    auto readFile = [&](const QString& path) {
+        QByteArray bytes;
+        const auto it = all.index.constFind(path);
+        if (it != all.index.constEnd())
+            reader.read(all.entries[*it], bytes);
+        return bytes;
+    };
+    const auto isContents = [](const QString& n) {
+        return n.size() > 4 && n.endsWith(QLatin1String(".hhc"), Qt::CaseInsensitive);
+    };
+    const QString hhc = all.firstIn(QString(), isContents);
+    QString contents = hhc.isEmpty() ? QString() : core::charset::fromGbk(readFile(hhc));
+    // The folder of the first page holds the pages.
+    auto pageFolder = [&] {
+        QString first = valueAfter(contents, QStringLiteral("name=\"Local\" value=\""));
+        first.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!first.contains(QLatin1Char('/')) || first.contains(QLatin1Char(':')))
+            return QString();
+        const QString folder = relativePath(first.left(first.lastIndexOf(QLatin1Char('/'))));
+        return folder.isEmpty() ? QString() : folder + QLatin1Char('/');
+    };
+    QString prefix = pageFolder();
+    const auto isList = [](const QString& n) { return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0; };
+    QString listPath = all.index.contains(prefix + QStringLiteral("list.htm")) ? prefix + QStringLiteral("list.htm")
+                                                                               : all.firstIn(prefix, isList);
+    if (!listPath.isEmpty())
+        s.listText = core::charset::fromGbk(readFile(listPath));
+
+    // The contents page's links are read while the rest of the help file is.
+    QStringList urls, titles;
+    Volumes volumes;
+    bool linked = false;
+    core::AsideWork links([&urls, &titles, &volumes, &linked, list = s.listText] {
+        if (list.isEmpty())
+            return;
+        const bool stop = false; // the caller asks for the Stop command once the reading is done
+        linked = update::LinkHarvester::GetLinks(list, urls, titles, stop);
+        if (linked)
+            volumes.read(list);
+    });
+
+    // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row.
+    for (const QString& name : reader.entriesInStoredOrder()) {
+        const QString path = relativePath(name);
+        if (path.isEmpty())
+            continue;
         QByteArray bytes;
         if (!reader.read(name, bytes)) {
             s.error = QStringLiteral("chm文件已损坏，无法读出：") + name;
             return s;
         }
-        if (!path.isEmpty())
-            all.add(path, bytes);
+        if (File* f = all.fileOf(path, name))
+            f->bytes = bytes;
     }
+    reader.close();
     if (!all.error.isEmpty()) {
         s.error = all.error;
         return s;
     }
-    reader.close();
-
-    QStringList top;
-    for (const File& f : std::as_const(all.files))
-        if (!f.name.contains(QLatin1Char('/')))
-            top << f.name;
-    QString contents;
-    const QString hhc = firstListed(
-        top, [](const QString& n) { return n.size() > 4 && n.endsWith(QLatin1String(".hhc"), Qt::CaseInsensitive); });
-    if (!hhc.isEmpty()) {
-        contents = core::charset::fromGbk(all.files[all.index.value(hhc)].bytes);
-    } else {
-        const QString temp = firstListed(
-            top, [](const QString& n) { return n.compare(QLatin1String("temp.htm"), Qt::CaseInsensitive) == 0; });
+    if (hhc.isEmpty()) {
+        const QString temp = all.index.contains(QStringLiteral("temp.htm"))
+                                 ? QStringLiteral("temp.htm")
+                                 : all.firstIn(QString(), [](const QString& n) {
+                                       return n.compare(QLatin1String("temp.htm"), Qt::CaseInsensitive) == 0;
+                                   });
         if (temp.isEmpty()) {
             s.error = QStringLiteral("chm文件中没有目录文件");
             return s;
         }
         // A help file of one page: the contents are made for it, and kept beside it as unpacking left them.
-        const QString exact = top.contains(QStringLiteral("temp.htm")) ? QStringLiteral("temp.htm") : temp;
         contents = QStringLiteral("<OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"正文\">"
                                   "<param name=\"Local\" value=\"") +
-                   exact + QStringLiteral("\"></OBJECT>");
-        all.add(QStringLiteral("temp.hhc"), core::charset::toGbk(contents));
+                   temp + QStringLiteral("\"></OBJECT>");
+        all.add(QStringLiteral("temp.hhc"), QString());
+        if (File* f = all.fileOf(QStringLiteral("temp.hhc"), QString()))
+            f->bytes = core::charset::toGbk(contents);
     }
 
-    // The folder of the first page holds the pages.
-    QString folder;
-    QString first = valueAfter(contents, QStringLiteral("name=\"Local\" value=\""));
-    first.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (first.contains(QLatin1Char('/')) && !first.contains(QLatin1Char(':')))
-        folder = relativePath(first.left(first.lastIndexOf(QLatin1Char('/'))));
     Unpacked pages;
-    const QString prefix = folder.isEmpty() ? QString() : folder + QLatin1Char('/');
-    for (const File& f : std::as_const(all.files))
-        if (f.name.startsWith(prefix))
-            pages.add(f.name.mid(prefix.size()), f.bytes);
+    for (const File& f : std::as_const(all.files)) {
+        if (!f.name.startsWith(prefix))
+            continue;
+        const QString path = f.name.mid(prefix.size());
+        pages.add(path, f.name);
+        if (File* page = pages.fileOf(path, f.name))
+            page->bytes = f.bytes;
+    }
     all = Unpacked();
-
-    QStringList pageTop;
-    for (const File& f : std::as_const(pages.files))
-        if (!f.name.contains(QLatin1Char('/')))
-            pageTop << f.name;
-    const QString listName = pageTop.contains(QStringLiteral("list.htm"))
-                                 ? QStringLiteral("list.htm")
-                                 : firstListed(pageTop, [](const QString& n) {
-                                       return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0;
-                                   });
-    if (!listName.isEmpty())
-        s.listText = core::charset::fromGbk(pages.files[pages.index.value(listName)].bytes);
+    links.finish({});
 
     QSet<QString> taken;
     auto add = [&](Chapter c, const QString& path) {
@@ -244,11 +285,8 @@ ChmImportSource ChmImportSource::Read(const Input& in)
     };
     s.programMade = !s.listText.isEmpty();
     if (s.programMade) {
-        QStringList urls, titles;
-        const bool stop = false; // the caller asks for the Stop command once the reading is done
-        if (update::LinkHarvester::GetLinks(s.listText, urls, titles, stop)) {
+        if (linked) {
             s.total = urls.size();
-            const Volumes volumes(s.listText);
             for (qsizetype k = 0; k < urls.size(); ++k) {
                 if (titles[k] == QStringLiteral("分卷阅读"))
                     continue;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <chm_lib.h>
@@ -92,6 +93,17 @@ bool ChmReader::open(const QString& path)
         return false;
     }
     return true;
+}
+
+QStringList ChmReader::entriesInStoredOrder() const
+{
+    QStringList names = names_;
+    std::stable_sort(names.begin(), names.end(), [this](const QString& a, const QString& b) {
+        const Unit& x = units_[a];
+        const Unit& y = units_[b];
+        return x.space != y.space ? x.space < y.space : x.start < y.start;
+    });
+    return names;
 }
 
 bool ChmReader::read(const QString& name, QByteArray& bytes) const

@@ -30,6 +30,8 @@ public:
     // The names of the content entries in archive order, as stored ("/List.htm", "/sub/1.htm"): files only, without
     // the help system's own entries (names beginning "/#", "/$" or "::").
     QStringList entries() const { return names_; }
+    // The same names in the order their data lies in the file: reading them so decompresses each block once.
+    QStringList entriesInStoredOrder() const;
     // The whole entry. False when there is no such entry or its stored data cannot be read in full.
     bool read(const QString& name, QByteArray& bytes) const;
 

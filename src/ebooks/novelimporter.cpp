@@ -27,6 +27,13 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace ebooks {
 
 namespace {
@@ -61,16 +68,26 @@ QString readPlainText(const QString& path, bool* ok)
 // as needed. A file that fails is taken away again.
 bool writeNewFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+    // Plain system calls: thousands of small pages, and a file object would add a status call or two to each.
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && QDir().mkpath(QFileInfo(path).absolutePath()))
+        fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += n;
     }
-    if (file.write(bytes) == bytes.size() && file.flush())
-        return true;
-    file.close();
-    QFile::remove(path);
-    return false;
+    const bool ok = ::close(fd) == 0 && done == bytes.size();
+    if (!ok)
+        ::unlink(name.constData());
+    return ok;
 }
 
 // The window's turn comes at least this often during a long import.
@@ -148,14 +165,20 @@ QString NovelImporter::Relink(const QString& html, const QHash<QString, QString>
 qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
                                     qint64 length, const QString* volume)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // The local date and time are worked out once a second: a long import stores thousands of rows in one.
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    if (ms / 1000 != stampSecond_) {
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(ms);
+        stampSecond_ = ms / 1000;
+        stampDate_ = now.date().toString(QStringLiteral("yyyy-MM-dd"));
+        stampTime_ = now.time().toString(QStringLiteral("HH:mm:ss"));
+    }
     const QString vol = volume ? volume->trimmed() : QString();
     const core::SqlStatus st = core::ExecuteSQL(
         ctx_.DBConnection,
         QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title, Displayorder, ComeFrom, DownDate, DownTime, "
                        "BIsRead, WordNums, Volume) VALUES (?,?,?,?,?,?,'0',?,?)"),
-        {NovelID, title, order, comeFrom, now.date().toString(QStringLiteral("yyyy-MM-dd")),
-         now.time().toString(QStringLiteral("HH:mm:ss")), length < 0 ? QVariant() : QVariant(length),
+        {NovelID, title, order, comeFrom, stampDate_, stampTime_, length < 0 ? QVariant() : QVariant(length),
          vol.isEmpty() ? QVariant() : QVariant(vol)});
     return st ? st.insertId : 0;
 }
@@ -288,6 +311,24 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     QList<qint64> ids;
     ids.reserve(chapters.size());
     QHash<QString, QString> relinks;
+    // Each chapter file is written once, under its final name, while the rows go on: the ids stored so far are
+    // handed out in pieces, once the folder's other files are in place (a chapter may take one of their names).
+    QList<bool> chaptersWritten(chapters.size(), false);
+    bool* written = chaptersWritten.data();
+    std::vector<std::unique_ptr<core::AsideWork>> writers;
+    qsizetype handedOut = 0;
+    auto handOut = [&] {
+        const qsizetype from = handedOut;
+        writers.push_back(std::make_unique<core::AsideWork>([&chapters, written, novelFolder, from,
+                                                             piece = ids.mid(from)] {
+            for (qsizetype i = 0; i < piece.size(); ++i)
+                written[from + i] =
+                    writeNewFile(novelFolder + QLatin1Char('/') + QString::number(piece[i]) + QStringLiteral(".htm"),
+                                 chapters[from + i].stored);
+        }));
+        handedOut = ids.size();
+    };
+    constexpr qsizetype kPiece = 500;
     // The rows go in in batches, one transaction each: a commit per row costs more than the page. A batch ends
     // before the window gets its turn, so nothing the window does joins an open transaction.
     {
@@ -318,26 +359,20 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
                 relinks.insert(c.address, QString::number(id) + QStringLiteral(".htm"));
             r.chapters = int(ids.size());
             r.lastId = id;
+            if (ids.size() - handedOut >= kPiece && writingFiles.done())
+                handOut();
         }
     }
     writingFiles.finish(hooks_.yield);
     for (qsizetype i = 0; i < source.files.size(); ++i)
         if (!filesWritten[i])
             noteUnwritten(novelFolder, source.files[i].name, source.files[i].bytes.size(), r);
-
-    // Each chapter file is written once, under its final name; the pages not imported keep their own names (or a
-    // temporary one when a chapter took that name).
-    QList<bool> chaptersWritten(chapters.size(), false);
-    core::AsideWork writingChapters([&chapters, &ids, &chaptersWritten, novelFolder] {
-        // The chapter files first, on a few threads; then the pages left over, one by one, as each may take the
-        // name of the one before.
-        bool* written = chaptersWritten.data();
-        core::runInRanges(ids.size(), [&chapters, &ids, written, &novelFolder](qsizetype from, qsizetype to) {
-            for (qsizetype k = from; k < to; ++k)
-                written[k] =
-                    writeNewFile(novelFolder + QLatin1Char('/') + QString::number(ids[k]) + QStringLiteral(".htm"),
-                                 chapters[k].stored);
-        });
+    if (handedOut < ids.size())
+        handOut();
+    for (const auto& writer : writers)
+        writer->finish(hooks_.yield);
+    // The pages not imported keep their own names, or a temporary one when a chapter took that name.
+    core::AsideWork writingRest([&chapters, &ids, written, novelFolder] {
         for (qsizetype k = ids.size(); k < chapters.size(); ++k) {
             QString path = novelFolder + QLatin1Char('/') + chapters[k].page.name;
             for (int n = 1; QFileInfo::exists(path); ++n)
@@ -345,7 +380,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
             written[k] = writeNewFile(path, chapters[k].page.bytes);
         }
     });
-    writingChapters.finish(hooks_.yield);
+    writingRest.finish(hooks_.yield);
     for (qsizetype k = 0; k < chapters.size(); ++k) {
         if (chaptersWritten[k])
             continue;

@@ -75,6 +75,9 @@ private:
 
     core::ProgramContext& ctx_;
     Hooks hooks_;
+    qint64 stampSecond_ = -1; // the second the stored date and time are of
+    QString stampDate_;
+    QString stampTime_;
 };
 
 } // namespace ebooks
