@@ -493,7 +493,9 @@ def main():
                 table.add(name, "failed: %s" % e, "-", False)
                 failed = True
     finally:
-        xvfb.kill()
+        # Asked to end, the server removes its lock file and socket; a killed one leaves them and takes the display
+        # number from every later run on this machine.
+        xvfb.terminate()
         xvfb.wait()
     if results:
         cpp_rows(results, table)

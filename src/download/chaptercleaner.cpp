@@ -4,9 +4,6 @@
 #include "core/platform/regex.h"
 #include "core/stringroutines.h"
 
-#include <map>
-#include <memory>
-
 namespace download {
 
 namespace {
@@ -30,12 +27,7 @@ const core::Regex& fixedPattern(int which)
 QString removeFixedBlocks(const QString& html, const QString& start, const QString& end)
 {
     // The fixed block marks hold no pattern characters but "<!--", "-->", "<%" and "%>", which are literal too.
-    thread_local std::map<QString, std::unique_ptr<core::Regex>> cache; // the chapter work runs on several threads
-    const QString pattern = start + kAnyText + end;
-    auto& regex = cache[pattern];
-    if (!regex)
-        regex = std::make_unique<core::Regex>(pattern);
-    return regex->replace(html, QString());
+    return core::Regex::cached(start + kAnyText + end)->replace(html, QString());
 }
 
 } // namespace

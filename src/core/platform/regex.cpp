@@ -1,6 +1,7 @@
 #include "core/platform/regex.h"
 
 #include <QHash>
+#include <QMutex>
 
 #include <pcre2.h>
 
@@ -118,15 +119,26 @@ Regex::Regex(const QString& pattern) : d(std::make_unique<Impl>())
 
 std::shared_ptr<const Regex> Regex::cached(const QString& pattern)
 {
+    // One cache for every thread: a compiled pattern (and its machine code) is only read while it matches, so the
+    // chapter work's threads share what one of them compiled instead of each compiling it again.
     constexpr qsizetype kCapacity = 64;
-    thread_local QHash<QString, std::shared_ptr<const Regex>> cache;
-    auto it = cache.constFind(pattern);
-    if (it != cache.constEnd())
-        return it.value();
-    if (cache.size() >= kCapacity)
-        cache.clear();
-    auto re = std::make_shared<const Regex>(pattern);
-    cache.insert(pattern, re);
+    // Never destroyed: a thread still running at exit may ask for a pattern after static objects are gone.
+    static QMutex* const mutex = new QMutex;
+    static auto* const cache = new QHash<QString, std::shared_ptr<const Regex>>;
+    {
+        QMutexLocker lock(mutex);
+        auto it = cache->constFind(pattern);
+        if (it != cache->constEnd())
+            return it.value();
+    }
+    auto re = std::make_shared<const Regex>(pattern); // compiled outside the lock
+    QMutexLocker lock(mutex);
+    auto it = cache->constFind(pattern);
+    if (it != cache->constEnd())
+        return it.value(); // another thread was first
+    if (cache->size() >= kCapacity)
+        cache->clear();
+    cache->insert(pattern, re);
     return re;
 }
 

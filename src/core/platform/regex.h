@@ -46,8 +46,9 @@ public:
     };
 
     explicit Regex(const QString& pattern);
-    // A compiled pattern from a small per-thread cache: routines that apply one pattern to many short texts (a
-    // filter over every link of a page) compile it once. The object is only for the calling thread.
+    // A compiled pattern from a small cache shared by every thread: routines that apply one pattern to many short
+    // texts (a filter over every link of a page, the chapter work's threads) compile it once. A pattern is only read
+    // while it matches, so several threads may match with it at once.
     static std::shared_ptr<const Regex> cached(const QString& pattern);
     ~Regex();
     Regex(Regex&&) noexcept;

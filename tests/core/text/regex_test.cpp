@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 using core::Regex;
 
 namespace {
@@ -149,6 +152,31 @@ TEST(Regex, CachedPatternsAreCompiledOnce)
     for (int i = 0; i < 200; ++i) // the cache stays small and keeps working when it fills up
         EXPECT_TRUE(Regex::cached(QStringLiteral("x{%1}").arg(i))->isValid());
     EXPECT_EQ(a->replace(QStringLiteral("baab"), QStringLiteral("-")), QStringLiteral("b-b"));
+}
+
+TEST(Regex, ThreadsShareOneCompiledPatternAndMatchWithItAtOnce)
+{
+    // The chapter work runs on several threads: the one that asks first compiles, the others match with its copy.
+    const QString pattern = QStringLiteral("<script[\\s\\S]+?</script>");
+    std::vector<const Regex*> seen(4, nullptr);
+    std::vector<QString> results(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            const auto re = Regex::cached(pattern);
+            seen[t] = re.get();
+            QString text;
+            for (int i = 0; i < 2000; ++i)
+                text += QStringLiteral("a<SCRIPT>x</script>") + QString::number(t);
+            results[t] = re->replace(text, QString());
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_EQ(seen[t], Regex::cached(pattern).get());
+        EXPECT_EQ(results[t], (QStringLiteral("a") + QString::number(t)).repeated(2000));
+    }
 }
 
 TEST(Regex, DeepRepetitionOverLongText)
