@@ -14,6 +14,9 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+#include <limits>
+
 namespace ebooks {
 
 namespace {
@@ -226,18 +229,32 @@ ChmImportSource ChmImportSource::Read(const Input& in)
             volumes.read(list);
     });
 
-    // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row.
-    for (const QString& name : reader.entriesInStoredOrder()) {
+    // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row. The
+    // entries are read into one buffer, in the order their data lies.
+    const QStringList stored = reader.entriesInStoredOrder();
+    qint64 total = 0;
+    for (const QString& name : stored)
+        if (!relativePath(name).isEmpty())
+            total += std::max<qint64>(reader.size(name), 0);
+    if (total > std::numeric_limits<int>::max()) {
+        s.error = QStringLiteral("chm文件过大");
+        return s;
+    }
+    s.data.resize(qsizetype(total));
+    qsizetype at = 0;
+    for (const QString& name : stored) {
         const QString path = relativePath(name);
         if (path.isEmpty())
             continue;
-        QByteArray bytes;
-        if (!reader.read(name, bytes)) {
+        const qint64 length = reader.size(name);
+        if (length < 0 || !reader.readInto(name, s.data.data() + at)) {
             s.error = QStringLiteral("chm文件已损坏，无法读出：") + name;
+            s.data.clear();
             return s;
         }
         if (File* f = all.fileOf(path, name))
-            f->bytes = bytes;
+            f->bytes = QByteArray::fromRawData(s.data.constData() + at, qsizetype(length));
+        at += qsizetype(length);
     }
     reader.close();
     if (!all.error.isEmpty()) {

@@ -42,6 +42,8 @@ struct ChmImportSource
     QString listText;        // the e-book's own contents page ("" for other help files)
     QList<File> files;       // the page folder's other files, stored unchanged beside the chapters
     QList<Chapter> chapters; // in the order they are stored
+    // The help file's data in one piece: the bytes of the files and pages above refer into it, so they live no longer.
+    QByteArray data;
 
     static ChmImportSource Read(const Input& input);
 };

@@ -109,25 +109,39 @@ QStringList ChmReader::entriesInStoredOrder() const
 bool ChmReader::read(const QString& name, QByteArray& bytes) const
 {
     bytes.clear();
-    const auto unit = units_.constFind(name);
-    if (!file_ || unit == units_.constEnd())
+    const qint64 length = size(name);
+    if (length < 0 || length > std::numeric_limits<int>::max())
         return false;
-    chmUnitInfo ui{};
-    ui.start = unit->start;
-    ui.length = unit->length;
-    ui.space = unit->space;
-    if (ui.length > LONGUINT64(std::numeric_limits<int>::max()))
-        return false;
-    bytes.resize(qsizetype(ui.length));
-    if (ui.length == 0)
-        return true;
-    const LONGINT64 got =
-        chm_retrieve_object(file_, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0, LONGINT64(ui.length));
-    if (got != LONGINT64(ui.length)) {
+    bytes.resize(qsizetype(length));
+    if (!readInto(name, bytes.data())) {
         bytes.clear();
         return false;
     }
     return true;
+}
+
+qint64 ChmReader::size(const QString& name) const
+{
+    const auto unit = units_.constFind(name);
+    if (!file_ || unit == units_.constEnd() || unit->length > quint64(std::numeric_limits<qint64>::max()))
+        return -1;
+    return qint64(unit->length);
+}
+
+bool ChmReader::readInto(const QString& name, char* to) const
+{
+    const auto unit = units_.constFind(name);
+    if (!file_ || unit == units_.constEnd())
+        return false;
+    if (unit->length == 0)
+        return true;
+    chmUnitInfo ui{};
+    ui.start = unit->start;
+    ui.length = unit->length;
+    ui.space = unit->space;
+    const LONGINT64 got =
+        chm_retrieve_object(file_, &ui, reinterpret_cast<unsigned char*>(to), 0, LONGINT64(ui.length));
+    return got == LONGINT64(ui.length);
 }
 
 QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)

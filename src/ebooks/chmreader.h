@@ -34,6 +34,10 @@ public:
     QStringList entriesInStoredOrder() const;
     // The whole entry. False when there is no such entry or its stored data cannot be read in full.
     bool read(const QString& name, QByteArray& bytes) const;
+    // The entry's length in bytes, -1 when there is no such entry.
+    qint64 size(const QString& name) const;
+    // The whole entry into `size(name)` bytes at `to`: many entries can share one buffer, spared an allocation each.
+    bool readInto(const QString& name, char* to) const;
 
     // Unpacks every content entry into the existing folder, keeping the entries' subfolders. Entries whose names
     // are unsafe (see SafeEntryPath) are skipped and named in *skipped. False (reason in error()) when an entry
