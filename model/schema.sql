@@ -40,6 +40,8 @@ CREATE TABLE book_novelcontent (
 CREATE INDEX book_novelcontent_novel ON book_novelcontent (NovelID, displayorder);
 -- The unread chapters alone: a novel's unread count without reading its rows.
 CREATE INDEX book_novelcontent_unread ON book_novelcontent (NovelID, bIsRead) WHERE bIsRead IS NOT '1';
+-- The chapters still waiting for their text: an update finds them without reading a long novel's every row.
+CREATE INDEX book_novelcontent_waiting ON book_novelcontent (NovelID, displayorder) WHERE WordNums=0 OR WordNums IS NULL;
 
 -- One row per category, listed by code.
 CREATE TABLE dic_noveltype (

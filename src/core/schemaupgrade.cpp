@@ -100,12 +100,16 @@ bool UpgradeDatabase(ProgramContext& ctx)
                                 QStringLiteral("UPDATE book_Novel SET Displayorder=? WHERE NovelID=?"));
     }
 
-    // The chapter list counts and reads a novel's rows through these: without them a long novel is read whole.
+    // The chapter list counts and reads a novel's rows through these, and an update finds the chapters still waiting
+    // for their text: without them a long novel is read whole.
     if (ok) {
         ok &= bool(ExecuteSQL(db, QStringLiteral("CREATE INDEX IF NOT EXISTS book_novelcontent_novel ON "
                                                  "book_novelcontent (NovelID, displayorder)")));
         ok &= bool(ExecuteSQL(db, QStringLiteral("CREATE INDEX IF NOT EXISTS book_novelcontent_unread ON "
                                                  "book_novelcontent (NovelID, bIsRead) WHERE bIsRead IS NOT '1'")));
+        ok &= bool(ExecuteSQL(db, QStringLiteral("CREATE INDEX IF NOT EXISTS book_novelcontent_waiting ON "
+                                                 "book_novelcontent (NovelID, displayorder) "
+                                                 "WHERE WordNums=0 OR WordNums IS NULL")));
     }
     return ok;
 }

@@ -314,6 +314,20 @@ QString DecodeHtmlEntities(const QString& text)
 
 QString CollapseBlanks(const QString& text)
 {
+    // Most texts have nothing to collapse (single spaces between words only): they are returned as they are.
+    bool afterBlank = true; // a blank at the start is dropped
+    bool plain = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool blank = u != u'\u3000' && (c.isSpace() || u == 0xA0);
+        if (blank && (u != u' ' || afterBlank)) {
+            plain = false;
+            break;
+        }
+        afterBlank = blank;
+    }
+    if (plain && !afterBlank)
+        return text;
     QString out;
     out.reserve(text.size());
     bool blank = false;

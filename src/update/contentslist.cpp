@@ -164,8 +164,11 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
             QString title = cleanTitle(core::NormalizeText(titles[i], charsetSetting));
             if (title.size() > kMaxLinkText)
                 title.truncate(kMaxLinkText);
-            if (!url.isEmpty())
-                keys[i] = core::AddressKey(url);
+            if (!url.isEmpty()) {
+                // Most addresses are their own key: they share it, sparing a copy of every address.
+                QString key = core::AddressKey(url);
+                keys[i] = key == url ? url : std::move(key);
+            }
             urls[i] = std::move(url);
             titles[i] = std::move(title);
         }
@@ -255,7 +258,7 @@ void ContentsListReader::stripNewMarks(const QStringList& urls, QStringList& tit
     // A trailing "new" mark is no part of a new chapter's title.
     for (qsizetype i = 0; i < urls.size() && i < titles.size(); ++i) {
         QString& title = titles[i];
-        if (!urls[i].isEmpty() && title.size() > 3 && title.right(3).toLower() == QLatin1String("new"))
+        if (!urls[i].isEmpty() && title.size() > 3 && title.endsWith(QLatin1String("new"), Qt::CaseInsensitive))
             title.chop(3);
     }
 }

@@ -126,13 +126,21 @@ bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, Q
         return ReadAnchorLinksParsed(cutText, urls, titles, keepRepeats);
     urls = QStringList(links.size());
     titles = QStringList(links.size());
-    QSet<QString> seen;
-    seen.reserve(links.size());
-    for (qsizetype i = 0; i < links.size(); ++i) {
-        const PlainAnchorReader::Link& link = links[i];
-        finishLink(
-            link.innerText, link.href, [&link] { return link.outerHtml; }, keepRepeats ? nullptr : &seen, urls[i],
-            titles[i]);
+    const auto finishRange = [&links, &urls, &titles](qsizetype from, qsizetype to, QSet<QString>* seen) {
+        for (qsizetype i = from; i < to; ++i) {
+            const PlainAnchorReader::Link& link = links[i];
+            finishLink(
+                link.innerText, link.href, [&link] { return link.outerHtml; }, seen, urls[i], titles[i]);
+        }
+    };
+    if (keepRepeats) {
+        // Each link on its own: a long list in ranges on several threads at once (this runs beside the window).
+        core::runAsideInRanges(
+            links.size(), [&finishRange](qsizetype from, qsizetype to) { finishRange(from, to, nullptr); }, [] {});
+    } else {
+        QSet<QString> seen;
+        seen.reserve(links.size());
+        finishRange(0, links.size(), &seen);
     }
     return !none;
 }

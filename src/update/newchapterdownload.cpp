@@ -367,6 +367,7 @@ void NewChapterDownload::requeueIncomplete(qint64 maxId, qint64 firstCell)
 {
     UpdateState& st = s_.state;
     core::Recordset rs;
+    // The condition is the one of the index of waiting chapters, so that a long novel's other rows are never read.
     if (!core::OpenRecordset(rs,
                              QStringLiteral("select id, ComeFrom, Title, Volume from book_novelcontent where NovelID=? "
                                             "and (WordNums=0 or WordNums is null) and id<=? order by displayorder"),

@@ -84,6 +84,8 @@ TEST_F(SchemaUpgrade, OldLibraryGainsEveryColumnAndNumbersItsDisplayOrders)
     ASSERT_TRUE(rs.open(ctx->DBConnection, QStringLiteral("SELECT * FROM book_novelcontent")));
     EXPECT_TRUE(rs.hasField(QStringLiteral("Volume")));
     EXPECT_TRUE(rs.hasField(QStringLiteral("WordNums")));
+    // An update finds the chapters waiting for their text through an index of its own.
+    EXPECT_TRUE(schemaDump().contains(QStringLiteral("book_novelcontent_waiting:")));
 
     // A second run finds every column and changes nothing.
     const QString before = schemaDump();

@@ -247,4 +247,10 @@ TEST(StringRoutines, CollapseBlanks)
     EXPECT_EQ(CollapseBlanks(QString::fromUtf16(u"第一卷\u3000\u3000开始")),
               QString::fromUtf16(u"第一卷\u3000\u3000开始"));
     EXPECT_EQ(CollapseBlanks(QStringLiteral("   ")), QString());
+    // Texts already collapsed come back as they are; one blank out of place is collapsed wherever it stands.
+    const char16_t* cases[][2] = {{u"第一章 开始 上", u"第一章 开始 上"}, {u"a", u"a"}, {u"", u""},
+                                  {u" a b", u"a b"},          {u"a b ", u"a b"}, {u"a  b", u"a b"},
+                                  {u"a\u00a0b", u"a b"},      {u"a\tb", u"a b"}, {u"a \nb", u"a b"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CollapseBlanks(QString::fromUtf16(c[0])), QString::fromUtf16(c[1]));
 }
