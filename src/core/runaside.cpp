@@ -57,6 +57,12 @@ bool AsideWork::done() const
     return !worker_ || worker_->isFinished();
 }
 
+void AsideWork::wait() const
+{
+    if (worker_)
+        worker_->wait();
+}
+
 void AsideWork::finish(const std::function<void()>& yield)
 {
     if (!worker_)

@@ -26,6 +26,9 @@ public:
     void finish(const std::function<void()>& yield);
     // True once the work has ended (at once when it ran in the constructor).
     bool done() const;
+    // Returns when the work is done, from any thread; the worker itself is let go by finish() or the destructor, on
+    // the thread that started it.
+    void wait() const;
 
 private:
     std::unique_ptr<QThread> worker_;

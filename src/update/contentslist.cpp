@@ -23,8 +23,7 @@ constexpr int kMaxLinkText = 250;
 // Work over each item of a long list, in ranges on several threads at once; a short list right here.
 void inRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work)
 {
-    // Nothing to turn: this runs beside the window, never on it.
-    core::runAsideInRanges(count, work, [] {});
+    core::runInRanges(count, work);
 }
 
 } // namespace

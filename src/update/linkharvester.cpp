@@ -135,8 +135,8 @@ bool LinkHarvester::ReadAnchorLinks(const QString& cutText, QStringList& urls, Q
     };
     if (keepRepeats) {
         // Each link on its own: a long list in ranges on several threads at once (this runs beside the window).
-        core::runAsideInRanges(
-            links.size(), [&finishRange](qsizetype from, qsizetype to) { finishRange(from, to, nullptr); }, [] {});
+        core::runInRanges(links.size(),
+                          [&finishRange](qsizetype from, qsizetype to) { finishRange(from, to, nullptr); });
     } else {
         QSet<QString> seen;
         seen.reserve(links.size());

@@ -232,17 +232,18 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     std::shared_ptr<StoredAddresses> storedAside = std::exchange(storedAside_, nullptr);
     in.storedAddresses = [storedRead, storedAside] {
         if (storedRead)
-            storedRead->finish({});
+            storedRead->wait();
         StoredAddresses stored;
         stored.ok = false;
         return storedAside ? *storedAside : stored;
     };
     ContentsList list;
     const ContentsListReader reader(linkFilter_, scriptDecoder_);
-    core::runAside([&list, &reader, &in] { list = reader.read(in); }, [this] { yield(); }, ListHtml.size());
-    // A list that ended early did not wait for the stored read: it ends here, the window turning meanwhile. A short
-    // list was read right here: the window turns once before it is applied, so a stop or another choice made
-    // meanwhile is seen.
+    // Even a short list is read aside: read here in one piece, a list of a few thousand links would freeze the
+    // window for tens of milliseconds.
+    core::runAside([&list, &reader, &in] { list = reader.read(in); }, [this] { yield(); });
+    // A list that ended early did not wait for the stored read: it ends here, the window turning meanwhile. The
+    // window turns once more before the list is applied, so a stop or another choice made meanwhile is seen.
     if (storedRead)
         storedRead->finish([this] { yield(); });
     yield();

@@ -425,7 +425,7 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
         }
     };
     // Called on the thread that reads the page (the window thread reads it aside): it has nothing to turn.
-    core::runAsideInRanges(spans.size(), readRange, [] {});
+    core::runInRanges(spans.size(), readRange);
     if (declined)
         return false;
     qsizetype kept = 0;
