@@ -313,7 +313,8 @@ void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
     }
     if (state_.DownListModel.isEmpty())
         state_.DownListModel = update::ProgressPage::loadModel();
-    state_.DownListHtml = update::ProgressPage::build(state_.DownListModel, state_.CurNovel.NovelName, blocks.join());
+    update::ProgressPage::replace(
+        state_, update::ProgressPage::build(state_.DownListModel, state_.CurNovel.NovelName, blocks.join()));
     update::ProgressPage::show(state_, view_);
 
     status(QStringLiteral("正在更新，请稍候..."));

@@ -280,6 +280,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             core::DeleteFileIfExists(o.inPlace); // it was new: its row is as it was, so no file either
     }
     // Answers that came but were not handled (Stop) are dropped; their chapters keep their addresses.
+    update::ProgressPage::text(state_); // the page text takes the run's marks once, at its end
 }
 
 void DownloadQueue::accept(Run& run, const Arrival& a)

@@ -2,6 +2,7 @@
 
 #include "core/programcontext.h"
 #include "update/novelupdater.h"
+#include "update/progresspage.h"
 #include "update/updatestate.h"
 
 namespace download {
@@ -53,7 +54,7 @@ void DownloadService::ShowDownloadList()
         ctx_.message(QStringLiteral("当前没有下载"), core::MessageIcon::Information);
         return;
     }
-    view_.ShowHtml(state_.DownListHtml);
+    view_.ShowHtml(update::ProgressPage::text(state_));
 }
 
 } // namespace download

@@ -84,7 +84,7 @@ qint64 NewChapterDownload::BuildProgressPage()
         blocks.add(i, ProgressPage::row(i, st.LinkUrls[i], st.LinkVolumes.value(i), st.LinkTitles[i]));
     }
     st.DownListRows = blocks.join();
-    st.DownListHtml = ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows);
+    ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows));
     ProgressPage::show(st, s_.view);
     return n;
 }
@@ -164,6 +164,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         pauseBetweenChapters();
         downloadSubPages();
     }
+    ProgressPage::text(st);
     status(st.bIsStop ? QStringLiteral("停止更新")
                       : QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
 }
@@ -399,7 +400,7 @@ void NewChapterDownload::requeueIncomplete(qint64 maxId, qint64 firstCell)
 void NewChapterDownload::ShowDownloadList()
 {
     UpdateState& st = s_.state;
-    st.DownListHtml = ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows);
+    ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows));
     ProgressPage::show(st, s_.view);
 }
 

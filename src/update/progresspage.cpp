@@ -5,9 +5,11 @@
 #include "update/services.h"
 #include "update/updatestate.h"
 
-#include <algorithm>
-
 namespace update {
+
+namespace {
+const QString kCellId = QStringLiteral("id=downloadview");
+} // namespace
 
 QString ProgressPage::loadModel()
 {
@@ -32,10 +34,12 @@ QString ProgressPage::inBlocks(const QString& model, const QString& rows)
     const QString wrapper = QStringLiteral("<div class=\"pv-block\">");
     const qsizetype content = model.indexOf(QStringLiteral("[[Content]]"));
     const qsizetype open = content < 0 ? -1 : model.lastIndexOf(wrapper, content);
-    const qsizetype tableEnd = open < 0 ? -1 : model.indexOf(QLatin1Char('>'), model.indexOf(QStringLiteral("<table"), open));
+    const qsizetype tableEnd =
+        open < 0 ? -1 : model.indexOf(QLatin1Char('>'), model.indexOf(QStringLiteral("<table"), open));
     if (tableEnd < 0 || tableEnd > content)
         return rows;
-    const QString next = QStringLiteral("</table></div>\r\n") + model.mid(open, tableEnd + 1 - open) + QStringLiteral("\r\n");
+    const QString next =
+        QStringLiteral("</table></div>\r\n") + model.mid(open, tableEnd + 1 - open) + QStringLiteral("\r\n");
     const QString rowEnd = QStringLiteral("</tr>\r\n");
     QString out;
     out.reserve(rows.size() + rows.size() / 10 + next.size());
@@ -75,15 +79,28 @@ void ProgressPage::markText(QString& html, qint64 n, const QString& stateText)
 
 void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)
 {
-    state.DownListCells.mark(state.DownListHtml, n, stateText);
+    state.DownListCells.mark(n, stateText);
     if (view.isShowingPage(title()))
         view.setElementInnerHtml(QStringLiteral("downloadview") + QString::number(n), stateText);
+}
+
+const QString& ProgressPage::text(UpdateState& state)
+{
+    state.DownListCells.apply(state.DownListHtml);
+    return state.DownListHtml;
+}
+
+void ProgressPage::replace(UpdateState& state, QString html)
+{
+    state.DownListCells.clear();
+    state.DownListHtml = std::move(html);
 }
 
 void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
 {
     if (failures.isEmpty())
         return;
+    text(state);
     if (state.DownListHtml.isEmpty())
         state.DownListHtml =
             build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString());
@@ -96,65 +113,49 @@ void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& fa
     state.DownListHtml.insert(end < 0 ? state.DownListHtml.size() : end, table);
 }
 
-void ProgressPage::show(const UpdateState& state, MainWindowView& view)
+void ProgressPage::show(UpdateState& state, MainWindowView& view)
 {
     if (view.isShowingPage(title()) || view.isShowingPage(QString()))
-        view.ShowHtml(state.DownListHtml);
+        view.ShowHtml(text(state));
 }
 
-namespace {
-const QString kCellId = QStringLiteral("id=downloadview");
-} // namespace
-
-void ProgressCellIndex::mark(QString& html, qint64 n, const QString& stateText)
+void ProgressCellMarks::mark(qint64 n, const QString& stateText)
 {
-    if (markInBlock(html, n, stateText) != Found::Missing)
+    if (!pending_.contains(n))
+        pending_.insert(n, stateText);
+}
+
+void ProgressCellMarks::apply(QString& html)
+{
+    if (pending_.isEmpty())
         return;
-    rebuild(html);
-    if (markInBlock(html, n, stateText) == Found::Missing)
-        ProgressPage::markText(html, n, stateText); // cells out of order: the whole page
-}
-
-ProgressCellIndex::Found ProgressCellIndex::markInBlock(QString& html, qint64 n, const QString& stateText)
-{
-    // The last block whose first cell is not after n.
-    const auto next =
-        std::upper_bound(blocks_.begin(), blocks_.end(), n, [](qint64 v, const Block& b) { return v < b.first; });
-    if (next == blocks_.begin())
-        return Found::Missing;
-    const auto block = next - 1;
-    const qsizetype from = block->at;
-    const qsizetype to = next == blocks_.end() ? html.size() : next->at;
-    if (from > html.size() || to > html.size() || from > to)
-        return Found::Missing;
-    const QString cell = kCellId + QString::number(n) + QLatin1Char('>');
-    const qsizetype at = QStringView(html).mid(from, to - from).indexOf(cell);
-    if (at < 0)
-        return Found::Missing;
-    const qsizetype after = from + at + cell.size();
-    if (!QStringView(html).mid(after).startsWith(QLatin1String("</td>")))
-        return Found::Marked; // a cell keeps its first state
-    html.insert(after, stateText);
-    for (auto b = next; b != blocks_.end(); ++b)
-        b->at += stateText.size();
-    return Found::Waiting;
-}
-
-void ProgressCellIndex::rebuild(const QString& html)
-{
-    blocks_.clear();
-    qsizetype count = 0;
-    for (qsizetype at = html.indexOf(kCellId); at >= 0; at = html.indexOf(kCellId, at + kCellId.size())) {
-        if (count++ % ProgressPage::kBlockRows != 0)
-            continue;
-        bool ok = false;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = html.indexOf(kCellId); at >= 0 && !pending_.isEmpty();
+         at = html.indexOf(kCellId, at + kCellId.size())) {
         qsizetype end = at + kCellId.size();
         while (end < html.size() && html.at(end).isDigit())
             ++end;
+        bool ok = false;
         const qint64 number = QStringView(html).mid(at + kCellId.size(), end - at - kCellId.size()).toLongLong(&ok);
-        if (ok)
-            blocks_.push_back({number, at});
+        // Only a waiting cell takes a state: a marked one keeps its first.
+        if (!ok || !QStringView(html).mid(end).startsWith(QLatin1String("></td>")))
+            continue;
+        const auto it = pending_.constFind(number);
+        if (it == pending_.constEnd())
+            continue;
+        if (out.isEmpty())
+            out.reserve(html.size() + html.size() / 8);
+        out += QStringView(html).mid(from, end + 1 - from);
+        out += it.value();
+        from = end + 1;
+        pending_.erase(it);
     }
+    pending_.clear();
+    if (from == 0)
+        return;
+    out += QStringView(html).mid(from);
+    html = std::move(out);
 }
 
 void RowBlocks::add(qint64 n, const QString& row)

@@ -3,6 +3,7 @@
 // the browser pane while the pane shows it.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -37,38 +38,36 @@ public:
     // Marks a waiting cell in the text; a cell already marked keeps its first state.
     static void markText(QString& html, qint64 n, const QString& stateText);
 
-    // Marks cell n in DownListHtml (found through DownListCells) and, while the pane shows the progress page, in
-    // the pane.
+    // Marks cell n of the progress page: in the pane at once while the pane shows the page, in DownListHtml at the
+    // next text() (a long run marks thousands of cells, and each insert would move the rest of the page).
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
+    // DownListHtml with every cell marked so far: what shows, saves or extends the page reads it through here.
+    static const QString& text(UpdateState& state);
+    // A new page in DownListHtml: marks of the page it replaces do not carry over.
+    static void replace(UpdateState& state, QString html);
     // Adds to DownListHtml (a page of its own when there is none) the novels a run could not update, each with why.
     static void addFailures(UpdateState& state, const QList<NovelFailure>& failures);
     static QString failuresHeading() { return QStringLiteral("更新失败的小说"); }
 
     // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
     // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.
-    static void show(const UpdateState& state, MainWindowView& view);
+    static void show(UpdateState& state, MainWindowView& view);
 };
 
-// Where the cells of a progress page stand: the offset of every 100th cell in page order, so marking a cell
-// searches its block and not the page from the start (a long run marks thousands of cells). The page text stays
-// the truth: a cell not found where the index puts it (the page was rebuilt or replaced) makes the index rebuild.
-class ProgressCellIndex
+// The states of a progress page's cells marked since the page text last took them. Marking costs no work on the
+// page; apply() writes them all in one pass over it, so a run of n chapters costs the page a few copies, not n.
+class ProgressCellMarks
 {
 public:
-    // As ProgressPage::markText.
-    void mark(QString& html, qint64 n, const QString& stateText);
+    // Records cell n's state; a cell keeps its first state, here and in the page.
+    void mark(qint64 n, const QString& stateText);
+    // Writes the recorded states into the waiting cells of `html`; states of cells it lacks are dropped.
+    void apply(QString& html);
+    void clear() { pending_.clear(); }
+    bool isEmpty() const { return pending_.isEmpty(); }
 
 private:
-    struct Block
-    {
-        qint64 first; // the number of the block's first cell
-        qsizetype at; // its offset in the page
-    };
-    enum class Found { Waiting, Marked, Missing };
-    Found markInBlock(QString& html, qint64 n, const QString& stateText);
-    void rebuild(const QString& html);
-
-    std::vector<Block> blocks_;
+    QHash<qint64, QString> pending_;
 };
 
 // Collects rows in blocks of 100 and joins them once, so long lists do not grow one text row by row.

@@ -76,7 +76,7 @@ struct UpdateState : FetchState
     QList<LinkRecord> PicQueue;
     QString DownListModel; // progress-page template (vbdownload.htm)
     QString DownListHtml;  // the progress page shown
-    ProgressCellIndex DownListCells; // where DownListHtml's cells stand
+    ProgressCellMarks DownListCells; // cells marked since DownListHtml last took them
     QString DownListRows;  // table rows of the progress page
 };
 

@@ -540,7 +540,8 @@ TEST(ProgressPageTest, LongListsComeInBlocksThatOpenLikeTheTemplatesOwn)
         // Every block but the last holds exactly its share, and no block is empty.
         const QStringList blocks = html.split(open).mid(1);
         for (qsizetype b = 0; b < blocks.size(); ++b)
-            EXPECT_EQ(blocks[b].count("<td align=center id=downloadview"), b + 1 < blocks.size() ? 100 : count - b * 100);
+            EXPECT_EQ(blocks[b].count("<td align=center id=downloadview"),
+                      b + 1 < blocks.size() ? 100 : count - b * 100);
         QString marked = html;
         update::ProgressPage::markText(marked, count - 1, update::ProgressPage::queueDoneText());
         EXPECT_TRUE(marked.contains(QString("downloadview%1>下载成功</td>").arg(count - 1)));
@@ -552,9 +553,10 @@ TEST(ProgressPageTest, LongListsComeInBlocksThatOpenLikeTheTemplatesOwn)
     EXPECT_EQ(update::ProgressPage::build("<table>[[Content]]</table>", "书", rows), "<table>" + rows + "</table>");
 }
 
-// A long run marks its cells through an index of the page's blocks; the page text stays the truth when the index
-// is stale (a new page), the numbers run out of order (re-queued rows) or a cell is marked twice.
-TEST(ProgressPageTest, CellIndexMarksEveryCellOfLongAndReplacedPages)
+// A long run records its marks and the page takes them in one pass when it is read: every waiting cell gets its
+// first state whatever the order of the marks, a marked cell keeps its state, and marks for cells a page lacks
+// change nothing.
+TEST(ProgressPageTest, RecordedMarksReachEveryCellOfTheirPageOnce)
 {
     const QString model = update::ProgressPage::loadModel();
     const auto page = [&model](const QList<qint64>& numbers) {
@@ -568,25 +570,35 @@ TEST(ProgressPageTest, CellIndexMarksEveryCellOfLongAndReplacedPages)
         numbers << n;
     numbers << 1000 << 460 << 999; // re-queued rows after the new ones, in any order
     QString html = page(numbers);
-    update::ProgressCellIndex index;
+    update::ProgressCellMarks marks;
     QList<qint64> order = numbers;
     std::reverse(order.begin(), order.end());
-    for (qint64 n : order)
-        index.mark(html, n, n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText());
-    index.mark(html, 200, update::ProgressPage::failedText()); // the first state stays
+    for (qint64 n : order.mid(0, 200))
+        marks.mark(n, n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText());
+    marks.apply(html); // a page read half-way through the run
+    for (qint64 n : order.mid(200))
+        marks.mark(n, n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText());
+    marks.mark(200, update::ProgressPage::failedText());  // the first state stays
+    marks.mark(1000, update::ProgressPage::failedText()); // already in the page: it stays too
+    marks.apply(html);
+    EXPECT_TRUE(marks.isEmpty());
     EXPECT_EQ(html.count(QRegularExpression("downloadview\\d+></td>")), 0);
     for (qint64 n : numbers) {
         const QString state = n % 7 ? update::ProgressPage::queueDoneText() : update::ProgressPage::failedText();
         EXPECT_TRUE(html.contains(QString("downloadview%1>%2</td>").arg(n).arg(state))) << n;
     }
-    // A new page under the same index: its cells are found as well, once each.
+    EXPECT_EQ(html.count("下载失败"), 450 / 7); // the multiples of 7 up to 448; 460, 999 and 1000 are not
+    // A new page: marks for cells it lacks change nothing, its own cells are marked once.
     html = page({5, 6, 7});
-    index.mark(html, 6, update::ProgressPage::queueDoneText());
-    index.mark(html, 8, update::ProgressPage::queueDoneText()); // no such cell: nothing changes
+    marks.mark(6, update::ProgressPage::queueDoneText());
+    marks.mark(8, update::ProgressPage::queueDoneText());
+    const QString before = html;
+    marks.apply(html);
     EXPECT_TRUE(html.contains("downloadview5></td>"));
     EXPECT_TRUE(html.contains("downloadview6>下载成功</td>"));
     EXPECT_TRUE(html.contains("downloadview7></td>"));
     EXPECT_EQ(html.count("下载成功"), 1);
+    EXPECT_EQ(html.size(), before.size() + update::ProgressPage::queueDoneText().size());
 }
 
 TEST(PictureTypeTest, ContentTypeOrAddressMakesAPictureChapter)

@@ -22,6 +22,7 @@
 #include "mainwindow/ui/pictures.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
+#include "update/progresspage.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -866,7 +867,7 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
         if (QAction* a = command(cmd::mnuNews); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {
-        showDownList(book_.DownListHtml);
+        showDownList(update::ProgressPage::text(book_.state));
     }
 }
 
