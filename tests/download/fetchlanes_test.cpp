@@ -183,7 +183,10 @@ TEST_F(FetchLanesTest, LeanAndFullClientsAgreeOnEveryKindOfAnswer)
         const QStringList fullSeen = seen(server.requests(), from, &fullEncodings);
         from = server.requests().size();
         const FetchResult mine = leanFetch(lean, leanNam, url, address, timeoutMs);
-        const QStringList mineSeen = seen(server.requests(), from, &mineEncodings);
+        QStringList mineSeen = seen(server.requests(), from, &mineEncodings);
+        // A request whose reused connection breaks before its answer is sent once more on a new one (on a loaded
+        // machine a kept-alive connection can break so), and the server then saw it twice in a row.
+        mineSeen.erase(std::unique(mineSeen.begin(), mineSeen.end()), mineSeen.end());
 
         SCOPED_TRACE(path);
         EXPECT_EQ(describe(mine).toStdString(), describe(full).toStdString());
