@@ -20,12 +20,6 @@ namespace {
 
 constexpr int kMaxLinkText = 250;
 
-// Work over each item of a long list, in ranges on several threads at once; a short list right here.
-void inRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work)
-{
-    core::runInRanges(count, work);
-}
-
 } // namespace
 
 void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
@@ -126,7 +120,7 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
         titles.resize(urls.size());
     urls.detach();
     titles.detach();
-    inRanges(urls.size(),
+    core::runInRanges(urls.size(),
              [this, &urls, &titles, &c](qsizetype from, qsizetype to) { filter_.RunLinkRange(urls, titles, c, from, to); });
     volumeWork.finish({});
 
@@ -155,7 +149,7 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
     urls.detach();
     titles.detach();
     // Each link on its own, its key taken once for every later comparison.
-    inRanges(urls.size(), [&urls, &titles, &keys, &charsetSetting](qsizetype from, qsizetype to) {
+    core::runInRanges(urls.size(), [&urls, &titles, &keys, &charsetSetting](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], charsetSetting));
             if (url.size() > kMaxLinkText)
@@ -229,7 +223,7 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
         // that one. Each link is looked up on its own: a long list goes in ranges to several threads at once.
         QStringList olds(urls.size());
         const QStringList& keys = list.keys;
-        inRanges(urls.size(), [&urls, &keys, &olds, &stored](qsizetype from, qsizetype to) {
+        core::runInRanges(urls.size(), [&urls, &keys, &olds, &stored](qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 if (urls.at(i).isEmpty())
                     continue;
@@ -269,7 +263,7 @@ void ContentsListReader::applySkipList(QStringList& urls, const QStringList& tit
         return;
     urls.detach();
     // Each address is compared by its key: a long list in ranges on several threads at once.
-    inRanges(urls.size(), [&urls, &titles, &skipped](qsizetype from, qsizetype to) {
+    core::runInRanges(urls.size(), [&urls, &titles, &skipped](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             QString& url = urls[i];
             if (!url.isEmpty() && !titles.value(i).isEmpty() && skipped.contains(url))
