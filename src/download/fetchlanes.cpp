@@ -262,7 +262,9 @@ void FetchLanes::Worker::request(int s, const QString& address)
 
 bool FetchLanes::Worker::lean(const QUrl& url)
 {
-    const QString key = url.scheme() + url.host() + QLatin1Char(':') + QString::number(url.port());
+    // The user name counts too: an address that carries one stays with the full client.
+    const QString key = url.scheme() + QLatin1String("://") + url.userInfo() + QLatin1Char('@') + url.host() +
+                        QLatin1Char(':') + QString::number(url.port());
     auto it = leanHosts_.constFind(key);
     if (it == leanHosts_.constEnd())
         it = leanHosts_.insert(key, update::LeanHttpClient::serves(url));
