@@ -13,7 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/statvfs.h>
 
 namespace core {
@@ -194,6 +196,42 @@ bool CommitStagedFile(const QString& staged, const QString& path, QString* error
         return false;
     }
     return true;
+}
+
+NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return NewFile::Exists;
+        if (error)
+            *error = WriteErrorText(errno, QFileInfo(path).absolutePath());
+        return NewFile::Failed;
+    }
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    int err = 0;
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+            break;
+        }
+        data += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && err == 0 && errno != EINTR)
+        err = errno;
+    if (err != 0) {
+        ::unlink(name.constData());
+        if (error)
+            *error = WriteErrorText(err, QFileInfo(path).absolutePath());
+        return NewFile::Failed;
+    }
+    return NewFile::Written;
 }
 
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)

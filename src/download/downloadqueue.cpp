@@ -192,7 +192,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     // Every text chapter of the queue is a chapter of the contents page: its further links count.
     state_.bIsFollowLinks = true;
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
-    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 8));
 
     bool ended = false;     // a request could not be made: the run ends, the rest keep their addresses
     qsizetype expected = 0; // answers still to come from the lanes
@@ -373,16 +373,24 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
     const QByteArray bytes = ChapterPageWriter::chapterFileBytes(
         job.chapterTemplate, ChapterPage::fileText(text, rules), o.chapter.title, rules.charsetSetting, charset);
     QString why;
-    o.staged = job.filePath.isEmpty() ? QString() : core::StageFile(bytes, job.filePath, &why);
-    if (o.staged.isEmpty()) {
+    // A new chapter's file is written in place here, rather than renamed into place on the window thread (renames
+    // in a large folder are slow): no reader opens it before its row exists. One that replaces a file is staged and
+    // waits for its row, so a run that stops early leaves the old page as it was.
+    const core::NewFile created =
+        job.filePath.isEmpty() ? core::NewFile::Failed : core::CreateNewFile(bytes, job.filePath, &why);
+    if (created == core::NewFile::Written) {
+        o.inPlace = job.filePath;
+    } else if (created == core::NewFile::Exists) {
+        o.staged = core::StageFile(bytes, job.filePath, &why);
+        // It may have gone since: a page placed here is as good as one that waits for its row.
+        if (!o.staged.isEmpty() && placeIfNew(o.staged, job.filePath)) {
+            o.inPlace = job.filePath;
+            o.staged.clear();
+        }
+    }
+    if (o.inPlace.isEmpty() && o.staged.isEmpty()) {
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
-    }
-    // A new chapter's file goes into place here rather than on the window thread (renames in a large folder are
-    // slow); one that replaces a file waits for its row, so a run that stops early leaves the old page as it was.
-    if (placeIfNew(o.staged, job.filePath)) {
-        o.inPlace = job.filePath;
-        o.staged.clear();
     }
     o.length = text.size();
     o.kind = ChapterOutcome::Stored;

@@ -1,5 +1,6 @@
 #include "core/platform/charset.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -85,6 +86,80 @@ bool isUtf8(const QByteArray& upper)
     return upper == "UTF-8" || upper == "UTF8";
 }
 
+constexpr int kFirstLead = 0x81;
+constexpr int kFirstTrail = 0x40;
+constexpr int kTrails = 0xFF - kFirstTrail; // 0x40..0xFE, 0x7F included so a code indexes directly
+constexpr int kLeads = 0xFF - kFirstLead;
+
+bool isGbLead(uchar b)
+{
+    return b >= kFirstLead && b <= 0xFE;
+}
+
+bool isGbTrail(uchar b)
+{
+    return b >= kFirstTrail && b <= 0xFE && b != 0x7F;
+}
+
+// What a charset's decoder gives for each two-byte code of one lead byte, into row[trail - 0x40] (0: no single
+// character). One iconv call reads the whole row; a pair it refuses is skipped, and a row that does not come out
+// one unit per pair is read again pair by pair.
+void readGbRow(iconv_t cd, int lead, char16_t* row)
+{
+    char pairs[2 * kTrails];
+    int count = 0;
+    int trailOf[kTrails];
+    for (int trail = kFirstTrail; trail <= 0xFE; ++trail) {
+        if (!isGbTrail(uchar(trail)))
+            continue;
+        pairs[2 * count] = char(lead);
+        pairs[2 * count + 1] = char(trail);
+        trailOf[count++] = trail;
+    }
+    char16_t units[kTrails];
+    int at = 0; // pair being read
+    bool aligned = true;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    while (at < count && aligned) {
+        char* src = pairs + 2 * at;
+        size_t srcLeft = size_t(2 * (count - at));
+        char* dst = reinterpret_cast<char*>(units);
+        size_t dstLeft = sizeof(units);
+        const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+        const int read = int(src - (pairs + 2 * at));
+        const int made = int(dst - reinterpret_cast<char*>(units)) / 2;
+        if (read % 2 != 0 || read / 2 != made) {
+            aligned = false;
+            break;
+        }
+        for (int k = 0; k < made; ++k)
+            row[trailOf[at + k] - kFirstTrail] = units[k];
+        at += made;
+        if (r != size_t(-1))
+            break;
+        if (errno != EILSEQ && errno != EINVAL) {
+            aligned = false;
+            break;
+        }
+        row[trailOf[at] - kFirstTrail] = 0; // no character: skipped
+        ++at;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (aligned)
+        return;
+    for (int k = 0; k < count; ++k) {
+        char in[2] = {char(lead), char(trailOf[k])};
+        char16_t out[2] = {0, 0};
+        char* src = in;
+        char* dst = reinterpret_cast<char*>(out);
+        size_t srcLeft = 2, dstLeft = sizeof(out);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool one = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
+                         dstLeft == sizeof(out) - 2;
+        row[trailOf[k] - kFirstTrail] = one ? out[0] : 0;
+    }
+}
+
 // The two-byte codes of GB18030 (GBK's range) as one table, filled once from iconv itself: a contents page of
 // tens of thousands of links decodes several times faster through it than through iconv, with the same result.
 // A zero entry is a pair iconv does not read as one character.
@@ -97,38 +172,80 @@ public:
         return pairs;
     }
     char16_t at(uchar lead, uchar trail) const { return table_[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)]; }
-    static bool isLead(uchar b) { return b >= kFirstLead && b <= 0xFE; }
-    static bool isTrail(uchar b) { return b >= kFirstTrail && b <= 0xFE && b != 0x7F; }
 
 private:
-    static constexpr int kFirstLead = 0x81;
-    static constexpr int kFirstTrail = 0x40;
-    static constexpr int kTrails = 0xFF - kFirstTrail;
-
-    GbPairs() : table_((0xFF - kFirstLead) * kTrails, 0)
+    GbPairs() : table_(kLeads * kTrails, 0)
     {
         Converter conv("UTF-16LE", "GB18030");
         if (!conv.valid())
             return;
-        for (int lead = kFirstLead; lead <= 0xFE; ++lead) {
-            for (int trail = kFirstTrail; trail <= 0xFE; ++trail) {
-                if (!isTrail(uchar(trail)))
-                    continue;
-                char in[2] = {char(lead), char(trail)};
-                char16_t out[2] = {0, 0};
-                char* src = in;
-                char* dst = reinterpret_cast<char*>(out);
-                size_t srcLeft = 2, dstLeft = sizeof(out);
-                iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-                if (iconv(conv.get(), &src, &srcLeft, &dst, &dstLeft) == size_t(-1) || srcLeft != 0 ||
-                    dstLeft != sizeof(out) - 2)
-                    continue;
-                table_[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)] = out[0];
-            }
-        }
+        for (int lead = kFirstLead; lead <= 0xFE; ++lead)
+            readGbRow(conv.get(), lead, table_.data() + (lead - kFirstLead) * kTrails);
     }
 
     std::vector<char16_t> table_;
+};
+
+// GBK's code of each character of the Basic Multilingual Plane that has one of two bytes, the way iconv writes it:
+// a chapter page is written several times faster through it. Filled once from GBK's own table, each entry
+// confirmed by iconv's writer; a zero entry (a character GBK lacks, or one iconv would write otherwise) is left
+// to iconv.
+class GbkCodes
+{
+public:
+    static const GbkCodes& get()
+    {
+        static const GbkCodes codes;
+        return codes;
+    }
+    quint16 of(char16_t c) const { return table_[c]; }
+
+private:
+    GbkCodes() : table_(0x10000, 0)
+    {
+        Converter reader("UTF-16LE", "GBK");
+        Converter writer("GBK", "UTF-16LE");
+        if (!reader.valid() || !writer.valid())
+            return;
+        std::vector<char16_t> row(kTrails);
+        std::vector<bool> twice(0x10000, false);
+        for (int lead = kFirstLead; lead <= 0xFE; ++lead) {
+            std::fill(row.begin(), row.end(), 0);
+            readGbRow(reader.get(), lead, row.data());
+            for (int t = 0; t < kTrails; ++t) {
+                const char16_t c = row[t];
+                if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF))
+                    continue;
+                if (table_[c] != 0)
+                    twice[c] = true; // two codes read as this character: iconv's writer picks
+                else
+                    table_[c] = quint16(lead << 8 | (t + kFirstTrail));
+            }
+        }
+        // The writer's own answer for every character found, in one call: any difference goes back to iconv.
+        std::vector<char16_t> chars;
+        for (int c = 0x80; c < 0x10000; ++c) {
+            if (twice[c])
+                table_[c] = 0;
+            else if (table_[c] != 0)
+                chars.push_back(char16_t(c));
+        }
+        std::vector<char> bytes(chars.size() * 2 + 16);
+        char* src = reinterpret_cast<char*>(chars.data());
+        size_t srcLeft = chars.size() * 2;
+        char* dst = bytes.data();
+        size_t dstLeft = bytes.size();
+        iconv(writer.get(), nullptr, nullptr, nullptr, nullptr);
+        const bool whole = iconv(writer.get(), &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
+                           size_t(dst - bytes.data()) == chars.size() * 2;
+        for (size_t k = 0; k < chars.size(); ++k) {
+            const quint16 written = whole ? quint16(uchar(bytes[2 * k]) << 8 | uchar(bytes[2 * k + 1])) : 0;
+            if (written != table_[chars[k]])
+                table_[chars[k]] = 0;
+        }
+    }
+
+    std::vector<quint16> table_;
 };
 
 // GB18030 text of ASCII and two-byte codes only, through the table; false (out unspecified) for anything else (a
@@ -148,7 +265,7 @@ bool decodeGbPairs(const char* src, size_t size, QString& out)
             ++p;
             continue;
         }
-        if (!GbPairs::isLead(b) || p + 1 >= end || !GbPairs::isTrail(p[1]))
+        if (!isGbLead(b) || p + 1 >= end || !isGbTrail(p[1]))
             return false;
         const char16_t c = pairs.at(b, p[1]);
         if (c == 0)
@@ -266,19 +383,11 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
     return out;
 }
 
-QByteArray encode(const QString& text, const QString& label, Unencodable mode, bool* ok)
+namespace {
+
+// The text in the charset iconv knows as `name`, character by character where iconv stops.
+QByteArray encodeThrough(const QString& text, const QByteArray& name, Unencodable mode, bool* ok)
 {
-    if (ok)
-        *ok = true;
-    if (text.isEmpty())
-        return {};
-    QByteArray name = iconvName(label);
-    const QByteArray upper = label.trimmed().toLatin1().toUpper();
-    // Writing: GBK proper when asked for gb2312/gbk (what code page 936 holds), not the four-byte GB18030 forms.
-    if (name == "GB18030" && upper != "GB18030")
-        name = "GBK";
-    if (name == "UTF-8")
-        return text.toUtf8();
     Converter conv(name.constData(), "UTF-16LE");
     if (!conv.valid()) {
         if (ok)
@@ -333,6 +442,60 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
         pos += width;
         iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
     }
+    return out;
+}
+
+} // namespace
+
+QByteArray encode(const QString& text, const QString& label, Unencodable mode, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (text.isEmpty())
+        return {};
+    QByteArray name = iconvName(label);
+    const QByteArray upper = label.trimmed().toLatin1().toUpper();
+    // Writing: GBK proper when asked for gb2312/gbk (what code page 936 holds), not the four-byte GB18030 forms.
+    if (name == "GB18030" && upper != "GB18030")
+        name = "GBK";
+    if (name == "UTF-8")
+        return text.toUtf8();
+    if (name != "GBK")
+        return encodeThrough(text, name, mode, ok);
+    // Through the table; a character it lacks goes through iconv alone.
+    const GbkCodes& codes = GbkCodes::get();
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    QByteArray out(n * 2, Qt::Uninitialized);
+    qsizetype used = 0;
+    for (qsizetype pos = 0; pos < n; ++pos) {
+        const char16_t c = units[pos];
+        if (c < 0x80) {
+            out[used++] = char(c);
+            continue;
+        }
+        if (const quint16 code = codes.of(c)) {
+            out[used++] = char(code >> 8);
+            out[used++] = char(code & 0xFF);
+            continue;
+        }
+        const qsizetype width =
+            QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(units[pos + 1]) ? 2 : 1;
+        bool fits = true;
+        const QByteArray one = encodeThrough(text.mid(pos, width), name, mode, &fits);
+        if (used + one.size() > out.size())
+            out.resize(used + one.size() + (n - pos) * 2);
+        std::memcpy(out.data() + used, one.constData(), size_t(one.size()));
+        used += one.size();
+        if (!fits) {
+            if (ok)
+                *ok = false;
+            out.resize(used);
+            return out;
+        }
+        pos += width - 1;
+    }
+    out.resize(used);
     return out;
 }
 

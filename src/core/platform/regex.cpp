@@ -7,6 +7,10 @@
 
 #include <ctime>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
 
 namespace {
@@ -20,6 +24,14 @@ constexpr uint32_t kHeapLimitKiB = 256 * 1024;
 // and a pattern that backtracks long before every match would otherwise hold the window for minutes. Counted in the
 // thread's processor time, so a busy machine does not cut ordinary runs short.
 constexpr qint64 kRunBudgetMs = 1500;
+constexpr qint64 kProbeAfterMs = 50;
+
+qint64 coarseMs()
+{
+    timespec ts = {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 qint64 threadCpuMs()
 {
@@ -33,9 +45,33 @@ PCRE2_SPTR16 units(QStringView s)
     return reinterpret_cast<PCRE2_SPTR16>(s.utf16());
 }
 
+// True when the text holds any surrogate at all. Text of these sites seldom does, and every run of a pattern asks,
+// so the common answer comes eight units at a time.
+bool hasSurrogate(QStringView s)
+{
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high5 = _mm_set1_epi16(short(0xF800));
+    const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high5), surrogate)) != 0)
+            return true;
+    }
+#endif
+    for (; i < n; ++i)
+        if ((p[i] & 0xF800) == 0xD800)
+            return true;
+    return false;
+}
+
 // True when the text holds a lone surrogate, which PCRE2's UTF mode would refuse.
 bool hasBrokenSurrogate(QStringView s)
 {
+    if (!hasSurrogate(s))
+        return false;
     const qsizetype n = s.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = s[i].unicode();
@@ -183,7 +219,21 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
     pcre2_match_data_16* md = pcre2_match_data_create_from_pattern_16(d->code, nullptr);
     if (!md)
         return Status::LimitReached;
-    const qint64 started = threadCpuMs();
+    // The thread's processor time is a system call here, too dear for every match of a pattern that matches every
+    // tag. The coarse monotonic clock is a memory read; a run asks for its processor time only after that much has
+    // passed, once per tick, counting the time before its first question as spent.
+    const qint64 wallStarted = coarseMs();
+    qint64 lastTick = wallStarted;
+    qint64 cpuStarted = -1;
+    const auto budgetSpent = [&] {
+        const qint64 now = coarseMs();
+        if (now - wallStarted < kProbeAfterMs || now == lastTick)
+            return false;
+        lastTick = now;
+        if (cpuStarted < 0)
+            cpuStarted = threadCpuMs() - (now - wallStarted);
+        return threadCpuMs() - cpuStarted > kRunBudgetMs;
+    };
     const PCRE2_SIZE length = static_cast<PCRE2_SIZE>(subject.size());
     PCRE2_SIZE offset = 0;
     Status status = Status::Ok;
@@ -210,7 +260,7 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
         if (!visit(m))
             break;
         // The attempt that found this match may finish; another one starts only within the run's budget.
-        if (ov[1] < length && threadCpuMs() - started > kRunBudgetMs) {
+        if (ov[1] < length && budgetSpent()) {
             status = Status::LimitReached;
             break;
         }

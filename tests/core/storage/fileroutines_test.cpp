@@ -1,4 +1,5 @@
 #include "core/fileroutines.h"
+#include "core/stagedfile.h"
 #include "core/messagesink.h"
 #include "core/platform/shell.h"
 #include "support/tempdatadir.h"
@@ -116,6 +117,23 @@ TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
     EXPECT_FALSE(error.isEmpty());
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QStringLiteral("1.htm")});
+}
+
+// A file that is not there yet is written where it goes; one that is there is left as it is for the caller to stage.
+TEST(TextFiles, NewFilesAreWrittenInPlaceAndNeverOverAnother)
+{
+    TempDataDir dir;
+    const QString page = dir.file(QStringLiteral("7.htm"));
+    EXPECT_EQ(CreateNewFile("first", page), NewFile::Written);
+    EXPECT_EQ(dir.read(QStringLiteral("7.htm")), QByteArray("first"));
+    EXPECT_EQ(CreateNewFile("second", page), NewFile::Exists);
+    EXPECT_EQ(dir.read(QStringLiteral("7.htm")), QByteArray("first"));
+
+    QString error;
+    EXPECT_EQ(CreateNewFile("x", dir.file(QStringLiteral("none/8.htm")), &error), NewFile::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QStringLiteral("7.htm")});
 }
 
 // A write killed between creating its temporary file and renaming it leaves the file behind; the next start removes

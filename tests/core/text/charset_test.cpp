@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <array>
 #include <iconv.h>
+#include <QList>
 #include <optional>
 
 using namespace core::charset;
@@ -127,4 +128,53 @@ TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
     }
     // Cut at the end: the lead byte alone.
     EXPECT_EQ(decode(gbk + QByteArray("\xB5", 1), "gbk"), QStringLiteral("第一章 风起云涌") + QChar(0xFFFD));
+}
+
+TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
+{
+    // Each character of the Basic Multilingual Plane written alone by iconv (GBK, else GB18030's two-byte code,
+    // else the numeric entity), against the whole text written at once.
+    iconv_t gbk = iconv_open("GBK", "UTF-16LE");
+    iconv_t gb18030 = iconv_open("GB18030", "UTF-16LE");
+    ASSERT_NE(gbk, reinterpret_cast<iconv_t>(-1));
+    ASSERT_NE(gb18030, reinterpret_cast<iconv_t>(-1));
+    const auto write = [](iconv_t cd, char16_t c) {
+        std::array<char, 8> out{};
+        char* from = reinterpret_cast<char*>(&c);
+        char* to = out.data();
+        size_t left = sizeof c, room = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool written = iconv(cd, &from, &left, &to, &room) != size_t(-1) && left == 0;
+        return written ? QByteArray(out.data(), qsizetype(out.size() - room)) : QByteArray();
+    };
+    QString text;
+    QList<QByteArray> expected;
+    for (int c = 0x80; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        QByteArray b = write(gbk, char16_t(c));
+        if (b.isEmpty()) {
+            b = write(gb18030, char16_t(c));
+            if (b.size() != 2)
+                b = "&#" + QByteArray::number(c) + ';';
+        }
+        text.append(QChar(c)).append(u'a');
+        expected.append(b);
+    }
+    iconv_close(gbk);
+    iconv_close(gb18030);
+    const QByteArray written = toGbk(text, Unencodable::NumericEntity);
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < expected.size(); ++k) {
+        const QByteArray want = expected[k] + 'a';
+        ASSERT_EQ(written.mid(at, want.size()).toHex(), want.toHex()) << "U+" << QString::number(text[2 * k].unicode(), 16).toStdString();
+        at += want.size();
+    }
+    EXPECT_EQ(at, written.size());
+    // Characters alone, and what cannot be written in the other modes.
+    EXPECT_EQ(toGbk(QStringLiteral("中")), QByteArray("\xD6\xD0"));
+    bool ok = true;
+    EXPECT_EQ(toGbk(QStringLiteral("中\U0001F600文"), Unencodable::Fail, &ok), QByteArray("\xD6\xD0"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(toGbk(QStringLiteral("中\U0001F600文"), Unencodable::Question), QByteArray("\xD6\xD0?\xCE\xC4"));
 }
