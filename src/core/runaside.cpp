@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMutex>
 #include <QThread>
+#include <QThreadPool>
+#include <QWaitCondition>
 
+#include <atomic>
 #include <limits>
 #include <memory>
-#include <vector>
 
 namespace core {
 
@@ -37,14 +40,58 @@ void runAside(const std::function<void()>& work, const std::function<void()>& me
     worker.finish(yield);
 }
 
+// The work of an AsideWork and whether it has ended, shared with the thread that runs it.
+struct AsideWork::State
+{
+    std::function<void()> work;
+    QMutex mutex;
+    QWaitCondition ended;
+    bool done = false;
+
+    void run()
+    {
+        work();
+        QMutexLocker lock(&mutex);
+        done = true;
+        ended.wakeAll();
+    }
+    // True when the work ended within the deadline.
+    bool wait(QDeadlineTimer deadline)
+    {
+        QMutexLocker lock(&mutex);
+        while (!done)
+            if (!ended.wait(&mutex, deadline))
+                return done;
+        return true;
+    }
+};
+
+namespace {
+
+// Work for a thread kept by Qt's shared pool: a thread started for each piece of work costs more, in this program's
+// short passes over a page, than the pass itself. When every kept thread is taken, a thread of its own runs it, so
+// work that waits for other work never waits for a pool it fills.
+void startPooled(std::function<void()> run)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->tryStart(run))
+        return;
+    QThread* thread = QThread::create(std::move(run));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+} // namespace
+
 AsideWork::AsideWork(const std::function<void()>& work)
 {
     if (!QCoreApplication::instance()) {
         work();
         return;
     }
-    worker_.reset(QThread::create(work));
-    worker_->start();
+    state_ = std::make_shared<State>();
+    state_->work = work;
+    startPooled([state = state_] { state->run(); });
 }
 
 AsideWork::~AsideWork()
@@ -54,46 +101,94 @@ AsideWork::~AsideWork()
 
 bool AsideWork::done() const
 {
-    return !worker_ || worker_->isFinished();
+    if (!state_)
+        return true;
+    QMutexLocker lock(&state_->mutex);
+    return state_->done;
 }
 
 void AsideWork::wait() const
 {
-    if (worker_)
-        worker_->wait();
+    if (state_)
+        state_->wait(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void AsideWork::finish(const std::function<void()>& yield)
 {
-    if (!worker_)
+    if (!state_)
         return;
     // The window thread turns only through the yield, as it does in the loops of the engines. The yield itself
     // decides whether a turn is due; waking more often than that keeps a late wake-up on a busy machine from
     // stretching the gap between turns.
     constexpr int kTurnMs = 4;
     if (!yield)
-        worker_->wait();
-    while (!worker_->wait(QDeadlineTimer(kTurnMs)))
+        state_->wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    while (!state_->wait(QDeadlineTimer(kTurnMs)))
         yield();
-    worker_.reset();
+    state_.reset();
 }
 
 namespace {
 
-// Starts `work` over the ranges of [0, count) on several worker threads.
-std::vector<std::unique_ptr<QThread>> startRanges(qsizetype count,
-                                                  const std::function<void(qsizetype, qsizetype)>& work)
+// The ranges of [0, count), handed out one at a time to whichever thread asks next. The thread that started them
+// takes ranges too, so they all end even when no pooled thread is free.
+class Ranges
+{
+public:
+    Ranges(qsizetype count, int pieces, const std::function<void(qsizetype, qsizetype)>& work)
+        : work_(&work), count_(count), pieces_(pieces), step_((count + pieces - 1) / pieces)
+    {}
+    // Runs one range not yet taken; false when none is left (the work is not touched then).
+    bool runOne()
+    {
+        const int k = next_.fetch_add(1);
+        if (k >= pieces_)
+            return false;
+        const qsizetype from = k * step_;
+        (*work_)(from, qMin(count_, from + step_));
+        QMutexLocker lock(&mutex_);
+        if (++done_ == pieces_)
+            ended_.wakeAll();
+        return true;
+    }
+    // True when every range ended within the deadline.
+    bool wait(QDeadlineTimer deadline)
+    {
+        QMutexLocker lock(&mutex_);
+        while (done_ < pieces_)
+            if (!ended_.wait(&mutex_, deadline))
+                return done_ == pieces_;
+        return true;
+    }
+
+private:
+    const std::function<void(qsizetype, qsizetype)>* work_;
+    const qsizetype count_;
+    const int pieces_;
+    const qsizetype step_;
+    std::atomic<int> next_{0};
+    QMutex mutex_;
+    QWaitCondition ended_;
+    int done_ = 0;
+};
+
+// Hands the ranges of [0, count) to `helpers` pooled threads; the work must outlive the ranges' end.
+std::shared_ptr<Ranges> startRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
+                                    int pieces, int helpers)
+{
+    auto ranges = std::make_shared<Ranges>(count, pieces, work);
+    for (int i = 0; i < helpers; ++i)
+        QThreadPool::globalInstance()->start([ranges] {
+            while (ranges->runOne()) {
+            }
+        });
+    return ranges;
+}
+
+int rangeThreads()
 {
     constexpr int kMostThreads = 4;
-    const int threads = qBound(1, QThread::idealThreadCount() - 1, kMostThreads);
-    const qsizetype step = (count + threads - 1) / threads;
-    std::vector<std::unique_ptr<QThread>> workers;
-    for (qsizetype from = 0; from < count; from += step) {
-        const qsizetype to = qMin(count, from + step);
-        workers.emplace_back(QThread::create([&work, from, to] { work(from, to); }));
-        workers.back()->start();
-    }
-    return workers;
+    return qBound(1, QThread::idealThreadCount() - 1, kMostThreads);
 }
 
 } // namespace
@@ -108,8 +203,11 @@ void runInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)
         work(0, count);
         return;
     }
-    for (const auto& worker : startRanges(count, work))
-        worker->wait();
+    const int pieces = rangeThreads();
+    const std::shared_ptr<Ranges> ranges = startRanges(count, work, pieces, pieces - 1);
+    while (ranges->runOne()) {
+    }
+    ranges->wait(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
 void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
@@ -132,12 +230,11 @@ void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsize
         }
         return;
     }
-    const std::vector<std::unique_ptr<QThread>> workers = startRanges(count, work);
+    const int pieces = rangeThreads();
+    const std::shared_ptr<Ranges> ranges = startRanges(count, work, pieces, pieces);
     constexpr int kTurnMs = 4;
-    for (auto& worker : workers) {
-        while (!worker->wait(QDeadlineTimer(kTurnMs)))
-            yield();
-    }
+    while (!ranges->wait(QDeadlineTimer(kTurnMs)))
+        yield();
 }
 
 } // namespace core

@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-class QThread;
-
 namespace core {
 
 // Work started on a worker thread now and collected later, while the window thread goes on with what neither reads
@@ -31,7 +29,8 @@ public:
     void wait() const;
 
 private:
-    std::unique_ptr<QThread> worker_;
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 // Runs `work` on a worker thread and returns when it is done; meanwhile `yield` is called every few milliseconds.

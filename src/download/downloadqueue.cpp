@@ -225,6 +225,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             jar->setCookiesFromUrl(cookies, url);
     };
     lanes_.start(std::move(lanes), &run.wake);
+    if (std::exchange(state_.DownListShowWhenStarted, false))
+        update::ProgressPage::show(state_, view_);
 
     // Wakes the run now and then to let the window run and to see Stop.
     QTimer turn;

@@ -58,20 +58,25 @@ void NewChapterDownload::run()
     UpdateState& st = s_.state;
     if (st.DownListModel.isEmpty())
         st.DownListModel = ProgressPage::loadModel();
-    const qint64 n = BuildProgressPage();
-    if (!FetchNovelStylesheet(n))
+    // The chapters of several slots start before the page is shown (the queue shows it once its requests are out).
+    const bool parallel = settingNumber(s_.ctx.settings.MultGetNums) > 1;
+    const qint64 n = BuildProgressPage(!parallel);
+    if (!FetchNovelStylesheet(n)) {
+        showProgressPageIfWaiting();
         return;
-    if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
+    }
+    if (!parallel) {
         DownloadNewChapters(n);
         return;
     }
     status(QString());
     bool autoOrder = s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
     ProcessListPage(autoOrder);
+    showProgressPageIfWaiting();
     st.DownListRows.clear();
 }
 
-qint64 NewChapterDownload::BuildProgressPage()
+qint64 NewChapterDownload::BuildProgressPage(bool showNow)
 {
     UpdateState& st = s_.state;
     RowBlocks blocks;
@@ -85,8 +90,17 @@ qint64 NewChapterDownload::BuildProgressPage()
     }
     st.DownListRows = blocks.join();
     ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows));
-    ProgressPage::show(st, s_.view);
+    st.DownListShowWhenStarted = !showNow && n > 0;
+    if (!st.DownListShowWhenStarted)
+        ProgressPage::show(st, s_.view);
     return n;
+}
+
+void NewChapterDownload::showProgressPageIfWaiting()
+{
+    UpdateState& st = s_.state;
+    if (std::exchange(st.DownListShowWhenStarted, false))
+        ProgressPage::show(st, s_.view);
 }
 
 bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)

@@ -42,6 +42,8 @@ public:
     {
         shown = html;
         ++shows;
+        if (onShow)
+            onShow();
     }
     bool isShowingPage(const QString& title) const override
     {
@@ -51,6 +53,7 @@ public:
     void yieldEvents() override {}
 
     std::function<void(int, const QString&)> onStatus;
+    std::function<void()> onShow;
     QStringList statuses;
     QMap<int, QString> panels;
     QString selectedKey;

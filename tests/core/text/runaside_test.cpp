@@ -2,6 +2,7 @@
 #include "core/runaside.h"
 
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <QMutex>
@@ -64,7 +65,8 @@ TEST(RunAside, RangesCoverEveryItemOnceOnSeveralThreadsWhileTheWindowThreadTurns
             EXPECT_GT(turns, 0) << count;
         } else {
             EXPECT_FALSE(threads.contains(QThread::currentThread()));
-            EXPECT_EQ(threads.size(), qBound(1, QThread::idealThreadCount() - 1, 4));
+            // Ranges go to whichever pooled thread is free: at most one thread per range.
+            EXPECT_LE(threads.size(), qBound(1, QThread::idealThreadCount() - 1, 4));
             EXPECT_GT(turns, 0);
         }
     }
@@ -102,4 +104,48 @@ TEST(RunAside, AsideWorkRunsWhileTheWindowThreadGoesOnAndIsCollectedWithTurns)
         });
     }
     EXPECT_EQ(result, 7);
+}
+
+// Work that waits for other work while every pooled thread is taken still ends: ranges are taken by the thread that
+// asked for them, and work set aside gets a thread of its own.
+TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    std::atomic<bool> release{false};
+    std::atomic<int> holding{0};
+    const int held = pool->maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool->start([&] {
+            ++holding;
+            while (!release)
+                QThread::msleep(1);
+        });
+    while (holding < held)
+        QThread::msleep(1);
+
+    QList<int> seen(5000, 0);
+    core::runInRanges(seen.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            ++seen[i];
+    });
+    EXPECT_EQ(seen.count(1), seen.size());
+
+    int result = 0;
+    QThread* workerThread = nullptr;
+    {
+        core::AsideWork work([&] {
+            workerThread = QThread::currentThread();
+            QList<int> inner(1000, 0);
+            core::runInRanges(inner.size(), [&](qsizetype from, qsizetype to) {
+                for (qsizetype i = from; i < to; ++i)
+                    inner[i] = 1;
+            });
+            result = int(inner.count(1));
+        });
+        work.finish({});
+    }
+    EXPECT_EQ(result, 1000);
+    EXPECT_NE(workerThread, QThread::currentThread());
+    release = true;
+    pool->waitForDone();
 }
