@@ -19,7 +19,10 @@
 #include "update/updatestate.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QTimer>
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QWebEnginePage>
@@ -261,6 +264,8 @@ void RunJoin::ShowHtml(const QString& html)
     shownTitle_ = open >= 0 && close > open ? html.mid(open + 7, close - open - 7) : QString();
     // Cells still waiting belong to the page being replaced (the progress page's text already holds them).
     pendingCells_.clear();
+    cellRetries_ = 0;
+    cellsInFlight_ = false; // an answer from the page replaced no longer counts
     window_.ShowHtml(html);
 }
 
@@ -285,6 +290,12 @@ void RunJoin::setElementInnerHtml(const QString& elementId, const QString& html)
         window_.pacer().post(frmBook::PacedProgressCells, [this] { flushCells(); });
 }
 
+namespace {
+// While a page comes in, cells are offered to it this often, for up to half a minute.
+constexpr int kCellRetryMs = 50;
+constexpr int kMostCellRetries = 600;
+} // namespace
+
 void RunJoin::flushCells()
 {
     // The user may have left the progress page meanwhile; its text holds the cells anyway.
@@ -292,17 +303,37 @@ void RunJoin::flushCells()
         pendingCells_.clear();
         return;
     }
-    // A script sent to a page still loading runs in the page it replaces: keep the cells for the end of the load.
-    if (window_.isPaneLoading())
+    // One batch at a time, so a batch sent again never lands after a later one.
+    if (cellsInFlight_)
         return;
-    const QString data =
-        QString::fromUtf8(QJsonDocument::fromVariant(QVariant(pendingCells_)).toJson(QJsonDocument::Compact));
-    pendingCells_.clear();
+    cellsInFlight_ = true;
+    const QStringList sent = std::exchange(pendingCells_, {});
+    const QString search = window_.paneLoadSearch();
+    const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(sent)).toJson(QJsonDocument::Compact));
+    // The script sets the cells only in the page ShowHtml asked for, once its cells are all there. Sent while that
+    // page is still on its way, it runs in the page it replaces, or before the table is in; and the pane does not
+    // always report the end of a load that began while the page before it was still coming in. So the script says
+    // whether it set them, and the cells go again shortly until they are in.
+    const QString script =
+        QStringLiteral("(function(d,s){if(location.search!=s||document.readyState=='loading')return false;"
+                       "for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);if(e)e.innerHTML=d[i+1];}"
+                       "return true;})(%1,%2);")
+            .arg(data, QString::fromUtf8(QJsonDocument(QJsonArray{search}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
     window_.Web1->page()->runJavaScript(
-        QStringLiteral("(function(d){for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);"
-                       "if(e)e.innerHTML=d[i+1];}})(%1);")
-            .arg(data),
-        QWebEngineScript::ApplicationWorld);
+        script, QWebEngineScript::ApplicationWorld, [self = QPointer<RunJoin>(this), sent, search](const QVariant& in) {
+            if (!self)
+                return;
+            self->cellsInFlight_ = false;
+            // Shown again meanwhile: that page's text took every cell marked so far.
+            const bool samePage = search == self->window_.paneLoadSearch();
+            if (!in.toBool() && samePage && ++self->cellRetries_ <= kMostCellRetries)
+                self->pendingCells_ = sent + self->pendingCells_; // later marks of a cell come after, and win
+            if (!self->pendingCells_.isEmpty())
+                QTimer::singleShot(in.toBool() ? 0 : kCellRetryMs, self, [self] {
+                    if (self)
+                        self->flushCells();
+                });
+        });
 }
 
 void RunJoin::yieldEvents()

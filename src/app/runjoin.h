@@ -104,6 +104,8 @@ private:
     std::unique_ptr<update::PartialUpdates> partial_;
     QString shownTitle_;
     QStringList pendingCells_; // element id, inner HTML, ... for the progress page on screen
+    int cellRetries_ = 0;        // batches offered again since the page was shown
+    bool cellsInFlight_ = false; // a batch's script has not answered yet
 };
 
 } // namespace app

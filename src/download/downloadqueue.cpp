@@ -192,7 +192,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     // Every text chapter of the queue is a chapter of the contents page: its further links count.
     state_.bIsFollowLinks = true;
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
-    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 8));
 
     bool ended = false;     // a request could not be made: the run ends, the rest keep their addresses
     qsizetype expected = 0; // answers still to come from the lanes
@@ -225,8 +225,6 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             jar->setCookiesFromUrl(cookies, url);
     };
     lanes_.start(std::move(lanes), &run.wake);
-    if (std::exchange(state_.DownListShowWhenStarted, false))
-        update::ProgressPage::show(state_, view_);
 
     // Wakes the run now and then to let the window run and to see Stop.
     QTimer turn;

@@ -58,25 +58,20 @@ void NewChapterDownload::run()
     UpdateState& st = s_.state;
     if (st.DownListModel.isEmpty())
         st.DownListModel = ProgressPage::loadModel();
-    // The chapters of several slots start before the page is shown (the queue shows it once its requests are out).
-    const bool parallel = settingNumber(s_.ctx.settings.MultGetNums) > 1;
-    const qint64 n = BuildProgressPage(!parallel);
-    if (!FetchNovelStylesheet(n)) {
-        showProgressPageIfWaiting();
+    const qint64 n = BuildProgressPage();
+    if (!FetchNovelStylesheet(n))
         return;
-    }
-    if (!parallel) {
+    if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
         DownloadNewChapters(n);
         return;
     }
     status(QString());
     bool autoOrder = s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
     ProcessListPage(autoOrder);
-    showProgressPageIfWaiting();
     st.DownListRows.clear();
 }
 
-qint64 NewChapterDownload::BuildProgressPage(bool showNow)
+qint64 NewChapterDownload::BuildProgressPage()
 {
     UpdateState& st = s_.state;
     RowBlocks blocks;
@@ -90,17 +85,8 @@ qint64 NewChapterDownload::BuildProgressPage(bool showNow)
     }
     st.DownListRows = blocks.join();
     ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, st.DownListRows));
-    st.DownListShowWhenStarted = !showNow && n > 0;
-    if (!st.DownListShowWhenStarted)
-        ProgressPage::show(st, s_.view);
+    ProgressPage::show(st, s_.view);
     return n;
-}
-
-void NewChapterDownload::showProgressPageIfWaiting()
-{
-    UpdateState& st = s_.state;
-    if (std::exchange(st.DownListShowWhenStarted, false))
-        ProgressPage::show(st, s_.view);
 }
 
 bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)

@@ -18,10 +18,7 @@ public:
     void run();
 
     // The progress page of the new chapters (cell n = link index); returns their number.
-    // Builds the progress page's rows and text; shows it now, or marks it to be shown once the queue's requests are
-    // out (DownListShowWhenStarted).
-    qint64 BuildProgressPage(bool showNow);
-    void showProgressPageIfWaiting();
+    qint64 BuildProgressPage();
     // The style sheet of a novel's first download; false when a stop ended the update there.
     bool FetchNovelStylesheet(qint64 newCount);
     // One by one: fetch, store, mark, list row, pause, sub-pages.

@@ -78,9 +78,6 @@ struct UpdateState : FetchState
     QString DownListHtml;  // the progress page shown
     ProgressCellMarks DownListCells; // cells marked since DownListHtml last took them
     QString DownListRows;  // table rows of the progress page
-    // The progress page is built but waits for the run's first requests: the pane's load of a long page then takes
-    // the window thread while the network works, not before.
-    bool DownListShowWhenStarted = false;
 };
 
 } // namespace update

@@ -150,35 +150,6 @@ TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)
     EXPECT_EQ(view.cells.value("downloadview11"), update::ProgressPage::doneText());
 }
 
-// With several slots the progress page waits for the queue: its rows are in and its requests going out when the
-// pane takes the page. One by one, the page comes first, as each chapter's row is made when it is stored. Either
-// way every cell follows.
-TEST_F(DownloadRunTest, TheProgressPageIsShownOnceTheQueueHasStarted)
-{
-    for (const char* slotCount : {"4", "1"}) {
-        SCOPED_TRACE(slotCount);
-        ctx->settings.MultGetNums = slotCount;
-        const QString novel = QStringLiteral("00002") + slotCount;
-        const QString path = QStringLiteral("/p") + slotCount;
-        serve(path, chaptersOf(path, 1, 20));
-        addNovel(novel, url(path + "/list.htm"));
-        view.shown.clear();
-        view.shows = 0;
-        view.cells.clear();
-        qint64 rowsWhenShown = -1;
-        view.onShow = [&] {
-            if (rowsWhenShown < 0 && view.shown.contains("<title>Pelvora下载列表</title>"))
-                rowsWhenShown = count("NovelID=?", {novel});
-        };
-        update(novel);
-        view.onShow = nullptr;
-        EXPECT_EQ(view.shows, 1);
-        EXPECT_EQ(rowsWhenShown, QByteArray(slotCount) == "1" ? 0 : 20);
-        EXPECT_EQ(count("NovelID=? and WordNums>0", {novel}), 20);
-        EXPECT_EQ(view.cells.size(), 20);
-    }
-}
-
 TEST_F(DownloadRunTest, AChapterOnScreenStaysWhileTheProgressPageIsKeptUpToDate)
 {
     ctx->settings.MultGetNums = "3";

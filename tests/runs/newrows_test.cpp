@@ -129,7 +129,7 @@ TEST_F(NewRowsTest, RequeuedCellsFollowTheLinkCells)
     state.LinkUrls = {QString(), url("/nr/new.htm")};
     state.LinkTitles = {"x", "新"};
     state.LinkVolumes = {QString(), QString()};
-    phase->BuildProgressPage(true);
+    phase->BuildProgressPage();
     bool autoOrder = false;
     phase->ProcessListPage(autoOrder);
     ASSERT_EQ(state.ContentQueue.size(), 2);

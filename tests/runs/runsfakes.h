@@ -42,8 +42,6 @@ public:
     {
         shown = html;
         ++shows;
-        if (onShow)
-            onShow();
     }
     bool isShowingPage(const QString& title) const override
     {
@@ -53,7 +51,6 @@ public:
     void yieldEvents() override {}
 
     std::function<void(int, const QString&)> onStatus;
-    std::function<void()> onShow;
     QStringList statuses;
     QMap<int, QString> panels;
     QString selectedKey;

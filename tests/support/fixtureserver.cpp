@@ -241,6 +241,8 @@ void FixtureServer::onReadyRead(QTcpSocket* socket)
         if (bodyLength > 0)
             buffer.remove(0, qMin<qsizetype>(bodyLength, buffer.size()));
         requests_.append(request);
+        if (onRequest)
+            onRequest(request);
         answer(socket, request);
     }
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 namespace testsupport {
@@ -73,6 +75,8 @@ public:
 
     // Requests seen so far, in arrival order.
     const QList<FixtureRequest>& requests() const { return requests_; }
+    // Called with each request as it is read, before it is answered.
+    std::function<void(const FixtureRequest&)> onRequest;
     // How often a path (without query) was requested.
     int hits(const QString& path) const;
     // How many answers to a path have been written so far (a delayed answer counts once it is sent): tests tell

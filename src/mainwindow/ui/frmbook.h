@@ -82,6 +82,9 @@ public:
     void ShowHtml(const QString& html);
     // True from ShowHtml until the pane has that page in (a script sent meanwhile would run in the page it replaces).
     bool isPaneLoading() const { return paneLoading_; }
+    // What the page ShowHtml last asked for carries in its address ("?load=N"; "" for a page given as text), so a
+    // script can tell that page from the one it replaces.
+    QString paneLoadSearch() const { return paneTarget_.isEmpty() ? QString() : QLatin1Char('?') + paneTarget_.query(); }
     // While a run goes on, what it shows (status texts, list contents, progress cells) reaches the screen in
     // batches a few times a second; at its end everything pending shows at once.
     void setRunDisplay(bool running);

@@ -205,16 +205,12 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
     form.book().state.DownListModel = model;
     // Whether the pane was still loading the progress page when the first chapter was asked for.
     int loadingAtFirstChapter = -1;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
-        for (const auto& r : server.requests()) {
-            if (loadingAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
-                loadingAtFirstChapter = form.isPaneLoading();
-        }
-    });
-    watch.start(1);
+    server.onRequest = [&](const testsupport::FixtureRequest& r) {
+        if (loadingAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
+            loadingAtFirstChapter = form.isPaneLoading();
+    };
     form.command(cmd::Toolbar1::AllReNew)->trigger();
-    watch.stop();
+    server.onRequest = nullptr;
 
     EXPECT_EQ(loadingAtFirstChapter, 1);
     core::Recordset rs;
