@@ -192,7 +192,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     // Every text chapter of the queue is a chapter of the contents page: its further links count.
     state_.bIsFollowLinks = true;
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
-    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 8));
+    pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
     bool ended = false;     // a request could not be made: the run ends, the rest keep their addresses
     qsizetype expected = 0; // answers still to come from the lanes

@@ -169,6 +169,14 @@ TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueu
     ctx->settings.MultGetNums = "4";
     const QList<SiteChapter> site = chaptersOf("/n3", 1, 60);
     serve("/n3", site);
+    // The later chapters come slowly, so the Stop is seen while the run goes on however fast the first ones are.
+    for (int i = 20; i < site.size(); ++i) {
+        testsupport::FixtureResponse slow;
+        slow.body = chapterPage(site[i].title);
+        slow.contentType = "text/html; charset=utf-8";
+        slow.delayMs = 100;
+        server.add(site[i].path, slow);
+    }
     addNovel("000003", url("/n3/list.htm"));
     onYield = [this] {
         if (state.bIsDownloading && !state.bIsStop && count("NovelID='000003' and WordNums>0") >= 10)
