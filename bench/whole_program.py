@@ -31,6 +31,7 @@ SIZES = {
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4",
+    "PELVORA_BENCH_REPEAT": "3",             # runs of each update and growth figure (the median is taken)
     "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
 }
 
@@ -334,18 +335,25 @@ def update_rows(build, display, table, rows, busy_levels):
         site = LoopSite(build, n, latency)
         try:
             for busy in busy_levels:
+                floors, runs = [], []
                 load = start_busy(busy)
                 try:
-                    floor = curl_floor(site, 8)
-                    r = run_update(build, display, site, 8)
+                    # A run of a tenth of a second is at the mercy of the scheduler: each side is taken as the
+                    # median of several, curl and the program in turn.
+                    for _ in range(int(env("PELVORA_BENCH_REPEAT"))):
+                        floors.append(curl_floor(site, 8))
+                        runs.append(run_update(build, display, site, 8))
                 finally:
                     stop_busy(load)
+                floor = statistics.median(floors)
+                r = {k: statistics.median(x[k] for x in runs) for k in ("ms", "cpu_ms", "window_cpu_ms")}
+                r["gap_ms"] = max(x["gap_ms"] for x in runs)
                 ratio = r["ms"] / floor
                 where = "quiet" if busy == 0 else "%d busy" % busy
                 limit = 1.1 if latency else 2.0
                 measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter, " \
-                           "longest freeze %.0f ms" % (ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"],
-                                                       r["gap_ms"])
+                           "longest freeze %.0f ms (medians of %d; the freeze the longest)" % (
+                               ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], r["gap_ms"], len(runs))
                 met = ratio <= limit and (latency or r["window_cpu_ms"] <= 0.3)
                 table.add("%s (%s)" % (label, where), measured,
                           "<= %.1fx curl%s" % (limit, "" if latency else "; <= 0.3 ms/chapter on the window thread"),
@@ -359,15 +367,20 @@ def growth_row(build, display, table):
     for n in (int(x) for x in env("PELVORA_BENCH_GROWTH").split(",")):
         site = LoopSite(build, n, 0)
         try:
-            r = run_update(build, display, site, 8)
+            runs = [run_update(build, display, site, 8) for _ in range(int(env("PELVORA_BENCH_REPEAT")))]
         finally:
             site.close()
-        per.append((n, r["cpu_ms"]))
-        print("    %d chapters: %.2f ms CPU per chapter (%.0f ms)" % (n, r["cpu_ms"], r["ms"]))
+        cpu = statistics.median(r["cpu_ms"] for r in runs)
+        per.append((n, cpu))
+        print("    %d chapters: %.2f ms CPU per chapter (median of %d; %.0f ms)" % (
+            n, cpu, len(runs), statistics.median(r["ms"] for r in runs)))
     values = [v for _, v in per]
     spread = max(values) / min(values) if min(values) > 0 else float("inf")
-    table.add("growth: CPU per chapter", ", ".join("%d: %.2f ms" % p for p in per) + " (max/min %.2f)" % spread,
-              "flat within 20%", spread <= 1.2)
+    # Shown beside it, not judged: the CPU each further chapter adds between two sizes, which a cost per run (the
+    # pane's page, the threads' first work) does not enter.
+    added = ["%d-%d: %.2f ms" % (a[0], b[0], (b[1] * b[0] - a[1] * a[0]) / (b[0] - a[0])) for a, b in zip(per, per[1:])]
+    table.add("growth: CPU per chapter", ", ".join("%d: %.2f ms" % p for p in per) + " (max/min %.2f; per added "
+              "chapter %s)" % (spread, ", ".join(added)), "flat within 20%", spread <= 1.2)
 
 
 def detect_row(build, display, table):
