@@ -19,12 +19,12 @@
 #include "update/updatestate.h"
 
 #include <QAction>
-#include <QPointer>
-#include <QTimer>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -309,16 +309,17 @@ void RunJoin::flushCells()
     cellsInFlight_ = true;
     const QStringList sent = std::exchange(pendingCells_, {});
     const QString search = window_.paneLoadSearch();
-    const QString data = QString::fromUtf8(QJsonDocument::fromVariant(QVariant(sent)).toJson(QJsonDocument::Compact));
+    const QJsonArray args{QJsonArray::fromStringList(sent), search};
+    const QString data = QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact));
     // The script sets the cells only in the page ShowHtml asked for, once its cells are all there. Sent while that
     // page is still on its way, it runs in the page it replaces, or before the table is in; and the pane does not
     // always report the end of a load that began while the page before it was still coming in. So the script says
     // whether it set them, and the cells go again shortly until they are in.
     const QString script =
-        QStringLiteral("(function(d,s){if(location.search!=s||document.readyState=='loading')return false;"
+        QStringLiteral("(function(a){var d=a[0];if(location.search!=a[1]||document.readyState=='loading')return false;"
                        "for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);if(e)e.innerHTML=d[i+1];}"
-                       "return true;})(%1,%2);")
-            .arg(data, QString::fromUtf8(QJsonDocument(QJsonArray{search}).toJson(QJsonDocument::Compact)).mid(1).chopped(1));
+                       "return true;})(%1);")
+            .arg(data);
     window_.Web1->page()->runJavaScript(
         script, QWebEngineScript::ApplicationWorld, [self = QPointer<RunJoin>(this), sent, search](const QVariant& in) {
             if (!self)

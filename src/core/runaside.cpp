@@ -10,6 +10,8 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace core {
 
@@ -76,9 +78,12 @@ void startPooled(std::function<void()> run)
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool->tryStart(run))
         return;
-    QThread* thread = QThread::create(std::move(run));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    // The work's owner waits for its end through the shared state; the thread needs nothing else.
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error&) {
+        run(); // no thread to be had: here, as without an application object
+    }
 }
 
 } // namespace

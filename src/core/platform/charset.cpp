@@ -137,7 +137,7 @@ void readGbRow(iconv_t cd, int lead, char16_t* row)
         at += made;
         if (r != size_t(-1))
             break;
-        if (errno != EILSEQ && errno != EINVAL) {
+        if ((errno != EILSEQ && errno != EINVAL) || at >= count) {
             aligned = false;
             break;
         }
