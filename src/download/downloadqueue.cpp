@@ -29,7 +29,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <fcntl.h>
 #include <list>
 #include <memory>
 #include <vector>
@@ -38,17 +37,6 @@ namespace download {
 
 using update::LinkRecord;
 using update::ProgressPage;
-
-namespace {
-
-// Renames a staged file to `path` unless a file is there already: true when it is now in place.
-bool placeIfNew(const QString& staged, const QString& path)
-{
-    return ::renameat2(AT_FDCWD, QFile::encodeName(staged).constData(), AT_FDCWD, QFile::encodeName(path).constData(),
-                       RENAME_NOREPLACE) == 0;
-}
-
-} // namespace
 
 // An answer waiting to be handled, already a value: its reply is freed and its slot has gone on with the next chapter.
 struct DownloadQueue::Arrival
@@ -382,11 +370,6 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.inPlace = job.filePath;
     } else if (created == core::NewFile::Exists) {
         o.staged = core::StageFile(bytes, job.filePath, &why);
-        // It may have gone since: a page placed here is as good as one that waits for its row.
-        if (!o.staged.isEmpty() && placeIfNew(o.staged, job.filePath)) {
-            o.inPlace = job.filePath;
-            o.staged.clear();
-        }
     }
     if (o.inPlace.isEmpty() && o.staged.isEmpty()) {
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);

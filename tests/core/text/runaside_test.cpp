@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QMutex>
+#include <QSemaphore>
 #include <QSet>
 
 #include <atomic>
@@ -111,17 +112,15 @@ TEST(RunAside, AsideWorkRunsWhileTheWindowThreadGoesOnAndIsCollectedWithTurns)
 TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
-    std::atomic<bool> release{false};
-    std::atomic<int> holding{0};
+    QSemaphore holding;
+    QSemaphore release;
     const int held = pool->maxThreadCount();
     for (int i = 0; i < held; ++i)
         pool->start([&] {
-            ++holding;
-            while (!release)
-                QThread::msleep(1);
+            holding.release();
+            release.acquire();
         });
-    while (holding < held)
-        QThread::msleep(1);
+    holding.acquire(held);
 
     QList<int> seen(5000, 0);
     core::runInRanges(seen.size(), [&](qsizetype from, qsizetype to) {
@@ -146,6 +145,6 @@ TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
     }
     EXPECT_EQ(result, 1000);
     EXPECT_NE(workerThread, QThread::currentThread());
-    release = true;
+    release.release(held);
     pool->waitForDone();
 }
