@@ -68,15 +68,6 @@ QString ProgressPage::build(const QString& model, const QString& novelName, cons
     return html;
 }
 
-void ProgressPage::markText(QString& html, qint64 n, const QString& stateText)
-{
-    // Ids are unique and a marked cell no longer matches, so one search and an insert do (no copy of the page).
-    const QString waiting = QStringLiteral("downloadview") + QString::number(n) + QStringLiteral("></td>");
-    const qsizetype at = html.indexOf(waiting);
-    if (at >= 0)
-        html.insert(at + waiting.size() - 5, stateText);
-}
-
 void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)
 {
     state.DownListCells.mark(n, stateText);

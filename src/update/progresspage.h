@@ -35,9 +35,6 @@ public:
     // of view alone; other templates get the rows as they are.
     static constexpr int kBlockRows = 100;
     static QString inBlocks(const QString& model, const QString& rows);
-    // Marks a waiting cell in the text; a cell already marked keeps its first state.
-    static void markText(QString& html, qint64 n, const QString& stateText);
-
     // Marks cell n of the progress page: in the pane at once while the pane shows the page, in DownListHtml at the
     // next text() (a long run marks thousands of cells, and each insert would move the rest of the page).
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);

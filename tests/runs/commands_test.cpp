@@ -511,8 +511,10 @@ TEST(ProgressPageTest, RowsCellsAndMarks)
     QString html;
     for (int n : {1, 10, 11})
         html += update::ProgressPage::row(n, "u", "v", "t");
-    update::ProgressPage::markText(html, 1, update::ProgressPage::queueDoneText());
-    update::ProgressPage::markText(html, 1, update::ProgressPage::failedText()); // the first state stays
+    update::ProgressCellMarks marks;
+    marks.mark(1, update::ProgressPage::queueDoneText());
+    marks.mark(1, update::ProgressPage::failedText()); // the first state stays
+    marks.apply(html);
     EXPECT_TRUE(html.contains("downloadview1>下载成功</td>"));
     EXPECT_TRUE(html.contains("downloadview10></td>"));
     EXPECT_TRUE(html.contains("downloadview11></td>"));
@@ -543,7 +545,9 @@ TEST(ProgressPageTest, LongListsComeInBlocksThatOpenLikeTheTemplatesOwn)
             EXPECT_EQ(blocks[b].count("<td align=center id=downloadview"),
                       b + 1 < blocks.size() ? 100 : count - b * 100);
         QString marked = html;
-        update::ProgressPage::markText(marked, count - 1, update::ProgressPage::queueDoneText());
+        update::ProgressCellMarks marks;
+        marks.mark(count - 1, update::ProgressPage::queueDoneText());
+        marks.apply(marked);
         EXPECT_TRUE(marked.contains(QString("downloadview%1>下载成功</td>").arg(count - 1)));
     }
     // A template of the user's own without the wrapper gets its rows as they are.

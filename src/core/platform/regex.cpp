@@ -230,9 +230,10 @@ Regex::Status Regex::forEachMatch(QStringView text, const std::function<bool(con
         if (now - wallStarted < kProbeAfterMs || now == lastTick)
             return false;
         lastTick = now;
+        const qint64 cpu = threadCpuMs();
         if (cpuStarted < 0)
-            cpuStarted = threadCpuMs() - (now - wallStarted);
-        return threadCpuMs() - cpuStarted > kRunBudgetMs;
+            cpuStarted = cpu - (now - wallStarted);
+        return cpu - cpuStarted > kRunBudgetMs;
     };
     const PCRE2_SIZE length = static_cast<PCRE2_SIZE>(subject.size());
     PCRE2_SIZE offset = 0;
