@@ -180,12 +180,14 @@ TEST_F(FetchLanesTest, LeanAndFullClientsAgreeOnEveryKindOfAnswer)
         const FetchResult full = fullFetch(fullNam, url, address, timeoutMs);
         QStringList fullEncodings;
         QStringList mineEncodings;
-        const QStringList fullSeen = seen(server.requests(), from, &fullEncodings);
+        QStringList fullSeen = seen(server.requests(), from, &fullEncodings);
         from = server.requests().size();
         const FetchResult mine = leanFetch(lean, leanNam, url, address, timeoutMs);
         QStringList mineSeen = seen(server.requests(), from, &mineEncodings);
         // A request whose reused connection breaks before its answer is sent once more on a new one (on a loaded
-        // machine a kept-alive connection can break so), and the server then saw it twice in a row.
+        // machine a kept-alive connection can break so; both clients do it), and the server then saw it twice in a
+        // row.
+        fullSeen.erase(std::unique(fullSeen.begin(), fullSeen.end()), fullSeen.end());
         mineSeen.erase(std::unique(mineSeen.begin(), mineSeen.end()), mineSeen.end());
 
         SCOPED_TRACE(path);
