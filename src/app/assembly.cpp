@@ -8,6 +8,7 @@
 #include "core/commands/commandset.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #include "core/widgets/trayicon.h"
 #include "download/downloadservice.h"
 #include "ebooks/join/ebooksjoin.h"
@@ -77,7 +78,8 @@ void Assembly::build(core::CommandSet& set)
     // The update and download runs, the chapter deletion and the download logs.
     set.setOwner(QStringLiteral("runs"));
     runs_ = new RunJoin(w, set);
-    w.autoRenewTick = [this] { runs_->runner().tmrAutoRenew_Timer(); };
+    // Runs are tasks: their waits give the window thread back to its event loop.
+    w.autoRenewTick = [this] { core::startTask([this] { runs_->runner().tmrAutoRenew_Timer(); }); };
     w.showDownList = [this](const QString& html) { runs_->ShowHtml(html); };
 
     // The library's commands over the tree and the list: novels, categories, moves, the library search.
@@ -87,7 +89,9 @@ void Assembly::build(core::CommandSet& set)
             a->trigger();
     });
     library->view().downloadingNovel = [this] { return runs_->downloadingNovelId(); };
-    library->view().updateList = [this](const QStringList& ids) { runs_->runner().UpdateNovelList(ids, 0); };
+    library->view().updateList = [this](const QStringList& ids) {
+        core::startTask([this, ids] { runs_->runner().UpdateNovelList(ids, 0); });
+    };
 
     // The reading commands: bookmarks, full text, conversions, reading style, full screen and the pane's commands.
     set.setOwner(QStringLiteral("reading"));

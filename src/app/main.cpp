@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
@@ -80,10 +81,13 @@ int main(int argc, char** argv)
     // most such steps, and nothing needs one more often than every few milliseconds, so closer yields pass.
     QElapsedTimer sinceTurn;
     sinceTurn.start();
+    // A task (an update, a download) gives the thread back to the event loop for that turn; other long commands
+    // let it run here.
     ctx.yieldHook = [&sinceTurn] {
         if (sinceTurn.elapsed() < 8)
             return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!core::yieldTask())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         sinceTurn.restart();
     };
     core::Registry registry;

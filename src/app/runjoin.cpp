@@ -5,6 +5,7 @@
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #include "download/downloadservice.h"
 #include "mainwindow/ui/frmbook.h"
 #include "update/chaptersync.h"
@@ -32,6 +33,17 @@
 namespace app {
 
 namespace cmd = core::cmd;
+
+namespace {
+
+// A run waits for the network and for its workers many times; as a task, each wait gives the window thread back
+// to its event loop instead of nesting one.
+std::function<void()> asTask(std::function<void()> run)
+{
+    return [run = std::move(run)] { core::startTask(run); };
+}
+
+} // namespace
 
 using mainwindow::BookListModel;
 using mainwindow::frmBook;
@@ -89,9 +101,11 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
     book_.reDownloadChapters = reDownload;
     const core::CommandName novel = cmd::mnuNovel;
-    set.add(cmd::mnuReNew, QStringLiteral("更新小说"), [this] { runner_->mnuReNew_Click(); }).in(novel);
-    set.add(cmd::mnuReNewLB, QStringLiteral("更新本分类小说"), [this] { runner_->mnuReNewLB_Click(); }).in(novel);
-    set.add(cmd::mnuAllReNew, QStringLiteral("更新所有小说"), [this] { runner_->mnuAllReNew_Click(); }).in(novel);
+    set.add(cmd::mnuReNew, QStringLiteral("更新小说"), asTask([this] { runner_->mnuReNew_Click(); })).in(novel);
+    set.add(cmd::mnuReNewLB, QStringLiteral("更新本分类小说"), asTask([this] { runner_->mnuReNewLB_Click(); }))
+        .in(novel);
+    set.add(cmd::mnuAllReNew, QStringLiteral("更新所有小说"), asTask([this] { runner_->mnuAllReNew_Click(); }))
+        .in(novel);
     set.add(cmd::mnuStop, QStringLiteral("停止所有更新"), [this] { runner_->mnuStop_Click(); }).in(novel);
     set.add(cmd::mnuDownList, QStringLiteral("当前下载列表"), [this] { service_->ShowDownloadList(); })
         .in(cmd::mnuView);
@@ -133,7 +147,7 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         {cmd::mnuEqual, "同步书目", cmd::tbrWebMenu::Equal, cmd::tbrWeb::Equal, [this] { sync_->mnuEqual_Click(); }},
     };
     for (const ReNew& r : renewals)
-        set.add(r.name, QString::fromUtf8(r.caption), r.run).in(renew).on(r.item).on(r.button);
+        set.add(r.name, QString::fromUtf8(r.caption), asTask(r.run)).in(renew).on(r.item).on(r.button);
 
     // 下载日志 of the view menu.
     const core::CommandName log = cmd::mnuDownLog;

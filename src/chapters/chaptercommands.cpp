@@ -9,6 +9,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "core/task.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "mainwindow/bookwindow.h"
@@ -175,9 +176,15 @@ void ChapterCommands::propertiesChanged(int position, qint64 id, const QString& 
     if (url != oldUrl) {
         book_.clearListSelection();
         book_.selectRow(position, true);
-        if (book_.reDownloadChapters)
-            book_.reDownloadChapters();
-    } else if (title != oldTitle) {
+        // The chapter is fetched again from its new address in a task; the list page is written once it is in.
+        core::startTask([this, novel] {
+            if (book_.reDownloadChapters)
+                book_.reDownloadChapters();
+            writeListPage(novel);
+        });
+        return;
+    }
+    if (title != oldTitle) {
         const QString path = ChapterPages::pagePath(ctx_, novel, id);
         if (core::FileExists(path)) {
             QString error;

@@ -1,5 +1,7 @@
 #include "core/runaside.h"
 
+#include "core/task.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -49,6 +51,7 @@ struct AsideWork::State
     QMutex mutex;
     QWaitCondition ended;
     bool done = false;
+    std::function<void()> onEnd; // set while a task waits for the end
 
     void run()
     {
@@ -56,6 +59,8 @@ struct AsideWork::State
         QMutexLocker lock(&mutex);
         done = true;
         ended.wakeAll();
+        if (onEnd)
+            onEnd();
     }
     // True when the work ended within the deadline.
     bool wait(QDeadlineTimer deadline)
@@ -84,6 +89,22 @@ void startPooled(std::function<void()> run)
     } catch (const std::system_error&) {
         run(); // no thread to be had: here, as without an application object
     }
+}
+
+// A task waits for work on other threads without holding the window thread: it is taken up again when the work
+// ends (the last one to end calls `onEnd`, under the mutex).
+void waitInTask(QMutex& mutex, const bool& done, std::function<void()>& onEnd)
+{
+    TaskLoop loop;
+    {
+        QMutexLocker lock(&mutex);
+        if (done)
+            return;
+        onEnd = [&loop] { loop.quitFromAnyThread(); };
+    }
+    loop.exec();
+    QMutexLocker lock(&mutex);
+    onEnd = nullptr; // the loop goes; the work can no longer reach it
 }
 
 } // namespace
@@ -128,6 +149,8 @@ void AsideWork::finish(const std::function<void()>& yield)
     constexpr int kTurnMs = 4;
     if (!yield)
         state_->wait(QDeadlineTimer(QDeadlineTimer::Forever));
+    else if (TaskLoop::suspends())
+        waitInTask(state_->mutex, state_->done, state_->onEnd);
     while (!state_->wait(QDeadlineTimer(kTurnMs)))
         yield();
     state_.reset();
@@ -152,10 +175,16 @@ public:
         const qsizetype from = k * step_;
         (*work_)(from, qMin(count_, from + step_));
         QMutexLocker lock(&mutex_);
-        if (++done_ == pieces_)
+        if (++done_ == pieces_) {
+            allDone_ = true;
             ended_.wakeAll();
+            if (onEnd_)
+                onEnd_();
+        }
         return true;
     }
+    // Returns when every range ended; the task waits without holding the thread.
+    void waitInTask() { core::waitInTask(mutex_, allDone_, onEnd_); }
     // True when every range ended within the deadline.
     bool wait(QDeadlineTimer deadline)
     {
@@ -175,6 +204,8 @@ private:
     QMutex mutex_;
     QWaitCondition ended_;
     int done_ = 0;
+    bool allDone_ = false;
+    std::function<void()> onEnd_;
 };
 
 // Hands the ranges of [0, count) to `helpers` pooled threads; the work must outlive the ranges' end.
@@ -237,6 +268,8 @@ void runAsideInRanges(qsizetype count, const std::function<void(qsizetype, qsize
     }
     const int pieces = rangeThreads();
     const std::shared_ptr<Ranges> ranges = startRanges(count, work, pieces, pieces);
+    if (TaskLoop::suspends())
+        ranges->waitInTask();
     constexpr int kTurnMs = 4;
     while (!ranges->wait(QDeadlineTimer(kTurnMs)))
         yield();

@@ -6,11 +6,11 @@
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "core/platform/httpfetcher.h"
+#include "core/task.h"
 #include "update/updatestate.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -238,7 +238,8 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
     qint64 received = 0;
     bool timeoutSetting = false;
     const qint64 timeout = ctx_.settings.NovelConnTimeOut.trimmed().toLongLong(&timeoutSetting);
-    QEventLoop loop;
+    core::TaskLoop loop;
+    const bool suspends = core::TaskLoop::suspends();
 
     auto finishEntry = [&](qsizetype i) {
         state_.PicQueue[i].Url.clear();
@@ -306,7 +307,8 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
     QTimer turn;
     turn.setInterval(turnMilliseconds);
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-        ctx_.yieldEvents();
+        if (!suspends)
+            ctx_.yieldEvents(); // a suspended task's thread turns its own loop already
         if (state_.bIsStop) {
             loop.quit();
             return;

@@ -6,6 +6,7 @@
 #include "core/platform/httpfetcher.h"
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
+#include "core/task.h"
 #include "download/chaptercontentstore.h"
 #include "download/fetchlanes.h"
 #include "download/pagetemplates.h"
@@ -18,7 +19,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -53,7 +53,7 @@ struct DownloadQueue::Arrival
 // One run's shared parts: what the window thread and the chapter work hand each other.
 struct DownloadQueue::Run
 {
-    QEventLoop wake;
+    core::TaskLoop wake; // in a task, waiting gives the window thread back to its event loop
     QList<Arrival> arrived; // answers and time-outs, in the order they came
     QMutex mutex;
     QList<ChapterOutcome> outcomes; // written by the chapter work, under the mutex

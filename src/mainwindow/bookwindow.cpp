@@ -9,6 +9,7 @@
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "core/task.h"
 #include "mainwindow/chapterrows.h"
 #include "mainwindow/commandenabling.h"
 
@@ -512,8 +513,9 @@ void BookWindow::ListView1_DblClick()
         if (node)
             selectAndShowNode(node);
     } else if (key.startsWith(kChapterPrefix) && !bIsDownloading) {
+        // A task, as the command itself: its waits give the thread back to the event loop.
         if (reDownloadChapters && commands_.isEnabled(cmd::extContentReNew))
-            reDownloadChapters();
+            core::startTask(reDownloadChapters);
     }
 }
 

@@ -1,8 +1,8 @@
 #include "update/runwait.h"
 
 #include "core/programcontext.h"
+#include "core/task.h"
 
-#include <QEventLoop>
 #include <QTimer>
 
 namespace update {
@@ -11,11 +11,13 @@ void waitTurns(core::ProgramContext& ctx, const std::function<bool()>& done, int
 {
     if (done())
         return;
-    QEventLoop loop;
+    core::TaskLoop loop;
+    const bool suspends = core::TaskLoop::suspends();
     QTimer turn;
     turn.setInterval(turnMs);
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-        ctx.yieldEvents();
+        if (!suspends)
+            ctx.yieldEvents(); // a suspended task's thread turns its own loop already
         if (done())
             loop.quit();
     });

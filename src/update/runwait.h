@@ -1,5 +1,5 @@
-// Waiting inside a run without freezing the window or spinning: the event loop runs, and every turn the yield hook
-// is called and the condition tested.
+// Waiting inside a run without freezing the window or spinning: the event loop runs (a task's thread goes back to
+// it; elsewhere a local loop turns and the yield hook is called), and every turn the condition is tested.
 #pragma once
 
 #include <functional>

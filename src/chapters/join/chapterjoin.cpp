@@ -15,6 +15,7 @@
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QNetworkAccessManager>
@@ -136,9 +137,12 @@ void ChapterJoin::addOrInsert(bool insert)
     if (!added)
         return;
     const QString novel = commands_->novelId();
-    if (!added->ComeFrom.isEmpty() && book_.reDownloadChapters)
-        book_.reDownloadChapters();
-    commands_->writeListPage(novel);
+    // The chapter's text is fetched in a task; the list page is written once it is in.
+    core::startTask([this, novel, fetch = !added->ComeFrom.isEmpty()] {
+        if (fetch && book_.reDownloadChapters)
+            book_.reDownloadChapters();
+        commands_->writeListPage(novel);
+    });
 }
 
 void ChapterJoin::extNewContent_Click()
@@ -198,9 +202,12 @@ void ChapterJoin::mnuBatchContent_Click()
     }
     if (!frmAddBatchContent::ask(ctx_, *commands_, false, window_))
         return;
-    if (book_.reDownloadChapters)
-        book_.reDownloadChapters();
-    commands_->writeListPage(commands_->novelId());
+    // The chapters' texts are fetched in a task; the list page is written once they are in.
+    core::startTask([this] {
+        if (book_.reDownloadChapters)
+            book_.reDownloadChapters();
+        commands_->writeListPage(commands_->novelId());
+    });
 }
 
 void ChapterJoin::mnuBatchAddBook_Click()

@@ -1,9 +1,9 @@
 #include "core/platform/httpfetcher.h"
 
 #include "core/programcontext.h"
+#include "core/task.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -142,7 +142,7 @@ int HttpFetcher::timeoutMilliseconds() const
 void HttpFetcher::requestStop()
 {
     state_.bIsStop = true;
-    for (QEventLoop* loop : std::as_const(loops_))
+    for (core::TaskLoop* loop : std::as_const(loops_))
         loop->quit();
 }
 
@@ -154,7 +154,9 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
     if (state_.bIsStop)
         return WaitEnd::Stopped;
 
-    QEventLoop loop;
+    // In a task the wait gives the thread back to its event loop; elsewhere it turns a local one.
+    core::TaskLoop loop;
+    const bool suspends = core::TaskLoop::suspends();
     loops_.append(&loop);
     bool timedOut = false;
     QTimer deadline;
@@ -165,11 +167,12 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
     });
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, &loop, [&] {
-        ctx_.yieldEvents();
+        if (!suspends)
+            ctx_.yieldEvents(); // a suspended task's thread turns its own loop already
         if (state_.bIsStop)
             loop.quit();
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &core::TaskLoop::quit);
     deadline.start(timeoutMs);
     turn.start(turnMs_);
     loop.exec();

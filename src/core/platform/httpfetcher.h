@@ -11,12 +11,12 @@
 #include <QNetworkRequest>
 #include <QString>
 
-class QEventLoop;
 class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace core {
 class ProgramContext;
+class TaskLoop;
 }
 
 namespace update {
@@ -132,7 +132,7 @@ private:
     QNetworkAccessManager& nam_;
     const SiteHosts& hosts_;
     int turnMs_ = 50;
-    QList<QEventLoop*> loops_;
+    QList<core::TaskLoop*> loops_;
     QString localFolder_;
 };
 

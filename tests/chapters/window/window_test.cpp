@@ -9,6 +9,7 @@
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
 
 #include <QAction>
 #include <QApplication>
@@ -135,6 +136,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     });
     timer->start();
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
     EXPECT_TRUE(shown);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001' and WordNums>0"), 2);
     EXPECT_EQ(count("select count(*) from book_novelcontent where Title like '第1章%'"), 0);

@@ -9,6 +9,7 @@
 #include "core/platform/charset.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -118,6 +119,7 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     select(form, "000001", 7);
     // The newest block's chapters stand once, where the full list has them.
@@ -134,6 +136,7 @@ TEST_F(SiteLinks, EveryLinkFormReachesItsChapterAndANewestBlockStoresNothingTwic
     sink.messages.clear();
     ASSERT_TRUE(form.command(cmd::mnuEqual) && form.command(cmd::mnuEqual)->isEnabled());
     form.command(cmd::mnuEqual)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sink.messages.contains(QStringLiteral("同步书目完成")); }, 30000))
         << sink.messages.join(u'\n').toStdString();
     EXPECT_EQ(storedRows("000001"), 7);
@@ -154,6 +157,7 @@ TEST_F(SiteLinks, ACharsetNameInATitleStaysTheTitles)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     select(form, "000005", 1);
     EXPECT_EQ(shownRows(form), QStringList({"第1章 坏GBK|"}));
@@ -194,6 +198,7 @@ TEST_F(SiteLinks, VolumeHeadingsWithMarkupNameTheirOwnChapters)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     select(form, "000002", 3);
     EXPECT_EQ(shownRows(form), QStringList({"第1章 天黑|作品相关·共1章 免费", "第2章 天黑|正文卷·共2章 免费",
@@ -225,6 +230,7 @@ TEST_F(SiteLinks, AContentsPageThatCannotBeReadSaysWhyAndStoresNothing)
         select(form, QString::fromLatin1(c.id), 0);
         ASSERT_TRUE(form.command(cmd::mnuReNew) && form.command(cmd::mnuReNew)->isEnabled());
         form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_TRUE(form.panels[0]->text().contains(QString::fromUtf16(c.says)))
             << form.panels[0]->text().toStdString();
         EXPECT_TRUE(form.panels[0]->text().contains(QStringLiteral("失败"))) << c.id;

@@ -11,6 +11,7 @@
 #include "mainwindow/ui/frmbook.h"
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
 #include "update/progresspage.h"
 
 #include <QAction>
@@ -106,7 +107,8 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     ASSERT_TRUE(update && update->isEnabled());
     // As at start-up, the run begins while the blank pane is still loading: the progress page replaces that load.
     form.Web1->load(QUrl(QStringLiteral("about:blank")));
-    update->trigger(); // returns when the run has ended; the window stays alive meanwhile
+    update->trigger(); // returns at the run's first wait; the window stays alive while it runs
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     EXPECT_FALSE(form.book().bIsDownloading);
     core::Recordset rs;
@@ -158,6 +160,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     // The cells of the page on screen were marked in batches; once the run has ended every one shows its end.
     int done = -1;
@@ -210,6 +213,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
             loadingAtFirstChapter = form.isPaneLoading();
     };
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
     server.onRequest = nullptr;
 
     EXPECT_EQ(loadingAtFirstChapter, 1);
@@ -256,6 +260,7 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the novels that failed, each with its cause; only the silent site names the network.
@@ -312,6 +317,7 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     ASSERT_EQ(form.book().tree().selectedKey(), QStringLiteral("栏目")); // the list shows the novel rows
     form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
 
     const int node = form.book().tree().indexOfKey("栏目000001");
     EXPECT_TRUE(form.book().tree().node(node).text.startsWith(QStringLiteral("订阅小说")))
