@@ -1,5 +1,7 @@
 #include "app/messageboxsink.h"
 
+#include "core/task.h"
+
 #include <QMessageBox>
 
 namespace app {
@@ -21,19 +23,34 @@ QMessageBox::Icon boxIcon(core::MessageIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// Shows the box modally. A run that asks from its task waits for the answer without a loop of its own.
+void showModal(QMessageBox& box)
+{
+    if (!core::TaskLoop::suspends()) {
+        box.exec();
+        return;
+    }
+    core::TaskLoop closed;
+    QObject::connect(&box, &QDialog::finished, &closed, &core::TaskLoop::quit);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    closed.exec();
+}
 } // namespace
 
 void MessageBoxSink::message(const QString& text, core::MessageIcon icon, const QString& caption)
 {
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Ok, parent_);
-    box.exec();
+    showModal(box);
 }
 
 bool MessageBoxSink::ask(const QString& text, core::MessageIcon icon, const QString& caption)
 {
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent_);
-    return box.exec() == QMessageBox::Yes;
+    showModal(box);
+    return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
 }
 
 } // namespace app

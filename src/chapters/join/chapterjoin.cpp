@@ -231,7 +231,17 @@ bool ChapterJoin::ChooseChapters(QVector<update::ContentSelRecord>& sels, const 
     frmContentSel dialog(ctx_, *commands_, sels, novelId, window_);
     dialog.editSkipList = editSkipList;
     dialog.openAddress = openAddress ? openAddress : [this](const QString& address) { ctx_.shellOpen(address); };
-    dialog.exec();
+    if (core::TaskLoop::suspends()) {
+        // An update asks in its task: the dialog is as modal as ever, and the task waits for its answer without a
+        // loop of its own.
+        core::TaskLoop closed;
+        QObject::connect(&dialog, &QDialog::finished, &closed, &core::TaskLoop::quit);
+        dialog.setWindowModality(Qt::ApplicationModal);
+        dialog.show();
+        closed.exec();
+    } else {
+        dialog.exec();
+    }
     if (!dialog.accepted())
         return false;
     sels = dialog.result();

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -121,6 +122,9 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     form.show();
     ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
     bool shown = false;
+    // The run waits for the choice without a loop of its own: the dialog is served by the loop this test turns.
+    const int outerLevel = QThread::currentThread()->loopLevel();
+    int levelWhileShown = -1;
     auto* timer = new QTimer(&form);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [&] {
@@ -129,6 +133,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
             return;
         timer->stop();
         shown = true;
+        levelWhileShown = QThread::currentThread()->loopLevel();
         EXPECT_EQ(d->windowTitle(), "《星辰变》-选择下载的章节");
         EXPECT_EQ(d->ListView1->topLevelItemCount(), 3);
         d->ListView1->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
@@ -138,6 +143,7 @@ TEST_F(ChaptersWindow, AnUpdateWithManualChoiceDownloadsOnlyTheCheckedChapters)
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
     EXPECT_TRUE(shown);
+    EXPECT_EQ(levelWhileShown, outerLevel);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000001' and WordNums>0"), 2);
     EXPECT_EQ(count("select count(*) from book_novelcontent where Title like '第1章%'"), 0);
 }

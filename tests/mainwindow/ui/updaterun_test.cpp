@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QWebEngineScript>
@@ -86,7 +87,7 @@ protected:
                                       "function(e){return e.id+'='+e.innerHTML;}).join('|')"))
                 .split(QLatin1Char('|'));
         };
-        QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
+        (void)QTest::qWaitFor([&] { return onScreen() == expected; }, 30000);
         EXPECT_EQ(onScreen(), expected);
     }
 };
@@ -107,8 +108,17 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     ASSERT_TRUE(update && update->isEnabled());
     // As at start-up, the run begins while the blank pane is still loading: the progress page replaces that load.
     form.Web1->load(QUrl(QStringLiteral("about:blank")));
+    // Every request is read by the window thread in the loop this test turns: no wait of the run nests a loop.
+    const int outerLevel = QThread::currentThread()->loopLevel();
+    int deepestLevel = -1;
+    server.onRequest = [&](const testsupport::FixtureRequest&) {
+        deepestLevel = std::max(deepestLevel, QThread::currentThread()->loopLevel());
+    };
     update->trigger(); // returns at the run's first wait; the window stays alive while it runs
+    EXPECT_TRUE(form.book().bIsDownloading);
     ASSERT_TRUE(testsupport::waitForRuns());
+    server.onRequest = nullptr;
+    EXPECT_EQ(deepestLevel, outerLevel);
 
     EXPECT_FALSE(form.book().bIsDownloading);
     core::Recordset rs;

@@ -1,0 +1,70 @@
+// The program's message boxes: modal, with the answer the user gives, whether a command or a run's task asks.
+#include "app/messageboxsink.h"
+#include "core/task.h"
+#include "support/modaldialog.h"
+#include "support/waitfor.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// Answers the next message box with `button`, noting the loop level it was shown in and whether it was modal.
+void answer(QObject* owner, QMessageBox::StandardButton button, int* level, bool* modal)
+{
+    testsupport::onModalDialog<QMessageBox>(owner, [=](QMessageBox& box) {
+        *level = QThread::currentThread()->loopLevel();
+        *modal = box.isModal() && box.isVisible();
+        box.button(button)->click();
+    });
+}
+
+} // namespace
+
+TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
+{
+    app::MessageBoxSink sink(QStringLiteral("Pelvora"));
+    QObject owner;
+    const int outer = QThread::currentThread()->loopLevel();
+    struct Case
+    {
+        bool inTask;
+        QMessageBox::StandardButton button;
+        bool expected;
+    };
+    for (const Case& c : {Case{false, QMessageBox::Yes, true}, Case{false, QMessageBox::No, false},
+                          Case{true, QMessageBox::Yes, true}, Case{true, QMessageBox::No, false}}) {
+        SCOPED_TRACE(c.inTask ? "in a task" : "in a command");
+        int level = -1;
+        bool modal = false;
+        answer(&owner, c.button, &level, &modal);
+        std::optional<bool> said;
+        auto ask = [&] { said = sink.ask(QStringLiteral("删除这本小说吗？")); };
+        if (c.inTask)
+            core::startTask(ask);
+        else
+            ask();
+        ASSERT_TRUE(testsupport::waitFor([&] { return said.has_value(); }, 10000));
+        EXPECT_EQ(*said, c.expected);
+        EXPECT_TRUE(modal);
+        // A command's box turns a loop of its own; a task's box is served by the loop the caller turns.
+        EXPECT_EQ(level, c.inTask ? outer : outer + 1);
+        EXPECT_EQ(core::openTasks(), 0);
+    }
+
+    // A plain message is closed by its one button.
+    int level = -1;
+    bool modal = false;
+    answer(&owner, QMessageBox::Ok, &level, &modal);
+    bool shown = false;
+    core::startTask([&] {
+        sink.message(QStringLiteral("没有新章节"));
+        shown = true;
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown; }, 10000));
+    EXPECT_EQ(level, outer);
+}
