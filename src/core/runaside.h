@@ -20,7 +20,8 @@ public:
     ~AsideWork();
     AsideWork(const AsideWork&) = delete;
     AsideWork& operator=(const AsideWork&) = delete;
-    // Returns when the work is done, calling `yield` every few milliseconds meanwhile (none: just waits).
+    // Returns when the work is done, calling `yield` every few milliseconds meanwhile (none: just waits). In a task
+    // with a yield, the task waits without holding the thread until the work's end takes it up.
     void finish(const std::function<void()>& yield);
     // True once the work has ended (at once when it ran in the constructor).
     bool done() const;
@@ -33,8 +34,9 @@ private:
     std::shared_ptr<State> state_;
 };
 
-// Runs `work` on a worker thread and returns when it is done; meanwhile `yield` is called every few milliseconds.
-// Without an application object or a yield, the work runs right here.
+// Runs `work` on a worker thread and returns when it is done; meanwhile `yield` is called every few milliseconds (in
+// a task, the task waits without holding the thread instead). Without an application object or a yield, the work
+// runs right here.
 void runAside(const std::function<void()>& work, const std::function<void()>& yield);
 // The same for work over a text of `textSize` characters: a short text is done right here, sooner than a thread
 // could start.

@@ -15,6 +15,7 @@
 #include "update/progresspage.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -335,4 +336,41 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     const int row = form.book().list().positionOfKey("栏目000001");
     ASSERT_GE(row, 1);
     EXPECT_EQ(form.book().list().row(row).cells[0], QStringLiteral("订阅小说"));
+}
+
+// Closing the window while a run waits for its chapters stops the run; the window closes by itself once the run has
+// ended, with every chapter stored so far kept and none half-applied.
+TEST_F(UpdateRun, AWindowClosedDuringARunStopsItAndClosesOnceItHasEnded)
+{
+    constexpr int kChapters = 40;
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), kChapters, QStringLiteral("出山"));
+    for (int i = 1; i <= kChapters; ++i) {
+        testsupport::FixtureResponse slow;
+        slow.body = QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8();
+        slow.contentType = "text/html; charset=utf-8";
+        slow.delayMs = 150; // the close lands while chapters are still on their way
+        server.add(QStringLiteral("/n1/c%1.htm").arg(i), slow);
+    }
+    ctx->settings.DelayTime = "0";
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(form.book().bIsDownloading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits(QStringLiteral("/n1/c1.htm")) > 0; }, 30000));
+
+    EXPECT_FALSE(form.close()); // refused while the run goes on; the run sees Stop
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_TRUE(testsupport::waitForRuns());
+    EXPECT_FALSE(form.book().bIsDownloading);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and WordNums>0");
+    EXPECT_LT(rs.field(0).toInt(), kChapters);
+    // Every chapter stored has its page; none stands half-applied.
+    rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000001' and WordNums>0");
+    for (; !rs.atEnd(); rs.MoveNext())
+        EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/%1.htm").arg(rs.field(0).toLongLong()))));
 }
