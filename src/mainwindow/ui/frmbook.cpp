@@ -110,6 +110,9 @@ frmBook::~frmBook()
     // The child widgets are destroyed after this body, and a focused one hands the focus on as it goes: the watch
     // would run on a window that is no longer a frmBook.
     QObject::disconnect(focusWatch_);
+    // The pane's page answers the scripts still pending as it goes (with nothing), and those answers read this
+    // window's state: it goes first, while that state is whole.
+    delete std::exchange(page_, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
