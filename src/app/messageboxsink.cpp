@@ -1,6 +1,6 @@
 #include "app/messageboxsink.h"
 
-#include "core/task.h"
+#include "core/widgets/windowhelpers.h"
 
 #include <QMessageBox>
 
@@ -23,33 +23,19 @@ QMessageBox::Icon boxIcon(core::MessageIcon icon)
     }
     return QMessageBox::NoIcon;
 }
-
-// Shows the box modally. A run that asks from its task waits for the answer without a loop of its own.
-void showModal(QMessageBox& box)
-{
-    if (!core::TaskLoop::suspends()) {
-        box.exec();
-        return;
-    }
-    core::TaskLoop closed;
-    QObject::connect(&box, &QDialog::finished, &closed, &core::TaskLoop::quit);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.show();
-    closed.exec();
-}
 } // namespace
 
 void MessageBoxSink::message(const QString& text, core::MessageIcon icon, const QString& caption)
 {
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Ok, parent_);
-    showModal(box);
+    core::widgets::ExecModal(box);
 }
 
 bool MessageBoxSink::ask(const QString& text, core::MessageIcon icon, const QString& caption)
 {
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Yes | QMessageBox::No,
                     parent_);
-    showModal(box);
+    core::widgets::ExecModal(box);
     return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
 }
 

@@ -209,8 +209,8 @@ private:
 };
 
 // Hands the ranges of [0, count) to `helpers` pooled threads; the work must outlive the ranges' end.
-std::shared_ptr<Ranges> startRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work,
-                                    int pieces, int helpers)
+std::shared_ptr<Ranges> startRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)>& work, int pieces,
+                                    int helpers)
 {
     auto ranges = std::make_shared<Ranges>(count, pieces, work);
     for (int i = 0; i < helpers; ++i)

@@ -198,7 +198,6 @@ void TaskLoop::exec()
         quit_ = false;
         return;
     }
-    running_ = true;
     if (TaskState* t = t_current) {
         waiter_ = t->self;
         while (!quit_)
@@ -211,7 +210,6 @@ void TaskLoop::exec()
         loop_ = nullptr;
     }
     quit_ = false;
-    running_ = false;
 }
 
 void TaskLoop::quit()

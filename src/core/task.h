@@ -38,7 +38,6 @@ public:
     void exec();
     // True when exec() called now would suspend a task rather than run an event loop of its own.
     static bool suspends() { return inTask(); }
-    bool isRunning() const { return running_; }
 
 public slots:
     void quit();
@@ -47,9 +46,8 @@ public slots:
 
 private:
     bool quit_ = false;
-    bool running_ = false;
-    QEventLoop* loop_ = nullptr;        // the local loop while one runs
-    std::weak_ptr<TaskState> waiter_;   // the task suspended in exec(), if any
+    QEventLoop* loop_ = nullptr;      // the local loop while one runs
+    std::weak_ptr<TaskState> waiter_; // the task suspended in exec(), if any
 };
 
 } // namespace core

@@ -1,12 +1,12 @@
 #include "download/chapterpictures.h"
 
 #include "core/fileroutines.h"
+#include "core/platform/httpfetcher.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
-#include "core/platform/httpfetcher.h"
-#include "core/task.h"
 #include "update/updatestate.h"
 
 #include <QDir>

@@ -53,7 +53,7 @@ struct DownloadQueue::Arrival
 // One run's shared parts: what the window thread and the chapter work hand each other.
 struct DownloadQueue::Run
 {
-    core::TaskLoop wake; // in a task, waiting gives the window thread back to its event loop
+    core::TaskLoop wake;    // in a task, waiting gives the window thread back to its event loop
     QList<Arrival> arrived; // answers and time-outs, in the order they came
     QMutex mutex;
     QList<ChapterOutcome> outcomes; // written by the chapter work, under the mutex

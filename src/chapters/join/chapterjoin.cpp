@@ -16,6 +16,7 @@
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "core/task.h"
+#include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QNetworkAccessManager>
@@ -231,17 +232,7 @@ bool ChapterJoin::ChooseChapters(QVector<update::ContentSelRecord>& sels, const 
     frmContentSel dialog(ctx_, *commands_, sels, novelId, window_);
     dialog.editSkipList = editSkipList;
     dialog.openAddress = openAddress ? openAddress : [this](const QString& address) { ctx_.shellOpen(address); };
-    if (core::TaskLoop::suspends()) {
-        // An update asks in its task: the dialog is as modal as ever, and the task waits for its answer without a
-        // loop of its own.
-        core::TaskLoop closed;
-        QObject::connect(&dialog, &QDialog::finished, &closed, &core::TaskLoop::quit);
-        dialog.setWindowModality(Qt::ApplicationModal);
-        dialog.show();
-        closed.exec();
-    } else {
-        dialog.exec();
-    }
+    core::widgets::ExecModal(dialog); // an update asks from its task
     if (!dialog.accepted())
         return false;
     sels = dialog.result();

@@ -17,7 +17,7 @@ class QNetworkReply;
 namespace core {
 class ProgramContext;
 class TaskLoop;
-}
+} // namespace core
 
 namespace update {
 

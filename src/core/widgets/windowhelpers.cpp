@@ -1,7 +1,10 @@
 #include "core/widgets/windowhelpers.h"
 
+#include "core/task.h"
+
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QListWidget>
@@ -118,6 +121,19 @@ QString AddBackslash(const QString& path)
     if (path.isEmpty() || path.endsWith(QLatin1Char('/')))
         return path;
     return path + QLatin1Char('/');
+}
+
+void ExecModal(QDialog& dialog)
+{
+    if (!core::TaskLoop::suspends()) {
+        dialog.exec();
+        return;
+    }
+    core::TaskLoop closed;
+    QObject::connect(&dialog, &QDialog::finished, &closed, &core::TaskLoop::quit);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    closed.exec();
 }
 
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initial)

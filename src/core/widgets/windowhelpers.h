@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QDialog;
 class QListWidget;
 class QTextEdit;
 class QWidget;
@@ -35,6 +36,10 @@ QString TrimNull(const QString& text);
 
 // The path with a trailing "/" when it is not empty and does not end with one.
 QString AddBackslash(const QString& path);
+
+// Shows the dialog application-modal and returns once it is closed. Asked from a task (a run), the task waits for the
+// answer without a loop of its own; elsewhere the dialog turns its own loop (exec).
+void ExecModal(QDialog& dialog);
 
 // A folder chooser; the chosen folder ends with "/", cancel gives "".
 QString BrowseForFolder(QWidget* owner, const QString& title = QString(), const QString& initial = QString());
