@@ -183,10 +183,10 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     };
     const core::CommandName batch = cmd::extBookBatch;
     set.add(cmd::mnuVolumeBatchReNew, QStringLiteral("批量下载分卷名"),
-            [this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); })
+            asTask([this, selectedNovels] { partial_->mnuVolumeBatchReNew_Click(selectedNovels()); }))
         .in(batch);
     set.add(cmd::mnuOtherInfoBatchReNew, QStringLiteral("批量下载作者等信息"),
-            [this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); })
+            asTask([this, selectedNovels] { partial_->mnuOtherInfoBatchReNew_Click(selectedNovels()); }))
         .in(batch);
 }
 

@@ -60,6 +60,14 @@ protected:
 
     testsupport::FixtureServer server;
 
+    // The assembled window, loaded and shown.
+    static void start(frmBook& form)
+    {
+        form.Form_Load();
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    }
+
     // The pane's page as a browser decodes it: by the charset the file declares.
     QString paneFile()
     {
@@ -101,9 +109,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     ASSERT_EQ(ctx->settings.MultGetNums, "5"); // the parallel path
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     const int node = form.book().tree().indexOfKey("栏目000001");
     QAction* update = form.command(cmd::Toolbar1::AllReNew);
     ASSERT_TRUE(update && update->isEnabled());
@@ -167,9 +173,7 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
     ctx->settings.MultGetNums = "8";
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
 
@@ -209,9 +213,7 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
                                  {server.url("/n3/c1.htm")}));
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     // A long progress page, which the pane takes a while to have in.
     QString model = update::ProgressPage::loadModel();
     model.replace(QRegularExpression("<body[^>]*>", QRegularExpression::CaseInsensitiveOption),
@@ -267,9 +269,7 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     ctx->settings.MultGetNums = "4";
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
 
@@ -323,9 +323,7 @@ TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
     ctx->settings.DelayTime = "0";
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     ASSERT_EQ(form.book().tree().selectedKey(), QStringLiteral("栏目")); // the list shows the novel rows
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
@@ -354,9 +352,7 @@ TEST_F(UpdateRun, AWindowClosedDuringARunStopsItAndClosesOnceItHasEnded)
     ctx->settings.DelayTime = "0";
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
+    start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(form.book().bIsDownloading);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits(QStringLiteral("/n1/c1.htm")) > 0; }, 30000));
@@ -373,4 +369,87 @@ TEST_F(UpdateRun, AWindowClosedDuringARunStopsItAndClosesOnceItHasEnded)
     rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000001' and WordNums>0");
     for (; !rs.atEnd(); rs.MoveNext())
         EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/%1.htm").arg(rs.field(0).toLongLong()))));
+}
+
+// Every command that starts a run returns at the run's first wait while the run goes on in its task, and Stop ends
+// the run there.
+TEST_F(UpdateRun, EveryRunCommandReturnsAtItsFirstWaitAndStopEndsTheRun)
+{
+    // A site that reads every request and answers none.
+    testsupport::FixtureResponse silent;
+    silent.neverAnswer = true;
+    server.add("/hang/", silent);
+    server.add("/hang/c1.htm", silent);
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "insert into dic_noveltype (DM, MC) values ('01', '玄幻')"));
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, LB, bIsEnd, "
+                                 "Displayorder) values ('000001', '星辰变', ?, '<ul>', '</ul>', '01', '0', 1)",
+                                 {server.url("/hang/")}));
+    ASSERT_TRUE(
+        core::ExecuteSQL(ctx->DBConnection,
+                         "insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, bIsRead, "
+                         "displayorder, WordNums) values ('000001', '第1章', ?, '2026-12-01', '08:00:00', '0', "
+                         "1, 0)",
+                         {server.url("/hang/c1.htm")}));
+    ctx->settings.bIsNovelPicDown = "0";
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    auto selectNode = [&](const QString& key, int rows) {
+        form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey(key)));
+        return QTest::qWaitFor([&] { return form.book().list().count() == rows; }, 30000);
+    };
+    auto selectFirstRow = [&] {
+        form.book().clearListSelection();
+        form.book().selectRow(1, true);
+        form.book().setCurrentRow(1);
+    };
+    enum Where { Novel, Chapter, Category, NovelRow, Anywhere };
+    const struct
+    {
+        core::CommandName name;
+        Where where;
+    } cases[] = {
+        // 作者等信息 of one novel asks first and needs the site's information markers; its run is the one
+        // 分卷名称 starts.
+        {cmd::mnuReNew, Novel},
+        {cmd::mnuVolumeReNew, Novel},
+        {cmd::mnuEqual, Novel},
+        {cmd::extContentReNew, Chapter},
+        {cmd::mnuReNewLB, Category},
+        {cmd::mnuVolumeBatchReNew, NovelRow},
+        {cmd::mnuOtherInfoBatchReNew, NovelRow},
+        {cmd::mnuAllReNew, Anywhere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toString().toStdString());
+        switch (c.where) {
+        case Novel:
+        case Chapter:
+            ASSERT_TRUE(selectNode(QStringLiteral("栏目000001"), 1));
+            if (c.where == Chapter)
+                selectFirstRow();
+            break;
+        case Category:
+            ASSERT_TRUE(selectNode(QStringLiteral("组别01"), 1));
+            break;
+        case NovelRow:
+            ASSERT_TRUE(selectNode(QStringLiteral("栏目"), 1));
+            selectFirstRow();
+            break;
+        case Anywhere:
+            break;
+        }
+        QAction* action = form.command(c.name);
+        ASSERT_TRUE(action && action->isEnabled());
+        const int asked = server.requests().size();
+        action->trigger();
+        // Back at once: the run waits for the silent site in its task.
+        EXPECT_TRUE(form.book().bIsDownloading);
+        EXPECT_EQ(core::openTasks(), 1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests().size() > asked; }, 30000));
+        form.command(cmd::mnuStop)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_FALSE(form.book().bIsDownloading);
+    }
 }
