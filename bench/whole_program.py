@@ -24,7 +24,6 @@ import tempfile
 import time
 import urllib.request
 
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 SIZES = {
     "PELVORA_BENCH_UPDATE": "1000",          # chapters of the update rows
     "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
@@ -93,14 +92,30 @@ def start_xvfb():
     raise RuntimeError("no free X display")
 
 
-def cpu_seconds(pid, tid=None):
-    path = "/proc/%d/task/%d/stat" % (pid, tid) if tid else "/proc/%d/stat" % pid
-    try:
-        with open(path) as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
-    except (OSError, IndexError, ValueError):
-        return 0.0
+def cpu_now(pid, home):
+    """(process, window thread) CPU ms now, to the nanosecond, asked of the program's probe by SIGUSR2.
+
+    The process's own figure in /proc/PID/stat counts in ticks of 10 ms, too coarse for a run of a twentieth of a
+    second, and a thread's own clock there is gone once the thread ends; the probe reads the kernel's clocks for the
+    whole process, ended threads included, in its signal handler."""
+    path = os.path.join(home, "loop.txt")
+
+    def lines():
+        try:
+            with open(path) as f:
+                return [l.split() for l in f if l.startswith("cpu ")]
+        except OSError:
+            return []
+
+    before = len(lines())
+    os.kill(pid, signal.SIGUSR2)
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        got = lines()
+        if len(got) > before and len(got[-1]) == 4:
+            return int(got[-1][2]) / 1e6, int(got[-1][3]) / 1e6
+        time.sleep(0.001)
+    raise RuntimeError("the program did not answer its CPU time")
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -226,7 +241,7 @@ def run_update(build, display, site, slots, stored=0):
                 raise RuntimeError("the program ended early (code %s)" % proc.returncode)
             s = site.stats()
             if cpu0 is None and s["contents_requested"] >= 0:
-                cpu0 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid))
+                cpu0 = cpu_now(proc.pid, home)
             if s["chapters_answered"] >= site.chapters - stored:
                 break
             time.sleep(0.005)
@@ -236,13 +251,13 @@ def run_update(build, display, site, slots, stored=0):
         if stored_count(db) < site.chapters:
             raise RuntimeError("timed out with %d of %d chapters stored" % (max(stored_count(db), 0) - stored,
                                                                             site.chapters - stored))
-        cpu1 = (cpu_seconds(proc.pid), cpu_seconds(proc.pid, proc.pid))
+        cpu1 = cpu_now(proc.pid, home)
         new = site.chapters - stored
         return {
             "ms": end_ms - s["contents_requested"],
             "detect_ms": s["first_chapter_requested"] - s["contents_answered"],
-            "cpu_ms": (cpu1[0] - cpu0[0]) * 1000.0 / new,
-            "window_cpu_ms": (cpu1[1] - cpu0[1]) * 1000.0 / new,
+            "cpu_ms": (cpu1[0] - cpu0[0]) / new,
+            "window_cpu_ms": (cpu1[1] - cpu0[1]) / new,
             "gap_ms": longest_gap(home, s["contents_requested"], end_ms),
         }
     finally:

@@ -5,7 +5,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <utility>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
 #ifdef PELVORA_HAVE_GLIB
 #include <glib.h>
@@ -33,12 +41,62 @@ gint probedPoll(GPollFD* fds, guint count, gint timeout)
 }
 #endif
 
+// What the SIGUSR2 handler needs, set before it is installed: a handler may only read plain data and make
+// async-signal-safe calls.
+int cpuFd = -1;
+clockid_t windowClock = CLOCK_THREAD_CPUTIME_ID;
+struct sigaction previousAction = {};
+
+qint64 clockNs(clockid_t id)
+{
+    timespec t{};
+    clock_gettime(id, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+char* putNumber(char* at, qint64 v)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    while (n > 0)
+        *at++ = digits[--n];
+    return at;
+}
+
+void answerCpu(int)
+{
+    const int saved = errno;
+    char line[96];
+    char* at = line;
+    for (const char c : {'c', 'p', 'u'})
+        *at++ = c;
+    // The thread's clock first: read after it, the process's figure holds all the thread had used.
+    const qint64 window = clockNs(windowClock);
+    const qint64 process = clockNs(CLOCK_PROCESS_CPUTIME_ID);
+    for (const qint64 v : {clockNs(CLOCK_MONOTONIC), process, window}) {
+        *at++ = ' ';
+        at = putNumber(at, qMax<qint64>(v, 0));
+    }
+    *at++ = '\n';
+    // O_APPEND: the line lands whole at the end, whatever the window thread is writing.
+    [[maybe_unused]] const ssize_t written = ::write(cpuFd, line, size_t(at - line));
+    errno = saved;
+}
+
 } // namespace
 
 EventLoopProbe* EventLoopProbe::startFromEnvironment(QObject* parent)
 {
     const QString path = qEnvironmentVariable("PELVORA_LOOP_PROBE");
-    return path.isEmpty() ? nullptr : new EventLoopProbe(path, parent);
+    if (path.isEmpty())
+        return nullptr;
+    auto* probe = new EventLoopProbe(path, parent);
+    probe->answerCpuQueries();
+    return probe;
 }
 
 qint64 EventLoopProbe::monotonicNs()
@@ -51,7 +109,10 @@ qint64 EventLoopProbe::monotonicNs()
 EventLoopProbe::EventLoopProbe(const QString& path, QObject* parent, Clock clock)
     : QObject(parent), out_(path), clock_(std::move(clock))
 {
-    out_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    // Emptied, then written at its end only, so the CPU lines written from outside Qt never overlap ours.
+    if (out_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        out_.close();
+    out_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     backNs_ = clock_();
 #ifdef PELVORA_HAVE_GLIB
     // Qt's GLib loop in the application's thread runs GLib's default context.
@@ -76,6 +137,10 @@ EventLoopProbe::EventLoopProbe(const QString& path, QObject* parent, Clock clock
 
 EventLoopProbe::~EventLoopProbe()
 {
+    if (answersCpu_) {
+        sigaction(SIGUSR2, &previousAction, nullptr);
+        ::close(std::exchange(cpuFd, -1));
+    }
 #ifdef PELVORA_HAVE_GLIB
     if (hookedPoll_) {
         g_main_context_set_poll_func(g_main_context_default(), originalPoll);
@@ -99,6 +164,23 @@ void EventLoopProbe::noteReadyWhen(std::function<bool()> ready)
         }
     });
     check->start();
+}
+
+void EventLoopProbe::answerCpuQueries()
+{
+    if (cpuFd >= 0 || !out_.isOpen())
+        return;
+    if (pthread_getcpuclockid(pthread_self(), &windowClock) != 0)
+        return;
+    cpuFd = ::open(QFile::encodeName(out_.fileName()).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (cpuFd < 0)
+        return;
+    struct sigaction action = {};
+    action.sa_handler = answerCpu;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR2, &action, &previousAction);
+    answersCpu_ = true;
 }
 
 bool EventLoopProbe::eventFilter(QObject*, QEvent*)

@@ -2,7 +2,8 @@
 // which the window thread did not get back to its event loop, one line per gap: the monotonic time it ended (ms)
 // and its length (ms). Measuring must not cost the program what it measures, so nothing ticks: with GLib's loop
 // the probe sits in the loop's poll (a gap is the time between leaving one poll and entering the next, sleeps
-// excluded); elsewhere it watches event deliveries and the loop's announced sleeps.
+// excluded); elsewhere it watches event deliveries and the loop's announced sleeps. Asked by SIGUSR2, it notes the
+// processor time the process and its window thread have used, to the nanosecond.
 #pragma once
 
 #include <QFile>
@@ -29,6 +30,12 @@ public:
     // start-up benchmark's end of start-up.
     void noteReadyWhen(std::function<bool()> ready);
 
+    // From now on each SIGUSR2 appends one line "cpu <monotonic ns> <process CPU ns> <window thread CPU ns>", the
+    // window thread being the calling one. The process's own figures in /proc count in ticks of 10 ms and lose the
+    // threads that have ended; a run of a twentieth of a second needs better. Answered in the signal handler, so a
+    // busy window thread does not delay the reading.
+    void answerCpuQueries();
+
     // The loop goes to look for work (and may sleep), and comes back with it.
     void entering();
     void leaving();
@@ -41,9 +48,10 @@ private:
 
     QFile out_;
     Clock clock_;
-    qint64 backNs_ = 0;     // when the loop last came back with work
-    bool inPoll_ = false;   // between entering and leaving the thread may sleep: no gap
+    qint64 backNs_ = 0;   // when the loop last came back with work
+    bool inPoll_ = false; // between entering and leaving the thread may sleep: no gap
     bool hookedPoll_ = false;
+    bool answersCpu_ = false; // this probe installed the SIGUSR2 handler
 };
 
 } // namespace mainwindow

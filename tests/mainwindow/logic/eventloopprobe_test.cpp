@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
+#include <time.h>
+
 using mainwindow::EventLoopProbe;
 
 namespace {
@@ -44,7 +48,10 @@ struct FakeClock
 {
     qint64 ns = 1'000'000'000;
     void advanceMs(qint64 ms) { ns += ms * 1'000'000; }
-    EventLoopProbe::Clock clock() { return [this] { return ns; }; }
+    EventLoopProbe::Clock clock()
+    {
+        return [this] { return ns; };
+    }
 };
 
 TEST(EventLoopProbe, BusyStretchesCountAndSleepsDoNot)
@@ -95,4 +102,55 @@ TEST(EventLoopProbe, ALongHandlerThatTurnsTheLoopIsNoGap)
         });
     }
     EXPECT_TRUE(gapsIn(path).isEmpty());
+}
+
+// Asked by a signal, the probe appends the clocks of the process and of its window thread; the lines of gaps it
+// writes meanwhile stay whole and in order. A thread that has ended still counts in the process's figure.
+TEST(EventLoopProbe, ASignalAppendsTheProcessAndWindowThreadClocksBetweenWholeLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gaps.txt");
+    FakeClock t;
+    QList<QList<qint64>> cpu;
+    {
+        EventLoopProbe probe(path, nullptr, t.clock());
+        probe.answerCpuQueries();
+        t.advanceMs(30);
+        probe.entering(); // a gap line before
+        probe.leaving();
+        raise(SIGUSR2);
+        std::thread([] {
+            // Until the thread itself has used 5 ms of processor time, however busy the machine.
+            timespec used{};
+            volatile quint64 spin = 0;
+            do {
+                spin = spin + 1;
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+            } while (used.tv_sec == 0 && used.tv_nsec < 5'000'000);
+        }).join();
+        raise(SIGUSR2);
+        t.advanceMs(40);
+        probe.entering(); // and one after
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> kinds;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 4 && parts[0] == "cpu") {
+            kinds.append("cpu");
+            cpu.append({parts[1].toLongLong(), parts[2].toLongLong(), parts[3].toLongLong()});
+        } else if (parts.size() == 2) {
+            kinds.append("gap");
+        } else {
+            EXPECT_TRUE(line.isEmpty()) << line.constData();
+        }
+    }
+    EXPECT_EQ(kinds, QList<QByteArray>({"gap", "cpu", "cpu", "gap"}));
+    ASSERT_EQ(cpu.size(), 2);
+    EXPECT_GT(cpu[1][0], cpu[0][0]);
+    EXPECT_GE(cpu[0][1], cpu[0][2]) << "the process has used at least what its window thread has";
+    // A clock in ticks of 10 ms, or one that forgot ended threads, would show nothing of the spin.
+    EXPECT_GE(cpu[1][1] - cpu[0][1], 5'000'000);
+    EXPECT_LT(cpu[1][2] - cpu[0][2], cpu[1][1] - cpu[0][1]) << "the spin ran on another thread";
 }
