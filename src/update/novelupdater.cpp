@@ -174,26 +174,40 @@ QString NovelUpdater::AppendNoCacheParam(const QString& url) const
            QString::number(n);
 }
 
-UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
-                                       int UpdateMode)
+void NovelUpdater::beginStoredRead(int UpdateMode)
 {
-    // The stored chapters do not depend on the page: a long novel's are read and indexed while the page is cut and
-    // its links resolved, by one indexed query on a connection of their own (the window's may be used meanwhile).
-    storedAside_.reset();
+    // The stored chapters do not depend on the page: a long novel's are read and indexed while the site answers
+    // and the page is cut, by one indexed query on a connection of their own (the window's may be used meanwhile).
+    endStoredRead();
     const QString databasePath = ctx_.DBConnection.path();
-    if (UpdateMode == FullUpdate && !databasePath.isEmpty()) {
-        auto read = std::make_shared<StoredAddresses>();
-        storedRead_ = std::make_unique<core::AsideWork>([read, databasePath, id = state_.CurNovel.NovelID] {
-            *read = LinkHarvester::ReadStoredAddressesAt(databasePath, id);
-        });
-        storedAside_ = read;
-    }
-    const UpdateResult result = runPhases(ListHtml, ListStart, ListEnd, UpdateMode);
-    // An update that ended early still lets the read end before the next one, turning the window meanwhile.
+    if (UpdateMode != FullUpdate || databasePath.isEmpty())
+        return;
+    auto read = std::make_shared<StoredAddresses>();
+    storedRead_ = std::make_unique<core::AsideWork>([read, databasePath, id = state_.CurNovel.NovelID] {
+        *read = LinkHarvester::ReadStoredAddressesAt(databasePath, id);
+    });
+    storedAside_ = read;
+    storedReadFor_ = state_.CurNovel.NovelID;
+}
+
+void NovelUpdater::endStoredRead()
+{
     if (storedRead_)
         storedRead_->finish([this] { yield(); });
     storedRead_.reset();
     storedAside_.reset();
+    storedReadFor_.clear();
+}
+
+UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
+                                       int UpdateMode)
+{
+    // A read begun before the fetch is taken up when it is this novel's and this mode's; else one begins now.
+    if (!storedRead_ || storedReadFor_ != state_.CurNovel.NovelID || UpdateMode != FullUpdate)
+        beginStoredRead(UpdateMode);
+    const UpdateResult result = runPhases(ListHtml, ListStart, ListEnd, UpdateMode);
+    // An update that ended early still lets the read end before the next one, turning the window meanwhile.
+    endStoredRead();
     return result;
 }
 

@@ -78,6 +78,11 @@ public:
     // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed). In a
     // full update the stored chapters are read beside the phases that read the page, on a connection of their own.
     UpdateResult UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
+    // Starts the read of the current novel's stored chapters before its contents page is asked for, so the read
+    // runs while the site answers (a full update only); UpdateNovel takes it up. endStoredRead() lets it go when
+    // the update ends before UpdateNovel (a failed fetch, a stop), the window turning while it ends.
+    void beginStoredRead(int UpdateMode);
+    void endStoredRead();
 
     // ---- The phases, in their order ----
     void PrefetchScriptList(QString& ListHtml);
@@ -127,6 +132,7 @@ private:
     // The stored chapters' read on a worker: it writes only *storedAside_ until it is finished.
     std::shared_ptr<core::AsideWork> storedRead_;
     std::shared_ptr<StoredAddresses> storedAside_;
+    QString storedReadFor_; // the novel whose stored chapters storedRead_ reads
 };
 
 } // namespace update

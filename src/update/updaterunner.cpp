@@ -96,6 +96,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         st.bIsGetFail = false;
         st.FailedContentNums = 0;
         st.ContentFailText.clear();
+        s_.updater.beginStoredRead(mode);
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop) {
             status(QStringLiteral("停止更新"));
@@ -107,6 +108,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
             writeListPage(st.CurNovel.NovelID);
         }
+        s_.updater.endStoredRead(); // a read begun for a page that never reached the update
     }
     s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
     s_.view.RefreshSelectedNode();
@@ -246,9 +248,12 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         st.bIsGetFail = false;
         st.FailedContentNums = 0;
         st.ContentFailText.clear();
+        s_.updater.beginStoredRead(mode);
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
-        if (st.bIsStop)
+        if (st.bIsStop) {
+            s_.updater.endStoredRead();
             break;
+        }
         QString failure;
         if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsNewContent = false;
@@ -262,6 +267,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 break;
             failure = outcomeFailure(result, st);
         } else {
+            s_.updater.endStoredRead();
             st.bIsGetFail = true;
             failure = st.failText;
         }
