@@ -1,8 +1,12 @@
 #include "core/platform/charset.h"
 
+#include "core/runaside.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <iconv.h>
 #include <vector>
 
@@ -154,8 +158,8 @@ void readGbRow(iconv_t cd, int lead, char16_t* row)
         char* dst = reinterpret_cast<char*>(out);
         size_t srcLeft = 2, dstLeft = sizeof(out);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool one = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 &&
-                         dstLeft == sizeof(out) - 2;
+        const bool one =
+            iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1) && srcLeft == 0 && dstLeft == sizeof(out) - 2;
         row[trailOf[k] - kFirstTrail] = one ? out[0] : 0;
     }
 }
@@ -248,33 +252,99 @@ private:
     std::vector<quint16> table_;
 };
 
-// GB18030 text of ASCII and two-byte codes only, through the table; false (out unspecified) for anything else (a
-// four-byte code, a bad or cut sequence, the lone euro byte), which iconv then reads.
-bool decodeGbPairs(const char* src, size_t size, QString& out)
+// Decodes [from, to) of GB18030 text of ASCII and two-byte codes only into dst, which has room for it; the units
+// written, or -1 for anything else (a four-byte code, a bad or cut sequence, the lone euro byte), which iconv then
+// reads. With no dst it only counts.
+qsizetype decodeGbRun(const GbPairs& pairs, const uchar* p, const uchar* end, char16_t* dst)
 {
-    const GbPairs& pairs = GbPairs::get();
-    out.resize(qsizetype(size));
-    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-    char16_t* const base = dst;
-    const auto* p = reinterpret_cast<const uchar*>(src);
-    const uchar* const end = p + size;
+    qsizetype units = 0;
     while (p < end) {
         const uchar b = *p;
         if (b < 0x80) {
-            *dst++ = b;
+            if (dst)
+                dst[units] = b;
+            ++units;
             ++p;
             continue;
         }
         if (!isGbLead(b) || p + 1 >= end || !isGbTrail(p[1]))
-            return false;
-        const char16_t c = pairs.at(b, p[1]);
-        if (c == 0)
-            return false;
-        *dst++ = c;
+            return -1;
+        if (dst) {
+            const char16_t c = pairs.at(b, p[1]);
+            if (c == 0)
+                return -1;
+            dst[units] = c;
+        }
+        ++units;
         p += 2;
     }
-    out.resize(dst - base);
-    return true;
+    return units;
+}
+
+// The first place at or after `at` where a character starts whatever came before: the text's start or end, or just
+// past a byte below 0x40, which is always a character of its own (a lead byte is 0x81 or above, a trail byte 0x40 or
+// above). A text with a four-byte code fails wherever it is cut, as it does whole.
+qsizetype gbCharacterStart(const uchar* p, qsizetype size, qsizetype at)
+{
+    if (at <= 0)
+        return 0;
+    while (at < size && p[at - 1] >= 0x40)
+        ++at;
+    return qMin(at, size);
+}
+
+bool decodeGbPairs(const char* src, size_t size, QString& out)
+{
+    const GbPairs& pairs = GbPairs::get();
+    const auto* p = reinterpret_cast<const uchar*>(src);
+    // A long page (a contents page of thousands of chapters) is decoded in blocks on several threads at once: the
+    // units of each block are counted first, so each is then written straight to its place in the one result.
+    constexpr qsizetype kBlock = 64 * 1024;
+    const qsizetype n = qsizetype(size);
+    if (n < 4 * kBlock) {
+        out.resize(n);
+        const qsizetype units = decodeGbRun(pairs, p, p + n, reinterpret_cast<char16_t*>(out.data()));
+        if (units < 0)
+            return false;
+        out.resize(units);
+        return true;
+    }
+    const qsizetype blocks = (n + kBlock - 1) / kBlock;
+    std::vector<qsizetype> starts(size_t(blocks) + 1);
+    for (qsizetype j = 0; j <= blocks; ++j) {
+        // A start found past this block's nominal start is this block's too: no stretch is searched twice.
+        const qsizetype nominal = qMin(n, j * kBlock);
+        starts[size_t(j)] =
+            j > 0 && starts[size_t(j) - 1] >= nominal ? starts[size_t(j) - 1] : gbCharacterStart(p, n, nominal);
+    }
+    std::vector<qsizetype> offsets(size_t(blocks) + 1, 0);
+    std::atomic<bool> failed{false};
+    // Each block is taken by the range its nominal start lies in, whatever the ranges are.
+    const auto eachBlock = [&](qsizetype from, qsizetype to, const std::function<void(qsizetype)>& block) {
+        for (qsizetype j = (from + kBlock - 1) / kBlock; j * kBlock < to && j < blocks && !failed; ++j)
+            block(j);
+    };
+    core::runInRanges(n, [&](qsizetype from, qsizetype to) {
+        eachBlock(from, to, [&](qsizetype j) {
+            const qsizetype units = decodeGbRun(pairs, p + starts[size_t(j)], p + starts[size_t(j) + 1], nullptr);
+            if (units < 0)
+                failed = true;
+            offsets[size_t(j) + 1] = units;
+        });
+    });
+    if (failed)
+        return false;
+    for (qsizetype j = 0; j < blocks; ++j)
+        offsets[size_t(j) + 1] += offsets[size_t(j)];
+    out.resize(offsets.back());
+    char16_t* const dst = reinterpret_cast<char16_t*>(out.data());
+    core::runInRanges(n, [&](qsizetype from, qsizetype to) {
+        eachBlock(from, to, [&](qsizetype j) {
+            if (decodeGbRun(pairs, p + starts[size_t(j)], p + starts[size_t(j) + 1], dst + offsets[size_t(j)]) < 0)
+                failed = true;
+        });
+    });
+    return !failed;
 }
 
 } // namespace

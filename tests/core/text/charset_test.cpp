@@ -1,9 +1,9 @@
 #include "core/platform/charset.h"
 
-#include <gtest/gtest.h>
-#include <array>
-#include <iconv.h>
 #include <QList>
+#include <array>
+#include <gtest/gtest.h>
+#include <iconv.h>
 #include <optional>
 
 using namespace core::charset;
@@ -113,9 +113,9 @@ TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
         QString text;
         qsizetype errors;
     } cases[] = {
-        {QByteArray("\x81\x30\x81\x30", 4), QString(QChar(0x80)), 0},        // four bytes: U+0080
+        {QByteArray("\x81\x30\x81\x30", 4), QString(QChar(0x80)), 0},                // four bytes: U+0080
         {QByteArray("\x90\x30\x81\x30", 4), QString::fromUcs4(U"\U00010000", 1), 0}, // beyond the BMP
-        {QByteArray("\x80", 1), QString(QChar(0x20AC)), 0},                  // code page 936's euro sign
+        {QByteArray("\x80", 1), QString(QChar(0x20AC)), 0},                          // code page 936's euro sign
         {QByteArray("\xFF", 1), QString(QChar(0xFFFD)), 1},
         {QByteArray("\x81\x20", 2), QString(QChar(0xFFFD)) + u' ', 1},
     };
@@ -167,7 +167,8 @@ TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
     qsizetype at = 0;
     for (qsizetype k = 0; k < expected.size(); ++k) {
         const QByteArray want = expected[k] + 'a';
-        ASSERT_EQ(written.mid(at, want.size()).toHex(), want.toHex()) << "U+" << QString::number(text[2 * k].unicode(), 16).toStdString();
+        ASSERT_EQ(written.mid(at, want.size()).toHex(), want.toHex())
+            << "U+" << QString::number(text[2 * k].unicode(), 16).toStdString();
         at += want.size();
     }
     EXPECT_EQ(at, written.size());
@@ -177,4 +178,60 @@ TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
     EXPECT_EQ(toGbk(QStringLiteral("中\U0001F600文"), Unencodable::Fail, &ok), QByteArray("\xD6\xD0"));
     EXPECT_FALSE(ok);
     EXPECT_EQ(toGbk(QStringLiteral("中\U0001F600文"), Unencodable::Question), QByteArray("\xD6\xD0?\xCE\xC4"));
+}
+
+TEST(Charset, ALongPageDecodedInBlocksReadsAsAShortOneDoes)
+{
+    // A contents page of thousands of chapters: lines of links, then a stretch of Chinese text with no byte that
+    // could mark where a character starts for well over a block, then links again.
+    QString page;
+    for (int i = 1; page.size() < 120000; ++i)
+        page += QStringLiteral("<dd><a href=\"/b/c%1.htm\">第%1章 风起云涌</a></dd>\n").arg(i);
+    for (int i = 0; i < 60000; ++i)
+        page += QChar(0x4E00 + i % 20000 % 6000); // all in GBK, both bytes 0x81 or above
+    for (int i = 1; page.size() < 400000; ++i)
+        page += QStringLiteral("<dd><a href=\"/b/d%1.htm\">第%1章 山雨欲来</a></dd>\n").arg(i);
+    const QByteArray gbk = toGbk(page);
+    ASSERT_GT(gbk.size(), 5 * 64 * 1024);
+    qsizetype errors = -1;
+    EXPECT_EQ(decode(gbk, "gbk", nullptr, &errors), page);
+    EXPECT_EQ(errors, 0);
+
+    // What only iconv reads, at every kind of place: block edges, inside the long stretch, at the end. The page reads
+    // as a whole text of it does.
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+        qsizetype errors;
+    } odd[] = {
+        {QByteArray("\x81\x30\x81\x30", 4), QString(QChar(0x80)), 0},
+        {QByteArray("\x80", 1), QString(QChar(0x20AC)), 0},
+        {QByteArray("\xFF", 1), QString(QChar(0xFFFD)), 1},
+    };
+    for (const auto& c : odd) {
+        for (const qsizetype at : {qsizetype(64 * 1024 - 1), qsizetype(64 * 1024), qsizetype(64 * 1024 + 1),
+                                   qsizetype(gbk.indexOf("\xD2\xBB") + 1000 * 2), gbk.size()}) {
+            // Put at a character's start at or after `at` (a bad byte in the middle of a pair reads otherwise).
+            qsizetype where = at;
+            QString head;
+            for (qsizetype i = 0, units = 0; i < gbk.size(); ++units) {
+                if (i >= at) {
+                    where = i;
+                    head = page.left(units);
+                    break;
+                }
+                i += uchar(gbk[i]) < 0x80 ? 1 : 2;
+                if (i >= gbk.size()) {
+                    where = gbk.size();
+                    head = page;
+                }
+            }
+            const QByteArray bytes = gbk.left(where) + c.bytes + gbk.mid(where);
+            errors = -1;
+            EXPECT_EQ(decode(bytes, "gbk", nullptr, &errors), head + c.text + page.mid(head.size()))
+                << c.bytes.toHex().constData() << " at " << at;
+            EXPECT_EQ(errors, c.errors) << c.bytes.toHex().constData() << " at " << at;
+        }
+    }
 }
