@@ -2,7 +2,8 @@
 // - OurWork: the whole build with a stand-in compiler that only puts a finished file in place, i.e. staging, links,
 //   contents, index, project, header fix, placing and clean-up (target: under 1 s);
 // - ChmcmdAlone: the real compiler on the very project our build writes;
-// - WholeCommand: the whole build with the real compiler (target: within 1.2 x ChmcmdAlone).
+// - WholeCommand: the whole build with the real compiler (target: within 1.1 x ChmcmdAlone).
+// The last two are run in turns, each figure the median of its side.
 #include "benchmain.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -145,32 +148,94 @@ void BM_OurWork(benchmark::State& st)
 }
 BENCHMARK(BM_OurWork)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_ChmcmdAlone(benchmark::State& st)
+// One run of the real compiler alone on the kept project, in ms (negative when it failed).
+double chmcmdAloneMs()
 {
     Library& l = library();
     const QString program = QStandardPaths::findExecutable("chmcmd");
-    for (auto _ : st) {
-        QFile::remove(l.keptProject + "/temp.chm");
-        QProcess p;
-        p.setWorkingDirectory(l.keptProject);
-        p.start(program, {"temp.hhp"});
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0 || !QFile::exists(l.keptProject + "/temp.chm"))
-            st.SkipWithError("chmcmd failed");
-    }
+    QFile::remove(l.keptProject + "/temp.chm");
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.setWorkingDirectory(l.keptProject);
+    p.start(program, {"temp.hhp"});
+    p.waitForFinished(-1);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return p.exitCode() == 0 && QFile::exists(l.keptProject + "/temp.chm") ? ms : -1;
 }
-BENCHMARK(BM_ChmcmdAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One whole build with the real compiler, in ms (negative when it failed).
+double wholeCommandMs()
+{
+    Library& l = library();
+    QElapsedTimer t;
+    t.start();
+    const auto outcome = buildChm(*l.ctx, l.dir.path() + "/out/whole.chm");
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return outcome == ebooks::ChmBuild::Outcome::Done ? ms : -1;
+}
+
+// The compiler alone and the whole build, run in turns (alone first, then the build first, and so on) so that a
+// machine that speeds up or slows down over the minutes they take weighs on both alike; the median of each side.
+struct Side
+{
+    double medianMs = -1; // negative when a run failed
+    double fastestMs = 0;
+    double slowestMs = 0;
+};
+
+struct Paired
+{
+    Side alone;
+    Side whole;
+};
+
+const Paired& pairedRuns()
+{
+    static const Paired paired = [] {
+        // The compiler's own time on this machine has been seen to range over half again from one run to the next.
+        constexpr int kPairs = 5;
+        QList<double> alone, whole;
+        for (int i = 0; i < kPairs; ++i) {
+            if (i % 2 == 0) {
+                alone.append(chmcmdAloneMs());
+                whole.append(wholeCommandMs());
+            } else {
+                whole.append(wholeCommandMs());
+                alone.append(chmcmdAloneMs());
+            }
+        }
+        const auto side = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return Side{v.first() < 0 ? -1.0 : v.at(v.size() / 2), v.first(), v.last()};
+        };
+        return Paired{side(alone), side(whole)};
+    }();
+    return paired;
+}
+
+void reportPaired(benchmark::State& st, const Side& side, const char* failure)
+{
+    for (auto _ : st) {
+        if (side.medianMs < 0)
+            st.SkipWithError(failure);
+        st.SetIterationTime(side.medianMs / 1000.0);
+    }
+    st.counters["fastest_ms"] = side.fastestMs;
+    st.counters["slowest_ms"] = side.slowestMs;
+}
+
+void BM_ChmcmdAlone(benchmark::State& st)
+{
+    reportPaired(st, pairedRuns().alone, "chmcmd failed");
+}
+BENCHMARK(BM_ChmcmdAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_WholeCommand(benchmark::State& st)
 {
-    Library& l = library();
-    for (auto _ : st) {
-        const auto outcome = buildChm(*l.ctx, l.dir.path() + "/out/whole.chm");
-        if (outcome != ebooks::ChmBuild::Outcome::Done)
-            st.SkipWithError("build failed");
-    }
+    reportPaired(st, pairedRuns().whole, "build failed");
 }
-BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The whole-novel text export of the same novel, and its floor: cat of the chapter files into one file.
 void BM_TextExportWholeNovel(benchmark::State& st)

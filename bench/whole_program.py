@@ -490,7 +490,13 @@ def cpp_rows(folder, table):
         if a is None or b is None:
             table.add(label, "not measured (%s missing)" % exe, "<= %.1fx %s" % (limit, floor_label), None)
             continue
-        table.add(label, "%.2fx (%.0f / %.0f ms)" % (a / b, a, b), "<= %.1fx %s" % (limit, floor_label),
+        spread = ""
+        ours_b, floor_b = bench_named(data, ours), bench_named(data, floor)
+        if "fastest_ms" in ours_b and "fastest_ms" in floor_b:
+            # Runs in turns, medians judged; the fastest and slowest of each side shown beside them.
+            spread = "; fastest %.0f / %.0f ms, slowest %.0f / %.0f ms" % (
+                ours_b["fastest_ms"], floor_b["fastest_ms"], ours_b["slowest_ms"], floor_b["slowest_ms"])
+        table.add(label, "%.2fx (%.0f / %.0f ms%s)" % (a / b, a, b, spread), "<= %.1fx %s" % (limit, floor_label),
                   a / b <= limit)
 
 
