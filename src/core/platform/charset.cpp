@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <iconv.h>
 #include <vector>
 
@@ -320,7 +319,7 @@ bool decodeGbPairs(const char* src, size_t size, QString& out)
     std::vector<qsizetype> offsets(size_t(blocks) + 1, 0);
     std::atomic<bool> failed{false};
     // Each block is taken by the range its nominal start lies in, whatever the ranges are.
-    const auto eachBlock = [&](qsizetype from, qsizetype to, const std::function<void(qsizetype)>& block) {
+    const auto eachBlock = [&](qsizetype from, qsizetype to, const auto& block) {
         for (qsizetype j = (from + kBlock - 1) / kBlock; j * kBlock < to && j < blocks && !failed; ++j)
             block(j);
     };
