@@ -29,7 +29,7 @@ SIZES = {
     "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
-    "PELVORA_BENCH_BUSY": "4",
+    "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update and growth figure (the median is taken)
     "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
 }
