@@ -112,6 +112,7 @@ void Assembly::build(core::CommandSet& set)
     set.setOwner(QStringLiteral("chapters"));
     auto* chapterJoin = new chapters::ChapterJoin(ctx, book, &w, set);
     chapterJoin->refreshPane = [&w] { w.Web1->reload(); };
+    chapterJoin->showRunning = [this](bool running) { runs_->showRunning(running); };
     chapterJoin->takeColumnWidths = [&w, &book] {
         for (int i = 1; i < int(book.list().columns().size()); ++i)
             book.list().setColumnWidth(i, w.ListView1->columnWidth(i) * kTwipsPerPixel);

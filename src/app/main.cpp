@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "core/startupsweep.h"
 #include "core/task.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
@@ -105,7 +106,7 @@ int main(int argc, char** argv)
     window.Form_Load();
     window.show();
     // The sweep walks the whole chapter store: it waits until the user has the window, so it never slows start-up.
-    std::optional<core::StaleTemporaryFileSweep> sweep;
+    std::optional<core::StartUpSweep> sweep;
     if (sweepable)
         app::FirstActivation::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))

@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
+#include "core/jobjournal.h"
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -12,6 +13,8 @@
 #include "core/storagestartup.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
+
+#include <QTimer>
 
 namespace app {
 
@@ -76,6 +79,13 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
     core::EnsureDataSubfolder(ctx, QStringLiteral("chm"));
     download::PageTemplates::InstallPageFiles(ctx);
     core::UpgradeDatabase(ctx);
+    // Jobs a kill cut short are finished or undone before the tree shows their novels; the user is told once the
+    // window is up.
+    const QStringList words = core::RecoverInterruptedJobs(ctx);
+    if (!words.isEmpty())
+        QTimer::singleShot(0, &window, [&ctx, words] {
+            ctx.message(words.join(QLatin1Char('\n')), core::MessageIcon::Information);
+        });
     window.SetListColumns(0);
     window.FillNavTree();
     core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, ctx.settings.DownSiteStr);

@@ -37,8 +37,9 @@ public:
     static Result openLibrary(core::ProgramContext& ctx, core::Registry& registry,
                               const std::function<bool(const QString&)>& offerRestore,
                               const std::shared_future<QString>& pages = {});
-    // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, list columns,
-    // tree, and the last chapter read when so set.
+    // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, the jobs a kill cut
+    // short (finished or undone, the user told once the event loop runs), list columns, tree, and the last chapter
+    // read when so set.
     static void loadLibrary(core::ProgramContext& ctx, mainwindow::BookWindow& window);
     // The chapter template of the style named by ArticleStyle; an unknown style falls back to "普通样式" (in
     // memory only).

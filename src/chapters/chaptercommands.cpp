@@ -439,9 +439,9 @@ bool ChapterCommands::setVolume(const QString& name)
 // ---------------------------------------------------------------------------------------------------------------
 // Between novels, series
 
-void ChapterCommands::chaptersMoved(const QString& target, bool copied)
+void ChapterCommands::chaptersMoved(const QString& target, bool copied, const QString& source)
 {
-    const QString novel = novelId();
+    const QString novel = source.isEmpty() ? novelId() : source;
     if (!target.isEmpty()) {
         writeListPage(target);
         refreshNode(target);

@@ -91,8 +91,9 @@ public:
     bool setVolume(const QString& name);
 
     // ---- Moving between novels, numbered series ----
-    // After chapters moved or were copied to `target` (empty: moved within the novel): counts and list refreshed.
-    void chaptersMoved(const QString& target, bool copied);
+    // After chapters of `source` (empty: the open novel) moved or were copied to `target` (empty: moved within the
+    // novel): contents pages, counts and list refreshed.
+    void chaptersMoved(const QString& target, bool copied, const QString& source = QString());
     // After a series of chapters was added: their rows appended as the only selected ones, the counts refreshed.
     void seriesAdded(const QList<qint64>& ids);
     // After novels were added: their tree nodes under the category (root when the code is empty).

@@ -1,6 +1,8 @@
 #include "chapters/chapterdeleter.h"
 
+#include "core/chapterfiles.h"
 #include "core/dbaccess.h"
+#include "core/jobjournal.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
@@ -8,7 +10,8 @@
 #include "update/services.h"
 #include "update/updatestate.h"
 
-#include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 namespace chapters {
 
@@ -18,13 +21,57 @@ const QString kNovelKey = QStringLiteral("栏目");
 
 bool ChapterDeleter::isChapterPicture(const QString& fileName, const QString& novelId, qint64 id)
 {
-    return fileName.startsWith(novelId + QLatin1Char('_')) &&
-           QStringView(fileName).mid(novelId.size() + 1).startsWith(QString::number(id) + QLatin1Char('_'));
+    return id > 0 && core::ChapterPictureId(fileName, novelId) == id;
 }
 
 bool ChapterDeleter::inRunningDownload(const update::UpdateState& state, const QString& novelId)
 {
-    return state.bIsDownloading && !novelId.isEmpty() && state.CurNovel.NovelID == novelId;
+    return state.bIsDownloading && !novelId.isEmpty() &&
+           (state.CurNovel.NovelID == novelId || state.MoveNovels.contains(novelId));
+}
+
+QList<qint64> ChapterDeleter::deleteChapters(core::ProgramContext& ctx, const QString& novelId,
+                                             const QList<qint64>& ids, const QString& skipEntries,
+                                             const std::function<void(qint64)>& removed)
+{
+    QList<qint64> deleted;
+    const QString folder = core::NovelFolderPath(ctx, novelId);
+    if (folder.isEmpty() || ids.isEmpty())
+        return deleted;
+    QStringList lines{novelId};
+    for (qint64 id : ids)
+        lines << QString::number(id);
+    // Rows first, in one transaction with the skip-list entries, then the files: a kill after the commit leaves
+    // files the journal names, and the next start removes them; a kill before it leaves every chapter whole.
+    core::JobJournal journal = core::JobJournal::begin(ctx.ProgramFolder, core::JobJournal::deleteKind(), lines);
+    if (!journal.isOpen()) {
+        ctx.message(QStringLiteral("无法删除章节：") + core::JobJournal::folder(ctx.ProgramFolder));
+        return deleted;
+    }
+    const bool committed = core::InTransaction(ctx.DBConnection, [&] {
+        for (qint64 id : ids) {
+            if (core::ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))
+                deleted.append(id);
+            // a row that failed stays, and so do its page and pictures
+        }
+        if (skipEntries.isEmpty() || deleted.isEmpty())
+            return true;
+        QString text = core::GetNeedDelUrl(ctx, novelId) + skipEntries;
+        if (text.startsWith(QLatin1String("||")))
+            text.remove(0, 2);
+        return bool(core::ExecuteSQL(ctx.DBConnection,
+                                     QStringLiteral("update book_novel set NeedDelUrl=? where NovelID=?"),
+                                     {text, novelId}));
+    });
+    if (!committed)
+        return {};
+    const QHash<qint64, QStringList> pictures = core::ChapterPicturesById(folder, novelId);
+    for (qint64 id : std::as_const(deleted)) {
+        core::RemoveChapterFiles(folder, id, pictures.value(id));
+        if (removed)
+            removed(id);
+    }
+    return deleted;
 }
 
 void ChapterDeleter::extTitleDel_Click(bool skipEntries)
@@ -39,56 +86,30 @@ void ChapterDeleter::extTitleDel_Click(bool skipEntries)
     }
     if (!ctx_.messageSink || !ctx_.messageSink->ask(confirmText()))
         return;
-    const QString folder = core::NovelFolderPath(ctx_, novelId);
-    if (folder.isEmpty())
+    if (core::NovelFolderPath(ctx_, novelId).isEmpty())
         return;
     const bool addSkip = skipEntries && ctx_.settings.bIsDeleteUrl == QLatin1String("1");
 
-    QList<qint64> ids;
+    QList<qint64> selected;
     QString entries;
     int first = -1;
-    core::InTransaction(ctx_.DBConnection, [&] {
-        for (int r = 0; r < list_.rowCount(); ++r) {
-            if (!list_.isRowSelected(r))
-                continue;
-            if (first < 0)
-                first = r;
-            const qint64 id = list_.rowChapterId(r);
-            if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))
-                continue; // the row stays, and so do its page and pictures
-            ids.append(id);
-            if (addSkip)
-                entries += QStringLiteral("||") + list_.rowAddress(r) + QLatin1Char('(') + list_.rowTitle(r) +
-                           QLatin1Char(')');
-        }
-        return true;
-    });
-    for (qint64 id : std::as_const(ids))
-        core::DeleteFileIfExists(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"));
-    if (addSkip) {
-        QString text = core::GetNeedDelUrl(ctx_, novelId) + entries;
-        if (text.startsWith(QLatin1String("||")))
-            text.remove(0, 2);
-        core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novel set NeedDelUrl=? where NovelID=?"),
-                         {text, novelId});
+    for (int r = 0; r < list_.rowCount(); ++r) {
+        if (!list_.isRowSelected(r))
+            continue;
+        if (first < 0)
+            first = r;
+        selected.append(list_.rowChapterId(r));
+        if (addSkip)
+            entries += QStringLiteral("||") + list_.rowAddress(r) + QLatin1Char('(') + list_.rowTitle(r) +
+                       QLatin1Char(')');
     }
+    const QList<qint64> deleted = deleteChapters(ctx_, novelId, selected, entries);
+    const QSet<qint64> ids(deleted.begin(), deleted.end());
     for (int r = list_.rowCount() - 1; r >= 0; --r)
-        if (list_.isRowSelected(r))
+        if (list_.isRowSelected(r) && ids.contains(list_.rowChapterId(r)))
             list_.removeRow(r);
     if (first < 0)
         return;
-
-    QStringList names;
-    core::ListFiles(folder, QStringLiteral("*.*"), names);
-    for (const QString& path : std::as_const(names)) {
-        const QString name = QFileInfo(path).fileName();
-        for (qint64 id : std::as_const(ids)) {
-            if (isChapterPicture(name, novelId, id)) {
-                core::DeleteFileIfExists(folder + QLatin1Char('/') + name);
-                break;
-            }
-        }
-    }
     view_.SetChangeTreeViewText(novelId);
     if (list_.rowCount() > 0)
         list_.showRow(qMin(first, list_.rowCount() - 1));

@@ -1,12 +1,16 @@
 #include "chapters/chaptermover.h"
 
 #include "chapters/chapterpages.h"
+#include "core/chapterfiles.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/jobjournal.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
+#include "core/runaside.h"
 
 #include <QFile>
+#include <QHash>
 
 #include <utility>
 
@@ -50,48 +54,72 @@ bool ChapterMover::moveWithin(const QString& novelId, qint64 place, const QList<
     });
 }
 
-bool ChapterMover::moveToNovel(const QString& novelId, const QString& target, const QList<qint64>& ids)
+QString ChapterMover::progressText(int moved, int total)
 {
+    return QStringLiteral("正在移动章节：%1/%2").arg(moved).arg(total);
+}
+
+ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const QString& target,
+                                                   const QList<qint64>& ids, const RunHooks& hooks)
+{
+    MoveResult result;
     QString from, to;
     if (!folders(novelId, target, ids, from, to))
-        return false;
-    QList<std::pair<QString, QString>> moved; // source, destination
-    auto putBack = [&] {
-        for (qsizetype i = moved.size() - 1; i >= 0; --i)
-            QFile::rename(moved[i].second, moved[i].first);
-        moved.clear();
-    };
-    QString failed;
-    const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
-        for (qint64 id : ids) {
-            const qint64 o = core::NextChapterDisplayOrder(ctx_, target);
-            if (!core::ExecuteSQL(ctx_.DBConnection,
-                                  QStringLiteral("update book_novelcontent set NovelID=?, Displayorder=? where id=?"),
-                                  {target, o, id}))
-                return false;
-            QStringList names = ChapterPages::pictureNames(ctx_, novelId, id);
-            names.prepend(QString::number(id) + QStringLiteral(".htm"));
-            for (const QString& name : std::as_const(names)) {
-                const QString source = from + QLatin1Char('/') + name;
-                const QString destination = to + QLatin1Char('/') + name;
-                if (!QFile::exists(source))
-                    continue;
-                if (QFile::exists(destination) || !QFile::rename(source, destination)) {
-                    failed = destination;
-                    return false;
-                }
-                moved.append({source, destination});
-            }
-        }
-        return true;
-    });
-    if (!committed) {
-        putBack();
-        if (!failed.isEmpty())
-            fail(QStringLiteral("无法移动章节文件：") + failed);
-        return false;
+        return result;
+    QHash<qint64, QStringList> pictures;
+    core::runAside([&] { pictures = core::ChapterPicturesById(from, novelId); }, hooks.yield);
+    const qint64 first = core::NextChapterDisplayOrder(ctx_, target);
+    QStringList lines{novelId, target};
+    lines.reserve(ids.size() + 2);
+    for (qsizetype k = 0; k < ids.size(); ++k)
+        lines << QString::number(ids[k]) + QLatin1Char(' ') + QString::number(first + k);
+    core::JobJournal journal = core::JobJournal::begin(ctx_.ProgramFolder, core::JobJournal::moveKind(), lines);
+    if (!journal.isOpen()) {
+        fail(QStringLiteral("无法移动章节文件：") + core::JobJournal::folder(ctx_.ProgramFolder));
+        return result;
     }
-    return true;
+    const int total = int(ids.size());
+    for (int at = 0; at < total; at += kBatch) {
+        if (hooks.stopRequested && hooks.stopRequested()) {
+            result.stopped = true;
+            break;
+        }
+        const QList<qint64> batch = ids.mid(at, kBatch);
+        QString failed;
+        int filesMoved = 0; // the batch's first chapters whose files are in the target
+        core::runAside(
+            [&] {
+                for (qint64 id : batch) {
+                    if (!core::MoveChapterFiles(from, to, id, pictures.value(id), &failed))
+                        break;
+                    ++filesMoved;
+                }
+            },
+            hooks.yield);
+        const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
+            for (int i = 0; i < filesMoved; ++i)
+                if (!core::ExecuteSQL(ctx_.DBConnection,
+                                      QStringLiteral("update book_novelcontent set NovelID=?, Displayorder=? where id=?"),
+                                      {target, first + at + i, batch[i]}))
+                    return false;
+            return true;
+        });
+        if (!committed) {
+            // The rows stayed: so do the files (pictures the target held before never left the source).
+            for (int i = 0; i < filesMoved; ++i)
+                core::MoveChapterFiles(to, from, batch[i], pictures.value(batch[i]));
+            return result;
+        }
+        result.moved += filesMoved;
+        if (hooks.progress)
+            hooks.progress(result.moved, total);
+        if (!failed.isEmpty()) {
+            fail(QStringLiteral("无法移动章节文件：") + failed);
+            return result;
+        }
+    }
+    result.ok = !result.stopped;
+    return result;
 }
 
 bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, const QList<qint64>& ids,
@@ -103,6 +131,7 @@ bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, co
     QStringList created;
     QList<qint64> made;
     QString failed;
+    const QHash<qint64, QStringList> pictures = core::ChapterPicturesById(from, novelId);
     const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
         for (qint64 id : ids) {
             core::Recordset& rs = ctx_.SharedRecordset2;
@@ -137,7 +166,7 @@ bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, co
                 return false;
             }
             created << page;
-            for (const QString& name : ChapterPages::pictureNames(ctx_, novelId, id)) {
+            for (const QString& name : pictures.value(id)) {
                 // The copy's page names its pictures as the source's does.
                 const QString destination = to + QLatin1Char('/') + name;
                 if (QFile::exists(destination))

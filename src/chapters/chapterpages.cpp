@@ -1,6 +1,6 @@
 #include "chapters/chapterpages.h"
 
-#include "chapters/chapterdeleter.h"
+#include "core/chapterfiles.h"
 #include "core/fileroutines.h"
 #include "core/pagetitle.h"
 #include "core/platform/regex.h"
@@ -10,7 +10,6 @@
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 
-#include <QDir>
 
 namespace chapters {
 
@@ -66,15 +65,8 @@ QString ChapterPages::retitle(const QString& page, const QString& title)
 
 QStringList ChapterPages::pictureNames(const core::ProgramContext& ctx, const QString& novelId, qint64 id)
 {
-    QStringList names;
     const QString dir = folder(ctx, novelId);
-    if (dir.isEmpty())
-        return names;
-    const QStringList all = QDir(dir).entryList(QDir::Files, QDir::Name);
-    for (const QString& name : all)
-        if (ChapterDeleter::isChapterPicture(name, novelId, id))
-            names << name;
-    return names;
+    return dir.isEmpty() ? QStringList() : core::ChapterPicturesById(dir, novelId).value(id);
 }
 
 } // namespace chapters

@@ -109,25 +109,6 @@ void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, c
     }
 }
 
-StaleTemporaryFileSweep::StaleTemporaryFileSweep(const QString& folder, const QDateTime& started)
-{
-    // A second's margin: file systems with coarse times would otherwise date a write of this start before it.
-    const QDateTime before = started.addSecs(-1);
-    thread_ = std::thread([this, folder, before] { RemoveStaleTemporaryFiles(folder, before, &stop_); });
-}
-
-StaleTemporaryFileSweep::~StaleTemporaryFileSweep()
-{
-    stop_ = true;
-    wait();
-}
-
-void StaleTemporaryFileSweep::wait()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
 namespace {
 
 QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly)

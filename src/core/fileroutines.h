@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include <atomic>
-#include <thread>
 
 namespace core {
 
@@ -40,24 +39,6 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
 // theirs). Only for the data folder, while no other instance can be writing. A set `stop` ends the walk early.
 void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before = {},
                                const std::atomic<bool>* stop = nullptr);
-
-// Runs RemoveStaleTemporaryFiles on a thread of its own for the files last written before `started` (the start of
-// the program): the walk covers the whole chapter store, so start-up does not wait for it, and the files this run
-// has written since it started are kept however late the walk begins. Destroying it stops the walk and waits for it.
-class StaleTemporaryFileSweep
-{
-public:
-    StaleTemporaryFileSweep(const QString& folder, const QDateTime& started);
-    ~StaleTemporaryFileSweep();
-    StaleTemporaryFileSweep(const StaleTemporaryFileSweep&) = delete;
-    StaleTemporaryFileSweep& operator=(const StaleTemporaryFileSweep&) = delete;
-    // Waits until the walk is over (tests).
-    void wait();
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 bool FileExists(const QString& path);   // a file, not a folder
 bool FolderExists(const QString& path); // a folder

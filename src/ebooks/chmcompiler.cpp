@@ -8,6 +8,10 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace ebooks {
 
 namespace {
@@ -22,6 +26,14 @@ bool prepare(QProcess& process, const QString& folder, const QString& projectFil
     }
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The compiler ends with the program however the program ends, a kill included: the kernel kills it when the
+    // thread that started it goes. A program that went before the request was made ends it at once.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     process.setProgram(program);
     process.setArguments({projectFile});
     return true;

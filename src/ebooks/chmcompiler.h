@@ -1,6 +1,6 @@
 // The help compiler (chmcmd of Free Pascal's utilities) run as a child program on a project in its own folder: an
-// argument vector, a time-out, killed when a stop is asked for, its exit and its output file checked, and the header
-// field it writes wrongly for larger books set right afterwards.
+// argument vector, a time-out, killed when a stop is asked for or when the program ends (however it ends), its exit
+// and its output file checked, and the header field it writes wrongly for larger books set right afterwards.
 #pragma once
 
 #include <QString>

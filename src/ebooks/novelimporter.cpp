@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
+#include "core/jobjournal.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
 #include "core/pagetitle.h"
@@ -192,12 +193,18 @@ bool NovelImporter::diskFull(const QString& folder, qint64 size, Result& r) cons
     return true;
 }
 
-bool NovelImporter::createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r)
+bool NovelImporter::createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
+                                core::JobJournal* journal)
 {
     core::NovelRecord rec;
     rec.NovelID = core::NewNovelID(ctx_);
     if (rec.NovelID.isEmpty())
         return false;
+    if (journal) {
+        *journal = core::JobJournal::begin(ctx_.ProgramFolder, core::JobJournal::importKind(), {rec.NovelID});
+        if (!journal->isOpen())
+            return false;
+    }
     rec.NovelName = name;
     rec.bIsEnd = true;
     rec.ListUrl = listUrl;
@@ -284,7 +291,10 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     const QString fileName = QFileInfo(chmPath).fileName();
     if (!fileName.contains(QLatin1Char('.')))
         return fail(QStringLiteral("chm文件名不对"));
-    if (!createNovel(fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code, r))
+    // Until every page is in place a kill leaves chapter rows without pages: the next start then undoes the import.
+    // The journal goes when this returns, however the import ended.
+    core::JobJournal journal;
+    if (!createNovel(fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code, r, &journal))
         return fail(QStringLiteral("无法新增小说"));
     const QString novelFolder = ctx_.theDir + QStringLiteral("chm/") + r.NovelID;
     // The new id skips ids whose folder exists, so nothing is replaced here.

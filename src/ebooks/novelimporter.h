@@ -11,8 +11,9 @@
 #include <functional>
 
 namespace core {
+class JobJournal;
 class ProgramContext;
-}
+} // namespace core
 
 namespace ebooks {
 
@@ -66,7 +67,9 @@ private:
     void status(const QString& text);
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
                          qint64 length, const QString* volume);
-    bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r);
+    // With a journal: the import's journal is begun, naming the new novel, before its row is stored.
+    bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
+                     core::JobJournal* journal = nullptr);
     // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
     bool diskFull(const QString& folder, qint64 size, Result& r) const;
     bool storePlainPage(const QString& source, const QString& target, bool move);

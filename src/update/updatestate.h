@@ -48,6 +48,7 @@ struct UpdateState : FetchState
 
     // ---- The novel being updated or downloaded ----
     core::NovelRecord CurNovel;
+    QStringList MoveNovels; // the two novels a running move of chapters between novels works on
 
     // ---- Page, links and feed ----
     QString ListHtml;     // decoded contents page (also the buffer of later fetches)

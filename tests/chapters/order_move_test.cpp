@@ -157,7 +157,7 @@ TEST_F(OrderMoveTest, MoveWithinPutsChaptersBeforeThePlace)
 TEST_F(OrderMoveTest, MoveToAnotherNovelTakesPagesAndPictures)
 {
     home.write("chm/000123/000123_" + QString::number(ids[1]) + "_1.jpg", "pic");
-    ASSERT_TRUE(ChapterMover(*ctx).moveToNovel("000123", "000200", {ids[3], ids[1]}));
+    ASSERT_TRUE(ChapterMover(*ctx).moveToNovel("000123", "000200", {ids[3], ids[1]}).ok);
     EXPECT_EQ(order("000200"), QList<qint64>({ids[3], ids[1]}));
     EXPECT_EQ(displayOrders({ids[3], ids[1]}), QList<qint64>({1, 2}));
     EXPECT_TRUE(QFile::exists(pagePath("000200", ids[1])));
@@ -169,16 +169,23 @@ TEST_F(OrderMoveTest, MoveToAnotherNovelTakesPagesAndPictures)
     EXPECT_EQ(book->list().count(), 3);
 }
 
-TEST_F(OrderMoveTest, MoveThatCannotTakeItsFilesChangesNothing)
+TEST_F(OrderMoveTest, MoveEndsAtAChapterWhoseFilesCannotGoWithEveryChapterWhole)
 {
     // The target already holds a file of that name: nothing may be overwritten.
     home.write("chm/000200/" + QString::number(ids[2]) + ".htm", "other");
-    EXPECT_FALSE(ChapterMover(*ctx).moveToNovel("000123", "000200", {ids[1], ids[2]}));
-    EXPECT_EQ(order(), ids);
-    EXPECT_TRUE(QFile::exists(pagePath("000123", ids[1])));
+    const ChapterMover::MoveResult r = ChapterMover(*ctx).moveToNovel("000123", "000200", {ids[1], ids[2], ids[3]});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.moved, 1);
+    EXPECT_EQ(sink.messages.value(0), "无法移动章节文件：" + home.file("chm/000200/" + QString::number(ids[2]) + ".htm"));
+    EXPECT_EQ(order("000200"), QList<qint64>{ids[1]});
+    EXPECT_EQ(order(), QList<qint64>({ids[0], ids[2], ids[3], ids[4]}));
+    EXPECT_TRUE(QFile::exists(pagePath("000200", ids[1])));
+    EXPECT_FALSE(QFile::exists(pagePath("000123", ids[1])));
     EXPECT_TRUE(QFile::exists(pagePath("000123", ids[2])));
-    EXPECT_FALSE(QFile::exists(pagePath("000200", ids[1])));
+    EXPECT_TRUE(QFile::exists(pagePath("000123", ids[3])));
     EXPECT_EQ(home.read("chm/000200/" + QString::number(ids[2]) + ".htm"), "other");
+    // No journal is left for the next start to act on.
+    EXPECT_TRUE(QDir(home.file("jobs")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(OrderMoveTest, CopyMakesNewUnreadRowsWithCopiesOfThePages)

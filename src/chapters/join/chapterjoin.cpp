@@ -1,6 +1,7 @@
 #include "chapters/join/chapterjoin.h"
 
 #include "chapters/chaptercommands.h"
+#include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
 #include "chapters/chapterseries.h"
 #include "chapters/ui/frmaddbatchcontent.h"
@@ -34,6 +35,7 @@ ChapterJoin::ChapterJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     set.hook(QStringLiteral("ChapterJoin.refreshPane"), refreshPane);
     set.hook(QStringLiteral("ChapterJoin.takeColumnWidths"), takeColumnWidths);
     set.hook(QStringLiteral("ChapterJoin.editSkipList"), editSkipList);
+    set.hook(QStringLiteral("ChapterJoin.showRunning"), showRunning);
     commands_->refreshPane = [this] {
         if (refreshPane)
             refreshPane();
@@ -189,8 +191,51 @@ void ChapterJoin::mnuContentMove_Click()
         ctx_.message(ChapterMover::nothingSelectedText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (const std::optional<frmMoveContent::Moved> moved = frmMoveContent::ask(ctx_, *commands_, window_))
+    const QString novel = commands_->novelId();
+    const QList<qint64> ids = commands_->selectedIds();
+    const std::optional<frmMoveContent::Moved> moved = frmMoveContent::ask(ctx_, *commands_, window_);
+    if (!moved)
+        return;
+    if (moved->target.isEmpty() || moved->copied)
         commands_->chaptersMoved(moved->target, moved->copied);
+    else
+        moveToNovel(novel, moved->target, ids);
+}
+
+void ChapterJoin::moveToNovel(const QString& novel, const QString& target, const QList<qint64>& ids)
+{
+    // A run like an update: its files move beside the window, Stop ends it between batches, and it holds the busy
+    // flag, so no other run starts meanwhile and a close waits for its end.
+    core::startTask([this, novel, target, ids] {
+        update::UpdateState& state = book_.state;
+        if (state.bIsDownloading || state.bIsMakeBook) {
+            ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
+            return;
+        }
+        state.bIsDownloading = true;
+        state.bIsStop = false;
+        state.MoveNovels = {novel, target};
+        if (showRunning)
+            showRunning(true);
+        book_.EnableButton();
+        const int total = int(ids.size());
+        book_.setStatusText(1, ChapterMover::progressText(0, total));
+        ChapterMover::RunHooks hooks;
+        hooks.progress = [this](int moved, int all) { book_.setStatusText(1, ChapterMover::progressText(moved, all)); };
+        hooks.stopRequested = [this] { return book_.bIsStop; };
+        hooks.yield = [this] { ctx_.yieldEvents(); };
+        const ChapterMover::MoveResult result = ChapterMover(ctx_).moveToNovel(novel, target, ids, hooks);
+        state.MoveNovels.clear();
+        state.bIsDownloading = false;
+        state.bIsStop = true;
+        if (showRunning)
+            showRunning(false);
+        commands_->chaptersMoved(target, false, novel);
+        book_.EnableButton();
+        book_.setStatusText(1, result.ok        ? QStringLiteral("章节移动完成")
+                               : result.stopped ? QStringLiteral("章节移动已停止：%1/%2").arg(result.moved).arg(total)
+                                                : QStringLiteral("章节移动未完成"));
+    });
 }
 
 void ChapterJoin::mnuBatchContent_Click()

@@ -42,6 +42,8 @@ public:
     std::function<void(const QString&)> openAddress;
     // Copies the widths the user gave the list's columns into the list model (twips) before they are saved.
     std::function<void()> takeColumnWidths;
+    // Shows a run's state on the toolbar (Stop in place of the update command) while a move between novels runs.
+    std::function<void(bool running)> showRunning;
 
     // ---- The commands (also for tests) ----
     void extNewContent_Click();
@@ -52,6 +54,8 @@ public:
     void mnuBatchContent_Click();
     void mnuBatchAddBook_Click();
     void mnuContentApart_Click();
+    // Moves the chapters of `novel` to the end of `target` as a run (a task of the window thread).
+    void moveToNovel(const QString& novel, const QString& target, const QList<qint64>& ids);
 
 private:
     void addOrInsert(bool insert);

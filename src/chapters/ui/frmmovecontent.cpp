@@ -177,12 +177,18 @@ void frmMoveContent::cmdOK_Click()
         ctx_.message(ChapterMover::nothingChosenText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (optType[1]->isChecked() && ChapterDeleter::inRunningDownload(commands_.book().state, novelId_)) {
-        // The running download may be writing one of these chapters into this novel's folder.
+    if (optType[1]->isChecked() && commands_.book().bIsDownloading) {
+        // A move between novels is a run of its own: it waits until the running one has ended.
         ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
         return;
     }
     const QString key = chosen.first()->data(0, Qt::UserRole).toString().mid(2);
+    if (optType[1]->isChecked()) {
+        // The window runs the move once the dialog has gone.
+        target_ = key;
+        accept();
+        return;
+    }
     const QList<qint64> ids = commands_.selectedIds();
     cmdOK->setEnabled(false);
     ChapterMover mover(ctx_);
@@ -190,7 +196,7 @@ void frmMoveContent::cmdOK_Click()
     if (optType[0]->isChecked()) {
         done = mover.moveWithin(novelId_, key.toLongLong(), ids);
     } else {
-        done = optType[1]->isChecked() ? mover.moveToNovel(novelId_, key, ids) : mover.copyToNovel(novelId_, key, ids);
+        done = mover.copyToNovel(novelId_, key, ids);
         if (done)
             target_ = key;
     }

@@ -28,10 +28,12 @@ public:
 
     struct Moved
     {
-        QString target; // the novel the chapters went to (empty within the novel)
+        QString target; // the novel the chapters went or are to go to (empty within the novel)
         bool copied = false;
     };
-    // Shows the dialog modally: where the chapters went after OK, nothing after Cancel or the close box.
+    // Shows the dialog modally: where the chapters went after OK, nothing after Cancel or the close box. A move
+    // within the novel and a copy are done when it returns; a move between novels is the caller's to run (target
+    // set, copied false).
     static std::optional<Moved> ask(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent = nullptr);
 
     QRadioButton* optType[3];
@@ -40,7 +42,7 @@ public:
     QTreeWidget *ListView1, *lstViewBook;
     QPushButton *cmdOK, *cmdCancel;
 
-    // The novel the chapters went to (empty within the novel) and whether they were copied, after OK.
+    // The novel the chapters went or are to go to (empty within the novel) and whether they were copied, after OK.
     QString target() const { return target_; }
     bool copied() const;
 

@@ -18,6 +18,7 @@
 #include "download/pagetemplates.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
 #include "support/waitfor.h"
 
 #include <QAction>
@@ -460,17 +461,23 @@ TEST_F(DialogsTest, MoveDialogListsOtherNovelsAndNeedsAChoice)
     d.cmdOK->click();
     EXPECT_EQ(sink.messages.takeLast(), "您没有选择具体项");
     d.lstViewBook->topLevelItem(0)->setSelected(true);
-    // A download of this novel holds its chapters back; one of another novel does not.
+    // A move between novels is a run: it does not start while another run (a download of any novel) holds the busy
+    // flag.
     book->bIsDownloading = true;
-    book->state.CurNovel.NovelID = "000123";
-    d.cmdOK->click();
-    EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
-    EXPECT_TRUE(order("000200").isEmpty());
     book->state.CurNovel.NovelID = "000999";
     d.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "当前正在下载中，请在停止下载后再进行该项操作");
+    EXPECT_TRUE(d.target().isEmpty());
     book->bIsDownloading = false;
+    // The dialog names the target; the window runs the move once it has gone.
+    d.cmdOK->click();
     EXPECT_EQ(d.target(), "000200");
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(order("000200").isEmpty());
+    join->moveToNovel("000123", "000200", {ids[2]});
+    ASSERT_TRUE(testsupport::waitForRuns());
     EXPECT_EQ(order("000200"), QList<qint64>({ids[2]}));
+    EXPECT_EQ(book->statusText(1), "章节移动完成");
 
     book->clearListSelection();
     set.trigger(cmd::mnuContentMove);

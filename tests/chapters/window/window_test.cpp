@@ -2,6 +2,7 @@
 
 #include "app/assembly.h"
 #include "chapters/ui/frmcontentsel.h"
+#include "chapters/ui/frmmovecontent.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
@@ -9,11 +10,14 @@
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
+#include "support/modaldialog.h"
 #include "support/runend.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
@@ -211,4 +215,104 @@ TEST_F(ChaptersWindow, ALongNovelShowsAtOnceAndCommandsFarDownActOnTheRowsShown)
     EXPECT_EQ(form.book().chapterIdAt(kChapters - 1), ids.last());
     QCoreApplication::processEvents();
     EXPECT_EQ(lowestTitle(), QStringLiteral("第3000章"));
+}
+
+// A move of chapters to another novel is a run: it moves beside the window, shows its progress, holds the busy flag
+// (an update is refused meanwhile) and stops at Stop with every chapter whole where it is; a second run moves the
+// rest.
+TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
+{
+    constexpr int kChapters = 1200;
+    addNovel("000001", "源", QVariant());
+    addNovel("000002", "目标", QVariant());
+    ctx->DBConnection.beginTransaction();
+    QList<qint64> ids;
+    for (int k = 1; k <= kChapters; ++k) {
+        ids << addChapter("000001", QStringLiteral("第%1章").arg(k), "1", k);
+        dir.write("chm/000001/" + QString::number(ids.last()) + ".htm", "page " + QByteArray::number(ids.last()));
+    }
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=WordNums");
+    ctx->DBConnection.commit();
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
+    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
+    ASSERT_TRUE(waitFor([&] { return form.book().list().count() == kChapters; }, 30000));
+
+    const auto moveAllTo = [&](const QString& name) {
+        form.command(cmd::mnuSelectAll)->trigger();
+        testsupport::onModalDialog<chapters::frmMoveContent>(&form, [name](chapters::frmMoveContent& d) {
+            d.optType[1]->setChecked(true);
+            const QList<QTreeWidgetItem*> found = d.lstViewBook->findItems(name, Qt::MatchExactly, 1);
+            ASSERT_EQ(found.size(), 1);
+            found.first()->setSelected(true);
+            d.cmdOK->click();
+        });
+        form.command(cmd::mnuContentMove)->trigger();
+    };
+    // Stop once the first batch is in; meanwhile the run shows Stop and refuses an update.
+    bool stopShown = false;
+    QStringList progress;
+    const auto watch = QObject::connect(&form.book(), &mainwindow::BookWindow::statusTextChanged,
+                                        [&](int panel, const QString& text) {
+                                            if (panel != 1 || !text.startsWith("正在移动章节："))
+                                                return;
+                                            progress << text;
+                                            if (text != "正在移动章节：500/1200")
+                                                return;
+                                            stopShown = form.command(cmd::Toolbar1::Stop)->isVisible();
+                                            form.command(cmd::mnuReNew)->trigger();
+                                            form.command(cmd::mnuStop)->trigger();
+                                        });
+    moveAllTo("目标");
+    ASSERT_TRUE(testsupport::waitForRuns());
+    QObject::disconnect(watch);
+    EXPECT_TRUE(stopShown);
+    EXPECT_EQ(progress.first(), "正在移动章节：0/1200");
+    EXPECT_TRUE(sink.messages.contains("当前正在下载中，请在停止下载后再进行该项操作")) << qPrintable(sink.messages.join("|"));
+    EXPECT_EQ(form.book().statusText(1), "章节移动已停止：500/1200");
+    EXPECT_FALSE(form.book().bIsDownloading);
+    EXPECT_FALSE(form.command(cmd::Toolbar1::Stop)->isVisible());
+    EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000002'"), 500);
+    EXPECT_EQ(form.book().list().count(), kChapters - 500);
+    for (int k : {0, 499, 500, kChapters - 1}) {
+        const QString folder = k < 500 ? "000002" : "000001";
+        EXPECT_EQ(dir.read("chm/" + folder + "/" + QString::number(ids[k]) + ".htm"),
+                  "page " + QByteArray::number(ids[k]))
+            << k;
+    }
+
+    moveAllTo("目标");
+    ASSERT_TRUE(testsupport::waitForRuns());
+    EXPECT_EQ(form.book().statusText(1), "章节移动完成");
+    EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000002'"), kChapters);
+    EXPECT_EQ(count(QStringLiteral("select Displayorder from book_novelcontent where id=%1").arg(ids.last())),
+              kChapters);
+    EXPECT_EQ(form.book().list().count(), 0);
+    EXPECT_TRUE(QDir(dir.file("chm/000001")).entryList({"*.htm"}, QDir::Files).filter(QRegularExpression("^\\d+\\.htm$")).isEmpty());
+    EXPECT_TRUE(form.book().tree().node(form.book().tree().indexOfKey("栏目000002")).text.startsWith("目标"));
+}
+
+// A start after an e-book import a kill cut short: the half-imported novel is gone before the tree shows it, and
+// the user is told once the window is up.
+TEST_F(ChaptersWindow, AStartAfterAKilledImportUndoesItAndSaysSo)
+{
+    addNovel("000001", "星辰变", QVariant());
+    addNovel("000003", "半本", QVariant());
+    for (int k = 1; k <= 3; ++k)
+        addChapter("000003", QStringLiteral("第%1章").arg(k), "0");
+    dir.write("chm/000003/1.htm", "only one page was written");
+    dir.write("jobs/import-x1.job", "import\n000003\n");
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    form.Form_Load();
+    form.show();
+    ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
+    EXPECT_NE(form.book().tree().indexOfKey("栏目000001"), 0);
+    EXPECT_EQ(form.book().tree().indexOfKey("栏目000003"), 0);
+    EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000003'"), 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("chm/000003")));
+    EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(sink.messages.value(0), "上次导入电子书《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
+    EXPECT_FALSE(QFileInfo::exists(dir.file("jobs/import-x1.job")));
 }

@@ -1,5 +1,6 @@
 #include "core/fileroutines.h"
 #include "core/stagedfile.h"
+#include "core/startupsweep.h"
 #include "core/messagesink.h"
 #include "core/platform/shell.h"
 #include "support/tempdatadir.h"
@@ -182,7 +183,7 @@ TEST(TextFiles, StartUpSweepKeepsWritesUnderWay)
 {
     TempDataDir dir;
     writeDated(dir, QStringLiteral("chm/000001/.1.htm.pvtmp-old"), QDateTime::currentDateTime().addSecs(-3600));
-    StaleTemporaryFileSweep sweep(dir.path(), QDateTime::currentDateTime());
+    StartUpSweep sweep(dir.path(), QDateTime::currentDateTime());
     dir.write(QStringLiteral("chm/000001/.2.htm.pvtmp-now"), "a write of this run");
     sweep.wait();
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old"))));
@@ -199,7 +200,7 @@ TEST(TextFiles, LateStartedSweepKeepsWhatThisRunWroteSinceItsStart)
     writeDated(dir, QStringLiteral("chm/000001/.1.htm.pvtmp-before"), started.addSecs(-5));
     writeDated(dir, QStringLiteral("chm/000001/.2.htm.pvtmp-after"), started.addSecs(20));
     writeDated(dir, QStringLiteral("temp/.pane.htm.pvtmp-after"), started.addSecs(2));
-    StaleTemporaryFileSweep sweep(dir.path(), started);
+    StartUpSweep sweep(dir.path(), started);
     sweep.wait();
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-before"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.2.htm.pvtmp-after"))));

@@ -1,0 +1,104 @@
+#include "core/chapterfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <utility>
+
+namespace core {
+
+namespace {
+
+QString pageName(qint64 id)
+{
+    return QString::number(id) + QStringLiteral(".htm");
+}
+
+// The leading decimal digits of the text as a positive number, with the position after them; 0 when none.
+qint64 leadingNumber(QStringView text, qsizetype* end)
+{
+    qsizetype i = 0;
+    qint64 value = 0;
+    while (i < text.size() && i < 18 && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9'))
+        value = value * 10 + (text[i++].unicode() - '0');
+    *end = i;
+    return i > 0 ? value : 0;
+}
+
+bool renameFile(const QString& source, const QString& destination)
+{
+    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0;
+}
+
+} // namespace
+
+qint64 ChapterPictureId(const QString& fileName, const QString& novelId)
+{
+    if (novelId.isEmpty() || fileName.size() <= novelId.size() + 1 || !fileName.startsWith(novelId) ||
+        fileName[novelId.size()] != QLatin1Char('_'))
+        return 0;
+    const QStringView rest = QStringView(fileName).mid(novelId.size() + 1);
+    qsizetype end = 0;
+    const qint64 id = leadingNumber(rest, &end);
+    return id > 0 && end < rest.size() && rest[end] == QLatin1Char('_') ? id : 0;
+}
+
+qint64 ChapterPageId(const QString& fileName)
+{
+    qsizetype end = 0;
+    const qint64 id = leadingNumber(fileName, &end);
+    return id > 0 && fileName[0] != QLatin1Char('0') && QStringView(fileName).mid(end) == QLatin1String(".htm")
+               ? id
+               : 0;
+}
+
+QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QString& novelId)
+{
+    QHash<qint64, QStringList> pictures;
+    const QStringList names = QDir(folder).entryList({novelId + QStringLiteral("_*")},
+                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& name : names)
+        if (const qint64 id = ChapterPictureId(name, novelId))
+            pictures[id] << name;
+    return pictures;
+}
+
+bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures, QString* failed)
+{
+    QList<std::pair<QString, QString>> moved; // source, destination
+    const auto fail = [&](const QString& path) {
+        for (qsizetype i = moved.size() - 1; i >= 0; --i)
+            renameFile(moved[i].second, moved[i].first);
+        if (failed)
+            *failed = path;
+        return false;
+    };
+    const QString page = from + QLatin1Char('/') + pageName(id);
+    const QString pageTarget = to + QLatin1Char('/') + pageName(id);
+    if (QFileInfo::exists(page)) {
+        if (QFileInfo::exists(pageTarget) || !renameFile(page, pageTarget))
+            return fail(pageTarget);
+        moved.append({page, pageTarget});
+    }
+    for (const QString& name : pictures) {
+        const QString source = from + QLatin1Char('/') + name;
+        const QString destination = to + QLatin1Char('/') + name;
+        if (QFileInfo::exists(destination) || !QFileInfo::exists(source))
+            continue;
+        if (!renameFile(source, destination))
+            return fail(destination);
+        moved.append({source, destination});
+    }
+    return true;
+}
+
+void RemoveChapterFiles(const QString& folder, qint64 id, const QStringList& pictures)
+{
+    QFile::remove(folder + QLatin1Char('/') + pageName(id));
+    for (const QString& name : pictures)
+        QFile::remove(folder + QLatin1Char('/') + name);
+}
+
+} // namespace core

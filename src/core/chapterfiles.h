@@ -1,0 +1,28 @@
+// The files of one chapter in its novel's folder: its page "<id>.htm" and its pictures "<NovelID>_<id>_…", found
+// for many chapters with one listing of the folder, and moved to another novel's folder together.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace core {
+
+// The chapter id a picture file name belongs to ("<NovelID>_<id>_…"), 0 when it is none of that novel's.
+qint64 ChapterPictureId(const QString& fileName, const QString& novelId);
+// The id of a chapter page name ("<id>.htm"), 0 for any other name.
+qint64 ChapterPageId(const QString& fileName);
+// Every picture of the novel's chapters in the folder by chapter id, names sorted: one listing for all.
+QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QString& novelId);
+
+// Moves a chapter's page and pictures from one novel folder to another; nothing in the target is replaced. A page
+// the target already holds under the chapter's name fails the move; a picture it already holds stays in the source
+// (the target's came with a copy of the chapter). Done again after an interruption, it moves what is left. False,
+// with *failed naming the file, when a file could not be moved: what it moved is then back in place.
+bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures,
+                      QString* failed = nullptr);
+
+// Removes a chapter's page and pictures from the folder (missing ones count as removed).
+void RemoveChapterFiles(const QString& folder, qint64 id, const QStringList& pictures);
+
+} // namespace core

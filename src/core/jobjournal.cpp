@@ -1,0 +1,226 @@
+#include "core/jobjournal.h"
+
+#include "core/chapterfiles.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+#include "core/programcontext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+namespace core {
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".job");
+
+QString randomTag()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The chapter rows of the novels, id to NovelID.
+QHash<qint64, QString> chapterNovels(ProgramContext& ctx, const QStringList& novels)
+{
+    QHash<qint64, QString> rows;
+    for (const QString& novel : novels) {
+        Recordset rs;
+        if (!rs.open(ctx.DBConnection, QStringLiteral("select ID from book_novelcontent where NovelID=?"), {novel}))
+            continue;
+        for (const auto& row : rs.rows())
+            rows.insert(row[0].toLongLong(), novel);
+    }
+    return rows;
+}
+
+// A folder the start-up sweep removes: set aside at once, so the window never shows it again.
+void discardFolder(const ProgramContext& ctx, const QString& folder)
+{
+    if (!QFileInfo(folder).isDir())
+        return;
+    const QString temp = ctx.theDir + QStringLiteral("temp");
+    if (EnsureFolder(temp) &&
+        QDir().rename(folder, temp + QStringLiteral("/discard-") + QFileInfo(folder).fileName() +
+                                  QLatin1Char('-') + randomTag()))
+        return;
+    DeleteFolderIfExists(folder);
+}
+
+// An import cut short: its rows and its novel go, and its folder with them.
+bool undoImport(ProgramContext& ctx, const QStringList& lines, QStringList& words)
+{
+    const QString novelId = lines.value(0);
+    const QString folder = NovelFolderPath(ctx, novelId);
+    if (folder.isEmpty())
+        return true;
+    Recordset rs;
+    if (!rs.open(ctx.DBConnection, QStringLiteral("select NovelName from book_novel where NovelID=?"), {novelId}))
+        return false;
+    const bool hadNovel = !rs.atEnd();
+    const QString name = hadNovel ? FieldText(rs.field(0)) : QString();
+    rs.close();
+    const bool undone = InTransaction(ctx.DBConnection, [&] {
+        return ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novelcontent where NovelID=?"),
+                          {novelId}) &&
+               ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novel where NovelID=?"), {novelId});
+    });
+    if (!undone)
+        return false;
+    discardFolder(ctx, folder);
+    if (hadNovel)
+        words << QStringLiteral("上次导入电子书《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
+    return true;
+}
+
+// A move cut short: every chapter it names goes to the target, its row and its files together.
+bool finishMove(ProgramContext& ctx, const QStringList& lines, QStringList& words)
+{
+    const QString source = lines.value(0);
+    const QString target = lines.value(1);
+    const QString from = NovelFolderPath(ctx, source);
+    const QString to = NovelFolderPath(ctx, target);
+    if (from.isEmpty() || to.isEmpty() || source == target)
+        return true;
+    if (!EnsureFolder(to))
+        return false;
+    const QHash<qint64, QString> rows = chapterNovels(ctx, {source, target});
+    const QHash<qint64, QStringList> pictures = ChapterPicturesById(from, source);
+    int inTarget = 0;
+    const bool committed = InTransaction(ctx.DBConnection, [&] {
+        for (qsizetype i = 2; i < lines.size(); ++i) {
+            const QStringList pair = lines[i].split(QLatin1Char(' '));
+            const qint64 id = pair.value(0).toLongLong();
+            const auto row = rows.constFind(id);
+            if (id <= 0 || pair.size() != 2 || row == rows.constEnd())
+                continue;
+            const bool filesMoved = MoveChapterFiles(from, to, id, pictures.value(id));
+            if (*row != source || !filesMoved) {
+                inTarget += *row == target;
+                continue; // moved before the kill, or its page cannot go: it stays whole where it is
+            }
+            if (!ExecuteSQL(ctx.DBConnection,
+                            QStringLiteral("update book_novelcontent set NovelID=?, Displayorder=? where id=?"),
+                            {target, pair[1].toLongLong(), id}))
+                return false;
+            ++inTarget;
+        }
+        return true;
+    });
+    if (!committed)
+        return false;
+    words << QStringLiteral("上次移动章节时程序被中断，移动已完成：%1个章节移至《%2》。")
+                 .arg(QString::number(inTarget), GetNovelName(ctx, target));
+    return true;
+}
+
+// A delete cut short: the files of the chapters whose rows it deleted go too; rows it had not deleted stay whole.
+bool finishDelete(ProgramContext& ctx, const QStringList& lines, QStringList& words)
+{
+    const QString novelId = lines.value(0);
+    const QString folder = NovelFolderPath(ctx, novelId);
+    if (folder.isEmpty())
+        return true;
+    Recordset rs;
+    if (!rs.open(ctx.DBConnection, QStringLiteral("select ID from book_novelcontent where NovelID=?"), {novelId}))
+        return false;
+    QSet<qint64> kept;
+    for (const auto& row : rs.rows())
+        kept.insert(row[0].toLongLong());
+    const QHash<qint64, QStringList> pictures = ChapterPicturesById(folder, novelId);
+    int left = 0;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qint64 id = lines[i].toLongLong();
+        if (id <= 0)
+            continue;
+        if (kept.contains(id))
+            ++left;
+        else
+            RemoveChapterFiles(folder, id, pictures.value(id));
+    }
+    if (left > 0)
+        words << QStringLiteral("上次删除章节时程序被中断，%1个章节没有删除。").arg(left);
+    return true;
+}
+
+} // namespace
+
+JobJournal::~JobJournal()
+{
+    end();
+}
+
+JobJournal::JobJournal(JobJournal&& other) noexcept : path_(std::exchange(other.path_, QString())) {}
+
+JobJournal& JobJournal::operator=(JobJournal&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        path_ = std::exchange(other.path_, QString());
+    }
+    return *this;
+}
+
+QString JobJournal::folder(const QString& dataFolder)
+{
+    return dataFolder + QStringLiteral("/jobs");
+}
+
+JobJournal JobJournal::begin(const QString& dataFolder, const QString& kind, const QStringList& lines)
+{
+    JobJournal journal;
+    const QString dir = folder(dataFolder);
+    if (!EnsureFolder(dir))
+        return journal;
+    const QString path = dir + QLatin1Char('/') + kind + QLatin1Char('-') + randomTag() + kSuffix;
+    const QByteArray text = (QStringList{kind} + lines).join(QLatin1Char('\n')).toUtf8() + '\n';
+    if (WriteFileAtomically(text, path))
+        journal.path_ = path;
+    return journal;
+}
+
+void JobJournal::end()
+{
+    if (!path_.isEmpty())
+        QFile::remove(path_);
+    path_.clear();
+}
+
+QStringList RecoverInterruptedJobs(ProgramContext& ctx)
+{
+    QStringList words;
+    QDir dir(JobJournal::folder(ctx.ProgramFolder));
+    if (!dir.exists())
+        return words;
+    // In the order they were begun: a later job may act on what an earlier one left.
+    const QFileInfoList journals =
+        dir.entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& info : journals) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        file.close();
+        const QString kind = lines.isEmpty() ? QString() : lines.takeFirst();
+        bool done = false; // a kind this version does not know is left for the one that wrote it
+        if (kind == JobJournal::importKind())
+            done = undoImport(ctx, lines, words);
+        else if (kind == JobJournal::moveKind())
+            done = finishMove(ctx, lines, words);
+        else if (kind == JobJournal::deleteKind())
+            done = finishDelete(ctx, lines, words);
+        // A job the database would not let us finish is tried again at the next start.
+        if (done)
+            QFile::remove(info.filePath());
+    }
+    return words;
+}
+
+} // namespace core

@@ -1,0 +1,180 @@
+#include "core/startupsweep.h"
+
+#include "core/chapterfiles.h"
+#include "core/fileroutines.h"
+#include "core/novelqueries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <utility>
+
+#include <sqlite3.h>
+
+namespace core {
+
+namespace {
+
+bool stopped(const std::atomic<bool>* stop)
+{
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+bool olderThan(const QFileInfo& info, const QDateTime& before)
+{
+    return !before.isValid() || info.lastModified() < before;
+}
+
+// A connection of the sweep's own on the library; closed when it goes.
+class Library
+{
+public:
+    explicit Library(const QString& path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(db_, 2000);
+    }
+    ~Library() { sqlite3_close(db_); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    bool isOpen() const { return db_ != nullptr; }
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Calls row(statement) for each row of the query; false when it failed.
+    template <typename Row> bool each(const char* sql, Row row, qint64 value = 0)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return false;
+        if (value)
+            sqlite3_bind_int64(stmt, 1, value);
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            row(stmt);
+        sqlite3_finalize(stmt);
+        return rc == SQLITE_DONE;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+} // namespace
+
+void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
+{
+    // The e-book builds' staging folders, and the folders an undone import set aside (made for the sweep alone).
+    const QFileInfoList staged = QDir(folder + QStringLiteral("/temp"))
+                                     .entryInfoList({QStringLiteral("ebook-*"), QStringLiteral("discard-*")},
+                                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& info : staged) {
+        if (stopped(stop))
+            return;
+        if (info.fileName().startsWith(QLatin1String("discard-")) || olderThan(info, before))
+            DeleteFolderIfExists(info.filePath());
+    }
+    // A compaction's or restore's copy of the database and the journal SQLite kept beside it.
+    static const QRegularExpression part(QStringLiteral("^(temp|pim)\\.mdb\\.part-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+    const QFileInfoList parts =
+        QDir(folder).entryInfoList({QStringLiteral("*.mdb.part-*")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : parts)
+        if (part.match(info.fileName()).hasMatch() && olderThan(info, before))
+            QFile::remove(info.filePath());
+}
+
+void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop)
+{
+    const QString database = folder + QStringLiteral("/pim.mdb");
+    if (!QFileInfo(database).isFile())
+        return;
+    qint64 handedOut = 0;
+    QSet<qint64> rows;
+    QStringList novels;
+    {
+        Library library(database);
+        // One snapshot: the ids handed out and those still held agree with each other.
+        if (!library.isOpen() || !library.exec("BEGIN"))
+            return;
+        const bool read =
+            library.each("select seq from sqlite_sequence where name='book_novelcontent'",
+                         [&](sqlite3_stmt* s) { handedOut = std::max(handedOut, sqlite3_column_int64(s, 0)); }) &&
+            library.each("select ID from book_novelcontent",
+                         [&](sqlite3_stmt* s) {
+                             const qint64 id = sqlite3_column_int64(s, 0);
+                             rows.insert(id);
+                             handedOut = std::max(handedOut, id);
+                         }) &&
+            library.each("select NovelID from book_novel", [&](sqlite3_stmt* s) { novels << columnText(s, 0); });
+        library.exec("COMMIT");
+        if (!read)
+            return;
+    }
+    QList<std::pair<QString, qint64>> orphans; // path, id
+    for (const QString& novel : std::as_const(novels)) {
+        if (stopped(stop))
+            return;
+        if (!IsWellFormedNovelID(novel))
+            continue;
+        const QString dir = folder + QStringLiteral("/chm/") + novel;
+        const QStringList pages = QDir(dir).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort);
+        for (const QString& name : pages) {
+            const qint64 id = ChapterPageId(name);
+            // A page of an id not handed out yet is a chapter being stored by this run.
+            if (id > 0 && id <= handedOut && !rows.contains(id))
+                orphans.append({dir + QLatin1Char('/') + name, id});
+        }
+    }
+    if (orphans.isEmpty() || stopped(stop))
+        return;
+    // Asked again on a fresh connection right before each goes: the walk took a while.
+    Library library(database);
+    if (!library.isOpen())
+        return;
+    for (const auto& [path, id] : std::as_const(orphans)) {
+        bool held = false;
+        if (!library.each("select 1 from book_novelcontent where ID=?", [&](sqlite3_stmt*) { held = true; }, id))
+            return;
+        if (!held)
+            QFile::remove(path);
+    }
+}
+
+StartUpSweep::StartUpSweep(const QString& folder, const QDateTime& started)
+{
+    // A second's margin: file systems with coarse times would otherwise date a write of this start before it.
+    const QDateTime before = started.addSecs(-1);
+    thread_ = std::thread([this, folder, before] {
+        RemoveStaleTemporaryFiles(folder, before, &stop_);
+        RemoveStaleWorkFiles(folder, before, &stop_);
+        RemoveOrphanPages(folder, &stop_);
+    });
+}
+
+StartUpSweep::~StartUpSweep()
+{
+    stop_ = true;
+    wait();
+}
+
+void StartUpSweep::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+} // namespace core

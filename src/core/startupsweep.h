@@ -1,0 +1,41 @@
+// What killed runs leave in the data folder, removed beside the window once it is up: the temporary files of atomic
+// writes, the staging folders of e-book builds (temp/ebook-XXXXXX), the folders an undone import set aside
+// (temp/discard-…), the part files of a compaction or a restore (temp.mdb.part-XXXXXX, pim.mdb.part-XXXXXX, with
+// their journals), and the pages of chapter rows that were deleted. Only what was last written before this run
+// started goes; a page only from the folder of a novel the library holds (a folder without its novel is the
+// recovery command's to offer) and only when its id was handed out before this start and no row has it any more.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <atomic>
+#include <thread>
+
+namespace core {
+
+// The staging folders and part files last written before `before` (all when it is invalid). Only for the data
+// folder, while no other instance can be writing. A set `stop` ends the walk early.
+void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before = {}, const std::atomic<bool>* stop = nullptr);
+// The pages "chm/<NovelID>/<id>.htm" of novels in the library whose ids the database handed out and holds no more.
+void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop = nullptr);
+
+// Runs the whole sweep on a thread of its own for what was last written before `started` (the start of the
+// program): it walks the whole chapter store, so start-up does not wait for it, and what this run has written since
+// it started is kept however late the walk begins. Destroying it stops the walk and waits for it.
+class StartUpSweep
+{
+public:
+    StartUpSweep(const QString& folder, const QDateTime& started);
+    ~StartUpSweep();
+    StartUpSweep(const StartUpSweep&) = delete;
+    StartUpSweep& operator=(const StartUpSweep&) = delete;
+    // Waits until the walk is over (tests).
+    void wait();
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+} // namespace core

@@ -1,0 +1,80 @@
+// The child program of the kill tests: runs one job of the program on a data folder and kills itself with SIGKILL
+// (what kill -9 does) at the point its last two arguments name, the Nth call of one of the job's hooks.
+//
+//   pelvora_jobchild import  <data> <chm>           rows|turns <N>   rows: chapter rows stored; turns: waits
+//   pelvora_jobchild move    <data> <from> <to>     batches|turns <N>  batches: batches committed
+//   pelvora_jobchild delete  <data> <novel>         files <N>        chapters whose files were removed
+//   pelvora_jobchild compile <data> <novel>                          builds the novel's e-book and waits
+//
+// Exit status 0: the job ended before the kill point; 2: the library could not be opened.
+#include "chapters/chapterdeleter.h"
+#include "chapters/chaptermover.h"
+#include "core/messagesink.h"
+#include "core/platform/recordset.h"
+#include "core/programcontext.h"
+#include "ebooks/novelchm.h"
+#include "ebooks/novelimporter.h"
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <csignal>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const QString job = a.value(1);
+    core::ProgramContext ctx(a.value(2));
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    if (!ctx.DBConnection.open(ctx.DBPath) || !ctx.DBConnection.useWriteAheadLog())
+        return 2;
+
+    const QString hook = a.value(a.size() - 2);
+    const int killAt = a.last().toInt();
+    int calls = 0;
+    const auto point = [&](const char* name) {
+        if (hook == QLatin1String(name) && ++calls >= killAt)
+            std::raise(SIGKILL);
+    };
+
+    if (job == QLatin1String("import")) {
+        ebooks::NovelImporter::Hooks hooks;
+        hooks.status = [&](const QString& text) {
+            if (text.startsWith(QStringLiteral("正在导入文件中")))
+                point("rows");
+        };
+        hooks.yield = [&] { point("turns"); };
+        ebooks::NovelImporter(ctx, hooks).ImportChm(a.value(3), QString());
+    } else if (job == QLatin1String("move")) {
+        core::Recordset rs;
+        rs.open(ctx.DBConnection, QStringLiteral("select ID from book_novelcontent where NovelID=? order by Displayorder"),
+                {a.value(3)});
+        QList<qint64> ids;
+        for (const auto& row : rs.rows())
+            ids << row[0].toLongLong();
+        chapters::ChapterMover::RunHooks hooks;
+        hooks.progress = [&](int, int) { point("batches"); };
+        hooks.yield = [&] { point("turns"); };
+        chapters::ChapterMover(ctx).moveToNovel(a.value(3), a.value(4), ids, hooks);
+    } else if (job == QLatin1String("delete")) {
+        core::Recordset rs;
+        rs.open(ctx.DBConnection, QStringLiteral("select ID from book_novelcontent where NovelID=?"), {a.value(3)});
+        QList<qint64> ids;
+        for (const auto& row : rs.rows())
+            ids << row[0].toLongLong();
+        chapters::ChapterDeleter::deleteChapters(ctx, a.value(3), ids, QStringLiteral("||http://a/1.htm(一)"),
+                                                 [&](qint64) { point("files"); });
+    } else if (job == QLatin1String("compile")) {
+        ebooks::NovelChm maker(ctx, {}, {});
+        bool ended = false;
+        maker.BuildChm(a.value(3), QStringLiteral("书"), QString(), QString(), ctx.theDir + QStringLiteral("书.chm"),
+                       QString(), [&](ebooks::ChmBuild::Outcome) {
+                           ended = true;
+                           app.quit();
+                       });
+        return ended ? 0 : app.exec();
+    }
+    return 0;
+}

@@ -1,0 +1,106 @@
+// The start-up sweep: what killed runs leave goes, what this run writes and what belongs to the user stays.
+#include "jobsfixture.h"
+
+#include <utime.h>
+
+namespace {
+
+// Dates a file or folder back (the sweep judges by the time it was last written).
+void age(const QString& path, int seconds)
+{
+    const time_t then = QDateTime::currentDateTime().addSecs(-seconds).toSecsSinceEpoch();
+    const utimbuf times{then, then};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0) << qPrintable(path);
+}
+
+} // namespace
+
+class SweepTest : public JobsFixture
+{
+};
+
+TEST_F(SweepTest, LeftoversOfKilledRunsGoAndEverythingElseStays)
+{
+    struct Case
+    {
+        const char* path;
+        bool folder;
+        bool old;  // written before this start
+        bool gone; // what the sweep must do
+    };
+    const Case cases[] = {
+        {"temp/ebook-Ab12Cd", true, true, true},        // a killed build's staging folder
+        {"temp/ebook-Ef34Gh", true, false, false},      // the staging folder of a build this run started
+        {"temp/discard-000007-x1", true, false, true},  // set aside by the start's recovery
+        {"temp/mine", true, true, false},               // no name of ours
+        {"temp.mdb.part-Qw12Er", false, true, true},    // a killed compaction's copy
+        {"temp.mdb.part-Qw12Er-journal", false, true, true},
+        {"pim.mdb.part-Zx98Cv", false, true, true},     // a killed restore's copy
+        {"temp.mdb.part-Ty56Ui", false, false, false},  // a compaction under way
+        {"notes.mdb.part-Qw12Er", false, true, false},  // not ours
+        {"temp/pane.htm", false, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.folder)
+            home.write(QString(c.path) + "/1.htm", "x");
+        else
+            home.write(c.path, "x");
+        if (c.old)
+            age(home.file(c.path), 3600);
+    }
+    core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime().addSecs(-60));
+    sweep.wait();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(home.file(c.path)), !c.gone) << c.path;
+}
+
+TEST_F(SweepTest, PagesOfDeletedRowsGoOnlyFromTheLibrarysNovels)
+{
+    novel("000001", "书");
+    novel("000002", "另一本");
+    const QList<qint64> ids = chapters("000001", 4);
+    exec("delete from book_novelcontent where ID=?", {ids[1]});
+    // A chapter moved to the other novel whose page a kill left behind: its row still holds it, so it stays.
+    exec("update book_novelcontent set NovelID='000002' where ID=?", {ids[2]});
+    const qint64 next = ids.last() + 1; // an id not handed out yet: a chapter being stored right now
+    home.write("chm/000001/" + QString::number(next) + ".htm", "being stored");
+    home.write("chm/000001/List.htm", "contents");
+    home.write("chm/000001/note.txt", "the user's");
+    // A folder whose novel row is gone is the recovery command's to offer: nothing in it goes.
+    home.write("chm/000009/" + QString::number(ids[1]) + ".htm", "orphan folder");
+
+    core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime());
+    sweep.wait();
+    EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + QString::number(ids[1]) + ".htm")));
+    for (const QString& kept : {QString::number(ids[0]) + ".htm", QString::number(ids[2]) + ".htm",
+                                QString::number(ids[3]) + ".htm", QString::number(next) + ".htm",
+                                QStringLiteral("List.htm"), QStringLiteral("note.txt")})
+        EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + kept))) << qPrintable(kept);
+    EXPECT_TRUE(QFile::exists(home.file("chm/000009/" + QString::number(ids[1]) + ".htm")));
+}
+
+// A journal of a job this program does not know is kept for a later version; those it recovered are gone.
+TEST_F(SweepTest, RecoveryRemovesTheJournalsItFinished)
+{
+    novel("000001", "书");
+    const QList<qint64> ids = chapters("000001", 3, 1);
+    // A delete whose rows were committed before the kill, one of them not deleted after all.
+    core::JobJournal deleting = core::JobJournal::begin(home.path(), core::JobJournal::deleteKind(),
+                                                        {"000001", QString::number(ids[0]), QString::number(ids[1])});
+    home.write("jobs/later-abc.job", "later\nsomething\n");
+    exec("delete from book_novelcontent where ID=?", {ids[0]});
+    const QString journal = deleting.path();
+    // The job's own end would remove it: a kill does not.
+    QFile::copy(journal, journal + ".kept");
+    deleting.end();
+    QFile::rename(journal + ".kept", journal);
+
+    const QStringList words = core::RecoverInterruptedJobs(*ctx);
+    EXPECT_EQ(words, QStringList{"上次删除章节时程序被中断，1个章节没有删除。"});
+    EXPECT_FALSE(QFile::exists(journal));
+    EXPECT_TRUE(QFile::exists(home.file("jobs/later-abc.job")));
+    EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + QString::number(ids[0]) + ".htm")));
+    EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[0]))));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + QString::number(ids[1]) + ".htm")));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[1]))));
+}
