@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
