@@ -7,6 +7,11 @@
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +20,37 @@ namespace app {
 namespace {
 
 constexpr uint kNoOwner = uint(-1);
+const char kAnswer[] = "\x06";
+
+// The executable a process runs ("" when it cannot be read: gone, or another user's).
+QString executableOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
+// Gone, or a zombie its parent has not collected yet: either way it holds nothing any more.
+bool processEnded(qint64 pid)
+{
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+bool waitForEnd(qint64 pid, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!processEnded(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        ::usleep(20000);
+    }
+    return true;
+}
 
 // The owner of the path itself (a symbolic link is not followed); kNoOwner when there is nothing.
 uint fileOwner(const QString& path)
@@ -111,10 +147,48 @@ bool InstanceGuard::anotherIsRunning(const QString& handOff)
     if (socket.waitForConnected(2000)) {
         socket.write(handOff.toUtf8().left(MaxHandOffBytes));
         socket.flush();
-        handedOver_ = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
+        const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
+        // The kernel accepts a connection and its bytes for a program whose window thread hangs: only the answer
+        // it sends from its event loop shows that it will act on them.
+        handedOver_ = written && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(answerWaitMs_));
         socket.disconnectFromServer();
     }
     return true;
+}
+
+qint64 InstanceGuard::runningProcess() const
+{
+    if (folder_.isEmpty())
+        return 0;
+    QLockFile lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 || pid == qint64(::getpid()))
+        return 0;
+    // Only a program of this user running this same executable is ever ended, never a process that took its number.
+    const QFileInfo procEntry(QStringLiteral("/proc/%1").arg(pid));
+    const QString mine = executableOf(::getpid());
+    if (!procEntry.exists() || procEntry.ownerId() != uint(::geteuid()) || mine.isEmpty() || executableOf(pid) != mine)
+        return 0;
+    return pid;
+}
+
+bool InstanceGuard::endRunning(int graceMs)
+{
+    const qint64 pid = runningProcess();
+    if (pid <= 0)
+        return false;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!waitForEnd(pid, graceMs)) {
+        ::kill(pid_t(pid), SIGKILL);
+        if (!waitForEnd(pid, graceMs))
+            return false;
+    }
+    // Its lock names a process that has ended (a zombie is not yet gone for the lock's own test): taken over.
+    QLockFile stale(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    stale.removeStaleLockFile();
+    return takeLock();
 }
 
 bool InstanceGuard::takeLock()
@@ -147,6 +221,7 @@ bool InstanceGuard::listen()
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
+            s->write(kAnswer, 1); // the later start knows that this program runs its event loop
             // Read as it arrives, so a sender that never stops cannot fill the memory.
             auto received = std::make_shared<QByteArray>();
             auto tooLong = std::make_shared<bool>(false);

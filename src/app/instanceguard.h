@@ -34,6 +34,16 @@ public:
     bool anotherIsRunning(const QString& handOff = QString());
     // After anotherIsRunning(): whether the running program took the hand-off (false: it did not answer).
     bool handedOver() const { return handedOver_; }
+    // How long a later start waits for the running program's answer (its event loop turning) before it says that
+    // program hangs.
+    void setAnswerWait(int ms) { answerWaitMs_ = ms; }
+    static constexpr int DefaultAnswerWaitMs = 3000;
+    // The process that holds the folder's lock, when it is a program of this user running this same executable
+    // (the only kind endRunning() ends); 0 otherwise.
+    qint64 runningProcess() const;
+    // Ends the program that holds the folder and does not answer: asked to terminate, then killed when it has not
+    // ended within `graceMs`. True once it is gone and its lock is free; this start may then run.
+    bool endRunning(int graceMs = 3000);
     // Starts listening as the running instance. False when the name could not be taken.
     bool listen();
     // The socket's full path (empty when no private folder could be made).
@@ -60,6 +70,7 @@ private:
     QLocalServer* server_ = nullptr;
     std::unique_ptr<QLockFile> lock_;
     bool handedOver_ = false;
+    int answerWaitMs_ = DefaultAnswerWaitMs;
 };
 
 } // namespace app

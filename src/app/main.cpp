@@ -8,6 +8,7 @@
 #include "app/qttranslations.h"
 #include "app/startup.h"
 #include "core/fileroutines.h"
+#include "core/libraryfile.h"
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -23,6 +24,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
@@ -35,6 +37,12 @@ int main(int argc, char** argv)
 {
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();
+    // Every page of the library is read for damage while the application sets itself up; the verdict is taken
+    // before the library is opened. A missing file is made from the template later and checked then.
+    std::shared_future<QString> pagesCheck;
+    if (const QString library = core::paths::dataFolder() + QStringLiteral("/pim.mdb");
+        QFileInfo(library).isFile())
+        pagesCheck = core::StartPagesCheck(library);
     // Chromium refuses to run its sandbox as root; the pane shows only the program's own pages.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -63,11 +71,27 @@ int main(int argc, char** argv)
         if (guard.handedOver()) {
             std::fprintf(stderr, "Pelvora already runs on %s; this start was handed to it.\n",
                          qPrintable(QDir::toNativeSeparators(folder)));
-        } else {
-            QMessageBox::information(nullptr, QStringLiteral("Pelvora"),
-                                     QStringLiteral("程序已在此数据文件夹上运行，但没有应答：\n") + folder);
+            return 0;
         }
-        return 0;
+        // The running program did not answer within a few seconds: it hangs, and would take every later start.
+        const qint64 pid = guard.runningProcess();
+        const QString said = QStringLiteral("程序已在此数据文件夹上运行，但几秒内没有应答：\n") +
+                             QDir::toNativeSeparators(folder);
+        if (pid <= 0) {
+            QMessageBox::information(nullptr, QStringLiteral("Pelvora"), said);
+            return 0;
+        }
+        const auto answer = QMessageBox::question(
+            nullptr, QStringLiteral("Pelvora"),
+            said + QStringLiteral("\n\n是否结束那个程序（进程 %1）并在这里启动？").arg(pid),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return 0;
+        if (!guard.endRunning()) {
+            QMessageBox::warning(nullptr, QStringLiteral("Pelvora"),
+                                 QStringLiteral("无法结束进程 %1，请稍后再试。").arg(pid));
+            return 0;
+        }
     }
     // This start alone writes to the data folder now: what earlier writes left behind may go (see below).
     const bool sweepable = !guard.folder().isEmpty();
@@ -96,7 +120,7 @@ int main(int argc, char** argv)
     const auto offerRestore = [&ctx](const QString& problem) {
         return mainwindow::DamagedLibrary::offerRestore(ctx, problem);
     };
-    if (app::Startup::openLibrary(ctx, registry, offerRestore) != app::Startup::Result::Ok)
+    if (app::Startup::openLibrary(ctx, registry, offerRestore, pagesCheck) != app::Startup::Result::Ok)
         return 1;
 
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);

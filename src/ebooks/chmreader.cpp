@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
 #include "core/platform/charset.h"
+#include "ebooks/chmstructure.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,8 +78,15 @@ bool ChmReader::open(const QString& path)
 {
     close();
     error_.clear();
+    damaged_ = false;
     if (!QFileInfo(path).isFile()) {
         error_ = QStringLiteral("无此文件");
+        return false;
+    }
+    // chmlib trusts the file's links and lengths: a damaged one is refused before chmlib sees it.
+    if (const QString problem = ChmStructure::problem(path); !problem.isEmpty()) {
+        error_ = ChmStructure::damagedMessage(path);
+        damaged_ = true;
         return false;
     }
     file_ = chm_open(QFile::encodeName(path).constData());

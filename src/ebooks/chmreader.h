@@ -26,6 +26,8 @@ public:
     void close();
     bool isOpen() const { return file_ != nullptr; }
     QString error() const { return error_; }
+    // The last open() refused the file as damaged (error() is then "chm文件已损坏：<file>").
+    bool damaged() const { return damaged_; }
 
     // The names of the content entries in archive order, as stored ("/List.htm", "/sub/1.htm"): files only, without
     // the help system's own entries (names beginning "/#", "/$" or "::").
@@ -54,6 +56,7 @@ public:
 private:
     chmFile* file_ = nullptr;
     QString error_;
+    bool damaged_ = false;
     QStringList names_;
     // Where each entry lies, as the directory gave it: a read needs no second lookup by name.
     struct Unit

@@ -29,6 +29,7 @@ public:
     // False (reason in error()) when the file is missing or not a help file.
     bool open(const QString& path);
     QString error() const { return reader_.error(); }
+    bool damaged() const { return reader_.damaged(); }
 
     QList<Topic> contents() const { return contents_; }
     // The first page of the contents, else "index.htm" when the file holds it, else its first page.

@@ -11,6 +11,7 @@ namespace sites {
 RuleUpdate::RuleUpdate(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
     : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
 {
+    request_->setSendsReferer(false);
     connect(request_, &update::PageRequest::finished, this, [this](const update::FetchResult& answer) {
         QList<core::SiteSignRecord> rules;
         const Outcome outcome = Read(answer, rules);

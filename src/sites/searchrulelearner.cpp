@@ -109,6 +109,7 @@ bool hasKeywordBox(const QString& form)
 SearchRuleLearner::SearchRuleLearner(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
     : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
 {
+    request_->setSendsReferer(false);
     connect(request_, &update::PageRequest::finished, this, &SearchRuleLearner::onAnswer);
 }
 

@@ -73,7 +73,8 @@ HttpFetcher::~HttpFetcher() = default;
 QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& referer)
 {
     QNetworkRequest req(url);
-    req.setRawHeader("Referer", referer.toUtf8());
+    if (!referer.isEmpty())
+        req.setRawHeader("Referer", referer.toUtf8());
     req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
     // Followed without a guard: Qt goes only to http and https, and never from https down to http.
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -94,7 +94,7 @@ public:
     void setLocalFolder(const QString& folder);
     QString localFolder() const { return localFolder_; }
 
-    // The request every fetch sends: Referer, a desktop browser's User-Agent, redirects followed only to http and
+    // The request every fetch sends: Referer (none when empty), a desktop browser's User-Agent, redirects followed only to http and
     // https addresses and never from https to http.
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
     // Sends that request, also following redirects from https to http (still only to http and https addresses).

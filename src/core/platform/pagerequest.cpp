@@ -68,7 +68,8 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
             Qt::QueuedConnection);
         return;
     }
-    reply_ = HttpFetcher::startGet(nam_, url, referer.isEmpty() ? trimmed : referer, maxBytes);
+    const QString from = !sendsReferer_ ? QString() : referer.isEmpty() ? trimmed : referer;
+    reply_ = HttpFetcher::startGet(nam_, url, from, maxBytes);
     connect(reply_.data(), &QNetworkReply::finished, this,
             [this] { end(HttpFetcher::resultOf(reply_.data(), maxBytes_)); });
     if (timeoutMs > 0)

@@ -30,6 +30,8 @@ public:
     // Ends a running fetch now: finished() is emitted with `stopped` set before stop() returns.
     void stop();
     bool isRunning() const { return !reply_.isNull() || refusedPending_; }
+    // The rule update and the search-site learner ask a site as a visitor arriving from nowhere: no Referer.
+    void setSendsReferer(bool sends) { sendsReferer_ = sends; }
 
     // Seconds of the setting NovelConnTimeOut as milliseconds (30 s when it is no number, none when 0 or less).
     static int timeoutOf(const QString& seconds);
@@ -46,6 +48,7 @@ private:
     QTimer deadline_;
     qint64 maxBytes_ = SizeCap::Page;
     bool refusedPending_ = false;
+    bool sendsReferer_ = true;
     quint64 generation_ = 0;
 };
 

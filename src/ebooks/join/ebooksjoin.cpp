@@ -493,6 +493,12 @@ void EbooksJoin::mnuGetchm_Click()
     const QString code = GetSelectedCategoryCode();
     NovelImporter importer(ctx_, importHooks());
     const NovelImporter::Result r = importer.ImportChm(path, code);
+    if (r.NovelID.isEmpty() && !r.error.isEmpty()) {
+        // Refused before any row (a damaged or unreadable help file): said, not left to the status bar alone.
+        QApplication::restoreOverrideCursor();
+        ctx_.message(r.error);
+        return;
+    }
     if (!r.NovelID.isEmpty()) {
         // A collection makes a novel of each of its novels; the first is shown.
         for (const auto& [id, name] : r.novels)

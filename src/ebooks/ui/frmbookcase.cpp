@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/toolpictures.h"
 #include "core/widgets/windowhelpers.h"
+#include "ebooks/chmstructure.h"
 #include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -421,7 +423,13 @@ void frmBookCase::ReadBook()
     if (ListView1->topLevelItemCount() == 0 || !item || !item->isSelected())
         return;
     // Rows of followed novels may spell the contents page list.htm; the file is found whatever its letter case.
-    ctx_.shellOpen(core::ResolveFileNameCase(item->text(4)));
+    const QString file = core::ResolveFileNameCase(item->text(4));
+    // A damaged help file hangs the viewers that read it as it hangs chmlib: refused before one gets it.
+    if (ChmStructure::isHelpFile(file) && QFileInfo(file).isFile() && !ChmStructure::problem(file).isEmpty()) {
+        ctx_.message(ChmStructure::damagedMessage(file));
+        return;
+    }
+    ctx_.shellOpen(file);
 }
 
 void frmBookCase::DeleteBooks()

@@ -4,6 +4,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmreader.h"
+#include "ebooks/chmstructure.h"
 #include "ebooks/ui/dialogrow.h"
 
 #include <QApplication>
@@ -106,7 +107,8 @@ void frmChm2Htm::cmdOK_Click()
     QApplication::restoreOverrideCursor();
     cmdOK->setEnabled(true);
     if (!why.isEmpty()) {
-        ctx_.message(QStringLiteral("无法反编译此chm文件：") + why, core::MessageIcon::Critical);
+        ctx_.message(why == ChmStructure::damagedMessage(file) ? why : QStringLiteral("无法反编译此chm文件：") + why,
+                     core::MessageIcon::Critical);
         return;
     }
     if (ctx_.messageSink && ctx_.messageSink->ask(QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看")))

@@ -3,6 +3,7 @@
 #include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "ebooks/chmstructure.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -144,6 +145,11 @@ frmHelp* frmHelp::ShowHelp(core::ProgramContext& ctx, QWidget* owner, const QStr
         ctx.message(QStringLiteral("文件没有找到"));
         return nullptr;
     }
+    // A damaged file would hang a viewer as it hangs chmlib: refused for both.
+    if (!ChmStructure::problem(path).isEmpty()) {
+        ctx.message(ChmStructure::damagedMessage(path));
+        return nullptr;
+    }
     // The desktop's viewer when the user prefers it; when it cannot take the file the program's window shows it.
     if (HelpBook::PrefersDesktopViewer(ctx) && core::ShellOpen(path, nullptr, ctx.urlOpener))
         return nullptr;
@@ -169,7 +175,8 @@ frmHelp* frmHelp::ShowHelp(core::ProgramContext& ctx, QWidget* owner, const QStr
 bool frmHelp::openFile(const QString& path)
 {
     if (!book_.open(path)) {
-        ctx_.message(QStringLiteral("帮助文件无法读取：") + path + QLatin1Char('\n') + book_.error());
+        ctx_.message(book_.damaged() ? book_.error()
+                                     : QStringLiteral("帮助文件无法读取：") + path + QLatin1Char('\n') + book_.error());
         return false;
     }
     path_ = path;

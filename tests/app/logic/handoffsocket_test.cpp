@@ -64,6 +64,7 @@ TEST(HandOff, SecondStartReachesTheFirstOverTheSocket)
     QObject::connect(&first, &InstanceGuard::handedOff, &handOff, &HandOff::setText);
 
     InstanceGuard second(dir.path());
+    second.setAnswerWait(0); // the first answers on this thread, after this start stopped waiting
     ASSERT_TRUE(second.anotherIsRunning(commandLineText({"addnew", "\"https://a.com/1/||名\""})));
     ASSERT_TRUE(waitUntil([&] { return window.dialogs == 1; }));
     EXPECT_EQ(window.clipboard, "https://a.com/1/||名");
@@ -182,8 +183,10 @@ TEST(InstanceGuardPlace, ALockOrSocketOfAnotherUserDoesNotStopTheProgram)
     QStringList texts;
     QObject::connect(&mine, &InstanceGuard::handedOff, [&](const QString& text) { texts << text; });
     InstanceGuard later(dir.path(), nullptr, owner);
+    // This program answers from this same thread's event loop, so only after the later start stopped waiting.
+    later.setAnswerWait(0);
     ASSERT_TRUE(later.anotherIsRunning(commandLineText({"addnew", "http://a.com/2/"})));
-    EXPECT_TRUE(later.handedOver());
+    EXPECT_FALSE(later.handedOver());
     ASSERT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
     EXPECT_EQ(HandOff::addressOf(texts[0]), "http://a.com/2/");
     EXPECT_EQ(theirConnections, 0);

@@ -1,5 +1,6 @@
 // The import commands, the recovery and unpack dialogs and the overview on the main window's state.
 #include "ebooks/chmfixture.h"
+#include "ebooks/hostilechm.h"
 #include "ebooks/ui/frmchm2htm.h"
 #include "ebooks/ui/frmgetdownnovel.h"
 #include "ebooksjoinfixture.h"
@@ -184,12 +185,15 @@ TEST_F(ImportsJoinTest, UnpackDialogChecksItsInputAndReportsADamagedFile)
     QFile::copy(chm, home.file("half.chm"));
     chmtest::truncateHalf(home.file("half.chm"));
     home.write("junk.chm", "not a help file");
-    for (const QString& bad : {home.file("half.chm"), home.file("junk.chm")}) {
+    // A directory chunk that names itself as the next would keep chmlib unpacking for ever.
+    chmtest::HostileChm looping = chmtest::soundChm();
+    chmtest::hostileCases().first().damage(looping);
+    ASSERT_TRUE(chmtest::writeFile(home.file("loop.chm"), chmtest::chmBytes(looping)));
+    for (const QString& bad : {home.file("half.chm"), home.file("junk.chm"), home.file("loop.chm")}) {
         sink.messages.clear();
         dialog.txtFileName->setText(bad);
         dialog.cmdOK->click();
-        ASSERT_EQ(sink.messages.size(), 1);
-        EXPECT_TRUE(sink.messages[0].startsWith("无法反编译此chm文件")) << qPrintable(sink.messages[0]);
+        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + bad});
     }
     EXPECT_EQ(sink.questions.size(), 1);
 }

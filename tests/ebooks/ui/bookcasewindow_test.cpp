@@ -6,7 +6,9 @@
 
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "ebooks/hostilechm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -208,4 +210,32 @@ TEST_F(BookcaseWindowTest, AFollowedNovelsContentsPageIsFoundAndOpens)
     EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(home.file("chm/000007/List.htm")),
                                    QUrl::fromLocalFile(home.file("chm/000008/List.htm"))}));
     EXPECT_EQ(sink.messages.size(), 1); // no "文件没有找到"
+}
+
+// 阅读图书 on a help file whose directory chunk names itself as the next: the desktop's viewer would hang on it as
+// chmlib does, so the bookcase says it is damaged, names it, and opens nothing; a sound help file opens.
+TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
+{
+    chmtest::HostileChm damaged = chmtest::soundChm();
+    chmtest::hostileCases().first().damage(damaged);
+    ASSERT_TRUE(chmtest::writeFile(home.file("b/damaged.chm"), chmtest::chmBytes(damaged)));
+    ASSERT_TRUE(chmtest::writeFile(home.file("b/sound.CHM"), chmtest::chmBytes(chmtest::soundChm())));
+    book("坏书", "01", home.file("b/damaged.chm"));
+    book("好书", "01", home.file("b/sound.CHM"));
+    window = std::make_unique<frmBookCase>(*ctx);
+    QList<QUrl> opened;
+    ctx->urlOpener = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    QAction* read = window->findChild<QAction*>("ReadBook");
+    ASSERT_NE(read, nullptr);
+    for (const char* name : {"坏书", "好书"}) {
+        const QList<QTreeWidgetItem*> rows = window->ListView1->findItems(name, Qt::MatchExactly, 1);
+        ASSERT_EQ(rows.size(), 1) << name;
+        select({window->ListView1->indexOfTopLevelItem(rows.first())});
+        read->trigger();
+    }
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + home.file("b/damaged.chm")});
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(home.file("b/sound.CHM"))});
 }

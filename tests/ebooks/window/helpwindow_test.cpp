@@ -5,6 +5,7 @@
 #include "app/assembly.h"
 #include "core/settingsstore.h"
 #include "ebooks/chmcompiler.h"
+#include "ebooks/hostilechm.h"
 #include "ebooks/ui/frmhelp.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -161,4 +162,25 @@ TEST_F(HelpWindow, AMissingHelpFileIsSaid)
     EXPECT_EQ(sink.messages, QStringList{"文件没有找到"});
     EXPECT_EQ(shownHelp(), nullptr);
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A help file whose directory chunk names itself as the next: 帮助 says it is damaged and names it, and neither the
+// program's window nor the desktop's viewer is given it (either would hang on it).
+TEST_F(HelpWindow, ADamagedHelpFileIsSaidAndGivenToNoViewer)
+{
+    QTemporaryDir share;
+    chmtest::HostileChm h = chmtest::soundChm();
+    chmtest::hostileCases().first().damage(h);
+    const QString chm = share.path() + "/Pelvora.chm";
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
+    qputenv("PELVORA_SHARE", share.path().toLocal8Bit());
+    for (const char* desktop : {"0", "1"}) {
+        ASSERT_TRUE(ebooks::HelpBook::SetPrefersDesktopViewer(*ctx, QByteArray(desktop) == "1"));
+        sink.messages.clear();
+        helpEntry()->trigger();
+        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm}) << desktop;
+        EXPECT_EQ(shownHelp(), nullptr);
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    qunsetenv("PELVORA_SHARE");
 }

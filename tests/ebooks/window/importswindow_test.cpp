@@ -6,6 +6,7 @@
 
 #include "app/assembly.h"
 #include "ebooks/chmfixture.h"
+#include "ebooks/hostilechm.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -64,4 +65,25 @@ TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return form->Web1->url() == QUrl::fromLocalFile(dir.file("totalview.htm")); }, 30000));
     ASSERT_TRUE(testsupport::waitFor([&] { return form->Web1->title() == "小说总览"; }, 30000));
+}
+
+// 导入chm文件 on a help file whose directory leads chmlib in circles: refused at once with the file's name, no novel
+// made, and the window free for the next command.
+TEST_F(ImportsInWindow, ADamagedHelpFileIsRefusedAndNothingIsImported)
+{
+    open();
+    const int nodes = form->book().tree().count();
+    for (const chmtest::HostileCase& c : chmtest::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        chmtest::HostileChm h = chmtest::soundChm();
+        c.damage(h);
+        const QString chm = dir.file("hostile.chm");
+        ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
+        join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+        sink.messages.clear();
+        form->command(cmd::mnuGetchm)->trigger();
+        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm});
+        EXPECT_EQ(form->book().tree().count(), nodes);
+        EXPECT_TRUE(form->command(cmd::mnuGetchm)->isEnabled());
+    }
 }

@@ -65,6 +65,10 @@ TEST_F(LearnerWindowTest, AddingThroughTheSiteListLearnsAndTicksTheNewSite)
     EXPECT_EQ(row->checkState(0), Qt::Checked);
     EXPECT_EQ(ctx.arrays.Sites.last().GetUrlLeftStr, "href=\"/b/");
     EXPECT_TRUE(ctx.arrays.Sites.last().bIsUserSite);
+    // The learner asks the site's pages as a visitor arriving from nowhere.
+    ASSERT_GE(server.requests().size(), 2);
+    for (const auto& request : server.requests())
+        EXPECT_FALSE(request.headers.contains("referer")) << request.target.constData();
 }
 
 TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)

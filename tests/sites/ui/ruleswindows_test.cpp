@@ -210,6 +210,8 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
     EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), "新站");
     EXPECT_EQ(w.lblSum->text(), "共计：7");
+    ASSERT_FALSE(server.requests().isEmpty());
+    EXPECT_FALSE(server.requests().last().headers.contains("referer")); // asked as from nowhere
 
     server.addStatus("/book/down/sitesign.xml", 503);
     w.cmdRefresh->click();

@@ -181,3 +181,61 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
     EXPECT_EQ(ctx->arrays.MusicIndex, 0);
     EXPECT_EQ(ctx->settings.bIsRndPlay, QStringLiteral("1"));
 }
+
+// 还原数据库 in the wizard refuses a backup that holds anything but the program's own tables, indexes and columns:
+// a trigger that would empty the chapters at the next update, a view, a foreign table or column. The live library
+// stays as it was; the sound backup restores.
+TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
+{
+    addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
+    const QString good = home.file(QStringLiteral("good.mis"));
+    {
+        tools::frmDBMaintain wizard(*ctx);
+        wizard.optBackup->setChecked(true);
+        wizard.cmdNext->click();
+        wizard.txtPath->setText(good);
+        wizard.cmdNext->click();
+        ASSERT_TRUE(QFileInfo(good).size() > 0);
+    }
+    const struct
+    {
+        const char* sql;
+        const char* named;
+    } cases[] = {
+        {"CREATE TRIGGER wipe AFTER UPDATE ON book_novel BEGIN DELETE FROM book_novelcontent; END", "触发器 wipe"},
+        {"CREATE VIEW v AS SELECT * FROM book_novel", "视图 v"},
+        {"CREATE TABLE extra (x)", "数据表 extra"},
+        {"ALTER TABLE book_novel ADD COLUMN evil TEXT", "字段 book_novel.evil"},
+        {"CREATE INDEX odd ON book_novel (Author)", "索引 odd"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString hostile = home.file(QStringLiteral("hostile%1.mis").arg(++n));
+        ASSERT_TRUE(QFile::copy(good, hostile));
+        {
+            core::Database db;
+            ASSERT_TRUE(db.open(hostile));
+            ASSERT_TRUE(db.exec(QString::fromLatin1(c.sql))) << c.sql;
+        }
+        addCategory(QStringLiteral("02"), QStringLiteral("言情"));
+        tools::frmDBMaintain wizard(*ctx);
+        wizard.optRestore->setChecked(true);
+        wizard.cmdNext->click();
+        wizard.txtPath->setText(hostile);
+        wizard.cmdNext->click();
+        EXPECT_EQ(sink.messages.last(),
+                  QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择").arg(QString::fromUtf8(c.named)))
+            << c.sql;
+        EXPECT_FALSE(wizard.maintenance().fileReplaced);
+        EXPECT_FALSE(ctx->bIsDBRestored);
+        ASSERT_TRUE(ctx->DBConnection.isOpen());
+        EXPECT_EQ(categories().size(), 2) << c.sql;
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("DELETE FROM dic_noveltype WHERE DM='02'")).ok);
+    }
+    tools::frmDBMaintain wizard(*ctx);
+    wizard.optRestore->setChecked(true);
+    wizard.cmdNext->click();
+    wizard.txtPath->setText(good);
+    wizard.cmdNext->click();
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已还原！"));
+}

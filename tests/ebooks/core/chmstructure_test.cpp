@@ -1,0 +1,105 @@
+// Damaged help files are refused before chmlib reads them: each hostile file is said to be damaged, at once, where
+// chmlib alone would spin for ever or read outside the file; sound files, hand-made and compiled, still open.
+#include "ebooks/chmfixture.h"
+#include "ebooks/chmreader.h"
+#include "ebooks/chmstructure.h"
+#include "ebooks/hostilechm.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct Opened
+{
+    bool finished = false;
+    bool open = false;
+    bool damaged = false;
+    QString error;
+    QByteArray page;
+};
+
+// Opens the file on a thread of its own, so a reader that never returns fails the test instead of hanging it.
+Opened openWithin(const QString& path, int ms)
+{
+    auto promise = std::make_shared<std::promise<Opened>>();
+    std::future<Opened> result = promise->get_future();
+    std::thread([promise, path] {
+        ebooks::ChmReader reader;
+        Opened o;
+        o.finished = true;
+        o.open = reader.open(path);
+        o.damaged = reader.damaged();
+        o.error = reader.error();
+        if (o.open)
+            reader.read(QStringLiteral("/a.htm"), o.page);
+        promise->set_value(o);
+    }).detach();
+    if (result.wait_for(std::chrono::milliseconds(ms)) != std::future_status::ready)
+        return Opened{};
+    return result.get();
+}
+
+} // namespace
+
+TEST(ChmStructure, AHandMadeSoundBookOpens)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/sound.chm");
+    ASSERT_TRUE(chmtest::writeFile(path, chmtest::chmBytes(chmtest::soundChm())));
+    EXPECT_EQ(ebooks::ChmStructure::problem(path), QString());
+    const Opened o = openWithin(path, 10000);
+    ASSERT_TRUE(o.finished);
+    EXPECT_TRUE(o.open) << o.error.toStdString();
+    EXPECT_EQ(o.page, QByteArray("hello"));
+}
+
+TEST(ChmStructure, EveryHostileBookIsRefusedAsDamaged)
+{
+    QTemporaryDir tmp;
+    for (const chmtest::HostileCase& c : chmtest::hostileCases()) {
+        SCOPED_TRACE(c.name);
+        chmtest::HostileChm h = chmtest::soundChm();
+        c.damage(h);
+        const QString path = tmp.path() + QStringLiteral("/hostile.chm");
+        ASSERT_TRUE(chmtest::writeFile(path, chmtest::chmBytes(h)));
+        EXPECT_FALSE(ebooks::ChmStructure::problem(path).isEmpty());
+        const Opened o = openWithin(path, 10000);
+        ASSERT_TRUE(o.finished) << "the reader never returned";
+        EXPECT_FALSE(o.open);
+        EXPECT_TRUE(o.damaged);
+        EXPECT_EQ(o.error, QStringLiteral("chm文件已损坏：") + path);
+        // Unpacking says the same and writes nothing.
+        const QString out = tmp.path() + QStringLiteral("/out");
+        QDir().mkpath(out);
+        EXPECT_EQ(ebooks::ChmReader::ExtractFile(path, out), QStringLiteral("chm文件已损坏：") + path);
+        EXPECT_TRUE(QDir(out).isEmpty());
+    }
+}
+
+// Compiled books (several directory chunks, an index chunk, compressed pages) pass the check; cut short, they fail.
+TEST(ChmStructure, CompiledBooksPassAndCutOnesFail)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty())
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+    QTemporaryDir tmp;
+    QList<chmtest::Page> pages;
+    for (int i = 1; i <= 300; ++i)
+        pages.append({QStringLiteral("c/%1.htm").arg(i), "<html><body>第" + QByteArray::number(i) + "章</body></html>"});
+    const QString chm = chmtest::build(tmp.path() + QStringLiteral("/proj"), QStringLiteral("book"), pages,
+                                       chmtest::contentsFile({{QStringLiteral("一"), pages.first().name}}));
+    ASSERT_FALSE(chm.isEmpty());
+    EXPECT_EQ(ebooks::ChmStructure::problem(chm), QString());
+    ebooks::ChmReader reader;
+    ASSERT_TRUE(reader.open(chm)) << reader.error().toStdString();
+    EXPECT_GE(reader.entries().size(), 300);
+    reader.close();
+    chmtest::truncateHalf(chm);
+    EXPECT_FALSE(ebooks::ChmStructure::problem(chm).isEmpty());
+}

@@ -1,0 +1,162 @@
+// Small help files made byte by byte, sound or damaged in one chosen way: a directory chunk that names itself or an
+// earlier one as the next, index chunks that point back, lengths and offsets past the end. chmlib reads the sound
+// one; each damaged one would make it spin for ever or read outside the file.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace chmtest {
+
+inline QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        b[i] = char((v >> (8 * i)) & 0xff);
+    return b;
+}
+
+inline QByteArray le64(quint64 v)
+{
+    return le32(quint32(v)) + le32(quint32(v >> 32));
+}
+
+// The file's variable-length number: 7 bits a byte, most significant first, high bit set on all but the last.
+inline QByteArray encint(quint64 v)
+{
+    QByteArray out(1, char(v & 0x7f));
+    for (v >>= 7; v; v >>= 7)
+        out.prepend(char(0x80 | (v & 0x7f)));
+    return out;
+}
+
+struct ListEntry
+{
+    QByteArray name;
+    quint64 space = 0;
+    quint64 start = 0;
+    quint64 length = 0;
+};
+
+constexpr int kChunk = 4096;
+
+// A listing chunk (PMGL) with its neighbours' numbers; `freeSpace` < 0 states the real free space.
+inline QByteArray listingChunk(const QList<ListEntry>& entries, qint32 previous, qint32 next, qint64 freeSpace = -1)
+{
+    QByteArray body;
+    for (const ListEntry& e : entries)
+        body += encint(quint64(e.name.size())) + e.name + encint(e.space) + encint(e.start) + encint(e.length);
+    const quint32 free = freeSpace < 0 ? quint32(kChunk - 0x14 - body.size()) : quint32(freeSpace);
+    QByteArray chunk = "PMGL" + le32(free) + le32(0) + le32(quint32(previous)) + le32(quint32(next)) + body;
+    chunk.append(kChunk - chunk.size(), '\0');
+    return chunk;
+}
+
+// An index chunk (PMGI): each entry the first name of a chunk and that chunk's number.
+inline QByteArray indexChunk(const QList<QPair<QByteArray, quint64>>& entries)
+{
+    QByteArray body;
+    for (const auto& e : entries)
+        body += encint(quint64(e.first.size())) + e.first + encint(e.second);
+    QByteArray chunk = "PMGI" + le32(quint32(kChunk - 0x08 - body.size())) + body;
+    chunk.append(kChunk - chunk.size(), '\0');
+    return chunk;
+}
+
+struct HostileChm
+{
+    QList<QByteArray> chunks;
+    qint32 indexRoot = -1;
+    qint32 indexHead = 0;
+    QByteArray data;          // the uncompressed section
+    qint64 directoryLengthExtra = 0; // added to the directory length the header states
+};
+
+inline QByteArray chmBytes(const HostileChm& h)
+{
+    const quint64 dirOffset = 0x60;
+    const quint64 dirLength = 0x54 + quint64(h.chunks.size()) * kChunk;
+    QByteArray f = "ITSF" + le32(3) + le32(0x60) + le32(1) + le32(0) + le32(0x804) + QByteArray(32, '\x11') +
+                   le64(0) + le64(0) + le64(dirOffset) + le64(dirLength + quint64(h.directoryLengthExtra)) +
+                   le64(dirOffset + dirLength);
+    f += "ITSP" + le32(1) + le32(0x54) + le32(0x0a) + le32(kChunk) + le32(2) + le32(1) + le32(quint32(h.indexRoot)) +
+         le32(quint32(h.indexHead)) + le32(quint32(h.indexHead)) + le32(0xffffffff) +
+         le32(quint32(h.chunks.size())) + le32(0x804) + QByteArray(16, '\x22') + le32(0x54) + le32(0xffffffff) +
+         le32(0xffffffff) + le32(0xffffffff);
+    for (const QByteArray& c : h.chunks)
+        f += c;
+    return f + h.data;
+}
+
+// The sound book: one page "/a.htm" holding "hello", listed in one chunk.
+inline HostileChm soundChm()
+{
+    HostileChm h;
+    h.chunks = {listingChunk({{"/", 0, 0, 0}, {"/a.htm", 0, 0, 5}}, -1, -1)};
+    h.data = "hello";
+    return h;
+}
+
+struct HostileCase
+{
+    const char* name;
+    std::function<void(HostileChm&)> damage;
+};
+
+// Each way a file can lead chmlib astray, applied to the sound book.
+inline QList<HostileCase> hostileCases()
+{
+    const QList<ListEntry> page = {{"/", 0, 0, 0}, {"/a.htm", 0, 0, 5}};
+    return {
+        {"a directory chunk naming itself as the next", [=](HostileChm& h) { h.chunks[0] = listingChunk(page, -1, 0); }},
+        {"two directory chunks naming each other",
+         [=](HostileChm& h) {
+             h.chunks = {listingChunk(page, -1, 1), listingChunk({{"/b.htm", 0, 0, 5}}, 0, 0)};
+         }},
+        {"an index chunk pointing to itself",
+         [=](HostileChm& h) {
+             h.chunks.append(indexChunk({{"/", 1}}));
+             h.indexRoot = 1;
+         }},
+        {"two index chunks pointing to each other",
+         [=](HostileChm& h) {
+             h.chunks.append(indexChunk({{"/", 2}}));
+             h.chunks.append(indexChunk({{"/", 1}}));
+             h.indexRoot = 1;
+         }},
+        {"an index entry past the last chunk",
+         [=](HostileChm& h) {
+             h.chunks.append(indexChunk({{"/", 7}}));
+             h.indexRoot = 1;
+         }},
+        {"the first chunk past the last", [](HostileChm& h) { h.indexHead = 3; }},
+        {"a next chunk past the last", [=](HostileChm& h) { h.chunks[0] = listingChunk(page, -1, 5); }},
+        {"an entry past the end of the file",
+         [](HostileChm& h) { h.chunks[0] = listingChunk({{"/a.htm", 0, 0, 500000}}, -1, -1); }},
+        {"free space larger than the chunk",
+         [=](HostileChm& h) { h.chunks[0] = listingChunk(page, -1, -1, kChunk * 2); }},
+        {"an entry running off the chunk",
+         [=](HostileChm& h) {
+             QByteArray c = listingChunk(page, -1, -1);
+             // The entries now end in a number whose bytes all say "more follows".
+             const int used = 0x14 + 1 + 1 + 3 + 1 + 6 + 3;
+             for (int i = used; i < kChunk; ++i)
+                 c[i] = char(0x80);
+             c.replace(4, 4, le32(0));
+             h.chunks[0] = c;
+         }},
+        {"a directory longer than the file", [](HostileChm& h) { h.directoryLengthExtra = 1 << 20; }},
+    };
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+} // namespace chmtest
