@@ -17,6 +17,7 @@
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/join/ebooksjoin.h"
+#include "ebooks/novelchm.h"
 #include "ebooks/ui/frmchm.h"
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
@@ -130,6 +131,14 @@ protected:
         form->Form_Load();
         form->show();
         ASSERT_TRUE(waitFor([&] { return !form->book().bIsLoading; }, 30000));
+    }
+    // The window open on the novel's chapters, its contents page written as the program writes it.
+    void openOnNovel(const QString& id, int chapters)
+    {
+        openWindow();
+        selectNode("栏目" + id);
+        ASSERT_TRUE(waitFor([&] { return form->book().list().count() == chapters; }, 30000));
+        form->command(cmd::tbrWebMenu::ListPage)->trigger();
     }
     void selectNode(const QString& key)
     {
@@ -516,4 +525,38 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     EXPECT_EQ(dir.read("chm/000002/" + name), dir.read("pics/pic.png"));
     EXPECT_EQ(QString(after[2].body).replace(src, "<img>"), QString(body3).replace(src, "<img>"));
     EXPECT_EQ(form->book().list().row(2).cells[0], "第2章 改 名");
+}
+
+TEST_F(EbooksWindow, AnEbookOfANovelWithoutACoverPictureShowsNoBrokenPicture)
+{
+    ctx->settings.bIsChmDefine = "1";
+    novelWithPages("000004", "无封面", 2, {});
+    openOnNovel("000004", 2);
+    // 制作 in the cover editor, the cover as the template gives it.
+    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnGen->trigger(); });
+    form->command(cmd::mnuBook)->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
+    const QString output = dir.file("out/无封面.chm");
+    ASSERT_TRUE(QFile::exists(output)) << qPrintable(sink.messages.join("|"));
+    ebookstest::ChmFile chm(output);
+    const QString cover = gbk(chm.read("/chm/000004/Index.htm"));
+    EXPECT_TRUE(cover.contains("无封面")) << qPrintable(cover);
+    EXPECT_FALSE(cover.contains("<img", Qt::CaseInsensitive)) << qPrintable(cover);
+    EXPECT_FALSE(gbk(chm.read("/chm/000004/List.htm")).contains("<img", Qt::CaseInsensitive));
+    EXPECT_EQ(chm.deadLinks(), QStringList());
+}
+
+TEST_F(EbooksWindow, AChapterWithoutAPageIsLeftOutOfTheEbookAndNamed)
+{
+    const QList<qint64> ids = novelWithPages("000005", "缺章", 3, {});
+    QFile::remove(dir.file("chm/000005/" + QString::number(ids[1]) + ".htm")); // a download that failed
+    openOnNovel("000005", 3);
+    form->command(cmd::mnuBook)->trigger();
+    ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook && !sink.messages.isEmpty(); }, 30000));
+    EXPECT_EQ(sink.messages, QStringList({ebooks::NovelChm::LeftOutMessage({"第2章"})}));
+    ebookstest::ChmFile chm(dir.file("out/缺章.chm"));
+    EXPECT_FALSE(chm.entries().contains("/chm/000005/" + QString::number(ids[1]) + ".htm"));
+    EXPECT_EQ(chm.deadLinks(), QStringList());
+    EXPECT_TRUE(gbk(chm.read("/chm/000005/" + QString::number(ids[0]) + ".htm"))
+                    .contains("href=\"" + QString::number(ids[2]) + ".htm\">下一章"));
 }
