@@ -495,6 +495,7 @@ void EbooksJoin::mnuGetchm_Click()
     const NovelImporter::Result r = importer.ImportChm(path, code);
     if (!r.NovelID.isEmpty()) {
         const int node = addNovelNode(r.NovelID, r.NovelName, code);
+        book_.SetChangeTreeViewText(node); // its unread count, as an update shows it
         book_.EnableButton();
         if (!book_.bIsDownloading)
             book_.selectAndShowNode(node);
@@ -522,6 +523,7 @@ void EbooksJoin::mnuGetFolder_Click()
             ctx_.message(r.error);
         return;
     }
+    book_.SetChangeTreeViewText(book_.tree().indexOfKey(kNovelKey + r.NovelID)); // its unread count
     book_.CurNodeIndex = -1;
     book_.tvwBar_NodeClick(book_.tree().selected());
     book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
