@@ -90,7 +90,8 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
             flushCells();
     });
     connect(&window_, &frmBook::paneTextKnown, this, [this] {
-        if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty && book_.bIsDownloading)
+        // The run asked for a free pane before this page answered (it may have ended since): it gets the pane now.
+        if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty)
             update::ProgressPage::show(book_.state, *this);
     });
     runner_->allReNewEnabled = [this] {

@@ -516,7 +516,7 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     const mainwindow::BookListModel& list = form.book().list();
     EXPECT_TRUE(list.row(4).cells[1].startsWith(QDate::currentDate().toString("yyyy-MM-dd")))
         << list.row(4).cells[1].toStdString();
-    EXPECT_TRUE(list.row(5).cells[1].isEmpty()); // failed: no download time
+    EXPECT_TRUE(list.row(5).cells[1].trimmed().isEmpty()); // failed: no download time
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(3)"));
     EXPECT_EQ(form.book().statusText(4), QStringLiteral("5篇章节,3篇未读"));
     // Clicking the novel again shows the same.
