@@ -39,6 +39,8 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
+    // A node of the window's tree by its key.
+    int shown(const QString& key) const { return form->book().tree().indexOfKey(key); }
     std::unique_ptr<frmBook> form;
 };
 
@@ -202,14 +204,14 @@ TEST_F(LibraryInWindow, DraggingNovelsOutOfTheCategoryShownCountsAgain)
     addNovel("000002", "己书", "01", "0", 2);
     addChapter("000002", "第一章", "0");
     open();
-    form->book().selectAndShowNode(node("组别01"));
+    form->book().selectAndShowNode(shown("组别01"));
     ASSERT_EQ(form->book().statusText(4), "都市：2本");
     const int row = form->book().list().positionOfKey("栏目000002");
     ASSERT_GE(row, 1);
     form->book().selectRow(row, true);
 
     form->tvwBar->expandAll();
-    const QModelIndex target = form->book().tree().indexOf(node("组别02"));
+    const QModelIndex target = form->book().tree().indexOf(shown("组别02"));
     form->tvwBar->scrollTo(target);
     const QPoint at = form->tvwBar->visualRect(target).center();
     QMimeData data;
@@ -223,7 +225,7 @@ TEST_F(LibraryInWindow, DraggingNovelsOutOfTheCategoryShownCountsAgain)
     EXPECT_EQ(form->book().list().count(), 1);
     EXPECT_EQ(form->book().statusText(4), "都市：1本");
     EXPECT_EQ(form->panels[3]->text(), "都市：1本");
-    const int moved = node("栏目000002");
+    const int moved = shown("栏目000002");
     ASSERT_GT(moved, 0);
     EXPECT_EQ(form->book().tree().node(form->book().tree().node(moved).parent).key, "组别02");
     EXPECT_EQ(form->book().tree().node(moved).text, "己书(1)");
@@ -238,12 +240,12 @@ TEST_F(LibraryInWindow, MovingANovelThatSharesItsPlaceWithItsNeighbourShows)
     open();
     auto order = [&] {
         QStringList keys;
-        for (int child : form->book().tree().node(node("栏目")).children)
+        for (int child : form->book().tree().node(shown("栏目")).children)
             keys << form->book().tree().node(child).key;
         return keys;
     };
     ASSERT_EQ(order(), QStringList({"栏目000001", "栏目000002", "栏目000003"}));
-    form->book().selectAndShowNode(node("栏目000002"));
+    form->book().selectAndShowNode(shown("栏目000002"));
     form->command(cmd::mnuBookDown)->trigger();
     EXPECT_EQ(order(), QStringList({"栏目000001", "栏目000003", "栏目000002"}));
     EXPECT_EQ(form->book().tree().selectedKey(), "栏目000002");
