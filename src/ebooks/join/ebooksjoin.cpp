@@ -474,7 +474,9 @@ int EbooksJoin::addNovelNode(const QString& NovelID, const QString& name, const 
     int parent = code.isEmpty() ? -1 : tree.indexOfKey(kCategoryKey + code);
     if (parent < 0)
         parent = tree.indexOfKey(kNovelKey);
-    return tree.add(qMax(parent, 0), kNovelKey + NovelID, name, QStringLiteral("Book"));
+    const int node = tree.add(qMax(parent, 0), kNovelKey + NovelID, name, QStringLiteral("Book"));
+    book_.SetChangeTreeViewText(node); // the imported chapters' unread count, as an update shows it
+    return node;
 }
 
 void EbooksJoin::mnuGetchm_Click()
@@ -495,7 +497,6 @@ void EbooksJoin::mnuGetchm_Click()
     const NovelImporter::Result r = importer.ImportChm(path, code);
     if (!r.NovelID.isEmpty()) {
         const int node = addNovelNode(r.NovelID, r.NovelName, code);
-        book_.SetChangeTreeViewText(node); // its unread count, as an update shows it
         book_.EnableButton();
         if (!book_.bIsDownloading)
             book_.selectAndShowNode(node);
