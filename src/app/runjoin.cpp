@@ -89,6 +89,11 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         if (!pendingCells_.isEmpty())
             flushCells();
     });
+    connect(&window_, &frmBook::paneTextKnown, this, [this] {
+        // The run asked for a free pane before this page answered (it may have ended since): it gets the pane now.
+        if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty)
+            update::ProgressPage::show(book_.state, *this);
+    });
     runner_->allReNewEnabled = [this] {
         QAction* a = window_.command(cmd::mnuAllReNew);
         return a && a->isEnabled();
@@ -286,8 +291,17 @@ void RunJoin::ShowHtml(const QString& html)
 bool RunJoin::isShowingPage(const QString& title) const
 {
     const QUrl url = window_.Web1->url();
-    if (title.isEmpty())
-        return !window_.isPaneLoading() && (url.isEmpty() || url.toString() == QLatin1String("about:blank"));
+    if (title.isEmpty()) {
+        if (window_.isPaneLoading())
+            return false;
+        if (url.isEmpty() || url.toString() == QLatin1String("about:blank"))
+            return true;
+        // A page without text (a new novel's empty contents page) counts as nothing shown. Asked before the page
+        // has answered, the download list follows once it has (paneTextKnown).
+        const frmBook::PaneText text = window_.paneText();
+        emptyAsked_ = text == frmBook::PaneText::Unknown;
+        return text == frmBook::PaneText::Empty;
+    }
     // The page ShowHtml wrote is known by the title in its text, also before the pane has it in.
     if (window_.isPaneLoading() || (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile()))
         return shownTitle_ == title;
@@ -412,10 +426,21 @@ void RunJoin::setRowLength(int row, qint64 length)
     book_.list().setCell(row + 1, 6, length ? QString::number(length) : QString());
 }
 
+void RunJoin::setRowStored(int row, qint64 length, const QString& time)
+{
+    setRowLength(row, length);
+    book_.list().setCell(row + 1, 3, time);
+}
+
 void RunJoin::reloadChapters()
 {
     book_.CurNodeIndex = -1;
     book_.tvwBar_NodeClick(book_.tree().selected());
+}
+
+void RunJoin::refillChapters()
+{
+    book_.refillChapterList();
 }
 
 void RunJoin::showRow(int row)

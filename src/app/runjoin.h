@@ -81,7 +81,9 @@ public:
     void insertChapterRow(int row, const update::ChapterRow& data) override;
     void removeRow(int row) override;
     void setRowLength(int row, qint64 length) override;
+    void setRowStored(int row, qint64 length, const QString& time) override;
     void reloadChapters() override;
+    void refillChapters() override;
     void showRow(int row) override;
     void showBlank() override;
 
@@ -106,6 +108,7 @@ private:
     QStringList pendingCells_; // element id, inner HTML, ... for the progress page on screen
     int cellRetries_ = 0;        // batches offered again since the page was shown
     bool cellsInFlight_ = false; // a batch's script has not answered yet
+    mutable bool emptyAsked_ = false; // the download list asked for a free pane before the pane's text was known
 };
 
 } // namespace app

@@ -9,6 +9,7 @@
 #include "core/programcontext.h"
 #include "core/schemaupgrade.h"
 #include "core/settingsstore.h"
+#include "core/sitesigns.h"
 #include "core/sitetable.h"
 #include "core/storagestartup.h"
 #include "download/pagetemplates.h"
@@ -89,6 +90,9 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
     window.SetListColumns(0);
     window.FillNavTree();
     core::BuildDefaultSiteList(ctx.arrays, ctx.ProgramFolder, ctx.settings.DownSiteStr);
+    // The site rule sets, before any update needs them (the novel information of a first update).
+    QString siteSigns;
+    core::LoadSiteSigns(ctx.arrays, ctx.ProgramFolder, siteSigns);
     reopenLastChapter(ctx, window);
 }
 

@@ -448,7 +448,7 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
             qint64 length = 0;
             if (store_.storePrepared(o.chapter, url, id, QString(), length)) {
                 o.length = length;
-                finishStored(e, run.rules, o);
+                finishStored(e, run.rules, o, QDateTime::currentDateTime());
             } else if (!state_.bIsStop) {
                 failChapter(e, store_.error());
             }
@@ -499,7 +499,7 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
         const LinkRecord& e = state_.ContentQueue[o->entry];
         if (placed.contains(o)) {
             if (rows)
-                finishStored(e, run.rules, *o);
+                finishStored(e, run.rules, *o, now);
             else
                 failChapter(e, QStringLiteral("章节记录更新失败"));
         }
@@ -507,17 +507,23 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
     }
 }
 
-void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o)
+void DownloadQueue::showStoredRow(qint64 id, qint64 length, const QDateTime& when)
+{
+    if (!novelShown())
+        return;
+    const int row = listRowOf(id);
+    if (row >= 0)
+        list_.setRowStored(row, length, when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+}
+
+void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
+                                 const QDateTime& when)
 {
     ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
     stored_.insert(e.id);
     ++state_.NewContentNums;
     notify(e);
-    if (novelShown()) {
-        const int row = listRowOf(e.id);
-        if (row >= 0)
-            list_.setRowLength(row, o.length);
-    }
+    showStoredRow(e.id, o.length, when);
     if (!rules.collectSubLinks)
         return;
     // The further pages of this chapter follow it, each a chapter of its own.
@@ -560,6 +566,7 @@ void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, c
     stored_.insert(e.id);
     ++state_.NewContentNums;
     notify(e);
+    showStoredRow(e.id, length, QDateTime::currentDateTime());
 }
 
 void DownloadQueue::notify(const LinkRecord& e)

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QDateTime;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -111,7 +112,10 @@ private:
     void dispatch(Run& run, ChapterJob job);
     void applyOutcomes(Run& run, QList<ChapterOutcome> outcomes);
     void fetchSource(Run& run, ChapterOutcome& o);
-    void finishStored(const update::LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o);
+    void finishStored(const update::LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
+                      const QDateTime& when);
+    // The list row of a chapter just stored shows its length and download time.
+    void showStoredRow(qint64 id, qint64 length, const QDateTime& when);
     void failChapter(const update::LinkRecord& e, const QString& why);
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
     void storeSubPages(const update::LinkRecord& e);

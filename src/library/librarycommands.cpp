@@ -131,10 +131,15 @@ bool LibraryCommands::saveEditedNovel(const core::NovelRecord& record, const QSt
 void LibraryCommands::moveNovelNode(bool up)
 {
     const QString key = view_.selectedNodeKey();
-    const QString other = NovelOrder::neighbourKey(view_.childKeys(view_.parentKey(key)), key, up);
+    const QStringList siblings = view_.childKeys(view_.parentKey(key));
+    const QString other = NovelOrder::neighbourKey(siblings, key, up);
     if (other.isEmpty())
         return;
-    if (NovelOrder(ctx_).swapOrders(NovelKeys::idOf(key), NovelKeys::idOf(other)))
+    QStringList novels;
+    for (const QString& sibling : siblings)
+        if (NovelKeys::isNovel(sibling))
+            novels << NovelKeys::idOf(sibling);
+    if (NovelOrder(ctx_).swapNeighbours(novels, NovelKeys::idOf(key), NovelKeys::idOf(other)))
         view_.rebuildTree(key);
 }
 
@@ -155,8 +160,8 @@ void LibraryCommands::setSelectedFinished(bool finished)
     const QStringList ids = selectedNovelIds();
     if (ids.isEmpty())
         return;
-    if (!NovelBatch(ctx_).setFinished(ids, finished).isEmpty())
-        view_.showSelectedNode();
+    // In place: the rows stay selected for the next batch command.
+    view_.refreshNovelRows(NovelBatch(ctx_).setFinished(ids, finished));
 }
 
 void LibraryCommands::mnuBatchSiteSign_Click()
@@ -212,18 +217,17 @@ void LibraryCommands::mnuChangeListUrl_Click()
 int LibraryCommands::replaceListUrls(const QString& find, const QString& replacement)
 {
     NovelBatch batch(ctx_);
-    int changed = 0;
+    QStringList changed;
     for (const QString& id : selectedNovelIds()) {
         core::NovelRecord record;
         if (!NovelStore(ctx_).load(id, record))
             continue;
         const QString url = NovelBatch::replaced(record.ListUrl, find, replacement);
         if (url != record.ListUrl && batch.setListUrl(id, url))
-            ++changed;
+            changed << id;
     }
-    if (changed)
-        view_.showSelectedNode();
-    return changed;
+    view_.refreshNovelRows(changed);
+    return int(changed.size());
 }
 
 void LibraryCommands::mnuImportList_Click()
@@ -437,12 +441,12 @@ void LibraryCommands::dropOnTree(const QString& targetKey)
     QStringList keys;
     for (const QString& id : moved)
         keys << NovelKeys::novel(id);
-    if (NovelKeys::isCategory(view_.selectedNodeKey())) {
+    if (NovelKeys::isCategory(view_.selectedNodeKey()))
         view_.removeListRows(keys);
-        return;
-    }
-    for (const QString& key : keys)
-        view_.setListCategoryName(key, name);
+    else
+        for (const QString& key : keys)
+            view_.setListCategoryName(key, name);
+    view_.refreshCounts();
 }
 
 // ---- Deletion ----

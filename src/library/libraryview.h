@@ -42,6 +42,11 @@ public:
     virtual QString listCategoryName(const QString& rowKey) const = 0;
     virtual void setListCategoryName(const QString& rowKey, const QString& name) = 0;
     virtual void removeListRows(const QStringList& rowKeys) = 0;
+    // Reads these novels' rows of the list again from the database, in place: the rows and their selection stay.
+    virtual void refreshNovelRows(const QStringList& novelIds) = 0;
+    // Reads the counts on screen again (the tree's unread counts and the status bar's) after a change of the
+    // library that the list shows already.
+    virtual void refreshCounts() = 0;
 
     // ---- State and hand-overs ----
     virtual bool isDownloading() const = 0;

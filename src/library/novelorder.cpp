@@ -34,6 +34,32 @@ bool NovelOrder::swapOrders(const QString& novelIdA, const QString& novelIdB)
     return false;
 }
 
+bool NovelOrder::swapNeighbours(const QStringList& siblingIds, const QString& novelIdA, const QString& novelIdB)
+{
+    Sql sql(ctx_);
+    const QString read = QStringLiteral("select Displayorder from book_novel where NovelID=?");
+    const QVariant a = sql.scalar(read, {novelIdA});
+    const QVariant b = sql.scalar(read, {novelIdB});
+    const qsizetype i = siblingIds.indexOf(novelIdA);
+    const qsizetype j = siblingIds.indexOf(novelIdB);
+    if (!a.isNull() && !b.isNull() && a.toLongLong() != b.toLongLong())
+        return swapOrders(novelIdA, novelIdB);
+    if (i < 0 || j < 0)
+        return false;
+    QStringList order = siblingIds;
+    order.swapItemsAt(i, j);
+    if (!sql.begin())
+        return false;
+    for (qsizetype n = 0; n < order.size(); ++n) {
+        if (!sql.exec(QStringLiteral("update book_novel set Displayorder=? where NovelID=?"),
+                      {qint64(n + 1), order[n]})) {
+            sql.rollback();
+            return false;
+        }
+    }
+    return sql.commit();
+}
+
 bool NovelOrder::renumber(By by)
 {
     const QString order = by == By::Name ? QStringLiteral("NovelName") : QStringLiteral("NovelID");

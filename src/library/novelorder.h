@@ -22,6 +22,10 @@ public:
 
     // Exchanges the stored places of two novels (in one transaction).
     bool swapOrders(const QString& novelIdA, const QString& novelIdB);
+    // Exchanges the places of two neighbours among `siblingIds` (the novels of their group in the order shown).
+    // Neighbours that share a place (or have none) are shown in an order the database does not keep: the group is
+    // then numbered 1, 2, 3, … in the order shown, with the two exchanged, so the move shows.
+    bool swapNeighbours(const QStringList& siblingIds, const QString& novelIdA, const QString& novelIdB);
 
     enum class By { Name, Added };
     // Numbers every group (the uncategorised novels and each category) 1, 2, 3, … by name or by NovelID.

@@ -33,6 +33,21 @@ bool isCategoryKey(const QString& key)
 {
     return key.startsWith(kCategoryPrefix);
 }
+
+// The rows of a list of novels: what a root or category node lists.
+const QString kNovelRowsSql = QStringLiteral("Select a.NovelID, a.NovelName, b.MC as LBTitle, a.ListUrl, a.Author, "
+                                             "a.bIsEnd from book_novel a left join dic_noveltype b on a.LB=b.DM");
+
+ListRow novelRow(const std::vector<QVariant>& r)
+{
+    ListRow row;
+    row.key = kNovelPrefix + core::FieldText(r[0]);
+    const bool finished = core::FieldText(r[5]) == QLatin1String("1");
+    row.picture = finished ? QStringLiteral("Book2") : QStringLiteral("Book");
+    row.cells = {core::FieldText(r[1]), core::FieldText(r[2]), core::FieldText(r[3]), core::FieldText(r[4]),
+                 finished ? QStringLiteral("是") : QString()};
+    return row;
+}
 } // namespace
 
 BookWindow::BookWindow(core::ProgramContext& context, QObject* parent)
@@ -79,6 +94,16 @@ void BookWindow::saveSettings(const QStringList& keys)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Navigation tree
+
+QString BookWindow::chapterCountsText(qint64 total, qint64 unread)
+{
+    return QString::number(total) + QStringLiteral("篇章节,") + QString::number(unread) + QStringLiteral("篇未读");
+}
+
+QString BookWindow::novelCountText(const QString& nodeText, int count)
+{
+    return nodeText + QStringLiteral("：") + QString::number(count) + QStringLiteral("本");
+}
 
 QString BookWindow::novelText(const QString& name, int unread) const
 {
@@ -201,9 +226,7 @@ void BookWindow::SetChangeTreeViewText(int index)
                                  QStringLiteral("select count(*) from book_novelcontent where novelid=?"),
                                  ctx.DBConnection, {novelId}))
             return;
-        const qint64 total = core::FieldInt(ctx.SharedRecordset2.field(0));
-        setStatusText(4, QString::number(total) + QStringLiteral("篇章节,") + QString::number(unread) +
-                             QStringLiteral("篇未读"));
+        setStatusText(4, chapterCountsText(core::FieldInt(ctx.SharedRecordset2.field(0)), unread));
     }
 }
 
@@ -260,8 +283,7 @@ void BookWindow::tvwBar_NodeClick(int index)
         setStatusText(3, QString());
         setStatusText(4, QString());
         CurNodeIndex = index;
-        QString sql = QStringLiteral("Select a.NovelID, a.NovelName, b.MC as LBTitle, a.ListUrl, a.Author, a.bIsEnd "
-                                     "from book_novel a left join dic_noveltype b on a.LB=b.DM");
+        QString sql = kNovelRowsSql;
         QVariantList params;
         if (isCategoryKey(key)) {
             sql += QStringLiteral(" where a.LB=? order by a.displayorder");
@@ -272,19 +294,12 @@ void BookWindow::tvwBar_NodeClick(int index)
         std::vector<ListRow> rows;
         if (core::OpenRecordset(ctx.SharedRecordset1, sql, ctx.DBConnection, params)) {
             rows.reserve(ctx.SharedRecordset1.rows().size());
-            for (const auto& r : ctx.SharedRecordset1.rows()) {
-                ListRow row;
-                row.key = kNovelPrefix + core::FieldText(r[0]);
-                const bool finished = core::FieldText(r[5]) == QLatin1String("1");
-                row.picture = finished ? QStringLiteral("Book2") : QStringLiteral("Book");
-                row.cells = {core::FieldText(r[1]), core::FieldText(r[2]), core::FieldText(r[3]), core::FieldText(r[4]),
-                             finished ? QStringLiteral("是") : QString()};
-                rows.push_back(std::move(row));
-            }
+            for (const auto& r : ctx.SharedRecordset1.rows())
+                rows.push_back(novelRow(r));
         }
         const int n = int(rows.size());
         list_.setRows(std::move(rows));
-        setStatusText(4, tree_.node(index).text + QStringLiteral("：") + QString::number(n) + QStringLiteral("本"));
+        setStatusText(4, novelCountText(tree_.node(index).text, n));
         emit navigate(QUrl(QStringLiteral("about:blank")));
         return;
     }
@@ -298,8 +313,7 @@ void BookWindow::tvwBar_NodeClick(int index)
         int unread = 0;
         FillChapterList(novelId, unread);
         emit navigate(contentsPageUrl(novelId));
-        setStatusText(4, QString::number(list_.count()) + QStringLiteral("篇章节,") + QString::number(unread) +
-                             QStringLiteral("篇未读"));
+        setStatusText(4, chapterCountsText(list_.count(), unread));
     }
     CurNodeIndex = index;
 }
@@ -359,6 +373,56 @@ bool BookWindow::FillChapterList(const QString& novelId, int& unread)
     unread = rows.unread();
     list_.setLazyRows(rows.total(), rows.source());
     return true;
+}
+
+void BookWindow::refillChapterList()
+{
+    const QString novelId = selectedNovelId();
+    if (novelId.isEmpty())
+        return;
+    QStringList selectedKeys;
+    for (const QModelIndex& i : selection_.selectedRows())
+        selectedKeys << list_.keyAt(i.row() + 1);
+    const int current = currentPosition();
+    const QString currentKey = current ? list_.keyAt(current) : QString();
+    int unread = 0;
+    FillChapterList(novelId, unread);
+    for (const QString& key : std::as_const(selectedKeys))
+        selectRow(list_.positionOfKey(key), true);
+    if (const int p = currentKey.isEmpty() ? 0 : list_.positionOfKey(currentKey); p >= 1) {
+        setCurrentRow(p);
+        emit scrollToRow(p);
+    }
+    setStatusText(4, chapterCountsText(list_.count(), unread));
+}
+
+void BookWindow::refreshNovelRows(const QStringList& novelIds)
+{
+    for (const QString& id : novelIds) {
+        const int p = list_.positionOfKey(kNovelPrefix + id);
+        core::Recordset rs;
+        if (p < 1 ||
+            !core::OpenRecordset(rs, kNovelRowsSql + QStringLiteral(" where a.NovelID=?"), ctx.DBConnection, {id}) ||
+            rs.rows().empty())
+            continue;
+        const ListRow row = novelRow(rs.rows().front());
+        list_.setPicture(p, row.picture);
+        for (int c = 0; c < int(row.cells.size()); ++c)
+            list_.setCell(p, c + 2, row.cells[c]);
+    }
+}
+
+void BookWindow::refreshListCounts()
+{
+    const int shown = tree_.selected();
+    if (!tree_.isValidIndex(shown) || shown != CurNodeIndex)
+        return;
+    const QString key = tree_.node(shown).key;
+    if (isNovelKey(key)) {
+        SetChangeTreeViewText(shown);
+        return;
+    }
+    setStatusText(4, novelCountText(tree_.node(shown).text, list_.count()));
 }
 
 void BookWindow::EnableButton()

@@ -56,6 +56,9 @@ public:
     QString productCaption() const;
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
+    // Panel 4's texts: a novel's chapter counts, and the count of novels a root or category node lists.
+    static QString chapterCountsText(qint64 total, qint64 unread);
+    static QString novelCountText(const QString& nodeText, int count);
     // Writes the settings' current values to book.ini, key by key.
     void saveSettings(const QStringList& keys);
 
@@ -76,6 +79,14 @@ public:
     // ---- List ----
     void SetListColumns(int mode);
     bool FillChapterList(const QString& novelId, int& unread);
+    // Reads the shown novel's chapter list again (rows a run added or changed), keeping the selected and current
+    // rows, the page in the pane and the caption: the reader stays where they are.
+    void refillChapterList();
+    // Reads the counts on screen again after the library changed under the shown node: the status bar's list
+    // count or chapter counts.
+    void refreshListCounts();
+    // Reads these novels' rows of a list of novels again, in place: the rows keep their place and selection.
+    void refreshNovelRows(const QStringList& novelIds);
     void EnableButton();
     int FirstSelectedIndex() const;
     // The list's current item (the one holding the selection focus), 0 when none.

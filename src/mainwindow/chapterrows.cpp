@@ -47,12 +47,14 @@ ChapterRows::ChapterRows(core::ProgramContext& ctx, const QString& novelId) : ct
 bool ChapterRows::readCounts()
 {
     // Both counts come from an index alone (the unread one from the index of unread rows), and the newest id from
-    // the end of the table: nothing here grows with the rows' length.
+    // the end of the table: nothing here grows with the rows' length. A row still waiting for its text (no read
+    // mark yet) is not unread, as the tree counts.
     core::Recordset rs;
     if (!core::OpenRecordset(rs,
                              QStringLiteral("select (select count(*) from book_novelcontent where novelid=?), "
                                             "(select count(*) from book_novelcontent where novelid=? and "
-                                            "bIsRead is not '1'), (select max(id) from book_novelcontent)"),
+                                            "bisRead<>'1' and bIsRead is not '1'), "
+                                            "(select max(id) from book_novelcontent)"),
                              ctx_.DBConnection, {novelId_, novelId_}) ||
         rs.atEnd())
         return false;

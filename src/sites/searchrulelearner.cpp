@@ -163,6 +163,14 @@ void SearchRuleLearner::end(Outcome outcome, const QString& warning)
     emit finished(outcome);
 }
 
+core::SiteRecord SearchRuleLearner::newSiteStart(const core::SiteRecord& templateSite)
+{
+    core::SiteRecord start = templateSite;
+    start.FindStr2.clear();
+    start.ReplaceStr2.clear();
+    return start;
+}
+
 void SearchRuleLearner::LearnSearchRule(const core::SiteRecord& start, const QString& name, const QString& url)
 {
     if (learning_)

@@ -50,6 +50,9 @@ public:
     // with the given name and home address; finished() follows once, after this returns.
     void LearnSearchRule(const core::SiteRecord& start, const QString& name, const QString& url);
     bool isLearning() const { return learning_; }
+    // What a new site is learnt from: the template site without its second address rewrite, which serves that
+    // site's own addresses and no step of the learning sets.
+    static core::SiteRecord newSiteStart(const core::SiteRecord& templateSite);
     // Ends the fetch in progress now; finished() follows before this returns.
     void requestStop();
 

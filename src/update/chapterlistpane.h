@@ -34,8 +34,13 @@ public:
     virtual void insertChapterRow(int row, const ChapterRow& data) = 0;
     virtual void removeRow(int row) = 0;
     virtual void setRowLength(int row, qint64 length) = 0;
+    // A waiting row whose chapter a run has just stored: its length and download time ("YYYY-MM-DD HH:MM").
+    virtual void setRowStored(int row, qint64 length, const QString& time) = 0;
     // Fills the list again from the database for the selected node (as a fresh click on it would).
     virtual void reloadChapters() = 0;
+    // Fills the list again from the database for rows a run added under the reader: the selected rows and the
+    // page in the browser pane stay.
+    virtual void refillChapters() = 0;
     // Selects the row alone and shows its chapter in the browser pane, marking it read.
     virtual void showRow(int row) = 0;
     // Empties the browser pane.

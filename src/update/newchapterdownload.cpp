@@ -331,7 +331,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             ctx.yieldEvents();
         }
         if (novelSelected()) {
-            s_.list.reloadChapters();
+            s_.list.refillChapters();
             ctx.yieldEvents();
         }
         // Re-queued cells follow the highest link cell, so no two cells share a number.

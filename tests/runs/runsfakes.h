@@ -83,6 +83,21 @@ public:
     void insertChapterRow(int r, const update::ChapterRow& d) override { rows.insert(r, Row{d, false}); }
     void removeRow(int r) override { rows.removeAt(r); }
     void setRowLength(int r, qint64 length) override { rows[r].data.length = length; }
+    void setRowStored(int r, qint64 length, const QString& time) override
+    {
+        rows[r].data.length = length;
+        rows[r].data.time = time;
+    }
+    void refillChapters() override
+    {
+        QList<qint64> selected;
+        for (const Row& row : std::as_const(rows))
+            if (row.selected)
+                selected << row.data.id;
+        reloadChapters();
+        select(selected);
+        ++refills;
+    }
     void reloadChapters() override
     {
         rows.clear();
@@ -113,6 +128,7 @@ public:
     QList<Row> rows;
     int shownRow = -1;
     bool blank = false;
+    int refills = 0;
 
 private:
     core::ProgramContext& ctx_;

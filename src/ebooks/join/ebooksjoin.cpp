@@ -474,7 +474,9 @@ int EbooksJoin::addNovelNode(const QString& NovelID, const QString& name, const 
     int parent = code.isEmpty() ? -1 : tree.indexOfKey(kCategoryKey + code);
     if (parent < 0)
         parent = tree.indexOfKey(kNovelKey);
-    return tree.add(qMax(parent, 0), kNovelKey + NovelID, name, QStringLiteral("Book"));
+    const int node = tree.add(qMax(parent, 0), kNovelKey + NovelID, name, QStringLiteral("Book"));
+    book_.SetChangeTreeViewText(node); // the imported chapters' unread count, as an update shows it
+    return node;
 }
 
 void EbooksJoin::mnuGetchm_Click()
@@ -531,6 +533,7 @@ void EbooksJoin::mnuGetFolder_Click()
             ctx_.message(r.error);
         return;
     }
+    book_.SetChangeTreeViewText(book_.tree().indexOfKey(kNovelKey + r.NovelID)); // its unread count
     book_.CurNodeIndex = -1;
     book_.tvwBar_NodeClick(book_.tree().selected());
     book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));

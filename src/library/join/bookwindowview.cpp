@@ -129,6 +129,16 @@ void BookWindowView::removeListRows(const QStringList& rowKeys)
     }
 }
 
+void BookWindowView::refreshNovelRows(const QStringList& novelIds)
+{
+    book_.refreshNovelRows(novelIds);
+}
+
+void BookWindowView::refreshCounts()
+{
+    book_.refreshListCounts();
+}
+
 bool BookWindowView::isDownloading() const
 {
     return book_.bIsDownloading;

@@ -42,6 +42,8 @@ public:
     QString listCategoryName(const QString& rowKey) const override;
     void setListCategoryName(const QString& rowKey, const QString& name) override;
     void removeListRows(const QStringList& rowKeys) override;
+    void refreshNovelRows(const QStringList& novelIds) override;
+    void refreshCounts() override;
     bool isDownloading() const override;
     QString downloadingNovelId() const override { return downloadingNovel ? downloadingNovel() : QString(); }
     void enableCommands() override;

@@ -26,8 +26,9 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     : QObject(window)
 {
     view_ = std::make_unique<BookWindowView>(book);
-    commands_ = std::make_unique<LibraryCommands>(ctx, *view_, arrays_);
-    ui_ = new LibraryUi(ctx, *commands_, *view_, arrays_, window);
+    // The program's one set of rule arrays: what the dialogs load and save, the runs read.
+    commands_ = std::make_unique<LibraryCommands>(ctx, *view_, ctx.arrays);
+    ui_ = new LibraryUi(ctx, *commands_, *view_, ctx.arrays, window);
     events_ = new TreeEvents(tree, list, book, *commands_, this);
 
     view_->treeFocus = [this] { return events_->bIsTreeFocus; };

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "core/commands/commandname.h"
-#include "core/recordarrays.h"
 
 #include <QObject>
 #include <QStringList>
@@ -45,7 +44,6 @@ public:
     LibraryUi& ui() { return *ui_; }
 
 private:
-    core::RecordArrays arrays_;
     std::unique_ptr<BookWindowView> view_;
     std::unique_ptr<LibraryCommands> commands_;
     LibraryUi* ui_ = nullptr;

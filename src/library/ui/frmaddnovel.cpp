@@ -218,6 +218,9 @@ void frmAddNovel::joinSiteSignManager(std::function<void()> showManager)
 
 void frmAddNovel::done(int result)
 {
+    // Esc, the close box and 取消 all cancel, whatever a chooser inside the dialog answered before.
+    if (result == Rejected)
+        core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
     // A running search ends first: ask it to stop and try again shortly.
     if (bIsSearching) {
         bIsStop = true;
@@ -469,7 +472,6 @@ void frmAddNovel::cmdOK_Click()
 
 void frmAddNovel::cmdCancel_Click()
 {
-    core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
     reject();
 }
 

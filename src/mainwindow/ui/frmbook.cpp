@@ -42,6 +42,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace mainwindow {
@@ -525,7 +526,23 @@ void frmBook::buildPanes()
         ProgressBar1->setValue(progress);
     });
     connect(page_, &QWebEnginePage::loadingChanged, this, &frmBook::onPaneLoadingChanged);
+    connect(Web1, &QWebEngineView::loadStarted, this, [this] {
+        paneText_ = PaneText::Unknown;
+        ++paneTextAsks_;
+    });
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
+        // Whether the page shows any text: the download list takes an empty pane (a new novel's empty contents
+        // page) as a free one.
+        const quint64 asked = ++paneTextAsks_;
+        page_->runJavaScript(QStringLiteral("(function(){var e=document.documentElement;"
+                                            "return !e||(e.innerText||'').replace(/\\s/g,'')=='';})()"),
+                             QWebEngineScript::ApplicationWorld,
+                             [self = QPointer<frmBook>(this), asked](const QVariant& empty) {
+                                 if (!self || asked != self->paneTextAsks_)
+                                     return;
+                                 self->paneText_ = empty.toBool() ? PaneText::Empty : PaneText::NotEmpty;
+                                 emit self->paneTextKnown();
+                             });
         book_.Web1_DocumentComplete();
         ProgressBar1->setValue(0);
         ProgressBar1->hide();

@@ -85,6 +85,9 @@ public:
     // What the page ShowHtml last asked for carries in its address ("?load=N"; "" for a page given as text), so a
     // script can tell that page from the one it replaces.
     QString paneLoadSearch() const { return paneTarget_.isEmpty() ? QString() : QLatin1Char('?') + paneTarget_.query(); }
+    // Whether the page in the pane shows any text, once its load has ended and the page has answered.
+    enum class PaneText { Unknown, Empty, NotEmpty };
+    PaneText paneText() const { return paneText_; }
     // While a run goes on, what it shows (status texts, list contents, progress cells) reaches the screen in
     // batches a few times a second; at its end everything pending shows at once.
     void setRunDisplay(bool running);
@@ -120,6 +123,8 @@ public:
 signals:
     // The page of the last ShowHtml is in the pane (loaded, or its load ended otherwise).
     void paneLoaded();
+    // The page in the pane has answered whether it shows any text (paneText() says which).
+    void paneTextKnown();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -169,6 +174,8 @@ private:
     bool paneLoading_ = false; // that load has not ended yet
     bool paneStarted_ = false; // and the pane has begun it
     quint64 paneLoads_ = 0;
+    PaneText paneText_ = PaneText::Unknown;
+    quint64 paneTextAsks_ = 0; // a page's answer counts only while no later load has begun
     BrowserToolbar* webToolbar_ = nullptr;
     BookChrome* chrome_ = nullptr;
     friend class BookChrome;

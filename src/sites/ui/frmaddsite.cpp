@@ -41,6 +41,8 @@ frmAddSite::frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bo
     txtGetNewRightStr = box(manyForm, "更新结束标志");
     txtFindStr = box(manyForm, "查找项");
     txtReplaceStr = box(manyForm, "替换项");
+    txtFindStr2 = box(manyForm, "查找项2");
+    txtReplaceStr2 = box(manyForm, "替换项2");
     txtiType = box(manyForm, "处理方式");
     txtNameCode = box(manyForm, "网页编码方式");
     auto* one = new QGroupBox(QStringLiteral("单项搜索结果标志"), this);
@@ -99,6 +101,8 @@ void frmAddSite::showRecord(const core::SiteRecord& s)
     txtGetNewRightStr->setText(s.GetNewRightStr);
     txtFindStr->setText(s.FindStr);
     txtReplaceStr->setText(s.ReplaceStr);
+    txtFindStr2->setText(s.FindStr2);
+    txtReplaceStr2->setText(s.ReplaceStr2);
     txtiType->setText(QString::number(s.iType));
     txtNameCode->setText(s.NameCode);
     txtOneUrlCode->setText(s.OneUrlCode);
@@ -113,11 +117,12 @@ void frmAddSite::showRecord(const core::SiteRecord& s)
 
 QList<QLineEdit*> frmAddSite::markerBoxes() const
 {
-    return {txtSearchStr,        txtContentStart,      txtContentEnd,       txtGetUrlLeftStr,
-            txtGetUrlRightStr,   txtGetTitleLeftStr,   txtGetTitleRightStr, txtGetNewLeftStr,
-            txtGetNewRightStr,   txtFindStr,           txtReplaceStr,       txtiType,
-            txtNameCode,         txtOneUrlCode,        txtGetUrlLeftStr2,   txtGetUrlRightStr2,
-            txtGetTitleLeftStr2, txtGetTitleRightStr2, txtGetNewLeftStr2,   txtGetNewRightStr2};
+    return {txtSearchStr,      txtContentStart,    txtContentEnd,       txtGetUrlLeftStr,
+            txtGetUrlRightStr, txtGetTitleLeftStr, txtGetTitleRightStr, txtGetNewLeftStr,
+            txtGetNewRightStr, txtFindStr,         txtReplaceStr,       txtFindStr2,
+            txtReplaceStr2,    txtiType,           txtNameCode,         txtOneUrlCode,
+            txtGetUrlLeftStr2, txtGetUrlRightStr2, txtGetTitleLeftStr2, txtGetTitleRightStr2,
+            txtGetNewLeftStr2, txtGetNewRightStr2};
 }
 
 core::SiteRecord frmAddSite::recordFromBoxes(const core::SiteRecord& base) const
@@ -134,6 +139,8 @@ core::SiteRecord frmAddSite::recordFromBoxes(const core::SiteRecord& base) const
     s.GetNewRightStr = txtGetNewRightStr->text();
     s.FindStr = txtFindStr->text();
     s.ReplaceStr = txtReplaceStr->text();
+    s.FindStr2 = txtFindStr2->text();
+    s.ReplaceStr2 = txtReplaceStr2->text();
     bool ok = false;
     const int type = txtiType->text().trimmed().toInt(&ok);
     s.iType = ok ? qint16(type) : qint16(0);
@@ -208,9 +215,10 @@ void frmAddSite::cmdOK_Click()
     const int startAt = isAdd_ ? 7 : row_;
     if (startAt < 0 || startAt >= sites.size())
         return;
+    const core::SiteRecord start = isAdd_ ? SearchRuleLearner::newSiteStart(sites.at(startAt)) : sites.at(startAt);
     if (markersEdited_ && !txtSearchStr->text().trimmed().isEmpty()) {
         // The user corrected the markers: they are stored as typed, without learning again.
-        core::SiteRecord record = recordFromBoxes(sites.at(startAt));
+        core::SiteRecord record = recordFromBoxes(start);
         record.name = txtName->text().trimmed();
         record.url = txtUrl->text().trimmed();
         store(record);
@@ -219,7 +227,7 @@ void frmAddSite::cmdOK_Click()
     lblView->setText(QStringLiteral("正在处理搜索中，请稍候..."));
     cmdOK->setEnabled(false);
     closing_ = false;
-    learner_.LearnSearchRule(sites.at(startAt), txtName->text(), txtUrl->text());
+    learner_.LearnSearchRule(start, txtName->text(), txtUrl->text());
 }
 
 void frmAddSite::onLearnt(SearchRuleLearner::Outcome outcome)

@@ -38,7 +38,7 @@ public:
     QLineEdit *txtName, *txtUrl;
     QLineEdit *txtSearchStr, *txtContentStart, *txtContentEnd, *txtGetUrlLeftStr, *txtGetUrlRightStr,
         *txtGetTitleLeftStr, *txtGetTitleRightStr, *txtGetNewLeftStr, *txtGetNewRightStr, *txtFindStr, *txtReplaceStr,
-        *txtiType, *txtNameCode;
+        *txtFindStr2, *txtReplaceStr2, *txtiType, *txtNameCode;
     QLineEdit *txtOneUrlCode, *txtGetUrlLeftStr2, *txtGetUrlRightStr2, *txtGetTitleLeftStr2, *txtGetTitleRightStr2,
         *txtGetNewLeftStr2, *txtGetNewRightStr2;
     QLabel *lblDesp, *lblView;

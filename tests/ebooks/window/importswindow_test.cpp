@@ -87,3 +87,30 @@ TEST_F(ImportsInWindow, ADamagedHelpFileIsRefusedAndNothingIsImported)
         EXPECT_TRUE(form->command(cmd::mnuGetchm)->isEnabled());
     }
 }
+
+// A freshly imported novel's node shows its unread count at once, as an update does.
+TEST_F(ImportsInWindow, ImportedNovelsShowTheirUnreadCountInTheTreeAtOnce)
+{
+    open();
+    const QString chm =
+        chmtest::build(dir.file("src"), "help", {{"a.htm", "<html>甲</html>"}, {"b.htm", "<html>乙</html>"}},
+                       chmtest::contentsFile({{"第一章", "a.htm"}, {"第二章", "b.htm"}}));
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    form->command(cmd::mnuGetchm)->trigger();
+    const int fromChm = form->book().tree().indexOfKey("栏目000001");
+    ASSERT_GT(fromChm, 0);
+    EXPECT_TRUE(form->book().tree().node(fromChm).text.endsWith("(2)"))
+        << form->book().tree().node(fromChm).text.toStdString();
+    EXPECT_TRUE(form->book().tree().node(fromChm).bold);
+
+    dir.write("txt/一.txt", "a");
+    dir.write("txt/二.txt", "b");
+    dir.write("txt/三.htm", "<html>c</html>");
+    join->chooseSourceFolder = [this](const QString&) { return dir.file("txt"); };
+    form->command(cmd::mnuGetFolder)->trigger();
+    const int fromFolder = form->book().tree().indexOfKey("栏目000002");
+    ASSERT_GT(fromFolder, 0);
+    EXPECT_TRUE(form->book().tree().node(fromFolder).text.endsWith("(3)"))
+        << form->book().tree().node(fromFolder).text.toStdString();
+    EXPECT_EQ(form->book().statusText(4), "3篇章节,3篇未读");
+}

@@ -57,6 +57,8 @@ public:
     QStringList selectedListKeys() const override { return selectedRows; }
     QString listCategoryName(const QString& rowKey) const override { return rowCategory.value(rowKey); }
     void setListCategoryName(const QString& rowKey, const QString& name) override { rowCategory[rowKey] = name; }
+    void refreshNovelRows(const QStringList& ids) override { log << "rows " + ids.join(','); }
+    void refreshCounts() override { log << "counts"; }
     void removeListRows(const QStringList& keys) override
     {
         for (const QString& key : keys) {

@@ -5,13 +5,20 @@
 #include "core/commands/librarynames.h"
 #include "core/libraryfile.h"
 #include "core/novelqueries.h"
+#include "library/join/treeevents.h"
 #include "library/ui/deleteconfirm.h"
+#include "library/ui/frmurlreplace.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/modaldialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +39,8 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
+    // A node of the window's tree by its key.
+    int shown(const QString& key) const { return form->book().tree().indexOfKey(key); }
     std::unique_ptr<frmBook> form;
 };
 
@@ -139,4 +148,111 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     EXPECT_EQ(rs.field(0).toInt(), 0);
     EXPECT_EQ(strayEntries(), QStringList());
     EXPECT_TRUE(QFileInfo(dir.file("a/b/chm")).isDir());
+}
+
+// The batch commands of the novel list change the rows in place: the rows stay selected for the next batch command,
+// and a row the command left out stays as it was.
+TEST_F(LibraryInWindow, BatchCommandsChangeTheRowsInPlaceAndKeepTheSelection)
+{
+    addNovel("000001", "甲书", QVariant(), "0", 1, QString(), "http://old.example/a/");
+    addNovel("000002", "乙书", QVariant(), "0", 2, QString(), "http://old.example/b/");
+    addNovel("000003", "丙书", QVariant(), "0", 3, QString(), "http://old.example/c/");
+    open();
+    ASSERT_EQ(form->book().tree().selectedKey(), "栏目");
+    ASSERT_EQ(form->book().list().count(), 3);
+    form->book().selectRow(1, true);
+    form->book().selectRow(3, true);
+    auto selectedRows = [&] {
+        QList<int> rows;
+        for (int p = 1; p <= form->book().list().count(); ++p)
+            if (form->book().isRowSelected(p))
+                rows << p;
+        return rows;
+    };
+
+    form->command(cmd::mnuBatchNotReNew)->trigger();
+    EXPECT_EQ(selectedRows(), QList<int>({1, 3}));
+    EXPECT_EQ(form->book().list().row(1).cells[4], "是");
+    EXPECT_EQ(form->book().list().row(1).picture, "Book2");
+    EXPECT_EQ(form->book().list().row(2).cells[4], "");
+    EXPECT_EQ(form->book().list().row(3).cells[4], "是");
+
+    testsupport::onModalDialog<library::frmUrlReplace>(form.get(), [](library::frmUrlReplace& d) {
+        d.txtFind->setText("old.example");
+        d.txtReplace->setText("new.example");
+        d.cmdReplace->click();
+    });
+    form->command(cmd::mnuChangeListUrl)->trigger();
+    EXPECT_EQ(selectedRows(), QList<int>({1, 3}));
+    EXPECT_EQ(form->book().list().row(1).cells[2], "http://new.example/a/");
+    EXPECT_EQ(form->book().list().row(2).cells[2], "http://old.example/b/");
+    EXPECT_EQ(form->book().list().row(3).cells[2], "http://new.example/c/");
+
+    form->command(cmd::mnuBatchReNew)->trigger();
+    EXPECT_EQ(selectedRows(), QList<int>({1, 3}));
+    EXPECT_EQ(form->book().list().row(3).cells[4], "");
+    EXPECT_EQ(form->book().list().row(3).picture, "Book");
+}
+
+// After novel rows are dragged out of the category shown, the counts on screen are read again: panel 4 counts the
+// rows left, the tree the novels' unread chapters where they are now.
+TEST_F(LibraryInWindow, DraggingNovelsOutOfTheCategoryShownCountsAgain)
+{
+    addCategory("01", "都市");
+    addCategory("02", "武侠");
+    addNovel("000001", "甲书", "01", "0", 1);
+    addNovel("000002", "己书", "01", "0", 2);
+    addChapter("000002", "第一章", "0");
+    open();
+    form->book().selectAndShowNode(shown("组别01"));
+    ASSERT_EQ(form->book().statusText(4), "都市：2本");
+    const int row = form->book().list().positionOfKey("栏目000002");
+    ASSERT_GE(row, 1);
+    form->book().selectRow(row, true);
+
+    form->tvwBar->expandAll();
+    const QModelIndex target = form->book().tree().indexOf(shown("组别02"));
+    form->tvwBar->scrollTo(target);
+    const QPoint at = form->tvwBar->visualRect(target).center();
+    QMimeData data;
+    data.setData(library::TreeEvents::mimeType(), "栏目000002");
+    QDragEnterEvent enter(at, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->tvwBar->viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->tvwBar->viewport(), &drop);
+
+    EXPECT_EQ(form->book().list().count(), 1);
+    EXPECT_EQ(form->book().statusText(4), "都市：1本");
+    EXPECT_EQ(form->panels[3]->text(), "都市：1本");
+    const int moved = shown("栏目000002");
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(form->book().tree().node(form->book().tree().node(moved).parent).key, "组别02");
+    EXPECT_EQ(form->book().tree().node(moved).text, "己书(1)");
+}
+
+// Novels that share a display order (a list import, an older library) still move: the move is shown and kept.
+TEST_F(LibraryInWindow, MovingANovelThatSharesItsPlaceWithItsNeighbourShows)
+{
+    addNovel("000001", "甲书", QVariant(), "0", 1);
+    addNovel("000002", "乙书", QVariant(), "0", 1);
+    addNovel("000003", "丙书", QVariant(), "0", 1);
+    open();
+    auto order = [&] {
+        QStringList keys;
+        for (int child : form->book().tree().node(shown("栏目")).children)
+            keys << form->book().tree().node(child).key;
+        return keys;
+    };
+    ASSERT_EQ(order(), QStringList({"栏目000001", "栏目000002", "栏目000003"}));
+    form->book().selectAndShowNode(shown("栏目000002"));
+    form->command(cmd::mnuBookDown)->trigger();
+    EXPECT_EQ(order(), QStringList({"栏目000001", "栏目000003", "栏目000002"}));
+    EXPECT_EQ(form->book().tree().selectedKey(), "栏目000002");
+    form->command(cmd::mnuBookUp)->trigger();
+    form->command(cmd::mnuBookUp)->trigger();
+    EXPECT_EQ(order(), QStringList({"栏目000002", "栏目000001", "栏目000003"}));
+    // Kept: a rebuilt tree shows the same order.
+    form->book().FillNavTree();
+    EXPECT_EQ(order(), QStringList({"栏目000002", "栏目000001", "栏目000003"}));
 }

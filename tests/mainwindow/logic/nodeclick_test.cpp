@@ -49,7 +49,9 @@ TEST_F(NodeClick, NovelFillsTheChapterListAndOpensItsContentsPage)
     EXPECT_EQ(cell(3, 6), QString());
     EXPECT_EQ(cell(4, 6), QString()); // a failed download
     EXPECT_EQ(window->statusText(3), QStringLiteral("←前翻 →后翻"));
-    EXPECT_EQ(window->statusText(4), QStringLiteral("4篇章节,3篇未读"));
+    // Rows still waiting for their text (no read mark) are not unread: the status bar counts as the tree does.
+    EXPECT_EQ(window->statusText(4), QStringLiteral("4篇章节,1篇未读"));
+    EXPECT_EQ(window->tree().node(node("栏目000001")).text, QStringLiteral("甲(1)"));
     EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(dir.file("chm/000001/List.htm")));
     EXPECT_EQ(ctx->settings.LastNovelID, QStringLiteral("000001"));
     EXPECT_EQ(window->tree().node(node("栏目000001")).picture, QStringLiteral("BookOpen"));
@@ -93,14 +95,14 @@ TEST_F(NodeClick, ALongNovelIsCountedAndItsRowsReadOnlyAsTheyAreShown)
     ctx->DBConnection.beginTransaction();
     QList<qint64> ids;
     for (int k = 1; k <= kChapters; ++k)
-        ids << addChapter("000002", QStringLiteral("第%1章").arg(k), k % 3 ? QVariant("1") : QVariant(), k);
+        ids << addChapter("000002", QStringLiteral("第%1章").arg(k), k % 3 ? "1" : "0", k);
     ctx->DBConnection.exec("update book_novelcontent set displayorder=WordNums where NovelID='000002'");
     ctx->DBConnection.commit();
     click("栏目000002");
     auto& list = window->list();
     ASSERT_EQ(list.rowCount(), kChapters);
     EXPECT_EQ(list.rowsRead(), 0);
-    EXPECT_EQ(window->statusText(4), QStringLiteral("2500篇章节,833篇未读")); // a row without a mark is unread
+    EXPECT_EQ(window->statusText(4), QStringLiteral("2500篇章节,833篇未读"));
 
     EXPECT_EQ(list.data(list.index(2399, 1)).toString(), QStringLiteral("第2400章"));
     EXPECT_TRUE(list.data(list.index(2399, 1), mainwindow::BookListModel::BoldRole).toBool());

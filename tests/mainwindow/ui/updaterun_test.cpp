@@ -1,27 +1,38 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/librarynames.h"
 #include "core/commands/runnames.h"
+#include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/datatablexml.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
+#include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "sites/ui/frmurlselect.h"
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
+#include "support/modaldialog.h"
 #include "support/runend.h"
 #include "update/progresspage.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDate>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -36,7 +47,21 @@ protected:
     // A novel of `chapters` chapters "第N章 <title>" under `folder` on the site, in the library as `id`.
     void addSiteNovel(const QString& folder, const QString& id, const QString& name, int chapters, const QString& title)
     {
-        QString contents = QStringLiteral("<html><head><title>目录</title></head><body><!--LIST START--><ul>");
+        serveNovel(folder, chapters, title);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
+                                     {id, name, server.url(folder + QLatin1Char('/'))}));
+        ctx->settings.NovelConnTimeOut = "5";
+        ctx->settings.bIsNovelPicDown = "0";
+    }
+    // The site's contents page of `chapters` chapters, `header` above the list, and the chapters' pages (a later
+    // call lists more chapters).
+    void serveNovel(const QString& folder, int chapters, const QString& title, const QString& header = QString())
+    {
+        QString contents = QStringLiteral("<html><head><title>目录</title></head><body>") + header +
+                           QStringLiteral("<!--LIST START--><ul>");
         for (int i = 1; i <= chapters; ++i) {
             const QString path = folder + QStringLiteral("/c%1.htm").arg(i);
             contents += QStringLiteral("<li><a href=\"%1\">第%2章 %3</a></li>").arg(path).arg(i).arg(title);
@@ -49,13 +74,6 @@ protected:
         }
         contents += QStringLiteral("</ul><!--LIST END--></body></html>");
         server.addBytes(folder + QLatin1Char('/'), contents.toUtf8(), "text/html; charset=utf-8");
-        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
-                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
-                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
-                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
-                                     {id, name, server.url(folder + QLatin1Char('/'))}));
-        ctx->settings.NovelConnTimeOut = "5";
-        ctx->settings.bIsNovelPicDown = "0";
     }
 
     testsupport::FixtureServer server;
@@ -452,4 +470,169 @@ TEST_F(UpdateRun, EveryRunCommandReturnsAtItsFirstWaitAndStopEndsTheRun)
         ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_FALSE(form.book().bIsDownloading);
     }
+}
+
+// New chapters found while the reader reads one: only the chapter list is filled again. The chapter read and its
+// selection stay, a stored chapter's row shows its download time at once, and the tree and the status bar count
+// the same unread chapters (a chapter that failed is not among them).
+TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
+{
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
+    ctx->settings.DelayTime = "0";
+    ASSERT_EQ(ctx->settings.MultGetNums, "5"); // the parallel path
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(node));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().selectedNovelId() == "000001"; }, 30000));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 3);
+
+    // The reader opens chapter 2.
+    form.book().clearListSelection();
+    form.book().selectRow(2, true);
+    form.book().setCurrentRow(2);
+    form.book().ListView1_ItemClick();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000));
+    const QUrl reading = form.Web1->url();
+
+    // Two new chapters; the fifth answers 404.
+    serveNovel("/n1", 5, QStringLiteral("出山"));
+    server.addStatus("/n1/c5.htm", 404);
+    QList<QUrl> navigated;
+    QObject::connect(&form.book(), &mainwindow::BookWindow::navigate, &form,
+                     [&](const QUrl& url) { navigated << url; });
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+
+    ASSERT_EQ(form.book().list().count(), 5);
+    for (const QUrl& url : std::as_const(navigated))
+        EXPECT_NE(url.fileName().toLower(), "list.htm") << url.toString().toStdString();
+    EXPECT_EQ(form.Web1->url(), reading);
+    EXPECT_TRUE(form.book().isRowSelected(2));
+    EXPECT_FALSE(form.book().isRowSelected(4));
+    EXPECT_EQ(form.book().currentPosition(), 2);
+    const mainwindow::BookListModel& list = form.book().list();
+    EXPECT_TRUE(list.row(4).cells[1].startsWith(QDate::currentDate().toString("yyyy-MM-dd")))
+        << list.row(4).cells[1].toStdString();
+    EXPECT_TRUE(list.row(5).cells[1].trimmed().isEmpty()); // failed: no download time
+    EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(3)"));
+    EXPECT_EQ(form.book().statusText(4), QStringLiteral("5篇章节,3篇未读"));
+    // Clicking the novel again shows the same.
+    form.book().CurNodeIndex = -1;
+    form.book().tvwBar_NodeClick(node);
+    EXPECT_EQ(form.book().statusText(4), QStringLiteral("5篇章节,3篇未读"));
+    EXPECT_TRUE(form.book().list().row(4).cells[1].startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+}
+
+// A new novel's contents page is empty: the progress page takes the pane, with one slot or several, whether the
+// page had answered before the run asked for the pane or answers after.
+TEST_F(UpdateRun, AnEmptyContentsPageGivesWayToTheProgressPage)
+{
+    const struct
+    {
+        QString folder, id, lanes;
+        bool pageAnsweredFirst;
+    } cases[] = {{"/e1", "000001", "1", true}, {"/e2", "000002", "5", false}};
+    for (const auto& c : cases) {
+        addSiteNovel(c.folder, c.id, QStringLiteral("新书") + c.id, 2, QStringLiteral("开篇"));
+        dir.write("chm/" + c.id + "/List.htm", QByteArray()); // as 新增小说 leaves it
+    }
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lanes.toStdString());
+        ctx->settings.MultGetNums = c.lanes;
+        form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + c.id)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+        if (c.pageAnsweredFirst)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.paneText() == frmBook::PaneText::Empty; }, 30000));
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form.Web1->url().fileName() == QLatin1String("pane.htm") &&
+                       paneText(form).contains(QStringLiteral("第2章 开篇"));
+            },
+            30000))
+            << form.Web1->url().toString().toStdString();
+    }
+}
+
+// The first update of a session reads the novel's information (author) by the site's rule set: the rules are
+// loaded at start-up, and the add-novel dialog and the update use the same set.
+TEST_F(UpdateRun, TheFirstUpdateOfANewNovelReadsItsInformation)
+{
+    serveNovel("/n7", 2, QStringLiteral("启程"), QStringLiteral("<p>作者：<span id=author>林风</span></p>"));
+    core::SiteSignRecord rule;
+    rule.name = QStringLiteral("测试站");
+    rule.url = server.root() + "/";
+    rule.ListStart = "<!--LIST START-->";
+    rule.ListEnd = "<!--LIST END-->";
+    rule.ContentStart = "<div id=content>";
+    rule.ContentEnd = "</div>";
+    rule.BriefUrlStart = "#";
+    rule.BriefUrlEnd = "#";
+    rule.AuthorStart = "<span id=author>";
+    rule.AuthorEnd = "</span>";
+    ASSERT_TRUE(core::WriteTextFile(core::GetSiteSignDataTableXML({rule}), dir.file("sitesign.xml")));
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.bIsNovelNewDown = "1";
+    ctx->settings.DelayTime = "0";
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
+        d.txtNovelName->setText(QStringLiteral("远山"));
+        d.txtListUrl->setText(server.url("/n7/"));
+        d.chkAutoRead->setChecked(true);
+        d.cmdOK->click();
+    });
+    form.command(cmd::mnuNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select Author, NovelID from book_novel where NovelName='远山'");
+    ASSERT_FALSE(rs.atEnd());
+    EXPECT_EQ(rs.field(0).toString(), QStringLiteral("林风"));
+    const QString id = rs.field(1).toString();
+    rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=? and WordNums>0", {id});
+    EXPECT_EQ(rs.field(0).toInt(), 2);
+}
+
+// Esc in the add-novel dialog cancels, also after a search result was chosen: no update of the novel selected in
+// the main window starts.
+TEST_F(UpdateRun, EscInTheAddNovelDialogAfterAChosenResultCancels)
+{
+    addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 1, QStringLiteral("出山"));
+    ctx->SearchNovelNames = {QStringLiteral("斗破苍穹-甲站")};
+    ctx->SearchListUrls = {server.url("/dp/")};
+    ctx->SearchNewestChapters = {QStringLiteral("第一章")};
+    ctx->bIsSearchResultEmpty = false;
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().selectedNovelId() == "000001"; }, 30000));
+    bool addShown = false;
+    testsupport::onModalDialog<sites::frmUrlSelect>(&form, [](sites::frmUrlSelect& d) {
+        d.ListView1->topLevelItem(0)->setSelected(true);
+        d.cmdOK->click();
+    });
+    testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
+        addShown = true;
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QAction* last = form.command(cmd::mnuLastSearch);
+    ASSERT_TRUE(last && last->isEnabled());
+    last->trigger();
+    ASSERT_TRUE(addShown);
+    EXPECT_TRUE(ctx->bIsCancel);
+    EXPECT_FALSE(form.book().bIsDownloading);
+    EXPECT_EQ(core::openTasks(), 0);
+    EXPECT_EQ(server.hits("/n1/"), 0);
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select count(*) from book_novel");
+    EXPECT_EQ(rs.field(0).toInt(), 1);
 }

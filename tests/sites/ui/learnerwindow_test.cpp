@@ -1,5 +1,6 @@
 #include "core/programcontext.h"
 #include "core/sitetable.h"
+#include "sites/searchresultparser.h"
 #include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"
 #include "support/fixtureserver.h"
@@ -116,4 +117,43 @@ TEST_F(LearnerWindowTest, ClosingDuringTheLearningClosesWhenItEnds)
     EXPECT_FALSE(learner.isVisible());
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(ctx.arrays.Sites.size(), sites);
+}
+
+// A new site is learnt from the eighth built-in site, whose second address rewrite (".htm" → "/") serves only that
+// site: the learnt site starts without it, so its contents addresses stay whole, and the dialog shows both fields.
+TEST_F(LearnerWindowTest, ALearntSiteKeepsItsContentsAddressesWhole)
+{
+    ASSERT_EQ(ctx.arrays.Sites.at(7).FindStr2, ".htm"); // the template carries a rewrite of its own
+    server.addBytes("/s.php",
+                    "<html><body>书籍列表<table><tr><td>书名</td><td>最新章节</td></tr><tr><td>"
+                    "<a href=\"/book/12/index.html\">我的小说</a></td><td><a href=\"b12_1.html\">第一章</a></td></tr>"
+                    "</table></body></html>",
+                    "text/html; charset=utf-8");
+    server.addBytes("/b12_1.html", "<html><body>第一章 <a href=\"/book/12/index.html\">返回目录</a></body></html>",
+                    "text/html; charset=utf-8");
+    frmAddSite learner(ctx, nam, true, -1);
+    learner.txtName->setText("新站");
+    learner.txtUrl->setText(server.root());
+    learner.cmdOK_Click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 30000));
+    ASSERT_EQ(learner.result(), QDialog::Accepted) << qPrintable(sink.messages.join('|'));
+    const core::SiteRecord& site = ctx.arrays.Sites.last();
+    EXPECT_EQ(site.iType, 1);
+    EXPECT_TRUE(site.FindStr2.isEmpty());
+    EXPECT_TRUE(site.ReplaceStr2.isEmpty());
+    const QString contents = server.url("/book/12/index.html");
+    EXPECT_EQ(SearchResultParser::ContentsAddress(site, contents, "/book/12/index.html"), contents);
+    EXPECT_TRUE(learner.txtFindStr2->text().isEmpty());
+    EXPECT_TRUE(learner.txtReplaceStr2->text().isEmpty());
+
+    // Editing a site shows its rewrite fields, and what the user types there is stored.
+    ctx.arrays.Sites.last().FindStr2 = "index.html";
+    ctx.arrays.Sites.last().ReplaceStr2 = "list.html";
+    frmAddSite editor(ctx, nam, false, int(ctx.arrays.Sites.size()) - 1);
+    EXPECT_EQ(editor.txtFindStr2->text(), "index.html");
+    EXPECT_EQ(editor.txtReplaceStr2->text(), "list.html");
+    editor.txtReplaceStr2->setText("mulu.html");
+    emit editor.txtReplaceStr2->textEdited("mulu.html");
+    editor.cmdOK_Click();
+    EXPECT_EQ(ctx.arrays.Sites.last().ReplaceStr2, "mulu.html");
 }
