@@ -321,6 +321,6 @@ TEST_F(ChaptersWindow, AStartAfterAKilledImportUndoesItAndSaysSo)
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000003'"), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.file("chm/000003")));
     EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
-    EXPECT_EQ(sink.messages.value(0), "上次导入电子书《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
+    EXPECT_EQ(sink.messages.value(0), "上次导入《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
     EXPECT_FALSE(QFileInfo::exists(dir.file("jobs/import-x1.job")));
 }
