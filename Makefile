@@ -1,4 +1,5 @@
-# make run  — install what is missing, build, start the program on its default data folder
+# make run  — install what is missing, build the program (not the tests), start it on its default data folder
+# make program — install what is missing, build the program with its shipped files and help
 # make test — install what is missing, build, run every test
 # make fuzz — build the fuzz targets with clang and run each briefly
 # make package — build the Debian package (pelvora_<version>_<arch>.deb in the build folder)
@@ -6,7 +7,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench fuzz package package-test clean
+.PHONY: all deps configure build program run test bench fuzz package package-test clean
 
 all: build
 
@@ -21,7 +22,11 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone (its shipped files and help come with it): a cold machine need not build every test first.
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target pelvora
+
+run: program
 	bash scripts/run-program.sh $(BUILD)
 
 test: build

@@ -16,7 +16,7 @@ R="$STAGE/root/usr"
 APP=org.pelvora.Pelvora
 
 [ -x "$R/bin/pelvora" ] || fail "no executable bin/pelvora"
-for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm "share/applications/$APP.desktop" \
+for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm share/doc/pelvora/copyright "share/applications/$APP.desktop" \
          "share/metainfo/$APP.metainfo.xml" "share/icons/hicolor/scalable/apps/$APP.svg"; do
   [ -s "$R/$f" ] || fail "missing or empty: $f"
 done
@@ -34,8 +34,11 @@ for size in 16 22 24 32 48 64 128 256; do
 done
 # The launcher starts the installed program with the address it is given.
 grep -qx 'Exec=pelvora %u' "$R/share/applications/$APP.desktop" || fail "launcher does not run 'pelvora %u'"
-grep -qx 'MimeType=x-scheme-handler/http;x-scheme-handler/https;' "$R/share/applications/$APP.desktop" ||
-  fail "launcher does not take http/https addresses"
+# It never claims web addresses: on a desktop without an explicit default the first entry claiming a type becomes its
+# handler, and web links would land in the add-novel dialog (and fail once the package is removed).
+if grep -q '^MimeType=.*x-scheme-handler' "$R/share/applications/$APP.desktop"; then
+  fail "launcher claims web addresses"
+fi
 desktop-file-validate "$R/share/applications/$APP.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$R/share/metainfo/$APP.metainfo.xml" >/dev/null || fail "appstreamcli validate"
 # The staged help file is a compiled help file.
@@ -51,15 +54,23 @@ else
   dpkg-deb -c "$DEB" | awk '$1 !~ /^d/ {print $6}' | sort >"$STAGE/packaged"
   diff -u "$STAGE/installed" "$STAGE/packaged" >&2 || fail "the package's files differ from the install"
   [ "$(dpkg-deb -f "$DEB" Package)" = pelvora ] || fail "package name"
-  # The package names of Depends, one a line, without their versions.
-  depends="$(dpkg-deb -f "$DEB" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')"
-  # What it starts or loads at run time, and (through shlibdeps) the libraries it links.
-  for p in fp-utils tesseract-ocr-chi-sim qt6-translations-l10n libqt6webenginecore6-bin \
-           gstreamer1.0-plugins-base gstreamer1.0-plugins-good \
+  # The package names of a field, one a line, without their versions (alternatives kept as "a | b").
+  field() { dpkg-deb -f "$DEB" "$1" | tr ',' '\n' | sed 's/^ *//; s/ *$//; s/ ([^)]*)//g'; }
+  depends="$(field Depends)"
+  # What it starts or loads at run time, a Chinese font, and (through shlibdeps) the libraries it links.
+  for p in tesseract-ocr-chi-sim qt6-translations-l10n libqt6webenginecore6-bin \
+           gstreamer1.0-plugins-base gstreamer1.0-plugins-good 'fonts-noto-cjk | fonts-wqy-zenhei' \
            libqt6core6 libqt6widgets6 libqt6webenginecore6 libqt6webenginewidgets6 libqt6multimedia6 \
            libsqlite3-0 libxml2 libgumbo1 libpcre2-16-0 libchm1 libtesseract5 libc6 libstdc++6; do
     grep -qxF "$p" <<<"$depends" || fail "Depends lacks $p"
   done
+  # The e-book compiler brings a whole compiler along: recommended, never required.
+  if grep -q '^fp-utils' <<<"$depends"; then fail "Depends holds fp-utils"; fi
+  for p in fp-utils xdg-utils; do
+    grep -qxF "$p" <<<"$(field Recommends)" || fail "Recommends lacks $p"
+  done
+  dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/pelvora/copyright | grep -q '^Format: ' ||
+    fail "no machine-readable /usr/share/doc/pelvora/copyright"
   # The program is stripped in the package.
   dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/bin/pelvora >"$STAGE/pelvora.packaged"
   if readelf -S "$STAGE/pelvora.packaged" | grep -q '\.debug_info'; then fail "packaged program keeps debug info"; fi

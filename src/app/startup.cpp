@@ -20,7 +20,8 @@ namespace app {
 
 using mainwindow::BookWindow;
 
-Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry, QString* damage)
+Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry, QString* damage,
+                                                 const std::shared_future<QString>& pages)
 {
     if (!core::PrepareDataFolder(ctx))
         return Result::DatabaseFailed;
@@ -30,7 +31,7 @@ Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core
     ctx.FilterTitles = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter1.txt"));
     ctx.FilterUrls = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter2.txt"));
     QString problem;
-    if (!core::InitGlobalsAndOpenDatabase(ctx, damage ? &problem : nullptr)) {
+    if (!core::InitGlobalsAndOpenDatabase(ctx, damage ? &problem : nullptr, pages)) {
         if (problem.isEmpty())
             return Result::DatabaseFailed;
         *damage = problem;
@@ -42,11 +43,13 @@ Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core
 }
 
 Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& registry,
-                                     const std::function<bool(const QString&)>& offerRestore)
+                                     const std::function<bool(const QString&)>& offerRestore,
+                                     const std::shared_future<QString>& pages)
 {
-    for (;;) {
+    for (bool first = true;; first = false) {
         QString damage;
-        const Result result = loadSettingsAndDatabase(ctx, registry, &damage);
+        const Result result =
+            loadSettingsAndDatabase(ctx, registry, &damage, first ? pages : std::shared_future<QString>());
         if (result != Result::DatabaseDamaged || !offerRestore || !offerRestore(damage))
             return result;
     }

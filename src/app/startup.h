@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 
 namespace core {
 class ProgramContext;
@@ -26,12 +27,16 @@ public:
     // working folders. On a failed connection the message has been shown and the program ends. A database file that
     // cannot be the library (empty, damaged, foreign) is left untouched and unopened: DatabaseDamaged, with the
     // problem in *damage and nothing shown, so the window can offer a restore and run this again.
+    // `pages` is the check of every page of the library file, started earlier (core::StartPagesCheck); none: it
+    // runs here.
     static Result loadSettingsAndDatabase(core::ProgramContext& ctx, core::Registry& registry,
-                                          QString* damage = nullptr);
+                                          QString* damage = nullptr, const std::shared_future<QString>& pages = {});
     // The same for the program: while the library file is damaged, offerRestore (the window's offer, given the
     // problem) is asked; after a finished restore the load runs again, otherwise the start ends (DatabaseDamaged).
+    // `pages` serves the first round only: after a restore the file is another one.
     static Result openLibrary(core::ProgramContext& ctx, core::Registry& registry,
-                              const std::function<bool(const QString&)>& offerRestore);
+                              const std::function<bool(const QString&)>& offerRestore,
+                              const std::shared_future<QString>& pages = {});
     // The rest that needs no widgets: templates, chm folder and its page files, schema upgrade, the jobs a kill cut
     // short (finished or undone, the user told once the event loop runs), list columns, tree, and the last chapter
     // read when so set.

@@ -51,7 +51,7 @@ QStringList columnsOf(sqlite3* db, const char* table, QString* error)
 QString problemOf(sqlite3* db, bool readEveryPage)
 {
     if (readEveryPage) {
-        // Proves every page sound: worth its time for a file about to replace the library, not at each start.
+        // Proves every page sound before the file is taken for the library or replaces it.
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
             return QStringLiteral("不是可以读取的数据库文件（%1）").arg(errorOf(db));
@@ -105,6 +105,11 @@ QString DatabaseFileProblem(const QString& path, bool readEveryPage)
     const QString problem = problemOf(db, readEveryPage);
     sqlite3_close(db);
     return problem;
+}
+
+std::shared_future<QString> StartPagesCheck(const QString& path)
+{
+    return std::async(std::launch::async, [path] { return DatabaseFileProblem(path, true); }).share();
 }
 
 QString LatestBackup(const QString& folder)

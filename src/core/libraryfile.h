@@ -4,12 +4,18 @@
 
 #include <QString>
 
+#include <future>
+
 namespace core {
 
 // Why the file at path cannot be the library (empty, unreadable, cut short, or lacking the program's tables and
 // columns); "" when it can. A missing file is a problem too. readEveryPage also reads every page for damage inside
-// (a full pass over the file: for a backup about to be restored, too slow for each start).
+// (SQLite's quick_check: a pass over the whole file, done at each start and for a backup about to be restored).
 QString DatabaseFileProblem(const QString& path, bool readEveryPage = false);
+
+// DatabaseFileProblem(path, true) on a thread of its own, started now: the start reads every page of a large
+// library while the application sets itself up, and takes the verdict before the first write.
+std::shared_future<QString> StartPagesCheck(const QString& path);
 
 // The newest backup file ("*.mis", by modification time) in the folder; "" when there is none.
 QString LatestBackup(const QString& folder);

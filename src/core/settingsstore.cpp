@@ -1,10 +1,16 @@
 #include "core/settingsstore.h"
 
 #include "core/inifile.h"
+#include "core/messagesink.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
 
 namespace core {
 
@@ -12,6 +18,9 @@ namespace {
 
 const QString kMain = QStringLiteral("Main");
 const QString kChm = QStringLiteral("Chm");
+// A real book.ini holds a few kilobytes in some ninety lines.
+constexpr qint64 kMaxIniBytes = 256 * 1024;
+constexpr qsizetype kMaxIniLines = 4096;
 
 // A decimal number: optional sign, digits with at most one point, surrounding spaces allowed.
 bool isNumber(const QString& value)
@@ -56,6 +65,81 @@ void applyDefault(ProgramContext& ctx, const Settings::Key& key)
             v = ctx.theDir + QStringLiteral("chm");
         break;
     }
+}
+
+// The numbers the settings dialogs allow (their spin ranges and lists); a value from book.ini beyond them is held to
+// the nearest end, so a hand-edited or damaged file never opens 100,000 connections or waits a day per chapter.
+struct Range
+{
+    const char* key;
+    double min;
+    double max;
+};
+const Range kRanges[] = {
+    {"NovelConnTimeOut", 5, 200}, {"MultGetNums", 1, 10}, {"ListPerLineNums", 1, 10}, {"DelayTime", 0, 20},
+    {"LinkDepth", 1, 2},          {"ScrollSpeed", 1, 10}, {"FontSize", 9, 72},        {"TitleFontSize", 9, 72},
+};
+// The automatic update's interval in minutes: none (0), or 30 minutes to 6 hours as its list offers.
+constexpr double kIntervalMin = 30;
+constexpr double kIntervalMax = 360;
+
+QString numberText(double v)
+{
+    return QString::number(v, 'g', 15);
+}
+
+void holdToRange(ProgramContext& ctx, const Settings::Key& key)
+{
+    QString& v = ctx.settings.value(key);
+    const QString name = QLatin1String(key.name);
+    if (name == QLatin1String("IntervalTime")) {
+        bool ok = false;
+        const double minutes = v.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(minutes))
+            return; // no number: no automatic update, as before
+        if (minutes <= 0)
+            v = minutes < 0 ? QStringLiteral("0") : v;
+        else if (minutes < kIntervalMin || minutes > kIntervalMax)
+            v = numberText(std::clamp(minutes, kIntervalMin, kIntervalMax));
+        return;
+    }
+    for (const Range& r : kRanges) {
+        if (name != QLatin1String(r.key))
+            continue;
+        bool ok = false;
+        const double n = v.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(n))
+            v = QString::fromUtf8(key.defaultValue);
+        else if (n < r.min || n > r.max)
+            v = numberText(std::clamp(n, r.min, r.max));
+        return;
+    }
+}
+
+// Why book.ini cannot be a settings file: not a file, far beyond any real one, binary, or without any section.
+QString iniDamage(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QStringLiteral("它不是文件");
+    if (info.size() > kMaxIniBytes)
+        return QStringLiteral("文件过大（%1 字节）").arg(info.size());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString(); // unreadable: reported where it is read
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty())
+        return QString();
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    if (!utf16 && bytes.contains('\0'))
+        return QStringLiteral("含有二进制数据");
+    if (bytes.count('\n') > kMaxIniLines)
+        return QStringLiteral("行数过多");
+    IniFile ini;
+    ini.loadBytes(bytes);
+    if (ini.sections().isEmpty())
+        return QStringLiteral("不是设置文件");
+    return QString();
 }
 
 // Writes the named keys of one section in the given order, in one file write.
@@ -113,6 +197,7 @@ void LoadSettingsFromIni(ProgramContext& ctx)
     for (const Settings::Key& key : Settings::keys()) {
         ctx.settings.value(key) = ini.value(QLatin1String(key.section), QLatin1String(key.name));
         applyDefault(ctx, key);
+        holdToRange(ctx, key);
     }
 }
 
@@ -124,6 +209,7 @@ void LoadSettingsFromRegistry(ProgramContext& ctx, const Registry& registry)
             continue;
         ctx.settings.value(key) = registry.GetSetting(app, ctx.RegSection, QLatin1String(key.name));
         applyDefault(ctx, key);
+        holdToRange(ctx, key);
         if (qstrcmp(key.name, "bIsAddMore") == 0)
             break;
     }
@@ -179,9 +265,31 @@ bool SaveChmSettingsToIni(ProgramContext& ctx)
     return ini.save(ctx.IniFilePath);
 }
 
+QString SetAsideDamagedIni(ProgramContext& ctx)
+{
+    const QString path = ctx.IniFilePath;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QString();
+    const QString why = iniDamage(path);
+    if (why.isEmpty())
+        return QString();
+    // Kept for the user under a name no start reads; an older one set aside is never overwritten.
+    QString bad = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(bad) || QFileInfo(bad).isSymLink(); ++n)
+        bad = path + QStringLiteral(".bad") + QString::number(n);
+    if (!QFile::rename(path, bad) && !QDir().rename(path, bad))
+        return QStringLiteral("设置文件已损坏（%1），且无法移开：\n%2\n程序以默认设置启动。")
+            .arg(why, QDir::toNativeSeparators(path));
+    return QStringLiteral("设置文件已损坏（%1），已另存为：\n%2\n程序以默认设置启动。")
+        .arg(why, QDir::toNativeSeparators(bad));
+}
+
 bool LoadOrCreateSettings(ProgramContext& ctx, const Registry& registry)
 {
-    if (QFileInfo::exists(ctx.IniFilePath)) {
+    if (const QString setAside = SetAsideDamagedIni(ctx); !setAside.isEmpty())
+        ctx.message(setAside, MessageIcon::Exclamation);
+    if (QFileInfo(ctx.IniFilePath).isFile()) {
         LoadSettingsFromIni(ctx);
         return true;
     }

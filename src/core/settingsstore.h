@@ -28,7 +28,12 @@ bool SaveStyleSettingsToIni(ProgramContext& ctx);  // the 12 style keys
 bool SaveSettingsToIni(ProgramContext& ctx);       // options, the 15 layout keys, then style
 bool SaveChmSettingsToIni(ProgramContext& ctx);    // the 23 Chm keys
 
-// The start-up order: LoadSettingsFromIni when book.ini exists; otherwise the registry reader, then SaveSettingsToIni
+// A book.ini that cannot be the settings file (a folder in its place, far larger than any real one, binary, no
+// section at all, a flood of lines) is renamed to book.ini.bad (book.ini.bad2, … when that exists); returns what the
+// user is told, "" when the file is sound or missing.
+QString SetAsideDamagedIni(ProgramContext& ctx);
+
+// The start-up order: a damaged book.ini set aside (and said); LoadSettingsFromIni when book.ini exists; otherwise the registry reader, then SaveSettingsToIni
 // and SaveChmSettingsToIni at once. False when that first write failed.
 bool LoadOrCreateSettings(ProgramContext& ctx, const Registry& registry);
 

@@ -49,9 +49,11 @@ bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath)
     return WritePrivateFileAtomically(source.readAll(), ctx.DBPath);
 }
 
-bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage)
+bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage, const std::shared_future<QString>& pages)
 {
-    const QString problem = DatabaseFileProblem(ctx.DBPath);
+    // Every page is read before the first write (the connection below turns the journal mode): a file with damaged
+    // pages is offered for restore like an empty or foreign one, never opened with what it still shows.
+    const QString problem = pages.valid() ? pages.get() : DatabaseFileProblem(ctx.DBPath, true);
     if (!problem.isEmpty() && QFileInfo::exists(ctx.DBPath)) {
         if (damage)
             *damage = problem;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <future>
+
 namespace core {
 
 class ProgramContext;
@@ -22,8 +24,10 @@ bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
 // "数据库连接不成功，请查看"使用说明"-"常见问题"。" (exclamation) and returns false. Then makes sure the temp folder
 // exists. A file that cannot be the library (empty, damaged, foreign: core/libraryfile.h) is not opened at all: with
 // damage given, the problem goes there and nothing is shown (the caller offers a restore); otherwise the
-// damaged-library message is shown.
-bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage = nullptr);
+// damaged-library message is shown. Every page is read first (SQLite's quick_check); `pages`, when valid, is that
+// check of the same file started earlier (StartPagesCheck) and is waited for here.
+bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage = nullptr,
+                                const std::shared_future<QString>& pages = {});
 // Makes sure a folder below the data folder exists ("temp", "usermodel", "chm"); false with a message otherwise.
 bool EnsureDataSubfolder(ProgramContext& ctx, const QString& name);
 

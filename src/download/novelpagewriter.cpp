@@ -8,6 +8,9 @@
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace download {
 
 namespace {
@@ -111,10 +114,12 @@ QString NovelPageWriter::listPage(const QString& listTemplate, const QString& ro
     const qsizetype at = bookImg.indexOf(ownFolder);
     if (at >= 0)
         bookImg = bookImg.mid(at + ownFolder.size());
-    page.replace(QStringLiteral("[[BookImg]]"), bookImg.isEmpty()
-                                                    ? QString()
-                                                    : QStringLiteral("<img src=\"") + escapeMarkup(bookImg) +
-                                                          QStringLiteral("\" height=125 width=100>"));
+    // A local picture that is not there would show as a broken one: the page goes without it.
+    const bool shown = !bookImg.isEmpty() && (bookImg.contains(QStringLiteral("://")) ||
+                                              QFileInfo(QDir(ownFolder).absoluteFilePath(bookImg)).isFile());
+    page.replace(QStringLiteral("[[BookImg]]"), !shown ? QString()
+                                                       : QStringLiteral("<img src=\"") + escapeMarkup(bookImg) +
+                                                             QStringLiteral("\" height=125 width=100>"));
     return page;
 }
 

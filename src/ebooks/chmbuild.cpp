@@ -50,6 +50,19 @@ bool writeBytes(const QString& path, const QByteArray& bytes, int* err)
     return ok;
 }
 
+// A stored page's text, read in its own encoding: UTF-16 with its mark, else GBK.
+QString decodePage(const QByteArray& bytes, bool* unicode)
+{
+    *unicode = bytes.startsWith("\xff\xfe");
+    return *unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
+}
+
+QByteArray encodePage(const QString& html, bool unicode)
+{
+    return unicode ? core::charset::toUtf16LeWithBom(html)
+                   : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
+}
+
 const core::Regex& pictureSource()
 {
     static const core::Regex source(QStringLiteral("(\\bsrc\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
@@ -193,8 +206,8 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return staged; // a missing page: its entries still point at it
         QByteArray bytes = file.readAll();
-        const bool unicode = bytes.startsWith("\xff\xfe");
-        const QString read = unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
+        bool unicode = false;
+        const QString read = decodePage(bytes, &unicode);
         if (!withPictures && carriesPictures(read)) {
             staged.here = true;
             return staged;
@@ -204,8 +217,7 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
         if (html.contains(QStringLiteral("Next.htm")))
             html = chmproject::FixNavLinks(i, pageNames, html);
         if (html != read)
-            bytes = unicode ? core::charset::toUtf16LeWithBom(html)
-                            : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
+            bytes = encodePage(html, unicode);
         staged.failed = !writeBytes(target + pageNames.at(i), bytes, &staged.err);
         return staged;
     };
@@ -250,6 +262,14 @@ QString ChmBuild::carryPictures(const QString& html, const QString& sourceFolder
         }
         return m.captured(1) + QLatin1Char('"') + name + QLatin1Char('"');
     });
+}
+
+QString ChmBuild::PictureInBook(const QString& picture, const QString& folder)
+{
+    if (picture.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        picture.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return picture;
+    return !picture.isEmpty() && QFileInfo(folder + QLatin1Char('/') + picture).isFile() ? picture : QString();
 }
 
 QStringList ChmBuild::stageStyleFiles()
@@ -302,6 +322,23 @@ bool ChmBuild::writeText(const QString& relative, const QString& text)
         return true;
     const QString why = core::WriteErrorText(err, QFileInfo(target).path());
     stagingFailed(core::IsDiskFullText(why) ? why : target + QStringLiteral("（") + why + QStringLiteral("）"));
+    return false;
+}
+
+bool ChmBuild::rewriteStaged(const QString& relative, const std::function<QString(const QString&)>& change)
+{
+    const QString path = folder() + QLatin1Char('/') + relative;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bool unicode = false;
+    const QString read = decodePage(file.readAll(), &unicode);
+    file.close();
+    const QString changed = change(read);
+    int err = 0;
+    if (changed == read || writeBytes(path, encodePage(changed, unicode), &err))
+        return true;
+    stagingFailed(core::WriteErrorText(err, QFileInfo(path).path()));
     return false;
 }
 

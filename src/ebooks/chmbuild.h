@@ -52,6 +52,9 @@ public:
     bool stageCopy(const QString& source, const QString& relative);
     // Writes a text (GBK) under the relative name. False (reported) when it could not be written.
     bool writeText(const QString& relative, const QString& text);
+    // Rewrites a staged page through `change`, kept in its own encoding (GBK, or UTF-16 with its mark). False when
+    // it cannot be read, or could not be written (reported).
+    bool rewriteStaged(const QString& relative, const std::function<QString(const QString&)>& change);
     // The staged files below a relative folder, relative to the staging folder, sorted.
     QStringList stagedFiles(const QString& relativeFolder) const;
 
@@ -68,6 +71,9 @@ public:
     // The page with each picture given by a local path or file address copied into targetFolder (unless it lies in
     // sourceFolder, the novel's own folder, whose files are staged anyway) and named by its bare name there.
     static QString carryPictures(const QString& html, const QString& sourceFolder, const QString& targetFolder);
+    // A cover picture as the pages name it, relative to folder (where the book's page stands): kept when it is a
+    // web address or a file there, "" when the book does not hold it, so no page shows a broken picture.
+    static QString PictureInBook(const QString& picture, const QString& folder);
 
 private:
     void stagingFailed(const QString& reason);

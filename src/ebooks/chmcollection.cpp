@@ -53,10 +53,13 @@ QString ChmCollection::CoverRows(const QList<Novel>& novels)
         if (k % 4 == 0)
             rows += QStringLiteral("<tr>");
         const QString source = isBareName(n.BookImg) ? n.NovelID + QLatin1Char('/') + n.BookImg : n.BookImg;
-        rows += QStringLiteral("<td width=25%  align=center><a href=") + n.NovelID +
-                QStringLiteral("/List.htm><img src=\"") + chmproject::AttributeValue(source) +
-                QStringLiteral("\" border=0 alt=\"") + chmproject::AttributeValue(n.NovelName) +
-                QStringLiteral("\"></a></td>");
+        // A novel without a cover picture is named by its title.
+        const QString shown = n.BookImg.isEmpty() ? n.NovelName.toHtmlEscaped()
+                                                  : QStringLiteral("<img src=\"") + chmproject::AttributeValue(source) +
+                                                        QStringLiteral("\" border=0 alt=\"") +
+                                                        chmproject::AttributeValue(n.NovelName) + QStringLiteral("\">");
+        rows += QStringLiteral("<td width=25%  align=center><a href=") + n.NovelID + QStringLiteral("/List.htm>") +
+                shown + QStringLiteral("</a></td>");
         if (k % 4 == 3)
             rows += QStringLiteral("</tr>");
     }
@@ -83,7 +86,8 @@ ChmBuild::Outcome ChmCollection::stage(ChmBuild& build, const QString& name, con
             build.stageCopy(coverPicture, QStringLiteral("chm/") + file.fileName()))
             picture = file.fileName();
         QString cover = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbCollectionIndex.htm"));
-        cover.replace(QStringLiteral("[[BookImg]]"), chmproject::AttributeValue(picture));
+        cover =
+            chmproject::FillPicture(cover, ChmBuild::PictureInBook(picture, build.folder() + QStringLiteral("/chm")));
         cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
         if (!build.writeText(QStringLiteral("chm/CollectionIndex.htm"), cover))
             return ChmBuild::Outcome::Failed;
@@ -113,20 +117,27 @@ ChmBuild::Outcome ChmCollection::stage(ChmBuild& build, const QString& name, con
             rs.atEnd())
             continue;
         Novel novel{id, core::FieldText(rs.field(0)), core::FieldText(rs.field(1))};
-        // Every chapter page, in display order, linked to its neighbours.
+        // Every chapter page, in display order, linked to its neighbours; chapters without a page are left out.
         bool read = false;
-        const QList<ChmChapter> chapters = NovelChm::Chapters(ctx_, id, false, &read);
+        QList<ChmChapter> missing;
+        const QList<ChmChapter> chapters =
+            NovelChm::WithPages(ctx_, id, NovelChm::Chapters(ctx_, id, false, &read), &missing);
         if (!read)
             return ChmBuild::Outcome::Failed;
+        for (const ChmChapter& c : missing)
+            leftOut_ << QStringLiteral("《") + novel.NovelName + QStringLiteral("》") + c.title.trimmed();
         QStringList pageNames;
         for (const ChmChapter& c : chapters)
             pageNames << QString::number(c.id) + QStringLiteral(".htm");
         if (!build.stageNovel(id, pageNames))
             return build.failed() ? ChmBuild::Outcome::Failed : ChmBuild::Outcome::Stopped;
-        const QString staged = build.folder() + QStringLiteral("/chm/") + id + QLatin1Char('/');
+        const QString prefix = QStringLiteral("chm/") + id + QLatin1Char('/');
+        const QString staged = build.folder() + QLatin1Char('/') + prefix;
         const QString list = core::ResolveFileNameCase(staged + QStringLiteral("List.htm"));
         if (list != staged + QStringLiteral("List.htm"))
             QFile::rename(list, staged + QStringLiteral("List.htm"));
+        if (!NovelChm::UnlinkLeftOut(build, prefix + QStringLiteral("List.htm"), missing))
+            return ChmBuild::Outcome::Failed;
         // A novel without a stored contents page gets one in the book, and the volume pages it links.
         NovelChm pages(ctx_, status_, stopRequested_);
         if (!QFile::exists(staged + QStringLiteral("List.htm")) &&
@@ -136,7 +147,6 @@ ChmBuild::Outcome ChmCollection::stage(ChmBuild& build, const QString& name, con
         if (!pages.StageVolumePages(build, id, chapters))
             return build.stopped() ? ChmBuild::Outcome::Stopped : ChmBuild::Outcome::Failed;
         // The contents tree: each novel, its volumes and chapters below it.
-        const QString prefix = QStringLiteral("chm/") + id + QLatin1Char('/');
         hhc +=
             chmproject::HhcEntry(novel.NovelName, QStringLiteral("List.htm"), 0, prefix) + QStringLiteral("<UL>\r\n");
         NovelChm::ContentsAndIndex(chapters, prefix, hhc, hhk, QStringLiteral("List.htm"));
@@ -146,6 +156,8 @@ ChmBuild::Outcome ChmCollection::stage(ChmBuild& build, const QString& name, con
         if (!isBareName(novel.BookImg) && picture.isAbsolute() && picture.isFile() &&
             build.stageCopy(novel.BookImg, QStringLiteral("chm/") + id + QLatin1Char('/') + picture.fileName()))
             novel.BookImg = picture.fileName();
+        novel.BookImg = ChmBuild::PictureInBook(
+            novel.BookImg, isBareName(novel.BookImg) ? staged : build.folder() + QStringLiteral("/chm"));
         novels << novel;
         novelFiles += build.stagedFiles(QStringLiteral("chm/") + id);
     }
@@ -185,10 +197,11 @@ void ChmCollection::Build(const QString& name, const QString& coverPicture, bool
 {
     auto build = std::make_shared<ChmBuild>(ctx_, status_, stopRequested_);
     QString project;
+    leftOut_.clear();
     const ChmBuild::Outcome staged = stage(*build, name, coverPicture, withCover, novelIds, project);
     if (staged != ChmBuild::Outcome::Done)
         return done(staged);
-    ChmBuild::compileInto(build, project, output, std::move(done));
+    ChmBuild::compileInto(build, project, output, NovelChm::TellLeftOut(ctx_, leftOut_, std::move(done)));
 }
 
 bool ChmCollection::AddToBookcase(const QString& name, const QString& output)

@@ -36,7 +36,8 @@ public:
 
     // Builds output from the novels (in the order given): stages them, starts the compiler and calls done with the
     // outcome once it ended (at once when the build ends before compiling). coverPicture fills the cover page,
-    // which is the start page when withCover. Failures are reported; a stop ends it without a message.
+    // which is the start page when withCover. Failures are reported; a stop ends it without a message. Chapters
+    // without a page are left out, and the finished build says which.
     void Build(const QString& name, const QString& coverPicture, bool withCover, const QStringList& novelIds,
                const QString& output, std::function<void(ChmBuild::Outcome)> done);
 
@@ -51,6 +52,7 @@ private:
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;
+    QStringList leftOut_; // "《novel》title" of the chapters the build leaves out
 };
 
 } // namespace ebooks

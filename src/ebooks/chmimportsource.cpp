@@ -149,6 +149,80 @@ struct Volumes
     }
 };
 
+// A contents page and the links it holds.
+struct ListLinks
+{
+    QString text;
+    QStringList urls;
+    QStringList titles;
+    Volumes volumes;
+    bool linked = false;
+
+    void harvest()
+    {
+        if (text.isEmpty())
+            return;
+        const bool stop = false; // the caller asks for the Stop command once the reading is done
+        linked = update::LinkHarvester::GetLinks(text, urls, titles, stop);
+        if (linked)
+            volumes.read(text);
+    }
+};
+
+// A novel of a collection e-book: its name in the contents tree and the folder of its pages ("chm/000001/").
+struct Book
+{
+    QString name;
+    QString prefix;
+};
+
+// The novels of a collection e-book this program made: the top-level entries of the contents tree that lead to
+// the contents page of a folder of their own. Fewer than two: not a collection.
+QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
+{
+    static const core::Regex token(QStringLiteral("<\\s*(/?)\\s*UL\\b[^>]*>|<OBJECT[\\s\\S]+?OBJECT>"));
+    struct Entry
+    {
+        int depth;
+        QString name;
+        QString local;
+    };
+    QList<Entry> entries;
+    int depth = 0;
+    int top = std::numeric_limits<int>::max();
+    for (const core::Regex::Match& m : token.matchAll(contents)) {
+        const QString text = m.captured();
+        if (!text.startsWith(QLatin1String("<OBJECT"), Qt::CaseInsensitive)) {
+            depth += m.captured(1).isEmpty() ? 1 : -1;
+            continue;
+        }
+        QString local = valueAfter(text, QStringLiteral("Local\" value=\""));
+        if (local.isEmpty())
+            continue;
+        local.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        entries.append({depth, core::HtmlDecode(valueAfter(text, QStringLiteral("Name\" value=\""))), local});
+        top = std::min(top, depth);
+    }
+    QList<Book> books;
+    QSet<QString> seen;
+    for (const Entry& e : std::as_const(entries)) {
+        const qsizetype slash = e.local.lastIndexOf(QLatin1Char('/'));
+        if (e.depth != top || slash < 0 ||
+            e.local.mid(slash + 1).compare(QLatin1String("List.htm"), Qt::CaseInsensitive) != 0)
+            continue;
+        const QString folder = relativePath(e.local.left(slash));
+        if (folder.isEmpty() || seen.contains(folder.toLower()) ||
+            all.firstIn(folder + QLatin1Char('/'),
+                        [](const QString& n) { return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0; })
+                .isEmpty())
+            continue;
+        seen.insert(folder.toLower());
+        books.append({e.name.trimmed().isEmpty() ? folder.section(QLatin1Char('/'), -1) : e.name.trimmed(),
+                      folder + QLatin1Char('/')});
+    }
+    return books.size() >= 2 ? books : QList<Book>();
+}
+
 QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting)
 {
     if (!page.startsWith("\xFF\xFE"))
@@ -170,6 +244,84 @@ QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportS
         return c.page.bytes;
     QString charset;
     return download::ChapterPageWriter::chapterFileBytes(in.chapterTemplate, body, c.title, in.charsetSetting, charset);
+}
+
+// The chapters and other files of the pages below prefix (a folder of the help file, "" for its top), from the
+// e-book's own contents page when it has one (s.listText), else from the contents file.
+void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, const ListLinks& list,
+               const QString& contents, const ChmImportSource::Input& in)
+{
+    Unpacked pages;
+    for (const ChmImportSource::File& f : std::as_const(all.files)) {
+        if (!f.name.startsWith(prefix))
+            continue;
+        const QString path = f.name.mid(prefix.size());
+        pages.add(path, f.name);
+        if (ChmImportSource::File* page = pages.fileOf(path, f.name))
+            page->bytes = f.bytes;
+    }
+
+    QSet<QString> taken;
+    auto add = [&](ChmImportSource::Chapter c, const QString& path) {
+        if (path.isEmpty() || taken.contains(path) || !pages.index.contains(path))
+            return;
+        taken.insert(path);
+        c.page = pages.files[pages.index.value(path)];
+        s.chapters << c;
+    };
+    s.programMade = !s.listText.isEmpty();
+    if (s.programMade) {
+        if (list.linked) {
+            const QStringList& urls = list.urls;
+            const QStringList& titles = list.titles;
+            s.total = urls.size();
+            for (qsizetype k = 0; k < urls.size(); ++k) {
+                if (titles[k] == QStringLiteral("分卷阅读"))
+                    continue;
+                const QString path = localPage(urls[k]);
+                if (path.compare(QStringLiteral("List.htm"), Qt::CaseInsensitive) == 0)
+                    continue;
+                ChmImportSource::Chapter c;
+                c.title = core::TitleFromPage(titles[k]);
+                c.order = int(k + 1);
+                c.address = urls[k];
+                c.volume = list.volumes.of(urls[k]);
+                add(c, path);
+            }
+        }
+    } else {
+        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
+        const QList<core::Regex::Match> entries = object.matchAll(contents);
+        s.total = entries.size();
+        int k = 0;
+        for (const core::Regex::Match& m : entries) {
+            ++k;
+            const QString entry = m.captured();
+            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
+            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (page.contains(QLatin1Char('/')))
+                page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
+            ChmImportSource::Chapter c;
+            c.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
+            c.order = k;
+            if (c.title.isEmpty() || page.isEmpty())
+                continue;
+            c.address = page;
+            add(c, localPage(page));
+        }
+    }
+    for (ChmImportSource::File& f : pages.files)
+        if (!taken.contains(f.name))
+            s.files << std::move(f);
+
+    // Each chapter file is made from its own page alone: the pages are shared out among a few threads.
+    ChmImportSource::Chapter* chapters = s.chapters.data();
+    const bool programMade = s.programMade;
+    core::runInRanges(s.chapters.size(), [chapters, programMade, &in](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            chapters[k].stored = programMade ? templatePageBytes(chapters[k], in)
+                                             : plainPageBytes(chapters[k].page.bytes, in.charsetSetting);
+    });
 }
 
 } // namespace
@@ -210,23 +362,23 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         return folder.isEmpty() ? QString() : folder + QLatin1Char('/');
     };
     QString prefix = pageFolder();
+    // A collection e-book holds its novels in folders of their own, each with its contents page.
+    const QList<Book> books = collectionBooks(contents, all);
+    QList<ListLinks> lists(std::max<qsizetype>(books.size(), 1));
     const auto isList = [](const QString& n) { return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0; };
-    QString listPath = all.index.contains(prefix + QStringLiteral("list.htm")) ? prefix + QStringLiteral("list.htm")
-                                                                               : all.firstIn(prefix, isList);
-    if (!listPath.isEmpty())
-        s.listText = core::charset::fromGbk(readFile(listPath));
+    for (qsizetype k = 0; k < lists.size(); ++k) {
+        const QString folder = books.isEmpty() ? prefix : books[k].prefix;
+        QString listPath = all.index.contains(folder + QStringLiteral("list.htm")) ? folder + QStringLiteral("list.htm")
+                                                                                   : all.firstIn(folder, isList);
+        if (!listPath.isEmpty())
+            lists[k].text = core::charset::fromGbk(readFile(listPath));
+    }
+    s.listText = lists.first().text;
 
-    // The contents page's links are read while the rest of the help file is.
-    QStringList urls, titles;
-    Volumes volumes;
-    bool linked = false;
-    core::AsideWork links([&urls, &titles, &volumes, &linked, list = s.listText] {
-        if (list.isEmpty())
-            return;
-        const bool stop = false; // the caller asks for the Stop command once the reading is done
-        linked = update::LinkHarvester::GetLinks(list, urls, titles, stop);
-        if (linked)
-            volumes.read(list);
+    // The contents pages' links are read while the rest of the help file is.
+    core::AsideWork links([&lists] {
+        for (ListLinks& list : lists)
+            list.harvest();
     });
 
     // Every entry is read, also those the novel leaves out: a damaged help file fails here, before any row. The
@@ -280,77 +432,21 @@ ChmImportSource ChmImportSource::Read(const Input& in)
             f->bytes = core::charset::toGbk(contents);
     }
 
-    Unpacked pages;
-    for (const File& f : std::as_const(all.files)) {
-        if (!f.name.startsWith(prefix))
-            continue;
-        const QString path = f.name.mid(prefix.size());
-        pages.add(path, f.name);
-        if (File* page = pages.fileOf(path, f.name))
-            page->bytes = f.bytes;
-    }
-    all = Unpacked();
     links.finish({});
-
-    QSet<QString> taken;
-    auto add = [&](Chapter c, const QString& path) {
-        if (path.isEmpty() || taken.contains(path) || !pages.index.contains(path))
-            return;
-        taken.insert(path);
-        c.page = pages.files[pages.index.value(path)];
-        s.chapters << c;
-    };
-    s.programMade = !s.listText.isEmpty();
-    if (s.programMade) {
-        if (linked) {
-            s.total = urls.size();
-            for (qsizetype k = 0; k < urls.size(); ++k) {
-                if (titles[k] == QStringLiteral("分卷阅读"))
-                    continue;
-                const QString path = localPage(urls[k]);
-                if (path.compare(QStringLiteral("List.htm"), Qt::CaseInsensitive) == 0)
-                    continue;
-                Chapter c;
-                c.title = core::TitleFromPage(titles[k]);
-                c.order = int(k + 1);
-                c.address = urls[k];
-                c.volume = volumes.of(urls[k]);
-                add(c, path);
-            }
-        }
-    } else {
-        static const core::Regex object(QStringLiteral("<OBJECT[\\s\\S]+?OBJECT>"));
-        const QList<core::Regex::Match> entries = object.matchAll(contents);
-        s.total = entries.size();
-        int k = 0;
-        for (const core::Regex::Match& m : entries) {
-            ++k;
-            const QString entry = m.captured();
-            QString page = valueAfter(entry, QStringLiteral("Local\" value=\""));
-            page.replace(QLatin1Char('\\'), QLatin1Char('/'));
-            if (page.contains(QLatin1Char('/')))
-                page = page.mid(page.lastIndexOf(QLatin1Char('/')) + 1);
-            Chapter c;
-            c.title = core::HtmlDecode(valueAfter(entry, QStringLiteral("Name\" value=\"")));
-            c.order = k;
-            if (c.title.isEmpty() || page.isEmpty())
-                continue;
-            c.address = page;
-            add(c, localPage(page));
-        }
+    if (books.isEmpty()) {
+        takePages(s, all, prefix, lists.first(), contents, in);
+        return s;
     }
-    for (File& f : pages.files)
-        if (!taken.contains(f.name))
-            s.files << std::move(f);
-
-    // Each chapter file is made from its own page alone: the pages are shared out among a few threads.
-    Chapter* chapters = s.chapters.data();
-    const bool programMade = s.programMade;
-    core::runInRanges(s.chapters.size(), [chapters, programMade, &in](qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to; ++k)
-            chapters[k].stored = programMade ? templatePageBytes(chapters[k], in)
-                                             : plainPageBytes(chapters[k].page.bytes, in.charsetSetting);
-    });
+    // A collection: each novel from its own folder and contents page, its files sharing the help file's data.
+    for (qsizetype k = 0; k < books.size(); ++k) {
+        ChmImportSource book;
+        book.name = books[k].name;
+        book.listText = lists[k].text;
+        book.data = s.data;
+        takePages(book, all, books[k].prefix, lists[k], contents, in);
+        s.books.push_back(std::move(book));
+    }
+    s.programMade = true;
     return s;
 }
 

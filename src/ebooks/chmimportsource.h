@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace ebooks {
 
 struct ChmImportSource
@@ -42,6 +44,10 @@ struct ChmImportSource
     QString listText;        // the e-book's own contents page ("" for other help files)
     QList<File> files;       // the page folder's other files, stored unchanged beside the chapters
     QList<Chapter> chapters; // in the order they are stored
+    // A collection e-book this program made: one source per novel of its contents tree, in its order, each named
+    // there (`name`); the fields above are then not used.
+    std::vector<ChmImportSource> books;
+    QString name;
     // The help file's data in one piece: the bytes of the files and pages above refer into it, so they live no longer.
     QByteArray data;
 

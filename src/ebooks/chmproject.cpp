@@ -2,6 +2,8 @@
 
 #include "core/settings.h"
 
+#include <QRegularExpression>
+
 namespace ebooks::chmproject {
 
 namespace {
@@ -48,6 +50,19 @@ const QString kSitemapHead =
 QString AttributeValue(const QString& text)
 {
     return text.toHtmlEscaped();
+}
+
+QString FillPicture(const QString& page, const QString& picture)
+{
+    const QString placeholder = QStringLiteral("[[BookImg]]");
+    if (!picture.isEmpty())
+        return QString(page).replace(placeholder, AttributeValue(picture));
+    static const QRegularExpression linked(
+        QStringLiteral("<a\\b[^>]*>\\s*<img\\b[^>]*\\[\\[BookImg\\]\\][^>]*>\\s*</a>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alone(QStringLiteral("<img\\b[^>]*\\[\\[BookImg\\]\\][^>]*>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return QString(page).remove(linked).remove(alone).remove(placeholder);
 }
 
 QString WindowLine(const core::Settings& s)

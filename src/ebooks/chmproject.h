@@ -36,6 +36,9 @@ QString HhcFolderEntry(const QString& name, const QString& local, int kind, int 
 QString HhkEntry(const QString& keyword, const QString& local, const QString& prefix);
 // The text as an attribute value between double quotes.
 QString AttributeValue(const QString& text);
+// A cover page with "[[BookImg]]" filled by the picture; without one, the picture tag that names it (and a link
+// holding nothing else) is left out, since an empty source shows a broken picture.
+QString FillPicture(const QString& page, const QString& picture);
 
 // A stored chapter page with its "Prior.htm" and "Next.htm" links turned into links to its neighbours in the
 // e-book (List.htm before the first and after the last page). index lies within pageNames.

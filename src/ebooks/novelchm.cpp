@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace ebooks {
 
@@ -61,6 +62,61 @@ QList<ChmChapter> NovelChm::Chapters(core::ProgramContext& ctx, const QString& N
     return rows;
 }
 
+QList<ChmChapter> NovelChm::WithPages(core::ProgramContext& ctx, const QString& NovelID,
+                                      const QList<ChmChapter>& chapters, QList<ChmChapter>* leftOut)
+{
+    const QString folder = ctx.theDir + QStringLiteral("chm/") + NovelID + QLatin1Char('/');
+    QList<ChmChapter> kept;
+    kept.reserve(chapters.size());
+    QString volume;
+    for (const ChmChapter& c : chapters) {
+        // A chapter without a volume name belongs to the one before it, which may be left out: it takes its name.
+        if (!c.volume.trimmed().isEmpty())
+            volume = c.volume;
+        const QFileInfo page(folder + QString::number(c.id) + QStringLiteral(".htm"));
+        if (page.isFile() && page.size() > 0)
+            kept.append({c.id, c.title, volume});
+        else if (leftOut)
+            *leftOut << c;
+    }
+    return kept;
+}
+
+QString NovelChm::WithoutLinks(const QString& html, const QList<ChmChapter>& leftOut)
+{
+    if (leftOut.isEmpty())
+        return html;
+    QSet<QString> pages;
+    for (const ChmChapter& c : leftOut)
+        pages.insert(QString::number(c.id) + QStringLiteral(".htm"));
+    static const core::Regex link(
+        QStringLiteral("<a\\s[^>]*?\\bhref\\s*=\\s*([\"']?)(\\d+\\.htm)\\1(?=[\\s>])[^>]*>[\\s\\S]*?</a>"));
+    return link.replace(html, [&pages](const core::Regex::Match& m) {
+        return pages.contains(m.captured(2)) ? QString() : m.captured();
+    });
+}
+
+bool NovelChm::UnlinkLeftOut(ChmBuild& build, const QString& relative, const QList<ChmChapter>& leftOut)
+{
+    if (leftOut.isEmpty() || !QFile::exists(build.folder() + QLatin1Char('/') + relative))
+        return true;
+    return build.rewriteStaged(relative, [&leftOut](const QString& html) { return WithoutLinks(html, leftOut); }) ||
+           !build.failed();
+}
+
+QString NovelChm::LeftOutMessage(const QStringList& titles)
+{
+    QString text = QStringLiteral("电子书未收入%1个章节：这些章节没有保存下来的章节页面（下载失败或尚未下载，"
+                                  "或在写作助手中新增后从未保存）。")
+                       .arg(titles.size());
+    constexpr int kNamed = 10;
+    for (qsizetype i = 0; i < std::min<qsizetype>(titles.size(), kNamed); ++i)
+        text += QLatin1Char('\n') + titles[i];
+    if (titles.size() > kNamed)
+        text += QStringLiteral("\n……");
+    return text;
+}
+
 void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk,
                                 const QString& contentsPage)
 {
@@ -92,11 +148,16 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
         return ChmBuild::Outcome::Failed;
     }
     bool ok = false;
-    const QList<ChmChapter> chapters = Chapters(ctx_, NovelID, unreadOnly, &ok);
+    const QList<ChmChapter> rows = Chapters(ctx_, NovelID, unreadOnly, &ok);
     if (!ok)
         return ChmBuild::Outcome::Failed;
+    QList<ChmChapter> missing;
+    const QList<ChmChapter> chapters = WithPages(ctx_, NovelID, rows, &missing);
+    leftOut_.clear();
+    for (const ChmChapter& c : missing)
+        leftOut_ << c.title.trimmed();
     if (chapters.isEmpty()) {
-        ctx_.message(QStringLiteral("无内容"));
+        ctx_.message(rows.isEmpty() ? QStringLiteral("无内容") : QStringLiteral("无内容\n") + LeftOutMessage(leftOut_));
         return ChmBuild::Outcome::Failed;
     }
     if (!build.begin())
@@ -132,7 +193,7 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
         cover.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
         cover.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
         cover.replace(QStringLiteral("[[brief]]"), core::HtmlEncode(synopsis));
-        cover.replace(QStringLiteral("[[BookImg]]"), chmproject::AttributeValue(picture));
+        cover = chmproject::FillPicture(cover, ChmBuild::PictureInBook(picture, stagedFolder));
         cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
         if (!build.writeText(prefix + QStringLiteral("Index.htm"), cover))
             return ChmBuild::Outcome::Failed;
@@ -144,6 +205,9 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
 
     respell(stagedFolder, QStringLiteral("List.htm"));
     const bool haveList = QFile::exists(stagedFolder + QStringLiteral("List.htm"));
+    // The stored contents page links every chapter: the book's links only those it holds.
+    if (!unreadOnly && !UnlinkLeftOut(build, prefix + QStringLiteral("List.htm"), missing))
+        return ChmBuild::Outcome::Failed;
     // The e-book's own contents page, of the chapters taken, when only the unread ones are or no page is stored.
     if ((unreadOnly || !haveList) && !StageListPage(build, NovelID, chapters, name, author, brief))
         return ChmBuild::Outcome::Failed;
@@ -188,7 +252,17 @@ void NovelChm::BuildChm(const QString& NovelID, const QString& name, const QStri
     const ChmBuild::Outcome staged = stage(*build, NovelID, name, author, brief, coverPicture, project);
     if (staged != ChmBuild::Outcome::Done)
         return done(staged);
-    ChmBuild::compileInto(build, project, output, std::move(done));
+    ChmBuild::compileInto(build, project, output, TellLeftOut(ctx_, leftOut_, std::move(done)));
+}
+
+std::function<void(ChmBuild::Outcome)> NovelChm::TellLeftOut(core::ProgramContext& ctx, const QStringList& titles,
+                                                             std::function<void(ChmBuild::Outcome)> done)
+{
+    return [&ctx, titles, done = std::move(done)](ChmBuild::Outcome outcome) {
+        done(outcome);
+        if (outcome == ChmBuild::Outcome::Done && !titles.isEmpty())
+            ctx.message(LeftOutMessage(titles), core::MessageIcon::Information);
+    };
 }
 
 bool NovelChm::StageListPage(ChmBuild& build, const QString& NovelID, const QList<ChmChapter>& chapters,

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,22 @@ public:
     static QList<ChmChapter> Chapters(core::ProgramContext& ctx, const QString& NovelID, bool unreadOnly,
                                       bool* ok = nullptr);
 
+    // The chapters whose page is stored (a file with content), in their order, each with the volume it is in (a
+    // chapter without a volume name has the one before it). The others (a failed or waiting download, a workspace
+    // chapter never saved) are no part of an e-book: they go to leftOut.
+    static QList<ChmChapter> WithPages(core::ProgramContext& ctx, const QString& NovelID,
+                                       const QList<ChmChapter>& chapters, QList<ChmChapter>* leftOut);
+    // A contents page without the links to the chapters left out (the link and its title go, the cell stays).
+    static QString WithoutLinks(const QString& html, const QList<ChmChapter>& leftOut);
+    // Takes those links off a staged contents page (relative to the build's folder), when there is one. False when
+    // it could not be written (reported).
+    static bool UnlinkLeftOut(ChmBuild& build, const QString& relative, const QList<ChmChapter>& leftOut);
+    // What the finished build says of the chapters it left out (their titles, the first ten of them).
+    static QString LeftOutMessage(const QStringList& titles);
+    // done, followed by that message once the build is done, when chapters were left out.
+    static std::function<void(ChmBuild::Outcome)> TellLeftOut(core::ProgramContext& ctx, const QStringList& titles,
+                                                              std::function<void(ChmBuild::Outcome)> done);
+
     // The contents entries (a heading per volume, "正文" for chapters before the first volume, each chapter below
     // its heading) and the index entries (one per chapter) for pages under prefix.
     static void ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk,
@@ -48,7 +65,7 @@ public:
 
     // Builds output from the novel's stored pages: stages them and starts the compiler, and calls done with the
     // outcome once it ended (at once when the build ends before compiling). Failures are reported; the stored pages
-    // stay as they are.
+    // stay as they are. A finished build then says which chapters it left out for want of a page.
     void BuildChm(const QString& NovelID, const QString& name, const QString& author, const QString& brief,
                   const QString& output, const QString& coverPicture, std::function<void(ChmBuild::Outcome)> done);
 
@@ -60,6 +77,7 @@ private:
     core::ProgramContext& ctx_;
     std::function<void(const QString&)> status_;
     std::function<bool()> stopRequested_;
+    QStringList leftOut_; // titles of the chapters the build leaves out
 };
 
 } // namespace ebooks

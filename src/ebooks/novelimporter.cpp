@@ -25,9 +25,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -142,6 +144,62 @@ QString NovelImporter::TitleOfFile(const QString& name)
     return dot < 0 ? name : name.left(dot);
 }
 
+bool NovelImporter::NaturalLess(const QString& a, const QString& b)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            const qsizetype fromA = i;
+            const qsizetype fromB = j;
+            while (i < a.size() && digit(a[i]))
+                ++i;
+            while (j < b.size() && digit(b[j]))
+                ++j;
+            QStringView x = QStringView(a).mid(fromA, i - fromA);
+            QStringView y = QStringView(b).mid(fromB, j - fromB);
+            while (x.size() > 1 && x.front() == u'0')
+                x = x.mid(1);
+            while (y.size() > 1 && y.front() == u'0')
+                y = y.mid(1);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int c = x.compare(y); c != 0)
+                return c < 0;
+            continue;
+        }
+        if (const int c = QStringView(a).mid(i, 1).compare(QStringView(b).mid(j, 1), Qt::CaseInsensitive); c != 0)
+            return c < 0;
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return j < b.size();
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+QStringList NovelImporter::TitlesOfFiles(const QStringList& names)
+{
+    static const QRegularExpression exported(QStringLiteral("^(\\d{3,})_(.*)\\.txt$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QStringList titles;
+    for (qsizetype k = 0; k < names.size(); ++k) {
+        const QRegularExpressionMatch m = exported.match(names[k]);
+        bool numeric = false;
+        if (!m.hasMatch() || m.captured(1).toLongLong(&numeric) != k + 1 || !numeric) {
+            titles.clear();
+            break;
+        }
+        titles << m.captured(2);
+    }
+    if (titles.isEmpty())
+        for (const QString& name : names)
+            titles << TitleOfFile(name);
+    return titles;
+}
+
 QString NovelImporter::EncodeText(const QString& text)
 {
     return core::PlainTextToHtml(text);
@@ -212,6 +270,7 @@ bool NovelImporter::createNovel(const QString& name, const QString& listUrl, con
         return false;
     r.NovelID = rec.NovelID;
     r.NovelName = rec.NovelName;
+    r.novels.append({rec.NovelID, rec.NovelName});
     if (hooks_.novelCreated)
         hooks_.novelCreated(r.NovelID, r.NovelName);
     return true;
@@ -270,12 +329,6 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
         status(kChmFailed);
         return r;
     };
-    // A file the novel folder lacks: named at the end, the import ending with the full disk's word when that was it.
-    auto noteUnwritten = [&](const QString& folder, const QString& name, qint64 size, Result& result) {
-        result.skipped << name;
-        if (result.error.isEmpty())
-            diskFull(folder, size, result);
-    };
     status(QStringLiteral("正在反编译chm文件，请稍候..."));
     if (hooks_.yield)
         hooks_.yield();
@@ -291,10 +344,53 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     const QString fileName = QFileInfo(chmPath).fileName();
     if (!fileName.contains(QLatin1Char('.')))
         return fail(QStringLiteral("chm文件名不对"));
+    if (!source.books.empty())
+        return importBooks(source.books, chmPath, code);
+    return storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code);
+}
+
+NovelImporter::Result NovelImporter::importBooks(std::vector<ChmImportSource>& books, const QString& chmPath,
+                                                 const QString& code)
+{
+    Result all;
+    for (ChmImportSource& book : books) {
+        const Result r = storeChm(book, book.name, chmPath, code);
+        if (all.NovelID.isEmpty()) {
+            all.NovelID = r.NovelID;
+            all.NovelName = r.NovelName;
+        }
+        all.novels += r.novels;
+        all.chapters += r.chapters;
+        all.lastId = r.NovelID.isEmpty() ? all.lastId : r.lastId;
+        all.skipped += r.skipped;
+        all.stopped = r.stopped;
+        all.error = r.error;
+        if (!r.done)
+            return all;
+    }
+    all.done = true;
+    return all;
+}
+
+NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QString& novelName, const QString& chmPath,
+                                              const QString& code)
+{
+    Result r;
+    auto fail = [&](const QString& why) {
+        r.error = why;
+        status(kChmFailed);
+        return r;
+    };
+    // A file the novel folder lacks: named at the end, the import ending with the full disk's word when that was it.
+    auto noteUnwritten = [&](const QString& folder, const QString& name, qint64 size, Result& result) {
+        result.skipped << name;
+        if (result.error.isEmpty())
+            diskFull(folder, size, result);
+    };
     // Until every page is in place a kill leaves chapter rows without pages: the next start then undoes the import.
     // The journal goes when this returns, however the import ended.
     core::JobJournal journal;
-    if (!createNovel(fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code, r, &journal))
+    if (!createNovel(novelName, chmPath, code, r, &journal))
         return fail(QStringLiteral("无法新增小说"));
     const QString novelFolder = ctx_.theDir + QStringLiteral("chm/") + r.NovelID;
     // The new id skips ids whose folder exists, so nothing is replaced here.
@@ -434,6 +530,8 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         return n.compare(QLatin1String("temp.htm"), Qt::CaseInsensitive) == 0 ||
                n.compare(QLatin1String("find.htm"), Qt::CaseInsensitive) == 0;
     });
+    std::sort(names.begin(), names.end(), NaturalLess);
+    const QStringList titles = TitlesOfFiles(names);
     if (names.isEmpty()) {
         r.error = QStringLiteral("该文件夹中没有txt、htm或html文件");
         return r;
@@ -465,7 +563,7 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
             r.skipped << source;
             continue;
         }
-        const QString title = TitleOfFile(names[i]);
+        const QString& title = titles[i];
         const qint64 id = insertChapter(r.NovelID, title, int(i + 1), source, length, nullptr);
         if (id <= 0) {
             r.error = QStringLiteral("无法保存章节");

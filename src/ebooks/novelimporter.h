@@ -4,11 +4,16 @@
 // name; a new chapter's id is the one its insert returned.
 #pragma once
 
+#include "ebooks/chmimportsource.h"
+
 #include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace core {
 class JobJournal;
@@ -36,8 +41,9 @@ public:
     {
         bool done = false;    // ran to its end
         bool stopped = false; // the Stop command ended it
-        QString NovelID;      // the novel made (empty when no row exists)
+        QString NovelID;      // the novel made (empty when no row exists); the first of a collection's
         QString NovelName;
+        QList<QPair<QString, QString>> novels; // NovelID and NovelName of every novel made, in order
         int chapters = 0;    // chapter rows stored
         qint64 lastId = 0;   // the last chapter stored
         QStringList skipped; // files that could not be read or stored, named at the end
@@ -46,10 +52,11 @@ public:
 
     NovelImporter(core::ProgramContext& ctx, Hooks hooks);
 
-    // A compiled help file into a new novel of category `code` ("" for none).
+    // A compiled help file into a new novel of category `code` ("" for none); a collection e-book this program made
+    // into one novel per novel of its contents tree, each named there.
     Result ImportChm(const QString& chmPath, const QString& code);
-    // The folder's .txt/.htm/.html files (sorted by name, letter case ignored) into a new novel. A folder without
-    // such files gives done = false with no novel (the caller shows the message).
+    // The folder's .txt/.htm/.html files (in NaturalLess order, titled by TitlesOfFiles) into a new novel. A folder
+    // without such files gives done = false with no novel (the caller shows the message).
     Result ImportFolder(const QString& folder, const QString& code);
     // Files of one folder appended to the novel, from the last name to the first; missing paths are skipped.
     Result ImportLocalFiles(const QString& NovelID, const QString& folder, const QStringList& names);
@@ -59,10 +66,21 @@ public:
     static QString Relink(const QString& html, const QHash<QString, QString>& addresses);
     // The title of a local file: its name up to the first ".".
     static QString TitleOfFile(const QString& name);
+    // The order of a folder's names: runs of digits by their value ("9_" before "10_", "分卷2" before "分卷10"), the
+    // rest without regard to letter case.
+    static bool NaturalLess(const QString& a, const QString& b);
+    // The chapter titles of a folder's files in that order. Files the per-chapter export wrote (every name a number
+    // of three or more digits, "_" and the title, numbered 1, 2, 3, … in order) give the title without the number
+    // and the ".txt"; other names give TitleOfFile.
+    static QStringList TitlesOfFiles(const QStringList& names);
     // Plain text as a chapter body: "&" first, then HtmlEncode, so the text comes back as typed.
     static QString EncodeText(const QString& text);
 
 private:
+    // The help file's pages (one novel's) stored as a new novel.
+    Result storeChm(ChmImportSource& source, const QString& novelName, const QString& chmPath, const QString& code);
+    // Each novel of a collection in turn, until one ends early.
+    Result importBooks(std::vector<ChmImportSource>& books, const QString& chmPath, const QString& code);
     bool stop();
     void status(const QString& text);
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,

@@ -76,9 +76,9 @@ QString TextBookMaker::OutputFolder() const
     return folder;
 }
 
-QString TextBookMaker::ChapterNumber(int n)
+QString TextBookMaker::ChapterNumber(int n, int count)
 {
-    return n < 1000 ? QString::number(n).rightJustified(3, '0') : QString::number(n);
+    return QString::number(n).rightJustified(std::max<qsizetype>(3, QString::number(count).size()), '0');
 }
 
 QString TextBookMaker::readPage(const QString& NovelID, qint64 id) const
@@ -179,12 +179,16 @@ struct TextBookMaker::MadeChapter
 };
 
 namespace {
-// A part of the whole-novel file: a document's breaks are HTML breaks, and characters GBK lacks stay readable as
-// entities there; a text file takes "?" for them and plain spaces for the pages' no-break spaces.
+// A part of the whole-novel file: a document is HTML, so the text's own "&", "<" and ">" are escaped, its breaks are
+// HTML breaks, and characters GBK lacks stay readable as entities there; a text file takes "?" for them and plain
+// spaces for the pages' no-break spaces.
 QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok)
 {
     if (mode == TextBookMaker::Mode::Document)
-        return core::charset::toGbk(part.replace(kCrLf, QStringLiteral("<br>")),
+        return core::charset::toGbk(part.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
+                                        .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
+                                        .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
+                                        .replace(kCrLf, QStringLiteral("<br>")),
                                     core::charset::Unencodable::NumericEntity, ok);
     return core::charset::toGbk(part.replace(QChar(0xA0), QLatin1Char(' ')), core::charset::Unencodable::Question,
                                 ok);
@@ -316,7 +320,7 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     QByteArray bytes =
         perChapter || mode == Mode::TextOnly
             ? QByteArray()
-            : encodePart(mode == Mode::Document ? QStringLiteral("<body>") + heading : heading, mode, &encoded);
+            : (mode == Mode::Document ? QByteArray("<body>") : QByteArray()) + encodePart(heading, mode, &encoded);
     // The file is written as the chapters come, beside its name, and put in place at the end.
     // The name goes into the file name: keep it inside the output folder.
     const QString wholeFile = perChapter || mode == Mode::TextOnly
@@ -364,7 +368,8 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         ++n;
         if (perChapter) {
             // Titles come from pages: the file name stays inside the chosen folder.
-            const QString file = chapterFolder + ChapterNumber(n) + '_' + core::SafeFileName(row.title) + ".txt";
+            const QString file =
+                chapterFolder + ChapterNumber(n, int(chapters.size())) + '_' + core::SafeFileName(row.title) + ".txt";
             QString why;
             if (!core::WriteTextFile(normalize(made.text), file, core::charset::Unencodable::Question, &why)) {
                 ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
@@ -426,6 +431,16 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
         target += '/';
     download::ChapterPageWriter pages(ctx_);
     download::NovelPageWriter pageWriter(ctx_, pages);
+    // The files are numbered as wide as the number of volumes, so that their names sort in reading order.
+    int groupCount = 1;
+    QString groupName;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const QString name = chapters[i].volume.isEmpty() ? groupName : chapters[i].volume;
+        if (i > 0 && name != groupName)
+            ++groupCount;
+        groupName = name;
+    }
+    const qsizetype numberWidth = QString::number(groupCount).size();
 
     // False (after saying what failed) when the page or the text file could not be written.
     auto writeGroup = [&](int number, const QString& volumeName, const QString& content, bool isLast) {
@@ -434,7 +449,8 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
                          core::MessageIcon::Exclamation);
             return false;
         }
-        QString file = target + safeName + QStringLiteral("-分卷") + QString::number(number);
+        QString file =
+            target + safeName + QStringLiteral("-分卷") + QString::number(number).rightJustified(numberWidth, '0');
         if (!volumeName.isEmpty())
             file += '-' + core::SafeFileName(volumeName);
         file += QStringLiteral(".txt");

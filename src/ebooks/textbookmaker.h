@@ -41,8 +41,9 @@ public:
 
     // NovelChmPath (the data folder's chm/ when empty) with a trailing "/".
     QString OutputFolder() const;
-    // 1 -> "001", 42 -> "042", 1000 -> "1000".
-    static QString ChapterNumber(int n);
+    // The number of the n-th of `count` files, as wide as the count and at least three digits, so that the names
+    // sort in reading order: 42 of 999 -> "042", 42 of 1,200 -> "0042".
+    static QString ChapterNumber(int n, int count);
     // A chapter page made plain; "" when it is missing.
     QString ChapterText(const QString& NovelID, qint64 id) const;
     // The body between the BookContent markers of a chapter page.

@@ -4,10 +4,12 @@
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
+#include "core/novelrecord.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
+#include "download/novelpagewriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -104,7 +106,7 @@ qint64 Manuscript::newVolume(QString& volumeName, QString& title)
     const qint64 order = core::MaxChapterDisplayOrder(ctx_, novelId_) + 1;
     volumeName = GetMaxVolumeNumber();
     title = GetMaxTitleNumber();
-    return insertChapter(title, order, volumeName);
+    return changed(insertChapter(title, order, volumeName));
 }
 
 qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& chapterIds, qint64 precedingId,
@@ -128,12 +130,12 @@ qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& 
         id = insertChapter(title, max + 1, volume);
         return id != 0;
     });
-    return id;
+    return changed(id);
 }
 
 bool Manuscript::renameVolume(const QVector<qint64>& chapterIds, const QString& newName)
 {
-    return core::InTransaction(ctx_.DBConnection, [&] {
+    return changed(core::InTransaction(ctx_.DBConnection, [&] {
         // The first row names the group; rows with an empty volume keep it and go on joining the group.
         for (int i = 0; i < chapterIds.size(); ++i)
             if (!core::ExecuteSQL(ctx_.DBConnection,
@@ -142,13 +144,13 @@ bool Manuscript::renameVolume(const QVector<qint64>& chapterIds, const QString& 
                                   {newName, chapterIds[i], i == 0 ? 1 : 0}))
                 return false;
         return true;
-    });
+    }));
 }
 
 bool Manuscript::renameChapter(qint64 id, const QString& title)
 {
-    return bool(core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novelcontent set Title=? where id=?"),
-                                 {title, id}));
+    return changed(bool(core::ExecuteSQL(
+        ctx_.DBConnection, QStringLiteral("update book_novelcontent set Title=? where id=?"), {title, id})));
 }
 
 bool Manuscript::swapChapters(qint64 id1, qint64 id2)
@@ -161,18 +163,35 @@ bool Manuscript::swapChapters(qint64 id1, qint64 id2)
         !core::OpenRecordset(r2, read, ctx_.DBConnection, {id2}) || r2.atEnd())
         return false;
     const QString sql = QStringLiteral("update book_novelcontent set displayorder=?,Volume=? where id=?");
-    return core::InTransaction(ctx_.DBConnection, [&] {
+    return changed(core::InTransaction(ctx_.DBConnection, [&] {
         return core::ExecuteSQL(ctx_.DBConnection, sql, {r1.field(0), r1.field(1), id2}) &&
                core::ExecuteSQL(ctx_.DBConnection, sql, {r2.field(0), r2.field(1), id1});
-    });
+    }));
 }
 
 bool Manuscript::DeleteChapter(qint64 id)
 {
-    if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))
+    if (!changed(bool(
+            core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))))
         return false;
     const QString path = pages_.chapterFilePath(novelId_, id);
     return path.isEmpty() || core::DeleteFileIfExists(path);
+}
+
+bool Manuscript::WriteListPageIfChanged()
+{
+    if (!contentsChanged_)
+        return true;
+    core::NovelRecord rec;
+    download::NovelPageWriter writer(ctx_, pages_);
+    if (!core::LoadNovelRecord(ctx_, novelId_, rec) || !writer.WriteListPage(rec)) {
+        error_ = pages_.error().isEmpty()
+                     ? QStringLiteral("无法写入目录页：") + pages_.novelFolder(novelId_) + QStringLiteral("/List.htm")
+                     : pages_.error();
+        return false;
+    }
+    contentsChanged_ = false;
+    return true;
 }
 
 QString Manuscript::htmlToEditorText(const QString& page)

@@ -59,6 +59,13 @@ public:
     bool saveChapter(qint64 id, const QString& text, const QString& title);
     QString error() const { return error_; }
 
+    // True once the chapter list changed (a volume or chapter added, renamed, moved or deleted) since the contents
+    // page was last written.
+    bool contentsChanged() const { return contentsChanged_; }
+    // Writes the novel's contents page List.htm again when the chapter list changed, so the main window and later
+    // e-books show the workspace's names. False (and error()) when it could not be written.
+    bool WriteListPageIfChanged();
+
     // Plain text to the page's body and back; "&" is encoded too, so typed entities survive.
     static QString textToHtml(const QString& text);
     static QString htmlToEditorText(const QString& page);
@@ -68,10 +75,18 @@ private:
     qint64 insertChapter(const QString& title, qint64 order, const QString& volume);
     qint64 displayOrder(qint64 id);
 
+    // Passes a change's result through, noting that the chapter list changed when it succeeded.
+    template <typename T> T changed(T result)
+    {
+        contentsChanged_ = contentsChanged_ || bool(result);
+        return result;
+    }
+
     core::ProgramContext& ctx_;
     QString novelId_;
     download::ChapterPageWriter pages_;
     QString error_;
+    bool contentsChanged_ = false;
 };
 
 } // namespace writer

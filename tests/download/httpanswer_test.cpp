@@ -69,7 +69,16 @@ TEST(HttpAnswerReader, ReadsEveryBodyFormInAnyBlocks)
          false},
         {"interim answer first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", false,
          200, "ok", true},
-        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, "", true},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, "", false},
+        {"not modified, with a length it has no body for", "HTTP/1.1 304 Not Modified\r\nContent-Length: 20\r\n\r\n",
+         false, 304, "", false},
+        {"the same length twice", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5, 5\r\n\r\nhello", false,
+         200, "hello", true},
+        {"identity coding", "HTTP/1.1 200 OK\r\nContent-Encoding: identity\r\nContent-Length: 2\r\n\r\nok", false,
+         200, "ok", true},
+        {"chunks win over a length, and the connection goes",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", false, 200,
+         "ok", false},
         {"bare line ends", "HTTP/1.1 404 Not Found\nContent-Length: 4\n\ngone", false, 404, "gone", true},
     };
     for (const Case& c : cases) {
@@ -138,4 +147,82 @@ TEST(HttpAnswerReader, KeepsWhatFollowsTheAnswerAndJoinsRepeatedHeaders)
     ASSERT_EQ(r.state(), State::Done);
     EXPECT_EQ(r.headerLines("Set-Cookie"), QByteArray("a=1\nb=2"));
     EXPECT_EQ(r.leftover(), QByteArray("HTTP/1.1 200")); // a connection in this state is not reused
+}
+
+// Answers RFC 9112 does not allow a client to read as a page: each fails with its reason, however its bytes are
+// split into two blocks, and read byte by byte.
+TEST(HttpAnswerReader, RefusesAnswersItCannotFrameOrDecode)
+{
+    const QByteArray gz = testsupport::FixtureServer::gzipStored("text");
+    const QByteArray gzLength = QByteArray::number(gz.size());
+    struct Case
+    {
+        const char* name;
+        QByteArray answer;
+        const char* error;
+    } cases[] = {
+        {"two different lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 50\r\n\r\nhello",
+         "conflicting Content-Length"},
+        {"two lengths in one header", "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\n\r\nhello",
+         "conflicting Content-Length"},
+        {"a signed length", "HTTP/1.1 200 OK\r\nContent-Length: +5\r\n\r\nhello", "bad Content-Length"},
+        {"a length with a tail", "HTTP/1.1 200 OK\r\nContent-Length: 5x\r\n\r\nhello", "bad Content-Length"},
+        {"gzip twice in one header",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip, gzip\r\nContent-Length: " + gzLength + "\r\n\r\n" + gz,
+         "stacked Content-Encoding"},
+        {"gzip in two headers",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Encoding: deflate\r\nContent-Length: " + gzLength +
+             "\r\n\r\n" + gz,
+         "stacked Content-Encoding"},
+        {"a coding not offered", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 4\r\n\r\nabcd",
+         "unsupported Content-Encoding"},
+        {"gzip as transfer coding",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n" + QByteArray::number(gz.size(), 16) + "\r\n" + gz +
+             "\r\n0\r\n\r\n",
+         "unsupported Transfer-Encoding"},
+        {"chunked twice", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "unsupported Transfer-Encoding"},
+        {"a chunk-size line past its limit",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;" + QByteArray(5000, 'x') + "\r\nok\r\n0\r\n\r\n",
+         "chunk line too long"},
+        {"a chunk size of 17 digits", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n00000000000000002\r\nok\r\n",
+         "bad chunk size"},
+        {"a chunk size in C notation", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n0x2\r\nok\r\n",
+         "bad chunk size"},
+        {"a garbage status line", "HTTP/1.1 2x0 OK\r\nContent-Length: 2\r\n\r\nok", "not an HTTP answer"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::vector<QByteArray>> feeds;
+        for (qsizetype at = 0; at <= c.answer.size(); ++at)
+            feeds.push_back({c.answer.left(at), c.answer.mid(at)});
+        std::vector<QByteArray> bytes;
+        for (char ch : c.answer)
+            bytes.push_back(QByteArray(1, ch));
+        feeds.push_back(bytes);
+        for (const auto& blocks : feeds) {
+            HttpAnswerReader r(1 << 20);
+            for (const QByteArray& b : blocks)
+                r.feed(b);
+            r.closed();
+            const std::string at = std::string(c.name) + ", first block " + std::to_string(blocks.front().size());
+            ASSERT_EQ(r.state(), State::Failed) << at;
+            ASSERT_STREQ(r.error(), c.error) << at;
+            EXPECT_FALSE(r.tooLarge()) << at;
+        }
+    }
+}
+
+// A no-content answer whose server sends a body anyway: the answer is read, the stray bytes are never a next answer.
+TEST(HttpAnswerReader, StrayBytesAfterABodilessAnswerLeaveTheConnectionUnused)
+{
+    const QByteArray answer = "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\nhello";
+    for (qsizetype at = 0; at <= answer.size(); ++at) {
+        HttpAnswerReader r(1000);
+        r.feed(answer.left(at));
+        r.feed(answer.mid(at));
+        ASSERT_EQ(r.state(), State::Done) << at;
+        EXPECT_EQ(r.status(), 204);
+        EXPECT_TRUE(r.body().isEmpty());
+        EXPECT_FALSE(r.keepAlive()) << at;
+    }
 }

@@ -112,11 +112,20 @@ TEST_F(NovelPageWriterTest, ListPageFromTheDatabaseWithPlaceholders)
 
     // A cover elsewhere keeps its path; a lower-case list.htm already there is the same page.
     QFile::rename(data.file("chm/000003/List.htm"), data.file("chm/000003/list.htm"));
-    novel.BookImg = QStringLiteral("/elsewhere/c.jpg");
+    data.write(QStringLiteral("elsewhere/c.jpg"), "x");
+    novel.BookImg = data.file(QStringLiteral("elsewhere/c.jpg"));
     ASSERT_TRUE(writer->WriteListPage(novel));
-    EXPECT_TRUE(
-        readGbk(QStringLiteral("chm/000003/list.htm")).contains(QStringLiteral("<img src=\"/elsewhere/c.jpg\"")));
+    EXPECT_TRUE(readGbk(QStringLiteral("chm/000003/list.htm"))
+                    .contains(QStringLiteral("<img src=\"") + data.file(QStringLiteral("elsewhere/c.jpg")) + "\""));
     EXPECT_FALSE(exists(QStringLiteral("chm/000003/List.htm")));
+
+    // A picture that is not there is left out rather than shown broken.
+    for (const QString& missing : {QStringLiteral("/elsewhere/none.jpg"), QStringLiteral("none.jpg")}) {
+        novel.BookImg = missing;
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        EXPECT_FALSE(readGbk(QStringLiteral("chm/000003/list.htm")).contains(QStringLiteral("<img")))
+            << qPrintable(missing);
+    }
 }
 
 TEST_F(NovelPageWriterTest, ListPageOfNovelWithoutChaptersAndUnknownStyle)

@@ -15,6 +15,33 @@ bool sameName(const QByteArray& a, const char* b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The comma-separated elements of every header of that name, in order, trimmed and in lower case; empty ones
+// dropped (RFC 9110 5.6.1).
+QList<QByteArray> listOf(const QList<QPair<QByteArray, QByteArray>>& headers, const char* name)
+{
+    QList<QByteArray> out;
+    for (const auto& h : headers) {
+        if (!sameName(h.first, name))
+            continue;
+        for (const QByteArray& part : h.second.split(',')) {
+            const QByteArray item = part.trimmed().toLower();
+            if (!item.isEmpty())
+                out.append(item);
+        }
+    }
+    return out;
+}
+
+bool allDigits(const QByteArray& s, const char* digits)
+{
+    if (s.isEmpty())
+        return false;
+    for (char ch : s)
+        if (!std::strchr(digits, ch) || ch == '\0')
+            return false;
+    return true;
+}
+
 // Where the head ends (the blank line), and where what follows it begins; -1 while it has not come.
 qsizetype headEnd(const QByteArray& bytes, qsizetype* after)
 {
@@ -98,7 +125,7 @@ QByteArray HttpAnswerReader::headerLines(const char* name) const
 
 bool HttpAnswerReader::keepAlive() const
 {
-    if (part_ == Part::ToClose)
+    if (part_ == Part::ToClose || !reusable_)
         return false;
     const QByteArray connection = header("Connection").toLower();
     if (connection.contains("close"))
@@ -155,8 +182,8 @@ bool HttpAnswerReader::takeBody(const char* data, qsizetype size)
 
 HttpAnswerReader::State HttpAnswerReader::finish()
 {
-    const QByteArray encoding = header("Content-Encoding").trimmed().toLower();
-    if (!body_.isEmpty() && (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")) {
+    const QByteArray& encoding = coding_;
+    if (!body_.isEmpty() && !encoding.isEmpty()) {
         QByteArray decoded;
         bool tooLarge = false;
         bool ok = encoding == "deflate" ? inflateAll(body_, MAX_WBITS, maxBody_, &decoded, &tooLarge)
@@ -169,6 +196,42 @@ HttpAnswerReader::State HttpAnswerReader::finish()
     }
     state_ = State::Done;
     return state_;
+}
+
+const char* HttpAnswerReader::framing()
+{
+    // Transfer codings: only "chunked", once (RFC 9112 6.1); anything else would hand on bytes we cannot read.
+    const QList<QByteArray> transfer = listOf(headers_, "Transfer-Encoding");
+    chunked_ = !transfer.isEmpty();
+    if (chunked_ && transfer != QList<QByteArray>{"chunked"})
+        return "unsupported Transfer-Encoding";
+    // Every Content-Length must name the same number (RFC 9112 6.3: differing ones are an unrecoverable error).
+    remaining_ = -1;
+    for (const QByteArray& value : listOf(headers_, "Content-Length")) {
+        bool ok = allDigits(value, "0123456789") && value.size() <= 18;
+        const qint64 n = ok ? value.toLongLong(&ok) : -1;
+        if (!ok)
+            return "bad Content-Length";
+        if (remaining_ >= 0 && n != remaining_)
+            return "conflicting Content-Length";
+        remaining_ = n;
+    }
+    if (chunked_ && remaining_ >= 0) {
+        // Chunks win over a length, but an answer framed both ways may be a smuggling attempt: not reused.
+        reusable_ = false;
+        remaining_ = -1;
+    }
+    // Content codings: one of those we offer, or none; a stacked or unknown one would hand compressed bytes on.
+    QList<QByteArray> codings = listOf(headers_, "Content-Encoding");
+    codings.removeAll("identity");
+    if (codings.size() > 1)
+        return "stacked Content-Encoding";
+    coding_ = codings.isEmpty() ? QByteArray() : codings.first();
+    if (coding_ == "x-gzip")
+        coding_ = "gzip";
+    if (!coding_.isEmpty() && coding_ != "gzip" && coding_ != "deflate")
+        return "unsupported Content-Encoding";
+    return nullptr;
 }
 
 HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
@@ -212,17 +275,19 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
             }
             if (status_ < 200 && status_ != 101)
                 break; // an interim answer: the real one follows
-            const QByteArray transfer = header("Transfer-Encoding").toLower();
-            const QByteArray length = header("Content-Length");
             if (head_ || status_ == 204 || status_ == 304 || status_ < 200) {
+                // No body, whatever the headers say; a server that sends one anyway leaves bytes that would be
+                // read as the next answer, so the connection is not asked again.
+                if (!head_)
+                    reusable_ = false;
                 finish();
-            } else if (transfer.contains("chunked")) {
+                break;
+            }
+            if (const char* why = framing())
+                return fail(why);
+            if (chunked_) {
                 part_ = Part::ChunkSize;
-            } else if (!length.isEmpty()) {
-                bool ok = false;
-                remaining_ = length.trimmed().toLongLong(&ok);
-                if (!ok || remaining_ < 0)
-                    return fail("bad Content-Length");
+            } else if (remaining_ >= 0) {
                 if (remaining_ > maxBody_)
                     return fail("body too large", true);
                 body_.reserve(qMin<qint64>(remaining_, 1 << 20)); // an announced size is no promise
@@ -268,11 +333,11 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
             pending_.append(data, take);
             data += take;
             size -= take;
-            if (!nl) {
-                if (pending_.size() > (part_ == Part::Trailer ? kMaxHead : kMaxChunkLine))
-                    return fail("chunk line too long");
+            // The limit holds for a line that came whole in one block as for one still arriving.
+            if (pending_.size() > (part_ == Part::Trailer ? kMaxHead : kMaxChunkLine))
+                return fail(part_ == Part::Trailer ? "trailer too long" : "chunk line too long");
+            if (!nl)
                 break;
-            }
             const QByteArray line = pending_.trimmed();
             pending_.clear();
             if (part_ == Part::ChunkEnd) {
@@ -284,8 +349,9 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
                     finish();
             } else {
                 const qsizetype semi = line.indexOf(';');
-                bool ok = false;
-                remaining_ = (semi < 0 ? line : line.left(semi)).trimmed().toLongLong(&ok, 16);
+                const QByteArray digits = (semi < 0 ? line : line.left(semi)).trimmed();
+                bool ok = allDigits(digits, "0123456789abcdefABCDEF") && digits.size() <= 15;
+                remaining_ = ok ? digits.toLongLong(&ok, 16) : -1;
                 if (!ok || remaining_ < 0)
                     return fail("bad chunk size");
                 if (qint64(body_.size()) + remaining_ > maxBody_)

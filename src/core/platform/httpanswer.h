@@ -53,6 +53,8 @@ public:
 private:
     enum class Part { Head, Body, ChunkSize, ChunkData, ChunkEnd, Trailer, ToClose };
     State fail(const char* why, bool tooLarge = false);
+    // Reads how the body is framed and coded from the headers; the reason when the answer cannot be read.
+    const char* framing();
     bool parseHead(const QByteArray& head);
     bool takeBody(const char* data, qsizetype size);
     State finish();
@@ -70,6 +72,9 @@ private:
     qint64 remaining_ = 0; // of the body or the current chunk
     bool begun_ = false;
     bool tooLarge_ = false;
+    bool chunked_ = false;
+    bool reusable_ = true;  // false: whatever the headers say, the connection may hold stray bytes
+    QByteArray coding_;     // "gzip", "deflate" or empty
     const char* error_ = nullptr;
 };
 

@@ -13,6 +13,8 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
+
 namespace update {
 
 struct LeanHttpClient::Request
@@ -59,7 +61,28 @@ QString socketErrorText(const QTcpSocket& socket, const QString& host)
     }
 }
 
+// An idle kept-alive connection may be asked again only while nothing has come on it since its last answer: stray
+// bytes (or the server's close) would otherwise be read as the next answer.
+bool quietSince(QTcpSocket& socket)
+{
+    if (socket.bytesAvailable() > 0)
+        return false;
+    char byte;
+    const ssize_t n = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 } // namespace
+
+QString LeanHttpClient::malformedText(const char* why)
+{
+    return QLatin1String(kMalformed) + QLatin1String(why);
+}
+
+bool LeanHttpClient::isMalformed(const FetchResult& result)
+{
+    return result.replyError.startsWith(QLatin1String(kMalformed));
+}
 
 LeanHttpClient::LeanHttpClient() = default;
 
@@ -145,9 +168,17 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
 {
     const QString host = url.host();
     const int port = url.port(80);
-    for (const auto& c : connections_)
-        if (!c->request && c->port == port && c->host == host && c->socket->state() == QAbstractSocket::ConnectedState)
-            return c.get();
+    for (std::size_t i = 0; i < connections_.size();) {
+        Connection* idle = connections_[i].get();
+        if (idle->request || idle->port != port || idle->host != host ||
+            idle->socket->state() != QAbstractSocket::ConnectedState) {
+            ++i;
+            continue;
+        }
+        if (quietSince(*idle->socket))
+            return idle;
+        drop(idle); // out of step with its server: never asked again
+    }
     auto owned = std::make_unique<Connection>();
     Connection* c = owned.get();
     c->serial = ++lastSerial_;
@@ -294,7 +325,7 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
         res.errorText = HttpFetcher::sizeCapMessage(r.maxBytes);
     } else if (reader.state() != HttpAnswerReader::State::Done) {
         res.failed = true;
-        res.replyError = QString::fromLatin1(reader.error());
+        res.replyError = malformedText(reader.error());
     } else if (status >= 400) {
         res.failed = true;
         res.replyError = QStringLiteral("Error transferring %1 - server replied: %2")

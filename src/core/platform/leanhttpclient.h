@@ -53,6 +53,13 @@ public:
     // Open connections, busy or kept alive.
     int connectionCount() const { return int(connections_.size()); }
 
+    // A server that answered, but not as HTTP/1.1 allows (a broken head, conflicting lengths, a coding we cannot
+    // read, a chunk line past its limit): its result fails with replyError "Malformed answer: <why>", so it can
+    // be told from a site that could not be reached, a time-out, a status or a size cap.
+    static constexpr const char* kMalformed = "Malformed answer: ";
+    static QString malformedText(const char* why);
+    static bool isMalformed(const FetchResult& result);
+
     // The headers the full client sends with every request that this client sends too.
     static QByteArray acceptLanguage();
 

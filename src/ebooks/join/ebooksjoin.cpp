@@ -494,7 +494,10 @@ void EbooksJoin::mnuGetchm_Click()
     NovelImporter importer(ctx_, importHooks());
     const NovelImporter::Result r = importer.ImportChm(path, code);
     if (!r.NovelID.isEmpty()) {
-        const int node = addNovelNode(r.NovelID, r.NovelName, code);
+        // A collection makes a novel of each of its novels; the first is shown.
+        for (const auto& [id, name] : r.novels)
+            addNovelNode(id, name, code);
+        const int node = book_.tree().indexOfKey(kNovelKey + r.NovelID);
         book_.EnableButton();
         if (!book_.bIsDownloading)
             book_.selectAndShowNode(node);

@@ -469,6 +469,13 @@ void frmWriter::reject()
     }
 }
 
+void frmWriter::done(int result)
+{
+    if (!book_->WriteListPageIfChanged())
+        exclaim(book_->error());
+    QDialog::done(result);
+}
+
 // ---- Notes ----
 
 QTreeWidgetItem* frmWriter::addNoteNode(QTreeWidgetItem* parent, const QString& key, const QString& title, int kind)

@@ -84,6 +84,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // However the window closes, the novel's contents page takes the workspace's changes.
+    void done(int result) override;
 
 private:
     void buildMenus(QMenuBar* bar);

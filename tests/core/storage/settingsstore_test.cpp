@@ -5,6 +5,9 @@
 #include "core/platform/registry.h"
 #include "core/settingsstore.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace core;
 
 namespace {
@@ -244,3 +247,84 @@ TEST(RegistryStandIn, ReadsWritesAndDeletesValuesUnderTheirKeys)
 }
 
 } // namespace
+
+// Every number read from book.ini is held to what its dialog allows: a hand-edited MultGetNums=100000 never opens
+// thousands of connections, a time-out of a day never holds a chapter that long.
+TEST_F(SettingsStore, NumbersBeyondTheirDialogsRangeAreHeldToIt)
+{
+    const struct
+    {
+        const char* key;
+        const char* stored;
+        const char* used;
+    } cases[] = {
+        {"MultGetNums", "100000", "10"}, {"MultGetNums", "0", "1"},      {"MultGetNums", "-3", "1"},
+        {"MultGetNums", "7", "7"},       {"MultGetNums", "x", "5"},      {"NovelConnTimeOut", "86400", "200"},
+        {"NovelConnTimeOut", "0", "5"},  {"NovelConnTimeOut", "30", "30"}, {"DelayTime", "1e9", "20"},
+        {"DelayTime", "-1", "0"},        {"ListPerLineNums", "500", "10"}, {"LinkDepth", "9", "2"},
+        {"ScrollSpeed", "0", "1"},       {"FontSize", "4000", "72"},     {"TitleFontSize", "1", "9"},
+        {"IntervalTime", "1", "30"},     {"IntervalTime", "100000", "360"}, {"IntervalTime", "120", "120"},
+        {"IntervalTime", "0", "0"},      {"IntervalTime", "-5", "0"},
+    };
+    for (const auto& c : cases) {
+        dir.write(QStringLiteral("book.ini"), QByteArray("[Main]\r\n") + c.key + "=" + c.stored + "\r\n");
+        LoadSettingsFromIni(ctx);
+        EXPECT_EQ(ctx.settings.value(*Settings::findKey(QLatin1String(c.key))), QLatin1String(c.used))
+            << c.key << "=" << c.stored;
+    }
+}
+
+// A book.ini that cannot be the settings file is set aside as book.ini.bad, the user is told so, and the start goes
+// on with the defaults in a fresh book.ini; a sound one stays where it is.
+TEST_F(SettingsStore, ADamagedSettingsFileIsSetAsideAndTheStartGoesOnWithDefaults)
+{
+    RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    Registry registry(dir.file(QStringLiteral("registry.ini")));
+    QByteArray junk(1024 * 1024, '\0');
+    for (int i = 0; i < junk.size(); ++i)
+        junk[i] = char((i * 7919 + 13) % 251 + 1); // no NUL, no section: only the size gives it away
+    const QByteArray lines = "[Main]\r\nMultGetNums=3\r\n" + QByteArray("\n").repeated(1000000);
+    const QByteArray binary = QByteArray("[Main]\r\nMultGetNums=3\r\n") + QByteArray(64, '\0');
+    const struct
+    {
+        const char* name;
+        QByteArray bytes; // empty: a folder in its place
+    } cases[] = {{"1 MB of junk", junk}, {"a folder", {}}, {"a million lines", lines}, {"binary", binary},
+                 {"no section", "MultGetNums=3\r\nwhat is this\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDataDir home;
+        ProgramContext fresh(home.path());
+        fresh.setMessageSink(&sink);
+        sink.messages.clear();
+        if (c.bytes.isEmpty())
+            ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("book.ini")) + QStringLiteral("/inside")));
+        else
+            home.write(QStringLiteral("book.ini"), c.bytes);
+        fresh.settings.MultGetNums = QStringLiteral("9");
+        ASSERT_TRUE(LoadOrCreateSettings(fresh, registry));
+        ASSERT_EQ(sink.messages.size(), 1);
+        EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("设置文件已损坏")));
+        EXPECT_TRUE(sink.messages[0].contains(home.file(QStringLiteral("book.ini.bad")))) << sink.messages[0].toStdString();
+        EXPECT_EQ(fresh.settings.MultGetNums, QStringLiteral("5"));
+        EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("book.ini"))).isFile());
+        if (c.bytes.isEmpty())
+            EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("book.ini.bad/inside"))).isDir());
+        else
+            EXPECT_EQ(home.read(QStringLiteral("book.ini.bad")), c.bytes);
+    }
+    // A second damaged file keeps the first one set aside.
+    dir.write(QStringLiteral("book.ini.bad"), "older");
+    dir.write(QStringLiteral("book.ini"), binary);
+    sink.messages.clear();
+    ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
+    EXPECT_EQ(dir.read(QStringLiteral("book.ini.bad")), QByteArray("older"));
+    EXPECT_EQ(dir.read(QStringLiteral("book.ini.bad2")), binary);
+    // A sound file, UTF-16 included, is read where it is and nothing is said.
+    sink.messages.clear();
+    dir.write(QStringLiteral("book.ini"), QByteArray("\xFF\xFE[\0M\0a\0i\0n\0]\0\n\0", 18));
+    ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("book.ini.bad3"))));
+}

@@ -77,6 +77,10 @@ TEST_F(Startup, AnEmptyDamagedOrForeignDatabaseIsReportedAndNeverWritten)
     };
     const QByteArray library = bytesOf(whole);
     ASSERT_GT(library.size(), 100000);
+    // Pages of chapter rows overwritten in the middle of the file: the schema still reads, the rows do not.
+    QByteArray damagedPages = library;
+    const qsizetype middle = (library.size() / 2 / 4096) * 4096;
+    damagedPages.replace(middle, 3 * 4096, QByteArray(3 * 4096, '\x5a'));
 
     QString schema = storagetest::schemaText();
     schema.replace(QStringLiteral("    ListUrl      TEXT COLLATE NOCASE,\n"), QString());
@@ -95,6 +99,7 @@ TEST_F(Startup, AnEmptyDamagedOrForeignDatabaseIsReportedAndNeverWritten)
         {"not a database", QByteArray("Standard Jet DB") + QByteArray(4096, '\x07'), "不是可以读取的数据库文件"},
         {"a few bytes", QByteArray("Standard Jet DB").left(10), "不是可以读取的数据库文件"},
         {"cut in half", library.left(library.size() / 2), "损坏"},
+        {"damaged pages", damagedPages, "数据库内容已损坏"},
         {"another program's", bytesOf(foreign), "缺少数据表 book_novel"},
         {"a column missing", bytesOf(missingColumn), "缺少字段 ListUrl"},
     };

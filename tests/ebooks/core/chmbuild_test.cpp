@@ -32,10 +32,7 @@ protected:
     void SetUp() override
     {
         EbooksDb::SetUp();
-        QDir().mkpath(home.file("out"));
-        ctx->settings.NovelChmPath = home.file("out");
-        ctx->settings.bIsChmDefine = "0";
-        ctx->settings.bIsNotReadChm = "0";
+        ebooksIntoOut();
     }
     void writeList(const QString& id)
     {
@@ -247,6 +244,7 @@ TEST_F(ChmBuildTest, CollectionLinksEveryNovelAndRecordsOneRow)
 {
     ctx->settings.chmAuthor = "我";
     home.write("pic/cover.jpg", "JPEG");
+    home.write("chm/000011/c.jpg", "JPEG");
     for (int n = 1; n <= 3; ++n) {
         const QString id = QString("00001%1").arg(n);
         novel(id, QString("合%1").arg(n), QVariant(), {}, {}, n == 1 ? "c.jpg" : "");
@@ -334,8 +332,8 @@ TEST_F(ChmBuildTest, EbooksHoldEveryPageTheyLinkTo)
               ChmBuild::Outcome::Done)
         << qPrintable(sink.messages.join("|"));
     ChmFile chm(output);
-    // The cover cell of a novel without a cover names its bare folder, as it always has.
-    EXPECT_EQ(chm.deadLinks(), QStringList({"/chm/CollectionList.htm -> 000031/", "/chm/CollectionList.htm -> 000032/"}));
+    // A novel without a cover picture is named by its title in the list, with no picture.
+    EXPECT_EQ(chm.deadLinks(), QStringList());
     const QString list = gbk(chm.read("/chm/000032/List.htm"));
     EXPECT_TRUE(list.contains(QString::number(lone) + ".htm\">只一章</A>")) << qPrintable(list);
     EXPECT_TRUE(list.contains("href=vol1.htm"));

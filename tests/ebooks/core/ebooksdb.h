@@ -71,6 +71,14 @@ protected:
         core::WriteTextFile(page, home.file("chm/" + novelId + "/" + QString::number(id) + ".htm"));
         return id;
     }
+    // E-books go to out/, of every chapter, without the cover.
+    void ebooksIntoOut()
+    {
+        QDir().mkpath(home.file("out"));
+        ctx->settings.NovelChmPath = home.file("out");
+        ctx->settings.bIsChmDefine = "0";
+        ctx->settings.bIsNotReadChm = "0";
+    }
     // The file's bytes, for comparing a stored page before and after.
     QByteArray bytes(const QString& relative) const { return home.read(relative); }
     QStringList column(const QString& sql, const QVariantList& params = {})

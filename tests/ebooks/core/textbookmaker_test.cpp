@@ -102,14 +102,15 @@ TEST_F(TextBookTest, PerChapterFilesNumberedAndSafeWithoutBookcaseRow)
     const auto r = maker().MakeTextBook("000001", TextBookMaker::Mode::Chapters, "", home.file("pick"));
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.files, 1000);
-    const QStringList seventh = QDir(home.file("pick")).entryList({"007_*.txt"});
+    // Numbered as wide as the count: the names sort in reading order.
+    const QStringList seventh = QDir(home.file("pick")).entryList({"0007_*.txt"});
     ASSERT_EQ(seventh.size(), 1);
-    EXPECT_TRUE(longTitle.startsWith(seventh[0].mid(4).chopped(4)));
+    EXPECT_TRUE(longTitle.startsWith(seventh[0].mid(5).chopped(4)));
     EXPECT_LE(seventh[0].toUtf8().size(), 255);
-    EXPECT_TRUE(QFile::exists(home.file("pick/005_第五章___.txt")));
-    EXPECT_TRUE(QFile::exists(home.file("pick/042_章42.txt")));
+    EXPECT_TRUE(QFile::exists(home.file("pick/0005_第五章___.txt")));
+    EXPECT_TRUE(QFile::exists(home.file("pick/0042_章42.txt")));
     EXPECT_TRUE(QFile::exists(home.file("pick/1000_章1000.txt")));
-    EXPECT_EQ(readOut("pick/042_章42.txt"), "章42正文");
+    EXPECT_EQ(readOut("pick/0042_章42.txt"), "章42正文");
     EXPECT_TRUE(column("select id from pri_mynovel").isEmpty());
 }
 

@@ -91,7 +91,7 @@ TEST_F(HelpWindow, HelpShowsTheGuideInTheProgramsOwnWindow)
     // The contents tree and the start page.
     EXPECT_EQ(topTitles(w->tvwContents),
               (QStringList{"欢迎使用 Pelvora", "入门", "网站规则与规则编辑器", "搜索", "章节编辑", "电子书与导入",
-                           "选项与维护", "数据文件夹在哪里", "外部网址", "常见问题"}));
+                           "辅助菜单：设置与维护", "数据文件夹在哪里", "外部网址", "常见问题"}));
     EXPECT_EQ(w->currentPage(), "index.htm");
     EXPECT_TRUE(w->webHelp->toPlainText().contains("Pelvora 是一个追读网络小说的桌面程序"));
     EXPECT_TRUE(w->windowTitle().contains("欢迎使用 Pelvora"));
