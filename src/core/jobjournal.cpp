@@ -76,7 +76,7 @@ bool undoImport(ProgramContext& ctx, const QStringList& lines, QStringList& word
         return false;
     discardFolder(ctx, folder);
     if (hadNovel)
-        words << QStringLiteral("上次导入电子书《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
+        words << QStringLiteral("上次导入《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
     return true;
 }
 

@@ -1,8 +1,8 @@
-// Jobs that change chapter rows and chapter files together over many steps (an e-book import, a move of chapters to
-// another novel, a chapter delete) write what they are about to do into a journal file in the data folder's "jobs"
-// folder before their first step, and remove it once they have ended. A journal that is still there at the next
-// start names a job a kill or a crash cut short: RecoverInterruptedJobs finishes or undoes it before the library is
-// shown, so rows and pages agree again.
+// Jobs that change chapter rows and chapter files together over many steps (an e-book or folder import, a move of
+// chapters to another novel, a chapter delete) write what they are about to do into a journal file in the data
+// folder's "jobs" folder before their first step, and remove it once they have ended. A journal that is still there
+// at the next start names a job a kill or a crash cut short: RecoverInterruptedJobs finishes or undoes it before the
+// library is shown, so rows and pages agree again.
 #pragma once
 
 #include <QString>

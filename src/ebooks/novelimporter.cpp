@@ -539,7 +539,9 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
     QString name = QFileInfo(folder).fileName();
     if (name.isEmpty())
         name = QString(folder).remove(QLatin1Char(':'));
-    if (!createNovel(name, folder, code, r)) {
+    // As for a help file: a kill before the last page is in leaves a journal, and the next start undoes the import.
+    core::JobJournal journal;
+    if (!createNovel(name, folder, code, r, &journal)) {
         r.error = QStringLiteral("无法新增小说");
         return r;
     }

@@ -1,6 +1,8 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "app/runjoin.h"
+#include "update/updaterunner.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "core/commands/chapternames.h"
@@ -252,8 +254,10 @@ TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
         });
         form.command(cmd::mnuContentMove)->trigger();
     };
-    // Stop once the first batch is in; meanwhile the run shows Stop and refuses an update.
+    // Stop once the first batch is in; meanwhile the run shows Stop, the update commands are greyed and an update
+    // of chosen novels is refused.
     bool stopShown = false;
+    bool updatesGreyed = false;
     QStringList progress;
     const auto watch = QObject::connect(&form.book(), &mainwindow::BookWindow::statusTextChanged,
                                         [&](int panel, const QString& text) {
@@ -263,13 +267,16 @@ TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
                                             if (text != "正在移动章节：500/1200")
                                                 return;
                                             stopShown = form.command(cmd::Toolbar1::Stop)->isVisible();
-                                            form.command(cmd::mnuReNew)->trigger();
+                                            updatesGreyed = !form.command(cmd::mnuReNew)->isEnabled() &&
+                                                            !form.command(cmd::mnuAllReNew)->isEnabled();
+                                            app::Assembly::of(form).runs().runner().UpdateNovelList({"000002"}, 0);
                                             form.command(cmd::mnuStop)->trigger();
                                         });
     moveAllTo("目标");
     ASSERT_TRUE(testsupport::waitForRuns());
     QObject::disconnect(watch);
     EXPECT_TRUE(stopShown);
+    EXPECT_TRUE(updatesGreyed);
     EXPECT_EQ(progress.first(), "正在移动章节：0/1200");
     EXPECT_TRUE(sink.messages.contains("当前正在下载中，请在停止下载后再进行该项操作")) << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(form.book().statusText(1), "章节移动已停止：500/1200");
@@ -314,6 +321,6 @@ TEST_F(ChaptersWindow, AStartAfterAKilledImportUndoesItAndSaysSo)
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000003'"), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.file("chm/000003")));
     EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
-    EXPECT_EQ(sink.messages.value(0), "上次导入电子书《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
+    EXPECT_EQ(sink.messages.value(0), "上次导入《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
     EXPECT_FALSE(QFileInfo::exists(dir.file("jobs/import-x1.job")));
 }

@@ -2,6 +2,7 @@
 // (what kill -9 does) at the point its last two arguments name, the Nth call of one of the job's hooks.
 //
 //   pelvora_jobchild import  <data> <chm>           rows|turns <N>   rows: chapter rows stored; turns: waits
+//   pelvora_jobchild folder  <data> <folder>        rows <N>         chapter files stored
 //   pelvora_jobchild move    <data> <from> <to>     batches|turns <N>  batches: batches committed
 //   pelvora_jobchild delete  <data> <novel>         files <N>        chapters whose files were removed
 //   pelvora_jobchild compile <data> <novel>                          builds the novel's e-book and waits
@@ -47,6 +48,13 @@ int main(int argc, char** argv)
         };
         hooks.yield = [&] { point("turns"); };
         ebooks::NovelImporter(ctx, hooks).ImportChm(a.value(3), QString());
+    } else if (job == QLatin1String("folder")) {
+        ebooks::NovelImporter::Hooks hooks;
+        hooks.status = [&](const QString& text) {
+            if (text.startsWith(QStringLiteral("正在导入文件夹中文件")))
+                point("rows");
+        };
+        ebooks::NovelImporter(ctx, hooks).ImportFolder(a.value(3), QString());
     } else if (job == QLatin1String("move")) {
         core::Recordset rs;
         rs.open(ctx.DBConnection, QStringLiteral("select ID from book_novelcontent where NovelID=? order by Displayorder"),
