@@ -1,5 +1,6 @@
 #include "chapters/chapterdeleter.h"
 
+#include "core/confirmation.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -37,7 +38,7 @@ void ChapterDeleter::extTitleDel_Click(bool skipEntries)
         ctx_.message(chapterBusyText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (!ctx_.messageSink || !ctx_.messageSink->ask(confirmText()))
+    if (!core::Confirm(ctx_.messageSink, confirmText()))
         return;
     const QString folder = core::NovelFolderPath(ctx_, novelId);
     if (folder.isEmpty())

@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "core/widgets/keyboardaccess.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -101,6 +102,7 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);
     Init();
+    core::widgets::PrepareForKeyboard(this);
 }
 
 QTreeWidgetItem* frmModel::addNode(QTreeWidgetItem* parent, const TemplateStore::Node& n)
