@@ -9,9 +9,9 @@
 #include "download/pagetemplates.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace reading {
@@ -207,7 +207,8 @@ QString ReadingStyle::styleSheet() const
     sheet.replace(QStringLiteral("[[FontSize]]"), s.FontSize);
     sheet.replace(QStringLiteral("[[FontName]]"), s.FontName);
     // The settings keep "Bold"/"None"; the sheet gets what CSS knows.
-    sheet.replace(QStringLiteral("[[FontBold]]"), on(s.FontBold, "Bold") ? QStringLiteral("bold") : QStringLiteral("normal"));
+    sheet.replace(QStringLiteral("[[FontBold]]"),
+                  on(s.FontBold, "Bold") ? QStringLiteral("bold") : QStringLiteral("normal"));
     sheet.replace(QStringLiteral("[[FontItalic]]"),
                   on(s.FontItalic, "Italic") ? QStringLiteral("italic") : QStringLiteral("normal"));
     sheet.replace(QStringLiteral("[[TitleFontSize]]"), s.TitleFontSize);

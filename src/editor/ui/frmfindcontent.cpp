@@ -4,9 +4,9 @@
 #include "core/commands/toolbarnames.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 #include "editor/picturetotext.h"
 #include "mainwindow/bookwindow.h"
-#include "core/widgets/keyboardaccess.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -786,9 +786,9 @@ void frmBook::SetFullScreenLayout(bool full)
     // and wait for the layout to be restored.
     for (const auto& [name, setting] : kBars) {
         book_.commands().setEnabled(name, show);
+        const QString& value = ctx_.settings.value(*core::Settings::findKey(QString::fromLatin1(setting)));
         if (name != cmd::mnuCellLine)
-            command(name)->setChecked(
-                show && ctx_.settings.value(*core::Settings::findKey(QString::fromLatin1(setting))) == QLatin1String("1"));
+            command(name)->setChecked(show && value == QLatin1String("1"));
     }
     command(cmd::mnuAllScreen)->setChecked(full);
     if (QAction* b = command(cmd::tbrWeb::AllScreen))

@@ -2,8 +2,8 @@
 
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/widgets/windowhelpers.h"
 #include "core/widgets/keyboardaccess.h"
+#include "core/widgets/windowhelpers.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>

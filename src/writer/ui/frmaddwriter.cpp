@@ -2,8 +2,8 @@
 
 #include "core/messagesink.h"
 #include "core/programcontext.h"
-#include "writer/writerstore.h"
 #include "core/widgets/keyboardaccess.h"
+#include "writer/writerstore.h"
 
 #include <QComboBox>
 #include <QDateTime>

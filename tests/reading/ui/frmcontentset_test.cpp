@@ -8,9 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QImage>
 #include <QLabel>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using reading::frmContentSet;
@@ -107,7 +107,8 @@ TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
 {
     // The data folder as a first start leaves it: the shipped sheet, the settings' defaults in book.ini.
     QDir().mkpath(dir.file("chm"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
     const QString before = paneLook(dir);
     ASSERT_TRUE(before.startsWith("rgb(")) << qPrintable(before);
     {

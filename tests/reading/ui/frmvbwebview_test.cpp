@@ -139,7 +139,9 @@ TEST_F(WebBrowse, TheProgressBarShowsWhileAPageIsPendingAndGoesWhenItIsIn)
 
     view.Web1->load(QUrl(server.url("/done.htm")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !finished.isEmpty() && finished.last().value(0).toBool() && view.Web1->url().path() == "/done.htm"; },
+        [&] {
+            return !finished.isEmpty() && finished.last().value(0).toBool() && view.Web1->url().path() == "/done.htm";
+        },
         30000));
     EXPECT_FALSE(view.ProgressBar1->isVisible());
 }
