@@ -2,6 +2,7 @@
 
 #include "core/widgets/windowhelpers.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace app {
@@ -25,18 +26,39 @@ QMessageBox::Icon boxIcon(core::MessageIcon icon)
 }
 } // namespace
 
+QMessageBox::StandardButton MessageBoxSink::show(const QString& text, core::MessageIcon icon, const QString& caption,
+                                                 QMessageBox::StandardButtons buttons)
+{
+    // Where the keys were before the box: they go back there when it closes, so the window's keys work at once.
+    const QPointer<QWidget> window = QApplication::activeWindow();
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, buttons, parent_);
+    core::widgets::ExecModal(box);
+    const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
+    QWidget* back = window ? window.data() : parent_.data();
+    if (back && back->isVisible()) {
+        back->activateWindow();
+        if (focus && focus->window() == back && focus->isVisible())
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        else if (!back->focusWidget())
+            back->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return answer;
+}
+
 void MessageBoxSink::message(const QString& text, core::MessageIcon icon, const QString& caption)
 {
-    QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Ok, parent_);
-    core::widgets::ExecModal(box);
+    show(text, icon, caption, QMessageBox::Ok);
 }
 
 bool MessageBoxSink::ask(const QString& text, core::MessageIcon icon, const QString& caption)
 {
-    QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, QMessageBox::Yes | QMessageBox::No,
-                    parent_);
-    core::widgets::ExecModal(box);
-    return box.standardButton(box.clickedButton()) == QMessageBox::Yes;
+    return show(text, icon, caption, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool MessageBoxSink::confirm(const QString& text, core::MessageIcon icon, const QString& caption)
+{
+    return show(text, icon, caption, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
 }
 
 } // namespace app

@@ -1,14 +1,15 @@
 // Message boxes with the program's title and the icons the messages ask for.
 #pragma once
 
-#include "core/messagesink.h"
+#include "core/confirmation.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 namespace app {
 
-class MessageBoxSink : public core::MessageSink
+class MessageBoxSink : public core::MessageSink, public core::ConfirmSink
 {
 public:
     explicit MessageBoxSink(const QString& title) : title_(title) {}
@@ -18,8 +19,13 @@ public:
                  const QString& caption = QString()) override;
     bool ask(const QString& text, core::MessageIcon icon = core::MessageIcon::Question,
              const QString& caption = QString()) override;
+    bool confirm(const QString& text, core::MessageIcon icon = core::MessageIcon::Question,
+                 const QString& caption = QString()) override;
 
 private:
+    QMessageBox::StandardButton show(const QString& text, core::MessageIcon icon, const QString& caption,
+                                     QMessageBox::StandardButtons buttons);
+
     QString title_;
     QPointer<QWidget> parent_;
 };

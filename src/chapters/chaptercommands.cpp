@@ -4,6 +4,7 @@
 #include "chapters/chaptermerger.h"
 #include "chapters/chapterordering.h"
 #include "chapters/chapterpages.h"
+#include "core/confirmation.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -215,7 +216,7 @@ void ChapterCommands::mnuContentTogether_Click()
         ctx_.message(ChapterDeleter::busyText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterMerger::confirmText()))
+    if (!core::Confirm(ctx_.messageSink, ChapterMerger::confirmText()))
         return;
     const int first = positions.first();
     const QString title = book_.list().row(first).cells[0];

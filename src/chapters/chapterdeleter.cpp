@@ -1,6 +1,7 @@
 #include "chapters/chapterdeleter.h"
 
 #include "core/chapterfiles.h"
+#include "core/confirmation.h"
 #include "core/dbaccess.h"
 #include "core/jobjournal.h"
 #include "core/fileroutines.h"
@@ -84,7 +85,7 @@ void ChapterDeleter::extTitleDel_Click(bool skipEntries)
         ctx_.message(chapterBusyText(), core::MessageIcon::Exclamation);
         return;
     }
-    if (!ctx_.messageSink || !ctx_.messageSink->ask(confirmText()))
+    if (!core::Confirm(ctx_.messageSink, confirmText()))
         return;
     if (core::NovelFolderPath(ctx_, novelId).isEmpty())
         return;

@@ -216,7 +216,7 @@ bool ChapterTextTool::refuseExpression(int mode)
 
 QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QString& novelId, int mode)
 {
-    if (refuseExpression(mode))
+    if (bIsRunning || refuseExpression(mode))
         return {};
     QStringList hits(rows.size());
     bIsRunning = true;
@@ -454,6 +454,8 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
 
 bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
+    if (bIsRunning)
+        return false; // one run at a time: its end would stop the other
     bIsRunning = true;
     const bool done = runRows(
         rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false);
@@ -463,7 +465,7 @@ bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QStri
 
 bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
-    if (refuseExpression(kind))
+    if (bIsRunning || refuseExpression(kind))
         return false;
     bIsRunning = true;
     const bool done = runRows(
@@ -479,6 +481,8 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
 
 bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId)
 {
+    if (bIsRunning)
+        return false;
     bIsRunning = true;
     const bool done = runRows(
         rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);

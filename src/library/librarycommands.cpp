@@ -67,7 +67,7 @@ void LibraryCommands::mnuNew_Click(const QString& handOff)
     core::SetDialogCancel(ctx_, true); // bIsCancel hand-off: the dialog, or a chooser inside it, clears it
     bIsNewNovelOpen = true;
     if (showNovelDialog)
-        showNovelDialog(true, handOff);
+        showNovelDialog(true, handOff, QString());
     afterNovelAdded();
 }
 
@@ -101,7 +101,7 @@ void LibraryCommands::mnuEdit_Click()
     bIsListUrlChanged = false;
     editOpen_ = true;
     if (showNovelDialog)
-        showNovelDialog(false, QString());
+        showNovelDialog(false, QString(), QString());
     editOpen_ = false;
     const bool cancelled = ctx_.bIsCancel; // bIsCancel hand-off
     if (!cancelled && !view_.isDownloading() && ctx_.settings.bIsNovelNewDown == QStringLiteral("1") &&

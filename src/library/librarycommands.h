@@ -39,9 +39,10 @@ public:
     bool handOff(const QString& text);
 
     // ---- Dialog hooks (the UI opens its dialogs here; tests answer directly) ----
-    // The add/edit-novel dialog; `handOff` is an address handed in from outside ("" for none). The dialog saves
-    // through saveNewNovel / saveEditedNovel and answers through the flag (bIsCancel hand-off).
-    std::function<void(bool isAdd, const QString& handOff)> showNovelDialog;
+    // The add/edit-novel dialog; `handOff` is an address handed in from outside ("" for none), `chosenName` a name
+    // chosen among search results, taken as it stands (a handed-in page title is cut to the novel's name). The
+    // dialog saves through saveNewNovel / saveEditedNovel and answers through the flag (bIsCancel hand-off).
+    std::function<void(bool isAdd, const QString& handOff, const QString& chosenName)> showNovelDialog;
     // frmBookDel: true for OK, with the answer of "同时删除下载的文件".
     std::function<bool(bool& deleteFiles)> confirmNovelDeletion;
     // frmDelType for the named category: true for OK, with the answer of "同时删除文件".

@@ -1,6 +1,7 @@
 #include "mainwindow/bookwindow.h"
 
 #include "core/commands/runnames.h"
+#include "core/confirmation.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -721,7 +722,7 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
         return true;
     }
     if (base.startsWith(QLatin1String("vol")) && volumeText && !core::FileExists(path) && !address.hasFragment()) {
-        if (ctx.messageSink && ctx.messageSink->ask(QStringLiteral("分卷阅读页尚未生成，是否现在生成？"))) {
+        if (core::Confirm(ctx.messageSink, QStringLiteral("分卷阅读页尚未生成，是否现在生成？"))) {
             volumeText();
             if (core::FileExists(path))
                 emit navigate(address); // the page the link asked for, now made

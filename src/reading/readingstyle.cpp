@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace reading {
@@ -35,11 +36,128 @@ bool on(const QString& value, const char* word)
 {
     return value.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
+
+// The declarations of the first rule naming `selector`, property names in lower case.
+QHash<QString, QString> ruleOf(const QString& sheet, const QString& selector)
+{
+    static const QRegularExpression comment(QStringLiteral("/\\*[\\s\\S]*?\\*/"));
+    static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
+    QString text = sheet;
+    text.remove(comment);
+    for (auto it = rule.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bool named = false;
+        for (const QString& s : m.captured(1).split(QLatin1Char(',')))
+            named = named || s.simplified() == selector;
+        if (!named)
+            continue;
+        QHash<QString, QString> out;
+        for (const QString& d : m.captured(2).split(QLatin1Char(';'))) {
+            const qsizetype colon = d.indexOf(QLatin1Char(':'));
+            if (colon > 0)
+                out.insert(d.left(colon).trimmed().toLower(), d.mid(colon + 1).trimmed());
+        }
+        return out;
+    }
+    return {};
+}
+
+QString firstFamily(const QString& families)
+{
+    QString first = families.section(QLatin1Char(','), 0, 0).trimmed();
+    if (first.size() >= 2 && (first.front() == QLatin1Char('"') || first.front() == QLatin1Char('\'')))
+        first = first.mid(1, first.size() - 2);
+    return first;
+}
+
+// A CSS font size as the dialog's points ("18px" is "13.5"); empty when it is neither.
+QString points(const QString& size)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]*\\.?[0-9]+)\\s*(pt|px)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(size.trimmed());
+    if (!m.hasMatch())
+        return QString();
+    const double n = m.captured(1).toDouble();
+    return QString::number(m.captured(2).compare(QLatin1String("px"), Qt::CaseInsensitive) == 0 ? n * 0.75 : n);
+}
+
+// A CSS line height as the dialog's percentage ("1.9" is "190%").
+QString percent(const QString& height)
+{
+    const QString h = height.trimmed();
+    if (h.endsWith(QLatin1Char('%')))
+        return h;
+    bool ok = false;
+    const double factor = h.toDouble(&ok);
+    return ok ? QString::number(qRound(factor * 100)) + QLatin1Char('%') : QString();
+}
+
+// A CSS colour in "#RGB" or "#RRGGBB" form as "#RRGGBB"; empty for any other form.
+QString hexColour(const QString& value)
+{
+    static const QRegularExpression hex(QStringLiteral("^#([0-9a-f]{3}|[0-9a-f]{6})$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = hex.match(value.trimmed());
+    if (!m.hasMatch())
+        return QString();
+    QString digits = m.captured(1).toUpper();
+    if (digits.size() == 3)
+        digits = QString(2, digits[0]) + QString(2, digits[1]) + QString(2, digits[2]);
+    return QLatin1Char('#') + digits;
+}
+
+void take(QString& into, const QString& value)
+{
+    if (!value.isEmpty())
+        into = value;
+}
+
 } // namespace
 
 ReadingStyle::ReadingStyle(core::ProgramContext& ctx) : ctx_(ctx) {}
 
+StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& base)
+{
+    StyleValues v = base;
+    const QHash<QString, QString> body = ruleOf(sheet, QStringLiteral("body.pv-page"));
+    const QHash<QString, QString> text = ruleOf(sheet, QStringLiteral(".pv-text"));
+    const QHash<QString, QString> title = ruleOf(sheet, QStringLiteral(".pv-title"));
+    const QString background = body.value(QStringLiteral("background"), body.value(QStringLiteral("background-color")));
+    static const QRegularExpression picture(QStringLiteral("url\\(\\s*[\"']?\\.\\./bgimage/([^\"')]+)"));
+    if (const QRegularExpressionMatch m = picture.match(background); m.hasMatch()) {
+        v.BgImg = m.captured(1);
+    } else if (const QString colour = hexColour(background.section(QLatin1Char(' '), 0, 0)); !colour.isEmpty()) {
+        v.BgColor = colour;
+        v.BgImg.clear();
+    }
+    take(v.FontColor, hexColour(body.value(QStringLiteral("color"))));
+    const QString bodyFamily = firstFamily(body.value(QStringLiteral("font-family")));
+    take(v.FontName, firstFamily(text.value(QStringLiteral("font-family"), body.value(QStringLiteral("font-family")))));
+    take(v.FontSize, points(text.value(QStringLiteral("font-size"))));
+    if (text.contains(QStringLiteral("font-weight"))) {
+        const QString w = text.value(QStringLiteral("font-weight")).toLower();
+        v.FontBold = w == QLatin1String("bold") || w == QLatin1String("bolder") || w.toInt() >= 600;
+    }
+    if (text.contains(QStringLiteral("font-style"))) {
+        const QString s = text.value(QStringLiteral("font-style")).toLower();
+        v.FontItalic = s == QLatin1String("italic") || s == QLatin1String("oblique");
+    }
+    take(v.LineHeight, percent(text.value(QStringLiteral("line-height"))));
+    // A title without a font of its own shows the page's.
+    take(v.TitleFontName, firstFamily(title.value(QStringLiteral("font-family"))));
+    if (!title.contains(QStringLiteral("font-family")))
+        take(v.TitleFontName, bodyFamily);
+    take(v.TitleFontSize, points(title.value(QStringLiteral("font-size"))));
+    return v;
+}
+
 StyleValues ReadingStyle::current() const
+{
+    return fromSheet(core::ReadTextFile(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
+}
+
+StyleValues ReadingStyle::settingsValues() const
 {
     const core::Settings& s = ctx_.settings;
     StyleValues v;
@@ -88,8 +206,11 @@ QString ReadingStyle::styleSheet() const
     sheet.replace(QStringLiteral("[[FontColor]]"), s.FontColor);
     sheet.replace(QStringLiteral("[[FontSize]]"), s.FontSize);
     sheet.replace(QStringLiteral("[[FontName]]"), s.FontName);
-    sheet.replace(QStringLiteral("[[FontBold]]"), s.FontBold);
-    sheet.replace(QStringLiteral("[[FontItalic]]"), s.FontItalic);
+    // The settings keep "Bold"/"None"; the sheet gets what CSS knows.
+    sheet.replace(QStringLiteral("[[FontBold]]"),
+                  on(s.FontBold, "Bold") ? QStringLiteral("bold") : QStringLiteral("normal"));
+    sheet.replace(QStringLiteral("[[FontItalic]]"),
+                  on(s.FontItalic, "Italic") ? QStringLiteral("italic") : QStringLiteral("normal"));
     sheet.replace(QStringLiteral("[[TitleFontSize]]"), s.TitleFontSize);
     sheet.replace(QStringLiteral("[[TitleFontName]]"), s.TitleFontName);
     sheet.replace(QStringLiteral("[[LineHeight]]"), s.LineHeight);

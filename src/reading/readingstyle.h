@@ -34,8 +34,12 @@ class ReadingStyle
 public:
     explicit ReadingStyle(core::ProgramContext& ctx);
 
-    // The values the settings hold now ("Bold"/"Italic" in any letter case count as on).
+    // The values the pane uses now: the settings ("Bold"/"Italic" in any letter case count as on), overridden by
+    // what chm/style.css says where it says it (the shipped sheet, or one the user edited, is what is shown).
     StyleValues current() const;
+    // The values the sheet states, over `base`: the page background, text colour and font, the body text's size,
+    // weight, style and line height, and the title's font and size (px sizes as points).
+    static StyleValues fromSheet(const QString& sheet, const StyleValues& base);
     // OK: the twelve settings in memory and in book.ini, then style.css and head.js. False when a file could not
     // be written (the steps after it still run).
     bool apply(const StyleValues& values);
@@ -67,6 +71,8 @@ public:
     bool deleteScheme(int index, const QString& chosenText);
 
 private:
+    StyleValues settingsValues() const;
+
     core::ProgramContext& ctx_;
 };
 

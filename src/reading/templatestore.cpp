@@ -1,5 +1,6 @@
 #include "reading/templatestore.h"
 
+#include "core/confirmation.h"
 #include "core/fileroutines.h"
 #include "core/inifile.h"
 #include "core/paths.h"
@@ -150,7 +151,7 @@ bool TemplateStore::remove(const QString& key, const QString& text, const QStrin
             core::MessageIcon::Exclamation);
         return false;
     }
-    if (!ctx_.messageSink || !ctx_.messageSink->ask(QStringLiteral("您确定删除该项吗?")))
+    if (!core::Confirm(ctx_.messageSink, QStringLiteral("您确定删除该项吗?")))
         return false;
     if (contentsPage) {
         // A contents page is only that style's listmodel.htm; its style folder stays.

@@ -40,7 +40,7 @@ TEST_F(Style, OkStoresTheSettingsAndRebuildsSheetAndScript)
     EXPECT_TRUE(sheet().contains("background: url(../bgimage/bg1.jpg);"));
     EXPECT_FALSE(sheet().contains("#E7F4FE"));
     EXPECT_TRUE(sheet().contains("color: #FF0000"));
-    EXPECT_TRUE(sheet().contains("font-size: 10.5pt; font-weight: None;"));
+    EXPECT_TRUE(sheet().contains("font-size: 10.5pt; font-weight: normal; font-style: normal;"));
     EXPECT_TRUE(sheet().contains("line-height: 160%"));
     EXPECT_FALSE(sheet().contains("[["));
     EXPECT_TRUE(script().contains("= 10;"));
@@ -53,7 +53,8 @@ TEST_F(Style, OkStoresTheSettingsAndRebuildsSheetAndScript)
     v.FontBold = true;
     ASSERT_TRUE(style.apply(v));
     EXPECT_TRUE(sheet().contains("background: #E7F4FE;"));
-    EXPECT_TRUE(sheet().contains("font-weight: Bold;"));
+    EXPECT_TRUE(sheet().contains("font-weight: bold;"));
+    EXPECT_FALSE(sheet().contains("None"));
     EXPECT_TRUE(script().contains("= 100;"));
 }
 

@@ -1,6 +1,7 @@
 #include "core/widgets/windowhelpers.h"
 
 #include "core/task.h"
+#include "core/widgets/keyboardaccess.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -99,6 +100,7 @@ void SetFormFont(QWidget* form)
     form->setFont(font);
     for (QWidget* child : form->findChildren<QWidget*>())
         child->setFont(font);
+    PrepareForKeyboard(form);
 }
 
 QString ResolveImagesPath(const QString& html, const QString& theDir, const QString& imagesFolderName)

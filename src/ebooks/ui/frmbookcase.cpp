@@ -116,6 +116,7 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     auto* splitter = new QSplitter(this);
     tvwBar = new QTreeWidget(splitter);
     tvwBar->setHeaderHidden(true);
+    tvwBar->setAccessibleName(QStringLiteral("图书分类"));
     tvwBar->setAcceptDrops(true);
     tvwBar->viewport()->setAcceptDrops(true);
     tvwBar->viewport()->installEventFilter(this);
@@ -132,6 +133,7 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     rightLayout->addWidget(fraFind);
     ListView1 = new QTreeWidget(right);
     ListView1->setRootIsDecorated(false);
+    ListView1->setAccessibleName(QStringLiteral("图书列表"));
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setDragEnabled(true);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);

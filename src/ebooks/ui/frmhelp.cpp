@@ -5,10 +5,13 @@
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmstructure.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -64,8 +67,23 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
 // ---------------------------------------------------------------------------------------------------------------
 // The window
 
+namespace {
+
+// A plain widget shown as a window reads as a bare panel to a screen reader; the help window says it is a window.
+QAccessibleInterface* helpWindowInterface(const QString& key, QObject* object)
+{
+    auto* window = qobject_cast<frmHelp*>(object);
+    if (key != QLatin1String(frmHelp::staticMetaObject.className()) || !window)
+        return nullptr;
+    return new QAccessibleWidget(window, QAccessible::Window);
+}
+
+} // namespace
+
 frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt::Window), ctx_(ctx)
 {
+    static const bool named = (QAccessible::installFactory(helpWindowInterface), true);
+    Q_UNUSED(named);
     setObjectName(QStringLiteral("frmHelp"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(ctx_.ProductName + QStringLiteral(" 帮助"));
@@ -81,9 +99,11 @@ frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt:
     tvwContents = new QTreeWidget(split);
     tvwContents->setObjectName(QStringLiteral("tvwContents"));
     tvwContents->setHeaderLabel(QStringLiteral("目录"));
+    tvwContents->setAccessibleName(QStringLiteral("目录"));
     tvwContents->header()->setStretchLastSection(true);
     webHelp = new HelpBrowser(book_, split);
     webHelp->setObjectName(QStringLiteral("webHelp"));
+    webHelp->setAccessibleName(QStringLiteral("帮助内容"));
     split->addWidget(tvwContents);
     split->addWidget(webHelp);
     split->setStretchFactor(1, 1);
@@ -135,6 +155,8 @@ frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt:
         const QString title = webHelp->documentTitle();
         setWindowTitle(ctx_.ProductName + QStringLiteral(" 帮助") + (title.isEmpty() ? QString() : QStringLiteral(" - ") + title));
     });
+    // Esc closes it, as it closes the program's dialogs.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
     core::widgets::SetFormFont(this);
 }
 

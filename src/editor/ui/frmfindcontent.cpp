@@ -4,6 +4,7 @@
 #include "core/commands/toolbarnames.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 #include "editor/picturetotext.h"
 #include "mainwindow/bookwindow.h"
 
@@ -54,7 +55,11 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     for (int i = 0; i < 4; ++i) {
         optType[i] = new QRadioButton(QString::fromUtf8(captions[i]));
         modes->addWidget(optType[i]);
-        connect(optType[i], &QRadioButton::clicked, this, [this, i] { setMode(i); });
+        // However the radio was checked (mouse, arrow keys, a screen reader), its frame follows.
+        connect(optType[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                setMode(i);
+        });
     }
     top->addWidget(frame2);
 
@@ -143,6 +148,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     chkAll->setChecked(LastFindAll);
     optType[0]->setChecked(true);
     setMode(0);
+    core::widgets::PrepareForKeyboard(this);
 }
 
 frmFindContent::~frmFindContent() = default;
@@ -244,7 +250,10 @@ void frmFindContent::takeInputs()
 
 void frmFindContent::beginRun()
 {
-    fraButton->setEnabled(false);
+    // One run at a time: a second one started meanwhile would end the first silently.
+    setRunCommands(false);
+    lblOp->setText(QStringLiteral("正在处理："));
+    lblOp->hide();
     if (tool_.inputs.all) {
         ProgressBar1->setValue(0);
         lblOp->show();
@@ -252,11 +261,21 @@ void frmFindContent::beginRun()
     }
 }
 
-void frmFindContent::endRun()
+void frmFindContent::endRun(bool announce)
 {
-    fraButton->setEnabled(true);
+    setRunCommands(true);
     ProgressBar1->hide();
-    lblOp->hide();
+    lblOp->setVisible(announce);
+    if (announce)
+        lblOp->setText(QStringLiteral("处理完毕。"));
+}
+
+void frmFindContent::setRunCommands(bool enabled)
+{
+    fraButton->setEnabled(enabled);
+    for (QPushButton* b : {cmdHalfToAll, cmdAlltoHalf, cmdDelPic, cmdPicSetCenter, cmdPicResize, cmdClearContent,
+                           cmdDelSmallPic, cmdOCR})
+        b->setEnabled(enabled);
 }
 
 void frmFindContent::cmdFind_Click()
@@ -290,7 +309,7 @@ void frmFindContent::FindInChapters(int mode)
     const QString path = tool_.FindInChapters(rows(), novelId, mode);
     if (tool_.bIsClosing)
         return; // the window is going away
-    endRun();
+    endRun(false); // the result page says it
     if (openPage && !path.isEmpty())
         openPage(path);
 }
@@ -305,7 +324,7 @@ void frmFindContent::ReplaceTextInChapters(int kind)
     QList<ChapterRow> list = rows();
     const QString novelId = book_.selectedNovelId();
     beginRun();
-    tool_.ReplaceTextInChapters(list, novelId, kind);
+    const bool done = tool_.ReplaceTextInChapters(list, novelId, kind);
     if (tool_.bIsClosing)
         return;
     // Changed titles, volumes and addresses show in the list at once.
@@ -319,7 +338,7 @@ void frmFindContent::ReplaceTextInChapters(int kind)
             model.setCell(p, 4, r.address);
             model.setCell(p, 5, r.volume);
         }
-    endRun();
+    endRun(done);
     if (showCurrentChapter)
         showCurrentChapter();
 }
@@ -334,10 +353,10 @@ void frmFindContent::ReplaceInChapters(int kind)
     const QString novelId = book_.selectedNovelId();
     QList<ChapterRow> list = rows();
     beginRun();
-    tool_.ReplaceInChapters(list, novelId, kind);
+    const bool done = tool_.ReplaceInChapters(list, novelId, kind);
     if (tool_.bIsClosing)
         return;
-    endRun();
+    endRun(done);
     if (showCurrentChapter)
         showCurrentChapter();
 }
@@ -351,10 +370,10 @@ void frmFindContent::cmdDelSmallPic_Click()
         return;
     const QString novelId = book_.selectedNovelId();
     beginRun();
-    tool_.RemoveSmallPicturesInChapters(rows(), novelId);
+    const bool done = tool_.RemoveSmallPicturesInChapters(rows(), novelId);
     if (tool_.bIsClosing)
         return;
-    endRun();
+    endRun(done);
     if (reloadPane)
         reloadPane();
 }
@@ -379,7 +398,13 @@ void frmFindContent::cmdOCR_Click()
         else
             QApplication::restoreOverrideCursor();
     };
-    if (ocr.run(book_.selectedNovelId(), book_.chapterIdAt(position)) == PictureToText::Result::Done && reloadPane)
+    setRunCommands(false);
+    lblOp->hide();
+    const bool done = ocr.run(book_.selectedNovelId(), book_.chapterIdAt(position)) == PictureToText::Result::Done;
+    if (tool_.bIsClosing)
+        return;
+    endRun(done);
+    if (done && reloadPane)
         reloadPane();
 }
 

@@ -74,7 +74,9 @@ private:
     QList<ChapterRow> rows() const;
     void takeInputs();
     void beginRun();
-    void endRun();
+    // announce: the status strip says the run has finished.
+    void endRun(bool announce);
+    void setRunCommands(bool enabled);
     void setFindCommands(bool enabled);
     bool warn(const QString& text, QWidget* focus);
 

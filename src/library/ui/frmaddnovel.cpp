@@ -83,6 +83,10 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
     basic->addWidget(txtListUrl, 1, 1, 1, 2);
     basic->addWidget(new QLabel(QStringLiteral("选择分类"), fraBasic), 2, 0);
     basic->addWidget(cboLB, 2, 1, 1, 2);
+    lblNoRule = new QLabel(QStringLiteral("尚未对该网站的正文标志进行设定"), fraBasic);
+    lblNoRule->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblNoRule->hide();
+    basic->addWidget(lblNoRule, 3, 1, 1, 2);
     main->addWidget(fraBasic);
 
     fraRule = new QGroupBox(QStringLiteral("正文标志"), this);
@@ -313,11 +317,19 @@ void frmAddNovel::ReadControls()
 
 void frmAddNovel::txtListUrl_Change()
 {
-    if (arrays_.SiteSignsEmpty)
-        return;
     core::SiteSignRecord rule;
     const core::SiteSignRecord none;
-    core::FindSiteSignForUrl(arrays_, rule, txtListUrl->text());
+    if (!arrays_.SiteSignsEmpty)
+        core::FindSiteSignForUrl(arrays_, rule, txtListUrl->text());
+    // A new novel of a site without a rule set would be stored with the site's menus and ads: say so, and open
+    // the markers for the user to fill.
+    const bool noRule = isAdd_ && rule == none && !NovelInput::siteAddressOf(txtListUrl->text()).isEmpty();
+    lblNoRule->setVisible(noRule);
+    txtListUrl->setAccessibleDescription(noRule ? lblNoRule->text() : QString());
+    if (noRule && !bIsShowMore) {
+        bIsShowMore = true;
+        SetLayoutMode();
+    }
     if (rule == none)
         return;
     fillMarkers(rule.ListStart, rule.ListEnd, rule.VolumeStart, rule.VolumeEnd, rule.ContentStart, rule.ContentEnd,

@@ -64,6 +64,7 @@ public:
     QCheckBox *chkbIsEnd, *chkAutoRead;
     QPushButton *cmdMoreSet, *cmdOK, *cmdCancel;
     QLabel* lblDownInfo;
+    QLabel* lblNoRule; // shown while the address's site has no rule set
     QGroupBox *fraBasic, *fraRule, *fraOther;
 
     // The cover picture step after the file dialog: copies a picture from outside the data folder into chm/ when

@@ -14,6 +14,7 @@
 #include "library/ui/frmurlreplace.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <memory>
 
 namespace library {
@@ -22,10 +23,12 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
                      core::RecordArrays& arrays, QWidget* window)
     : QObject(window), ctx_(ctx), commands_(commands), view_(view), arrays_(arrays), window_(window)
 {
-    commands_.showNovelDialog = [this](bool isAdd, const QString& handOff) {
+    commands_.showNovelDialog = [this](bool isAdd, const QString& handOff, const QString& chosenName) {
         const QString key = view_.selectedNodeKey();
         frmAddNovel dialog(ctx_, commands_, arrays_, isAdd, NovelKeys::isNovel(key) ? NovelKeys::idOf(key) : QString(),
                            handOff, categoryToPreselect(), window_);
+        if (!chosenName.isEmpty())
+            dialog.txtNovelName->setText(chosenName);
         if (prepareNovelDialog)
             prepareNovelDialog(dialog);
         dialog.exec();

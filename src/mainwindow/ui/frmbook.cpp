@@ -570,8 +570,8 @@ void frmBook::applyListColumns()
     const auto& columns = book_.list().columns();
     // A screen reader names the list by what it holds now.
     if (columns.size() > 1)
-        ListView1->setAccessibleName(columns[1].caption == QLatin1String("标题") ? QStringLiteral("章节列表")
-                                                                                 : QStringLiteral("小说列表"));
+        ListView1->setAccessibleName(columns[1].caption == QStringLiteral("标题") ? QStringLiteral("章节列表")
+                                                                                  : QStringLiteral("小说列表"));
     for (int i = 0; i < int(columns.size()); ++i)
         ListView1->setColumnWidth(i, qMax(16, columns[i].width / kTwipsPerPixel));
 }
@@ -799,8 +799,14 @@ void frmBook::SetFullScreenLayout(bool full)
     statusBar()->setVisible(show && ctx_.settings.bIsVisibleStatusBar == QLatin1String("1"));
     picSearchBar->setVisible(show && ctx_.settings.bIsVisibleNav == QLatin1String("1"));
     ListView1->setVisible(show);
-    for (const auto& bar : kBars)
-        command(bar.first)->setVisible(show);
+    // The entries keep their place in the menu: in the full-screen layout the bars are off, their entries say so
+    // and wait for the layout to be restored.
+    for (const auto& [name, setting] : kBars) {
+        book_.commands().setEnabled(name, show);
+        const QString& value = ctx_.settings.value(*core::Settings::findKey(QString::fromLatin1(setting)));
+        if (name != cmd::mnuCellLine)
+            command(name)->setChecked(show && value == QLatin1String("1"));
+    }
     command(cmd::mnuAllScreen)->setChecked(full);
     if (QAction* b = command(cmd::tbrWeb::AllScreen))
         b->setChecked(full);

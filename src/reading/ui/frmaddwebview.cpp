@@ -1,6 +1,7 @@
 #include "reading/ui/frmaddwebview.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +51,7 @@ frmAddWebView::frmAddWebView(core::ProgramContext& ctx, const QString& linkType,
     }
     txtName->setText(record_.Name);
     txtUrl->setText(record_.url);
+    core::widgets::PrepareForKeyboard(this);
 }
 
 bool frmAddWebView::CheckInput()

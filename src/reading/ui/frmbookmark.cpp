@@ -1,6 +1,7 @@
 #include "reading/ui/frmbookmark.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -57,6 +58,7 @@ frmBookmark::frmBookmark(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
 
     manager_.load();
     showRows();
+    core::widgets::PrepareForKeyboard(this);
 }
 
 void frmBookmark::showRows()

@@ -1,6 +1,7 @@
 #include "reading/ui/frmcontentset.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -147,6 +148,7 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent) : QDial
         connect(c, &QComboBox::currentIndexChanged, this, &frmContentSet::updatePreview);
     for (QCheckBox* c : {chkFontBold, chkFontItalic})
         connect(c, &QCheckBox::toggled, this, &frmContentSet::updatePreview);
+    core::widgets::PrepareForKeyboard(this);
 }
 
 void frmContentSet::choose(QComboBox* box, const QString& text, bool addMissing)
@@ -200,12 +202,13 @@ void frmContentSet::showValues(const StyleValues& v)
     setSwatch(lblFontColor, fontColour_);
     choose(cboBgImg, v.BgImg.isEmpty() ? kNone : v.BgImg);
     choose(cboScrollSpeed, v.ScrollSpeed);
-    choose(cboLineHeight, v.LineHeight);
-    choose(cboFontSize, v.FontSize);
+    // A size or height the sheet uses beyond the lists is shown as it is, so OK keeps it.
+    choose(cboLineHeight, v.LineHeight, true);
+    choose(cboFontSize, v.FontSize, true);
     choose(cboFontName, v.FontName, true);
     chkFontBold->setChecked(v.FontBold);
     chkFontItalic->setChecked(v.FontItalic);
-    choose(cboTitleFontSize, v.TitleFontSize);
+    choose(cboTitleFontSize, v.TitleFontSize, true);
     choose(cboTitleFontName, v.TitleFontName, true);
     choose(cboBossKey, v.BossKey.isEmpty() ? kNone : v.BossKey);
     cboBgImg_Click();

@@ -2,6 +2,7 @@
 
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"
 
 #include <QHBoxLayout>
@@ -101,6 +102,7 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);
     Init();
+    core::widgets::PrepareForKeyboard(this);
 }
 
 QTreeWidgetItem* frmModel::addNode(QTreeWidgetItem* parent, const TemplateStore::Node& n)

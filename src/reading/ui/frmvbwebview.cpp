@@ -125,6 +125,11 @@ frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void()> addN
 
     connect(tvwBar, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { tvwBar_NodeClick(node); });
     connect(page, &QWebEnginePage::linkHovered, statusText, &QLabel::setText);
+    // The bar shows from the request on: a page that keeps the user waiting shows it waiting, not nothing.
+    connect(Web1, &QWebEngineView::loadStarted, this, [this] {
+        ProgressBar1->setValue(0);
+        ProgressBar1->show();
+    });
     connect(Web1, &QWebEngineView::loadProgress, this, [this](int p) { Web1_ProgressChange(p, 100); });
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
         ProgressBar1->setValue(0);

@@ -1,5 +1,6 @@
 #include "sites/ui/frmsite.h"
 
+#include "core/confirmation.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 
@@ -185,10 +186,9 @@ void frmSite::cmdOK_Click()
 
 void frmSite::cmdGet_Click()
 {
-    if (!ctx_.messageSink ||
-        !ctx_.messageSink->ask(
-            QStringLiteral("此操作会自动覆盖原先的设置，如需要备份请按\"取消\"后点选\"导出自增项\"，是否继续?"),
-            core::MessageIcon::Question))
+    if (!core::Confirm(
+            ctx_.messageSink,
+            QStringLiteral("此操作会自动覆盖原先的设置，如需要备份请按\"取消\"后点选\"导出自增项\"，是否继续?")))
         return;
     const QString path = chooseImportFile(ctx_.ProgramFolder);
     if (path.isEmpty())

@@ -1,5 +1,6 @@
 #include "sites/ui/frmsitesign.h"
 
+#include "core/confirmation.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/sitesigns.h"
@@ -58,6 +59,7 @@ frmSiteSign::frmSiteSign(core::ProgramContext& ctx, QNetworkAccessManager& nam, 
     lblSelect = new QLabel(QStringLiteral("在这里您可以设置小说网站的正文标志，方便去掉小说前后不需要的内容"), this);
     ListView1 = new QTreeWidget(this);
     ListView1->setRootIsDecorated(false);
+    ListView1->setAccessibleName(QStringLiteral("正文标志列表"));
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setColumnCount(18);
     QStringList titles;
@@ -341,8 +343,7 @@ void frmSiteSign::cmdOK_Click()
     takeSelection();
     if (!list.SaveListToSiteSigns(ctx_))
         return;
-    if (ctx_.messageSink &&
-        ctx_.messageSink->ask(QStringLiteral("是否将所有小说按当前正文标志重新设置?"), core::MessageIcon::Question))
+    if (core::Confirm(ctx_.messageSink, QStringLiteral("是否将所有小说按当前正文标志重新设置?")))
         SiteSignList::ReapplyToNovels(ctx_);
     accept();
 }

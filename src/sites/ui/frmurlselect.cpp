@@ -210,7 +210,7 @@ void frmUrlSelect::mnuLastSearch_Click(core::ProgramContext& ctx, library::Libra
     frmUrlSelect chooser(ctx, 1, true, &view, parent);
     chooser.exec();
     if (chooser.chosen && commands.showNovelDialog)
-        commands.showNovelDialog(true, chooser.chosenUrl + QStringLiteral("||") + chooser.chosenName);
+        commands.showNovelDialog(true, chooser.chosenUrl, chooser.chosenName);
     const bool cancelled = ctx.bIsCancel; // bIsCancel hand-off: the chooser's or the add-novel dialog's answer
     if (!cancelled && !view.isDownloading()) {
         view.enableCommands();

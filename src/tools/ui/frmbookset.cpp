@@ -159,6 +159,9 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
               group(QStringLiteral("Frame12"), QStringLiteral("IE设置"), {ieButton})}),
         QStringLiteral("其他设置"));
 
+    // The editor's path box has no label of its own: the box that switches it on names it.
+    txtOtherEditor->setAccessibleName(checks.value(QStringLiteral("bIsOtherEditor"))->text());
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SSTab1);
     auto* buttons = new QHBoxLayout;

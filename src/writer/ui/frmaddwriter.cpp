@@ -2,6 +2,7 @@
 
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 #include "writer/writerstore.h"
 
 #include <QComboBox>
@@ -60,6 +61,7 @@ frmAddWriter::frmAddWriter(core::ProgramContext& ctx, WriterStore& store, const 
         store_.GetBookWriterDataByid(editId, item_);
     }
     FillControls();
+    core::widgets::PrepareForKeyboard(this);
 }
 
 void frmAddWriter::FillControls()

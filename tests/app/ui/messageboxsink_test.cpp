@@ -68,3 +68,30 @@ TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
     ASSERT_TRUE(testsupport::waitFor([&] { return shown; }, 10000));
     EXPECT_EQ(level, outer);
 }
+
+TEST(MessageBoxSink, AGoAheadOffersOkAndCancelAndAQuestionYesAndNo)
+{
+    app::MessageBoxSink sink(QStringLiteral("Pelvora"));
+    QObject owner;
+    struct Case
+    {
+        bool confirm;
+        QMessageBox::StandardButtons offered;
+        QMessageBox::StandardButton pressed;
+        bool expected;
+    };
+    const Case cases[] = {{true, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, true},
+                          {true, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel, false},
+                          {false, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true}};
+    for (const Case& c : cases) {
+        QMessageBox::StandardButtons offered;
+        testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+            offered = box.standardButtons();
+            box.button(c.pressed)->click();
+        });
+        const QString text = QStringLiteral("您是否确定删除选中的章节吗?");
+        const bool said = c.confirm ? sink.confirm(text) : sink.ask(text);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(said, c.expected);
+    }
+}

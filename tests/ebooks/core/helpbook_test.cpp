@@ -45,7 +45,7 @@ TEST(HelpBook, TheShippedGuideHasItsContentsAndNoDeadLink)
     EXPECT_EQ(titles(contents, 0),
               (QStringList{"欢迎使用 Pelvora", "入门", "网站规则与规则编辑器", "搜索", "章节编辑", "电子书与导入",
                            "辅助菜单：设置与维护", "数据文件夹在哪里", "外部网址", "常见问题"}));
-    EXPECT_EQ(titles(contents, 1), (QStringList{"添加小说", "更新小说", "阅读"}));
+    EXPECT_EQ(titles(contents, 1), (QStringList{"添加小说", "为新网站设定正文标志", "更新小说", "阅读"}));
     EXPECT_EQ(book.startPage(), "index.htm");
 
     // Every page the contents name is in the file and decodes cleanly; every link of every page leads to a page or

@@ -8,8 +8,11 @@
 #include "mainwindow/commandtable.h"
 #include "support/browserprobe.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QUrl>
@@ -137,5 +140,66 @@ TEST_F(FindWindowTest, TheResultPageShowsAHostileTitleWithoutRunningIt)
     EXPECT_TRUE(seen.startsWith("0|搜索结果|")) << seen.toStdString();
     EXPECT_TRUE(seen.contains(hostile + "甲")) << seen.toStdString();
     EXPECT_TRUE(seen.contains("<img src=y onerror=\"document.title='ran2'\">甲 正文")) << seen.toStdString();
+    w->close();
+}
+
+TEST_F(FindWindowTest, TheModeFrameFollowsTheRadioHoweverItIsChecked)
+{
+    chapter("一", 1, "x");
+    openWindow();
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    // A screen reader toggles the radio, code checks it.
+    QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(w->optType[1]);
+    ASSERT_TRUE(radio && radio->actionInterface());
+    radio->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(w->optType[1]->isChecked());
+    EXPECT_TRUE(w->fra[1]->isVisible());
+    EXPECT_FALSE(w->fra[0]->isVisible());
+
+    w->optType[0]->setChecked(true);
+    EXPECT_TRUE(w->fra[0]->isVisible());
+    EXPECT_FALSE(w->fra[1]->isVisible());
+    // Typing now goes into the plain mode's box, and its check is the one that speaks.
+    w->txtFindText->clear();
+    w->cmdFind->click();
+    EXPECT_EQ(sink.messages.last(), "请输入查找内容");
+    w->close();
+}
+
+TEST_F(FindWindowTest, ARunRefusesTheOtherCommandsUntilItHasFinishedAndSaysSo)
+{
+    const qint64 a = chapter("一", 1, "甲<img src=\"a.jpg\">乙");
+    const qint64 b = chapter("二", 2, "丙<img src=\"b.jpg\">丁");
+    openWindow();
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    w->chkAll->setChecked(true);
+    w->optType[3]->setChecked(true);
+    QList<bool> liveDuringRun;
+    int questionsDuringRun = -1;
+    w->tool().progress = [&](int) {
+        if (!liveDuringRun.isEmpty())
+            return;
+        for (QPushButton* other : {w->cmdAlltoHalf, w->cmdHalfToAll, w->cmdClearContent, w->cmdOCR, w->cmdFind})
+            liveDuringRun << other->isEnabled();
+        // The user tries another operation in the middle of the run.
+        const int asked = int(sink.questions.size());
+        w->cmdClearContent->click();
+        questionsDuringRun = int(sink.questions.size()) - asked;
+    };
+    sink.answer = true;
+    w->cmdDelPic->click();
+    EXPECT_EQ(liveDuringRun, QList<bool>({false, false, false, false, false}));
+    EXPECT_EQ(questionsDuringRun, 0);
+    EXPECT_TRUE(w->cmdCancel->isEnabled());
+    // The first run went through every chapter, and nothing was emptied.
+    EXPECT_TRUE(pageText(a).contains("甲乙")) << qPrintable(pageText(a));
+    EXPECT_TRUE(pageText(b).contains("丙丁")) << qPrintable(pageText(b));
+    EXPECT_TRUE(w->cmdClearContent->isEnabled());
+    EXPECT_TRUE(w->lblOp->isVisible());
+    EXPECT_EQ(w->lblOp->text(), "处理完毕。");
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
     w->close();
 }

@@ -117,13 +117,13 @@ TEST_F(AddNovelTest, EditStoresNullsRenamesTheNodeAndTracksTheAddress)
 TEST_F(AddNovelTest, NewAndEditCommandsFollowTheDialogAndTheSetting)
 {
     // Cancelled: nothing follows.
-    commands->showNovelDialog = [](bool, const QString&) {};
+    commands->showNovelDialog = [](bool, const QString&, const QString&) {};
     commands->mnuNew_Click();
     EXPECT_FALSE(commands->bIsNewNovelOpen);
     EXPECT_TRUE(view->log.isEmpty());
 
     // Saved with bIsNovelNewDown "1": shown, then updated.
-    commands->showNovelDialog = [&](bool isAdd, const QString&) {
+    commands->showNovelDialog = [&](bool isAdd, const QString&, const QString&) {
         EXPECT_TRUE(isAdd);
         EXPECT_TRUE(commands->bIsNewNovelOpen);
         core::NovelRecord r = record("甲");
@@ -136,7 +136,7 @@ TEST_F(AddNovelTest, NewAndEditCommandsFollowTheDialogAndTheSetting)
     // Edit that changes only the name: no update; an address change: the update.
     view->log.clear();
     QString newUrl = "http://h/b/";
-    commands->showNovelDialog = [&](bool isAdd, const QString&) {
+    commands->showNovelDialog = [&](bool isAdd, const QString&, const QString&) {
         EXPECT_FALSE(isAdd);
         core::NovelRecord r;
         ASSERT_TRUE(NovelStore(*ctx).load("000001", r));
@@ -160,7 +160,7 @@ TEST_F(AddNovelTest, NewAndEditCommandsFollowTheDialogAndTheSetting)
 TEST_F(AddNovelTest, NewWhileDownloadingAddsButNeitherShowsNorUpdates)
 {
     view->downloading = true;
-    commands->showNovelDialog = [&](bool, const QString&) {
+    commands->showNovelDialog = [&](bool, const QString&, const QString&) {
         core::NovelRecord r = record("甲");
         if (commands->saveNewNovel(r, ""))
             ctx->bIsCancel = false;

@@ -136,6 +136,37 @@ TEST_F(DialogsTest, LayoutToggleIsInMemoryAndReturns)
     EXPECT_FALSE(QFile::exists(ctx->IniFilePath));
 }
 
+TEST_F(DialogsTest, AnAddressOfASiteWithoutRulesSaysSoAndOpensTheMarkers)
+{
+    ctx->settings.bIsAddMore = "0";
+    for (const bool anyRules : {true, false}) {
+        SCOPED_TRACE(anyRules ? "rules for another site" : "no rule file");
+        if (anyRules)
+            home.write("sitesign.xml", kRules);
+        else
+            QFile::remove(home.file("sitesign.xml"));
+        auto dialog = addDialog("http://h.com/b/12/");
+        dialog->show();
+        EXPECT_EQ(dialog->lblNoRule->isVisible(), !anyRules);
+        EXPECT_EQ(dialog->fraRule->isVisible(), !anyRules);
+        dialog->txtListUrl->setText("https");
+        EXPECT_FALSE(dialog->lblNoRule->isVisible()); // not an address yet
+        dialog->txtListUrl->setText("https://norules.example/book/1/");
+        EXPECT_TRUE(dialog->lblNoRule->isVisible());
+        EXPECT_EQ(dialog->lblNoRule->text(), "尚未对该网站的正文标志进行设定");
+        EXPECT_EQ(dialog->txtListUrl->accessibleDescription(), dialog->lblNoRule->text());
+        EXPECT_TRUE(dialog->fraRule->isVisible());
+        EXPECT_TRUE(dialog->txtListStart->isVisible());
+        EXPECT_EQ(ctx->settings.bIsAddMore, "0"); // opened for this novel only
+        if (anyRules) {
+            dialog->txtListUrl->setText("http://h.com/b/13/");
+            EXPECT_FALSE(dialog->lblNoRule->isVisible());
+            EXPECT_TRUE(dialog->fraRule->isVisible());
+            EXPECT_EQ(dialog->txtListStart->text(), "LS");
+        }
+    }
+}
+
 TEST_F(DialogsTest, RuleButtons)
 {
     auto dialog = addDialog("http://h.com/b/1.htm");
@@ -164,7 +195,7 @@ TEST_F(DialogsTest, EditShowsTheNovelsOwnMarkersAndKeepsItsModeWhenAnAddressIsHa
     view->rebuildTree("栏目000001");
     bool handedIn = true;
     QString newWith;
-    commands->showNovelDialog = [&](bool isAdd, const QString& handOff) {
+    commands->showNovelDialog = [&](bool isAdd, const QString& handOff, const QString&) {
         if (isAdd) {
             newWith = handOff;
             return;

@@ -1,13 +1,16 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmcontentset.h"
+#include "support/browserprobe.h"
 #include "support/tempdatadir.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using reading::frmContentSet;
@@ -80,4 +83,57 @@ TEST_F(ContentSet, PictureImportAndOk)
     EXPECT_EQ(ctx->settings.FontSize, QStringLiteral("10.5"));
     EXPECT_EQ(ctx->settings.BgImg, QStringLiteral("x.bmp"));
     EXPECT_TRUE(core::ReadTextFile(dir.file("chm/style.css")).contains("url(../bgimage/x.bmp)"));
+}
+
+// What the pane shows of a chapter page written from the shipped template: background, text colour, font, sizes,
+// weight, style and line height as the browser computes them.
+QString paneLook(const testsupport::TempDataDir& dir)
+{
+    QFile::remove(dir.file("chm/000001/1.htm"));
+    QDir().mkpath(dir.file("chm/000001"));
+    QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/vbArticle1.htm"), dir.file("chm/000001/1.htm"));
+    return testsupport::evaluateInPage(
+        QUrl::fromLocalFile(dir.file("chm/000001/1.htm")),
+        "var b = getComputedStyle(document.body), t = getComputedStyle(document.querySelector('.pv-text')),"
+        " h = getComputedStyle(document.querySelector('.pv-title'));"
+        // A family named twice in a list is one font.
+        "function fonts(f) { return f.split(',').map(function (x) { return x.trim(); })"
+        "  .filter(function (x, i, all) { return all.indexOf(x) == i; }).join(','); }"
+        "[b.backgroundColor, b.color, fonts(t.fontFamily), t.fontSize, t.fontWeight, t.fontStyle, t.lineHeight,"
+        " fonts(h.fontFamily), h.fontSize].join('|')");
+}
+
+TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
+{
+    // The data folder as a first start leaves it: the shipped sheet, the settings' defaults in book.ini.
+    QDir().mkpath(dir.file("chm"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
+    const QString before = paneLook(dir);
+    ASSERT_TRUE(before.startsWith("rgb(")) << qPrintable(before);
+    {
+        frmContentSet form(*ctx);
+        EXPECT_EQ(form.values().BgColor, QStringLiteral("#F7F3E8"));
+        EXPECT_EQ(form.cboFontSize->currentText(), QStringLiteral("13.5")); // the sheet's 18px
+        EXPECT_EQ(form.cboFontName->currentText(), QStringLiteral("WenQuanYi Zen Hei"));
+        form.cmdOK_Click();
+    }
+    const QString sheet = core::ReadTextFile(dir.file("chm/style.css"));
+    EXPECT_FALSE(sheet.contains("None")) << qPrintable(sheet);
+    EXPECT_TRUE(sheet.contains("font-weight: normal; font-style: normal;")) << qPrintable(sheet);
+    EXPECT_EQ(paneLook(dir).toStdString(), before.toStdString());
+
+    // Bold and italic chosen reach the pane, and the dialog shows them again.
+    {
+        frmContentSet form(*ctx);
+        EXPECT_EQ(form.values().BgColor, QStringLiteral("#F7F3E8"));
+        form.chkFontBold->setChecked(true);
+        form.chkFontItalic->setChecked(true);
+        form.cmdOK_Click();
+    }
+    EXPECT_TRUE(paneLook(dir).contains("|700|italic|")) << qPrintable(paneLook(dir));
+    frmContentSet again(*ctx);
+    EXPECT_TRUE(again.chkFontBold->isChecked());
+    EXPECT_TRUE(again.chkFontItalic->isChecked());
+    EXPECT_EQ(again.cboFontSize->currentText(), QStringLiteral("13.5"));
 }

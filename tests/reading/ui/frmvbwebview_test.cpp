@@ -5,6 +5,7 @@
 #include "reading/linktable.h"
 #include "reading/ui/frmaddwebview.h"
 #include "reading/ui/frmvbwebview.h"
+#include "support/fixtureserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,4 +119,29 @@ TEST_F(WebBrowse, ABookPageLinkOpensTheAddNovelDialogWithItsContentsAddress)
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 30000));
     const QString listUrl = reading::BookPageCapture::GetListPageUrl(book, ctx->arrays.Sites);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (listUrl + QStringLiteral("||斗罗大陆")).toStdString());
+}
+
+TEST_F(WebBrowse, TheProgressBarShowsWhileAPageIsPendingAndGoesWhenItIsIn)
+{
+    testsupport::FixtureServer server;
+    testsupport::FixtureResponse pending;
+    pending.neverAnswer = true;
+    server.add("/slow.htm", pending);
+    server.addBytes("/done.htm", "<html><body>排行</body></html>");
+    frmVBWebView view(*ctx, {});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy finished(view.Web1, &QWebEngineView::loadFinished);
+
+    view.Web1->load(QUrl(server.url("/slow.htm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/slow.htm") > 0; }, 30000));
+    EXPECT_TRUE(view.ProgressBar1->isVisible());
+
+    view.Web1->load(QUrl(server.url("/done.htm")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !finished.isEmpty() && finished.last().value(0).toBool() && view.Web1->url().path() == "/done.htm";
+        },
+        30000));
+    EXPECT_FALSE(view.ProgressBar1->isVisible());
 }

@@ -160,9 +160,9 @@ TEST_F(SearchWindowsTest, LastSearchFromTheMainWindow)
     core::RecordArrays arrays;
     library::LibraryCommands commands(*ctx, view, arrays);
     QStringList handOffs;
-    commands.showNovelDialog = [&](bool isAdd, const QString& handOff) {
+    commands.showNovelDialog = [&](bool isAdd, const QString& handOff, const QString& chosenName) {
         EXPECT_TRUE(isAdd);
-        handOffs << handOff;
+        handOffs << handOff + "||" + chosenName;
         ctx->bIsCancel = false; // the dialog added the novel
     };
     ctx->bIsSearchResultEmpty = true;

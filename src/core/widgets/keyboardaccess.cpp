@@ -1,0 +1,230 @@
+#include "core/widgets/keyboardaccess.h"
+
+#include <QAbstractButton>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace core::widgets {
+
+namespace {
+
+bool isContainer(const QWidget* w)
+{
+    return qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w) ||
+           qobject_cast<const QStackedWidget*>(w) || qobject_cast<const QScrollArea*>(w) ||
+           qobject_cast<const QSplitter*>(w);
+}
+
+bool takesTab(const QWidget* w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && !isContainer(w);
+}
+
+// The items of a layout in reading order: a grid row by row, a form label then field, a box as it runs.
+QList<QLayoutItem*> itemsInOrder(QLayout* layout)
+{
+    QList<QLayoutItem*> items;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+        QList<std::pair<std::pair<int, int>, QLayoutItem*>> cells;
+        for (int i = 0; i < grid->count(); ++i) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            cells.append({{row, column}, grid->itemAt(i)});
+        }
+        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& cell : cells)
+            items << cell.second;
+        return items;
+    }
+    if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        for (int row = 0; row < form->rowCount(); ++row)
+            for (QFormLayout::ItemRole role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
+                if (QLayoutItem* item = form->itemAt(row, role))
+                    items << item;
+        return items;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        items << layout->itemAt(i);
+    if (auto* box = qobject_cast<QBoxLayout*>(layout);
+        box && (box->direction() == QBoxLayout::RightToLeft || box->direction() == QBoxLayout::BottomToTop))
+        std::reverse(items.begin(), items.end());
+    return items;
+}
+
+void collectLayout(QLayout* layout, QList<QWidget*>& out);
+
+void collectWidget(QWidget* w, QList<QWidget*>& out)
+{
+    if (!w || w->isWindow())
+        return;
+    if (takesTab(w)) {
+        out << w;
+        return;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        collectWidget(tabs->tabBar(), out);
+        for (int i = 0; i < tabs->count(); ++i)
+            collectWidget(tabs->widget(i), out);
+    } else if (auto* stack = qobject_cast<QStackedWidget*>(w)) {
+        for (int i = 0; i < stack->count(); ++i)
+            collectWidget(stack->widget(i), out);
+    } else if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+        collectWidget(scroll->widget(), out);
+    } else if (auto* split = qobject_cast<QSplitter*>(w)) {
+        for (int i = 0; i < split->count(); ++i)
+            collectWidget(split->widget(i), out);
+    } else if (w->layout()) {
+        collectLayout(w->layout(), out);
+    } else {
+        for (QObject* child : w->children())
+            if (auto* cw = qobject_cast<QWidget*>(child))
+                collectWidget(cw, out);
+    }
+}
+
+void collectLayout(QLayout* layout, QList<QWidget*>& out)
+{
+    for (QLayoutItem* item : itemsInOrder(layout)) {
+        if (item->widget())
+            collectWidget(item->widget(), out);
+        else if (item->layout())
+            collectLayout(item->layout(), out);
+    }
+}
+
+// The label's text as a name: no mnemonic mark, no closing colon.
+QString nameOf(const QLabel* label)
+{
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return QString();
+    QString name = label->text();
+    name.remove(QLatin1Char('&'));
+    name = name.simplified();
+    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+QWidget* firstWidget(QLayoutItem* item)
+{
+    if (!item)
+        return nullptr;
+    if (item->widget())
+        return item->widget();
+    if (item->layout())
+        for (QLayoutItem* inner : itemsInOrder(item->layout()))
+            if (QWidget* w = firstWidget(inner))
+                return w;
+    return nullptr;
+}
+
+// The field a label stands for: the next widget of its layout, unless that is a label, a button or a group.
+QWidget* fieldAfter(QLayout* layout, int index)
+{
+    const QList<QLayoutItem*> items = itemsInOrder(layout);
+    const qsizetype at = items.indexOf(layout->itemAt(index));
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    const auto rowOf = [grid](QLayoutItem* item) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(item), &row, &column, &rows, &columns);
+        return row;
+    };
+    for (qsizetype i = at + 1; i < items.size(); ++i) {
+        if (items[i]->spacerItem())
+            continue;
+        // In a grid the field stands beside its label, never at the start of the next row.
+        if (grid && rowOf(items[i]) != rowOf(items[at]))
+            return nullptr;
+        QWidget* w = firstWidget(items[i]);
+        if (!w || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) || isContainer(w))
+            return nullptr;
+        return w;
+    }
+    return nullptr;
+}
+
+void nameFields(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout()) {
+            nameFields(item->layout());
+            continue;
+        }
+        auto* label = qobject_cast<QLabel*>(item->widget());
+        if (!label)
+            continue;
+        const QString name = nameOf(label);
+        QWidget* field = fieldAfter(layout, i);
+        if (name.isEmpty() || !field)
+            continue;
+        // A field made of parts (a number box with its arrows) names each part.
+        QList<QWidget*> parts;
+        collectWidget(field, parts);
+        if (parts.isEmpty())
+            continue;
+        if (!label->buddy())
+            label->setBuddy(parts.first());
+        for (QWidget* part : parts)
+            if (part->accessibleName().isEmpty())
+                part->setAccessibleName(name);
+    }
+}
+
+void nameFieldsUnder(QWidget* root)
+{
+    QList<QLayout*> layouts;
+    if (root->layout())
+        layouts << root->layout();
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->layout() && !w->isWindow())
+            layouts << w->layout();
+    for (QLayout* layout : layouts)
+        nameFields(layout);
+}
+
+} // namespace
+
+QList<QWidget*> ReadingOrder(QWidget* form)
+{
+    QList<QWidget*> out;
+    if (!form)
+        return out;
+    if (form->layout())
+        collectLayout(form->layout(), out);
+    else
+        for (QObject* child : form->children())
+            if (auto* w = qobject_cast<QWidget*>(child))
+                collectWidget(w, out);
+    return out;
+}
+
+void PrepareForKeyboard(QWidget* form)
+{
+    if (!form)
+        return;
+    nameFieldsUnder(form);
+    for (QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
+        box->setTabChangesFocus(true);
+    for (QTextEdit* box : form->findChildren<QTextEdit*>())
+        box->setTabChangesFocus(true);
+    const QList<QWidget*> order = ReadingOrder(form);
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+} // namespace core::widgets

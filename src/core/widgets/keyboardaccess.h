@@ -1,0 +1,20 @@
+// Keyboard and screen-reader access of a form built from layouts: what a user of Tab and of a screen reader needs
+// beyond what the widgets give by themselves.
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace core::widgets {
+
+// Names every field after the label placed before it in its layout (a label beside a group's field would otherwise
+// lend the field the group's title), lets Tab leave multi-line boxes instead of typing a tab character, and sets the
+// Tab order to the form's reading order: its layouts row by row, each row from left to right, into groups and pages
+// where they stand. Fields that have a name of their own keep it.
+void PrepareForKeyboard(QWidget* form);
+
+// The controls Tab reaches in the form, in the reading order PrepareForKeyboard gives them (hidden ones too).
+QList<QWidget*> ReadingOrder(QWidget* form);
+
+} // namespace core::widgets

@@ -1,0 +1,373 @@
+// The running window as a keyboard and screen-reader user meets it: Tab through the dialogs in reading order, the
+// names a screen reader says, the help window as a window, the window's keys after a message box, the menu entries
+// of the full-screen layout, and the name a chosen search result hands over.
+#include "libraryfixture.h"
+#include "support/modaldialog.h"
+
+#include "app/assembly.h"
+#include "app/messageboxsink.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/sitesnames.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
+#include "core/widgets/keyboardaccess.h"
+#include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmhelp.h"
+#include "library/ui/frmaddnovel.h"
+#include "mainwindow/ui/frmbook.h"
+#include "sites/ui/frmaddsitesign.h"
+#include "sites/ui/frmsitesign.h"
+#include "sites/ui/frmurlselect.h"
+#include "tools/ui/frmbookset.h"
+
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+namespace cmd = core::cmd;
+
+using library::frmAddNovel;
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+// What a screen reader says a control is: its name, for a list box on Linux the label it is labelled by (its
+// name there is the chosen entry).
+QString accessibleName(QWidget* w)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return QString();
+    if (qobject_cast<QComboBox*>(w))
+        for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+            return label->text(QAccessible::Name);
+    return iface->text(QAccessible::Name);
+}
+
+bool isField(QWidget* w)
+{
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QAbstractItemView*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+}
+
+// The fields of a window a screen reader cannot name, or names by a group's title: "objectName=said".
+QStringList unnamedFields(QWidget* window)
+{
+    QStringList out;
+    for (QWidget* w : core::widgets::ReadingOrder(window)) {
+        if (!isField(w))
+            continue;
+        const QString name = accessibleName(w);
+        bool groupTitle = false;
+        for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+            if (auto* group = qobject_cast<QGroupBox*>(p))
+                groupTitle = groupTitle || name == group->title();
+        if (name.isEmpty() || groupTitle)
+            out << QStringLiteral("%1(%2)=%3").arg(w->objectName(), w->metaObject()->className(), name);
+    }
+    return out;
+}
+
+class Keyboard : public LibraryFixture
+{
+protected:
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void select(const QString& key) { form->book().selectAndShowNode(form->book().tree().indexOfKey(key)); }
+    // Runs the command and hands the modal dialog of type T it opens to `act`, which closes it.
+    template <typename T> void withDialog(core::CommandName command, std::function<void(T&)> act)
+    {
+        bool seen = false;
+        testsupport::onModalDialog<T>(form.get(), [&](T& d) {
+            seen = true;
+            act(d);
+        });
+        ASSERT_TRUE(form->command(command));
+        form->command(command)->trigger();
+        EXPECT_TRUE(seen);
+    }
+    // A novel of two stored chapters, shown in the window, whose message boxes are the program's own.
+    void openOnTwoChapters()
+    {
+        addNovel("000001", "星辰变", QVariant());
+        for (int i = 1; i <= 2; ++i) {
+            const qint64 id = addChapter("000001", QStringLiteral("第%1章").arg(i), "0");
+            dir.write(QStringLiteral("chm/000001/%1.htm").arg(id),
+                      "<html><head><title>章</title></head><body><!--BookContent Start-->正文"
+                      "<!--BookContent End--></body></html>");
+        }
+        open();
+        boxes.setParent(form.get());
+        ctx->setMessageSink(&boxes);
+        select("栏目000001");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 2; }, 10000));
+    }
+    app::MessageBoxSink boxes{QStringLiteral("Pelvora")}; // outlives the window
+    std::unique_ptr<frmBook> form;
+};
+
+// Presses Tab from the first control until the focus comes back to it; the controls reached on the way.
+QList<QWidget*> tabRound(QWidget* first)
+{
+    QList<QWidget*> seen;
+    QWidget* window = first->window();
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 60; ++i) {
+        QWidget* at = window->focusWidget();
+        if (!at || (i > 0 && at == first))
+            break;
+        seen << at;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    return seen;
+}
+
+} // namespace
+
+TEST_F(Keyboard, TheNovelDialogsAreCrossedByTabInReadingOrderAndEachFieldSaysItsLabel)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01", "0", 1, QString(), "https://example.invalid/list.htm");
+    open();
+    ctx->settings.bIsAddMore = "1";
+    for (const bool adding : {true, false}) {
+        SCOPED_TRACE(adding ? "新增小说" : "小说属性");
+        select(adding ? QStringLiteral("栏目") : QStringLiteral("栏目000001"));
+        withDialog<frmAddNovel>(adding ? cmd::mnuNew : cmd::mnuEdit, [&](frmAddNovel& d) {
+            ASSERT_TRUE(d.isVisible());
+            ASSERT_FALSE(d.fraRule->isHidden());
+            QList<QWidget*> expected{d.txtNovelName, d.cmdFind, d.txtListUrl};
+            if (adding)
+                expected << d.cboLB; // the category is chosen when adding only
+            expected << QList<QWidget*>{d.txtListStart,   d.txtListEnd,   d.txtContentStart, d.txtContentEnd,
+                                        d.txtVolumeStart, d.txtVolumeEnd, d.txtNeedDelStr};
+            if (!adding)
+                expected << d.cmdNeedDelUrl;
+            expected << QList<QWidget*>{d.cmdSiteSign, d.cmdSiteSignGet, d.cmdSiteSignSave, d.txtAuthor,
+                                        d.txtBrief,    d.txtBookImg,     d.cmdBookImage,    d.chkbIsEnd,
+                                        d.chkAutoRead, d.cmdMoreSet,     d.cmdOK,           d.cmdCancel};
+            const QList<QWidget*> round = tabRound(d.txtNovelName);
+            QStringList names;
+            for (QWidget* w : round)
+                names << accessibleName(w);
+            EXPECT_EQ(round, expected) << qPrintable(names.join("|"));
+            EXPECT_FALSE(d.txtBrief->toPlainText().contains('\t'));
+
+            const std::pair<QWidget*, const char*> labelled[] = {{d.txtNovelName, "小说名称"},
+                                                                 {d.txtListUrl, "目录页网址"},
+                                                                 {d.cboLB, "选择分类"},
+                                                                 {d.txtListStart, "目录开始标志"},
+                                                                 {d.txtListEnd, "目录结束标志"},
+                                                                 {d.txtContentStart, "章节开始标志"},
+                                                                 {d.txtContentEnd, "章节结束标志"},
+                                                                 {d.txtVolumeStart, "分卷开始标志"},
+                                                                 {d.txtVolumeEnd, "分卷结束标志"},
+                                                                 {d.txtNeedDelStr, "需去除的字符"},
+                                                                 {d.txtAuthor, "作者姓名"},
+                                                                 {d.txtBrief, "内容简介"},
+                                                                 {d.txtBookImg, "封面图片"}};
+            for (const auto& [field, label] : labelled)
+                EXPECT_EQ(accessibleName(field), QString::fromUtf8(label));
+            d.cmdCancel->click();
+        });
+    }
+}
+
+TEST_F(Keyboard, TheWindowsFieldsAreNamedAndTheHelpWindowIsAWindowThatEscCloses)
+{
+    open();
+    withDialog<tools::frmBookSet>(cmd::mnuProp, [&](tools::frmBookSet& d) {
+        EXPECT_EQ(unnamedFields(&d), QStringList());
+        d.reject();
+    });
+    withDialog<sites::frmSiteSign>(cmd::mnuSiteSignSet, [&](sites::frmSiteSign& d) {
+        EXPECT_EQ(unnamedFields(&d), QStringList());
+        // Its rule editor: the "从" box too.
+        bool editorSeen = false;
+        testsupport::onModalDialog<sites::frmAddSiteSign>(&d, [&](sites::frmAddSiteSign& editor) {
+            editorSeen = true;
+            EXPECT_EQ(unnamedFields(&editor), QStringList());
+            editor.reject();
+        });
+        QTimer::singleShot(0, d.cmdAdd, &QPushButton::click);
+        QTest::qWaitFor([&] { return editorSeen; }, 10000);
+        EXPECT_TRUE(editorSeen);
+        d.reject();
+    });
+
+    withDialog<ebooks::frmBookCase>(cmd::mnuMyBooks, [&](ebooks::frmBookCase& d) {
+        EXPECT_EQ(unnamedFields(&d), QStringList());
+        d.reject();
+    });
+
+    form->command(cmd::mnuHelp)->trigger();
+    auto* help = form->findChild<ebooks::frmHelp*>();
+    if (!help)
+        GTEST_SKIP() << "no help file was built (chmcmd missing)";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    EXPECT_EQ(unnamedFields(help), QStringList());
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(help);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Window);
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QPointer<ebooks::frmHelp> alive(help);
+    QTest::keyClick(help->tvwContents, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 5000));
+}
+
+TEST_F(Keyboard, TheListIsNamedForWhatItShows)
+{
+    addNovel("000001", "星辰变", QVariant());
+    addChapter("000001", "第一章", "0");
+    open();
+    select("栏目");
+    EXPECT_EQ(accessibleName(form->ListView1), "小说列表");
+    select("栏目000001");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 10000));
+    EXPECT_EQ(accessibleName(form->ListView1), "章节列表")
+        << qPrintable(form->ListView1->accessibleName() + "|" + form->book().list().columns()[1].caption);
+}
+
+TEST_F(Keyboard, TheFullScreenLayoutLeavesTheBarEntriesInPlaceUnchecked)
+{
+    openOnTwoChapters();
+    ctx->setMessageSink(&sink);
+    const core::CommandName bars[] = {cmd::mnuToolbar, cmd::mnuStatusBar, cmd::mnuNav};
+    QMenu* view = form->menu(cmd::mnuView);
+    ASSERT_TRUE(view);
+    const QList<QAction*> before = view->actions();
+    for (core::CommandName bar : bars)
+        ASSERT_TRUE(form->command(bar)->isChecked());
+    form->command(cmd::mnuAllScreen)->trigger();
+    ASSERT_TRUE(form->isFullScreenLayout());
+    EXPECT_EQ(view->actions(), before);
+    for (core::CommandName bar : bars) {
+        QAction* entry = form->command(bar);
+        EXPECT_TRUE(entry->isVisible()) << qPrintable(entry->text());
+        EXPECT_FALSE(entry->isChecked()) << qPrintable(entry->text());
+    }
+    form->command(cmd::mnuAllScreen)->trigger();
+    ASSERT_FALSE(form->isFullScreenLayout());
+    for (core::CommandName bar : bars) {
+        QAction* entry = form->command(bar);
+        EXPECT_TRUE(entry->isChecked() && entry->isEnabled()) << qPrintable(entry->text());
+    }
+    EXPECT_TRUE(form->Toolbar1->isVisible());
+}
+
+TEST_F(Keyboard, TheLastSearchHandsOverTheNameWithItsSite)
+{
+    open();
+    ctx->SearchNovelNames = {"斗破苍穹-甲站"};
+    ctx->SearchListUrls = {"https://a.example/1/"};
+    ctx->SearchNewestChapters = {"第一章"};
+    ctx->bIsSearchResultEmpty = false;
+    QString handed;
+    testsupport::onModalDialog<sites::frmUrlSelect>(form.get(), [&](sites::frmUrlSelect& chooser) {
+        chooser.ListView1->topLevelItem(0)->setSelected(true);
+        testsupport::onModalDialog<frmAddNovel>(form.get(), [&](frmAddNovel& d) {
+            handed = d.txtNovelName->text();
+            d.cmdCancel->click();
+        });
+        chooser.cmdOK->click();
+    });
+    form->command(cmd::mnuLastSearch)->trigger();
+    EXPECT_EQ(handed, "斗破苍穹-甲站");
+}
+
+TEST_F(Keyboard, DeleteMergeAndTheVolumePageAskWithOkAndCancel)
+{
+    openOnTwoChapters();
+    form->book().selectRow(1, true);
+    form->book().selectRow(2, true);
+
+    QStringList asked;
+    const auto answerCancel = [&] {
+        testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
+            asked << box.text() +
+                         (box.standardButtons() == (QMessageBox::Ok | QMessageBox::Cancel) ? "|OK/Cancel" : "|other");
+            box.button(QMessageBox::Cancel) ? box.button(QMessageBox::Cancel)->click() : box.reject();
+        });
+    };
+    answerCancel();
+    form->command(cmd::extTitleDel)->trigger();
+    answerCancel();
+    form->command(cmd::mnuContentTogether)->trigger();
+    answerCancel();
+    EXPECT_TRUE(form->book().Web1_BeforeNavigate2(QUrl::fromLocalFile(dir.file("chm/000001/vol1.htm"))));
+    ctx->setMessageSink(&sink);
+    EXPECT_EQ(asked, (QStringList{"您是否确定删除选中的章节吗?|OK/Cancel", "您是否确定合并选中的章节吗?|OK/Cancel",
+                                  "分卷阅读页尚未生成，是否现在生成？|OK/Cancel"}));
+    EXPECT_EQ(form->book().list().count(), 2); // Cancel changed nothing
+}
+
+TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
+{
+    openOnTwoChapters();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    // The chapter shows in the pane: its place is what a bookmark keeps.
+    form->command(cmd::mnuSelectLast)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
+
+    QStringList said;
+    int pending = 0;
+    const auto answerOk = [&] {
+        ++pending;
+        testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
+            said << box.text();
+            --pending;
+            box.button(QMessageBox::Ok)->click();
+        });
+    };
+    // Ctrl+K from wherever the focus is: the list, the pane, the tree; each right after the box of the one before.
+    for (QWidget* place : {static_cast<QWidget*>(form->ListView1), static_cast<QWidget*>(form->Web1),
+                           static_cast<QWidget*>(form->tvwBar)}) {
+        place->setFocus(Qt::OtherFocusReason);
+        for (int round = 0; round < 2; ++round) {
+            const qsizetype before = said.size();
+            answerOk();
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
+            QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() > before; }, 10000))
+                << place->metaObject()->className() << " round " << round << " focus "
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+            // A moment later, as a user presses the next key: the window is active again.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return !QApplication::activeModalWidget() && QApplication::activeWindow() == form.get(); },
+                5000));
+        }
+    }
+    ctx->setMessageSink(&sink);
+    EXPECT_EQ(pending, 0);
+}
