@@ -245,6 +245,28 @@ TEST_P(FailuresTest, MarkersThatMatchNothingAreToldAndFooterLinksAreLeftOut)
     EXPECT_TRUE(state.DownListHtml.contains("读者留言甲"));
 }
 
+// 空白章节 where every chapter answers 404 names what failed and why, not the network, and the failed-chapter log
+// keeps each reason.
+TEST_P(FailuresTest, ReDownloadingBlankChaptersThatAllFailNamesWhatFailed)
+{
+    addNovel("000045", url("/b/list.htm"));
+    for (int i = 1; i <= 3; ++i) {
+        exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder) values('000045',?,?,?)",
+             {"第" + QString::number(i) + "章", url("/b/c" + QString::number(i) + ".htm"), i});
+        server.addStatus("/b/c" + QString::number(i) + ".htm", 404);
+    }
+    selectNovel("000045");
+    service->reDownloader().mnuReNewEmpty_Click();
+    const QString finalStatus = view.statuses.last();
+    EXPECT_EQ(finalStatus, GetParam() == 1 ? "更新小说<<测试小说>>的章节\"第1章\"失败：网页不存在（HTTP 404）"
+                                           : "更新失败，3个章节下载失败：网页不存在（HTTP 404）");
+    if (GetParam() > 1)
+        EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第3章</td><td>网页不存在（HTTP 404）</td></tr>"));
+    const QString log = failedLog();
+    EXPECT_TRUE(log.contains("第1章") && log.contains("网页不存在（HTTP 404）"));
+    EXPECT_FALSE(log.contains("无内容"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Slots, FailuresTest, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("OneSlot") : std::string("FourSlots");
