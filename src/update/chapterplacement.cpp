@@ -19,7 +19,7 @@ struct Anchor
 
 } // namespace
 
-bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novelId, const QStringList& pageLinks,
+int ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novelId, const QStringList& pageLinks,
                                  const QList<Arrival>& arrivals)
 {
     QHash<qsizetype, qint64> arrived; // link index → row
@@ -38,7 +38,7 @@ bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novel
     for (qsizetype j = pageLinks.size() - 1; j > first && !linkAfter; --j)
         linkAfter = !pageLinks[j].isEmpty() && !arrived.contains(j);
     if (!linkAfter)
-        return true;
+        return 0;
 
     core::Database& db = ctx.DBConnection;
     QHash<QString, Anchor> anchors;
@@ -48,7 +48,7 @@ bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novel
                                  QStringLiteral("select id, ComeFrom, displayorder from book_novelcontent where "
                                                 "NovelID=? and (ComeFrom<>'' and ComeFrom is not null)"),
                                  db, {novelId}))
-            return false;
+            return -1;
         for (; !rs.atEnd(); rs.MoveNext()) {
             const qint64 id = core::FieldInt(rs.field(0));
             if (!arrivedIds.contains(id))
@@ -56,7 +56,8 @@ bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novel
         }
     }
 
-    return core::InTransaction(db, [&] {
+    int placed = 0;
+    const bool ok = core::InTransaction(db, [&] {
         bool havePrevious = false;
         qint64 previous = 0;     // the order of the last chapter placed or passed, in page order
         QList<qint64> run;       // arrivals since then
@@ -91,6 +92,7 @@ bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novel
                     if (!core::ExecuteSQL(db, QStringLiteral("update book_novelcontent set displayorder=? where id=?"),
                                           {++after, id}))
                         return false;
+                    ++placed;
                 }
                 run.clear();
             }
@@ -99,6 +101,7 @@ bool ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novel
         }
         return true; // arrivals after the last older chapter keep their place at the end
     });
+    return ok ? placed : -1;
 }
 
 } // namespace update

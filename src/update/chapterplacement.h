@@ -26,8 +26,9 @@ public:
     // Gives the rows of `arrivals` (stored in this run, after the chapters stored before it) that have an older
     // chapter after them in `pageLinks` (the page's list, every cleaned address) display orders between their
     // neighbours, moving later chapters on where there is no room. Nothing is read when no arrival has another link
-    // after it on the page. False when a statement failed (the orders are then as they were).
-    static bool placeLate(core::ProgramContext& ctx, const QString& novelId, const QStringList& pageLinks,
+    // after it on the page. Returns how many rows were placed, or -1 when a statement failed (the orders are then as
+    // they were).
+    static int placeLate(core::ProgramContext& ctx, const QString& novelId, const QStringList& pageLinks,
                           const QList<Arrival>& arrivals);
 };
 

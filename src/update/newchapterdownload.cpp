@@ -180,7 +180,8 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         downloadSubPages();
     }
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
-    ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals);
+    if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
+        s_.list.reloadChapters(); // their rows were added at the end of the list
     ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
     ProgressPage::text(st);
     if (st.bIsStop) {

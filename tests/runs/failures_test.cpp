@@ -120,6 +120,10 @@ TEST_P(FailuresTest, AChapterThatArrivesLateTakesItsPlaceInTheContentsOrder)
     update("000042");
 
     EXPECT_EQ(titlesInOrder("000042").join(','), chapterTitles(1, 8));
+    QStringList listed; // the chapter list of the selected novel, as the run left it
+    for (int r = 0; r < list.rowCount(); ++r)
+        listed << list.rowTitle(r);
+    EXPECT_EQ(listed.join(','), chapterTitles(1, 8));
     EXPECT_EQ(count("NovelID='000042' and WordNums>0"), 8);
     const QString listPage = core::charset::fromGbk(data.read("chm/000042/List.htm"));
     EXPECT_EQ(listPage.count("第1卷"), 1);
