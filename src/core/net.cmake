@@ -5,6 +5,8 @@ add_library(core_net STATIC
   ${CORE_DIR}/platform/httpfetcher.h
   ${CORE_DIR}/platform/fetchstate.h
   ${CORE_DIR}/platform/fetchresult.h
+  ${CORE_DIR}/platform/fetchfailure.cpp
+  ${CORE_DIR}/platform/fetchfailure.h
   ${CORE_DIR}/platform/httpanswer.cpp
   ${CORE_DIR}/platform/httpanswer.h
   ${CORE_DIR}/platform/leanhttpclient.cpp

@@ -57,6 +57,7 @@ const std::vector<Settings::Key>& Settings::keys()
         {"Main", "bIsIERButton", &Settings::bIsIERButton, R::WhenEmpty, "1"},
         {"Main", "bIsCenterPic", &Settings::bIsCenterPic, R::WhenEmpty, "0"},
         {"Main", "MultGetNums", &Settings::MultGetNums, R::WhenEmpty, "5"},
+        {"Main", "MaxFailedUpdates", &Settings::MaxFailedUpdates, R::WhenEmpty, "5"},
         {"Main", "Skin", &Settings::Skin, R::WhenNotNumber, "1"},
         {"Main", "bIsAutoShutdown", &Settings::bIsAutoShutdown, R::OnlyOne, "0"},
         {"Main", "charset", &Settings::charset, R::WhenEmpty, "gb2312"},

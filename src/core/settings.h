@@ -62,6 +62,7 @@ struct Settings
     QString bIsIERButton = QStringLiteral("1");
     QString bIsCenterPic = QStringLiteral("0");
     QString MultGetNums = QStringLiteral("5");
+    QString MaxFailedUpdates = QStringLiteral("5"); // updates in a row a chapter link may fail before it is left out
     QString Skin = QStringLiteral("1");
     QString bIsAutoShutdown = QStringLiteral("0");
     QString charset = QStringLiteral("gb2312");

@@ -82,6 +82,7 @@ bool ChapterContentStore::StoreChapterContent(QString& html, QString& contentSta
                                               QString& title, qint64& id, const QString& volume, qint64& length)
 {
     error_.clear();
+    markersMissed_ = false;
     pages_.CurNovelID = state_.CurNovel.NovelID;
     if (stopRequested())
         return false;
@@ -110,6 +111,7 @@ bool ChapterContentStore::storePrepared(PreparedChapter& chapter, QString& url, 
                                         qint64& length)
 {
     error_.clear();
+    markersMissed_ = chapter.markersMissed;
     pages_.CurNovelID = state_.CurNovel.NovelID;
     if (stopRequested())
         return false;

@@ -61,6 +61,9 @@ public:
     bool storePrepared(PreparedChapter& chapter, QString& url, qint64& id, const QString& volume, qint64& length);
 
     QString error() const { return error_; }
+    // Whether the last chapter stored through StoreChapterContent or storePrepared was kept whole because its
+    // content markers matched nothing.
+    bool markersMissed() const { return markersMissed_; }
 
     qint64 MaxContentId() { return pages_.MaxContentId(); }
     qint64 NextContentId() { return pages_.NextContentId(); }
@@ -84,6 +87,7 @@ private:
     ChapterPictures pictures_;
     std::function<void(const QString&)> statusText_;
     QString error_;
+    bool markersMissed_ = false;
 };
 
 } // namespace download

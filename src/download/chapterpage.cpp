@@ -273,7 +273,8 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
     const ChapterCleaner cleaner(rules.charsetSetting);
     if (rules.collectSubLinks)
         p.subLinkList = subLinkListOf(work.page);
-    QString text = cleaner.NormalizeText(CutContent(work.page, rules.ContentStart, rules.ContentEnd));
+    QString text =
+        cleaner.NormalizeText(CutContent(work.page, rules.ContentStart, rules.ContentEnd, &p.markersMissed));
     text = DeleteTexts(text, rules.NeedDelStr);
     p.title = cleaner.NormalizeText(work.title);
     text = rules.cleanText ? cleaner.HtmlToCleanText(text) : fixPageAddresses(text);
@@ -289,7 +290,8 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
     return p;
 }
 
-QString ChapterPage::CutContent(const QString& page, const QString& contentStart, const QString& contentEnd)
+QString ChapterPage::CutContent(const QString& page, const QString& contentStart, const QString& contentEnd,
+                               bool* missed)
 {
     QString cut;
     if (!contentStart.isEmpty() && !contentEnd.isEmpty())
@@ -300,6 +302,8 @@ QString ChapterPage::CutContent(const QString& page, const QString& contentStart
         cut = core::BeforeFirst(page, contentEnd);
     else
         cut = page;
+    if (missed)
+        *missed = cut.isEmpty() && !page.isEmpty() && !(contentStart.isEmpty() && contentEnd.isEmpty());
     return cut.isEmpty() ? page : cut;
 }
 

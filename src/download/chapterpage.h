@@ -66,6 +66,7 @@ struct PreparedChapter
     QString subLinkList; // the page's further links, for the sub-page search (collectSubLinks only)
     QString siteRoot;    // of the chapter address, ending in "/"
     QString pageFolder;  // the chapter address up to its last "/"
+    bool markersMissed = false; // content markers were set but cut out nothing: the whole page was kept
     bool ok() const { return failure.isEmpty(); }
 };
 
@@ -87,8 +88,10 @@ public:
     // removed, picture addresses made absolute (unless fetched later). An empty text fails.
     static PreparedChapter prepare(const ChapterWork& work, const ChapterRules& rules);
 
-    // The text cut out of a page with the content markers (the whole page when the cut is empty).
-    static QString CutContent(const QString& page, const QString& contentStart, const QString& contentEnd);
+    // The text cut out of a page with the content markers (the whole page when the cut is empty; *missed tells
+    // when markers were set and cut out nothing).
+    static QString CutContent(const QString& page, const QString& contentStart, const QString& contentEnd,
+                              bool* missed = nullptr);
     // The text without the novel's texts to delete ("||"-separated; "[[pattern]]" entries are regular expressions,
     // others removed exactly). An entry whose pattern does not compile is passed over.
     static QString DeleteTexts(const QString& text, const QString& needDelStr);

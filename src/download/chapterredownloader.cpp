@@ -6,7 +6,9 @@
 #include "core/stringroutines.h"
 #include "download/chaptercontentstore.h"
 #include "download/downloadqueue.h"
+#include "update/chapterfailures.h"
 #include "update/chapterlistpane.h"
+#include "update/failurereport.h"
 #include "update/novelupdater.h"
 #include "update/progresspage.h"
 #include "update/runservices.h"
@@ -238,14 +240,15 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         view_.EnableButton();
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
                QStringLiteral("网址..."));
-        const QString failText = QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
-                                 QStringLiteral("失败，请查看网络连接");
         url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
         const QString extension = DownloadQueue::pictureExtension(QString(), url);
         qint64 length = 0;
         bool ok = false;
+        QString why; // what failed, in the user's words
         if (!extension.isEmpty()) {
             ok = storePictureChapter(url, id, title, extension, length);
+            if (!ok)
+                why = state_.failText.isEmpty() ? QStringLiteral("图片章节没有保存") : state_.failText;
         } else {
             const QByteArray bytes = updater_.HttpGetBytes(url);
             if (state_.bIsStop) {
@@ -259,6 +262,9 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
                 qint64 rowId = id;
                 ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
                                                 state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
+                why = store_.error();
+            } else {
+                why = state_.failText.isEmpty() ? QStringLiteral("网页内容为空") : state_.failText;
             }
         }
         if (state_.bIsStop) {
@@ -266,11 +272,16 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
             return;
         }
         if (!ok) {
-            // The chapter keeps its stored text; the rest are not tried.
+            // The chapter keeps its stored text; the rest are not tried. Its reason is kept for the failure list.
             state_.bIsGetFail = true;
-            status(failText);
+            if (why.isEmpty())
+                why = ChapterPage::emptyText();
+            update::ChapterFailures::record(ctx_.DBConnection, rowNovel, url, title, why, false);
+            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                   QStringLiteral("失败：") + why);
             return;
         }
+        update::ChapterFailures::forget(ctx_.DBConnection, rowNovel, {url});
         stored_.insert(id);
         status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
         if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
@@ -319,18 +330,24 @@ void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
 
     status(QStringLiteral("正在更新，请稍候..."));
     QString novelId = state_.CurNovel.NovelID;
+    update::FailureReport::beginNovel(state_);
+    queue_.failuresCountInARow = false; // the user's own re-download: no update counts
     queue_.DownloadQueuedContents(novelId);
+    queue_.failuresCountInARow = true;
     stored_ = queue_.storedIds();
-    if (state_.bIsGetFail) {
-        state_.bIsGetFail = false;
-        status(QStringLiteral("更新失败，请查看网络连接"));
-    } else if (!state_.bIsStop) {
+    state_.bIsGetFail = false;
+    if (state_.bIsStop) {
+        status(QStringLiteral("停止更新"));
+    } else if (state_.FailedContentNums > 0) {
+        // Named: which chapters failed and why, on the progress page; the first reason on the status bar.
+        update::FailureReport::addToPage(state_, view_);
+        status((stored_.isEmpty() ? QStringLiteral("更新失败，") : QStringLiteral("更新完成，")) +
+               update::FailureReport::summary(state_));
+    } else {
         if (!view_.isShowingPage(update::ProgressPage::title()) && firstRow >= 0 && firstRow < list_.rowCount() &&
             view_.selectedNodeKey() == kNovelKey + novelId)
             list_.showRow(firstRow);
         status(QStringLiteral("更新完成"));
-    } else {
-        status(QStringLiteral("停止更新"));
     }
 }
 

@@ -10,7 +10,9 @@
 #include "download/chaptercontentstore.h"
 #include "download/fetchlanes.h"
 #include "download/pagetemplates.h"
+#include "update/chapterfailures.h"
 #include "update/chapterlistpane.h"
+#include "update/failurereport.h"
 #include "update/pagedecoder.h"
 #include "update/progresspage.h"
 #include "update/runservices.h"
@@ -166,6 +168,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         NovelID = state_.CurNovel.NovelID;
     novelId_ = NovelID;
     stored_.clear();
+    recovered_.clear();
+    failedBefore_ = update::ChapterFailures::counts(ctx_.DBConnection, novelId_);
     QList<LinkRecord>& queue = state_.ContentQueue;
     const qsizetype total = queue.size();
     if (total == 0)
@@ -182,7 +186,6 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
     pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
-    bool ended = false;     // a request could not be made: the run ends, the rest keep their addresses
     qsizetype expected = 0; // answers still to come from the lanes
     for (const LinkRecord& e : queue)
         expected += !e.Url.isEmpty();
@@ -194,6 +197,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     lanes.timeoutMs = timeoutMs;
     lanes.jump = http_.jumpRules();
     lanes.cookies = cookiesFor(queue);
+    lanes.localFolder = http_.localFolder();
     lanes.answered = [&run, &expected](const FetchLanes::Answer& answer) {
         --expected;
         Arrival a;
@@ -201,11 +205,6 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         a.started = answer.started;
         a.answer = answer.result;
         run.arrived.append(std::move(a));
-        run.wake.quit();
-    };
-    lanes.ended = [&] {
-        state_.bIsGetFail = true;
-        ended = true;
         run.wake.quit();
     };
     lanes.cookiesSet = [this](const QList<QNetworkCookie>& cookies, const QUrl& url) {
@@ -221,7 +220,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     turn.start();
 
     QElapsedTimer busy;
-    while (!ended) {
+    for (;;) {
         ctx_.yieldEvents();
         if (state_.bIsStop)
             break;
@@ -268,6 +267,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
             core::DeleteFileIfExists(o.inPlace); // it was new: its row is as it was, so no file either
     }
     // Answers that came but were not handled (Stop) are dropped; their chapters keep their addresses.
+    update::ChapterFailures::forget(ctx_.DBConnection, novelId_, recovered_);
     update::ProgressPage::text(state_); // the page text takes the run's marks once, at its end
 }
 
@@ -282,7 +282,7 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
             state_.bIsGetFail = true;
             failure = update::HttpFetcher::failureText(a.answer);
         } else if (a.answer.bytes.isEmpty()) {
-            failure = QStringLiteral("网络连接失败或内容为空");
+            failure = QStringLiteral("网页内容为空");
         }
         if (!failure.isEmpty()) {
             failChapter(e, failure);
@@ -421,11 +421,19 @@ void DownloadQueue::fetchSource(Run& run, ChapterOutcome& o)
 
 void DownloadQueue::failChapter(const LinkRecord& e, const QString& why)
 {
-    ++state_.FailedContentNums;
-    if (state_.ContentFailText.isEmpty())
-        state_.ContentFailText = why;
+    update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, e.Url, e.Title, why,
+                                         failuresCountInARow);
     status(QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
-    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
+}
+
+void DownloadQueue::markStored(const LinkRecord& e)
+{
+    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
+    stored_.insert(e.id);
+    ++state_.NewContentNums;
+    if (failedBefore_.contains(e.Url.toLower()))
+        recovered_.append(e.Url);
+    notify(e);
 }
 
 void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
@@ -519,10 +527,10 @@ void DownloadQueue::showStoredRow(qint64 id, qint64 length, const QDateTime& whe
 void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
                                  const QDateTime& when)
 {
-    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
-    stored_.insert(e.id);
-    ++state_.NewContentNums;
-    notify(e);
+    markStored(e);
+    if (o.chapter.markersMissed)
+        update::FailureReport::note(state_, view_, QStringLiteral("章节正文"),
+                                    update::FailureReport::contentMarkersMissed());
     showStoredRow(e.id, o.length, when);
     if (!rules.collectSubLinks)
         return;
@@ -559,13 +567,10 @@ void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, c
 {
     qint64 length = 0;
     if (!StorePictureChapter(ctx_, store_.pageWriter(), novelId_, e.id, e.Title, bytes, extension, length)) {
-        ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::failedText());
+        failChapter(e, QStringLiteral("图片章节没有保存"));
         return;
     }
-    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
-    stored_.insert(e.id);
-    ++state_.NewContentNums;
-    notify(e);
+    markStored(e);
     showStoredRow(e.id, length, QDateTime::currentDateTime());
 }
 

@@ -51,9 +51,13 @@ public:
 
     // Shows the new-chapter popup; installed by the window.
     std::function<void()> showNewChapterMessage;
+    // Whether a failed chapter counts towards the updates in a row after which its link is left out (a re-download
+    // the user asks for does not count).
+    bool failuresCountInARow = true;
 
     // Downloads every entry of ContentQueue that has an address; an empty NovelID means the current novel's (and
-    // receives it). Returns when all are done, or at once on Stop or when a request cannot be made.
+    // receives it). Returns when all are done, or at once on Stop. An address that is not fetched (a local file
+    // outside the novel's folder, no web address) fails its chapter with the reason and the run goes on.
     void DownloadQueuedContents(QString& NovelID);
 
     // The picture chapter file name for an address or Content-Type ("" for a text chapter).
@@ -117,6 +121,8 @@ private:
     // The list row of a chapter just stored shows its length and download time.
     void showStoredRow(qint64 id, qint64 length, const QDateTime& when);
     void failChapter(const update::LinkRecord& e, const QString& why);
+    // A chapter's text or picture is in place: its cell, counts and announcement.
+    void markStored(const update::LinkRecord& e);
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
     void storeSubPages(const update::LinkRecord& e);
     void notify(const update::LinkRecord& e);
@@ -137,6 +143,8 @@ private:
     FetchLanes lanes_;                   // the requests of a run, on a network thread of their own
     QThreadPool pool_;                   // the chapter work of a run
     mutable QHash<qint64, int> rowOfId_; // chapter list rows by chapter id
+    QHash<QString, int> failedBefore_;   // the novel's addresses that failed before (lower case)
+    QStringList recovered_;              // of those, the ones this run stored
 };
 
 } // namespace download

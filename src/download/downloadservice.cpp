@@ -28,6 +28,16 @@ void DownloadService::StoreChapterContent(QString& pageText, QString& contentSta
         length = 0;
 }
 
+QString DownloadService::lastStoreError() const
+{
+    return store_.error();
+}
+
+bool DownloadService::lastMarkersMissed() const
+{
+    return store_.markersMissed();
+}
+
 void DownloadService::DownloadQueuedContents(QString& novelId)
 {
     queue_.DownloadQueuedContents(novelId);

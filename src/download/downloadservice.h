@@ -30,6 +30,8 @@ public:
 
     void StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd, const QString& url,
                              const QString& title, qint64& id, const QString& volume, qint64& length) override;
+    QString lastStoreError() const override;
+    bool lastMarkersMissed() const override;
     void DownloadQueuedContents(QString& novelId) override;
     qint64 MaxContentId() override;
     void WriteListPage(core::NovelRecord& rec) override;

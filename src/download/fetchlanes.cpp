@@ -79,7 +79,10 @@ private:
     void requestFull(int s, const QUrl& url, const QString& referer);
     bool lean(const QUrl& url);
     void arrive(int s, bool timedOut, update::FetchResult* result = nullptr);
-    void endRun();
+    // An address that is not fetched over the network: a local file read from disk, or a failure that says why.
+    void answerWithoutRequest(int s, const QString& address);
+    // Hands a result made without a request over as any answer, from the event loop.
+    void arriveLater(int s, update::FetchResult result);
     // Calls `f` on the receiver's thread unless the run has been stopped or replaced meanwhile. What is posted while
     // the receiver has not yet taken the last batch joins that batch: one wake-up carries many answers.
     void post(std::function<void()> f)
@@ -207,8 +210,7 @@ void FetchLanes::Worker::startNext(int s)
     // The redirecting sites' real page is asked of the probe first, under the probe's own time-outs.
     slot.reply = update::HttpFetcher::startJumpProbe(*slot.nam, address);
     if (!slot.reply) {
-        slot.active = false;
-        endRun();
+        answerWithoutRequest(s, address);
         return;
     }
     slot.probing = true;
@@ -230,15 +232,23 @@ void FetchLanes::Worker::probed(int s, bool finished)
     QNetworkReply* probe = std::exchange(slot.reply, nullptr);
     const QString target = finished ? update::HttpFetcher::jumpTargetOf(probe, slot.address, run_.jump) : QString();
     update::HttpFetcher::discard(probe, this);
+    if (target.isEmpty()) {
+        update::FetchResult result;
+        result.timedOut = !finished;
+        result.failed = finished;
+        if (finished)
+            result.errorText = QStringLiteral("没有取到跳转后的网址：") + slot.address;
+        arriveLater(s, std::move(result));
+        return;
+    }
     request(s, target);
 }
 
 void FetchLanes::Worker::request(int s, const QString& address)
 {
     Slot& slot = *slots_[s];
-    if (!update::HttpFetcher::isWebAddress(address)) {
-        slot.active = false;
-        endRun();
+    if (!update::HttpFetcher::isWebAddress(address) || QUrl(address).host().isEmpty()) {
+        answerWithoutRequest(s, address);
         return;
     }
     const QUrl url(address);
@@ -310,13 +320,27 @@ void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* resul
         post([f = run_.answered, a = std::move(a)] { f(a); });
 }
 
-void FetchLanes::Worker::endRun()
+void FetchLanes::Worker::answerWithoutRequest(int s, const QString& address)
 {
-    if (!running_)
-        return;
-    running_ = false;
-    if (run_.ended)
-        post(run_.ended);
+    update::FetchResult result;
+    if (update::HttpFetcher::isLocalPath(address)) {
+        result = update::HttpFetcher::readLocalFile(address, run_.localFolder);
+    } else {
+        result.failed = true;
+        result.errorText = QStringLiteral("无效的网址：") + address;
+    }
+    arriveLater(s, std::move(result));
+}
+
+void FetchLanes::Worker::arriveLater(int s, update::FetchResult result)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, s, generation = generation_, result = std::move(result)]() mutable {
+            if (generation_ == generation && running_ && s < int(slots_.size()) && slots_[s]->active)
+                arrive(s, false, &result);
+        },
+        Qt::QueuedConnection);
 }
 
 FetchLanes::FetchLanes() = default;

@@ -39,10 +39,9 @@ public:
         int timeoutMs = 30000; // a slot's time-out, from its own request
         update::HttpFetcher::JumpRules jump; // addresses asked of the redirect probe first
         QList<QNetworkCookie> cookies;       // the program's cookies for these addresses
+        QString localFolder; // local addresses are read from disk inside this folder (none: they fail)
         // Called on the receiver's thread, in the order they happen.
         std::function<void(const Answer&)> answered;
-        // An address that is no web address (also after the probe): no further request starts.
-        std::function<void()> ended;
         // Cookies an answer set, for the program's own jar.
         std::function<void(const QList<QNetworkCookie>&, const QUrl&)> cookiesSet;
     };

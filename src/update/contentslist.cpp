@@ -45,6 +45,22 @@ void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scri
     rest.append(QStringView(page).mid(from));
 }
 
+void ContentsListReader::findMissingMarkers(const QString& page, const QString& ListStart, const QString& ListEnd,
+                                            bool& startMissed, bool& endMissed)
+{
+    startMissed = false;
+    endMissed = false;
+    qsizetype from = 0;
+    if (!ListStart.isEmpty()) {
+        const qsizetype at = core::IndexOfNoCase(page, ListStart);
+        startMissed = at < 0;
+        from = at < 0 ? 0 : at + ListStart.size();
+    }
+    // The end is looked for after the start only where the cut takes both.
+    if (!ListEnd.isEmpty() && !startMissed)
+        endMissed = core::IndexOfNoCase(page, ListEnd, ListStart.isEmpty() ? 0 : from) < 0;
+}
+
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
@@ -62,6 +78,7 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
     out.CutListText =
         normalizeCutText(NovelUpdater::CutListText(out.pageText, in.ListStart, in.ListEnd), in.charsetSetting, in.big5);
+    findMissingMarkers(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 

@@ -49,6 +49,10 @@ struct ContentsList
     QString CutListText;
     bool feed = false;
     QString feedTitle;
+    // The novel's list markers were set but not found on the page (the list then runs to the page's end, or from
+    // its start), so that the user can mend the rule.
+    bool listStartMissed = false;
+    bool listEndMissed = false;
     QList<FeedItemRecord> FeedItems;
     QString VolumeStart; // the markers as found (a guessed start marker, "<" for a missing end)
     QString VolumeEnd;
@@ -85,6 +89,9 @@ public:
 
     // The page's script blocks, and the page without them.
     static void takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest);
+    // Which of the list markers the cut looks for are missing from the page (as CutListText looks for them).
+    static void findMissingMarkers(const QString& page, const QString& ListStart, const QString& ListEnd,
+                                   bool& startMissed, bool& endMissed);
     // The normalised list text: zero characters and comments removed, Big5 text made simplified.
     static QString normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5);
     // Empties every link but one of each page the list links more than once, by their keys (see the definition

@@ -5,7 +5,10 @@
 #include "core/novelqueries.h"
 #include "core/paths.h"
 #include "core/programcontext.h"
+#include "update/chapterfailures.h"
 #include "update/chapterlistpane.h"
+#include "update/chapterplacement.h"
+#include "update/failurereport.h"
 #include "update/linkharvester.h"
 #include "update/novelupdater.h"
 #include "update/progresspage.h"
@@ -58,6 +61,11 @@ void NewChapterDownload::run()
     UpdateState& st = s_.state;
     if (st.DownListModel.isEmpty())
         st.DownListModel = ProgressPage::loadModel();
+    failCounts_ = ChapterFailures::counts(s_.ctx.DBConnection, st.CurNovel.NovelID);
+    leftOut_.clear();
+    for (qsizetype i = 0; i < st.LinkUrls.size(); ++i)
+        if (isNew(st, i) && leftOut(st.LinkUrls[i], st.LinkTitles[i]))
+            st.LinkUrls[i].clear();
     const qint64 n = BuildProgressPage();
     if (!FetchNovelStylesheet(n))
         return;
@@ -117,6 +125,8 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     UpdateState& st = s_.state;
     core::NovelRecord& novel = st.CurNovel;
     qint64 k = 0;
+    QList<ChapterPlacement::Arrival> arrivals;
+    QStringList storedUrls;
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         st.CurLinkIndex = i;
         s_.ctx.yieldEvents();
@@ -134,7 +144,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             break;
         if (bytes.isEmpty() || st.bIsGetFail) {
             st.bIsGetFail = true;
-            chapterFailed(i, title, bytes.isEmpty() && st.failText.isEmpty() ? emptyText() : st.failText);
+            chapterFailed(i, url, title, st.failText.isEmpty() ? emptyText() : st.failText);
             continue;
         }
         st.ListHtml = s_.updater.DecodeHtml(bytes);
@@ -148,7 +158,11 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id,
                                      st.LinkVolumes.value(i), length);
         const bool stored = id > 0 && length > 0;
+        if (s_.store.lastMarkersMissed())
+            FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
         if (stored) {
+            arrivals.append({i, id});
+            storedUrls.append(url);
             // Only a stored text counts as a new chapter; a stored one is shown even when Stop came meanwhile.
             st.bIsNewContent = true;
             ++st.NewContentNums;
@@ -158,25 +172,67 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         if (st.bIsStop)
             break;
         if (!stored) {
-            chapterFailed(i, title, emptyText());
+            const QString why = s_.store.lastStoreError();
+            chapterFailed(i, url, title, why.isEmpty() ? emptyText() : why);
             continue;
         }
         pauseBetweenChapters();
         downloadSubPages();
     }
+    // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
+    if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
+        s_.list.reloadChapters(); // their rows were added at the end of the list
+    ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
     ProgressPage::text(st);
-    status(st.bIsStop ? QStringLiteral("停止更新")
-                      : QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
+    if (st.bIsStop) {
+        status(QStringLiteral("停止更新"));
+        return;
+    }
+    finishNovel(QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
 }
 
-void NewChapterDownload::chapterFailed(qsizetype link, const QString& title, const QString& why)
+void NewChapterDownload::finishNovel(const QString& done)
 {
     UpdateState& st = s_.state;
-    ++st.FailedContentNums;
-    if (st.ContentFailText.isEmpty())
-        st.ContentFailText = why;
+    noteLeftOut();
+    FailureReport::addToPage(st, s_.view);
+    QString text = done;
+    const QString failed = FailureReport::summary(st);
+    if (!failed.isEmpty())
+        text += QStringLiteral("，") + failed;
+    const QString notes = FailureReport::notesText(st);
+    if (!notes.isEmpty())
+        text += QStringLiteral("；") + notes;
+    status(text);
+}
+
+bool NewChapterDownload::leftOut(const QString& url, const QString& title)
+{
+    if (failCounts_.value(url.toLower()) < ChapterFailures::limit(s_.ctx))
+        return false;
+    leftOut_.append(title.isEmpty() ? url : title);
+    return true;
+}
+
+void NewChapterDownload::noteLeftOut()
+{
+    if (leftOut_.isEmpty())
+        return;
+    const int limit = ChapterFailures::limit(s_.ctx);
+    constexpr int kNamed = 20;
+    QString names = QStringList(leftOut_.mid(0, kNamed)).join(QStringLiteral("、"));
+    if (leftOut_.size() > kNamed)
+        names += QStringLiteral("等");
+    FailureReport::note(s_.state, s_.view, QStringLiteral("章节"),
+                        QString::number(leftOut_.size()) + QStringLiteral("个章节连续") + QString::number(limit) +
+                            QStringLiteral("次更新都下载失败，不再下载：") + names);
+    leftOut_.clear();
+}
+
+void NewChapterDownload::chapterFailed(qsizetype link, const QString& url, const QString& title, const QString& why)
+{
+    FailureReport::chapterFailed(s_.ctx, s_.state, s_.view, link, url, title, why);
     status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败：") + why);
-    ProgressPage::mark(st, s_.view, link, ProgressPage::failedText());
 }
 
 void NewChapterDownload::addNewChapterRow(qint64 id, qint64 link, qint64 length)
@@ -329,6 +385,14 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
                 });
             }
             ctx.yieldEvents();
+        } else {
+            // Without list order the new rows follow the last chapter, but one that came late goes to its place.
+            QList<ChapterPlacement::Arrival> arrivals;
+            arrivals.reserve(st.ContentQueue.size());
+            for (const LinkRecord& e : std::as_const(st.ContentQueue))
+                arrivals.append({qsizetype(e.ViewIndex), e.id});
+            ChapterPlacement::placeLate(ctx, novelId, st.AllLinkUrls, arrivals);
+            ctx.yieldEvents();
         }
         if (novelSelected()) {
             s_.list.refillChapters();
@@ -339,7 +403,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
     } else {
         requeueIncomplete(maxId, 0);
         if (st.ContentQueue.isEmpty()) {
-            status(QStringLiteral("没有新增项"));
+            finishNovel(QStringLiteral("没有新增项"));
             core::NovelRecord rec;
             if (core::LoadNovelRecord(ctx, novelId, rec))
                 s_.store.WriteListPage(rec);
@@ -355,9 +419,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             status(QStringLiteral("停止更新"));
             return;
         }
-        status(st.FailedContentNums == 0 ? QStringLiteral("更新完成")
-                                         : QStringLiteral("更新完成，") + QString::number(st.FailedContentNums) +
-                                               QStringLiteral("个章节下载失败：") + st.ContentFailText);
+        finishNovel(QStringLiteral("更新完成"));
     }
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx, novelId, rec))
@@ -386,6 +448,8 @@ void NewChapterDownload::requeueIncomplete(qint64 maxId, qint64 firstCell)
         e.Volume = core::FieldText(rs.field(3));
         if (e.Url.isEmpty())
             continue; // a chapter added by hand has nothing to fetch
+        if (leftOut(e.Url, e.Title))
+            continue;
         e.ViewIndex = q;
         blocks.add(q - firstCell, ProgressPage::row(q, e.Url, e.Volume, e.Title));
         st.ContentQueue.append(e);

@@ -5,7 +5,9 @@
 
 #include "update/runservices.h"
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace update {
 
@@ -36,7 +38,12 @@ private:
     void status(const QString& text);
     void addNewChapterRow(qint64 id, qint64 link, qint64 length);
     // Marks a chapter failed and says why; the novel's failures are counted for the end of the run.
-    void chapterFailed(qsizetype link, const QString& title, const QString& why);
+    void chapterFailed(qsizetype link, const QString& url, const QString& title, const QString& why);
+    // Links that failed at too many updates in a row are no longer fetched (said once, with the others' notes).
+    bool leftOut(const QString& url, const QString& title);
+    void noteLeftOut();
+    // The novel's end: its failed chapters and notes on the progress page, and `done` with them on the status bar.
+    void finishNovel(const QString& done);
     static QString emptyText() { return QStringLiteral("章节内容为空"); }
     void pauseBetweenChapters();
     void downloadSubPages();
@@ -44,6 +51,8 @@ private:
     bool novelSelected() const;
 
     RunServices& s_;
+    QHash<QString, int> failCounts_; // the novel's failed addresses (lower case) and their updates in a row
+    QStringList leftOut_;            // titles of the links left out in this run
 };
 
 } // namespace update

@@ -12,6 +12,7 @@
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "update/contentslist.h"
+#include "update/failurereport.h"
 #include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 #include "update/textutil.h"
@@ -202,6 +203,7 @@ void NovelUpdater::endStoredRead()
 UpdateResult NovelUpdater::UpdateNovel(QString& ListHtml, const QString& ListStart, const QString& ListEnd,
                                        int UpdateMode)
 {
+    FailureReport::beginNovel(state_);
     // A read begun before the fetch is taken up when it is this novel's and this mode's; else one begins now.
     if (!storedRead_ || storedReadFor_ != state_.CurNovel.NovelID || UpdateMode != FullUpdate)
         beginStoredRead(UpdateMode);
@@ -268,6 +270,11 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     hadScripts_ = !scripts_.isEmpty();
     state_.CutListText = list.CutListText;
     state_.DownListRows.clear();
+    // A marker that matched nothing lets the page's other links in (they fail at every update): said once.
+    if (list.listStartMissed)
+        FailureReport::note(state_, view_, QStringLiteral("目录页"), FailureReport::listStartMissed());
+    if (list.listEndMissed)
+        FailureReport::note(state_, view_, QStringLiteral("目录页"), FailureReport::listEndMissed());
     if (list.feed)
         state_.FeedItems = list.FeedItems;
     if (list.failure == ContentsListFailure::NoChapters) {

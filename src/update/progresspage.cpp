@@ -87,21 +87,36 @@ void ProgressPage::replace(UpdateState& state, QString html)
     state.DownListHtml = std::move(html);
 }
 
-void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
+QString ProgressPage::failedCell(const QString& why)
 {
-    if (failures.isEmpty())
-        return;
+    return why.isEmpty() ? failedText() : failedText() + QStringLiteral("<br>") + why.toHtmlEscaped();
+}
+
+void ProgressPage::insertAtTop(UpdateState& state, const QString& block)
+{
     text(state);
     if (state.DownListHtml.isEmpty())
         state.DownListHtml =
             build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString());
+    QString& html = state.DownListHtml;
+    const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype at = body < 0 ? 0 : html.indexOf(QLatin1Char('>'), body) + 1;
+    html.insert(at > 0 ? at : 0, block);
+}
+
+void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
+{
+    if (failures.isEmpty())
+        return;
     QString table = QStringLiteral("<h3>") + failuresHeading() + QStringLiteral("</h3><table id=failednovels>\r\n");
     for (const NovelFailure& f : failures)
         table += QStringLiteral("<tr><td>") + f.NovelName.toHtmlEscaped() + QStringLiteral("</td><td>") +
-                 f.reason.toHtmlEscaped() + QStringLiteral("</td></tr>\r\n");
+                 f.page.toHtmlEscaped() + QStringLiteral("</td><td>") +
+                 (f.note ? QStringLiteral("<font color=red>") + f.reason.toHtmlEscaped() + QStringLiteral("</font>")
+                         : f.reason.toHtmlEscaped()) +
+                 QStringLiteral("</td></tr>\r\n");
     table += QStringLiteral("</table>\r\n");
-    const qsizetype end = state.DownListHtml.lastIndexOf(QStringLiteral("</body>"), -1, Qt::CaseInsensitive);
-    state.DownListHtml.insert(end < 0 ? state.DownListHtml.size() : end, table);
+    insertAtTop(state, table);
 }
 
 void ProgressPage::show(UpdateState& state, MainWindowView& view)

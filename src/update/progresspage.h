@@ -22,6 +22,8 @@ public:
     static QString doneText() { return QStringLiteral("下载完成"); }      // one-by-one download
     static QString queueDoneText() { return QStringLiteral("下载成功"); } // parallel queue
     static QString failedText() { return QStringLiteral("<font color=red>下载失败</font>"); }
+    // A failed cell with its reason below the failed text.
+    static QString failedCell(const QString& why);
     static QString noContentRow() { return QStringLiteral("<tr><td colspan=3 align=center>没有新内容</td></tr>"); }
 
     // The text of model/vbdownload.htm, or a plain page with the same title and placeholders when it is missing.
@@ -42,9 +44,13 @@ public:
     static const QString& text(UpdateState& state);
     // A new page in DownListHtml: marks of the page it replaces do not carry over.
     static void replace(UpdateState& state, QString html);
-    // Adds to DownListHtml (a page of its own when there is none) the novels a run could not update, each with why.
+    // Puts at the top of DownListHtml (a page of its own when there is none) the pages of the novels a run could
+    // not update, each novel with which page failed and why, and the run's notes: what a look at the list is for
+    // comes first, not below a long novel's rows.
     static void addFailures(UpdateState& state, const QList<NovelFailure>& failures);
     static QString failuresHeading() { return QStringLiteral("更新失败的小说"); }
+    // Inserts `block` at the top of DownListHtml's body (a page of its own when there is none).
+    static void insertAtTop(UpdateState& state, const QString& block);
 
     // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
     // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.

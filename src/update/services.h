@@ -44,6 +44,10 @@ public:
     // update state as the settings ask.
     virtual void StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd, const QString& url,
                                      const QString& title, qint64& id, const QString& volume, qint64& length) = 0;
+    // Why the last StoreChapterContent stored nothing ("" after a stop or a stored chapter).
+    virtual QString lastStoreError() const = 0;
+    // Whether the last chapter's content markers matched nothing, so that its whole page was kept.
+    virtual bool lastMarkersMissed() const = 0;
 
     // Downloads every entry of UpdateState::ContentQueue with a non-empty Url over the parallel slots
     // (an empty novelId means the current novel); returns when all are done or the stop flag is set.

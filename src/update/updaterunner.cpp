@@ -5,11 +5,14 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "update/failurereport.h"
 #include "update/novelupdater.h"
 #include "update/poweroff.h"
 #include "update/progresspage.h"
 #include "update/services.h"
 #include "update/updatestate.h"
+
+#include <QSet>
 
 namespace update {
 
@@ -23,8 +26,19 @@ QString failedText(const QString& name, const QString& reason)
            (reason.isEmpty() ? QStringLiteral(">>失败，请查看网络连接") : QStringLiteral(">>失败：") + reason);
 }
 
+const QString kContentsPage = QStringLiteral("目录页");
+
+// Why the contents page could not be had: its fetch's failure named for the contents page, the decoder's words, or
+// an empty answer.
+QString contentsFailure(const UpdateState& st)
+{
+    if (st.failure.failed())
+        return st.failure.text(kContentsPage);
+    return st.failText.isEmpty() ? kContentsPage + QStringLiteral("内容为空") : st.failText;
+}
+
 // Why an update that reached the engine did not bring the novel's chapters, or "" when it did.
-QString outcomeFailure(UpdateResult result, const UpdateState& st)
+QString outcomeFailure(UpdateResult result)
 {
     switch (result) {
     case UpdateResult::NoChapters:
@@ -32,11 +46,8 @@ QString outcomeFailure(UpdateResult result, const UpdateState& st)
     case UpdateResult::Failed:
         return QStringLiteral("无法读取已存章节");
     default:
-        break;
+        return QString();
     }
-    if (st.FailedContentNums > 0)
-        return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") + st.ContentFailText;
-    return QString();
 }
 } // namespace
 
@@ -94,15 +105,14 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;
-        st.FailedContentNums = 0;
-        st.ContentFailText.clear();
+        FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop) {
             status(QStringLiteral("停止更新"));
         } else if (bytes.isEmpty() || st.bIsGetFail || !s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsGetFail = true;
-            status(failedText(name, st.failText));
+            status(failedText(name, contentsFailure(st)));
         } else {
             reachedEngine_ = true;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
@@ -246,8 +256,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;
-        st.FailedContentNums = 0;
-        st.ContentFailText.clear();
+        FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);
         const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
         if (st.bIsStop) {
@@ -255,6 +264,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             break;
         }
         QString failure;
+        QString page; // what failed: the contents page, or the novel as a whole
         if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsNewContent = false;
             if (listRun && mode == OtherInfo)
@@ -265,18 +275,24 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 writeListPage(id);
             if (st.bIsStop)
                 break;
-            failure = outcomeFailure(result, st);
+            failure = outcomeFailure(result);
+            if (result == UpdateResult::NoChapters)
+                page = kContentsPage;
         } else {
             s_.updater.endStoredRead();
             st.bIsGetFail = true;
-            failure = st.failText;
+            failure = contentsFailure(st);
+            page = kContentsPage;
+            status(failedText(name, failure));
         }
         s_.view.SetChangeTreeViewText(id);
-        if (st.bIsGetFail && failure == st.failText)
-            status(failedText(name, failure));
-        // Kept for the end of the run, which shows every novel that failed and why.
+        // Kept for the end of the run, which shows every page that failed and why, novel by novel.
         if (!failure.isEmpty())
-            st.RunFailures.append({id, name, failure});
+            st.RunFailures.append({id, name, page, failure});
+        for (const PageNote& f : std::as_const(st.ChapterFailures))
+            st.RunFailures.append({id, name, f.page, f.text});
+        for (const PageNote& n : std::as_const(st.NovelNotes))
+            st.RunFailures.append({id, name, n.page, n.text, true});
     }
 }
 
@@ -295,9 +311,20 @@ void UpdateRunner::closeMany()
                           ? QStringLiteral("没有新章节")
                           : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节");
     if (!st.RunFailures.isEmpty()) {
-        // The progress page gets the list of the novels that failed, shown now (or by a double click on the text).
-        closing += QStringLiteral("；") + QString::number(st.RunFailures.size()) +
-                   QStringLiteral("本小说更新失败，双击此处查看");
+        // The progress page gets the pages that failed at its top, shown now (or by a double click on the text).
+        QSet<QString> failed;
+        bool notes = false;
+        for (const NovelFailure& f : std::as_const(st.RunFailures)) {
+            if (f.note)
+                notes = true;
+            else
+                failed.insert(f.NovelID);
+        }
+        if (!failed.isEmpty())
+            closing += QStringLiteral("；") + QString::number(failed.size()) +
+                       QStringLiteral("本小说更新失败，双击此处查看");
+        else if (notes)
+            closing += QStringLiteral("；有小说的标志需要检查，双击此处查看");
         ProgressPage::addFailures(st, st.RunFailures);
         ProgressPage::show(st, s_.view);
     }

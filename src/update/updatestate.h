@@ -25,12 +25,23 @@ struct FeedItemRecord
     QDateTime Date;
 };
 
-// A novel a many-novel run could not update, and why.
+// A page of a novel that failed in a run, and why: the contents page ("目录页"), a chapter (its title), or the
+// novel as a whole (empty). A note (a marker that matched nothing, links left out) is shown with them but is no
+// failure of the novel.
 struct NovelFailure
 {
     QString NovelID;
     QString NovelName;
+    QString page;
     QString reason;
+    bool note = false;
+};
+
+// A chapter of the current novel that failed in this run, or something said once about the novel's run.
+struct PageNote
+{
+    QString page; // the chapter's title, "目录页", …
+    QString text; // why it failed, or the note
 };
 
 struct UpdateState : FetchState
@@ -42,6 +53,8 @@ struct UpdateState : FetchState
     qint64 NewContentNums = 0;   // new chapters in the current many-novel run
     qint64 FailedContentNums = 0;    // chapters of the current novel whose download failed
     QString ContentFailText;         // why the first of them failed
+    QList<PageNote> ChapterFailures; // the current novel's failed chapters, each with its own reason
+    QList<PageNote> NovelNotes;      // what the current novel's run says once (markers that matched nothing, …)
     QList<NovelFailure> RunFailures; // the novels of the current run that failed, in run order
     int RenewMinutes = 0;        // minutes counted towards the next automatic update
     bool bIsSkipExistPic = false;

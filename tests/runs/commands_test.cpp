@@ -222,7 +222,7 @@ TEST_F(CommandsTest, ReDownloadOneByOneEndsAtTheFirstFailure)
     list.select(ids);
     service->reDownloader().extContentReNew_Click();
     EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"第1章\"更新完成"));
-    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>的章节\"第2章\"失败，请查看网络连接");
+    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>的章节\"第2章\"失败：网页不存在（HTTP 404）");
     EXPECT_EQ(server.hits("/o/3.htm"), 0);
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[1]}).toLongLong(), 10); // kept
     EXPECT_GT(list.rows[0].data.length, 10);
@@ -458,7 +458,7 @@ TEST_F(CommandsTest, RunnerRefusesWithoutANovelAndReportsAFailedFetch)
     addNovel("000080", url("/missing/list.htm"));
     server.addStatus("/missing/list.htm", 404);
     update("000080");
-    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败：网页不存在（HTTP 404）");
+    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败：目录页不存在（HTTP 404）");
     EXPECT_TRUE(state.bIsGetFail);
     EXPECT_FALSE(QFile::exists(data.file("chm/000080/List.htm")));
     EXPECT_TRUE(state.bIsStop);

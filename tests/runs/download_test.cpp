@@ -254,7 +254,7 @@ TEST_F(DownloadRunTest, FailedChaptersAreMarkedAndFetchedAgainByTheNextUpdateAnd
                                                 update::ProgressPage::failedText()))
             << failed;
     }
-    EXPECT_TRUE(view.statuses.contains("网络连接失败或内容为空"));
+    EXPECT_TRUE(view.statuses.contains("网页内容为空")); // the site answered: no word of the network
 
     // The next update queues the three again; two of them now answer.
     server.addBytes("/n5/c5.htm", chapterPage("第5章"));

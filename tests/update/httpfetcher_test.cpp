@@ -338,7 +338,7 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
         {server.url("/ok.htm"), 200, true, false, QString()},
         {server.url("/missing.htm"), 404, false, false, QStringLiteral("网页不存在（HTTP 404）")},
         {server.url("/broken.htm"), 500, false, false, QStringLiteral("网站出错（HTTP 500）")},
-        {refused, 0, false, false, QStringLiteral("连接不上网站，请查看网络连接")},
+        {refused, 0, false, false, QStringLiteral("网站拒绝连接，请查看网络连接")},
         {server.url("/never.htm"), 0, false, true, QStringLiteral("网站没有响应（超时），请查看网络连接")},
         {QStringLiteral("ftp://127.0.0.1/x"), 0, false, false, QStringLiteral("无效的网址：ftp://127.0.0.1/x")},
     };

@@ -18,6 +18,7 @@ struct FetchResult
     bool stopped = false;  // ended by a stop
     QString errorText;     // why it failed in our words (size cap, refused address), when there is something to tell
     QString replyError;    // the network layer's words for a failed reply ("HTTP 404 Not Found", a socket error)
+    int networkError = 0;  // the full client's QNetworkReply::NetworkError of a failed reply, else 0
     QString finalUrl;      // the address that answered, after redirects
 
     bool ok() const { return !failed && !timedOut && !stopped; }

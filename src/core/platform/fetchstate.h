@@ -2,6 +2,8 @@
 // Content-Type named. The update state carries them; the chapter download may keep its own.
 #pragma once
 
+#include "core/platform/fetchfailure.h"
+
 #include <QString>
 
 namespace update {
@@ -13,6 +15,7 @@ struct FetchState
     QString CurCharset;      // charset named by the Content-Type of the last completed response
     QString failReason;      // why the last fetch failed, when it is worth telling (an answer over its size cap)
     QString failText;        // the user's words for why the last fetch failed (HttpFetcher::failureText)
+    FetchFailure failure;    // why the last fetch failed, as a kind (None after one that succeeded)
 };
 
 } // namespace update

@@ -1,5 +1,7 @@
 #include "core/platform/httpfetcher.h"
 
+#include "core/platform/fetchfailure.h"
+
 #include "core/programcontext.h"
 #include "core/task.h"
 
@@ -193,16 +195,27 @@ void HttpFetcher::setLocalFolder(const QString& folder)
 
 FetchResult HttpFetcher::readLocal(const QString& url, qint64 maxBytes)
 {
+    return readLocalFile(url, localFolder_, maxBytes);
+}
+
+FetchResult HttpFetcher::readLocalFile(const QString& url, const QString& folder, qint64 maxBytes)
+{
     FetchResult r;
     const QString path = QDir::cleanPath(QFileInfo(localFilePath(url)).absoluteFilePath());
     const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString root = QFileInfo(localFolder_).canonicalFilePath();
-    const bool inside = !localFolder_.isEmpty() && !root.isEmpty() && !canonical.isEmpty() &&
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const bool inside = !folder.isEmpty() && !root.isEmpty() && !canonical.isEmpty() &&
                         canonical.startsWith(root + QLatin1Char('/'));
     QFile f(canonical);
-    if (!inside || !f.open(QIODevice::ReadOnly)) {
+    if (canonical.isEmpty() || !f.open(QIODevice::ReadOnly)) {
         r.failed = true;
         r.errorText = QStringLiteral("文件没有找到：") + path;
+        return r;
+    }
+    if (!inside) {
+        // Only the files beside a local contents page are read: an address from a page never reads others.
+        r.failed = true;
+        r.errorText = QStringLiteral("只读取目录页所在文件夹中的文件：") + path;
         return r;
     }
     if (f.size() > maxBytes) {
@@ -241,6 +254,7 @@ FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
     } else if (reply->error() != QNetworkReply::NoError) {
         r.failed = true;
         r.replyError = reply->errorString();
+        r.networkError = int(reply->error());
     } else if (r.httpStatus < 200 || r.httpStatus >= 300) {
         r.failed = true;
         r.replyError =
@@ -266,19 +280,7 @@ void HttpFetcher::discard(QNetworkReply* reply, const QObject* receiver)
 
 QString HttpFetcher::failureText(const FetchResult& result)
 {
-    if (!result.errorText.isEmpty())
-        return result.errorText;
-    if (result.stopped)
-        return QStringLiteral("已停止");
-    if (result.timedOut)
-        return QStringLiteral("网站没有响应（超时），请查看网络连接");
-    if (result.httpStatus >= 500)
-        return QStringLiteral("网站出错（HTTP %1）").arg(result.httpStatus);
-    if (result.httpStatus >= 400)
-        return QStringLiteral("网页不存在（HTTP %1）").arg(result.httpStatus);
-    if (result.httpStatus >= 300)
-        return QStringLiteral("网页被转到无效的地址（HTTP %1）").arg(result.httpStatus);
-    return QStringLiteral("连接不上网站，请查看网络连接");
+    return FetchFailure::of(result).text();
 }
 
 FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
@@ -315,11 +317,12 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     const FetchResult r = fetch(url, maxBytes);
     state_.failReason = r.errorText == sizeCapMessage(maxBytes) ? r.errorText : QString();
     state_.failText.clear();
+    state_.failure = FetchFailure::of(r);
     if (r.stopped)
         return QByteArray();
     if (!r.ok()) {
         state_.bIsGetFail = true;
-        state_.failText = failureText(r);
+        state_.failText = state_.failure.text();
         return QByteArray();
     }
     const QString lower = r.contentType.trimmed().toLower();

@@ -114,6 +114,9 @@ public:
     static bool isLocalPath(const QString& url);
     // The file a local contents address names.
     static QString localFilePath(const QString& url);
+    // The bytes of a local address, read only inside `folder` (an empty folder reads nothing); a failed read says
+    // why (missing, outside the folder, over `maxBytes`).
+    static FetchResult readLocalFile(const QString& url, const QString& folder, qint64 maxBytes = SizeCap::Page);
     // The charset a Content-Type names (text after the last "charset=", quotes and blanks dropped).
     static QString charsetOfContentType(const QString& contentType);
 

@@ -21,12 +21,12 @@ protected:
     ProgramContext ctx;
 };
 
-TEST(SettingsKeys, NinetyKeysInTwoSections)
+TEST(SettingsKeys, NinetyOneKeysInTwoSections)
 {
     int main = 0, chm = 0;
     for (const Settings::Key& k : Settings::keys())
         (qstrcmp(k.section, "Main") == 0 ? main : chm)++;
-    EXPECT_EQ(main, 67);
+    EXPECT_EQ(main, 68);
     EXPECT_EQ(chm, 23);
 }
 

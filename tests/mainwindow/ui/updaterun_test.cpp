@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -268,8 +269,9 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
     EXPECT_EQ(onScreen(), expected);
 }
 
-// Updating every novel keeps each novel's failure and shows them all at the end, each with its own cause; a chapter
-// that failed is neither unread nor dated.
+// Updating every novel keeps each novel's failures and shows them all at the end, first on the page: each novel with
+// the page that failed (the contents page or which chapter) and its own cause, again at a double click on the status
+// text; a chapter that failed is neither unread nor dated.
 TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
 {
     addSiteNovel("/ok", "000011", QStringLiteral("好书"), 3, QStringLiteral("好"));
@@ -292,21 +294,36 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     ASSERT_TRUE(testsupport::waitForRuns());
 
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
-    // The pane shows the novels that failed, each with its cause; only the silent site names the network.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
-    const QStringList lines = paneText(form).split(QLatin1Char('\n'));
-    auto lineOf = [&](const QString& name) {
-        for (const QString& l : lines)
-            if (l.startsWith(name))
-                return l;
-        return QString();
+    // The pane shows the pages that failed, each with its cause; only the silent site names the network.
+    auto expectFailuresFirst = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
+        const QString text = paneText(form);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        auto lineOf = [&](const QString& name) {
+            for (const QString& l : lines)
+                if (l.startsWith(name))
+                    return l;
+            return QString();
+        };
+        EXPECT_EQ(lineOf(QStringLiteral("好书")), QStringLiteral("好书\t第2章 好\t网页不存在（HTTP 404）"));
+        EXPECT_EQ(lineOf(QStringLiteral("失踪")), QStringLiteral("失踪\t目录页\t目录页不存在（HTTP 404）"));
+        EXPECT_EQ(lineOf(QStringLiteral("无目录")),
+                  QStringLiteral("无目录\t目录页\t目录页中没有找到章节，请检查目录的开始和结束标记"));
+        EXPECT_EQ(lineOf(QStringLiteral("沉默")), QStringLiteral("沉默\t目录页\t网站没有响应（超时），请查看网络连接"));
+        EXPECT_EQ(text.count(QStringLiteral("请查看网络连接")), 1);
+        // Above the last novel's progress rows, not below them.
+        if (text.contains(QStringLiteral("http://")))
+            EXPECT_LT(text.indexOf(QStringLiteral("更新失败的小说")), text.indexOf(QStringLiteral("http://")));
     };
-    EXPECT_EQ(lineOf(QStringLiteral("好书")), QStringLiteral("好书\t1个章节下载失败：网页不存在（HTTP 404）"));
-    EXPECT_EQ(lineOf(QStringLiteral("失踪")), QStringLiteral("失踪\t网页不存在（HTTP 404）"));
-    EXPECT_EQ(lineOf(QStringLiteral("无目录")),
-              QStringLiteral("无目录\t目录页中没有找到章节，请检查目录的开始和结束标记"));
-    EXPECT_EQ(lineOf(QStringLiteral("沉默")), QStringLiteral("沉默\t网站没有响应（超时），请查看网络连接"));
-    EXPECT_EQ(paneText(form).count(QStringLiteral("请查看网络连接")), 1);
+    expectFailuresFirst();
+    // Another page in the pane; a double click on the status text brings the failures back, first.
+    form.Web1->setHtml(QStringLiteral("<html><body>别的页面</body></html>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form) == QStringLiteral("别的页面"); }, 30000));
+    QLabel* panel = form.statusBar()->findChildren<QLabel*>().value(0);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text().contains(QStringLiteral("双击此处查看")); }, 30000));
+    QTest::mouseDClick(panel, Qt::LeftButton);
+    expectFailuresFirst();
 
     // The failed chapter waits for the next update: no download time, and not among the unread.
     core::Recordset rs;

@@ -1,0 +1,138 @@
+#include "core/platform/fetchfailure.h"
+
+#include <QNetworkReply>
+
+namespace update {
+
+namespace {
+
+// The socket-level words of both clients for a connection that never carried an answer.
+bool isConnectionFailure(const QString& words)
+{
+    static const char* const kStarts[] = {"Connection refused", "Host ", "Connection closed", "Network ",
+                                          "Socket ",           "Remote host closed", "Connection reset",
+                                          "Connection timed out", "Temporary network failure"};
+    for (const char* start : kStarts)
+        if (words.startsWith(QLatin1String(start)))
+            return true;
+    return false;
+}
+
+// The message of an answer cut off at its size cap (HttpFetcher::sizeCapMessage).
+bool isSizeCap(const QString& words)
+{
+    return words.startsWith(QStringLiteral("网页内容超过")) && words.endsWith(QStringLiteral("已停止下载"));
+}
+
+bool mentionsDecompression(const QString& words)
+{
+    return words.contains(QLatin1String("compress"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+FetchFailure FetchFailure::of(const FetchResult& r)
+{
+    FetchFailure f;
+    if (r.ok())
+        return f;
+    f.httpStatus = r.httpStatus;
+    if (r.stopped) {
+        f.kind = Kind::Stopped;
+        return f;
+    }
+    if (r.timedOut) {
+        f.kind = Kind::TimedOut;
+        return f;
+    }
+    if (!r.errorText.isEmpty()) {
+        // Our own words: the size cap, or an address that is not fetched.
+        f.detail = r.errorText;
+        f.kind = isSizeCap(r.errorText) ? Kind::TooLarge : Kind::Refused;
+        return f;
+    }
+    f.detail = r.replyError.trimmed();
+    while (f.detail.endsWith(QLatin1Char(':')))
+        f.detail = f.detail.chopped(1).trimmed(); // "Decompression failed: " with nothing after it
+    const int error = r.networkError;
+    if (r.httpStatus >= 300 && (error == 0 || (error >= QNetworkReply::ContentAccessDenied &&
+                                               error <= QNetworkReply::UnknownServerError) ||
+                                r.replyError.startsWith(QLatin1String("HTTP ")) ||
+                                r.replyError.startsWith(QLatin1String("Error transferring")))) {
+        f.kind = Kind::HttpStatus;
+        return f;
+    }
+    if (mentionsDecompression(r.replyError)) {
+        f.kind = Kind::Undecodable;
+        return f;
+    }
+    if (error == QNetworkReply::TimeoutError) {
+        f.kind = Kind::TimedOut;
+        return f;
+    }
+    if (error == QNetworkReply::ProtocolFailure || error == QNetworkReply::ProtocolUnknownError ||
+        error == QNetworkReply::ProtocolInvalidOperationError) {
+        f.kind = Kind::Malformed;
+        return f;
+    }
+    if ((error > 0 && error < QNetworkReply::ContentAccessDenied) || error == QNetworkReply::UnknownNetworkError) {
+        f.kind = Kind::Unreachable;
+        return f;
+    }
+    // The plain-http client: a status line was read (the site answered) or its reader found the answer
+    // malformed; only the socket's own words mean that no answer came.
+    if (r.httpStatus == 0 && (r.replyError.isEmpty() || isConnectionFailure(r.replyError)))
+        f.kind = Kind::Unreachable;
+    else
+        f.kind = Kind::Malformed;
+    return f;
+}
+
+FetchFailure FetchFailure::undecodable(const QString& detail)
+{
+    FetchFailure f;
+    f.kind = Kind::Undecodable;
+    f.detail = detail;
+    return f;
+}
+
+QString FetchFailure::text(const QString& page) const
+{
+    const QString after = detail.isEmpty() ? QString() : QStringLiteral("（") + detail + QStringLiteral("）");
+    switch (kind) {
+    case Kind::None:
+        return QString();
+    case Kind::Stopped:
+        return QStringLiteral("已停止");
+    case Kind::TimedOut:
+        return QStringLiteral("网站没有响应（超时），请查看网络连接");
+    case Kind::Unreachable:
+        if (detail.startsWith(QLatin1String("Connection refused")))
+            return QStringLiteral("网站拒绝连接，请查看网络连接");
+        if (detail.startsWith(QLatin1String("Host ")))
+            return QStringLiteral("找不到网站（") + detail + QStringLiteral("），请查看网络连接");
+        if (detail.startsWith(QLatin1String("Connection closed")) ||
+            detail.startsWith(QLatin1String("Remote host closed")))
+            return QStringLiteral("网站断开了连接（") + detail + QStringLiteral("）"); // it was reached
+        if (detail.isEmpty())
+            return QStringLiteral("连接不上网站，请查看网络连接");
+        return QStringLiteral("连接不上网站（") + detail + QStringLiteral("），请查看网络连接");
+    case Kind::HttpStatus:
+        if (httpStatus >= 500)
+            return QStringLiteral("网站出错（HTTP %1）").arg(httpStatus);
+        if (httpStatus >= 400)
+            return page + QStringLiteral("不存在（HTTP %1）").arg(httpStatus);
+        return page + QStringLiteral("被转到无效的地址（HTTP %1）").arg(httpStatus);
+    case Kind::Malformed:
+        return QStringLiteral("网站的回答格式错误") + after;
+    case Kind::TooLarge:
+    case Kind::Refused:
+        return detail;
+    case Kind::Undecodable:
+        return detail.isEmpty() || mentionsDecompression(detail) ? page + QStringLiteral("内容无法解码") + after
+                                                                 : detail;
+    }
+    return detail;
+}
+
+} // namespace update

@@ -1,0 +1,46 @@
+// What a run says about the failures of the novel it updates, on both download paths: each failed chapter with its
+// own reason (its progress cell, the novel's list, the record of failures), the notes said once per novel (a marker
+// that matched nothing, links no longer queued), and the summary that ends the novel's status.
+#pragma once
+
+#include <QString>
+
+namespace core {
+class ProgramContext;
+}
+
+namespace update {
+
+class MainWindowView;
+struct UpdateState;
+
+class FailureReport
+{
+public:
+    // A new novel's run: no failure or note of the one before carries over.
+    static void beginNovel(UpdateState& st);
+    // The chapter at progress cell `cell` failed: counted for the novel, its cell says why, and the record of
+    // failures keeps the reason (`countsInARow`: the attempt counts towards leaving the link out).
+    static void chapterFailed(core::ProgramContext& ctx, UpdateState& st, MainWindowView& view, qint64 cell,
+                              const QString& url, const QString& title, const QString& why,
+                              bool countsInARow = true);
+    // Says `text` about the novel's run once: on the status bar now, and on the progress page at the end.
+    static void note(UpdateState& st, MainWindowView& view, const QString& page, const QString& text);
+    // "N个章节下载失败：<the first reason>", or "" when no chapter failed.
+    static QString summary(const UpdateState& st);
+    // The notes, joined for a status text ("" when none).
+    static QString notesText(const UpdateState& st);
+    // The novel's failed chapters and notes at the top of the progress page, shown when the pane shows it.
+    static void addToPage(UpdateState& st, MainWindowView& view);
+
+    // The notes of markers that matched nothing.
+    static QString listEndMissed() { return QStringLiteral("目录结束标志没有找到"); }
+    static QString listStartMissed() { return QStringLiteral("目录开始标志没有找到"); }
+    static QString contentMarkersMissed() { return QStringLiteral("正文标志没有找到，已保存整个网页"); }
+
+    // Progress-page headings.
+    static QString chaptersHeading() { return QStringLiteral("下载失败的章节"); }
+    static QString notesHeading() { return QStringLiteral("请注意"); }
+};
+
+} // namespace update

@@ -1,0 +1,324 @@
+// What an update tells about what failed, on both download paths: local contents files, late chapters taking their
+// place, each failed chapter's own reason (progress page, status, the failed-chapter log), markers that match
+// nothing, and links left out after failing at too many updates in a row.
+#include "runsfixture.h"
+
+#include "download/downloadlogpages.h"
+#include "update/failurereport.h"
+
+#include <QTcpServer>
+
+using namespace runstest;
+
+namespace {
+
+class FailuresTest : public RunsTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        RunsTest::SetUp();
+        ctx->settings.MultGetNums = QString::number(GetParam());
+        ctx->settings.NovelConnTimeOut = QStringLiteral("2");
+    }
+
+    // The novel's chapter titles in display order.
+    QStringList titlesInOrder(const QString& novel)
+    {
+        QStringList out;
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select Title from book_novelcontent where NovelID=? order by displayorder, id",
+                {novel});
+        for (; !rs.atEnd(); rs.MoveNext())
+            out << rs.field(0).toString();
+        return out;
+    }
+
+    QString failedLog()
+    {
+        service->logPages().mnuDownError();
+        return core::charset::fromGbk(data.read("recentdown.htm"));
+    }
+};
+
+QString chapterTitles(int from, int to)
+{
+    QStringList t;
+    for (int i = from; i <= to; ++i)
+        t << "第" + QString::number(i) + "章";
+    return t.join(',');
+}
+
+// A novel kept on disk: its contents file and the chapters it links are read from the folder, with one slot or
+// several, and so is a chapter added by hand in that folder; one outside it fails and says why.
+TEST_P(FailuresTest, ALocalContentsFileIsReadFromDiskOnEveryPath)
+{
+    const QString folder = data.file("local");
+    QDir().mkpath(folder);
+    QString contents = "<html><head><meta charset=gbk><title>目录</title></head><body><!--LIST START-->";
+    for (int i = 1; i <= 4; ++i) {
+        contents += "<a href=\"c" + QString::number(i) + ".htm\">第" + QString::number(i) + "章</a><br>";
+        QFile page(folder + "/c" + QString::number(i) + ".htm");
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write(core::charset::toGbk("<html><head><meta charset=gbk></head><body><div id=content>第" +
+                                        QString::number(i) + "章的正文，本地文件。</div></body></html>"));
+    }
+    contents += "<!--LIST END--></body></html>";
+    QFile list(folder + "/index.htm");
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(core::charset::toGbk(contents));
+    list.close();
+    addNovel("000041", folder + "/index.htm");
+    update("000041");
+
+    EXPECT_EQ(count("NovelID='000041' and WordNums>0"), 4);
+    EXPECT_EQ(count("NovelID='000041'"), 4);
+    EXPECT_TRUE(data.read("chm/000041/" + QString::number(idOf("000041", "第3章")) + ".htm").contains(
+        core::charset::toGbk("第3章的正文")));
+
+    // Chapters added by hand: one beside the contents file, one elsewhere on the machine.
+    QFile extra(folder + "/extra.htm");
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.write("<html><body><div id=content>Extra text by hand.</div></body></html>");
+    extra.close();
+    exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder) values('000041','补充',?,5)",
+         {folder + "/extra.htm"});
+    exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder) values('000041','外部',?,6)",
+         {data.file("elsewhere.htm")});
+    if (GetParam() == 1) {
+        // One slot queues no waiting chapter: the empty-chapter re-download fills them.
+        selectNovel("000041");
+        service->reDownloader().mnuReNewEmpty_Click();
+        EXPECT_EQ(count("NovelID='000041' and Title='补充' and WordNums>0"), 1);
+    } else {
+        update("000041");
+        EXPECT_EQ(count("NovelID='000041' and Title='补充' and WordNums>0"), 1);
+        EXPECT_TRUE(state.DownListHtml.contains("文件没有找到"));
+        EXPECT_TRUE(view.statuses.last().contains("1个章节下载失败：文件没有找到")) << view.statuses.last().toStdString();
+    }
+    for (const QString& s : view.statuses)
+        EXPECT_FALSE(s.contains("网络")) << s.toStdString();
+}
+
+// A chapter that failed and answers at a later update, and one deleted and fetched again, take their places among
+// the stored chapters; chapters new at the end of the list still follow the last one, and the contents page opens
+// each volume once.
+TEST_P(FailuresTest, AChapterThatArrivesLateTakesItsPlaceInTheContentsOrder)
+{
+    QList<SiteChapter> site = chaptersOf("/late", 1, 6, 3);
+    serve("/late", site);
+    server.addStatus("/late/c2.htm", 404);
+    addNovel("000042", url("/late/list.htm"));
+    update("000042");
+    ASSERT_EQ(count("NovelID='000042' and WordNums>0"), 5);
+
+    // Chapter 5 deleted (its row and page), chapter 2 answers now, and two chapters are new.
+    exec("delete from book_novelcontent where NovelID='000042' and Title='第5章'");
+    server.addBytes("/late/c2.htm", chapterPage("第2章"), "text/html; charset=utf-8");
+    site += chaptersOf("/late", 7, 8, 3);
+    serve("/late", site);
+    update("000042");
+
+    EXPECT_EQ(titlesInOrder("000042").join(','), chapterTitles(1, 8));
+    QStringList listed; // the chapter list of the selected novel, as the run left it
+    for (int r = 0; r < list.rowCount(); ++r)
+        listed << list.rowTitle(r);
+    EXPECT_EQ(listed.join(','), chapterTitles(1, 8));
+    EXPECT_EQ(count("NovelID='000042' and WordNums>0"), 8);
+    const QString listPage = core::charset::fromGbk(data.read("chm/000042/List.htm"));
+    EXPECT_EQ(listPage.count("第1卷"), 1);
+    EXPECT_EQ(listPage.count("第2卷"), 1);
+    EXPECT_LT(listPage.indexOf("第2章"), listPage.indexOf("第3章"));
+}
+
+// Each failed chapter keeps its own reason: on its progress cell, in the novel's list of failures, on the status
+// bar and in the failed-chapter log (never "无内容"); only a failure where no connection was made names the network.
+TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/c.htm").arg(closed.serverPort());
+    closed.close();
+
+    testsupport::FixtureResponse garbage;
+    garbage.raw = "HELLO THERE\r\n\r\n";
+    garbage.closeConnection = true;
+    testsupport::FixtureResponse badGzip;
+    badGzip.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Encoding: gzip\r\nContent-Length: 12\r\n\r\n"
+                  "not gzipped!";
+    testsupport::FixtureResponse huge;
+    huge.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 99999999999\r\n\r\n";
+    huge.closeConnection = true;
+    testsupport::FixtureResponse mute;
+    mute.neverAnswer = true;
+    server.addStatus("/r/c2.htm", 404);
+    server.addStatus("/r/c3.htm", 503);
+    server.add("/r/c4.htm", garbage);
+    server.add("/r/c5.htm", badGzip);
+    server.add("/r/c6.htm", huge);
+    server.add("/r/c7.htm", mute);
+    server.addBytes("/r/c1.htm", chapterPage("第1章"), "text/html; charset=utf-8");
+    const struct
+    {
+        QString title;
+        QString address;
+        QString reason;
+    } cases[] = {
+        {"第1章", url("/r/c1.htm"), QString()},
+        {"第2章", url("/r/c2.htm"), "网页不存在（HTTP 404）"},
+        {"第3章", url("/r/c3.htm"), "网站出错（HTTP 503）"},
+        // Qt's client (one slot) reads a garbage status line as a closed connection; the plain-http client of the
+        // slots names the malformed answer.
+        {"第4章", url("/r/c4.htm"),
+         GetParam() == 1 ? "网站断开了连接（Connection closed）" : "网站的回答格式错误（not an HTTP answer）"},
+        {"第5章", url("/r/c5.htm"), "网页内容无法解码"},
+        {"第6章", url("/r/c6.htm"), "网页内容超过 64 MB，已停止下载"},
+        {"第7章", url("/r/c7.htm"), "网站没有响应（超时），请查看网络连接"},
+        {"第8章", refused, "网站拒绝连接，请查看网络连接"},
+    };
+    QString contents = "<html><body><!--LIST START-->";
+    for (const auto& c : cases)
+        contents += "<a href=\"" + c.address + "\">" + c.title + "</a><br>";
+    contents += "<!--LIST END--></body></html>";
+    server.addBytes("/r/list.htm", contents.toUtf8(), "text/html; charset=utf-8");
+    addNovel("000043", url("/r/list.htm"));
+    update("000043");
+
+    const QString& page = state.DownListHtml;
+    const QString finalStatus = view.statuses.last();
+    const QString log = failedLog();
+    EXPECT_FALSE(log.contains("无内容"));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.title.toStdString());
+        if (c.reason.isEmpty()) {
+            EXPECT_FALSE(log.contains(c.title));
+            continue;
+        }
+        // The cell of the chapter, the list at the top of the page, and the log: each with this chapter's reason.
+        const QString cell = "id=downloadview" + QString::number(i) + ">" + update::ProgressPage::failedText() +
+                             "<br>" + c.reason.toHtmlEscaped();
+        EXPECT_TRUE(page.contains(cell)) << page.mid(page.indexOf("failedchapters"), 900).toStdString();
+        EXPECT_TRUE(page.contains("<tr><td>" + c.title + "</td><td>" + c.reason.toHtmlEscaped()));
+        EXPECT_TRUE(log.contains(c.title) && log.contains(c.reason.toHtmlEscaped()));
+    }
+    EXPECT_LT(page.indexOf(update::FailureReport::chaptersHeading()), page.indexOf("id=downloadview0"));
+    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，7个章节下载失败：" : "更新完成，7个章节下载失败：";
+    EXPECT_TRUE(finalStatus.startsWith(end)) << finalStatus.toStdString();
+}
+
+// A loose end marker (a script tag: scripts go before the cut) lets the footer's links in as chapters, and content
+// markers that match nothing keep whole pages: both are said once. A footer link that failed at the set number of
+// updates in a row is no longer fetched, and the progress page says so.
+TEST_P(FailuresTest, MarkersThatMatchNothingAreToldAndFooterLinksAreLeftOut)
+{
+    ctx->settings.MaxFailedUpdates = "2";
+    QString contents = "<html><body><!--LIST START--><ul>";
+    for (int i = 1; i <= 3; ++i)
+        contents += "<li><a href=\"/m/c" + QString::number(i) + ".htm\">第" + QString::number(i) + "章</a></li>";
+    contents += "</ul><script type=\"text/javascript\">showAd();</script>"
+                "<div class=footer><a href=\"/m/about.htm\">读者留言甲</a> <a href=\"/m/contact.htm\">读者留言乙</a>"
+                "</div></body></html>";
+    server.addBytes("/m/list.htm", contents.toUtf8(), "text/html; charset=utf-8");
+    for (int i = 1; i <= 3; ++i)
+        server.addBytes("/m/c" + QString::number(i) + ".htm",
+                        ("<html><body><p>导航</p><p>第" + QString::number(i) + "章的正文。</p></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+    server.addStatus("/m/about.htm", 404);
+    server.addStatus("/m/contact.htm", 404);
+    exec("insert into book_novel(NovelID,NovelName,ListUrl,ListStart,ListEnd,ContentStart,ContentEnd,bIsEnd,"
+         "Displayorder) values('000044','标志',?,'<!--LIST START-->','<script type=\"text/javascript\">',"
+         "'<div id=text>','</div>','0',1)",
+         {url("/m/list.htm")});
+    QDir().mkpath(data.file("chm/000044"));
+    update("000044");
+
+    const QString& page = state.DownListHtml;
+    EXPECT_EQ(page.count(update::FailureReport::listEndMissed()), 1);
+    EXPECT_EQ(page.count(update::FailureReport::contentMarkersMissed()), 1);
+    EXPECT_TRUE(view.statuses.last().contains(update::FailureReport::listEndMissed())) << view.statuses.last().toStdString();
+    EXPECT_TRUE(view.statuses.last().contains(update::FailureReport::contentMarkersMissed()));
+    EXPECT_EQ(count("NovelID='000044' and WordNums>0"), 3);
+
+    update("000044"); // the second update in a row at which the footer fails
+    EXPECT_EQ(server.hits("/m/about.htm"), 2);
+    update("000044");
+    EXPECT_EQ(server.hits("/m/about.htm"), 2);
+    EXPECT_EQ(server.hits("/m/contact.htm"), 2);
+    EXPECT_TRUE(state.DownListHtml.contains("2个章节连续2次更新都下载失败，不再下载：")) << state.DownListHtml.toStdString();
+    EXPECT_TRUE(state.DownListHtml.contains("读者留言甲"));
+}
+
+// 空白章节 where every chapter answers 404 names what failed and why, not the network, and the failed-chapter log
+// keeps each reason.
+TEST_P(FailuresTest, ReDownloadingBlankChaptersThatAllFailNamesWhatFailed)
+{
+    addNovel("000045", url("/b/list.htm"));
+    for (int i = 1; i <= 3; ++i) {
+        exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder) values('000045',?,?,?)",
+             {"第" + QString::number(i) + "章", url("/b/c" + QString::number(i) + ".htm"), i});
+        server.addStatus("/b/c" + QString::number(i) + ".htm", 404);
+    }
+    selectNovel("000045");
+    service->reDownloader().mnuReNewEmpty_Click();
+    const QString finalStatus = view.statuses.last();
+    EXPECT_EQ(finalStatus, GetParam() == 1 ? "更新小说<<测试小说>>的章节\"第1章\"失败：网页不存在（HTTP 404）"
+                                           : "更新失败，3个章节下载失败：网页不存在（HTTP 404）");
+    if (GetParam() > 1)
+        EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第3章</td><td>网页不存在（HTTP 404）</td></tr>"));
+    const QString log = failedLog();
+    EXPECT_TRUE(log.contains("第1章") && log.contains("网页不存在（HTTP 404）"));
+    EXPECT_FALSE(log.contains("无内容"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, FailuresTest, ::testing::Values(1, 4),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 1 ? std::string("OneSlot") : std::string("FourSlots");
+                         });
+
+// The reason of a fetch, by kind: only a failure where no answer came asks to check the network.
+TEST(FetchFailureTest, KindsAndTheirWords)
+{
+    using update::FetchFailure;
+    auto failed = [](int status, const QString& reply, int networkError = 0) {
+        update::FetchResult r;
+        r.failed = true;
+        r.httpStatus = status;
+        r.replyError = reply;
+        r.networkError = networkError;
+        return r;
+    };
+    update::FetchResult timedOut;
+    timedOut.timedOut = true;
+    update::FetchResult capped;
+    capped.failed = true;
+    capped.errorText = update::HttpFetcher::sizeCapMessage(update::SizeCap::Page);
+    const struct
+    {
+        update::FetchResult result;
+        FetchFailure::Kind kind;
+        QString words; // as the contents page
+    } cases[] = {
+        {failed(404, "Error transferring x - server replied: Not Found"), FetchFailure::Kind::HttpStatus,
+         "目录页不存在（HTTP 404）"},
+        {failed(404, "Error transferring x - server replied: Not Found", 203), FetchFailure::Kind::HttpStatus,
+         "目录页不存在（HTTP 404）"},
+        {failed(0, "Connection refused"), FetchFailure::Kind::Unreachable, "网站拒绝连接，请查看网络连接"},
+        {failed(0, "Connection refused", 1), FetchFailure::Kind::Unreachable, "网站拒绝连接，请查看网络连接"},
+        {failed(0, "not an HTTP answer"), FetchFailure::Kind::Malformed, "网站的回答格式错误（not an HTTP answer）"},
+        {failed(200, "bad chunk size"), FetchFailure::Kind::Malformed, "网站的回答格式错误（bad chunk size）"},
+        {failed(0, "Protocol error", 399), FetchFailure::Kind::Malformed, "网站的回答格式错误（Protocol error）"},
+        {failed(200, "corrupt compressed body"), FetchFailure::Kind::Undecodable,
+         "目录页内容无法解码（corrupt compressed body）"},
+        {timedOut, FetchFailure::Kind::TimedOut, "网站没有响应（超时），请查看网络连接"},
+        {capped, FetchFailure::Kind::TooLarge, "网页内容超过 64 MB，已停止下载"},
+    };
+    for (const auto& c : cases) {
+        const FetchFailure f = FetchFailure::of(c.result);
+        EXPECT_EQ(f.kind, c.kind) << c.words.toStdString();
+        EXPECT_EQ(f.text(QStringLiteral("目录页")), c.words);
+    }
+    EXPECT_FALSE(FetchFailure::of(update::FetchResult()).failed());
+}
+
+} // namespace
