@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/toolpictures.h"
 #include "core/widgets/windowhelpers.h"
+#include "ebooks/ui/bookviewer.h"
 #include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
@@ -421,7 +422,7 @@ void frmBookCase::ReadBook()
     if (ListView1->topLevelItemCount() == 0 || !item || !item->isSelected())
         return;
     // Rows of followed novels may spell the contents page list.htm; the file is found whatever its letter case.
-    ctx_.shellOpen(core::ResolveFileNameCase(item->text(4)));
+    BookViewer::open(ctx_, this, core::ResolveFileNameCase(item->text(4)), BookViewer::Purpose::Read);
 }
 
 void frmBookCase::DeleteBooks()
