@@ -3,7 +3,8 @@
 # copied for each trial) with xdg-utils and no browser; apt installs the package with its recommends; a normal user
 # starts the installed program under Xvfb on the default data folder, adds a novel from a site on 127.0.0.1 (served
 # from outside the root: the root shares the machine's loopback) through the add-novel dialog and has its chapters
-# stored, opens 帮助 and checks that the help window is painted, and presses 确定 in 参数设置 (which offers the program
+# stored, opens 帮助 with the desktop's viewer preferred (there is none for .chm files) and checks that the program's
+# help window shows it, painted, and presses 确定 in 参数设置 (which offers the program
 # for web addresses); then the package is removed and nothing of it may stay. At every stage the desktop is asked for
 # the handler of web addresses (xdg-mime) and opens one (xdg-open), without a browser and with a browser set as the
 # user's default: the program is never the answer. Needs root, debootstrap and the Debian mirror; not part of
@@ -175,6 +176,8 @@ cat >"$ROOT$DATA/sitesign.xml" <<EOF
 <?xml version="1.0" encoding="gb2312"?>
 <MESSAGE><SiteSign><name>trial</name><url>http://127.0.0.1:$PORT/</url><ListStart>&lt;!--LIST START--&gt;</ListStart><ListEnd>&lt;!--LIST END--&gt;</ListEnd><ContentStart>&lt;div id=content&gt;</ContentStart><ContentEnd>&lt;/div&gt;</ContentEnd><NeedDelStr></NeedDelStr><VolumeStart></VolumeStart><VolumeEnd></VolumeEnd><BriefUrlStart></BriefUrlStart><BriefUrlEnd></BriefUrlEnd><AuthorStart></AuthorStart><AuthorEnd></AuthorEnd><BriefStart></BriefStart><BriefEnd></BriefEnd><BookImgUrlStart></BookImgUrlStart><BookImgUrlEnd></BookImgUrlEnd></SiteSign></MESSAGE>
 EOF
+# The user prefers the desktop's viewer for the help (总是用系统程序打开帮助); this desktop has none for .chm files.
+printf '[Main]\nHelpInDesktopViewer=1\n' >"$ROOT$DATA/book.ini"
 in_root chown -R "$USER_NAME:$USER_NAME" "$USER_HOME"
 as_user sh -c "nohup pelvora >/tmp/pelvora.log 2>&1 & echo \$! >/tmp/pelvora.pid"
 main="$(wait_window '^Pelvora' 60)"
@@ -203,7 +206,7 @@ else
 fi
 as_user sh -c "xwd -root -silent >/tmp/window.xwd"
 
-# ---- Help: the window shows and is painted ----
+# ---- Help: xdg-open finds no viewer for it, so the program's own window shows it, painted ----
 # F1, the window given the keyboard directly (no window manager gives it).
 xdo windowfocus --sync "$main" key F1 || true
 help="$(wait_window 'Pelvora 帮助' 20)"
@@ -216,7 +219,7 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   cp "$ROOT/tmp/help.xwd" "$WORK/help.xwd"
   colours="$(identify -format '%k' "$WORK/help.xwd" 2>/dev/null || echo 0)"
   if [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1000 ] && [ "$colours" -ge 32 ]; then
-    pass "help window inside the screen (${WIDTH}x${HEIGHT}+${X}+${Y}) and painted ($colours colours)"
+    pass "no desktop viewer for the help: its own window shows it, inside the screen (${WIDTH}x${HEIGHT}+${X}+${Y}) and painted ($colours colours)"
   else
     fail "help window ${WIDTH}x${HEIGHT}+${X}+${Y} with $colours colours"
   fi
