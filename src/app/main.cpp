@@ -1,12 +1,16 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
+#include "app/commandline.h"
+#include "app/filedialogstart.h"
 #include "app/firstactivation.h"
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
 #include "app/instanceguard.h"
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
+#include "app/screenfit.h"
 #include "app/startup.h"
+#include "app/systemlocale.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
 #include "core/paths.h"
@@ -35,6 +39,19 @@
 
 int main(int argc, char** argv)
 {
+    // --version and --help answer before anything starts: no display, no data folder, no running instance.
+    {
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (const QString answer = app::CommandLine::answer(arguments); !answer.isNull()) {
+            std::fputs(answer.toUtf8().constData(), stdout);
+            return 0;
+        }
+    }
+    // Qt's dates and captions in Chinese whatever the locale, as the program's own texts.
+    app::SystemLocale::makeQtChinese();
+    app::CommandLine::quietEngineUnlessAsked();
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();
     // Every page of the library is read for damage while the application sets itself up; the verdict is taken
@@ -49,7 +66,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
-    QApplication::setApplicationVersion(QStringLiteral("4.8"));
+    QApplication::setApplicationVersion(app::CommandLine::version());
     // The installed launcher and icon: desktops match the windows to the launcher by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pelvora.Pelvora"));
     if (const QIcon icon = QIcon::fromTheme(QStringLiteral("org.pelvora.Pelvora")); !icon.isNull())
@@ -59,6 +76,9 @@ int main(int argc, char** argv)
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(font);
     app::QtTranslations::install(app);
+    // Every window inside the screen's free area, whatever size or place it asks for.
+    app::ScreenFit screenFit;
+    app.installEventFilter(&screenFit);
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
@@ -100,6 +120,8 @@ int main(int argc, char** argv)
     guard.listen();
 
     core::ProgramContext ctx(folder);
+    app::FileDialogStart dialogStart(ctx.ProgramFolder);
+    app.installEventFilter(&dialogStart);
     app::MessageBoxSink sink(ctx.ProductName);
     ctx.setMessageSink(&sink);
     // The engines yield once per link, row or chapter of their long loops. A turn of the event loop costs more than

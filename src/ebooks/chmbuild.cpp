@@ -6,7 +6,6 @@
 #include "core/orderedwork.h"
 #include "core/platform/charset.h"
 #include "core/platform/regex.h"
-#include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/pagetemplates.h"
@@ -124,16 +123,6 @@ QString ChmBuild::OutputFile(const QString& outputFolder, const QString& name)
     if (safe.isEmpty())
         safe = QStringLiteral("_");
     return outputFolder + safe + QStringLiteral(".chm");
-}
-
-void ChmBuild::OpenResult(core::ProgramContext& ctx, const QString& file)
-{
-    if (core::ShellOpen(file, nullptr, ctx.urlOpener))
-        return;
-    if (ctx.messageSink &&
-        ctx.messageSink->ask(QStringLiteral("电子书已制作到") + file +
-                             QStringLiteral("，但无法打开此文件：无效的文件连接。是否打开所在目录？")))
-        ctx.shellOpen(QFileInfo(file).absolutePath());
 }
 
 bool ChmBuild::begin()

@@ -33,10 +33,6 @@ public:
     // safe, leading dots removed, so no name leaves the folder.
     static QString OutputFile(const QString& outputFolder, const QString& name);
 
-    // Opens a finished e-book with the desktop's handler. Where no program opens it, the message names the file
-    // written and offers to open its folder.
-    static void OpenResult(core::ProgramContext& ctx, const QString& file);
-
     // Makes the staging folder. False (reported) when it cannot be made.
     bool begin();
     QString folder() const;

@@ -33,6 +33,13 @@ bool writeEntry(const QString& path, const QString& text, QString* error)
     return true;
 }
 
+const QString kHandoffId = QStringLiteral("pelvora-addnew.desktop");
+const QStringList kWebTypes = {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")};
+// What earlier versions named their visible launcher, and the key today's carries: an entry holding either is the
+// program's, not the user's.
+const QString kEarlierName = QStringLiteral("Name=使用Ombrel小说下载\n");
+const QString kOurKey = QStringLiteral("\nX-Pelvora-Handoff=true\n");
+
 bool removeEntry(const QString& path, QString* error)
 {
     if (!QFileInfo::exists(path) || QFile::remove(path))
@@ -59,7 +66,12 @@ QString DesktopEntries::autostartPath() const
 
 QString DesktopEntries::handoffPath() const
 {
-    return dataHome_ + QStringLiteral("/applications/pelvora-addnew.desktop");
+    return dataHome_ + QStringLiteral("/applications/") + kHandoffId;
+}
+
+QString DesktopEntries::mimeAppsPath() const
+{
+    return configHome_ + QStringLiteral("/mimeapps.list");
 }
 
 QString DesktopEntries::execLine(const QStringList& arguments)
@@ -94,28 +106,129 @@ bool DesktopEntries::setAutostart(bool on, QString* error)
 {
     if (!on)
         return removeEntry(autostartPath(), error);
+    // TryExec: once the program is removed the session starts nothing.
     const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Pelvora\nExec=") +
-                         execLine(command()) + QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
+                         execLine(command()) + QStringLiteral("\nTryExec=") + programPath +
+                         QStringLiteral("\nX-GNOME-Autostart-enabled=true\n");
     return writeEntry(autostartPath(), text, error);
+}
+
+QString DesktopEntries::handoffText() const
+{
+    // Hidden from the applications menu, and no MimeType: the association in mimeapps.list lists it among the
+    // choices for web addresses. TryExec: once the program is removed, desktops pass the entry over.
+    return QStringLiteral("[Desktop Entry]\nType=Application\nName=Pelvora\n"
+                          "Comment=Add the novel at this address to Pelvora\n"
+                          "Comment[zh_CN]=在 Pelvora 中新增此网址的小说\nIcon=org.pelvora.Pelvora\nExec=") +
+           execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")}) +
+           QStringLiteral("\nTryExec=") + programPath + QStringLiteral("\nNoDisplay=true\nTerminal=false") + kOurKey;
+}
+
+bool DesktopEntries::writtenByUs(const QByteArray& entry) const
+{
+    const QString text = QString::fromUtf8(entry);
+    return text.contains(kOurKey) || text.contains(kEarlierName);
 }
 
 bool DesktopEntries::setHandoffEntry(bool on, QString* error)
 {
-    if (!on)
-        return removeEntry(handoffPath(), error);
-    // The launcher takes an address dropped on it or opened with it and hands it to the running program; as a
-    // handler of web addresses it is offered in the browsers' and the desktop's "open with" lists.
-    const QString head = QStringLiteral("[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=") +
-                         execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")});
-    const QString tail = QStringLiteral("\nNoDisplay=false\nTerminal=false\n");
-    const QString text = head + QStringLiteral("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;") + tail;
-    // An entry already there stays as the user made it, unless it is the one earlier versions wrote without the
-    // web-address types: that one is brought up to date.
+    if (!on) {
+        const bool removed = removeEntry(handoffPath(), error);
+        return setAssociations(false, error) && removed;
+    }
+    // An entry already there stays as the user made it, unless the program wrote it.
     QFile existing(handoffPath());
-    if (existing.open(QIODevice::ReadOnly) && existing.readAll() != (head + tail).toUtf8())
+    const bool keep = existing.open(QIODevice::ReadOnly) && !writtenByUs(existing.readAll());
+    existing.close();
+    if (!keep && !writeEntry(handoffPath(), handoffText(), error))
+        return false;
+    return setAssociations(true, error);
+}
+
+bool DesktopEntries::upgradeHandoffEntry(QString* error)
+{
+    QFile existing(handoffPath());
+    if (!existing.open(QIODevice::ReadOnly) || !QString::fromUtf8(existing.readAll()).contains(kEarlierName))
         return true;
     existing.close();
-    return writeEntry(handoffPath(), text, error);
+    return setHandoffEntry(true, error);
+}
+
+bool DesktopEntries::setAssociations(bool on, QString* error)
+{
+    QFile file(mimeAppsPath());
+    if (!file.exists() && !on)
+        return true;
+    QString text;
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = mimeAppsPath() + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+        text = QString::fromUtf8(file.readAll());
+        file.close();
+    }
+    QString changed = withAssociation(text, QStringLiteral("Added Associations"), kWebTypes, kHandoffId, on);
+    // A default the user once set to the launcher goes with it, so no web link points at a missing entry.
+    if (!on)
+        changed = withAssociation(changed, QStringLiteral("Default Applications"), kWebTypes, kHandoffId, false);
+    return changed == text || writeEntry(mimeAppsPath(), changed, error);
+}
+
+QString DesktopEntries::withAssociation(const QString& text, const QString& group, const QStringList& types,
+                                        const QString& id, bool add)
+{
+    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+    qsizetype groupLine = -1;
+    QStringList seen;
+    bool inGroup = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == header;
+            if (inGroup && groupLine < 0)
+                groupLine = i;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inGroup || equals < 0 || !types.contains(line.left(equals).trimmed()))
+            continue;
+        const QString type = line.left(equals).trimmed();
+        QStringList ids = line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& each : ids)
+            each = each.trimmed();
+        seen << type;
+        if (add == ids.contains(id))
+            continue;
+        if (add)
+            ids << id;
+        else
+            ids.removeAll(id);
+        if (ids.isEmpty())
+            lines.removeAt(i--);
+        else
+            lines[i] = type + QLatin1Char('=') + ids.join(QLatin1Char(';')) + QLatin1Char(';');
+    }
+    if (add) {
+        QStringList missing;
+        for (const QString& type : types) {
+            if (!seen.contains(type))
+                missing << type + QLatin1Char('=') + id + QLatin1Char(';');
+        }
+        if (!missing.isEmpty() && groupLine >= 0) {
+            for (qsizetype k = 0; k < missing.size(); ++k)
+                lines.insert(groupLine + 1 + k, missing[k]);
+        } else if (!missing.isEmpty()) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QString();
+            lines << header << missing;
+        }
+    }
+    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 } // namespace tools

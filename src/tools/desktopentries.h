@@ -1,5 +1,6 @@
 // Stands in for the Run key's autostart value and the browser's context-menu entry: XDG desktop entries, one in the
-// user's autostart folder and one launcher in the user's applications folder that hands an address to the program.
+// user's autostart folder and one hidden launcher in the user's applications folder that hands an address to the
+// program, offered for web addresses through the user's mimeapps.list (never as their default handler).
 #pragma once
 
 #include <QString>
@@ -15,13 +16,24 @@ public:
 
     QString autostartPath() const; // <config>/autostart/pelvora.desktop
     QString handoffPath() const;   // <data>/applications/pelvora-addnew.desktop
+    QString mimeAppsPath() const;  // <config>/mimeapps.list
 
     // Writes or removes the autostart entry (every time, whatever it held). False (reason in *error) when it could
     // not be written or removed.
     bool setAutostart(bool on, QString* error = nullptr);
-    // On: writes the launcher when it is missing, or is the one earlier versions wrote (one the user made or
-    // changed is left as it is). Off: removes it.
+    // On: writes the launcher when it is missing, or is one the program wrote (one the user made or changed is left
+    // as it is), and lists it under [Added Associations] of mimeapps.list for http and https, so the desktop offers
+    // it in its "open with" choices. The launcher claims no type itself: a desktop without an explicit default takes
+    // the first entry that claims one, and web links would land in the program. Off: removes the launcher and its
+    // associations.
     bool setHandoffEntry(bool on, QString* error = nullptr);
+    // Replaces a launcher an earlier version wrote (visible, claiming web addresses) by today's; nothing else.
+    bool upgradeHandoffEntry(QString* error = nullptr);
+
+    // The text with the desktop id added to (or removed from) the values of the types in the group of a
+    // mimeapps.list; every other line as it was.
+    static QString withAssociation(const QString& text, const QString& group, const QStringList& types,
+                                   const QString& id, bool add);
 
     // The program started by both entries, and the data folder it is to use ("" for the default one).
     QString programPath;
@@ -32,6 +44,9 @@ public:
 
 private:
     QStringList command() const;
+    QString handoffText() const;
+    bool writtenByUs(const QByteArray& entry) const;
+    bool setAssociations(bool on, QString* error);
     QString configHome_;
     QString dataHome_;
 };

@@ -45,7 +45,7 @@ const FlagDef kFlags[] = {
     {"bIsOneBookMark", "添加书签时自动移除该小说的原有书签"},
     {"bIsDeleteUrl", "删除的章节自动归入本书过滤链接"},
     {"bIsEntireScreen", "完全全屏"},
-    {"bIsIERButton", "IE右键菜单"},
+    {"bIsIERButton", "浏览器右键菜单"},
 };
 
 const SpinRange kRanges[] = {

@@ -24,6 +24,7 @@
 #include "ebooks/novelchm.h"
 #include "ebooks/textbookmaker.h"
 #include "ebooks/totalview.h"
+#include "ebooks/ui/bookviewer.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmchm.h"
 #include "ebooks/ui/frmchm2htm.h"
@@ -200,10 +201,8 @@ void EbooksJoin::mnuBookTxt_Click()
     QString file;
     if (!makeTextBook(int(TextBookMaker::Mode::Text), QString(), &file))
         return;
-    // Without a desktop program to open it the file still stands: say where it was written.
-    if (!core::ShellOpen(file, nullptr, ctx_.urlOpener))
-        ctx_.message(QStringLiteral("小说已制作到") + file + QStringLiteral("，但无法打开此文件：无效的文件连接"),
-                     core::MessageIcon::Exclamation);
+    // Without a desktop program to open it the file still stands: the message says where it was written.
+    BookViewer::open(ctx_, window_, file, BookViewer::Purpose::Built);
 }
 
 void EbooksJoin::mnuBookDoc_Click()
@@ -321,7 +320,7 @@ void EbooksJoin::mnuBook_Click()
                          if (outcome != ChmBuild::Outcome::Done)
                              return;
                          Bookcase(ctx_).AddEbookRow(rec.NovelName, code, rec.Author, output);
-                         ChmBuild::OpenResult(ctx_, output);
+                         BookViewer::open(ctx_, window_, output, BookViewer::Purpose::Built);
                      });
 }
 

@@ -6,6 +6,7 @@
 #include "core/widgets/toolpictures.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmstructure.h"
+#include "ebooks/ui/bookviewer.h"
 #include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
@@ -431,7 +432,7 @@ void frmBookCase::ReadBook()
         ctx_.message(ChmStructure::damagedMessage(file));
         return;
     }
-    ctx_.shellOpen(file);
+    BookViewer::open(ctx_, this, file, BookViewer::Purpose::Read);
 }
 
 void frmBookCase::DeleteBooks()

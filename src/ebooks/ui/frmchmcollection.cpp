@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmcollection.h"
+#include "ebooks/ui/bookviewer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -147,7 +148,7 @@ void frmChmCollection::cmdOK_Click()
                          if (outcome == ChmBuild::Outcome::Done) {
                              lastOutput = output;
                              ChmCollection(ctx_, {}, {}).AddToBookcase(name, output);
-                             ChmBuild::OpenResult(ctx_, output);
+                             BookViewer::open(ctx_, this, output, BookViewer::Purpose::Built);
                          }
                          lblView->clear();
                          QApplication::restoreOverrideCursor();

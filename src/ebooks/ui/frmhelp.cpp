@@ -1,6 +1,6 @@
 #include "ebooks/ui/frmhelp.h"
 
-#include "core/platform/shell.h"
+#include "ebooks/ui/bookviewer.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmstructure.h"
@@ -172,12 +172,23 @@ frmHelp* frmHelp::ShowHelp(core::ProgramContext& ctx, QWidget* owner, const QStr
         ctx.message(ChmStructure::damagedMessage(path));
         return nullptr;
     }
-    // The desktop's viewer when the user prefers it; when it cannot take the file the program's window shows it.
-    if (HelpBook::PrefersDesktopViewer(ctx) && core::ShellOpen(path, nullptr, ctx.urlOpener))
+    // The desktop's viewer when the user prefers it; when it has none, or it fails, the program's window shows it.
+    if (HelpBook::PrefersDesktopViewer(ctx)) {
+        BookViewer::open(ctx, owner, path, BookViewer::Purpose::Help, topic);
         return nullptr;
-    frmHelp* window = owner ? owner->findChild<frmHelp*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-    if (window && window->path_ != path)
-        window = nullptr;
+    }
+    return ShowBook(ctx, owner, path, topic);
+}
+
+frmHelp* frmHelp::ShowBook(core::ProgramContext& ctx, QWidget* owner, const QString& path, const QString& topic)
+{
+    frmHelp* window = nullptr;
+    if (owner) {
+        for (frmHelp* each : owner->findChildren<frmHelp*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (each->path_ == path)
+                window = each;
+        }
+    }
     if (!window) {
         window = new frmHelp(ctx, owner);
         if (!window->openFile(path)) {
@@ -275,7 +286,7 @@ void frmHelp::linkClicked(const QUrl& url)
 
 void frmHelp::openWithDesktop()
 {
-    ctx_.shellOpen(path_);
+    BookViewer::open(ctx_, this, path_, BookViewer::Purpose::AlreadyShown);
 }
 
 } // namespace ebooks

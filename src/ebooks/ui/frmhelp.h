@@ -41,8 +41,13 @@ public:
 
     // Shows the topic of the program's help file ("" for its start page): with the desktop's viewer when the user
     // prefers that and the viewer takes the file, else in owner's help window (made when missing, brought forward).
-    // Returns the window shown, nullptr when the desktop took it or the file cannot be read (said in a message).
+    // Returns the window shown; nullptr when the file cannot be read (said in a message), or when it went to the
+    // desktop's viewer (whose failure, learnt later, still opens the window).
     static frmHelp* ShowHelp(core::ProgramContext& ctx, QWidget* owner, const QString& topic = QString());
+    // Shows a compiled help file (the help, an e-book) in owner's help window for that file, made when missing;
+    // nullptr when the file cannot be read (said in a message naming it).
+    static frmHelp* ShowBook(core::ProgramContext& ctx, QWidget* owner, const QString& path,
+                             const QString& topic = QString());
 
     bool openFile(const QString& path);
     // A page of the book, "page#fragment" allowed; the start page for "" or a page the book lacks.

@@ -146,9 +146,9 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
     SSTab1->addTab(page({check(QStringLiteral("bIsSearchSelSite")), check(QStringLiteral("bIsEndSearchOnce"))}),
                    QStringLiteral("搜索设置"));
     QCheckBox* ieButton = check(QStringLiteral("bIsIERButton"));
-    // There is no browser menu to extend here: the option installs a launcher that takes a dropped address.
-    ieButton->setToolTip(
-        QStringLiteral("在应用程序菜单中加入\"使用Ombrel小说下载\"：把网页地址拖到它上面即可添加小说"));
+    // There is no browser menu to extend here: the option offers the program among the desktop's choices for web
+    // addresses, never as their default.
+    ieButton->setToolTip(QStringLiteral("在网页地址的“打开方式”中加入 Pelvora，用它新增小说（不会成为默认浏览器）"));
     SSTab1->addTab(
         page({group(QStringLiteral("Frame15"), QStringLiteral("编辑设置"),
                     {check(QStringLiteral("bIsOtherEditor")), row({txtOtherEditor, cmdSelect})}),
@@ -156,7 +156,7 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
               group(QStringLiteral("Frame10"), QStringLiteral("过滤设置"),
                     {row({cmdFilter}), check(QStringLiteral("bIsDeleteUrl"))}),
               group(QStringLiteral("Frame11"), QStringLiteral("全屏设置"), {check(QStringLiteral("bIsEntireScreen"))}),
-              group(QStringLiteral("Frame12"), QStringLiteral("IE设置"), {ieButton})}),
+              group(QStringLiteral("Frame12"), QStringLiteral("浏览器设置"), {ieButton})}),
         QStringLiteral("其他设置"));
 
     // The editor's path box has no label of its own: the box that switches it on names it.

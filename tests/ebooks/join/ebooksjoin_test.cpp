@@ -2,10 +2,12 @@
 
 #include "core/commands/ebooksnames.h"
 #include "core/fileroutines.h"
+#include "ebooks/ui/frmhelp.h"
 #include "support/waitfor.h"
 
 #include <QDir>
 #include <QMap>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace cmd = core::cmd;
@@ -138,30 +140,33 @@ TEST_F(EbooksJoinTest, AWrittenBookWithoutAnOpenerNamesItsFile)
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
     ctx->urlOpener = [](const QUrl&) { return false; };
     run(cmd::mnuBookTxt);
-    EXPECT_EQ(sink.messages,
-              QStringList({"小说已制作到" + home.file("out/书.txt") + "，但无法打开此文件：无效的文件连接"}));
+    EXPECT_EQ(sink.messages, QStringList({"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：书.txt\n所在目录：" +
+                                          home.file("out")}));
     EXPECT_TRUE(QFile::exists(home.file("out/书.txt")));
 }
 
-TEST_F(EbooksJoinTest, AnEbookWithoutAViewerNamesItsFileAndOffersItsFolder)
+TEST_F(EbooksJoinTest, AnEbookWithoutAViewerOpensInTheHelpWindowAndNamesItsPlace)
 {
     ctx->settings.bIsChmDefine = "0";
     book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
-    // No program opens the e-book; the folder opens.
+    // No program opens the e-book: the program's help window shows it.
     ctx->urlOpener = [this](const QUrl& url) {
-        if (url.toLocalFile().endsWith(".chm"))
-            return false;
         opened << url.toLocalFile();
-        return true;
+        return false;
     };
-    sink.answer = true;
     run(cmd::mnuBook);
     ASSERT_TRUE(testsupport::waitFor([&] { return !book->bIsMakeBook; }, 30000));
     const QString file = home.file("out/书.chm");
     ASSERT_TRUE(QFile::exists(file)) << qPrintable(sink.messages.join("|"));
-    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
-    EXPECT_EQ(sink.questions,
-              QStringList({"电子书已制作到" + file + "，但无法打开此文件：无效的文件连接。是否打开所在目录？"}));
-    EXPECT_EQ(opened, QStringList({home.file("out")}));
+    EXPECT_EQ(opened, QStringList({file})) << "the desktop is asked first";
+    EXPECT_TRUE(sink.questions.isEmpty());
+    EXPECT_EQ(sink.messages, QStringList({"电子书已制作完成。系统中没有能打开chm文件的程序（或该程序打开失败），"
+                                          "已在本程序的帮助窗口中打开。\n文件：书.chm\n所在目录：" +
+                                          home.file("out")}));
+    auto* help = window.findChild<ebooks::frmHelp*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_GT(help->tvwContents->topLevelItemCount(), 0);
+    EXPECT_TRUE(help->webHelp->toPlainText().contains("书")) << qPrintable(help->webHelp->toPlainText());
     EXPECT_EQ(column("select WJLJ from pri_mynovel where WJLJ like '%.chm'"), QStringList({file}));
 }

@@ -1,18 +1,24 @@
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
+#include "ebooks/ui/frmhelp.h"
 
 #include "../core/ebooksdb.h"
 
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
 #include "ebooks/hostilechm.h"
+#include "support/waitfor.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -238,4 +244,68 @@ TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
     }
     EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + home.file("b/damaged.chm")});
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(home.file("b/sound.CHM"))});
+}
+
+// 阅读图书 on a desktop whose xdg-open finds no viewer (it ends as the real one does then, "no method available",
+// status 3): a compiled help book opens in the program's help window, any other book gets a message naming it and
+// its folder; the help window's 用系统程序打开 says the same. A viewer that takes the file (status 0) leaves it so.
+TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
+{
+    if (!QFileInfo(PELVORA_SHARE_DIR "/Pelvora.chm").isFile())
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed, so the build made no help file";
+    ASSERT_TRUE(QDir().mkpath(home.file("b")));
+    ASSERT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/Pelvora.chm", home.file("b/书.chm")));
+    book("书", "01", home.file("b/书.chm"));
+    home.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\nexit $FAKE_XDG_STATUS\n");
+    ASSERT_TRUE(QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(home.file("bin")) + ":" + path);
+    window = std::make_unique<frmBookCase>(*ctx);
+    window->show();
+    QAction* read = window->Toolbar1->findChild<QAction*>("ReadBook");
+    ASSERT_TRUE(read);
+    const auto readBook = [&](const QString& name, const char* status) {
+        qputenv("FAKE_XDG_STATUS", status);
+        const QList<QTreeWidgetItem*> rows = window->ListView1->findItems(name, Qt::MatchExactly, 1);
+        EXPECT_EQ(rows.size(), 1) << qPrintable(name);
+        window->ListView1->clearSelection();
+        rows.value(0)->setSelected(true);
+        window->ListView1->setCurrentItem(rows.value(0), 0, QItemSelectionModel::NoUpdate);
+        read->trigger();
+    };
+    // The answer comes once xdg-open has ended.
+    const auto ended = [&] {
+        return testsupport::waitFor(
+            [&] {
+                for (const QProcess* p : window->findChildren<QProcess*>())
+                    if (p->state() != QProcess::NotRunning)
+                        return false;
+                return true;
+            },
+            10000);
+    };
+    const auto help = [&] { return window->findChild<frmHelp*>(); };
+
+    readBook("书", "0");
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(help(), nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+
+    readBook("书", "3");
+    ASSERT_TRUE(testsupport::waitFor([&] { return help() && help()->isVisible(); }, 10000));
+    EXPECT_GT(help()->tvwContents->topLevelItemCount(), 0);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+
+    help()->findChild<QAction*>("cmdDesktopViewer")->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(sink.messages.takeFirst(), "系统中没有能打开此文件的程序，或该程序打开失败。本程序的帮助窗口已显示此文件。"
+                                         "\n文件：书.chm\n所在目录：" + home.file("b"));
+
+    readBook("甲", "4");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    EXPECT_EQ(sink.messages, QStringList({"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：a.txt\n所在目录：" +
+                                          home.file("b")}));
+    EXPECT_EQ(home.read("bin/asked").count('\n'), 4);
+    qputenv("PATH", path);
+    qunsetenv("FAKE_XDG_STATUS");
 }

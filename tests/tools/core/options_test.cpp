@@ -221,29 +221,49 @@ TEST_F(Options, AutostartAndHandoffEntries)
         << qPrintable(autostart);
     const QString handoff = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
     EXPECT_TRUE(handoff.contains(QStringLiteral("addnew\" %u"))) << qPrintable(handoff);
-    // Offered for web addresses in "open with" lists, and a valid entry by the desktop's own check.
-    EXPECT_TRUE(handoff.contains(QStringLiteral("\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n")));
+    // Named as the program, hidden from the applications menu, and claiming no type: a desktop without an explicit
+    // default takes the first entry claiming a type as its handler. A valid entry by the desktop's own check.
+    EXPECT_TRUE(handoff.contains(QStringLiteral("\nName=Pelvora\n")));
+    EXPECT_TRUE(handoff.contains(QStringLiteral("\nNoDisplay=true\n")));
+    EXPECT_FALSE(handoff.contains(QStringLiteral("MimeType")));
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {entries.handoffPath()});
     ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate (desktop-file-utils) is needed";
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
+    // Offered for web addresses as one choice among others, never as their default.
+    const QByteArray offered = "[Added Associations]\nx-scheme-handler/http=pelvora-addnew.desktop;\n"
+                               "x-scheme-handler/https=pelvora-addnew.desktop;\n";
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered);
 
-    // The entry an earlier version wrote without the types is brought up to date.
-    home.write(
-        QStringLiteral("data/applications/pelvora-addnew.desktop"),
-        QString(handoff).remove(QStringLiteral("MimeType=x-scheme-handler/http;x-scheme-handler/https;\n")).toUtf8());
+    // The visible entry an earlier version wrote, claiming web addresses, is replaced.
+    const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=\"/usr/bin/pelvora\" "
+                               "\"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+                               "NoDisplay=false\nTerminal=false\n";
+    home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
+    ASSERT_TRUE(entries.upgradeHandoffEntry());
+    EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
+    home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered) << "listed once";
 
-    // An entry already there is left as the user made it; clearing the option removes it.
+    // An entry already there is left as the user made it; clearing the option removes it and its associations,
+    // and a default the user had set to it, keeping every other line of the user's list.
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), "mine");
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_EQ(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")), QByteArray("mine"));
+    home.write(QStringLiteral("config/mimeapps.list"),
+               "[Default Applications]\nx-scheme-handler/http=pelvora-addnew.desktop;\ntext/html=firefox-esr.desktop\n\n"
+               "[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n"
+               "x-scheme-handler/https=pelvora-addnew.desktop;\n");
     form.flags[QStringLiteral("bIsAutoStart")] = false;
     form.flags[QStringLiteral("bIsIERButton")] = false;
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_FALSE(QFileInfo::exists(entries.autostartPath()));
     EXPECT_FALSE(QFileInfo::exists(entries.handoffPath()));
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")),
+              QByteArray("[Default Applications]\ntext/html=firefox-esr.desktop\n\n"
+                         "[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;\n"));
 
     // A data folder of its own is handed on to the started program.
     entries.programPath = QStringLiteral("/usr/bin/pelvora");

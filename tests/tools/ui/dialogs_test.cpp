@@ -35,6 +35,7 @@ TEST_F(Dialogs, OptionsDialogChecksAndStores)
         EXPECT_EQ(dialog.SSTab1->count(), 5);
         EXPECT_EQ(dialog.SSTab1->currentIndex(), 0);
         EXPECT_FALSE(dialog.cmdFilter->isEnabled()) << "no filter dialog joined";
+        EXPECT_TRUE(dialog.checks.value(QStringLiteral("bIsIERButton"))->text().startsWith(QStringLiteral("浏览器右键菜单")));
         QCheckBox* setGood = dialog.checks.value(QStringLiteral("bIsNovelSetGood"));
         ASSERT_TRUE(setGood->isChecked());
         setGood->setChecked(false);

@@ -1,0 +1,70 @@
+#include "ebooks/ui/bookviewer.h"
+
+#include "core/programcontext.h"
+#include "ebooks/desktopviewer.h"
+#include "ebooks/ui/frmhelp.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWidget>
+
+namespace ebooks {
+
+namespace {
+
+QString fileAndFolder(const QString& file)
+{
+    const QFileInfo info(file);
+    return QStringLiteral("\n文件：") + info.fileName() + QStringLiteral("\n所在目录：") + info.absolutePath();
+}
+
+const QString kNoViewer = QStringLiteral("系统中没有能打开此文件的程序，或该程序打开失败。");
+
+} // namespace
+
+bool BookViewer::isCompiledHelp(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) && f.read(4) == "ITSF";
+}
+
+void BookViewer::open(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
+                      const QString& topic)
+{
+    const QUrl target = DesktopViewer::checkedTarget(ctx, file);
+    if (target.isEmpty())
+        return;
+    // The process belongs to the outermost window: a dialog closed meanwhile does not end it.
+    QWidget* outer = owner;
+    while (outer && outer->parentWidget())
+        outer = outer->parentWidget();
+    QPointer<QWidget> stays(owner);
+    DesktopViewer::open(ctx, target, outer, [&ctx, stays, outer, file, purpose, topic](bool opened) {
+        if (!opened)
+            desktopFailed(ctx, stays ? stays.data() : outer, file, purpose, topic);
+    });
+}
+
+void BookViewer::desktopFailed(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
+                               const QString& topic)
+{
+    if (purpose == Purpose::AlreadyShown) {
+        ctx.message(kNoViewer + QStringLiteral("本程序的帮助窗口已显示此文件。") + fileAndFolder(file),
+                    core::MessageIcon::Information);
+        return;
+    }
+    if (!isCompiledHelp(file)) {
+        ctx.message(kNoViewer + fileAndFolder(file));
+        return;
+    }
+    if (!frmHelp::ShowBook(ctx, owner, file, topic))
+        return;
+    if (purpose == Purpose::Built)
+        ctx.message(QStringLiteral("电子书已制作完成。系统中没有能打开chm文件的程序（或该程序打开失败），"
+                                   "已在本程序的帮助窗口中打开。") +
+                        fileAndFolder(file),
+                    core::MessageIcon::Information);
+}
+
+} // namespace ebooks

@@ -1,0 +1,127 @@
+// Every window inside the screen's free area, and file dialogs that open where the user keeps files, not in the data
+// folder, with the filters installed as the program installs them.
+#include "app/filedialogstart.h"
+#include "app/screenfit.h"
+#include "support/modaldialog.h"
+#include "support/tempdatadir.h"
+#include "support/waitfor.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using app::FileDialogStart;
+using app::ScreenFit;
+
+TEST(ScreenFit, WindowsAreMadeToFitTheFreeArea)
+{
+    const QRect free(0, 30, 1280, 970); // a panel across the top of a screen 1000 pixels high
+    const QMargins frame(4, 24, 4, 4);
+    struct Case
+    {
+        QRect asked, placed;
+    } cases[] = {
+        {{100, 100, 900, 640}, {100, 100, 900, 640}},  // fits: stays
+        {{100, 600, 900, 640}, {100, 356, 900, 640}},  // bottom off the screen: moved up
+        {{-50, 10, 900, 640}, {4, 54, 900, 640}},      // left and top off: moved in
+        {{100, 100, 900, 1000}, {100, 54, 900, 942}},  // taller than the free area: as tall as it allows
+        {{900, 500, 1400, 600}, {4, 396, 1272, 600}},  // wider than the screen
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScreenFit::fitted(c.asked, frame, free), c.placed) << c.asked.y() << "," << c.asked.height();
+}
+
+TEST(ScreenFit, AShownWindowStandsInsideItsScreen)
+{
+    ScreenFit fit;
+    qApp->installEventFilter(&fit);
+    QWidget window;
+    window.setWindowTitle("Pelvora 帮助");
+    const QRect free = window.screen()->availableGeometry();
+    window.resize(900, free.height() + 300);
+    window.move(free.left() + 100, free.bottom() - 200);
+    window.show();
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.isVisible(); }, 5000));
+    EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().y() << " " << window.height();
+    EXPECT_EQ(window.width(), 900);
+    // Shown again after the user or the program moved it off: in again.
+    window.hide();
+    window.move(free.right() - 100, free.top());
+    window.show();
+    EXPECT_TRUE(free.contains(window.frameGeometry()));
+    qApp->removeEventFilter(&fit);
+}
+
+class FileDialogs : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(false);
+        ASSERT_TRUE(QDir().mkpath(home.file("Documents")));
+        ASSERT_TRUE(QDir().mkpath(home.file("data/chm/000001")));
+        ASSERT_TRUE(QDir().mkpath(home.file("novels")));
+        qApp->installEventFilter(&start);
+    }
+    void TearDown() override
+    {
+        qApp->removeEventFilter(&start);
+        qputenv("HOME", savedHome);
+    }
+    // Runs a file dialog as a command does, answers it with `act`, and returns where it had opened.
+    QString openedIn(const std::function<QString()>& command, const std::function<void(QFileDialog&)>& act = {})
+    {
+        QString folder;
+        testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+            folder = d.directory().absolutePath();
+            fileName = d.findChild<QLineEdit*>("fileNameEdit") ? d.findChild<QLineEdit*>("fileNameEdit")->text() : "";
+            if (act)
+                act(d);
+            else
+                d.reject();
+        });
+        chosen = command();
+        return folder;
+    }
+
+    testsupport::TempDataDir home;
+    QByteArray savedHome;
+    FileDialogStart start{home.file("data")};
+    QString fileName;
+    QString chosen;
+};
+
+TEST_F(FileDialogs, OpenInTheDocumentsOrTheLastFolderUsedNotTheDataFolder)
+{
+    const QString documents = home.file("Documents");
+    // The chapter store, the data folder: the documents folder; a save keeps the name it proposes.
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, home.file("data/chm"), "*.jpg"); }),
+              documents);
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getSaveFileName(nullptr, {}, home.file("data/书.lst"), "*.lst"); }),
+              documents);
+    EXPECT_EQ(fileName, "书.lst");
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getExistingDirectory(nullptr, {}, home.file("data")); }),
+              documents);
+    // A folder the user chose stays; database backups are looked for in the data folder, so theirs stays too.
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, home.file("novels"), "*.txt"); }),
+              home.file("novels"));
+    EXPECT_EQ(openedIn([&] {
+                  return QFileDialog::getOpenFileName(nullptr, {}, home.file("data/backup.mis"), "备份文件(*.mis)");
+              }),
+              home.file("data"));
+
+    // A folder chosen in one dialog is where the next one that would open in the data folder opens.
+    openedIn([&] { return QFileDialog::getExistingDirectory(nullptr, {}, home.file("novels")); },
+             [](QFileDialog& d) { QMetaObject::invokeMethod(&d, "accept"); });
+    EXPECT_EQ(chosen, home.file("novels"));
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, home.file("data/chm/000001")); }),
+              home.file("novels"));
+}
