@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -306,4 +307,33 @@ TEST_F(WriterWindow, ALinkNoteShowsTheWebPageItNames)
     EXPECT_TRUE(shows(window, QStringLiteral("网页上的资料")));
     EXPECT_EQ(window.Web1->title(), QStringLiteral("资料页"));
     EXPECT_EQ(server.hits("/note"), 1);
+}
+
+// Answering 否 to the question about unsaved text keeps the text and the highlight on the chapter it belongs to.
+TEST_F(WriterWindow, KeepingTheEditsKeepsTheirChapterHighlighted)
+{
+    chapter("x", 1, "A");
+    chapter("y", 2, "A");
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTreeWidgetItem* volume = window.tvwNovel->topLevelItem(0);
+    volume->setExpanded(true);
+    auto click = [&](QTreeWidgetItem* node) {
+        QTest::mouseClick(window.tvwNovel->viewport(), Qt::LeftButton, {},
+                          window.tvwNovel->visualItemRect(node).center());
+    };
+    click(volume->child(0));
+    ASSERT_EQ(window.tvwNovel->currentItem(), volume->child(0));
+    QTest::keyClicks(window.txtContent, "未保存");
+    sink.answer = false;
+    click(volume->child(1));
+    EXPECT_EQ(sink.questions, QStringList{"当前章节的修改尚未保存，是否放弃修改？"});
+    EXPECT_EQ(window.tvwNovel->currentItem(), volume->child(0));
+    EXPECT_EQ(window.txtContent->toPlainText(), QStringLiteral("未保存"));
+    // 是 moves on.
+    sink.answer = true;
+    click(volume->child(1));
+    EXPECT_EQ(window.tvwNovel->currentItem(), volume->child(1));
+    EXPECT_EQ(window.txtContent->toPlainText(), QString());
 }
