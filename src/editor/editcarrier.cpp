@@ -107,6 +107,14 @@ std::optional<std::vector<int>> align(QStringView a, QStringView b, int maxD)
     return std::nullopt;
 }
 
+QString reversed(QStringView text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = text[text.size() - 1 - i];
+    return out;
+}
+
 // The line end the original uses where a piece goes: the first one from there on, else the last one before.
 QString lineEndAround(const QString& original, qsizetype at)
 {
@@ -114,8 +122,10 @@ QString lineEndAround(const QString& original, qsizetype at)
     qsizetype i = original.indexOf(lineBreak, at);
     if (i < 0)
         i = original.lastIndexOf(lineBreak, at);
-    if (i < 0 || original[i] == QLatin1Char('\n'))
+    if (i < 0)
         return QStringLiteral("\n");
+    if (original[i] == QLatin1Char('\n'))
+        return i > 0 && original[i - 1] == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
     return i + 1 < original.size() && original[i + 1] == QLatin1Char('\n') ? QStringLiteral("\r\n")
                                                                             : QStringLiteral("\r");
 }
@@ -143,19 +153,29 @@ std::optional<QString> EditCarrier::carry(const QString& original, const QString
     const Span differ = changedSpan(unified, shown);
     const qsizetype lead = differ.start;
     const qsizetype shownTail = shown.size() - differ.secondEnd;
-    const std::optional<std::vector<int>> middle =
-        align(QStringView(unified).mid(lead, differ.firstEnd - lead), QStringView(shown).mid(lead, differ.secondEnd - lead),
-              kMaxDifferences);
-    if (!middle)
+    const QStringView originalMiddle = QStringView(unified).mid(lead, differ.firstEnd - lead);
+    const QStringView shownMiddle = QStringView(shown).mid(lead, differ.secondEnd - lead);
+    // Where a view's form admits two matchings (a closing tag the view adds before an opening one the page has),
+    // the characters next to the edit should be the ones matched: the start is placed by a matching made from the
+    // end backwards, the end by one made from the start.
+    const std::optional<std::vector<int>> forward = align(originalMiddle, shownMiddle, kMaxDifferences);
+    const std::optional<std::vector<int>> backward =
+        forward ? align(reversed(originalMiddle), reversed(shownMiddle), kMaxDifferences) : std::nullopt;
+    if (!forward || !backward)
         return std::nullopt;
     // The character of the original a character of the view stands for, kNone for one the view added.
-    auto matchOf = [&](qsizetype i) -> qsizetype {
+    auto matchOf = [&](qsizetype i, bool fromEnd) -> qsizetype {
         if (i < lead)
             return i;
         if (i >= shown.size() - shownTail)
             return i + (unified.size() - shown.size());
-        const int m = (*middle)[size_t(i - lead)];
-        return m == kNone ? kNone : lead + m;
+        const qsizetype j = i - lead;
+        if (!fromEnd) {
+            const int m = (*forward)[size_t(j)];
+            return m == kNone ? kNone : lead + m;
+        }
+        const int m = (*backward)[size_t(shownMiddle.size() - 1 - j)];
+        return m == kNone ? kNone : lead + (originalMiddle.size() - 1 - m);
     };
 
     // A changed span that borders on characters only the view has takes them in, so its ends are characters
@@ -163,15 +183,15 @@ std::optional<QString> EditCarrier::carry(const QString& original, const QString
     qsizetype start = edit.start;
     qsizetype end = edit.firstEnd;
     qsizetype editedEnd = edit.secondEnd;
-    while (start > 0 && matchOf(start - 1) == kNone)
+    while (start > 0 && matchOf(start - 1, true) == kNone)
         --start;
-    while (end < shown.size() && matchOf(end) == kNone) {
+    while (end < shown.size() && matchOf(end, false) == kNone) {
         ++end;
         ++editedEnd;
     }
-    const qsizetype from = start > 0 ? matchOf(start - 1) + 1 : 0;
+    const qsizetype from = start > 0 ? matchOf(start - 1, true) + 1 : 0;
     // Text only added keeps what only the original has at that place (it follows the addition).
-    const qsizetype to = start == end ? from : std::max(from, end < shown.size() ? matchOf(end) : unified.size());
+    const qsizetype to = start == end ? from : std::max(from, end < shown.size() ? matchOf(end, false) : unified.size());
 
     const qsizetype originalFrom = originalPosition(original, from);
     const qsizetype originalTo = originalPosition(original, to);

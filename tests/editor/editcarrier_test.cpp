@@ -51,7 +51,7 @@ TEST(EditCarrier, OnlyTheEditedSpanReplacesTheOriginal)
     // A view that has almost nothing in common with the page is left to the caller.
     QString foreign;
     for (int i = 0; i < 4 * EditCarrier::kMaxDifferences; ++i)
-        foreign += QChar(u'a' + i % 7) + QChar(u'0' + i % 3);
+        foreign += QString(QChar(u'a' + i % 7)) + QChar(u'0' + i % 3);
     EXPECT_FALSE(EditCarrier::carry(original, foreign, foreign + "x").has_value());
 }
 

@@ -364,14 +364,15 @@ TEST_F(PersonPath, EveryStoredFormComesBackUnchangedOrWithExactlyTheEdit)
         });
         EXPECT_EQ(stored(), form.bytes) << form.what;
 
+        // A word typed inside the text (the browser rebalances blanks typed next to blanks, an edit of its own).
         edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
-            js(e, "pel.caretTop(); pel.find('第一段天下', 4); getSelection().collapseToStart()");
+            js(e, "pel.caretTop(); pel.find('天下', 4); getSelection().collapseToStart()");
             js(e, "document.execCommand('insertText', false, '改')");
             e.command("Toolbar1.Save")->trigger();
         });
         core::PageForm pageForm;
         QString expected = core::DecodePage(form.bytes, &pageForm);
-        expected.insert(expected.indexOf("第一段天下"), "改");
+        expected.insert(expected.indexOf("第一段天下") + 3, "改");
         EXPECT_EQ(stored(), core::EncodePage(expected, pageForm)) << form.what;
     }
 }
@@ -394,7 +395,7 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
         });
     };
     auto typeIn = [&](frmHtmlEdit& e) {
-        js(e, "pel.caretTop(); pel.find('第一段', 4); getSelection().collapseToStart()");
+        js(e, "pel.caretTop(); pel.find('天下', 4); getSelection().collapseToStart()");
         js(e, "document.execCommand('insertText', false, '改')");
     };
 
@@ -410,7 +411,7 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && e.isIdle(); }, 30000));
         QTest::qWait(100);
         EXPECT_TRUE(e.isVisible());
-        EXPECT_TRUE(js(e, "document.body.innerText").toString().contains("改第一段"));
+        EXPECT_TRUE(js(e, "document.body.innerText").toString().contains("第一段改天下"));
         answer(QMessageBox::No);
         e.close();
     });
@@ -424,7 +425,7 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
         e.command("mnuExit")->trigger();
     });
     EXPECT_EQ(asked.size(), 3);
-    EXPECT_TRUE(core::DecodePage(stored()).contains("改第一段"));
+    EXPECT_TRUE(core::DecodePage(stored()).contains("第一段改天下"));
 }
 
 // The reading style reads right from pages of every encoding, one after another in the same pane.

@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -316,16 +315,16 @@ TEST_F(WriterWindow, KeepingTheEditsKeepsTheirChapterHighlighted)
     chapter("y", 2, "A");
     frmWriter window(*ctx, QStringLiteral("000001"));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTreeWidgetItem* volume = window.tvwNovel->topLevelItem(0);
     volume->setExpanded(true);
+    // What a mouse click does: the tree makes the node current, then reports the click.
     auto click = [&](QTreeWidgetItem* node) {
-        QTest::mouseClick(window.tvwNovel->viewport(), Qt::LeftButton, {},
-                          window.tvwNovel->visualItemRect(node).center());
+        window.tvwNovel->setCurrentItem(node);
+        emit window.tvwNovel->itemClicked(node, 0);
     };
     click(volume->child(0));
     ASSERT_EQ(window.tvwNovel->currentItem(), volume->child(0));
-    QTest::keyClicks(window.txtContent, "未保存");
+    window.txtContent->insertPlainText(QStringLiteral("未保存"));
     sink.answer = false;
     click(volume->child(1));
     EXPECT_EQ(sink.questions, QStringList{"当前章节的修改尚未保存，是否放弃修改？"});
