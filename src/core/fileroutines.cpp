@@ -468,7 +468,8 @@ bool WritePageFile(const QString& text, const QString& path, PageForm form, QStr
 
 QByteArray StyleSheetBytes(const QString& css)
 {
-    static const QRegularExpression declaration(QStringLiteral("^\\x{FEFF}?\\s*@charset\\s+[\"'][^\"']*[\"']\\s*;[ \\t]*\\r?\\n?"));
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\x{FEFF}?\\s*@charset\\s+[\"'][^\"']*[\"']\\s*;[ \\t]*\\r?\\n?"));
     QString sheet = css;
     sheet.remove(declaration);
     if (sheet.startsWith(QChar(0xFEFF)))

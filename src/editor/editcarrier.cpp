@@ -83,7 +83,7 @@ std::optional<std::vector<int>> align(QStringView a, QStringView b, int maxD)
                 continue;
             trace.push_back(std::move(v));
             // Back from the end: each step's diagonal run of equal characters is a run of matches.
-            for (int dd = d, kk = k; ; --dd) {
+            for (int dd = d, kk = k;; --dd) {
                 const int endX = trace[size_t(dd)][size_t(kk + dd)];
                 int startX = 0;
                 int nextK = kk;
@@ -127,7 +127,7 @@ QString lineEndAround(const QString& original, qsizetype at)
     if (original[i] == QLatin1Char('\n'))
         return i > 0 && original[i - 1] == QLatin1Char('\r') ? QStringLiteral("\r\n") : QStringLiteral("\n");
     return i + 1 < original.size() && original[i + 1] == QLatin1Char('\n') ? QStringLiteral("\r\n")
-                                                                            : QStringLiteral("\r");
+                                                                           : QStringLiteral("\r");
 }
 
 } // namespace
@@ -191,7 +191,8 @@ std::optional<QString> EditCarrier::carry(const QString& original, const QString
     }
     const qsizetype from = start > 0 ? matchOf(start - 1, true) + 1 : 0;
     // Text only added keeps what only the original has at that place (it follows the addition).
-    const qsizetype to = start == end ? from : std::max(from, end < shown.size() ? matchOf(end, false) : unified.size());
+    const qsizetype to =
+        start == end ? from : std::max(from, end < shown.size() ? matchOf(end, false) : unified.size());
 
     const qsizetype originalFrom = originalPosition(original, from);
     const qsizetype originalTo = originalPosition(original, to);

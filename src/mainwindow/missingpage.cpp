@@ -12,9 +12,8 @@ QString page(const QString& heading, const QString& path, const QString& remedy)
            QStringLiteral("</title><style>body{font-family:sans-serif;margin:2em;line-height:1.6}"
                           "h1{font-size:1.4em}.pv-path{color:#555;word-break:break-all}</style></head>"
                           "<body class=\"pv-missing\"><h1>") +
-           heading + QStringLiteral("</h1><p class=\"pv-path\">") +
-           QDir::toNativeSeparators(path).toHtmlEscaped() + QStringLiteral("</p><p>") + remedy +
-           QStringLiteral("</p></body></html>");
+           heading + QStringLiteral("</h1><p class=\"pv-path\">") + QDir::toNativeSeparators(path).toHtmlEscaped() +
+           QStringLiteral("</p><p>") + remedy + QStringLiteral("</p></body></html>");
 }
 
 } // namespace
@@ -35,8 +34,7 @@ QString MissingPage::contentsPage(const QString& path)
 
 QUrl MissingPage::address(const QString& html)
 {
-    return QUrl(QStringLiteral("data:text/html;charset=utf-8;base64,") +
-                QString::fromLatin1(html.toUtf8().toBase64()));
+    return QUrl(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(html.toUtf8().toBase64()));
 }
 
 } // namespace mainwindow

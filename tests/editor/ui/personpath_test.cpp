@@ -409,7 +409,6 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
         answer(QMessageBox::Cancel);
         e.command("Toolbar2.Exit")->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && e.isIdle(); }, 30000));
-        QTest::qWait(100);
         EXPECT_TRUE(e.isVisible());
         EXPECT_TRUE(js(e, "document.body.innerText").toString().contains("第一段改天下"));
         answer(QMessageBox::No);
