@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -362,6 +363,124 @@ bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
         return false;
     }
     return WriteFileAtomically(bytes, path, error);
+}
+
+namespace {
+// The form a page's declaration gives (UTF-8 or GBK); Utf8Bom stands for "declares nothing".
+PageForm declaredForm(const QString& text)
+{
+    const QString declared = DeclaredPageCharset(text);
+    if (declared.isEmpty())
+        return PageForm::Utf8Bom;
+    return declared.compare(QLatin1String("utf-8"), Qt::CaseInsensitive) == 0 ||
+                   declared.compare(QLatin1String("utf8"), Qt::CaseInsensitive) == 0
+               ? PageForm::Utf8
+               : PageForm::Gbk;
+}
+} // namespace
+
+PageForm PageFormOf(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xFF\xFE"))
+        return PageForm::Utf16Le;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return PageForm::Utf8Bom;
+    // The declaration stands in the head, in ASCII in every form without a byte-order mark. Without one, text that
+    // is valid UTF-8 beyond ASCII is UTF-8 (GBK text almost never is).
+    const PageForm declared = declaredForm(QString::fromLatin1(bytes.left(4096)));
+    if (declared != PageForm::Utf8Bom)
+        return declared;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    const bool beyondAscii = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
+    return !utf8.hasError() && beyondAscii && !decoded.isEmpty() ? PageForm::Utf8 : PageForm::Gbk;
+}
+
+PageForm PageFormFor(const QString& text, PageForm stored)
+{
+    if (stored == PageForm::Utf16Le || stored == PageForm::Utf8Bom)
+        return stored;
+    const PageForm declared = declaredForm(text);
+    return declared == PageForm::Utf8Bom ? stored : declared;
+}
+
+QString DecodePage(const QByteArray& bytes, PageForm* form)
+{
+    const PageForm f = PageFormOf(bytes);
+    if (form)
+        *form = f;
+    switch (f) {
+    case PageForm::Utf16Le:
+        return charset::fromUtf16Le(bytes);
+    case PageForm::Utf8Bom:
+        return QString::fromUtf8(bytes.mid(3));
+    case PageForm::Utf8:
+        return QString::fromUtf8(bytes);
+    case PageForm::Gbk:
+        break;
+    }
+    return charset::fromGbk(bytes);
+}
+
+QString ReadPageFile(const QString& path, PageForm* form)
+{
+    return DecodePage(readAll(path), form);
+}
+
+QByteArray EncodePage(const QString& text, PageForm form)
+{
+    switch (form) {
+    case PageForm::Utf16Le:
+        return charset::toUtf16LeWithBom(text);
+    case PageForm::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case PageForm::Utf8:
+        return text.toUtf8();
+    case PageForm::Gbk:
+        break;
+    }
+    return charset::toGbk(text, charset::Unencodable::NumericEntity);
+}
+
+bool WritePageFile(const QString& text, const QString& path, PageForm form, QString* error)
+{
+    return WriteFileAtomically(EncodePage(text, form), path, error);
+}
+
+QByteArray StyleSheetBytes(const QString& css)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\x{FEFF}?\\s*@charset\\s+[\"'][^\"']*[\"']\\s*;[ \\t]*\\r?\\n?"));
+    QString sheet = css;
+    sheet.remove(declaration);
+    if (sheet.startsWith(QChar(0xFEFF)))
+        sheet.remove(0, 1);
+    return QByteArray("@charset \"UTF-8\";\n") + sheet.toUtf8();
+}
+
+bool WriteStyleSheet(const QString& css, const QString& path, QString* error)
+{
+    return WriteFileAtomically(StyleSheetBytes(css), path, error);
+}
+
+QByteArray AsciiScriptBytes(const QString& script)
+{
+    QByteArray out;
+    out.reserve(script.size());
+    for (const QChar c : script) {
+        if (c.unicode() == 0xFEFF && out.isEmpty())
+            continue;
+        if (c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toLatin1();
+    }
+    return out;
+}
+
+bool WriteAsciiScript(const QString& script, const QString& path, QString* error)
+{
+    return WriteFileAtomically(AsciiScriptBytes(script), path, error);
 }
 
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error)

@@ -30,6 +30,30 @@ QString DeclaredPageCharset(const QString& html);
 // Creates or replaces a page in the charset it declares, characters that charset lacks as "&#NNNN;", so a browser
 // reads it as written; a page that declares no charset (or one unknown here) is written as UTF-8 with its BOM.
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error = nullptr);
+// How a stored page is encoded: by its byte-order mark (UTF-16LE, as pages under the big5 setting are written, or
+// UTF-8), else by the charset it declares (utf-8, else GBK), else UTF-8 when its bytes are valid UTF-8 beyond
+// ASCII, else GBK. A page written back in the form it was read in keeps its bytes wherever its text is unchanged.
+enum class PageForm { Gbk, Utf16Le, Utf8, Utf8Bom };
+PageForm PageFormOf(const QByteArray& bytes);
+// The form a page's text is written in when it was stored in `stored`: a byte-order mark is kept (a browser goes by
+// it, whatever the page declares), any other page follows what its text declares (UTF-8, else GBK), and one that
+// declares nothing keeps its form.
+PageForm PageFormFor(const QString& text, PageForm stored);
+QString DecodePage(const QByteArray& bytes, PageForm* form = nullptr);
+// The page's text in its form; "" for a missing, empty or unreadable file (then *form is Gbk).
+QString ReadPageFile(const QString& path, PageForm* form = nullptr);
+// The text in the form; in GBK the characters it lacks become "&#NNNN;".
+QByteArray EncodePage(const QString& text, PageForm form);
+bool WritePageFile(const QString& text, const QString& path, PageForm form, QString* error = nullptr);
+// A style sheet of the program's pages: `@charset "UTF-8";` first, then the sheet in UTF-8 (a byte-order mark or
+// declaration it had goes). Without a declaration a browser reads a sheet in the referring page's encoding, and
+// pages are GBK, UTF-8 or UTF-16.
+QByteArray StyleSheetBytes(const QString& css);
+bool WriteStyleSheet(const QString& css, const QString& path, QString* error = nullptr);
+// A script of the program's pages in plain ASCII, every other character as a \uXXXX escape (a pair beyond the
+// basic plane), which reads the same in strings, names and comments whatever encoding a page reads it in.
+QByteArray AsciiScriptBytes(const QString& script);
+bool WriteAsciiScript(const QString& script, const QString& path, QString* error = nullptr);
 // Creates or replaces the file with the text in UTF-16LE with its byte-order mark.
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).

@@ -1,5 +1,6 @@
 #include "download/pagetemplates.h"
 
+#include "core/fileroutines.h"
 #include "core/paths.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
@@ -7,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace download {
 
@@ -36,6 +39,18 @@ QString readAnsiFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QString();
     return core::charset::fromGbk(file.readAll());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A sheet or script as older versions wrote it: GBK, or UTF-8 behind its byte-order mark.
+QString olderText(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : core::charset::fromGbk(bytes);
 }
 
 } // namespace
@@ -123,6 +138,21 @@ bool PageTemplates::InstallPageFiles(const core::ProgramContext& ctx)
             ok = false;
         }
     }
+    return upgradePageFiles(target) && ok;
+}
+
+bool PageTemplates::upgradePageFiles(const QString& chmFolder)
+{
+    // Older versions wrote the sheet and the script in GBK without saying so; a page in UTF-16 then read them as
+    // UTF-16 and lost its style. They are written again in their declared forms, with the same text.
+    bool ok = true;
+    const QString sheet = chmFolder + QStringLiteral("/style.css");
+    if (const QByteArray bytes = fileBytes(sheet); !bytes.isEmpty() && !bytes.startsWith("@charset \"UTF-8\";"))
+        ok = core::WriteStyleSheet(olderText(bytes), sheet) && ok;
+    const QString script = chmFolder + QStringLiteral("/head.js");
+    if (const QByteArray bytes = fileBytes(script);
+        std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; }))
+        ok = core::WriteAsciiScript(olderText(bytes), script) && ok;
     return ok;
 }
 

@@ -38,6 +38,9 @@ public:
     // picture) into <data>/chm/ where they are missing, so pages of a new data folder look right. Returns false
     // when a copy failed.
     static bool InstallPageFiles(const core::ProgramContext& ctx);
+    // Brings the style sheet and reading script of the folder to the forms that declare how they read (see
+    // core::WriteStyleSheet and core::WriteAsciiScript), keeping their text. InstallPageFiles runs it.
+    static bool upgradePageFiles(const QString& chmFolder);
 };
 
 } // namespace download

@@ -8,6 +8,9 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
+#include "core/novelrecord.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -60,13 +63,32 @@ QStringList matchList(const QString& page, const QString& pattern)
     return list.split(QStringLiteral("||"));
 }
 
-// Replaces the body in the page by its changed form; a page without a body is changed as a whole.
+// Where the body stands: from the end of the start marker to the end marker; from < 0 when the page lacks either.
+struct BodySpan
+{
+    qsizetype from = -1;
+    qsizetype to = -1;
+    bool found() const { return from >= 0; }
+};
+
+BodySpan bodySpan(const QString& page)
+{
+    const qsizetype start = page.indexOf(kStart);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + kStart.size();
+    const qsizetype to = page.indexOf(kEnd, from);
+    return to < 0 ? BodySpan{} : BodySpan{from, to};
+}
+
+// Changes exactly the text between the markers; the rest of the page keeps every character, also where the body's
+// text appears in it again (a title like the body). A page without the markers is changed as a whole.
 QString applyToBody(const QString& page, const std::function<QString(const QString&)>& change)
 {
-    const QString body = core::GetBetween(page, kStart, kEnd);
-    if (body.isEmpty())
+    const BodySpan span = bodySpan(page);
+    if (!span.found())
         return change(page);
-    return core::ReplaceAll(page, body, change(body));
+    return page.left(span.from) + change(page.mid(span.from, span.to - span.from)) + page.mid(span.to);
 }
 
 // Changes only the text of a piece of markup: tags (comments included) and entities are set aside behind a
@@ -129,7 +151,7 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     case Target::Text:
         break;
     }
-    const QString page = core::ReadTextFile(pagePath(novelId, row.id));
+    const QString page = core::ReadPageFile(pagePath(novelId, row.id));
     if (!page.contains(find))
         return {};
     const QString visible = core::StripPageNoise(page);
@@ -151,7 +173,7 @@ QString ChapterTextTool::FindPatternInChapter(const ChapterRow& row, const QStri
     const QString pattern =
         mode == 1 ? core::RegExpEscape(inputs.left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(inputs.right)
                   : inputs.regExp;
-    QStringList matches = matchList(core::ReadTextFile(pagePath(novelId, row.id)), pattern);
+    QStringList matches = matchList(core::ReadPageFile(pagePath(novelId, row.id)), pattern);
     if (matches.isEmpty())
         return {};
     // The matched page source shows as source.
@@ -300,13 +322,15 @@ QString ChapterTextTool::toFullWidth(const QString& text)
 void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novelId, int kind)
 {
     const QString path = pagePath(novelId, row.id);
-    QString page = core::ReadTextFile(path);
+    core::PageForm form = core::PageForm::Gbk;
+    QString page = core::ReadPageFile(path, &form);
     if (kind == 1 || kind == 2) {
-        const QString body = core::GetBetween(page, kStart, kEnd);
-        if (body.isEmpty())
+        if (!bodySpan(page).found())
             return;
-        page = core::ReplaceAll(page, body, changeTextOnly(body, kind == 1 ? toHalfWidth : toFullWidth));
-        core::WriteTextFile(page, path);
+        writePage(applyToBody(page, [kind](const QString& body) {
+                      return changeTextOnly(body, kind == 1 ? toHalfWidth : toFullWidth);
+                  }),
+                  path, form);
         return;
     }
     const QString& find = inputs.findText;
@@ -326,7 +350,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         if (column(row.title, "Title")) {
             // The title goes into the page encoded, as the page writer puts it there.
             if (QFileInfo::exists(path))
-                core::WriteTextFile(core::RetitlePage(page, core::HtmlEncode(row.title)), path);
+                writePage(core::RetitlePage(page, core::HtmlEncode(row.title)), path, form);
         }
         return;
     case Target::Volume:
@@ -340,7 +364,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     }
     if (!QFileInfo::exists(path))
         return; // nothing to change; an empty file would only hide that the page is missing
-    core::WriteTextFile(applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); }), path);
+    writePage(applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); }), path, form);
 }
 
 void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left,
@@ -349,7 +373,8 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
     const QString path = pagePath(novelId, row.id);
     if (!QFileInfo::exists(path))
         return;
-    const QString page = core::ReadTextFile(path);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::ReadPageFile(path, &form);
     QString out = page;
     bool ok = true;
     switch (kind) {
@@ -365,11 +390,17 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         out = applyToBody(page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
         break;
     case CentrePictures: {
-        const QStringList tags = matchList(page, kImgTag);
-        if (tags.isEmpty())
+        bool found = false;
+        out = applyToBody(page, [&found](const QString& body) {
+            QString t = body;
+            for (const QString& tag : matchList(body, kImgTag)) {
+                found = true;
+                t = core::ReplaceAll(t, tag, QStringLiteral("<center>") + tag + QStringLiteral("</center>"));
+            }
+            return t;
+        });
+        if (!found)
             return;
-        for (const QString& tag : tags)
-            out = core::ReplaceAll(out, tag, QStringLiteral("<center>") + tag + QStringLiteral("</center>"));
         break;
     }
     case ZoomPictures: {
@@ -378,31 +409,34 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         // stay as they are.
         static const core::Regex tag(kImgTag);
         bool marked = false;
-        out = tag.replace(page, [&marked](const core::Regex::Match& m) {
-            const QString t = m.captured();
-            if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
-                t.contains(QLatin1String("onmousewheel"), Qt::CaseInsensitive))
-                return t;
-            marked = true;
-            const qsizetype close = t.endsWith(QLatin1String("/>")) ? t.size() - 2 : t.size() - 1;
-            return t.left(close) + QLatin1Char(' ') + zoomAttribute() + t.mid(close);
+        out = applyToBody(page, [&marked](const QString& body) {
+            return tag.replace(body, [&marked](const core::Regex::Match& m) {
+                const QString t = m.captured();
+                if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
+                    t.contains(QLatin1String("onmousewheel"), Qt::CaseInsensitive))
+                    return t;
+                marked = true;
+                const qsizetype close = t.endsWith(QLatin1String("/>")) ? t.size() - 2 : t.size() - 1;
+                return t.left(close) + QLatin1Char(' ') + zoomAttribute() + t.mid(close);
+            });
         });
         if (!marked)
             return;
         break;
     }
     case ClearContent: {
-        const QString body = core::GetBetween(page, kStart, kEnd);
-        if (!body.isEmpty())
-            out = core::ReplaceAll(page, body, QString());
+        const BodySpan span = bodySpan(page);
+        if (!span.found() || span.from == span.to)
+            return;
+        out = page.left(span.from) + page.mid(span.to);
         break;
     }
     default:
         return;
     }
-    if (!ok)
+    if (!ok || out == page)
         return; // a rejected expression leaves the page as it was
-    core::WriteTextFile(out, path);
+    writePage(out, path, form);
 }
 
 void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
@@ -410,7 +444,8 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
     const QString path = pagePath(novelId, id);
     if (!QFileInfo(path).isFile())
         return;
-    QString page = core::ReadTextFile(path);
+    core::PageForm form = core::PageForm::Gbk;
+    QString page = core::ReadPageFile(path, &form);
     // A picture of this chapter is named <NovelID>_<id>_ and a plain file name; quoted or not, the name ends
     // before a quote, a blank or the tag's ">".
     const QRegularExpression named(QRegularExpression::escape(novelId + QLatin1Char('_') + QString::number(id)) +
@@ -441,26 +476,51 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
     }
     if (removed.isEmpty())
         return;
-    QString error;
-    if (!core::WriteTextFile(page, path, &error)) {
-        ctx_.message(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error,
-                     core::MessageIcon::Exclamation);
+    if (!writePage(page, path, form))
         return;
-    }
     // A picture file goes only once the page no longer shows it.
     for (const QString& file : removed)
         core::DeleteFileIfExists(file);
+}
+
+bool ChapterTextTool::writePage(const QString& page, const QString& path, core::PageForm form)
+{
+    // Written back in the form it was read in: a UTF-16 page stays UTF-16, a GBK page GBK.
+    QString error;
+    if (core::WritePageFile(page, path, form, &error))
+        return true;
+    ctx_.message(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error,
+                 core::MessageIcon::Exclamation);
+    return false;
 }
 
 bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
     if (bIsRunning)
         return false; // one run at a time: its end would stop the other
+    const QList<ChapterRow> before = rows;
     bIsRunning = true;
     const bool done = runRows(
         rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false);
     bIsRunning = false;
+    // The contents page lists titles and volume names: it follows them, also after a run cut short.
+    bool listed = false;
+    for (qsizetype i = 0; i < rows.size() && !listed; ++i)
+        listed = rows[i].title != before[i].title || rows[i].volume != before[i].volume;
+    if (listed)
+        writeListPage(novelId);
     return done;
+}
+
+void ChapterTextTool::writeListPage(const QString& novelId)
+{
+    core::NovelRecord rec;
+    if (!core::LoadNovelRecord(ctx_, novelId, rec))
+        return;
+    download::ChapterPageWriter pages(ctx_);
+    if (!download::NovelPageWriter(ctx_, pages).WriteListPage(rec))
+        ctx_.message(QStringLiteral("目录页写入失败：") + core::BookcasePath(ctx_, novelId),
+                     core::MessageIcon::Exclamation);
 }
 
 bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind)

@@ -3,6 +3,8 @@
 // in memory and written back before the next one.
 #pragma once
 
+#include "core/fileroutines.h"
+
 #include <QList>
 #include <QString>
 
@@ -83,6 +85,10 @@ public:
     QString pagePath(const QString& novelId, qint64 id) const;
 
 private:
+    // Rewrites the novel's contents page; a failure is told.
+    void writeListPage(const QString& novelId);
+    // Writes a changed page in its form; a failure is told.
+    bool writePage(const QString& page, const QString& path, core::PageForm form);
     // Shows the expression's error and returns true when an expression-mode run must not start.
     bool refuseExpression(int mode);
 

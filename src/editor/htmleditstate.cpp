@@ -125,15 +125,20 @@ QString HtmlEditState::tempPageUrl() const
     return QUrl::fromLocalFile(tempPagePath()).toString();
 }
 
-QString HtmlEditState::readPage() const
+QString HtmlEditState::readPage()
 {
-    return core::IsUnicodeFile(pagePath_) ? core::ReadTextFileUnicode(pagePath_) : core::ReadTextFile(pagePath_);
+    original_ = core::ReadPageFile(pagePath_, &form_);
+    return original_;
 }
 
 bool HtmlEditState::writeTempPage(const QString& text) const
 {
     QString error;
-    if (core::WriteTextFile(text, tempPagePath(), &error))
+    core::PageForm form = core::PageFormFor(text, form_);
+    // The view reads a page that declares nothing as GBK: undeclared UTF-8 goes with its mark.
+    if (form == core::PageForm::Utf8 && core::DeclaredPageCharset(text).isEmpty())
+        form = core::PageForm::Utf8Bom;
+    if (core::WritePageFile(text, tempPagePath(), form, &error))
         return true;
     ctx_.message(error);
     return false;

@@ -2,6 +2,8 @@
 // three views, the font tables and the dialog hand-off with the chapter edit command.
 #pragma once
 
+#include "core/fileroutines.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,9 +50,13 @@ public:
     // "temp.htm" in the page's folder, with "/" separators, and its file address.
     QString tempPagePath() const;
     QString tempPageUrl() const;
-    // The page's text as read (by its byte-order mark); "" for a missing or unreadable page.
-    QString readPage() const;
-    // Writes the text to temp.htm, as GBK with the characters it lacks as "&#NNNN;". False when nothing was written.
+    // The page's text as read in its own form (by its byte-order mark, else its declaration); "" for a missing or
+    // unreadable page. Kept as original().
+    QString readPage();
+    const QString& original() const { return original_; }
+    core::PageForm pageForm() const { return form_; }
+    // Writes the text to temp.htm in the form the page is read in, so the view decodes it as the page itself;
+    // in GBK the characters it lacks become "&#NNNN;". False when nothing was written.
     bool writeTempPage(const QString& text) const;
     void removeTempPage() const;
     void save(const QString& html);
@@ -67,6 +73,8 @@ public:
 private:
     core::ProgramContext& ctx_;
     QString pagePath_;
+    QString original_;
+    core::PageForm form_ = core::PageForm::Gbk;
     QString savedHtml_;
     bool saved_ = false;
 };

@@ -1,4 +1,5 @@
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/missingpage.h"
 
 #include "core/commands/runnames.h"
 #include "core/confirmation.h"
@@ -129,6 +130,8 @@ bool BookWindow::FillNavTree()
         return false;
     const int root = 1;
     if (tree_.count() >= 1) {
+        // The tree is new: the node shown before (the root too) is shown again from the database.
+        CurNodeIndex = 0;
         tree_.select(root);
         tvwBar_NodeClick(root);
     }
@@ -634,7 +637,9 @@ QUrl BookWindow::contentsPageUrl(const QString& novelId) const
     const QString written = folder + QStringLiteral("/List.htm");
     if (QFileInfo::exists(written))
         return QUrl::fromLocalFile(written);
-    return QUrl::fromLocalFile(core::ResolveFileNameCase(folder + QStringLiteral("/list.htm")));
+    const QString other = core::ResolveFileNameCase(folder + QStringLiteral("/list.htm"));
+    // Without the page the pane says so and what to do, instead of showing the browser's error.
+    return core::FileExists(other) ? QUrl::fromLocalFile(other) : MissingPage::contentsAddress(written);
 }
 
 QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) const

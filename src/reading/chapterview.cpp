@@ -6,6 +6,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
+#include "mainwindow/missingpage.h"
 #include "reading/chapterpaging.h"
 
 #include <QUrl>
@@ -71,9 +72,12 @@ void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& ancho
         ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
         return;
     }
-    // A chapter file deleted behind the program's back is shown as an empty page in its place.
-    if (!core::FileExists(path))
-        core::WriteTextFile(QString(), path);
+    // A chapter file deleted behind the program's back: the pane says so and what to do; nothing is written and
+    // the chapter stays unread.
+    if (!core::FileExists(path)) {
+        emit window.navigate(mainwindow::MissingPage::chapterAddress(path));
+        return;
+    }
     QUrl address = QUrl::fromLocalFile(path);
     address.setQuery(QStringLiteral("op=read"));
     if (!anchor.isEmpty())

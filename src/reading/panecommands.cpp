@@ -3,7 +3,6 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
-#include "reading/pagefile.h"
 
 #include <QProcess>
 #include <QUrl>
@@ -67,8 +66,12 @@ bool PaneCommands::EditChapter(mainwindow::BookWindow& window, const Starter& st
     const std::optional<QString> edited = window.htmlEditor();
     if (!edited)
         return true;
+    // The page goes back in the form it is stored in; saved unedited, it is left as it is.
+    core::PageForm form = core::PageForm::Gbk;
+    if (core::ReadPageFile(page, &form) == *edited && core::FileExists(page))
+        return true;
     QString error;
-    if (!PageFile::write(page, *edited, core::IsUnicodeFile(page), &error)) {
+    if (!core::WritePageFile(*edited, page, core::PageFormFor(*edited, form), &error)) {
         ctx.message(error);
         return true;
     }

@@ -42,16 +42,15 @@ void ReaderController::ViewNovelContent()
     bool ok = false;
     const qint64 chapterId = id.toLongLong(&ok);
     QString path = ok ? main_.chapterFilePath(ctx.settings.LastNovelID, chapterId) : QString();
-    if (path.isEmpty() || !core::FileExists(path)) {
-        if (!core::IsWellFormedNovelID(ctx.settings.LastNovelID)) {
-            emit navigate(QUrl(QStringLiteral("about:blank")));
-            return;
-        }
-        path = core::ResolveFileNameCase(main_.chmFolder() + QLatin1Char('/') + ctx.settings.LastNovelID +
-                                         QStringLiteral("/List.htm"));
+    QUrl url;
+    if (!path.isEmpty() && core::FileExists(path)) {
+        url = QUrl::fromLocalFile(path);
+    } else {
+        // The contents page stands in; when it is missing too, the page that says so.
+        url = main_.contentsPageUrl(ctx.settings.LastNovelID);
     }
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("op=read"));
+    if (url.isLocalFile())
+        url.setQuery(QStringLiteral("op=read"));
     emit navigate(url);
 }
 

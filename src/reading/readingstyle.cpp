@@ -248,9 +248,11 @@ bool ReadingStyle::apply(const StyleValues& v)
     const QString chm = ctx_.ProgramFolder + QStringLiteral("/chm");
     core::EnsureFolder(chm);
     QString error;
-    if (!core::WriteTextFile(styleSheet(), chm + QStringLiteral("/style.css"), &error))
+    // Both declare how they read (the sheet by @charset, the script by being plain ASCII): pages of every encoding
+    // refer to them.
+    if (!core::WriteStyleSheet(styleSheet(), chm + QStringLiteral("/style.css"), &error))
         ok = false;
-    if (!core::WriteTextFile(readingScript(), chm + QStringLiteral("/head.js"), &error))
+    if (!core::WriteAsciiScript(readingScript(), chm + QStringLiteral("/head.js"), &error))
         ok = false;
     if (!ok)
         ctx_.message(QStringLiteral("阅读设置保存失败：") + error, core::MessageIcon::Exclamation);

@@ -116,7 +116,8 @@ bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)
     if (folder.isEmpty())
         return true;
     core::EnsureFolder(folder);
-    core::WriteTextFile(st.ListHtml, folder + QStringLiteral("/css.css"));
+    // The site's sheet, decoded: it declares UTF-8 now, whatever it said, as the pages that use it may be UTF-16.
+    core::WriteStyleSheet(st.ListHtml, folder + QStringLiteral("/css.css"));
     return true;
 }
 

@@ -166,7 +166,8 @@ TEST_F(ChapterPageWriterTest, PageFilesAreInstalledOnlyWhereMissing)
 {
     data.write(QStringLiteral("chm/style.css"), "mine");
     ASSERT_TRUE(download::PageTemplates::InstallPageFiles(*ctx));
-    EXPECT_EQ(readBytes(QStringLiteral("chm/style.css")), QByteArray("mine"));
+    // The user's own sheet stays; it only gets the declaration every page reads it by.
+    EXPECT_EQ(readBytes(QStringLiteral("chm/style.css")), QByteArray("@charset \"UTF-8\";\nmine"));
     EXPECT_TRUE(readBytes(QStringLiteral("chm/bookmark.gif")).startsWith("GIF89a"));
     EXPECT_FALSE(readBytes(QStringLiteral("chm/head.js")).isEmpty());
 }

@@ -5,6 +5,8 @@
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -365,4 +367,70 @@ TEST_F(ChapterTextToolTest, SmallPicturesRemoveOnlyTheTagAndOnlyFilesWhoseTagWen
     EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + multiLine)));
     EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + other)));
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/" + linkedOnly)));
+}
+
+// Pages as the download writes them (the shipped style, GBK; under the big5 setting UTF-16 with its mark), whose
+// title and body are the same text: replace and clear change the text between the markers and nothing else.
+TEST_F(ChapterTextToolTest, ReplaceAndClearChangeExactlyTheBodyInEveryStoredForm)
+{
+    const QString model = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    ASSERT_TRUE(model.contains("[[Content]]"));
+    const QString start = "<!--BookContent Start-->";
+    const QString end = "<!--BookContent End-->";
+    // The page's own text with the body span changed as `change` says, in the page's own form.
+    auto expected = [&](const QByteArray& before, const std::function<QString(const QString&)>& change) {
+        core::PageForm form;
+        const QString page = core::DecodePage(before, &form);
+        const qsizetype from = page.indexOf(start) + start.size();
+        const qsizetype to = page.indexOf(end, from);
+        return core::EncodePage(page.left(from) + change(page.mid(from, to - from)) + page.mid(to), form);
+    };
+    for (const char* charsetSetting : {"gb2312", "big5"}) {
+        for (const QString body : {QString("序章"), QString(" ")}) {
+            QList<ChapterRow> rows{add("序章", QString())};
+            QString charset;
+            const QByteArray stored = download::ChapterPageWriter::chapterFileBytes(model, body, "序章", charsetSetting,
+                                                                                   charset);
+            ASSERT_EQ(stored.startsWith("\xFF\xFE"), QString(charsetSetting) == "big5");
+            ASSERT_TRUE(core::WriteFileAtomically(stored, path(rows[0].id)));
+            const auto bytes = [&] { return home.read(QString("chm/000123/%1.htm").arg(rows[0].id)); };
+
+            tool->inputs = {};
+            tool->inputs.findText = body.trimmed().isEmpty() ? " " : "序";
+            tool->inputs.replaceText = "X";
+            ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+            const QByteArray replaced = expected(stored, [&](const QString& t) {
+                return QString(t).replace(tool->inputs.findText, "X");
+            });
+            EXPECT_EQ(bytes(), replaced) << charsetSetting << " body \"" << body.toStdString() << '"';
+
+            ASSERT_TRUE(tool->ReplaceInChapters(rows, "000123", ChapterTextTool::ClearContent));
+            EXPECT_EQ(bytes(), expected(replaced, [](const QString&) { return QString(); }))
+                << charsetSetting << " body \"" << body.toStdString() << '"';
+            // The markers stay, so a later command still finds the body.
+            EXPECT_TRUE(core::DecodePage(bytes()).contains(start + end));
+            ctx->DBConnection.exec("delete from book_novelcontent");
+        }
+    }
+}
+
+// 处理标题 renames the chapter in the contents page too, as it does in the list and the page.
+TEST_F(ChapterTextToolTest, TitleAndVolumeReplacesRewriteTheContentsPage)
+{
+    ASSERT_TRUE(ctx->DBConnection.exec("insert into book_novel(NovelID,NovelName) values('000123','长河')").ok);
+    QList<ChapterRow> rows{add("第一章 旧名", "正文"), add("第二章", "正文")};
+    const QString list = home.file("chm/000123/List.htm");
+    tool->inputs.target = Target::Title;
+    tool->inputs.findText = "旧名";
+    tool->inputs.replaceText = "新名";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_TRUE(core::ReadPageFile(list).contains("第一章&nbsp;新名")) << qPrintable(core::ReadPageFile(list));
+    EXPECT_FALSE(core::ReadPageFile(list).contains("旧名"));
+
+    tool->inputs.target = Target::Volume;
+    tool->inputs.findText = "卷一";
+    tool->inputs.replaceText = "上卷";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_TRUE(core::ReadPageFile(list).contains("上卷"));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
 }

@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
+#include "core/fileroutines.h"
+#include "mainwindow/missingpage.h"
 
 #include <QFileInfo>
 
@@ -74,15 +76,17 @@ TEST_F(Reading, TheFirstSelectedRowIsShownAndNothingWithoutASelection)
     EXPECT_TRUE(navigations.last().toString().contains(QString::number(ids[1]) + ".htm"));
 }
 
-TEST_F(Reading, AChapterFileDeletedBehindTheProgramsBackBecomesAnEmptyPage)
+TEST_F(Reading, AChapterFileDeletedBehindTheProgramsBackIsShownAsMissingAndNothingIsWritten)
 {
-    QFile::remove(dir.file(QStringLiteral("chm/000001/%1.htm").arg(ids[2])));
+    const QString file = dir.file(QStringLiteral("chm/000001/%1.htm").arg(ids[2]));
+    QFile::remove(file);
     pick(3);
     window->ListView1_ItemClick();
-    const QFileInfo info(dir.file(QStringLiteral("chm/000001/%1.htm").arg(ids[2])));
-    EXPECT_TRUE(info.isFile());
-    EXPECT_EQ(info.size(), 0);
-    EXPECT_EQ(readFlag(ids[2]), QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(navigations.last(), mainwindow::MissingPage::chapterAddress(file));
+    EXPECT_EQ(readFlag(ids[2]), QStringLiteral("0"));
+    EXPECT_TRUE(mainwindow::MissingPage::chapterPage(file).contains(QStringLiteral("章节文件不存在")));
+    EXPECT_TRUE(mainwindow::MissingPage::chapterPage(file).contains(QStringLiteral("重新下载")));
 }
 
 TEST_F(Reading, RootSelectedGivesTheProductCaptionAndReselectsTheOpenNovel)
@@ -165,6 +169,7 @@ TEST_F(Reading, ALinkToAChapterOfTheOpenNovelOpensItAndMarksItRead)
 
 TEST_F(Reading, ALinkIntoAnotherNovelSelectsItsNodeAndChapter)
 {
+    dir.write(QStringLiteral("chm/000002/%1.htm").arg(other), "<html><body>x</body></html>");
     EXPECT_TRUE(window->Web1_BeforeNavigate2(chapterUrl("000002", other)));
     EXPECT_EQ(window->tree().selectedKey(), QStringLiteral("栏目000002"));
     EXPECT_EQ(window->list().count(), 1);
@@ -231,6 +236,7 @@ TEST_F(ReadingInAChineseFolder, LinksIntoTheChapterStoreAreStillRecognised)
     ASSERT_TRUE(window->FillNavTree());
     click("栏目000001");
     const QUrl link = QUrl::fromLocalFile(ctx->ProgramFolder + QStringLiteral("/chm/000001/%1.htm").arg(id));
+    ASSERT_TRUE(core::WriteTextFile("<html><body>x</body></html>", link.toLocalFile()));
     EXPECT_TRUE(link.toString(QUrl::FullyEncoded).contains("%20"));
     EXPECT_TRUE(window->Web1_BeforeNavigate2(QUrl(link.toString(QUrl::FullyEncoded))));
     EXPECT_EQ(readFlag(id), QStringLiteral("1"));

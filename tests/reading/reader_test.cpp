@@ -50,6 +50,7 @@ protected:
 TEST_F(Reader, PagingMarksEveryShownChapterReadAndHandsThePositionBack)
 {
     QFile::remove(path(ids[0]));
+    dir.write("chm/000012/List.htm", "<html><body>目录</body></html>");
     reader->open();
     EXPECT_EQ(shown.last(), read("List.htm"));
     for (int i = 0; i < 3; ++i)

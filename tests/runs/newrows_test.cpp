@@ -163,10 +163,11 @@ TEST_F(NewRowsTest, FirstDownloadOfANovelWithItsOwnStyleFetchesTheStyleSheetOnce
         "<link href=\"/css/site.css\" rel=stylesheet><a href=\"/cs/1.htm\">一</a><!--LIST END--></body></html>";
     server.addBytes("/cs/list.htm", page.toUtf8(), "text/html; charset=utf-8");
     server.addBytes("/cs/1.htm", chapterPage("一"), "text/html; charset=utf-8");
-    server.addBytes("/css/site.css", "body{color:red}", "text/css");
+    // The site's sheet is stored decoded, and declared as it is written (its own declaration goes).
+    server.addBytes("/css/site.css", "@charset \"gbk\";\nbody{color:red}", "text/css");
     addNovel("000102", url("/cs/list.htm"));
     update("000102");
-    EXPECT_EQ(data.read("chm/000102/css.css"), "body{color:red}");
+    EXPECT_EQ(data.read("chm/000102/css.css"), "@charset \"UTF-8\";\nbody{color:red}");
     update("000102");
     EXPECT_EQ(server.hits("/css/site.css"), 1);
 }

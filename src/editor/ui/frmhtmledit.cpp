@@ -2,6 +2,7 @@
 
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
+#include "editor/editcarrier.h"
 #include "editor/ui/designscript.h"
 #include "editor/ui/editorpage.h"
 #include "editor/ui/frmfindreplace.h"
@@ -17,6 +18,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -83,6 +86,15 @@ frmHtmlEdit::frmHtmlEdit(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
         return ok ? url.trimmed() : QString();
     };
     showHelp = [this] { ctx_.shellOpen(ctx_.ProgramFolder + QLatin1Char('/') + ctx_.HelpFile); };
+    askSave = [this] {
+        QMessageBox box(QMessageBox::Question, ctx_.ProductName, QStringLiteral("是否保存对章节的修改？"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec();
+    };
 
     // SetDefaultFont: the window, the font lists and the source box take the program's dialog font.
     core::widgets::SetFormFont(this);
@@ -317,6 +329,10 @@ void frmHtmlEdit::runNext()
 QString frmHtmlEdit::sourceText() const
 {
     QString text = txtContent->toPlainText();
+    // The box shows the text in a form of its own ("\n" line ends): an edit is carried into the text it was given,
+    // so the lines the user did not touch keep their own ends.
+    if (const std::optional<QString> carried = EditCarrier::carryTextBox(sourceOrigin_, sourceShown_, text, lineEnd_))
+        return *carried;
     if (lineEnd_ != QLatin1String("\n"))
         text.replace(QLatin1Char('\n'), lineEnd_);
     return text;
@@ -324,11 +340,13 @@ QString frmHtmlEdit::sourceText() const
 
 void frmHtmlEdit::setSourceText(const QString& text)
 {
-    // The text box keeps only "\n"; the page's own line end comes back when the text is taken out.
+    // The text box keeps only "\n"; new lines get the page's own line end when the text is taken out.
     lineEnd_ = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n")
                : text.contains(QLatin1Char('\r'))   ? QStringLiteral("\r")
                                                     : QStringLiteral("\n");
     txtContent->setPlainText(text);
+    sourceOrigin_ = text;
+    sourceShown_ = txtContent->toPlainText();
 }
 
 void frmHtmlEdit::ShowInBrowser(const QString& text, bool design)
@@ -346,7 +364,14 @@ void frmHtmlEdit::ShowInBrowser(const QString& text, bool design)
     previewPage_->allowed = url;
     if (design) {
         designReady_ = false;
+        designOrigin_ = text;
+        designShown_.reset();
         webEdit->load(url);
+        // The document as the view serialises it before any edit: what differs from it later is the user's edit.
+        runScript(QStringLiteral("pel.html()"), [this](const QVariant& html) {
+            if (html.typeId() == QMetaType::QString)
+                designShown_ = html.toString();
+        });
     } else {
         Web1->load(url);
     }
@@ -367,8 +392,12 @@ void frmHtmlEdit::webEditSave(std::function<void()> then)
 {
     runScript(QStringLiteral("pel.html()"), [this, then = std::move(then)](const QVariant& html) {
         // A view that holds no document of ours (its page could not be written) leaves the source as it was.
-        if (html.typeId() == QMetaType::QString)
-            setSourceText(html.toString());
+        if (html.typeId() == QMetaType::QString) {
+            // Only what the user changed replaces the page's own text; the rest keeps its characters.
+            const std::optional<QString> carried =
+                designShown_ ? EditCarrier::carry(designOrigin_, *designShown_, html.toString()) : std::nullopt;
+            setSourceText(carried ? *carried : html.toString());
+        }
         if (then)
             then();
     });
@@ -416,7 +445,10 @@ void frmHtmlEdit::applyEnabling()
 
 void frmHtmlEdit::mnuSave_Click()
 {
+    if (closing_)
+        return;
     closing_ = true;
+    leaving_ = true;
     enqueue([this](std::function<void()> finished) {
         auto save = [this, finished] {
             state_.save(sourceText());
@@ -432,8 +464,31 @@ void frmHtmlEdit::mnuSave_Click()
 
 void frmHtmlEdit::mnuExit_Click()
 {
+    if (closing_)
+        return;
+    // Commands wait while the editor finds out whether anything changed and asks.
     closing_ = true;
-    QTimer::singleShot(1, this, [this] { reject(); });
+    enqueue([this](std::function<void()> finished) {
+        auto decide = [this, finished] {
+            const QString text = sourceText();
+            finished();
+            int answer = QMessageBox::No;
+            if (text != state_.original())
+                answer = askSave ? askSave() : QMessageBox::Cancel;
+            if (answer == QMessageBox::Yes)
+                state_.save(text);
+            if (answer == QMessageBox::Cancel) {
+                closing_ = false;
+                return;
+            }
+            leaving_ = true;
+            QTimer::singleShot(1, this, [this, answer] { answer == QMessageBox::Yes ? accept() : reject(); });
+        };
+        if (tab_ == EditorTab::Design)
+            webEditSave(decide);
+        else
+            decide();
+    });
 }
 
 std::optional<QString> frmHtmlEdit::ask(core::ProgramContext& ctx, QWidget* parent,
@@ -463,6 +518,12 @@ void frmHtmlEdit::done(int result)
 
 void frmHtmlEdit::closeEvent(QCloseEvent* event)
 {
+    // The close box is Exit: unsaved edits are asked about first.
+    if (!leaving_ && !finished_ && isVisible()) {
+        event->ignore();
+        mnuExit_Click();
+        return;
+    }
     finishOnce();
     QDialog::closeEvent(event);
 }

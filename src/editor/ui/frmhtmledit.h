@@ -1,6 +1,7 @@
 // The HTML editor: one stored page in three views on the tabs of one tab control (design, source, preview), with
-// its menus, two toolbars, font lists and dialogs. Opened modally with the page's path in DialogParam; Save answers
-// with the edited page (also left in DialogParam), every other way out answers nothing.
+// its menus, two toolbars, font lists and dialogs. Opened modally with the page's path in DialogParam; Save (or 是 to
+// the question Exit and the close box ask when there are unsaved edits) answers with the edited page (also left in
+// DialogParam), every other way out answers nothing.
 #pragma once
 
 #include "editor/htmleditstate.h"
@@ -36,7 +37,7 @@ public:
     ~frmHtmlEdit() override;
 
     // Shows the editor modally on the page DialogParam names (prepare may adjust it first): the saved page after
-    // Save, nothing after Exit or the close box.
+    // Save, nothing when the user leaves without saving.
     static std::optional<QString> ask(core::ProgramContext& ctx, QWidget* parent = nullptr,
                                       const std::function<void(frmHtmlEdit&)>& prepare = {});
     // The answer once the editor has closed: the saved page, nothing when Save did not run.
@@ -48,6 +49,9 @@ public:
     std::function<QColor(const QColor&)> chooseColor;
     std::function<QString()> askLink;
     std::function<void()> showHelp;
+    // Asked on Exit or the close box when the page has unsaved edits: QMessageBox::Yes saves, No drops them,
+    // Cancel stays in the editor.
+    std::function<int()> askSave;
     // The help file's page on the editor.
     static QString helpTopic() { return QStringLiteral("common/edit.htm"); }
 
@@ -145,9 +149,16 @@ private:
     QList<std::function<void()>> waitingForDesign_;
     QList<Task> tasks_;
     bool taskRunning_ = false;
-    bool closing_ = false;
+    bool closing_ = false;  // Save or Exit under way (also while Exit asks): commands wait
+    bool leaving_ = false;  // the editor is closing for good
     bool finished_ = false;
     QString lineEnd_ = QStringLiteral("\n");
+    // The text the design view was loaded from and the view's own serialisation of it before any edit.
+    QString designOrigin_;
+    std::optional<QString> designShown_;
+    // The text the source box was given and the form the box shows it in.
+    QString sourceOrigin_;
+    QString sourceShown_;
 };
 
 } // namespace editor

@@ -36,7 +36,10 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     toolbar->addAction(QStringLiteral("增加"), this, &frmModel::extAddCls_Click);
     toolbar->addAction(QStringLiteral("删除"), this, &frmModel::extDelete_Click);
     toolbar->addAction(QStringLiteral("保存"), this, &frmModel::extSave_Click);
-    toolbar->addAction(QStringLiteral("退出"), this, &QDialog::reject);
+    toolbar->addAction(QStringLiteral("退出"), this, [this] {
+        if (!gate_.busy())
+            reject();
+    });
 
     treeView1 = new QTreeWidget(this);
     treeView1->setHeaderHidden(true);
@@ -132,7 +135,7 @@ void frmModel::Init()
         QTreeWidgetItem* system = treeView1->topLevelItem(0);
         system->setExpanded(true);
         treeView1->setCurrentItem(system);
-        treeView1_NodeClick(system);
+        showNode(system);
         if (treeView1->topLevelItemCount() > 1)
             treeView1->topLevelItem(1)->setExpanded(true);
     }
@@ -158,6 +161,13 @@ void frmModel::showSource(const QString& path)
 
 void frmModel::treeView1_NodeClick(QTreeWidgetItem* node)
 {
+    const auto pass = gate_.enter();
+    if (pass)
+        showNode(node);
+}
+
+void frmModel::showNode(QTreeWidgetItem* node)
+{
     const QString key = keyOf(node);
     if (key.size() == 2) {
         txtName->clear();
@@ -176,6 +186,9 @@ void frmModel::treeView1_NodeClick(QTreeWidgetItem* node)
 
 void frmModel::extAddCls_Click()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     const QString name = askName().trimmed();
     if (name.isEmpty() || !store_.add(name))
         return;
@@ -185,21 +198,28 @@ void frmModel::extAddCls_Click()
     QTreeWidgetItem* node = addNode(userRoot, {QStringLiteral("栏目") + name, name, QStringLiteral("style"), 1});
     userRoot->setExpanded(true);
     treeView1->setCurrentItem(node);
-    treeView1_NodeClick(node);
+    showNode(node);
 }
 
 void frmModel::extDelete_Click()
 {
+    // Refused while another command of the window waits on its question.
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     QTreeWidgetItem* node = treeView1->currentItem();
     if (!node || !store_.remove(keyOf(node), node->text(0), parentText(node)))
         return;
     delete node;
     if (QTreeWidgetItem* now = treeView1->currentItem())
-        treeView1_NodeClick(now);
+        showNode(now);
 }
 
 void frmModel::extSave_Click()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     QTreeWidgetItem* node = treeView1->currentItem();
     if (!node)
         return;
@@ -251,6 +271,9 @@ void frmModel::cmdFind_Click()
 
 void frmModel::cmdReplace_Click()
 {
+    const auto pass = gate_.enter();
+    if (!pass)
+        return;
     const QString before = txtContent->toPlainText();
     const QString after = store_.replace(before, txtFind->text(), txtReplace->text());
     if (after != before)

@@ -2,6 +2,7 @@
 // source with its placeholders coloured, a preview, find and replace, and add, rename, save and delete.
 #pragma once
 
+#include "core/widgets/commandgate.h"
 #include "reading/templatestore.h"
 
 #include <QDialog>
@@ -46,10 +47,13 @@ private:
     QString parentText(QTreeWidgetItem* node) const;
     QTreeWidgetItem* addNode(QTreeWidgetItem* parent, const TemplateStore::Node& n);
     void showSource(const QString& path);
+    // What a click on the node shows (commands that select a node show it through this, inside their gate).
+    void showNode(QTreeWidgetItem* node);
 
     core::ProgramContext& ctx_;
     TemplateStore store_;
     int findPosition_ = 0;
+    core::widgets::CommandGate gate_;
 };
 
 } // namespace reading

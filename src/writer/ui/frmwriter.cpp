@@ -365,10 +365,8 @@ void frmWriter::mnuSave_Click()
         exclaim(kPickChapter);
         return;
     }
-    QString title;
-    for (QTreeWidgetItemIterator it(tvwNovel); *it; ++it)
-        if (isChapter(*it) && chapterId(*it) == editedId_)
-            title = (*it)->text(0);
+    const QTreeWidgetItem* edited = editedNode();
+    const QString title = edited ? edited->text(0) : QString();
     if (book_->saveChapter(editedId_, txtContent->toPlainText(), title))
         modified_ = false;
     else if (!book_->error().isEmpty())
@@ -433,6 +431,15 @@ void frmWriter::mnuDelContent_Click()
     delete node;
 }
 
+QTreeWidgetItem* frmWriter::editedNode() const
+{
+    QTreeWidgetItem* found = nullptr;
+    for (QTreeWidgetItemIterator it(tvwNovel); *it && editedId_; ++it)
+        if (isChapter(*it) && chapterId(*it) == editedId_)
+            found = *it;
+    return found;
+}
+
 bool frmWriter::mayDropText()
 {
     if (!modified_ || !editedId_)
@@ -442,8 +449,14 @@ bool frmWriter::mayDropText()
 
 void frmWriter::tvwNovel_NodeClick(QTreeWidgetItem* node)
 {
-    if (!isChapter(node) || chapterId(node) == editedId_ || !mayDropText())
+    if (!isChapter(node) || chapterId(node) == editedId_)
         return;
+    if (!mayDropText()) {
+        // The edits stay, and so does the highlight on the chapter they belong to.
+        if (QTreeWidgetItem* edited = editedNode())
+            tvwNovel->setCurrentItem(edited);
+        return;
+    }
     editedId_ = chapterId(node);
     loadingText_ = true;
     txtContent->setPlainText(book_->loadChapterText(editedId_));

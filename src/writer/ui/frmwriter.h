@@ -102,6 +102,8 @@ private:
     void showNoteHtml(const QString& html);
     // Asks before the editor's unsaved text is dropped; false keeps it.
     bool mayDropText();
+    // The node of the chapter the editor holds, null when none.
+    QTreeWidgetItem* editedNode() const;
     void exclaim(const QString& text);
 
     core::ProgramContext& ctx_;

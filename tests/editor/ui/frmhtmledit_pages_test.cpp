@@ -176,7 +176,7 @@ TEST_F(EditorPages, ScriptsOfThePageNeverRunAndNeverLeadAway)
     editor->command("mnuSave")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->isVisible(); }, 20000));
     EXPECT_TRUE(editor->answer().has_value());
-    EXPECT_TRUE(ctx->DialogParam.contains("<p id=\"p\">as left</p>"));
+    EXPECT_TRUE(ctx->DialogParam.contains("<p id=p>as left</p>")); // saved unedited: the page as it was
 }
 
 TEST_F(EditorPages, AMissingPageOpensEmptyAndALargeOneOpensAndSaves)

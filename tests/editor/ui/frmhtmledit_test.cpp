@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -93,7 +94,7 @@ protected:
     QString path;
 };
 
-TEST_F(HtmlEditor, DesignEditsSaveAsTheRootElementWithPicturesAndTables)
+TEST_F(HtmlEditor, DesignEditsSaveIntoThePageWithPicturesAndTables)
 {
     QImage pic(40, 30, QImage::Format_RGB32);
     pic.fill(Qt::blue);
@@ -144,8 +145,9 @@ TEST_F(HtmlEditor, DesignEditsSaveAsTheRootElementWithPicturesAndTables)
 
     closeBy([&] { editor->command("Toolbar1.Save")->trigger(); });
     EXPECT_TRUE(editor->answer().has_value());
-    EXPECT_TRUE(ctx->DialogParam.startsWith("<html>"));
-    EXPECT_FALSE(ctx->DialogParam.contains("DOCTYPE", Qt::CaseInsensitive));
+    // The edits go into the page; what the user did not touch keeps its own text.
+    EXPECT_TRUE(ctx->DialogParam.startsWith("<!DOCTYPE html>\r\n<html><head><meta charset=gb2312><title>t</title>"))
+        << qPrintable(ctx->DialogParam);
     EXPECT_TRUE(ctx->DialogParam.contains("<b>word</b>"));
     EXPECT_FALSE(core::FileExists(home.file("chm/000012/temp.htm")));
 }
@@ -190,6 +192,7 @@ TEST_F(HtmlEditor, EveryWayOutButSaveReportsCancellation)
 {
     write("<html><body><p>abc</p></body></html>");
     const QByteArray bytes = home.read("chm/000012/7.htm");
+    int asked = 0;
     const std::function<void()> ways[] = {[&] { editor->command("mnuExit")->trigger(); },
                                           [&] { editor->command("Toolbar2.Exit")->trigger(); },
                                           [&] { editor->close(); }};
@@ -206,12 +209,18 @@ TEST_F(HtmlEditor, EveryWayOutButSaveReportsCancellation)
         };
         editor->mnuFind_Click();
         idle();
+        // The edit is asked about; 否 drops it.
+        editor->askSave = [&] {
+            ++asked;
+            return int(QMessageBox::No);
+        };
         closeBy(way);
         EXPECT_FALSE(editor->answer().has_value());
         EXPECT_EQ(ctx->DialogParam, path);
         EXPECT_FALSE(core::FileExists(home.file("chm/000012/temp.htm")));
         EXPECT_EQ(home.read("chm/000012/7.htm"), bytes);
     }
+    EXPECT_EQ(asked, 3);
 }
 
 TEST_F(HtmlEditor, TabsCarryEditsAndSetTheCommands)

@@ -15,15 +15,21 @@
 #include "editor/ui/frmtableinsert.h"
 
 #include "core/fileroutines.h"
+#include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "reading/readingstyle.h"
+#include "support/browserprobe.h"
+#include "support/modaldialog.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
@@ -35,6 +41,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace cmd = core::cmd;
 
@@ -171,6 +179,7 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     // The reading toolbar's button, then the close box: the page stays byte for byte.
     edit(cmd::tbrWeb::Edit, [&](frmHtmlEdit& e) {
         js(e, "document.body.innerHTML = 'thrown away'");
+        testsupport::onModalDialog<QMessageBox>(&e, [](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
         e.close();
     });
     EXPECT_EQ(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])), bytes);
@@ -306,4 +315,174 @@ TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
         e.close();
     });
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
+
+namespace {
+
+// The chapter as the download stores it under each charset setting, and the forms a page may come in otherwise.
+struct StoredForm
+{
+    const char* what;
+    QByteArray bytes;
+};
+
+QList<StoredForm> storedForms()
+{
+    const QString model = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    const QString content = "&nbsp;&nbsp;&nbsp;&nbsp;第一段天下镕<br><br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;第二段&amp;&lt;<br>";
+    QString gbCharset, big5Charset;
+    const QByteArray gb = download::ChapterPageWriter::chapterFileBytes(model, content, "第8章 开始", "gb2312", gbCharset);
+    const QByteArray wide =
+        download::ChapterPageWriter::chapterFileBytes(model, content, "第8章 开始", "big5", big5Charset);
+    const QString text = core::DecodePage(gb);
+    const QString declaration = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
+    EXPECT_TRUE(text.contains(declaration));
+    QString undeclared = text;
+    undeclared.remove(declaration);
+    return {{"GBK, as the download writes it", gb},
+            {"UTF-16 with its mark, as charset=big5 and 简繁体转换 write it", wide},
+            {"UTF-8, declared", core::EncodePage(QString(text).replace("charset=gb2312", "charset=utf-8"),
+                                                  core::PageForm::Utf8)},
+            {"UTF-8 with its mark, undeclared", core::EncodePage(undeclared, core::PageForm::Utf8Bom)},
+            {"UTF-8, undeclared", core::EncodePage(undeclared, core::PageForm::Utf8)},
+            {"GBK, undeclared", core::EncodePage(undeclared, core::PageForm::Gbk)}};
+}
+
+} // namespace
+
+TEST_F(PersonPath, EveryStoredFormComesBackUnchangedOrWithExactlyTheEdit)
+{
+    open();
+    for (const StoredForm& form : storedForms()) {
+        dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), form.bytes);
+        const auto stored = [&] { return dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])); };
+        choose(1);
+        edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+            EXPECT_TRUE(js(e, "document.title").toString().startsWith("第8章")) << form.what;
+            EXPECT_TRUE(js(e, "pel.caretTop(); pel.find('第一段天下', 4)").toBool()) << form.what;
+            e.command("Toolbar1.Save")->trigger();
+        });
+        EXPECT_EQ(stored(), form.bytes) << form.what;
+
+        // A word typed inside the text (the browser rebalances blanks typed next to blanks, an edit of its own).
+        edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+            js(e, "pel.caretTop(); pel.find('天下', 4); getSelection().collapseToStart()");
+            js(e, "document.execCommand('insertText', false, '改')");
+            e.command("Toolbar1.Save")->trigger();
+        });
+        core::PageForm pageForm;
+        QString expected = core::DecodePage(form.bytes, &pageForm);
+        expected.insert(expected.indexOf("第一段天下") + 3, "改");
+        EXPECT_EQ(stored(), core::EncodePage(expected, pageForm)) << form.what;
+    }
+}
+
+TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
+{
+    open();
+    const QByteArray page = storedForms().value(0).bytes;
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), page);
+    const auto stored = [&] { return dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])); };
+    choose(1);
+    QStringList asked;
+    auto answer = [&](QMessageBox::StandardButton button) {
+        testsupport::onModalDialog<QMessageBox>(form.get(), [&asked, button](QMessageBox& box) {
+            asked << box.text();
+            EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "是");
+            EXPECT_EQ(box.button(QMessageBox::No)->text(), "否");
+            EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "取消");
+            box.button(button)->click();
+        });
+    };
+    auto typeIn = [&](frmHtmlEdit& e) {
+        js(e, "pel.caretTop(); pel.find('天下', 4); getSelection().collapseToStart()");
+        js(e, "document.execCommand('insertText', false, '改')");
+    };
+
+    // Nothing edited: 退出 closes at once.
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) { e.command("Toolbar2.Exit")->trigger(); });
+    EXPECT_TRUE(asked.isEmpty());
+
+    // 取消 stays in the editor with the edits; the close box asks again, and 否 drops them.
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+        typeIn(e);
+        answer(QMessageBox::Cancel);
+        e.command("Toolbar2.Exit")->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && e.isIdle(); }, 30000));
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_TRUE(js(e, "document.body.innerText").toString().contains("第一段改天下"));
+        answer(QMessageBox::No);
+        e.close();
+    });
+    EXPECT_EQ(asked, QStringList(2, "是否保存对章节的修改？"));
+    EXPECT_EQ(stored(), page);
+
+    // 是 saves them.
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+        typeIn(e);
+        answer(QMessageBox::Yes);
+        e.command("mnuExit")->trigger();
+    });
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_TRUE(core::DecodePage(stored()).contains("第一段改天下"));
+}
+
+// The reading style reads right from pages of every encoding, one after another in the same pane.
+TEST_F(PersonPath, TheReadingStyleHoldsOnUtf16AndGbPagesAlike)
+{
+    open();
+    reading::StyleValues style = reading::ReadingStyle(*ctx).current();
+    style.BgColor = "#123456";
+    style.FontName = "宋体";
+    ASSERT_TRUE(reading::ReadingStyle(*ctx).apply(style));
+    const QByteArray script = dir.read("chm/head.js");
+    EXPECT_TRUE(std::all_of(script.cbegin(), script.cend(), [](char c) { return uchar(c) < 0x80; }));
+    EXPECT_TRUE(dir.read("chm/style.css").startsWith("@charset \"UTF-8\";"));
+
+    const QList<StoredForm> forms = storedForms();
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), forms[1].bytes); // UTF-16
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[1]), forms[0].bytes); // GBK
+    auto app = [&](const QString& script) {
+        return testsupport::runScript(*form->Web1->page(), script);
+    };
+    for (int position : {1, 2}) {
+        choose(position);
+        form->book().ListView1_ItemClick();
+        const QString name = QString("/%1.htm").arg(ids[position - 1]);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(name); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return app("document.readyState") == "complete"; }, 30000));
+        EXPECT_EQ(app("getComputedStyle(document.body).backgroundColor"), "rgb(18, 52, 86)") << position;
+        EXPECT_TRUE(app("getComputedStyle(document.querySelector('.pv-text')).fontFamily").contains("宋体"))
+            << position;
+    }
+
+    // A data folder of an older version: its sheet and script in GBK without a word about it get their forms.
+    const QString sheet = download::PageTemplates::ReadModelTemplate("vbcss.htm").replace("[[FontName]]", "楷体");
+    ASSERT_TRUE(core::WriteTextFile(sheet, dir.file("chm/style.css")));
+    ASSERT_TRUE(core::WriteTextFile("// 滚动\nvar a = '慢';\n", dir.file("chm/head.js")));
+    ASSERT_TRUE(download::PageTemplates::InstallPageFiles(*ctx));
+    EXPECT_EQ(dir.read("chm/style.css"), "@charset \"UTF-8\";\n" + sheet.toUtf8());
+    EXPECT_EQ(dir.read("chm/head.js"), "// \\u6eda\\u52a8\nvar a = '\\u6162';\n");
+}
+
+// A chapter or contents page deleted behind the program's back: the pane says what is missing and what to do, and
+// nothing is written in its place.
+TEST_F(PersonPath, AMissingPageIsShownAsMissingAndNothingIsWritten)
+{
+    open();
+    auto shown = [&] {
+        return testsupport::runScript(*form->Web1->page(), "document.body ? document.body.innerText : ''");
+    };
+    // The novel has no List.htm yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains("目录页文件不存在"); }, 30000)) << qPrintable(shown());
+    EXPECT_TRUE(shown().contains("重新生成目录页"));
+
+    QAbstractItemModel* rows = form->ListView1->model();
+    const QRect second = form->ListView1->visualRect(rows->index(1, 0));
+    QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown().contains("章节文件不存在"); }, 30000)) << qPrintable(shown());
+    EXPECT_TRUE(shown().contains("重新下载"));
+    EXPECT_TRUE(shown().contains(QString("%1.htm").arg(ids[1])));
+    EXPECT_FALSE(QFileInfo::exists(page(ids[1])));
+    EXPECT_EQ(readFlag(ids[1]), "0");
 }

@@ -18,10 +18,16 @@
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
+#include "tools/databasemaintenance.h"
+#include "tools/ui/frmdbmaintain.h"
+#include "core/platform/database.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -345,4 +351,52 @@ TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
     ASSERT_FALSE(form->isVisible());
     form->command(cmd::mnuViewTray)->trigger();
     EXPECT_FALSE(form->isVisible());
+}
+
+// 数据库还原 through its wizard: the list and the status show the restored library at once, also when the root was
+// what the window showed before.
+TEST_F(Chrome, ARestoredLibraryShowsAtOnce)
+{
+    addNovel("000001", "现在的书", QVariant());
+    open();
+    auto listed = [&] {
+        QStringList names;
+        for (int p = 1; p <= form->book().list().count(); ++p)
+            names << form->book().list().row(p).cells[0];
+        return names.join('\n');
+    };
+    ASSERT_TRUE(listed().contains("现在的书"));
+    const QString backup = dir.file("backup20260101.mis");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), backup));
+    QFile::setPermissions(backup, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        core::Database db;
+        ASSERT_TRUE(db.open(backup));
+        for (const auto& [id, name] : {std::pair{"000002", "备份里的书"}, std::pair{"000003", "另一本"}})
+            ASSERT_TRUE(db.exec("INSERT INTO book_novel (NovelID, NovelName, Displayorder) VALUES (?, ?, 1)",
+                                {QString(id), QString(name)})
+                            .ok);
+    }
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        auto* wizard = qobject_cast<tools::frmDBMaintain*>(QApplication::activeModalWidget());
+        if (!wizard || !wizard->isVisible())
+            return;
+        if (wizard->step() == tools::DatabaseMaintenance::Choose) {
+            wizard->optRestore->setChecked(true);
+            wizard->cmdNext->click();
+        } else if (wizard->step() == tools::DatabaseMaintenance::Restore) {
+            wizard->txtPath->setText(backup);
+            wizard->cmdNext->click();
+        }
+    });
+    person.start(50);
+    QAction* restore = form->command(cmd::mnuBackUp);
+    ASSERT_TRUE(restore && restore->isEnabled());
+    restore->trigger();
+    person.stop();
+    EXPECT_TRUE(sink.messages.contains("数据库已还原！")) << qPrintable(sink.messages.join('|'));
+    EXPECT_TRUE(listed().contains("备份里的书")) << qPrintable(listed());
+    EXPECT_FALSE(listed().contains("现在的书"));
+    EXPECT_TRUE(form->book().statusText(4).endsWith("：2本")) << qPrintable(form->book().statusText(4));
 }

@@ -105,6 +105,9 @@ protected:
 
 TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
 {
+    // The novels' contents pages, which the pane shows (a missing one is shown as missing).
+    for (const char* novel : {"000001", "000002"})
+        dir.write(QStringLiteral("chm/%1/List.htm").arg(QLatin1String(novel)), "<html><body>目录</body></html>");
     open();
     struct Case
     {
@@ -240,6 +243,8 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     show("栏目000001");
     const QStringList before = chapterKeys("000001");
+    for (const QString& key : before) // the chapters' pages, which the pane shows
+        dir.write(QStringLiteral("chm/000001/%1.htm").arg(key.mid(2)), "<html><body>正文</body></html>");
     QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(before.first()));
     ASSERT_EQ(QApplication::focusWidget(), form->ListView1);
 

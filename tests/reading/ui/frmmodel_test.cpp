@@ -3,7 +3,9 @@
 #include "reading/ui/frmmodel.h"
 #include "support/tempdatadir.h"
 
+#include <QAction>
 #include <QLineEdit>
+#include <QToolBar>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -37,4 +39,54 @@ TEST(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
               QStringLiteral("<b>[[title]]</b>[[Content]]xABCyabc"));
     form.ShowPreview();
     EXPECT_TRUE(core::FileExists(dir.file("usermodel/我的样式/temp.htm")));
+}
+
+namespace {
+
+// Answers Yes, but first does what a screen reader can do while the question is open: trigger the window's 删除
+// again.
+class SecondDeleteWhileAsking : public core::MessageSink
+{
+public:
+    void message(const QString& text, core::MessageIcon, const QString&) override { messages << text; }
+    bool ask(const QString& text, core::MessageIcon, const QString&) override
+    {
+        questions << text;
+        if (questions.size() == 1 && again)
+            again->trigger();
+        return true;
+    }
+    QAction* again = nullptr;
+    QStringList messages, questions;
+};
+
+} // namespace
+
+TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
+{
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx(dir.path());
+    SecondDeleteWhileAsking sink;
+    ctx.setMessageSink(&sink);
+    frmModel form(ctx);
+    form.askName = [] { return QStringLiteral("甲"); };
+    form.extAddCls_Click();
+    form.askName = [] { return QStringLiteral("乙"); };
+    form.extAddCls_Click();
+    QTreeWidgetItem* users = form.treeView1->topLevelItem(1);
+    ASSERT_EQ(users->childCount(), 2);
+    form.treeView1->setCurrentItem(users->child(0));
+
+    QAction* remove = nullptr;
+    for (QAction* a : form.findChild<QToolBar*>()->actions())
+        if (a->text() == QStringLiteral("删除"))
+            remove = a;
+    ASSERT_NE(remove, nullptr);
+    sink.again = remove;
+    remove->trigger();
+    EXPECT_EQ(sink.questions, QStringList{"您确定删除该项吗?"});
+    ASSERT_EQ(users->childCount(), 1);
+    EXPECT_EQ(users->child(0)->text(0), QStringLiteral("乙"));
+    EXPECT_TRUE(core::FolderExists(dir.file("usermodel/乙")));
+    EXPECT_FALSE(core::FolderExists(dir.file("usermodel/甲")));
 }

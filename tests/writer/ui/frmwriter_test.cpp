@@ -307,3 +307,32 @@ TEST_F(WriterWindow, ALinkNoteShowsTheWebPageItNames)
     EXPECT_EQ(window.Web1->title(), QStringLiteral("资料页"));
     EXPECT_EQ(server.hits("/note"), 1);
 }
+
+// Answering 否 to the question about unsaved text keeps the text and the highlight on the chapter it belongs to.
+TEST_F(WriterWindow, KeepingTheEditsKeepsTheirChapterHighlighted)
+{
+    chapter("x", 1, "A");
+    chapter("y", 2, "A");
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    window.show();
+    QTreeWidgetItem* volume = window.tvwNovel->topLevelItem(0);
+    volume->setExpanded(true);
+    // What a mouse click does: the tree makes the node current, then reports the click.
+    auto click = [&](QTreeWidgetItem* node) {
+        window.tvwNovel->setCurrentItem(node);
+        emit window.tvwNovel->itemClicked(node, 0);
+    };
+    click(volume->child(0));
+    ASSERT_EQ(window.tvwNovel->currentItem(), volume->child(0));
+    window.txtContent->insertPlainText(QStringLiteral("未保存"));
+    sink.answer = false;
+    click(volume->child(1));
+    EXPECT_EQ(sink.questions, QStringList{"当前章节的修改尚未保存，是否放弃修改？"});
+    EXPECT_EQ(window.tvwNovel->currentItem(), volume->child(0));
+    EXPECT_EQ(window.txtContent->toPlainText(), QStringLiteral("未保存"));
+    // 是 moves on.
+    sink.answer = true;
+    click(volume->child(1));
+    EXPECT_EQ(window.tvwNovel->currentItem(), volume->child(1));
+    EXPECT_EQ(window.txtContent->toPlainText(), QString());
+}

@@ -1,0 +1,22 @@
+// The page the pane shows in place of a chapter or contents page whose file is missing: which file and what to do
+// about it. It is made in memory, so showing it writes nothing into the novel's folder.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace mainwindow {
+
+class MissingPage
+{
+public:
+    // The page for a chapter's file and for a novel's contents page (List.htm).
+    static QString chapterPage(const QString& path);
+    static QString contentsPage(const QString& path);
+    // A page as an address the pane loads (a data: address of the page in UTF-8).
+    static QUrl address(const QString& html);
+    static QUrl chapterAddress(const QString& path) { return address(chapterPage(path)); }
+    static QUrl contentsAddress(const QString& path) { return address(contentsPage(path)); }
+};
+
+} // namespace mainwindow
