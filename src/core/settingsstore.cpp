@@ -78,6 +78,7 @@ struct Range
 const Range kRanges[] = {
     {"NovelConnTimeOut", 5, 200}, {"MultGetNums", 1, 10}, {"ListPerLineNums", 1, 10}, {"DelayTime", 0, 20},
     {"LinkDepth", 1, 2},          {"ScrollSpeed", 1, 10}, {"FontSize", 9, 72},        {"TitleFontSize", 9, 72},
+    {"MaxFailedUpdates", 1, 100},
 };
 // The automatic update's interval in minutes: none (0), or 30 minutes to 6 hours as its list offers.
 constexpr double kIntervalMin = 30;

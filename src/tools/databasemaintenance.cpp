@@ -137,6 +137,8 @@ const OwnTable kOwnTables[] = {
     {"pri_mynovel", {"id", "MC", "LB", "ZZ", "WJLJ", "SM"}},
     {"book_showtop", {"id", "theType", "displayorder", "Name", "url"}},
     {"book_writer", {"id", "NovelID", "topid", "displayorder", "Title", "iType", "url", "Remark"}},
+    // Made at the first failed chapter (update::ChapterFailures).
+    {"book_failedchapter", {"NovelID", "ComeFrom", "Title", "Reason", "Fails", "FailDate", "FailTime"}},
     // SQLite's own: the id sequences, and the statistics ANALYZE or PRAGMA optimize keep.
     {"sqlite_sequence", {"name", "seq"}},
     {"sqlite_stat1", {"tbl", "idx", "stat"}},

@@ -182,7 +182,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     }
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
     if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
-        s_.list.reloadChapters(); // their rows were added at the end of the list
+        s_.list.refillChapters(); // their rows were added at the end of the list; the page being read stays
     ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
     ProgressPage::text(st);
     if (st.bIsStop) {
