@@ -52,6 +52,11 @@ FetchFailure FetchFailure::of(const FetchResult& r)
         return f;
     }
     f.detail = r.replyError.trimmed();
+    // The plain-http client's tag for a malformed answer: the kind says as much, the detail keeps the why.
+    const QLatin1String malformedTag("Malformed answer: ");
+    const bool taggedMalformed = f.detail.startsWith(malformedTag);
+    if (taggedMalformed)
+        f.detail = f.detail.mid(malformedTag.size()).trimmed();
     while (f.detail.endsWith(QLatin1Char(':')))
         f.detail = f.detail.chopped(1).trimmed(); // "Decompression failed: " with nothing after it
     const int error = r.networkError;
@@ -81,7 +86,7 @@ FetchFailure FetchFailure::of(const FetchResult& r)
     }
     // The plain-http client: a status line was read (the site answered) or its reader found the answer
     // malformed; only the socket's own words mean that no answer came.
-    if (r.httpStatus == 0 && (r.replyError.isEmpty() || isConnectionFailure(r.replyError)))
+    if (!taggedMalformed && r.httpStatus == 0 && (r.replyError.isEmpty() || isConnectionFailure(r.replyError)))
         f.kind = Kind::Unreachable;
     else
         f.kind = Kind::Malformed;

@@ -5,6 +5,7 @@
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
 #include "tools/ui/frmplaylist.h"
+#include "update/chapterfailures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,6 +190,10 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
 TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
 {
     addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
+    // The record of failed chapters is the program's own table too, made at the first failure.
+    ASSERT_EQ(update::ChapterFailures::record(ctx->DBConnection, QStringLiteral("000001"), QStringLiteral("http://a/1"),
+                                              QStringLiteral("第一章"), QStringLiteral("网页不存在（HTTP 404）")),
+              1);
     const QString good = home.file(QStringLiteral("good.mis"));
     {
         tools::frmDBMaintain wizard(*ctx);
