@@ -41,9 +41,12 @@ bool on(const QString& value, const char* word)
 QHash<QString, QString> ruleOf(const QString& sheet, const QString& selector)
 {
     static const QRegularExpression comment(QStringLiteral("/\\*[\\s\\S]*?\\*/"));
+    // Statements such as `@charset "UTF-8";` open no rule: they are no part of the first selector.
+    static const QRegularExpression atStatement(QStringLiteral("@[A-Za-z-]+[^{};]*;"));
     static const QRegularExpression rule(QStringLiteral("([^{}]+)\\{([^{}]*)\\}"));
     QString text = sheet;
     text.remove(comment);
+    text.remove(atStatement);
     for (auto it = rule.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         bool named = false;
@@ -113,6 +116,19 @@ void take(QString& into, const QString& value)
         into = value;
 }
 
+// A sheet as the program writes it (UTF-8, declared by `@charset` first) or as older versions did (GBK).
+QString readSheet(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray bytes = file.readAll();
+    const QByteArray head = bytes.left(32).toLower();
+    if (head.startsWith("\xef\xbb\xbf") || head.startsWith("@charset \"utf-8\""))
+        return QString::fromUtf8(bytes);
+    return core::ReadTextFile(path);
+}
+
 } // namespace
 
 ReadingStyle::ReadingStyle(core::ProgramContext& ctx) : ctx_(ctx) {}
@@ -154,7 +170,7 @@ StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& bas
 
 StyleValues ReadingStyle::current() const
 {
-    return fromSheet(core::ReadTextFile(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
+    return fromSheet(readSheet(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
 }
 
 StyleValues ReadingStyle::settingsValues() const
