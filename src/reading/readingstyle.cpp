@@ -9,7 +9,6 @@
 #include "download/pagetemplates.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -116,19 +115,6 @@ void take(QString& into, const QString& value)
         into = value;
 }
 
-// A sheet as the program writes it (UTF-8, declared by `@charset` first) or as older versions did (GBK).
-QString readSheet(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray bytes = file.readAll();
-    const QByteArray head = bytes.left(32).toLower();
-    if (head.startsWith("\xef\xbb\xbf") || head.startsWith("@charset \"utf-8\""))
-        return QString::fromUtf8(bytes);
-    return core::ReadTextFile(path);
-}
-
 } // namespace
 
 ReadingStyle::ReadingStyle(core::ProgramContext& ctx) : ctx_(ctx) {}
@@ -170,7 +156,8 @@ StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& bas
 
 StyleValues ReadingStyle::current() const
 {
-    return fromSheet(readSheet(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
+    // UTF-8 under its @charset as written now, GBK as older versions wrote it: told apart as pages are.
+    return fromSheet(core::ReadPageFile(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
 }
 
 StyleValues ReadingStyle::settingsValues() const
