@@ -9,6 +9,7 @@
 #include "download/pagetemplates.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
