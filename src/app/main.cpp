@@ -8,7 +8,7 @@
 #include "app/instanceguard.h"
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
-#include "app/screenfit.h"
+#include "app/windowcare.h"
 #include "app/startup.h"
 #include "app/systemlocale.h"
 #include "core/fileroutines.h"
@@ -76,9 +76,10 @@ int main(int argc, char** argv)
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
     QApplication::setFont(font);
     app::QtTranslations::install(app);
-    // Every window inside the screen's free area, whatever size or place it asks for.
-    app::ScreenFit screenFit;
-    app.installEventFilter(&screenFit);
+    // Every window inside the screen's free area, whatever size or place it asks for, its buttons and menus with
+    // access keys.
+    app::WindowCare windowCare;
+    app.installEventFilter(&windowCare);
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 

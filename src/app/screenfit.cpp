@@ -1,6 +1,5 @@
 #include "app/screenfit.h"
 
-#include <QEvent>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -37,18 +36,6 @@ void ScreenFit::fit(QWidget* window)
         window->resize(inside.size());
     if (inside.topLeft() != client.topLeft())
         window->move(inside.topLeft() - QPoint(frame.left(), frame.top()));
-}
-
-bool ScreenFit::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = widget->windowType();
-        // Menus, tool tips and the like place themselves.
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool))
-            fit(widget);
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace app

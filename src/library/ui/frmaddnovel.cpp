@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
 #include "core/sitesigns.h"
+#include "core/widgets/mnemonics.h"
 #include "core/widgets/windowhelpers.h"
 #include "library/categorystore.h"
 #include "library/librarycommands.h"
@@ -237,7 +238,7 @@ void frmAddNovel::done(int result)
 
 void frmAddNovel::SetLayoutMode()
 {
-    cmdMoreSet->setText(bIsShowMore ? QStringLiteral("简略模式") : QStringLiteral("更多选项"));
+    core::widgets::SetCaption(cmdMoreSet, bIsShowMore ? QStringLiteral("简略模式") : QStringLiteral("更多选项"));
     fraRule->setVisible(bIsShowMore);
     fraOther->setVisible(bIsShowMore);
     adjustSize();
@@ -446,8 +447,8 @@ void frmAddNovel::cmdBookImage_Click()
 
 void frmAddNovel::cmdOK_Click()
 {
-    if (cmdOK->text() == QStringLiteral("停止")) {
-        cmdOK->setText(QStringLiteral("确定"));
+    if (core::widgets::PlainCaption(cmdOK->text()) == QStringLiteral("停止")) {
+        core::widgets::SetCaption(cmdOK, QStringLiteral("确定"));
         bIsStop = true;
         bIsSearchStop = true;
         return;

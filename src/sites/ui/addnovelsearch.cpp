@@ -1,6 +1,7 @@
 #include "sites/ui/addnovelsearch.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/mnemonics.h"
 #include "library/ui/frmaddnovel.h"
 #include "sites/novelsearch.h"
 #include "sites/ui/frmurlselect.h"
@@ -63,7 +64,7 @@ void AddNovelSearch::setBusy(bool busy)
     }
     dialog_.cmdFind->setEnabled(!busy);
     dialog_.txtNovelName->setEnabled(!busy);
-    dialog_.cmdOK->setText(busy ? QStringLiteral("停止") : QStringLiteral("确定"));
+    core::widgets::SetCaption(dialog_.cmdOK, busy ? QStringLiteral("停止") : QStringLiteral("确定"));
 }
 
 void AddNovelSearch::showChooser()

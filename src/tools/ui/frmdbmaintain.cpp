@@ -1,6 +1,7 @@
 #include "tools/ui/frmdbmaintain.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/mnemonics.h"
 #include "core/widgets/windowhelpers.h"
 
 #include <QApplication>
@@ -118,7 +119,7 @@ void frmDBMaintain::ShowStep()
     fraBackup->setVisible(view.frame == DatabaseMaintenance::Frame::Backup);
     fraRepair->setVisible(view.frame == DatabaseMaintenance::Frame::Repair);
     cmdPrior->setEnabled(view.priorEnabled);
-    cmdNext->setText(view.next);
+    core::widgets::SetCaption(cmdNext, view.next);
 }
 
 void frmDBMaintain::cmdNext_Click()

@@ -2,6 +2,7 @@
 // folder, with the filters installed as the program installs them.
 #include "app/filedialogstart.h"
 #include "app/screenfit.h"
+#include "app/windowcare.h"
 #include "support/modaldialog.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -10,6 +11,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
@@ -39,7 +43,7 @@ TEST(ScreenFit, WindowsAreMadeToFitTheFreeArea)
 
 TEST(ScreenFit, AShownWindowStandsInsideItsScreen)
 {
-    ScreenFit fit;
+    app::WindowCare fit;
     qApp->installEventFilter(&fit);
     QWidget window;
     window.setWindowTitle("Pelvora 帮助");
@@ -124,4 +128,42 @@ TEST_F(FileDialogs, OpenInTheDocumentsOrTheLastFolderUsedNotTheDataFolder)
     EXPECT_EQ(chosen, home.file("novels"));
     EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, home.file("data/chm/000001")); }),
               home.file("novels"));
+}
+
+TEST(WindowCare, AMenuOpensWithAKeyOnEachEntryAndTheKeyRunsIt)
+{
+    app::WindowCare care;
+    qApp->installEventFilter(&care);
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QMenu menu(&window);
+    QAction* copy = menu.addAction(QStringLiteral("复制"));
+    QAction* paste = menu.addAction(QStringLiteral("粘贴"));
+    QAction* remove = menu.addAction(QStringLiteral("删除(&D)"));
+    menu.addSeparator();
+    QMenu* order = menu.addMenu(QStringLiteral("排序"));
+    order->addAction(QStringLiteral("按标题"));
+    QSignalSpy pasted(paste, &QAction::triggered);
+
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(copy->text(), QStringLiteral("复制(&C)"));
+    EXPECT_EQ(paste->text(), QStringLiteral("粘贴(&P)"));
+    EXPECT_EQ(remove->text(), QStringLiteral("删除(&D)"));
+    EXPECT_EQ(order->menuAction()->text(), QStringLiteral("排序(&O)"));
+    // The menu is as wide as its longer captions need.
+    EXPECT_GE(menu.width(), menu.sizeHint().width());
+    QTest::keyClick(&menu, Qt::Key_P);
+    EXPECT_EQ(pasted.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 5000));
+
+    // A caption changed while the menu was closed gets its key when it opens again.
+    copy->setText(QStringLiteral("暂停"));
+    menu.popup(window.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(copy->text(), QStringLiteral("暂停(&A)"));
+    menu.close();
+    qApp->removeEventFilter(&care);
 }

@@ -1,11 +1,13 @@
 // The running window as a keyboard and screen-reader user meets it: Tab through the dialogs in reading order, the
 // names a screen reader says, the help window as a window, the window's keys after a message box, the menu entries
-// of the full-screen layout, and the name a chosen search result hands over.
+// of the full-screen layout, the name a chosen search result hands over, and the access keys of every menu entry and
+// dialog button.
 #include "libraryfixture.h"
 #include "support/modaldialog.h"
 
 #include "app/assembly.h"
 #include "app/messageboxsink.h"
+#include "app/windowcare.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/chromenames.h"
 #include "core/commands/ebooksnames.h"
@@ -16,6 +18,7 @@
 #include "core/commands/toolsnames.h"
 #include "core/commands/windownames.h"
 #include "core/widgets/keyboardaccess.h"
+#include "core/widgets/mnemonics.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmhelp.h"
 #include "library/ui/frmaddnovel.h"
@@ -34,9 +37,11 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -370,4 +375,120 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
     }
     ctx->setMessageSink(&sink);
     EXPECT_EQ(pending, 0);
+}
+
+namespace {
+
+// The faults of a set of captions as keys: captions without a key, keys that two captions share.
+QStringList keyFaults(const QStringList& captions)
+{
+    QStringList out;
+    QHash<QChar, QString> owner;
+    for (const QString& c : captions) {
+        const QChar key = core::widgets::MnemonicOf(c);
+        if (key.isNull())
+            out << QStringLiteral("no key: ") + c;
+        else if (owner.contains(key))
+            out << QStringLiteral("%1 and %2 share %3").arg(owner.value(key), c, key);
+        else
+            owner.insert(key, c);
+    }
+    return out;
+}
+
+// The captions a window's Alt keys may belong to: its menu bar's titles and its captioned buttons.
+QStringList windowCaptions(QWidget* window)
+{
+    QStringList out;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && a->isVisible())
+                out << a->text();
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (b->window() != window || b->text().isEmpty() || (tool && (tool->defaultAction() || !tool->icon().isNull())))
+            continue;
+        out << b->text();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
+{
+    app::WindowCare care;
+    qApp->installEventFilter(&care);
+    addNovel("000001", "星辰变", QVariant());
+    open();
+    EXPECT_EQ(keyFaults(windowCaptions(form.get())), QStringList());
+
+    // Every menu and popup of the window, as it opens; each closed with Esc, as a user closes it.
+    int menus = 0;
+    for (QMenu* menu : form->findChildren<QMenu*>()) {
+        if (menu->actions().isEmpty())
+            continue;
+        menu->popup(form->mapToGlobal(QPoint(40, 40)));
+        if (!QTest::qWaitForWindowExposed(menu))
+            continue; // a menu the window keeps closed now
+        ++menus;
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->isVisible())
+                captions << a->text();
+        EXPECT_EQ(keyFaults(captions), QStringList()) << qPrintable(menu->objectName() + " " + menu->title());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
+    }
+    EXPECT_GT(menus, 10);
+
+    // Alt and the title's key open a menu of the bar; the entry's key runs it.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QMenu* view = form->findChild<QMenu*>(cmd::mnuView.toString());
+    ASSERT_TRUE(view);
+    const QChar viewKey = core::widgets::MnemonicOf(view->title());
+    ASSERT_FALSE(viewKey.isNull());
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key(viewKey.unicode()), Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) << qPrintable(view->title());
+    QAction* statusBar = form->command(cmd::mnuStatusBar);
+    ASSERT_TRUE(statusBar);
+    const bool shown = form->statusBar()->isVisible();
+    QTest::keyClick(view, Qt::Key(core::widgets::MnemonicOf(statusBar->text()).unicode()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->statusBar()->isVisible() != shown; }, 5000));
+
+    // The dialogs, each with one key per button; in 新增小说 the key of 更多选项 opens the markers and stays
+    // with the button when its caption turns to 简略模式.
+    const std::pair<core::CommandName, const char*> dialogs[] = {{cmd::mnuProp, "参数设置"},
+                                                                 {cmd::mnuSiteSignSet, "小说正文标志设置"},
+                                                                 {cmd::mnuMyBooks, "我的书柜"},
+                                                                 {cmd::mnuToolbarDefine, "自定义工具栏"}};
+    for (const auto& [command, title] : dialogs) {
+        SCOPED_TRACE(title);
+        bool seen = false;
+        testsupport::onModalDialog<QDialog>(form.get(), [&](QDialog& d) {
+            seen = true;
+            EXPECT_EQ(keyFaults(windowCaptions(&d)), QStringList()) << d.metaObject()->className();
+            d.reject();
+        });
+        ASSERT_TRUE(form->command(command));
+        form->command(command)->trigger();
+        EXPECT_TRUE(seen);
+    }
+    ctx->settings.bIsAddMore = "0";
+    select("栏目");
+    withDialog<frmAddNovel>(cmd::mnuNew, [&](frmAddNovel& d) {
+        EXPECT_EQ(keyFaults(windowCaptions(&d)), QStringList());
+        ASSERT_TRUE(d.fraRule->isHidden());
+        const QChar more = core::widgets::MnemonicOf(d.cmdMoreSet->text());
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(d.txtNovelName, Qt::Key(more.unicode()), Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.fraRule->isHidden(); }, 5000));
+        EXPECT_EQ(core::widgets::MnemonicOf(d.cmdMoreSet->text()), more) << qPrintable(d.cmdMoreSet->text());
+        EXPECT_EQ(core::widgets::PlainCaption(d.cmdMoreSet->text()), "简略模式");
+        d.cmdCancel->click();
+    });
+    qApp->removeEventFilter(&care);
 }

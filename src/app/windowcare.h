@@ -1,0 +1,19 @@
+// What every window of the program gets when it is shown, whoever made it (our forms, message boxes, Qt's own
+// dialogs): it is fitted into the screen's free area (ScreenFit), and its buttons, menu-bar titles and menu entries
+// get access keys where they have none (core::widgets mnemonics). Installed once on the application.
+#pragma once
+
+#include <QObject>
+
+namespace app {
+
+class WindowCare : public QObject
+{
+public:
+    explicit WindowCare(QObject* parent = nullptr) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace app
