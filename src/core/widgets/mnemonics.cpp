@@ -25,7 +25,8 @@ namespace {
 const char* const kLetterProperty = "accessKey";
 
 // Words of the program's captions and the English word's initial a Chinese desktop program gives them. A weak word
-// (a modifier such as 批量 or 全部) lends its letter only after the others of the caption.
+// (a modifier such as 批量 or 全部, or what a command acts on, such as 小说 or 章节) lends its letter only after the
+// others of the caption: "小说排序" is Order before Novel.
 struct Word
 {
     const char16_t* text;
@@ -50,20 +51,20 @@ const Word kWords[] = {
     {u"粘贴", "P"},        {u"剪切", "T"},       {u"撤销", "U"},       {u"撤消", "U"},       {u"重做", "R"},
     {u"插入", "I"},        {u"设置", "S"},       {u"参数", "P"},       {u"高级", "V"},       {u"默认", "D"},
     {u"恢复", "R"},        {u"预览", "V"},       {u"打印", "P"},       {u"显示", "S"},       {u"隐藏", "H"},
-    {u"查看", "V"},        {u"阅读", "R"},       {u"书签", "K"},       {u"分类", "F"},       {u"小说", "N"},
-    {u"章节", "T"},        {u"分卷", "V"},       {u"标题", "T"},       {u"目录", "L"},       {u"图片", "P"},
+    {u"查看", "V"},        {u"阅读", "R"},       {u"书签", "K"},       {u"分类", "F"},       {u"小说", "N", true},
+    {u"章节", "T", true},        {u"分卷", "V", true},       {u"标题", "T", true},       {u"目录", "L", true},       {u"图片", "P"},
     {u"颜色", "C"},        {u"字体", "F"},       {u"粗体", "B"},       {u"斜体", "I"},       {u"下划线", "U"},
     {u"区分大小写", "C"},  {u"全字匹配", "W"},   {u"正则", "E"},       {u"覆盖", "O"},       {u"读取", "R"},
     {u"取值", "G"},        {u"取出", "G"},       {u"合并", "M"},       {u"拆分", "S"},       {u"转换", "C"},
     {u"制作", "M"},        {u"生成", "G"},       {u"优化", "O"},       {u"跳至", "J"},       {u"第一", "F"},
     {u"最后", "L"},        {u"标记", "M"},       {u"已读", "R"},       {u"未读", "U"},       {u"过滤", "F"},
-    {u"链接", "L"},        {u"文件夹", "D"},     {u"文件", "F"},       {u"路径", "P"},       {u"网址", "U"},
+    {u"链接", "L", true},        {u"文件夹", "D"},     {u"文件", "F"},       {u"路径", "P"},       {u"网址", "U", true},
     {u"自定义", "C"},      {u"样式", "Y"},       {u"模板", "T"},       {u"方案", "S"},       {u"封面", "C"},
     {u"照此", "L"},        {u"首页", "H"},       {u"后退", "B"},       {u"前进", "F"},       {u"主页", "H"},
     {u"登录", "L"},        {u"注销", "O"},       {u"评论", "C"},       {u"歌词", "L"},       {u"音乐", "M"},
     {u"关于", "A"},        {u"工具", "T"},       {u"视图", "V"},       {u"窗口", "W"},       {u"同步", "Y"},
     {u"皮肤", "K"},        {u"风格", "Y"},       {u"百分比", "P"},     {u"象素", "X"},       {u"像素", "X"},
-    {u"按字数", "W"},      {u"按字符", "C"},     {u"电子书", "B"},     {u"图书", "B"},       {u"书柜", "C"},
+    {u"按字数", "W"},      {u"按字符", "C"},     {u"电子书", "B", true},     {u"图书", "B", true},       {u"书柜", "C"},
     {u"总览", "O"},        {u"排行榜", "R"},     {u"全屏", "F"},       {u"是", "Y"},         {u"否", "N"},
     {u"是否", "", true},   {u"批量", "B", true},  {u"全部", "A", true}, {u"所有", "A", true}, {u"自动", "A", true}, {u"当前", "C", true},
     {u"总是", "W", true},  {u"直接", "D", true}, {u"在线", "O", true}, {u"不再", "N", true}, {u"更多", "M", true},
