@@ -2,11 +2,14 @@
 #include "app/startup.h"
 #include "benchmain.h"
 #include "chapters/chaptercommands.h"
+#include "chapters/chaptermover.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -85,6 +88,49 @@ void BM_MoveUpFromTheBottom(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MoveUpFromTheBottom)->Unit(benchmark::kMillisecond);
+
+// 移动章节 to another novel of 20,000 chapters with their pages and a picture every tenth, as the user waits for it
+// after 确定; each round moves them all back the other way.
+void BM_MoveToAnotherNovel(benchmark::State& state)
+{
+    constexpr int kMoved = 20000;
+    QTemporaryDir dir;
+    core::ProgramContext ctx(dir.path());
+    core::Registry registry(dir.path() + QStringLiteral("/registry.ini"));
+    app::Startup::loadSettingsAndDatabase(ctx, registry);
+    core::Database& db = ctx.DBConnection;
+    db.exec(QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values "
+                           "('000001', '长篇', 1, '0'), ('000002', '目标', 2, '0')"));
+    QDir().mkpath(dir.path() + QStringLiteral("/chm/000001"));
+    QDir().mkpath(dir.path() + QStringLiteral("/chm/000002"));
+    QList<qint64> ids;
+    db.beginTransaction();
+    for (int k = 1; k <= kMoved; ++k) {
+        const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, Displayorder, "
+                                                 "bIsRead) values ('000001', ?, ?, '0')"),
+                                  {QStringLiteral("第%1章").arg(k), k})
+                              .insertId;
+        ids << id;
+        const QString folder = dir.path() + QStringLiteral("/chm/000001/");
+        QFile page(folder + QString::number(id) + QStringLiteral(".htm"));
+        if (page.open(QIODevice::WriteOnly))
+            page.write("<html><body>chapter " + QByteArray::number(id) + "</body></html>");
+        if (k % 10 == 0) {
+            QFile picture(folder + QStringLiteral("000001_%1_0.gif").arg(id));
+            if (picture.open(QIODevice::WriteOnly))
+                picture.write("GIF89a");
+        }
+    }
+    db.commit();
+    QString from = QStringLiteral("000001"), to = QStringLiteral("000002");
+    for (auto _ : state) {
+        const chapters::ChapterMover::MoveResult r = chapters::ChapterMover(ctx).moveToNovel(from, to, ids);
+        if (!r.ok || r.moved != kMoved)
+            state.SkipWithError("the move did not carry every chapter");
+        std::swap(from, to);
+    }
+}
+BENCHMARK(BM_MoveToAnotherNovel)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

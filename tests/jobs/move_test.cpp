@@ -4,10 +4,6 @@
 
 #include "chapters/chaptermover.h"
 
-#include <QElapsedTimer>
-
-#include <cstdio>
-
 class MoveTest : public JobsFixture
 {
 };
@@ -24,10 +20,7 @@ TEST_F(MoveTest, TwentyThousandChaptersMoveWithTheirPagesAndPictures)
         EXPECT_EQ(total, kChapters);
         progress << moved;
     };
-    QElapsedTimer clock;
-    clock.start();
     const chapters::ChapterMover::MoveResult r = chapters::ChapterMover(*ctx).moveToNovel("000001", "000002", ids, hooks);
-    std::printf("[move figures] %d chapters moved in %lld ms\n", kChapters, static_cast<long long>(clock.elapsed()));
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.moved, kChapters);
     EXPECT_EQ(progress.size(), kChapters / chapters::ChapterMover::kBatch);

@@ -110,11 +110,6 @@ qsizetype bareBracketLetter(const QString& caption)
     return caption.indexOf(text) + open + 1;
 }
 
-QString marked(const QString& caption, QChar letter)
-{
-    return letter.isNull() ? caption : WithMnemonic(caption, letter);
-}
-
 } // namespace
 
 QChar MnemonicOf(const QString& caption)
@@ -221,7 +216,7 @@ QStringList GiveMnemonics(const QStringList& captions, const QString& taken)
             if (free == letters.end())
                 continue;
             used += *free;
-            caption = marked(caption, *free);
+            caption = WithMnemonic(caption, *free);
         }
     }
     return out;
