@@ -162,7 +162,7 @@ void ReadingJoin::mnuBookmarkManage_Click()
 
 void ReadingJoin::mnuContentSet_Click()
 {
-    if (frmContentSet::ask(ctx_, parent_))
+    if (frmContentSet::ask(ctx_, parent_, pane_->url()))
         pane_->reload();
 }
 

@@ -52,7 +52,7 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
     connect(&reader_, &ReaderController::closeRequested, this, &QWidget::close);
     connect(&reader_, &ReaderController::bookmarkRequested, this, &frmView::addBookmark);
     connect(&reader_, &ReaderController::contentSetRequested, this, [this] {
-        if (frmContentSet::ask(ctx_, this))
+        if (frmContentSet::ask(ctx_, this, Web1->url()))
             Web1->reload();
     });
     reader_.open();
