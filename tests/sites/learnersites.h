@@ -19,17 +19,22 @@ struct LearnerSite
     virtual QString searchAddress(const FixtureServer& server) const = 0;
     // The novels a search finds (name, address relative to the server's root) and their newest chapters (empty
     // where the list gives none).
-    QStringList names, addresses, newest = {QString(), QString(), QString()};
+    LearnerSite(QStringList names, QStringList addresses, QStringList newest = {QString(), QString(), QString()})
+        : names(std::move(names)), addresses(std::move(addresses)), newest(std::move(newest))
+    {}
+    QStringList names, addresses, newest;
 };
+
+// What a search of the GBK sites finds.
+inline const QStringList kGbkNames = {QStringLiteral("我的剑仙师父"), QStringLiteral("我的山海经"),
+                                      QStringLiteral("仙路上的我的")};
+inline const QStringList kGbkAddresses = {QStringLiteral("/book/11/"), QStringLiteral("/book/207/"),
+                                          QStringLiteral("/book/3090/")};
 
 // GBK, charset in the meta tag only; the search form's button is a picture and the form holds no "搜".
 struct TablePerResultSite : LearnerSite
 {
-    TablePerResultSite()
-    {
-        names = {QStringLiteral("我的剑仙师父"), QStringLiteral("我的山海经"), QStringLiteral("仙路上的我的")};
-        addresses = {QStringLiteral("/book/11/"), QStringLiteral("/book/207/"), QStringLiteral("/book/3090/")};
-    }
+    TablePerResultSite() : LearnerSite(kGbkNames, kGbkAddresses) {}
     static QString form()
     {
         return QStringLiteral(
@@ -81,11 +86,10 @@ struct TablePerResultSite : LearnerSite
 struct SpanListSite : LearnerSite
 {
     SpanListSite()
-    {
-        names = {QStringLiteral("我的师兄"), QStringLiteral("我的狐仙老婆"), QStringLiteral("重生之我的时代")};
-        addresses = {QStringLiteral("/b101/"), QStringLiteral("/b2002/"), QStringLiteral("/b30003/")};
-        newest = {QStringLiteral("第10章 下山"), QStringLiteral("第11章 下山"), QStringLiteral("第12章 下山")};
-    }
+        : LearnerSite({QStringLiteral("我的师兄"), QStringLiteral("我的狐仙老婆"), QStringLiteral("重生之我的时代")},
+                      {QStringLiteral("/b101/"), QStringLiteral("/b2002/"), QStringLiteral("/b30003/")},
+                      {QStringLiteral("第10章 下山"), QStringLiteral("第11章 下山"), QStringLiteral("第12章 下山")})
+    {}
     QString page(bool results) const
     {
         QString html = QStringLiteral(
@@ -135,12 +139,11 @@ struct SpanListSite : LearnerSite
 // addresses in one folder, so both begin alike. Each column's cells have a class of their own, or none at all.
 struct ColumnTableSite : LearnerSite
 {
-    explicit ColumnTableSite(bool classes) : classes(classes)
-    {
-        names = {QStringLiteral("我的剑仙师父"), QStringLiteral("我的山海经"), QStringLiteral("仙路上的我的")};
-        addresses = {QStringLiteral("/book/11/"), QStringLiteral("/book/207/"), QStringLiteral("/book/3090/")};
-        newest = {QStringLiteral("第50章 下山"), QStringLiteral("第51章 出海"), QStringLiteral("第52章 归来")};
-    }
+    explicit ColumnTableSite(bool classes)
+        : LearnerSite(kGbkNames, kGbkAddresses,
+                      {QStringLiteral("第50章 下山"), QStringLiteral("第51章 出海"), QStringLiteral("第52章 归来")}),
+          classes(classes)
+    {}
     QString page(bool results) const
     {
         QString html = QStringLiteral(
