@@ -2,7 +2,6 @@
 
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
-#include "core/webroutines.h"
 #include "sites/siteaddresses.h"
 #include "sites/sitesignlist.h"
 
