@@ -3,6 +3,7 @@
 #include "core/datafiles.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
+#include "core/paths.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "core/settingsstore.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace reading {
 
@@ -31,6 +33,28 @@ const char kBuiltInScript[] = "var pvScrollTimer = null;\n"
                               "}\n"
                               "document.ondblclick = pvToggleScroll;\n";
 const QString kSchemeFile = QStringLiteral("showtype.xml");
+
+// Where the sheet gives each look its background, and the template's placeholder for it.
+struct LookRule
+{
+    PageLook look;
+    QString selector;
+    QString placeholder;
+};
+const LookRule kLookRules[] = {
+    {PageLook::Plain, QStringLiteral("body.pv-page"), QStringLiteral("[[BgColor]]")},
+    {PageLook::Simple, QStringLiteral("body.pv-simple"), QStringLiteral("[[SimpleBgColor]]")},
+    {PageLook::Framed, QStringLiteral(".pv-frame"), QStringLiteral("[[FrameBgColor]]")},
+};
+
+const LookRule& ruleFor(PageLook look)
+{
+    for (const LookRule& r : kLookRules) {
+        if (r.look == look)
+            return r;
+    }
+    return kLookRules[0];
+}
 
 bool on(const QString& value, const char* word)
 {
@@ -63,6 +87,11 @@ QHash<QString, QString> ruleOf(const QString& sheet, const QString& selector)
         return out;
     }
     return {};
+}
+
+QString backgroundOf(const QHash<QString, QString>& rule)
+{
+    return rule.value(QStringLiteral("background"), rule.value(QStringLiteral("background-color")));
 }
 
 QString firstFamily(const QString& families)
@@ -120,13 +149,45 @@ void take(QString& into, const QString& value)
 
 ReadingStyle::ReadingStyle(core::ProgramContext& ctx) : ctx_(ctx) {}
 
-StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& base)
+PageLook ReadingStyle::lookOfPage(const QString& html)
+{
+    static const QRegularExpression bodyTag(QStringLiteral("<body\\b[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression classes(QStringLiteral("\\sclass\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = classes.match(bodyTag.match(html).captured(0));
+    const QStringList names =
+        (m.captured(1) + m.captured(2) + m.captured(3)).split(QRegularExpression(QStringLiteral("\\s+")));
+    if (names.contains(QStringLiteral("pv-simple"), Qt::CaseInsensitive))
+        return PageLook::Simple;
+    if (names.contains(QStringLiteral("pv-framed"), Qt::CaseInsensitive))
+        return PageLook::Framed;
+    return PageLook::Plain;
+}
+
+PageLook ReadingStyle::lookOfPane(const QUrl& shown) const
+{
+    if (shown.isLocalFile()) {
+        const QString chm = QFileInfo(ctx_.ProgramFolder + QStringLiteral("/chm")).canonicalFilePath();
+        const QString file = QFileInfo(shown.toLocalFile()).canonicalFilePath();
+        if (!chm.isEmpty() && file.startsWith(chm + QLatin1Char('/')))
+            return lookOfPage(core::ReadPageFile(file));
+    }
+    return lookOfPage(download::PageTemplates::chapterTemplate(ctx_));
+}
+
+StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& base, PageLook look)
 {
     StyleValues v = base;
     const QHash<QString, QString> body = ruleOf(sheet, QStringLiteral("body.pv-page"));
     const QHash<QString, QString> text = ruleOf(sheet, QStringLiteral(".pv-text"));
     const QHash<QString, QString> title = ruleOf(sheet, QStringLiteral(".pv-title"));
-    const QString background = body.value(QStringLiteral("background"), body.value(QStringLiteral("background-color")));
+    // A look of its own background shows that one over the page's.
+    QString background = backgroundOf(body);
+    if (look != PageLook::Plain) {
+        if (const QString own = backgroundOf(ruleOf(sheet, ruleFor(look).selector)); !own.isEmpty())
+            background = own;
+    }
     static const QRegularExpression picture(QStringLiteral("url\\(\\s*[\"']?\\.\\./bgimage/([^\"')]+)"));
     if (const QRegularExpressionMatch m = picture.match(background); m.hasMatch()) {
         v.BgImg = m.captured(1);
@@ -155,10 +216,15 @@ StyleValues ReadingStyle::fromSheet(const QString& sheet, const StyleValues& bas
     return v;
 }
 
-StyleValues ReadingStyle::current() const
+QString ReadingStyle::sheetPath() const
+{
+    return ctx_.ProgramFolder + QStringLiteral("/chm/style.css");
+}
+
+StyleValues ReadingStyle::current(PageLook look) const
 {
     // UTF-8 under its @charset as written now, GBK as older versions wrote it: told apart as pages are.
-    return fromSheet(core::ReadPageFile(ctx_.ProgramFolder + QStringLiteral("/chm/style.css")), settingsValues());
+    return fromSheet(core::ReadPageFile(sheetPath()), settingsValues(), look);
 }
 
 StyleValues ReadingStyle::settingsValues() const
@@ -200,13 +266,26 @@ QString ReadingStyle::backgroundValue(const QString& bgColor, const QString& bgI
     return QStringLiteral("url(\"../bgimage/") + escaped + QStringLiteral("\")");
 }
 
-QString ReadingStyle::styleSheet() const
+QString ReadingStyle::styleSheet(PageLook look) const
 {
     const core::Settings& s = ctx_.settings;
     QString sheet = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbcss.htm"));
     if (sheet.isEmpty())
         sheet = QString::fromUtf8(kBuiltInSheet);
-    sheet.replace(QStringLiteral("[[BgColor]]"), backgroundValue(s.BgColor, s.BgImg));
+    // The chosen background is the background of the look the dialog showed; the other looks keep what the sheet
+    // gives them now (the shipped sheet's where it says nothing), so an unchanged OK leaves every page as it was.
+    const QString chosen = backgroundValue(s.BgColor, s.BgImg);
+    const QString present = core::ReadPageFile(sheetPath());
+    QString shipped;
+    for (const LookRule& r : kLookRules) {
+        QString value = r.look == look ? chosen : backgroundOf(ruleOf(present, r.selector));
+        if (value.isEmpty()) {
+            if (shipped.isEmpty())
+                shipped = core::ReadPageFile(core::paths::modelFolder() + QStringLiteral("/chm/style.css"));
+            value = backgroundOf(ruleOf(shipped, r.selector));
+        }
+        sheet.replace(r.placeholder, value.isEmpty() ? chosen : value);
+    }
     sheet.replace(QStringLiteral("[[FontColor]]"), s.FontColor);
     sheet.replace(QStringLiteral("[[FontSize]]"), s.FontSize);
     sheet.replace(QStringLiteral("[[FontName]]"), s.FontName);
@@ -233,7 +312,7 @@ QString ReadingStyle::readingScript() const
     return script;
 }
 
-bool ReadingStyle::apply(const StyleValues& v)
+bool ReadingStyle::apply(const StyleValues& v, PageLook look)
 {
     core::Settings& s = ctx_.settings;
     s.BgColor = v.BgColor;
@@ -254,7 +333,7 @@ bool ReadingStyle::apply(const StyleValues& v)
     QString error;
     // Both declare how they read (the sheet by @charset, the script by being plain ASCII): pages of every encoding
     // refer to them.
-    if (!core::WriteStyleSheet(styleSheet(), chm + QStringLiteral("/style.css"), &error))
+    if (!core::WriteStyleSheet(styleSheet(look), sheetPath(), &error))
         ok = false;
     if (!core::WriteAsciiScript(readingScript(), chm + QStringLiteral("/head.js"), &error))
         ok = false;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QUrl;
+
 namespace core {
 class ProgramContext;
 }
@@ -29,23 +31,36 @@ struct StyleValues
     QString BossKey; // empty for none
 };
 
+// The look of a chapter page, told by its body's class: the sheet gives each its own background (the plain page's
+// body, the simple page's body, the framed page's frame).
+enum class PageLook { Plain, Simple, Framed };
+
 class ReadingStyle
 {
 public:
     explicit ReadingStyle(core::ProgramContext& ctx);
 
-    // The values the pane uses now: the settings ("Bold"/"Italic" in any letter case count as on), overridden by
-    // what chm/style.css says where it says it (the shipped sheet, or one the user edited, is what is shown).
-    StyleValues current() const;
-    // The values the sheet states, over `base`: the page background, text colour and font, the body text's size,
-    // weight, style and line height, and the title's font and size (px sizes as points).
-    static StyleValues fromSheet(const QString& sheet, const StyleValues& base);
-    // OK: the twelve settings in memory and in book.ini, then style.css and head.js. False when a file could not
-    // be written (the steps after it still run).
-    bool apply(const StyleValues& values);
+    // The look of a page's text (Plain for a page of none of the three).
+    static PageLook lookOfPage(const QString& html);
+    // The look of what the pane shows: a page of the library read from its file; anything else (no page, a page
+    // of the web or of the program's own) the look the active chapter template gives new chapters.
+    PageLook lookOfPane(const QUrl& shown) const;
 
-    // The sheet and the script from their templates (built-in ones when a template is missing).
-    QString styleSheet() const;
+    // The values a page of that look shows now: the settings ("Bold"/"Italic" in any letter case count as on),
+    // overridden by what chm/style.css says where it says it (the shipped sheet, or one the user edited, is what is
+    // shown).
+    StyleValues current(PageLook look = PageLook::Plain) const;
+    // The values the sheet states for a page of that look, over `base`: its background, text colour and font, the
+    // body text's size, weight, style and line height, and the title's font and size (px sizes as points).
+    static StyleValues fromSheet(const QString& sheet, const StyleValues& base, PageLook look = PageLook::Plain);
+    // OK: the twelve settings in memory and in book.ini, then style.css and head.js. The background goes to pages
+    // of `look`; the other looks keep theirs. False when a file could not be written (the steps after it still
+    // run).
+    bool apply(const StyleValues& values, PageLook look = PageLook::Plain);
+
+    // The sheet and the script from their templates (built-in ones when a template is missing); the settings'
+    // background is the background of `look`, the other looks' come from the present sheet.
+    QString styleSheet(PageLook look = PageLook::Plain) const;
     QString readingScript() const;
     // The CSS value that stands for the background: the picture when one is set, else the colour.
     static QString backgroundValue(const QString& bgColor, const QString& bgImg);
@@ -72,6 +87,7 @@ public:
 
 private:
     StyleValues settingsValues() const;
+    QString sheetPath() const;
 
     core::ProgramContext& ctx_;
 };

@@ -2,7 +2,6 @@
 
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
-#include "core/webroutines.h"
 #include "sites/siteaddresses.h"
 #include "sites/sitesignlist.h"
 
@@ -46,9 +45,9 @@ RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<co
         return Outcome::Failed;
     if (answer.bytes.size() > MaxBytes)
         return Outcome::Malformed;
-    QString charset = QStringLiteral("gb2312");
-    const QString text = core::BytesToText(answer.bytes, charset);
-    return SiteSignList::ReadRuleText(text, rules) ? Outcome::Read : Outcome::Malformed;
+    // Read as the import reads a rule file: a file that cannot be read is no rule file, and nothing is merged.
+    return SiteSignList::ReadRuleText(SiteSignList::DecodeRuleFile(answer.bytes), rules) ? Outcome::Read
+                                                                                         : Outcome::Malformed;
 }
 
 } // namespace sites

@@ -40,7 +40,8 @@ public:
     bool isFetching() const;
     // Ends a fetch in progress now: finished() with Stopped follows before this returns.
     void requestStop();
-    // What an answer of the rule-update server holds: the rules read from it (decoded as gb2312), or why none.
+    // What an answer of the rule-update server holds: the rules read from it (by its byte-order mark or XML
+    // declaration, else as GB), or why none.
     static Outcome Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules);
 
 signals:

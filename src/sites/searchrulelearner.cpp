@@ -70,6 +70,38 @@ QString attribute(const QString& tag, const QString& name)
     return QString();
 }
 
+// The markup right before the "href=" at `href`: the link's start tag up to it, then each tag before that with the
+// blanks after it, nearest last. It ends at the first text, which differs from result to result.
+QStringList markupBefore(const QString& page, qsizetype href)
+{
+    QStringList chain;
+    qsizetype end = href + 5;
+    qsizetype open = page.lastIndexOf(QLatin1Char('<'), href);
+    while (open >= 0 && chain.size() < 6) {
+        chain.prepend(page.mid(open, end - open));
+        end = open;
+        const qsizetype gt = end > 0 ? page.lastIndexOf(QLatin1Char('>'), end - 1) : -1;
+        if (gt < 0 || !page.mid(gt + 1, end - gt - 1).trimmed().isEmpty())
+            break;
+        open = page.lastIndexOf(QLatin1Char('<'), gt);
+    }
+    return chain;
+}
+
+// The fewest of a link's last markup pieces that the other link's markup does not end with: a marker that finds
+// this link and never the other. Empty when there is none.
+QString markerApart(const QStringList& mine, const QStringList& other)
+{
+    const QString theirs = other.join(QString());
+    QString marker;
+    for (qsizetype k = mine.size() - 1; k >= 0; --k) {
+        marker.prepend(mine.at(k));
+        if (!theirs.endsWith(marker))
+            return marker;
+    }
+    return QString();
+}
+
 QStringList inputTags(const QString& form)
 {
     static const QRegularExpression re(QStringLiteral("<input\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
@@ -158,6 +190,8 @@ void SearchRuleLearner::requestStop()
 void SearchRuleLearner::end(Outcome outcome, const QString& warning)
 {
     learning_ = false;
+    if (outcome == Outcome::Learnt)
+        dropNewestThatReadsNames();
     if (!warning.isEmpty() && outcome != Outcome::Stopped)
         ctx_.message(warning, core::MessageIcon::Exclamation);
     emit finished(outcome);
@@ -459,8 +493,73 @@ bool SearchRuleLearner::analyseTable(QString page)
         const int at = int(record.GetUrlLeftStr.size());
         if (newHref_.contains(QLatin1String(".html")) && at < newHref_.size() && newHref_.at(at).isDigit())
             record.iType = 3;
+        keepColumnsApart(page, row, rowCells, nameCol, newCol);
     }
     return true;
+}
+
+void SearchRuleLearner::keepColumnsApart(const QString& page, const QString& row, const QStringList& cells, int nameCol,
+                                         int newCol)
+{
+    // Where the two links' addresses stand in the page the search parser cuts.
+    qsizetype from = page.indexOf(row);
+    if (from < 0)
+        return;
+    QList<qsizetype> hrefs;
+    for (const QString& cell : cells) {
+        const qsizetype at = page.indexOf(cell, from);
+        if (at < 0)
+            return;
+        const qsizetype href = cell.indexOf(QLatin1String("href="));
+        hrefs << (href < 0 ? -1 : at + href);
+        from = at + cell.size();
+    }
+    const qsizetype nameAt = hrefs.value(nameCol, -1), newAt = hrefs.value(newCol, -1);
+    if (nameAt < 0 || newAt < 0)
+        return;
+    // Addresses that begin alike (a novel's page and its chapters in one folder) give both columns one marker,
+    // which reads the name as the newest chapter and the chapter as a result: the cells' markup tells them apart,
+    // else the newest chapter is left out.
+    const bool nameTakesNewest = page.mid(newAt).startsWith(record.GetTitleLeftStr);
+    const bool newestTakesName = page.mid(nameAt).startsWith(record.GetNewLeftStr);
+    if (!nameTakesNewest && !newestTakesName)
+        return;
+    const QStringList nameMarkup = markupBefore(page, nameAt), newMarkup = markupBefore(page, newAt);
+    // The table analysis takes the addresses from the newest-chapter column where those links lead to the contents.
+    const bool addressesFromNewest = newHref_.contains(QLatin1String("index.htm"));
+    if (nameTakesNewest) {
+        if (const QString marker = markerApart(nameMarkup, newMarkup); !marker.isEmpty()) {
+            record.GetTitleLeftStr = marker;
+            if (!addressesFromNewest)
+                record.GetUrlLeftStr = marker;
+        }
+    }
+    if (newestTakesName) {
+        record.GetNewLeftStr = markerApart(newMarkup, nameMarkup);
+        if (record.GetNewLeftStr.isEmpty())
+            record.GetNewRightStr.clear();
+        else if (addressesFromNewest)
+            record.GetUrlLeftStr = record.GetNewLeftStr;
+    }
+}
+
+void SearchRuleLearner::dropNewestThatReadsNames()
+{
+    if (record.GetNewLeftStr.isEmpty() || testPage_.isEmpty())
+        return;
+    SearchSlots found;
+    SearchResultParser::ParseSiteSearchResult(testPage_, record, 1, SearchTerms(), found);
+    const QString suffix = QLatin1Char('-') + record.name;
+    for (int i = 0; i < found.SearchCount && i < found.SearchNovelNames.size(); ++i) {
+        const QString& name = found.SearchNovelNames.at(i);
+        const QString novel = name.endsWith(suffix) ? name.chopped(suffix.size()) : name;
+        if (!novel.isEmpty() && found.SearchNewestChapters.value(i) == novel) {
+            // A marker that reads a result's name where its newest chapter should be: better none.
+            record.GetNewLeftStr.clear();
+            record.GetNewRightStr.clear();
+            return;
+        }
+    }
 }
 
 void SearchRuleLearner::onResultPage(const update::FetchResult& result)

@@ -87,6 +87,11 @@ private:
     void onResultPage(const update::FetchResult& result);
     void end(Outcome outcome, const QString& warning = QString());
     bool analyseTable(QString page);
+    // Markers of their own for the name and the newest-chapter columns of the table analysis where the address
+    // markers would take one link for the other; none for the newest chapter when nothing tells them apart.
+    void keepColumnsApart(const QString& page, const QString& row, const QStringList& cells, int nameCol, int newCol);
+    // The newest-chapter markers are dropped when they read a result's name on the test page.
+    void dropNewestThatReadsNames();
     bool fallback(const QString& page);
     QString decoded(const update::FetchResult& result, QString* charset = nullptr) const;
 

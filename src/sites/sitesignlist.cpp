@@ -6,6 +6,7 @@
 #include "core/fileroutines.h"
 #include "core/messagexml.h"
 #include "core/platform/charset.h"
+#include "core/platform/xmldocument.h"
 #include "core/programcontext.h"
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
@@ -201,17 +202,44 @@ bool SiteSignList::ReadRuleText(const QString& text, QList<core::SiteSignRecord>
     return true;
 }
 
+QString SiteSignList::DecodeRuleFile(const QByteArray& bytes)
+{
+    // Our own files are GBK under a gb2312 declaration; another tool's may declare UTF-8 or Big5, or carry a
+    // byte-order mark.
+    QByteArray body = bytes;
+    QString label;
+    if (body.startsWith("\xEF\xBB\xBF")) {
+        label = QStringLiteral("utf-8");
+        body.remove(0, 3);
+    } else if (body.startsWith("\xFF\xFE")) {
+        label = QStringLiteral("utf-16le");
+        body.remove(0, 2);
+    } else if (body.startsWith("\xFE\xFF")) {
+        label = QStringLiteral("utf-16be");
+        body.remove(0, 2);
+    } else if (body.startsWith(QByteArrayView("<\0?\0", 4))) {
+        label = QStringLiteral("utf-16le"); // a declaration in UTF-16 without a mark
+    } else if (body.startsWith(QByteArrayView("\0<\0?", 4))) {
+        label = QStringLiteral("utf-16be");
+    } else {
+        label = core::XmlDocument::declaredEncoding(body.left(256)).trimmed();
+        if (label.isEmpty())
+            label = QStringLiteral("gb2312");
+    }
+    // A file that does not read cleanly in its encoding is refused whole: a misread marker would reach every novel
+    // of its site.
+    bool known = false;
+    qsizetype errors = 0;
+    const QString text = core::charset::decode(body, label, &known, &errors);
+    return known && errors == 0 ? text : QString();
+}
+
 QString SiteSignList::ReadRuleFile(const QString& path)
 {
     QFile file(path);
     if (file.size() > core::datafiles::MaxDataFileSize || !file.open(QIODevice::ReadOnly))
         return QString();
-    const QByteArray bytes = file.readAll();
-    // Our own files are GBK; a file another tool wrote may declare UTF-8 (or carry its byte-order mark).
-    const QByteArray head = bytes.left(200).toLower();
-    if (bytes.startsWith("\xEF\xBB\xBF") || head.contains("encoding=\"utf-8\"") || head.contains("encoding='utf-8'"))
-        return core::charset::decode(bytes, QStringLiteral("utf-8"));
-    return core::charset::fromGbk(bytes);
+    return DecodeRuleFile(file.readAll());
 }
 
 bool SiteSignList::hasSelection() const

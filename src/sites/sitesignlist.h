@@ -60,7 +60,9 @@ public:
     // Reads the rule sets of a rule file's text (6, 7–8, 9–16 or 17 and more fields per record). False when the
     // text holds no readable SiteSign record.
     static bool ReadRuleText(const QString& text, QList<core::SiteSignRecord>& out);
-    // The rule file's text, read in the file's declared encoding.
+    // A rule file's text: read by its byte-order mark, else by its XML declaration, else as GB. Empty for a file
+    // that does not read cleanly in that encoding, or names one that is unknown.
+    static QString DecodeRuleFile(const QByteArray& bytes);
     static QString ReadRuleFile(const QString& path);
     // The document of every row (or only the selected rows); rows without a name are left out by the writer.
     QString exportText(bool onlySelected) const;

@@ -58,6 +58,48 @@ TEST_F(Style, OkStoresTheSettingsAndRebuildsSheetAndScript)
     EXPECT_TRUE(script().contains("= 100;"));
 }
 
+// The background chosen belongs to the look the dialog was opened on; the other looks keep theirs, as the present
+// sheet gives them (the shipped sheet's where it says nothing).
+TEST_F(Style, EachLookKeepsItsOwnBackground)
+{
+    using reading::PageLook;
+    const struct
+    {
+        const char* page;
+        PageLook look;
+    } pages[] = {
+        {"<html><body class=\"pv-page pv-simple\">", PageLook::Simple},
+        {"<BODY id=x CLASS='pv-framed pv-page'>", PageLook::Framed},
+        {"<body class=pv-simple>", PageLook::Simple},
+        {"<body class=\"pv-page pv-plain\">", PageLook::Plain},
+        {"<body class=\"pv-page\"><p class=\"pv-simple\">", PageLook::Plain},
+        {"<html><head></head><body>", PageLook::Plain},
+    };
+    for (const auto& p : pages)
+        EXPECT_EQ(ReadingStyle::lookOfPage(QString::fromUtf8(p.page)), p.look) << p.page;
+
+    ReadingStyle style(*ctx);
+    const auto background = [&](const QString& selector) {
+        const qsizetype at = sheet().indexOf(selector + " {");
+        const qsizetype from = sheet().indexOf("background: ", at) + 12;
+        return at < 0 ? QString() : sheet().mid(from, sheet().indexOf(';', from) - from);
+    };
+    StyleValues v = style.current(PageLook::Simple);
+    EXPECT_EQ(v.BgColor, QStringLiteral("#E7F4FE")); // no sheet yet: the setting
+    v.BgColor = "#101010";
+    ASSERT_TRUE(style.apply(v, PageLook::Simple));
+    EXPECT_EQ(background("body.pv-simple"), "#101010");
+    EXPECT_EQ(background(".pv-frame"), "#fffdf6");
+    EXPECT_EQ(background("body.pv-page"), "#f7f3e8");
+    v.BgColor = "#202020";
+    ASSERT_TRUE(style.apply(v, PageLook::Framed));
+    EXPECT_EQ(background("body.pv-simple"), "#101010");
+    EXPECT_EQ(background(".pv-frame"), "#202020");
+    EXPECT_EQ(style.current(PageLook::Simple).BgColor, "#101010");
+    EXPECT_EQ(style.current(PageLook::Framed).BgColor, "#202020");
+    EXPECT_EQ(style.current(PageLook::Plain).BgColor, "#F7F3E8");
+}
+
 TEST(StyleBackground, PictureNamesCannotBreakTheSheet)
 {
     const struct

@@ -1,6 +1,6 @@
-// Two small novel sites for the search-site learner, in the layouts today's sites answer a search with: a GBK mobile
-// site whose form button is a picture (search.png) and that gives one table per result, and a UTF-8 site whose
-// results are list items of spans under a header item.
+// Small novel sites for the search-site learner, in the layouts today's sites answer a search with: a GBK mobile
+// site whose form button is a picture (search.png) and that gives one table per result, a UTF-8 site whose results
+// are list items of spans under a header item, and GBK sites of one table row per result.
 #pragma once
 
 #include "core/platform/charset.h"
@@ -17,18 +17,24 @@ struct LearnerSite
     virtual void serve(FixtureServer& server) const = 0;
     // The search address the learner should find.
     virtual QString searchAddress(const FixtureServer& server) const = 0;
-    // The novels a search finds (name, address relative to the server's root).
-    QStringList names, addresses;
+    // The novels a search finds (name, address relative to the server's root) and their newest chapters (empty
+    // where the list gives none).
+    LearnerSite(QStringList names, QStringList addresses, QStringList newest = {QString(), QString(), QString()})
+        : names(std::move(names)), addresses(std::move(addresses)), newest(std::move(newest))
+    {}
+    QStringList names, addresses, newest;
 };
+
+// What a search of the GBK sites finds.
+inline const QStringList kGbkNames = {QStringLiteral("我的剑仙师父"), QStringLiteral("我的山海经"),
+                                      QStringLiteral("仙路上的我的")};
+inline const QStringList kGbkAddresses = {QStringLiteral("/book/11/"), QStringLiteral("/book/207/"),
+                                          QStringLiteral("/book/3090/")};
 
 // GBK, charset in the meta tag only; the search form's button is a picture and the form holds no "搜".
 struct TablePerResultSite : LearnerSite
 {
-    TablePerResultSite()
-    {
-        names = {QStringLiteral("我的剑仙师父"), QStringLiteral("我的山海经"), QStringLiteral("仙路上的我的")};
-        addresses = {QStringLiteral("/book/11/"), QStringLiteral("/book/207/"), QStringLiteral("/book/3090/")};
-    }
+    TablePerResultSite() : LearnerSite(kGbkNames, kGbkAddresses) {}
     static QString form()
     {
         return QStringLiteral(
@@ -80,10 +86,10 @@ struct TablePerResultSite : LearnerSite
 struct SpanListSite : LearnerSite
 {
     SpanListSite()
-    {
-        names = {QStringLiteral("我的师兄"), QStringLiteral("我的狐仙老婆"), QStringLiteral("重生之我的时代")};
-        addresses = {QStringLiteral("/b101/"), QStringLiteral("/b2002/"), QStringLiteral("/b30003/")};
-    }
+        : LearnerSite({QStringLiteral("我的师兄"), QStringLiteral("我的狐仙老婆"), QStringLiteral("重生之我的时代")},
+                      {QStringLiteral("/b101/"), QStringLiteral("/b2002/"), QStringLiteral("/b30003/")},
+                      {QStringLiteral("第10章 下山"), QStringLiteral("第11章 下山"), QStringLiteral("第12章 下山")})
+    {}
     QString page(bool results) const
     {
         QString html = QStringLiteral(
@@ -127,6 +133,54 @@ struct SpanListSite : LearnerSite
     {
         return server.root() + QStringLiteral("/search?searchkey=[[Name]]");
     }
+};
+
+// GBK; a table of one row per result under the header 书名 | 最新章节 | 作者, the name's and the newest chapter's
+// addresses in one folder, so both begin alike. Each column's cells have a class of their own, or none at all.
+struct ColumnTableSite : LearnerSite
+{
+    explicit ColumnTableSite(bool classes)
+        : LearnerSite(kGbkNames, kGbkAddresses,
+                      {QStringLiteral("第50章 下山"), QStringLiteral("第51章 出海"), QStringLiteral("第52章 归来")}),
+          classes(classes)
+    {}
+    QString page(bool results) const
+    {
+        QString html = QStringLiteral(
+            "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
+            "<title>书海</title>\r\n</head>\r\n<body>\r\n<form name=\"articlesearch\" method=\"post\" "
+            "action=\"/modules/article/search.php\">\r\n<input name=\"searchkey\" type=\"text\" class=\"text\">"
+            "<input type=\"submit\" value=\"搜索\"></form>\r\n");
+        if (results) {
+            const QString odd = classes ? QStringLiteral("<td class=\"odd\">") : QStringLiteral("<td>");
+            const QString even = classes ? QStringLiteral("<td class=\"even\">") : QStringLiteral("<td>");
+            html += QStringLiteral("<div class=\"title\">搜索结果</div>\r\n<table class=\"grid\">\r\n<tr>\r\n") +
+                    (classes ? QStringLiteral("<th>书名</th><th>最新章节</th><th>作者</th><th>更新</th>")
+                             : QStringLiteral("<td>书名</td><td>最新章节</td><td>作者</td><td>更新</td>")) +
+                    QStringLiteral("\r\n</tr>\r\n");
+            for (int i = 0; i < names.size(); ++i)
+                html += QStringLiteral("<tr>\r\n") + odd +
+                        QStringLiteral("<a href=\"%1\">%2</a></td>\r\n").arg(addresses.at(i), names.at(i)) + even +
+                        QStringLiteral("<a href=\"%1%2.html\" target=\"_blank\">%3</a></td>\r\n")
+                            .arg(addresses.at(i))
+                            .arg(5001 + i)
+                            .arg(newest.at(i)) +
+                        odd + QStringLiteral("某%1</td>\r\n").arg(i) + even +
+                        QStringLiteral("2024-01-0%1</td>\r\n</tr>\r\n").arg(i + 1);
+            html += QStringLiteral("</table>\r\n");
+        }
+        return html + QStringLiteral("</body>\r\n</html>\r\n");
+    }
+    void serve(FixtureServer& server) const override
+    {
+        server.addBytes(QStringLiteral("/"), core::charset::toGbk(page(false)), "text/html");
+        server.addBytes(QStringLiteral("/modules/article/search.php"), core::charset::toGbk(page(true)), "text/html");
+    }
+    QString searchAddress(const FixtureServer& server) const override
+    {
+        return server.root() + QStringLiteral("/modules/article/search.php?searchkey=[[Name]]");
+    }
+    bool classes;
 };
 
 } // namespace testsupport

@@ -183,14 +183,17 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
 {
     const testsupport::TablePerResultSite tables;
     const testsupport::SpanListSite spans;
+    // The name's and the newest chapter's addresses begin alike: each column is read from its own cells.
+    const testsupport::ColumnTableSite columns(true), plainColumns(false);
     struct Case
     {
         const testsupport::LearnerSite& site;
         QByteArray testTarget; // the word as the site's pages are written
-        QString newest;        // the first result's newest chapter, where the list gives one
     } cases[] = {
-        {tables, "/modules/article/search.php?searchkey=%CE%D2%B5%C4", QString()},
-        {spans, "/search?searchkey=%E6%88%91%E7%9A%84", "第10章 下山"},
+        {tables, "/modules/article/search.php?searchkey=%CE%D2%B5%C4"},
+        {spans, "/search?searchkey=%E6%88%91%E7%9A%84"},
+        {columns, "/modules/article/search.php?searchkey=%CE%D2%B5%C4"},
+        {plainColumns, "/modules/article/search.php?searchkey=%CE%D2%B5%C4"},
     };
     for (const Case& c : cases) {
         FixtureServer site;
@@ -220,7 +223,8 @@ TEST_F(LearnerTest, LearnsTheLayoutsOfTodaysResultPagesSoTheSearchFindsEveryResu
         }
         EXPECT_EQ(ctx.SearchNovelNames, expectedNames) << qPrintable(learner.record.GetTitleLeftStr);
         EXPECT_EQ(ctx.SearchListUrls, expectedAddresses);
-        EXPECT_EQ(ctx.SearchNewestChapters.value(0), c.newest);
+        EXPECT_EQ(ctx.SearchNewestChapters, c.site.newest)
+            << qPrintable(ctx.SearchNewestChapters.join("|") + " by " + learner.record.GetNewLeftStr);
     }
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
 }

@@ -162,7 +162,7 @@ void ReadingJoin::mnuBookmarkManage_Click()
 
 void ReadingJoin::mnuContentSet_Click()
 {
-    if (frmContentSet::ask(ctx_, parent_))
+    if (frmContentSet::ask(ctx_, parent_, pane_->url()))
         pane_->reload();
 }
 
@@ -174,6 +174,19 @@ void ReadingJoin::mnuAllScreen_Click()
                 a->setChecked(hooks_.isFullScreenLayout());
         }
     };
+    // The key always leaves the mode the window is in: the reader, which covers the screen while it is shown,
+    // closes, and the layout is restored whatever the option or the novel says now (the option may have been
+    // ticked, or the list emptied, since the layout was entered).
+    if (reader_ && reader_->isVisible()) {
+        raise();
+        reader_->reader().close();
+        return;
+    }
+    if (hooks_.isFullScreenLayout()) {
+        hooks_.setFullScreenLayout(false);
+        pane_->setFocus();
+        return;
+    }
     if (!window_.novelSelected() || window_.list().count() == 0) {
         raise();
         return;
@@ -192,7 +205,7 @@ void ReadingJoin::mnuAllScreen_Click()
         reader_->showFullScreenWhenLoaded();
         return;
     }
-    hooks_.setFullScreenLayout(!hooks_.isFullScreenLayout());
+    hooks_.setFullScreenLayout(true);
     pane_->setFocus();
 }
 

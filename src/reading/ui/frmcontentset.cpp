@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace reading {
@@ -24,7 +25,12 @@ const char* const kSizes[] = {"9",  "10.5", "12", "14", "16", "18", "19", "20",
 const QString kNone = QStringLiteral("无");
 } // namespace
 
-frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx), style_(ctx)
+frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent)
+    : frmContentSet(ctx, parent, ReadingStyle(ctx).lookOfPane(QUrl()))
+{}
+
+frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLook look)
+    : QDialog(parent), ctx_(ctx), style_(ctx), look_(look)
 {
     setWindowTitle(QStringLiteral("阅读设置"));
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
@@ -191,7 +197,7 @@ void frmContentSet::Form_Load()
         cboBossKey->addItem(QString(QLatin1Char(c)));
     for (char c = 'A'; c <= 'Z'; ++c)
         cboBossKey->addItem(QStringLiteral("Shift+") + QLatin1Char(c));
-    showValues(style_.current());
+    showValues(style_.current(look_));
 }
 
 void frmContentSet::showValues(const StyleValues& v)
@@ -328,15 +334,15 @@ void frmContentSet::cmdDel_Click()
     cboShowType->setEditText(QString());
 }
 
-bool frmContentSet::ask(core::ProgramContext& ctx, QWidget* parent)
+bool frmContentSet::ask(core::ProgramContext& ctx, QWidget* parent, const QUrl& shown)
 {
-    frmContentSet dialog(ctx, parent);
+    frmContentSet dialog(ctx, parent, ReadingStyle(ctx).lookOfPane(shown));
     return dialog.exec() == QDialog::Accepted;
 }
 
 void frmContentSet::cmdOK_Click()
 {
-    style_.apply(values());
+    style_.apply(values(), look_);
     accept();
 }
 

@@ -19,10 +19,14 @@ class frmContentSet : public QDialog
 {
     Q_OBJECT
 public:
+    // The values shown and stored are those of pages of `look`.
+    frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLook look);
+    // On the look of the pages the active chapter template makes.
     explicit frmContentSet(core::ProgramContext& ctx, QWidget* parent = nullptr);
 
-    // Shows the dialog modally: true when OK stored the style, false after Cancel, Esc or the close box.
-    static bool ask(core::ProgramContext& ctx, QWidget* parent = nullptr);
+    // Shows the dialog modally on the look of the page the pane shows (`shown`, its address): true when OK stored
+    // the style, false after Cancel, Esc or the close box.
+    static bool ask(core::ProgramContext& ctx, QWidget* parent, const QUrl& shown);
 
     // The values the controls hold now.
     StyleValues values() const;
@@ -66,6 +70,7 @@ private:
 
     core::ProgramContext& ctx_;
     ReadingStyle style_;
+    PageLook look_;
     QColor bgColour_;
     QColor fontColour_;
 };

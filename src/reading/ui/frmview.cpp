@@ -30,9 +30,10 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
     Web1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Web1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowContextMenuPaused(Web1->mapToGlobal(at)); });
-    // Esc and F11 close the reader also while the page has no focus.
-    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_F11)})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { reader_.close(); });
+    // Esc closes the reader also while the page has no focus. F11 is the main window's 全屏/还原, whose key a tool
+    // window shares: a second F11 here would make the key ambiguous, and it would do nothing.
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this,
+            [this] { reader_.close(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Web1);
@@ -52,7 +53,7 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
     connect(&reader_, &ReaderController::closeRequested, this, &QWidget::close);
     connect(&reader_, &ReaderController::bookmarkRequested, this, &frmView::addBookmark);
     connect(&reader_, &ReaderController::contentSetRequested, this, [this] {
-        if (frmContentSet::ask(ctx_, this))
+        if (frmContentSet::ask(ctx_, this, Web1->url()))
             Web1->reload();
     });
     reader_.open();

@@ -111,8 +111,11 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
     open();
     const testsupport::TablePerResultSite tables;
     const testsupport::SpanListSite spans;
-    for (const testsupport::LearnerSite* site : {static_cast<const testsupport::LearnerSite*>(&tables),
-                                                 static_cast<const testsupport::LearnerSite*>(&spans)}) {
+    // A result table headed 书名 | 最新章节 | 作者 whose novel and chapter addresses begin alike.
+    const testsupport::ColumnTableSite columns(true);
+    for (const testsupport::LearnerSite* site :
+         {static_cast<const testsupport::LearnerSite*>(&tables), static_cast<const testsupport::LearnerSite*>(&spans),
+          static_cast<const testsupport::LearnerSite*>(&columns)}) {
         testsupport::FixtureServer server;
         site->serve(server);
         const qsizetype before = ctx->arrays.Sites.size();
@@ -153,6 +156,8 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
         for (const QString& name : site->names)
             expected << name + "-新站";
         EXPECT_EQ(search("我的"), expected) << qPrintable(learnt.GetTitleLeftStr);
+        // The chooser's 最新章节 of each result.
+        EXPECT_EQ(ctx->SearchNewestChapters, site->newest) << qPrintable(ctx->SearchNewestChapters.join("|"));
     }
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
     // OK of the site list stored the user sites.

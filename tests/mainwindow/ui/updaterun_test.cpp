@@ -1,14 +1,17 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "app/startup.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/runnames.h"
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/commands/toolsnames.h"
 #include "core/datatablexml.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
+#include "core/settingsstore.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/ui/bookchrome.h"
@@ -18,10 +21,12 @@
 #include "support/fixtureserver.h"
 #include "support/modaldialog.h"
 #include "support/runend.h"
+#include "tools/ui/frmbookset.h"
 #include "update/progresspage.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -652,4 +657,73 @@ TEST_F(UpdateRun, EscInTheAddNovelDialogAfterAChosenResultCancels)
     core::Recordset rs;
     rs.open(ctx->DBConnection, "select count(*) from book_novel");
     EXPECT_EQ(rs.field(0).toInt(), 1);
+}
+
+// The chapter style chosen in 参数设置 holds across starts: the next start reads it from book.ini, 参数设置 shows it,
+// and the chapters a download stores after that start are written from its template.
+TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
+{
+    dir.write("usermodel/我的样式/chaptermodel.htm",
+              core::charset::toGbk("<html><head><title>[[title]]</title></head><body class=\"mine\">"
+                                   "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>"));
+    const struct
+    {
+        const char* style;
+        const char* body; // the body tag of its chapter pages
+    } styles[] = {
+        {"简洁样式", "<body class=\"pv-page pv-simple\">"},
+        {"外框样式", "<body class=\"pv-page pv-framed\">"},
+        {"我的样式", "<body class=\"mine\">"},
+        {"普通样式", "<body class=\"pv-page pv-plain\">"},
+    };
+    window.reset(); // each start below makes its own window over its own context
+    int novel = 0;
+    for (const auto& s : styles) {
+        const QString style = QString::fromUtf8(s.style);
+        SCOPED_TRACE(s.style);
+        {
+            frmBook form(*ctx, *registry, app::Assembly::assemble);
+            start(form);
+            bool chosen = false;
+            testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
+                d.cboArticleStyle->setCurrentIndex(d.cboArticleStyle->findText(style));
+                chosen = d.cboArticleStyle->currentText() == style;
+                d.cmdOK->click();
+            });
+            form.command(cmd::mnuProp)->trigger();
+            ASSERT_TRUE(chosen);
+        }
+        EXPECT_EQ(core::GetIniString(*ctx, "Main", "ArticleStyle").toStdString(), s.style);
+
+        // The program starts again on the same data folder.
+        registry = std::make_unique<core::Registry>(dir.file(QStringLiteral("registry.ini")));
+        ctx = std::make_unique<core::ProgramContext>(dir.path());
+        ctx->setMessageSink(&sink);
+        ASSERT_EQ(app::Startup::loadSettingsAndDatabase(*ctx, *registry), app::Startup::Result::Ok);
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        start(form);
+        EXPECT_EQ(ctx->settings.ArticleStyle.toStdString(), s.style);
+        QString shown;
+        testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
+            shown = d.cboArticleStyle->currentText();
+            d.cmdCancel->click();
+        });
+        form.command(cmd::mnuProp)->trigger();
+        EXPECT_EQ(shown.toStdString(), s.style);
+
+        const QString id = QStringLiteral("%1").arg(++novel, 6, 10, QLatin1Char('0'));
+        addSiteNovel(QStringLiteral("/s%1").arg(novel), id, QStringLiteral("书%1").arg(novel), 1,
+                     QStringLiteral("开篇"));
+        ASSERT_TRUE(form.book().FillNavTree());
+        form.command(cmd::Toolbar1::AllReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID=?", {id}));
+        ASSERT_FALSE(rs.atEnd());
+        const QString page =
+            core::ReadPageFile(dir.file(QStringLiteral("chm/%1/%2.htm").arg(id, rs.field(0).toString())));
+        EXPECT_TRUE(page.contains(QString::fromUtf8(s.body))) << page.left(600).toStdString();
+        EXPECT_TRUE(page.contains(QStringLiteral("秦羽站在山顶"))) << page.left(600).toStdString();
+        EXPECT_EQ(core::GetIniString(*ctx, "Main", "ArticleStyle").toStdString(), s.style);
+    }
 }

@@ -4,14 +4,22 @@
 #include "core/bookmarks.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/commands/toolsnames.h"
 #include "core/fileroutines.h"
+#include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 #include "reading/bookmarkservice.h"
 #include "reading/ui/frmbookmark.h"
+#include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmview.h"
+#include "support/browserprobe.h"
+#include "support/modaldialog.h"
+#include "tools/ui/frmbookset.h"
 
+#include <QCheckBox>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 
 #include <QDir>
@@ -205,4 +213,121 @@ TEST_F(ReadingWindow, FullScreenLayoutNeedsAnOpenNovelAndComesBack)
     EXPECT_FALSE(form->isFullScreenLayout());
     EXPECT_FALSE(form->ListView1->isHidden());
     EXPECT_FALSE(form->command(cmd::tbrWeb::AllScreen)->isChecked());
+}
+
+// 阅读设置 opened on a page shows that page's look (the shipped sheet gives the simple page a white body and the
+// framed page a light frame), and 确定 with nothing changed leaves every look's page as it was.
+TEST_F(ReadingWindow, ReadingSettingsShowTheLookOfThePaneAndAnUnchangedOkKeepsEveryPage)
+{
+    open();
+    ASSERT_TRUE(core::FileExists(dir.file("chm/style.css"))); // the shipped sheet, as a first start installs it
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    const struct
+    {
+        const char* page;
+        const char* shown;    // what the dialog's background swatch holds
+        const char* rendered; // the background behind the text, as the pane computes it
+    } looks[] = {
+        {"vbArticle1.htm", "#F7F3E8", "rgb(247, 243, 232)"},
+        {"vbArticle2.htm", "#FFFFFF", "rgb(255, 255, 255)"},
+        {"vbArticle3.htm", "#FFFDF6", "rgb(255, 253, 246)"},
+    };
+    // The background behind the text (the nearest box that has one), the page's own, and the text's colour and size.
+    const QString look = QStringLiteral(
+        "(function () { var t = document.querySelector('.pv-text'), e = t;"
+        " while (e && getComputedStyle(e).backgroundColor == 'rgba(0, 0, 0, 0)') e = e.parentElement;"
+        " var s = getComputedStyle(t);"
+        " return [e ? getComputedStyle(e).backgroundColor : '', getComputedStyle(document.body).backgroundColor,"
+        " s.color, s.fontSize, s.lineHeight].join('|'); })()");
+    // Each page shown has a title of its own, so the wait ends on that page, not on the one before.
+    int shown = 0;
+    const auto write = [&](const char* model, const QString& file) {
+        QString page = download::PageTemplates::ReadModelTemplate(QString::fromUtf8(model));
+        page.replace("[[title]]", QStringLiteral("第%1章").arg(++shown)).replace("[[Content]]", "秦羽看着天空");
+        return core::WriteTextFile(page, dir.file(file));
+    };
+    const auto loaded = [&] {
+        return QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第%1章").arg(shown); }, 30000) &&
+               QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000);
+    };
+    QStringList initial;
+    for (const auto& l : looks) {
+        SCOPED_TRACE(l.page);
+        ASSERT_TRUE(write(l.page, QStringLiteral("chm/000001/%1.htm").arg(id)));
+        form->book().selectRow(1, true);
+        form->book().setCurrentRow(1);
+        form->book().ListView1_ItemClick();
+        ASSERT_TRUE(loaded());
+        const QString before = testsupport::runScript(*form->Web1->page(), look);
+        EXPECT_TRUE(before.startsWith(QString::fromUtf8(l.rendered) + '|')) << before.toStdString();
+        initial << before;
+
+        testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe = 'before'");
+        QString swatch;
+        testsupport::onModalDialog<reading::frmContentSet>(form.get(), [&](reading::frmContentSet& d) {
+            swatch = d.values().BgColor;
+            d.cmdOK_Click();
+        });
+        form->command(cmd::mnuContentSet)->trigger();
+        EXPECT_EQ(swatch.toStdString(), l.shown);
+        // 确定 reloads the pane with the sheet it wrote.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe || ''").isEmpty(); },
+            30000));
+        ASSERT_TRUE(loaded());
+        EXPECT_EQ(testsupport::runScript(*form->Web1->page(), look).toStdString(), before.toStdString());
+    }
+    // After the three, every look still shows as it did first.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(write(looks[i].page, "chm/000001/look.htm"));
+        form->Web1->load(QUrl::fromLocalFile(dir.file("chm/000001/look.htm")));
+        ASSERT_TRUE(loaded());
+        EXPECT_EQ(testsupport::runScript(*form->Web1->page(), look).toStdString(), initial.at(i).toStdString())
+            << looks[i].page;
+    }
+}
+
+// F11 leaves the full-screen layout also once 完全全屏 has been ticked in 参数设置 meanwhile: the key always leaves
+// the mode the window is in, and only then opens the separate reader.
+TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTicked)
+{
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    form->book().selectRow(1, true);
+    form->book().setCurrentRow(1);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    form->ListView1->setFocus();
+    QTest::keyClick(form->ListView1, Qt::Key_F11);
+    ASSERT_TRUE(form->isFullScreenLayout());
+
+    bool ticked = false;
+    testsupport::onModalDialog<tools::frmBookSet>(form.get(), [&](tools::frmBookSet& d) {
+        d.checks.value(QStringLiteral("bIsEntireScreen"))->setChecked(true);
+        d.cmdOK->click();
+        ticked = true;
+    });
+    form->command(cmd::mnuProp)->trigger();
+    ASSERT_TRUE(ticked);
+    ASSERT_EQ(ctx->settings.bIsEntireScreen, QStringLiteral("1"));
+
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTest::keyClick(form.get(), Qt::Key_F11);
+    EXPECT_FALSE(form->isFullScreenLayout());
+    EXPECT_FALSE(form->command(cmd::mnuAllScreen)->isChecked());
+    EXPECT_FALSE(form->ListView1->isHidden());
+    EXPECT_FALSE(form->findChild<reading::frmView*>());
+
+    // Out of the layout, the key opens the reader the option asks for, and closes it again.
+    QTest::keyClick(form->ListView1, Qt::Key_F11);
+    auto* view = form->findChild<reading::frmView*>();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(form->isFullScreenLayout());
+    QPointer<reading::frmView> watch(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 30000));
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view, Qt::Key_F11);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull() || !watch->isVisible(); }, 30000));
 }

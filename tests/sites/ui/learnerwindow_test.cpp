@@ -64,7 +64,9 @@ TEST_F(LearnerWindowTest, AddingThroughTheSiteListLearnsAndTicksTheNewSite)
     EXPECT_EQ(row->text(2), server.root()); // stored without its final "/"
     EXPECT_EQ(row->text(3), "自增");
     EXPECT_EQ(row->checkState(0), Qt::Checked);
-    EXPECT_EQ(ctx.arrays.Sites.last().GetUrlLeftStr, "href=\"/b/");
+    // The addresses come from the newest-chapter column (its links lead to the contents), told apart from the name
+    // column by the cells' markup: both columns' addresses begin alike.
+    EXPECT_EQ(ctx.arrays.Sites.last().GetUrlLeftStr, "</td><td><a href=");
     EXPECT_TRUE(ctx.arrays.Sites.last().bIsUserSite);
     // The learner asks the site's pages as a visitor arriving from nowhere.
     ASSERT_GE(server.requests().size(), 2);

@@ -231,6 +231,76 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     }
 }
 
+// The rule server and 导入 read a rule file alike: by its byte-order mark, else its XML declaration, else as GB; a
+// file that does not read in its encoding is refused before anything is merged, and the list stays as it was.
+TEST_F(RuleWindowsTest, UpdateAndImportReadARuleFileInItsOwnEncoding)
+{
+    testsupport::FixtureServer server;
+    ctx.settings.NovelConnTimeOut = "5";
+    home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    // A new site and a changed rule of a listed one: the name shows in the list, the marker in the 覆盖 question.
+    const auto document = [](const QString& declaration) {
+        return declaration + "<MESSAGE><SiteSign><a>甲站规则</a><b>http://www.new.com/</b><c/><d/><e/><f/></SiteSign>"
+                             "<SiteSign><a>站1</a><b>http://www.s1.com/</b><c>〈目录开始〉镕</c><d/><e/><f/></SiteSign>"
+                             "</MESSAGE>";
+    };
+    const QString utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    const QString gb = "<?xml version=\"1.0\" encoding=\"gb2312\"?>";
+    const QString none = "<?xml version=\"1.0\"?>";
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        bool readable;
+    } cases[] = {
+        {"UTF-8 declared", document(utf8).toUtf8(), true},
+        {"UTF-8 declared in single quotes", document("<?xml version='1.0' encoding='UTF-8'?>").toUtf8(), true},
+        {"GB declared", core::charset::toGbk(document(gb)), true},
+        {"GB, nothing declared", core::charset::toGbk(document(none)), true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + document(none).toUtf8(), true},
+        {"UTF-16 with its mark",
+         core::charset::toUtf16LeWithBom(document("<?xml version=\"1.0\" encoding=\"utf-16\"?>")), true},
+        {"Big5 declared",
+         core::charset::encode(document("<?xml version=\"1.0\" encoding=\"big5\"?>"), QStringLiteral("big5"),
+                               core::charset::Unencodable::NumericEntity),
+         true},
+        {"GB bytes declared UTF-8", core::charset::toGbk(document(utf8)), false},
+        {"an encoding nobody knows", document("<?xml version=\"1.0\" encoding=\"x-no-such\"?>").toUtf8(), false},
+    };
+    for (const auto& c : cases) {
+        for (bool online : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (online ? " online" : " imported"));
+            frmSiteSign w(ctx, nam, QString());
+            sink.messages.clear();
+            QStringList compared;
+            w.compare = [&](int, const CompareValues&, const CompareValues& n, bool&) {
+                compared << n[1];
+                return 1;
+            };
+            if (online) {
+                server.addBytes("/book/down/sitesign.xml", c.bytes, "text/xml");
+                w.cmdRefresh->click();
+                ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
+            } else {
+                home.write("import.xml", c.bytes);
+                w.chooseImportFile = [&](const QString&) { return home.file("import.xml"); };
+                w.cmdGet_Click();
+            }
+            if (!c.readable) {
+                EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), "文件为空或文件格式不对");
+                EXPECT_TRUE(compared.isEmpty());
+                EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
+                continue;
+            }
+            EXPECT_EQ(sink.messages, online ? QStringList{"在线信息下载完毕"} : QStringList());
+            ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
+            EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), "甲站规则");
+            EXPECT_EQ(compared, QStringList{"〈目录开始〉镕"});
+            EXPECT_EQ(w.ListView1->topLevelItem(0)->text(3), "〈目录开始〉镕");
+        }
+    }
+}
+
 TEST_F(RuleWindowsTest, ClosingDuringTheOnlineUpdateEndsItQuietly)
 {
     testsupport::FixtureServer server;
