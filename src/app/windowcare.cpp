@@ -5,6 +5,8 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QResizeEvent>
+#include <QTimer>
 #include <QWidget>
 
 namespace app {
@@ -12,6 +14,31 @@ namespace app {
 namespace {
 
 const char* const kMenuJoined = "accessKeysJoined";
+const char* const kRefitPending = "screenFitPending";
+
+// Windows that place themselves (menus, tool tips, pop-ups) are left alone.
+bool isCared(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    const Qt::WindowType type = widget->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+// A window that grew: fitted again once the change that made it grow is done.
+void refitSoon(QWidget* window)
+{
+    if (window->property(kRefitPending).toBool())
+        return;
+    window->setProperty(kRefitPending, true);
+    QTimer::singleShot(0, window, [window] {
+        window->setProperty(kRefitPending, false);
+        if (!window->isVisible())
+            return;
+        ScreenFit::scrollWhenTooLarge(window);
+        ScreenFit::fit(window);
+    });
+}
 
 } // namespace
 
@@ -20,14 +47,23 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType())
         return QObject::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::Show && widget->isWindow()) {
-        const Qt::WindowType type = widget->windowType();
-        // Menus, tool tips and the like place themselves.
-        if (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool) {
+    switch (event->type()) {
+    case QEvent::Show:
+        if (isCared(widget)) {
+            ScreenFit::scrollWhenTooLarge(widget);
             ScreenFit::fit(widget);
             core::widgets::GiveWindowMnemonics(widget);
         }
-    } else if (event->type() == QEvent::Polish) {
+        break;
+    case QEvent::Resize:
+        if (isCared(widget) && widget->isVisible()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->size().width() > resize->oldSize().width() ||
+                resize->size().height() > resize->oldSize().height())
+                refitSoon(widget);
+        }
+        break;
+    case QEvent::Polish:
         // A menu is polished before it first opens; its entries are looked at again each time it opens, since a
         // command may change its caption or appear in between.
         if (auto* menu = qobject_cast<QMenu*>(widget); menu && !menu->property(kMenuJoined).toBool()) {
@@ -35,6 +71,9 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
             core::widgets::GiveMenuMnemonics(menu);
             connect(menu, &QMenu::aboutToShow, menu, [menu] { core::widgets::GiveMenuMnemonics(menu); });
         }
+        break;
+    default:
+        break;
     }
     return QObject::eventFilter(watched, event);
 }
