@@ -3,9 +3,16 @@
 #include "app/screenfit.h"
 #include "core/widgets/mnemonics.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -23,6 +30,20 @@ bool isCared(const QWidget* widget)
         return false;
     const Qt::WindowType type = widget->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool;
+}
+
+// Alt with a letter or digit that reached a field: no button, menu title or label took it, and the field would
+// type the letter.
+bool isStrayAccessKey(QObject* target, const QKeyEvent* key)
+{
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::AltModifier)
+        return false;
+    const QString text = key->text();
+    if (text.size() != 1 || text.at(0).unicode() >= 128 || !text.at(0).isLetterOrNumber())
+        return false;
+    return qobject_cast<QLineEdit*>(target) || qobject_cast<QTextEdit*>(target) ||
+           qobject_cast<QPlainTextEdit*>(target) || qobject_cast<QAbstractSpinBox*>(target) ||
+           qobject_cast<QComboBox*>(target) || qobject_cast<QAbstractItemView*>(target);
 }
 
 // A window that grew: fitted again once the change that made it grow is done.
@@ -62,6 +83,10 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
                 resize->size().height() > resize->oldSize().height())
                 refitSoon(widget);
         }
+        break;
+    case QEvent::KeyPress:
+        if (isStrayAccessKey(watched, static_cast<QKeyEvent*>(event)))
+            return true;
         break;
     case QEvent::Polish:
         // A menu is polished before it first opens; its entries are looked at again each time it opens, since a

@@ -608,3 +608,39 @@ TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
     });
     EXPECT_TRUE(tableSeen);
 }
+
+TEST_F(Keyboard, AHiddenButtonsKeyDoesNothingAndNoKeyDependsOnHowTheDialogOpened)
+{
+    app::WindowCare care;
+    qApp->installEventFilter(&care);
+    addNovel("000001", "星辰变", QVariant(), "0", 1, QString(), "https://example.invalid/list.htm");
+    open();
+    select("栏目000001");
+    // Each button's key, opened in the short and in the full layout.
+    QStringList keys[2];
+    for (const bool full : {false, true}) {
+        ctx->settings.bIsAddMore = full ? "1" : "0";
+        withDialog<frmAddNovel>(cmd::mnuEdit, [&](frmAddNovel& d) {
+            for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                keys[full] << core::widgets::MnemonicOf(b->text());
+            if (!full) {
+                // The key of 过滤链接管理, hidden in the short layout, pressed in the name field: nothing is typed
+                // and nothing opens.
+                ASSERT_FALSE(d.cmdNeedDelUrl->isVisible());
+                const QChar hidden = core::widgets::MnemonicOf(d.cmdNeedDelUrl->text());
+                ASSERT_FALSE(hidden.isNull()) << qPrintable(d.cmdNeedDelUrl->text());
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                d.txtNovelName->setFocus();
+                const QString name = d.txtNovelName->text();
+                QTest::keyClick(d.txtNovelName, hidden.toLower().toLatin1(), Qt::AltModifier);
+                QTest::qWait(100);
+                EXPECT_EQ(d.txtNovelName->text(), name);
+                EXPECT_EQ(QApplication::activeModalWidget(), &d);
+            }
+            d.cmdCancel->click();
+        });
+    }
+    EXPECT_EQ(keys[0], keys[1]);
+    qApp->removeEventFilter(&care);
+}
