@@ -18,6 +18,7 @@
 #include "core/programcontext.h"
 #include "core/startupsweep.h"
 #include "core/task.h"
+#include "core/widgets/accessiblenames.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
     // access keys.
     app::WindowCare windowCare;
     app.installEventFilter(&windowCare);
+    // A screen reader says a list box's label, as it says every other field's.
+    core::widgets::NameComboBoxesByTheirLabels();
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
