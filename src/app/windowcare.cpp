@@ -1,6 +1,7 @@
 #include "app/windowcare.h"
 
 #include "app/screenfit.h"
+#include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
 
 #include <QAbstractItemView>
@@ -74,6 +75,7 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
             ScreenFit::scrollWhenTooLarge(widget);
             ScreenFit::fit(widget);
             core::widgets::GiveWindowMnemonics(widget);
+            core::widgets::NameFieldsByTheirLabels(widget);
         }
         break;
     case QEvent::Resize:

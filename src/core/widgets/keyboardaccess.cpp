@@ -198,18 +198,6 @@ void nameFields(QLayout* layout)
     }
 }
 
-void nameFieldsUnder(QWidget* root)
-{
-    QList<QLayout*> layouts;
-    if (root->layout())
-        layouts << root->layout();
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->layout() && !w->isWindow())
-            layouts << w->layout();
-    for (QLayout* layout : layouts)
-        nameFields(layout);
-}
-
 } // namespace
 
 QList<QWidget*> ReadingOrder(QWidget* form)
@@ -226,11 +214,23 @@ QList<QWidget*> ReadingOrder(QWidget* form)
     return out;
 }
 
+void NameFieldsByTheirLabels(QWidget* root)
+{
+    QList<QLayout*> layouts;
+    if (root->layout())
+        layouts << root->layout();
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->layout() && !w->isWindow())
+            layouts << w->layout();
+    for (QLayout* layout : layouts)
+        nameFields(layout);
+}
+
 void PrepareForKeyboard(QWidget* form)
 {
     if (!form)
         return;
-    nameFieldsUnder(form);
+    NameFieldsByTheirLabels(form);
     for (QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
         box->setTabChangesFocus(true);
     for (QTextEdit* box : form->findChildren<QTextEdit*>())

@@ -14,6 +14,11 @@ namespace core::widgets {
 // and pages where they stand. Fields that have a name of their own keep it.
 void PrepareForKeyboard(QWidget* form);
 
+// Names every field of the window that has no name of its own after the label (or check box) before it in its
+// layout, as PrepareForKeyboard does, and leaves its Tab order alone: for windows the program does not build
+// itself (Qt's file dialog, whose 查看 and 文件类型 lists have labels but no name).
+void NameFieldsByTheirLabels(QWidget* window);
+
 // The controls Tab reaches in the form, in the reading order PrepareForKeyboard gives them (hidden ones too).
 QList<QWidget*> ReadingOrder(QWidget* form);
 

@@ -45,7 +45,10 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     QProcess server;
-    if (!testing::GTEST_FLAG(list_tests)) {
+    // Listing the tests needs no screen.
+    if (testing::GTEST_FLAG(list_tests))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else {
         smallscreen::serverStarted = startServer(server);
         if (!smallscreen::serverStarted)
             qputenv("QT_QPA_PLATFORM", "offscreen");

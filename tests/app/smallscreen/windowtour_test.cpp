@@ -16,6 +16,7 @@
 #include "core/commands/editornames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolsnames.h"
 #include "core/commands/windownames.h"
@@ -23,9 +24,14 @@
 #include "core/widgets/accessiblenames.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
+#include "ebooks/helpbook.h"
+#include "ebooks/ui/frmbookcase.h"
 #include "editor/ui/frmhtmledit.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
+#include "sites/ui/frmsitesign.h"
+#include "support/fixtureserver.h"
+#include "support/runend.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -34,6 +40,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -48,6 +55,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -455,8 +463,23 @@ TEST_F(WindowTour, TheLibraryAndChapterWindows)
 
 TEST_F(WindowTour, TheBookReadingAndEditingWindows)
 {
+    dir.write("书架/甲.txt", "甲");
+    ctx->DBConnection.exec(QStringLiteral("insert into pri_mynovel(MC,LB,WJLJ) values('甲','01',?)"),
+                           {dir.file("书架/甲.txt")});
     open();
+    // A message box of the program's, and Qt's own file dialog.
+    visit(cmd::mnuGetDownNovel, "栏目", 0, "QMessageBox");
+    visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm",
+          [&](QDialog& d) { visitFrom(d, QStringLiteral("浏览"), "QFileDialog"); });
+    // A download folder the library lost: offered for taking back.
+    dir.write("chm/000005/List.htm", "<CENTER>old</CENTER><a href=1.htm>1</a>");
+    visit(cmd::mnuGetDownNovel, "栏目", 0, "ebooks::frmGetDownNovel");
     visit(cmd::mnuMyBooks, "栏目", 0, "ebooks::frmBookCase", [&](QDialog& d) {
+        auto& bookcase = static_cast<ebooks::frmBookCase&>(d);
+        ASSERT_GT(bookcase.ListView1->topLevelItemCount(), 0);
+        bookcase.ListView1->topLevelItem(0)->setSelected(true);
+        bookcase.ListView1->setCurrentItem(bookcase.ListView1->topLevelItem(0));
+        visitFrom(d, QStringLiteral("删除"), "ebooks::frmBookCaseDel");
         visitFrom(d, QStringLiteral("新增图书"), "ebooks::frmBookCaseEdit");
         visitFrom(d, QStringLiteral("批量新增"), "ebooks::frmBookCaseBatchAdd");
         visitFrom(d, QStringLiteral("新增分类"), "ebooks::frmBookCaseType");
@@ -479,6 +502,8 @@ TEST_F(WindowTour, TheBookReadingAndEditingWindows)
     });
     select("栏目000001", 1);
     EXPECT_EQ(throughWindows(command(cmd::mnuFind)), QStringList{"editor::frmFindContent"});
+    if (QFileInfo(ebooks::HelpBook::FilePath(*ctx)).isFile() && !ebooks::HelpBook::PrefersDesktopViewer(*ctx))
+        EXPECT_EQ(throughWindows(command(cmd::mnuHelp)), QStringList{"ebooks::frmHelp"});
     visit(cmd::mnuNovelArray, "栏目", 0, "reading::frmVBWebView",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "reading::frmAddWebView"); });
     // The reader over the whole screen.
@@ -493,8 +518,18 @@ TEST_F(WindowTour, TheBookReadingAndEditingWindows)
 TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
 {
     open();
-    visit(cmd::mnuSiteSignSet, "栏目", 0, "sites::frmSiteSign",
-          [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "sites::frmAddSiteSign"); });
+    visit(cmd::mnuSiteSignSet, "栏目", 0, "sites::frmSiteSign", [&](QDialog& d) {
+        visitFrom(d, QStringLiteral("新增"), "sites::frmAddSiteSign");
+        // What an import asks of a rule the library has already.
+        sites::CompareValues had, imported;
+        had[0] = imported[0] = QStringLiteral("甲站");
+        imported[3] = QStringLiteral("<div id=list>");
+        bool applyAll = false;
+        EXPECT_EQ(throughModal([&] {
+                      static_cast<sites::frmSiteSign&>(d).compare(0, had, imported, applyAll);
+                  }).toStdString(),
+                  "sites::frmSiteSignCompare");
+    });
     visit(cmd::mnuSite, "栏目", 0, "sites::frmSite",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "sites::frmAddSite"); });
     ctx->SearchNovelNames = {"斗破苍穹-甲站"};
@@ -517,5 +552,34 @@ TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
     visit(cmd::mnuDayTip, "栏目", 0, "mainwindow::frmDayTip");
     visit(cmd::mnuAbout, "栏目", 0, "mainwindow::frmAbout");
     visit(cmd::mnuToolbarDefine, "栏目", 0, "mainwindow::frmToolBar");
+    report();
+}
+
+// An update that lets the user choose the chapters it downloads.
+TEST_F(WindowTour, TheChapterChoiceOfAnUpdate)
+{
+    testsupport::FixtureServer server;
+    QString contents = QStringLiteral("<html><body><!--LIST START--><ul>");
+    for (int i = 1; i <= 3; ++i) {
+        contents += QStringLiteral("<li><a href=\"/n1/c%1.htm\">第%1章 出山</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/n1/c%1.htm").arg(i),
+                        QStringLiteral("<html><body><div id=content>第%1章</div></body></html>").arg(i).toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    contents += QStringLiteral("</ul><!--LIST END--></body></html>");
+    server.addBytes(QStringLiteral("/n1/"), contents.toUtf8(), "text/html; charset=utf-8");
+    ctx->DBConnection.exec(QStringLiteral("update book_novel set ListUrl=?, ListStart='<!--LIST START-->', "
+                                          "ListEnd='<!--LIST END-->', ContentStart='<div id=content>', "
+                                          "ContentEnd='</div>' where NovelID='000002'"),
+                           {server.url("/n1/")});
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.DelayTime = "0";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.bIsManualSelect = "1";
+    open();
+    select("栏目000002");
+    // The run waits for the choice without a loop of its own: the dialog is served by the loop the tour turns.
+    EXPECT_EQ(throughModal(command(cmd::mnuReNew)).toStdString(), "chapters::frmContentSel");
+    EXPECT_TRUE(testsupport::waitForRuns());
     report();
 }
