@@ -18,6 +18,7 @@
 #include "core/programcontext.h"
 #include "core/startupsweep.h"
 #include "core/task.h"
+#include "core/widgets/accessiblenames.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
@@ -64,6 +65,9 @@ int main(int argc, char** argv)
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Qt's own file dialog, not the desktop's: that one speaks the C library's language (English under C.UTF-8) and
+    // is no window the program can fit, name or give keys.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(app::CommandLine::version());
@@ -80,6 +84,8 @@ int main(int argc, char** argv)
     // access keys.
     app::WindowCare windowCare;
     app.installEventFilter(&windowCare);
+    // A screen reader says a list box's label, as it says every other field's.
+    core::widgets::NameComboBoxesByTheirLabels();
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 
@@ -90,8 +96,11 @@ int main(int argc, char** argv)
     const QString handed = app::Startup::addNewAddress(arguments);
     if (guard.anotherIsRunning(handed.isNull() ? QString() : app::HandOff::textFor(handed))) {
         if (guard.handedOver()) {
-            std::fprintf(stderr, "Pelvora already runs on %s; this start was handed to it.\n",
-                         qPrintable(QDir::toNativeSeparators(folder)));
+            std::fputs(QStringLiteral("Pelvora 已在数据文件夹 %1 上运行，此次启动已交给它。\n")
+                           .arg(QDir::toNativeSeparators(folder))
+                           .toUtf8()
+                           .constData(),
+                       stderr);
             return 0;
         }
         // The running program did not answer within a few seconds: it hangs, and would take every later start.
@@ -117,7 +126,10 @@ int main(int argc, char** argv)
     // This start alone writes to the data folder now: what earlier writes left behind may go (see below).
     const bool sweepable = !guard.folder().isEmpty();
     if (!sweepable)
-        std::fprintf(stderr, "Pelvora: no private folder for the instance lock; a second start is not detected.\n");
+        std::fputs(QStringLiteral("Pelvora：找不到存放运行锁的私有文件夹，无法察觉同时启动的第二个程序。\n")
+                       .toUtf8()
+                       .constData(),
+                   stderr);
     guard.listen();
 
     core::ProgramContext ctx(folder);

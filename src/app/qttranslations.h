@@ -8,8 +8,8 @@ namespace app {
 class QtTranslations
 {
 public:
-    // Installs Qt's Simplified Chinese catalogues on the application; false when none could be loaded (the
-    // translations package is missing), and Qt's texts then stay English.
+    // Installs Qt's Simplified Chinese catalogues on the application, and the few texts they lack; false when none
+    // of Qt's could be loaded (the translations package is missing), and Qt's texts then stay English.
     static bool install(QCoreApplication& app);
 };
 

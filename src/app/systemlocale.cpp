@@ -46,6 +46,9 @@ bool SystemLocale::makeQtChinese()
         else
             qunsetenv(variables[i]);
     }
+    // The locale widgets and Qt's own parts take when none is named (the file types' names among them), also should
+    // Qt read the system's again later.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
     return true;
 }
 

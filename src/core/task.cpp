@@ -91,10 +91,10 @@ void entry()
         t->body = nullptr;
     } catch (const std::exception& e) {
         // Nothing above this frame could catch it: the task's stack ends here.
-        std::fprintf(stderr, "Pelvora: a task ended by an exception: %s\n", e.what());
+        std::fprintf(stderr, "Pelvora：任务因异常而中止：%s\n", e.what());
         std::abort();
     } catch (...) {
-        std::fprintf(stderr, "Pelvora: a task ended by an exception\n");
+        std::fprintf(stderr, "Pelvora：任务因异常而中止\n");
         std::abort();
     }
     t->ended = true;

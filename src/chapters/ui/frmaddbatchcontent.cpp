@@ -42,6 +42,7 @@ frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommand
     grid->addWidget(updLong, 2, 5);
     txtContent = new QPlainTextEdit(this);
     txtContent->setReadOnly(true);
+    txtContent->setAccessibleName(QStringLiteral("网址预览")); // no label stands beside it
     grid->addWidget(txtContent, 3, 0, 1, 6);
     QHBoxLayout* buttons = DialogButtons::okCancel(this, cmdOK, cmdCancel);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,7 @@
 #include "core/widgets/keyboardaccess.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,10 +50,11 @@ QList<QLayoutItem*> itemsInOrder(QLayout* layout)
         return items;
     }
     if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+        // A row that spans both columns answers for each role with the same item: it is taken once.
         for (int row = 0; row < form->rowCount(); ++row)
             for (QFormLayout::ItemRole role :
                  {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole})
-                if (QLayoutItem* item = form->itemAt(row, role))
+                if (QLayoutItem* item = form->itemAt(row, role); item && !items.contains(item))
                     items << item;
         return items;
     }
@@ -165,6 +167,17 @@ void nameFields(QLayout* layout)
             nameFields(item->layout());
             continue;
         }
+        // A check box before a field ("指定宽度" [   ]) names it as a label would; it lends no key.
+        if (auto* check = qobject_cast<QCheckBox*>(item->widget())) {
+            const QString name = check->text().remove(QLatin1Char('&')).simplified();
+            QList<QWidget*> parts;
+            if (QWidget* field = fieldAfter(layout, i); field && !name.isEmpty())
+                collectWidget(field, parts);
+            for (QWidget* part : parts)
+                if (part->accessibleName().isEmpty())
+                    part->setAccessibleName(name);
+            continue;
+        }
         auto* label = qobject_cast<QLabel*>(item->widget());
         if (!label)
             continue;
@@ -185,18 +198,6 @@ void nameFields(QLayout* layout)
     }
 }
 
-void nameFieldsUnder(QWidget* root)
-{
-    QList<QLayout*> layouts;
-    if (root->layout())
-        layouts << root->layout();
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->layout() && !w->isWindow())
-            layouts << w->layout();
-    for (QLayout* layout : layouts)
-        nameFields(layout);
-}
-
 } // namespace
 
 QList<QWidget*> ReadingOrder(QWidget* form)
@@ -213,11 +214,23 @@ QList<QWidget*> ReadingOrder(QWidget* form)
     return out;
 }
 
+void NameFieldsByTheirLabels(QWidget* root)
+{
+    QList<QLayout*> layouts;
+    if (root->layout())
+        layouts << root->layout();
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (w->layout() && !w->isWindow())
+            layouts << w->layout();
+    for (QLayout* layout : layouts)
+        nameFields(layout);
+}
+
 void PrepareForKeyboard(QWidget* form)
 {
     if (!form)
         return;
-    nameFieldsUnder(form);
+    NameFieldsByTheirLabels(form);
     for (QPlainTextEdit* box : form->findChildren<QPlainTextEdit*>())
         box->setTabChangesFocus(true);
     for (QTextEdit* box : form->findChildren<QTextEdit*>())

@@ -38,7 +38,7 @@ const Word kWords[] = {
     {u"确定", "O"},        {u"取消", "C"},       {u"应用", "A"},       {u"关闭", "C"},       {u"退出", "X"},
     {u"帮助", "H"},        {u"浏览", "B"},       {u"保存", "S"},       {u"另存", "A"},       {u"存为", "S"},
     {u"打开", "O"},        {u"新增", "A"},       {u"增加", "A"},       {u"添加", "A"},       {u"加入", "A"},
-    {u"新建", "N"},        {u"删除", "D"},       {u"移除", "R"},       {u"清空", "C"},       {u"清除", "C"},
+    {u"新建", "N"},        {u"删除", "D"},       {u"移除", "R"},       {u"清空", "L"},       {u"清除", "L"},
     {u"修改", "M"},        {u"编辑", "E"},       {u"属性", "P"},       {u"查找", "F"},       {u"搜索", "S"},
     {u"替换", "R"},        {u"下一个", "N"},     {u"下一步", "N"},     {u"上一步", "B"},     {u"下一条", "N"},
     {u"上一条", "P"},      {u"全选", "A"},       {u"选择全部", "A"},   {u"全部选择", "A"},   {u"反选", "I"},
@@ -160,8 +160,59 @@ QString WithMnemonic(const QString& caption, QChar letter)
     return caption.left(end) + QStringLiteral("(&") + letter.toUpper() + u')' + caption.mid(end);
 }
 
+namespace {
+
+// The caption without its key, its blanks and a trailing ellipsis or colon: "浏览(&B)..." → "浏览".
+QString coreOf(const QString& caption)
+{
+    QString text = PlainCaption(caption).trimmed();
+    for (const QString& tail :
+         {QStringLiteral("..."), QStringLiteral("…"), QStringLiteral(":"), QStringLiteral("：")}) {
+        if (text.endsWith(tail)) {
+            text.chop(tail.size());
+            break;
+        }
+    }
+    return text.trimmed();
+}
+
+// A caption made of nothing but an ellipsis: the button beside a field that browses for its value.
+bool isEllipsis(const QString& caption)
+{
+    const QString text = PlainCaption(caption).trimmed();
+    return text == QStringLiteral("...") || text == QStringLiteral("…");
+}
+
+// How early a caption claims its letter: the buttons that end a dialog first, then captions of one known word, so
+// that 确定, 取消, 退出 and 删除 keep their letter in every window; the others after.
+int claimRank(const QString& caption)
+{
+    static const QStringList closing{QStringLiteral("确定"), QStringLiteral("取消"), QStringLiteral("退出"),
+                                     QStringLiteral("关闭"), QStringLiteral("应用"), QStringLiteral("帮助"),
+                                     QStringLiteral("是"),   QStringLiteral("否")};
+    const QString core = coreOf(caption);
+    if (closing.contains(core))
+        return 0;
+    for (const auto& w : words())
+        if (w.first == core && *w.second->letters)
+            return 1;
+    return 2;
+}
+
+// True when the caption holds a letter or digit of its own, so that any free letter may stand for it; a caption of
+// signs alone ("...", ">>") says nothing a letter could stand for.
+bool hasMeaning(const QString& caption)
+{
+    const QString core = coreOf(caption);
+    return std::any_of(core.begin(), core.end(), [](QChar c) { return c.isLetterOrNumber(); });
+}
+
+} // namespace
+
 QString SuitableLetters(const QString& caption)
 {
+    if (isEllipsis(caption))
+        return QStringLiteral("B"); // Browse
     const QString text = PlainCaption(caption);
     // Words found left to right, each place taken by the longest word that starts there.
     QString strong, weak;
@@ -200,23 +251,35 @@ QStringList GiveMnemonics(const QStringList& captions, const QString& taken)
         if (const QChar own = MnemonicOf(caption); !own.isNull())
             used += own;
     }
-    // Three rounds, so that a caption's best letter is not spent on a caption before it for which it is only a
-    // second choice: first each caption's best letter, then any letter that suits it, then any letter at all.
     QList<QString> choices;
-    for (const QString& caption : out)
+    QList<int> ranks;
+    for (const QString& caption : out) {
         choices << SuitableLetters(caption);
+        ranks << claimRank(caption);
+    }
+    const auto give = [&](qsizetype i, const QString& letters) {
+        QString& caption = out[i];
+        if (PlainCaption(caption).trimmed().isEmpty() || !MnemonicOf(caption).isNull())
+            return;
+        const auto free = std::find_if(letters.begin(), letters.end(), [&used](QChar c) { return !used.contains(c); });
+        if (free == letters.end())
+            return;
+        used += *free;
+        caption = WithMnemonic(caption, *free);
+    };
+    // The captions of one word claim their letter before the others, whatever their place.
+    for (int rank = 0; rank < 2; ++rank)
+        for (qsizetype i = 0; i < out.size(); ++i)
+            if (ranks[i] == rank)
+                give(i, choices[i].left(1));
+    // Then three rounds, so that a caption's best letter is not spent on a caption before it for which it is only a
+    // second choice: first each caption's best letter, then any letter that suits it, then any letter at all for a
+    // caption that has words or letters of its own.
     for (int round = 0; round < 3; ++round) {
         for (qsizetype i = 0; i < out.size(); ++i) {
-            QString& caption = out[i];
-            if (PlainCaption(caption).trimmed().isEmpty() || !MnemonicOf(caption).isNull())
+            if (round == 2 && !hasMeaning(out[i]))
                 continue;
-            const QString letters = round == 0 ? choices[i].left(1) : round == 1 ? choices[i] : everyLetter();
-            const auto free =
-                std::find_if(letters.begin(), letters.end(), [&used](QChar c) { return !used.contains(c); });
-            if (free == letters.end())
-                continue;
-            used += *free;
-            caption = WithMnemonic(caption, *free);
+            give(i, round == 0 ? choices[i].left(1) : round == 1 ? choices[i] : everyLetter());
         }
     }
     return out;
@@ -265,14 +328,10 @@ void GiveWindowMnemonics(QWidget* window)
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         if (b->window() == window && isCaptioned(b) && !buttons.contains(b))
             buttons << b;
-    // The buttons the window shows first, the others after, each group in reading order with its push and tool
-    // buttons ahead of its check and radio boxes: the dialog's own buttons keep their natural letters.
-    const auto rank = [window](QAbstractButton* b) {
-        const bool box = qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b);
-        return (b->isVisibleTo(window) ? 0 : 2) + (box ? 1 : 0);
-    };
-    std::stable_sort(buttons.begin(), buttons.end(),
-                     [&rank](QAbstractButton* a, QAbstractButton* b) { return rank(a) < rank(b); });
+    // Push and tool buttons ahead of check and radio boxes, each in reading order. Hidden buttons take their place
+    // as shown ones do, so a button's letter is the same whichever part of the window shows when it opens.
+    const auto isBox = [](QAbstractButton* b) { return qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b); };
+    std::stable_partition(buttons.begin(), buttons.end(), [&isBox](QAbstractButton* b) { return !isBox(b); });
 
     QList<QAction*> titles;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())

@@ -23,13 +23,15 @@ QString WithMnemonic(const QString& caption, QChar letter);
 // The letters that suit a caption, best first, before the letters every caption may take.
 QString SuitableLetters(const QString& caption);
 // The captions, in order, each given an access key where it has none; letters in taken and those the captions
-// already use are not given again. A caption that is empty, or for which no letter is left, stays as it is. A caption
-// ending in a bare "(X)" gets that letter marked.
+// already use are not given again. A caption of one known word claims its letter first (the buttons that end a
+// dialog before the others), so 确定, 取消 and 退出 have the same key in every window. A caption that is empty, that
+// holds no letter or word of its own ("..." takes B for Browse or none), or for which no letter is left, stays as it
+// is. A caption ending in a bare "(X)" gets that letter marked.
 QStringList GiveMnemonics(const QStringList& captions, const QString& taken = {});
 
-// The window's push buttons, captioned tool buttons, check boxes and radio buttons (hidden ones too, after those
-// shown) and its menu bar's titles, which share the window's Alt keys. A button keeps a letter it was given before while
-// that letter is free, so its key stays when the window is shown again with another caption.
+// The window's push buttons, captioned tool buttons, check boxes and radio boxes (hidden ones too, in their place) and
+// its menu bar's titles, which share the window's Alt keys. A button keeps a letter it was given before while that
+// letter is free, so its key stays when the window is shown again with another caption.
 void GiveWindowMnemonics(QWidget* window);
 // A menu's entries (submenus included) that have none.
 void GiveMenuMnemonics(QMenu* menu);

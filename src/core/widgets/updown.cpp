@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <cmath>
 
@@ -14,6 +15,9 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent), text_(new QLineEdit(this)), s
     spin_->setFixedWidth(18);
     spin_->setRange(0, 10);
     text_->setFixedWidth(60);
+    // Digits only, however they come (typed, pasted, from an input method); every other key does what it does in
+    // any field: Tab and Backtab move on, Enter and Esc reach the dialog, Ctrl+C copies.
+    text_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), text_));
     text_->installEventFilter(this);
     connect(text_, &QLineEdit::textChanged, this, &UpDown::Change);
     connect(spin_, &QSpinBox::valueChanged, this, [this](int v) {
@@ -98,18 +102,11 @@ bool UpDown::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == text_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
             stepBy(key->key() == Qt::Key_Up ? 1 : -1);
             return true;
         }
-        const QString t = key->text();
-        if (t.isEmpty())
-            return false; // navigation and editing keys without a character
-        if (t == QStringLiteral("\b") || key->key() == Qt::Key_Backspace)
-            return false;
-        if (t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9'))
-            return false;
-        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

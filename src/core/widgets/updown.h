@@ -1,4 +1,5 @@
-// A numeric spin box: a digits-only text box with spin buttons beside it, Min, Max, Value and a Change signal.
+// A numeric spin box: a digits-only text box with spin buttons beside it, Min, Max, Value and a Change signal. Keys
+// other than digits and Up/Down do what they do in any field.
 #pragma once
 
 #include <QWidget>

@@ -94,6 +94,7 @@ frmBookCaseBatchAdd::frmBookCaseBatchAdd(frmBookCase& bookcase) : QDialog(&bookc
 
     Fg = new QTableWidget(this);
     Fg->setObjectName(QStringLiteral("Fg"));
+    Fg->setAccessibleName(QStringLiteral("图书列表"));
     Fg->setSelectionBehavior(QAbstractItemView::SelectRows);
     Fg->setSelectionMode(QAbstractItemView::ContiguousSelection);
     Fg->setEditTriggers(QAbstractItemView::NoEditTriggers);

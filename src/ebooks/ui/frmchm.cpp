@@ -59,12 +59,16 @@ frmChm::frmChm(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ct
     cmdFind = new QPushButton(QStringLiteral("查找"), this);
     txtReplace = new QLineEdit(this);
     txtReplace->setObjectName(QStringLiteral("txtReplace"));
+    // Fields that no label of their own stands before: named for a screen reader.
+    treeView1->setAccessibleName(QStringLiteral("页面"));
+    txtReplace->setAccessibleName(QStringLiteral("替换为"));
     cmdReplace = new QPushButton(QStringLiteral("替换"), this);
     SSTab1 = new QTabWidget(this);
     txtContent = new QTextEdit(this);
     txtContent->setObjectName(QStringLiteral("txtContent"));
     txtContent->setAcceptRichText(false);
     txtContent->setLineWrapMode(QTextEdit::NoWrap);
+    txtContent->setAccessibleName(QStringLiteral("页面内容"));
     WebBrowser1 = new QWebEngineView(this);
     SSTab1->addTab(txtContent, QStringLiteral("内容"));
     SSTab1->addTab(WebBrowser1, QStringLiteral("浏览"));

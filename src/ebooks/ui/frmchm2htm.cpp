@@ -32,6 +32,9 @@ frmChm2Htm::frmChm2Htm(core::ProgramContext& ctx, QWidget* parent) : QDialog(par
     txtPath->setObjectName(QStringLiteral("txtPath"));
     cmdPath = new QPushButton(QStringLiteral("浏览"), this);
     lblView = new QLabel(this);
+    // Each label stands above its field: it names it.
+    lblName->setBuddy(txtFileName);
+    lblUrl->setBuddy(txtPath);
     grid->addWidget(lblName, 0, 0, 1, 2);
     grid->addWidget(txtFileName, 1, 0);
     grid->addWidget(cmdBrowse, 1, 1);

@@ -55,15 +55,20 @@ frmChmSet::frmChmSet(core::ProgramContext& ctx, QWidget* parent) : QDialog(paren
         ++i;
     }
     int row = (i + 3) / 4;
+    // The fields after a check box are named for it: their group's title would name them otherwise.
     grid->addWidget(check("chmHome", "主页"), row, 0);
     grid->addWidget(text("chmHomeUrl", 100), row, 1, 1, 3);
+    texts.value(QStringLiteral("chmHomeUrl"))->setAccessibleName(QStringLiteral("主页网址"));
     for (int n = 1; n <= 2; ++n) {
         ++row;
         const QByteArray jump = "chmJump" + QByteArray::number(n);
-        grid->addWidget(check(jump.constData(), n == 1 ? "自定义1" : "自定义2"), row, 0);
+        const QString caption = QStringLiteral("自定义%1").arg(n);
+        grid->addWidget(check(jump.constData(), caption.toUtf8().constData()), row, 0);
         grid->addWidget(text((jump + "Title").constData(), 50), row, 1);
         grid->addWidget(new QLabel(QStringLiteral("链接"), this), row, 2);
         grid->addWidget(text((jump + "Url").constData(), 100), row, 3);
+        texts.value(QString::fromLatin1(jump + "Title"))->setAccessibleName(caption + QStringLiteral("名称"));
+        texts.value(QString::fromLatin1(jump + "Url"))->setAccessibleName(caption + QStringLiteral("链接"));
     }
 
     auto* position = new QGroupBox(QStringLiteral("窗口位置"), this);

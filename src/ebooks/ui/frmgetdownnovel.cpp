@@ -28,6 +28,7 @@ frmGetDownNovel::frmGetDownNovel(core::ProgramContext& ctx, const QStringList& f
     auto* layout = new QVBoxLayout(this);
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("以前下载的小说"));
     ListView1->setRootIsDecorated(false);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(ListView1, 1);

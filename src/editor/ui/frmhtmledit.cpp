@@ -55,6 +55,7 @@ frmHtmlEdit::frmHtmlEdit(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     webEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     txtContent = new QPlainTextEdit(SSTab1);
     txtContent->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtContent->setAccessibleName(QStringLiteral("源代码"));
     Web1 = new QWebEngineView(SSTab1);
     Web1->setPage(previewPage_);
     SSTab1->addTab(webEdit, QStringLiteral("编辑"));

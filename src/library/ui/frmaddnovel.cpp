@@ -238,7 +238,8 @@ void frmAddNovel::done(int result)
 
 void frmAddNovel::SetLayoutMode()
 {
-    core::widgets::SetCaption(cmdMoreSet, bIsShowMore ? QStringLiteral("简略模式") : QStringLiteral("更多选项"));
+    // One key for both captions, whichever the dialog opens with.
+    cmdMoreSet->setText(bIsShowMore ? QStringLiteral("简略模式(&M)") : QStringLiteral("更多选项(&M)"));
     fraRule->setVisible(bIsShowMore);
     fraOther->setVisible(bIsShowMore);
     adjustSize();

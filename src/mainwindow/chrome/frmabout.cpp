@@ -53,6 +53,7 @@ frmAbout::frmAbout(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     resize(420, 260);
     Pic = new AboutPicture(ctx.ProductName, this);
     Pic->setObjectName(QStringLiteral("Pic"));
+    Pic->setAccessibleName(QStringLiteral("关于") + ctx.ProductName);
 
     lblVersion = new QLabel(Pic);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));

@@ -22,6 +22,9 @@ frmToolBar::frmToolBar(core::ProgramContext& ctx, BrowserToolbar& toolbar, QWidg
     tvwAllBar->setObjectName(QStringLiteral("tvwAllBar"));
     tvwBar = new QListWidget(this);
     tvwBar->setObjectName(QStringLiteral("tvwBar"));
+    // A list takes its name from nothing but its own: the labels above them say it.
+    tvwAllBar->setAccessibleName(QStringLiteral("可用工具栏按钮"));
+    tvwBar->setAccessibleName(QStringLiteral("当前工具栏按钮"));
     for (QListWidget* list : {tvwAllBar, tvwBar}) {
         list->setIconSize(QSize(16, 16));
         list->setMinimumSize(220, 320);

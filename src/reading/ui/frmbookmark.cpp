@@ -21,6 +21,7 @@ frmBookmark::frmBookmark(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ListView1 = new QTreeWidget(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setAccessibleName(QStringLiteral("书签列表"));
     ListView1->setRootIsDecorated(false);
     ListView1->setColumnCount(4);
     ListView1->setHeaderLabels(

@@ -67,6 +67,10 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     });
     txtFind = new QLineEdit(pane);
     txtReplace = new QLineEdit(pane);
+    // Fields that no label of their own stands before: named for a screen reader.
+    treeView1->setAccessibleName(QStringLiteral("样式"));
+    txtContent->setAccessibleName(QStringLiteral("样式内容"));
+    txtReplace->setAccessibleName(QStringLiteral("替换为"));
     connect(txtFind, &QLineEdit::textChanged, this, [this] { findPosition_ = 0; });
     connect(txtFind, &QLineEdit::returnPressed, this, &frmModel::cmdFind_Click);
     auto* cmdFind = new QPushButton(QStringLiteral("查找"), pane);

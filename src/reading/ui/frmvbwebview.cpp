@@ -69,6 +69,7 @@ frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void()> addN
     };
     tvwBar = new QTreeWidget(this);
     tvwBar->setHeaderHidden(true);
+    tvwBar->setAccessibleName(QStringLiteral("导航栏"));
     Web1 = new QWebEngineView(this);
     auto* page = new BrowsePage(Web1);
     page->beforeNavigate = [this](const QUrl& url) { return CheckNovelPage(url.toString()); };

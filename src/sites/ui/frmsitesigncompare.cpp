@@ -56,6 +56,7 @@ frmSiteSignCompare::frmSiteSignCompare(const CompareValues& oldValues, const Com
     setWindowTitle(QStringLiteral("是否覆盖正文标志"));
     Web1 = new QTextBrowser(this);
     Web1->setOpenLinks(false);
+    Web1->setAccessibleName(QStringLiteral("原有标志与导入标志"));
     Web1->setHtml(BuildPage(oldValues, newValues));
     chkAll = new QCheckBox(QStringLiteral("全部照此处理"), this);
     cmdOK = new QPushButton(QStringLiteral("覆盖"), this);

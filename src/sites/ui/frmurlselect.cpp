@@ -51,6 +51,7 @@ frmUrlSelect::frmUrlSelect(core::ProgramContext& ctx, int mode, bool showDown, l
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->header()->setSectionsClickable(true);
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListView1->setAccessibleName(QStringLiteral("搜索结果")); // its label above says what to do, not what it is
     cmdDown = new QPushButton(QStringLiteral("直接下载"), this);
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);

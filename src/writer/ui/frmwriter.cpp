@@ -95,11 +95,14 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     tvwNovel = new QTreeWidget;
     tvwNovel->setHeaderHidden(true);
     tvwNovel->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    // Named for a screen reader by what their tabs and panes say.
+    tvwNovel->setAccessibleName(QStringLiteral("章节内容"));
     SSTab1->addTab(tvwNovel, QStringLiteral("章节内容"));
     auto* notes = new QWidget;
     auto* notesLayout = new QVBoxLayout(notes);
     tvwBar = new QTreeWidget;
     tvwBar->setHeaderHidden(true);
+    tvwBar->setAccessibleName(QStringLiteral("辅助信息"));
     lblRemark = new QLabel(QStringLiteral("信息："));
     // A browser: a link note shows the page it names, a web page as well as a local one.
     Web1 = new QWebEngineView;
@@ -110,6 +113,7 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
     SSTab1->addTab(notes, QStringLiteral("辅助信息"));
     paneLayout->addWidget(SSTab1);
     txtContent = new QPlainTextEdit(splitter);
+    txtContent->setAccessibleName(QStringLiteral("章节正文"));
     txtContent->setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgb(231, 245, 254); }"));
     splitter->setChildrenCollapsible(false);
     picSearchBar->setMinimumWidth(32);

@@ -241,6 +241,8 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PELVORA_HOME", dir.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LANG", "C.UTF-8"); // what it prints is Chinese all the same
+        env.remove("LC_ALL");
         second.setProcessEnvironment(env);
         second.start(PELVORA_BINARY, c.arguments);
         ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
@@ -252,6 +254,10 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
         } else {
             ASSERT_TRUE(waitUntil([&] { return !texts.isEmpty(); }));
             EXPECT_EQ(texts, QStringList{c.handed});
+            const QString said = QString::fromUtf8(second.readAllStandardError());
+            EXPECT_TRUE(
+                said.contains(QStringLiteral("Pelvora 已在数据文件夹 %1 上运行，此次启动已交给它。\n").arg(dir.path())))
+                << qPrintable(said);
         }
     }
 }

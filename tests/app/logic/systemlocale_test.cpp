@@ -1,5 +1,11 @@
 #include "app/systemlocale.h"
 
+#include "support/tempdatadir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -39,5 +45,32 @@ TEST(SystemLocale, QtTakesChineseWhateverTheLocale)
         EXPECT_TRUE(printed == c.printed || (c.printed.endsWith(' ') && printed.startsWith(c.printed)))
             << qPrintable(c.value + ": " + printed);
     }
+}
+
+// What Qt's file dialog shows of a folder's entries under LANG=C.UTF-8: the types and dates in Chinese, as the rest
+// of the program (a folder is 文件夹, a picture says it is a PNG 图像).
+TEST(SystemLocale, TheFileDialogNamesTypesAndDatesInChinese)
+{
+    testsupport::TempDataDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("小说")));
+    dir.write("封面.png", QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000010000000108060000001F15C489"));
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+        env.remove(v);
+    env.insert("LANG", "C.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    probe.setProcessEnvironment(env);
+    probe.start(PELVORA_LOCALE_PROBE, {"--files", dir.path()});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    QHash<QString, QStringList> shown;
+    for (const QString& line : QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        shown.insert(line.section('\t', 0, 0), line.split('\t'));
+    ASSERT_EQ(shown.size(), 2) << qPrintable(shown.keys().join(","));
+    EXPECT_EQ(shown.value("小说").value(1), "文件夹");
+    EXPECT_EQ(shown.value("封面.png").value(1), "PNG 图像");
+    const QString date = QLocale(QLocale::Chinese, QLocale::China)
+                             .toString(QFileInfo(dir.file("封面.png")).lastModified(), QLocale::ShortFormat);
+    EXPECT_EQ(shown.value("封面.png").value(2), date);
 }
 #endif

@@ -1,8 +1,13 @@
 // Starts as the program starts (the locale first, then the application object) and prints what Qt and the C library
-// then take as the locale, and whether LC_ALL is left set for the programs it would start.
+// then take as the locale, and whether LC_ALL is left set for the programs it would start. With "--files <folder>"
+// it prints, line by line, what Qt's file dialog shows of each entry of the folder: name, type and date, as the
+// program has Qt's texts (its translations installed).
+#include "app/qttranslations.h"
 #include "app/systemlocale.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileSystemModel>
 #include <QLocale>
 
 #include <clocale>
@@ -11,6 +16,23 @@
 int main(int argc, char** argv)
 {
     app::SystemLocale::makeQtChinese();
+    if (argc == 3 && QByteArray(argv[1]) == "--files") {
+        QApplication app(argc, argv);
+        app::QtTranslations::install(app);
+        QFileSystemModel model;
+        bool loaded = false;
+        QObject::connect(&model, &QFileSystemModel::directoryLoaded, [&] { loaded = true; });
+        const QModelIndex root = model.setRootPath(QString::fromLocal8Bit(argv[2]));
+        QElapsedTimer waited;
+        waited.start();
+        while ((!loaded || model.rowCount(root) == 0) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (int row = 0; row < model.rowCount(root); ++row)
+            std::printf("%s\t%s\t%s\n", qPrintable(model.index(row, 0, root).data().toString()),
+                        qPrintable(model.index(row, 2, root).data().toString()),
+                        qPrintable(model.index(row, 3, root).data().toString()));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     std::printf("%s %s %s\n", qPrintable(QLocale::system().name()), std::setlocale(LC_ALL, nullptr),
                 qEnvironmentVariableIsSet("LC_ALL") ? "LC_ALL" : "-");

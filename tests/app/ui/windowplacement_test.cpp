@@ -8,14 +8,20 @@
 #include "support/waitfor.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStandardPaths>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -59,6 +65,79 @@ TEST(ScreenFit, AShownWindowStandsInsideItsScreen)
     window.move(free.right() - 100, free.top());
     window.show();
     EXPECT_TRUE(free.contains(window.frameGeometry()));
+    qApp->removeEventFilter(&fit);
+}
+
+TEST(ScreenFit, AWindowThatGrowsWhileShownIsBroughtBackInside)
+{
+    app::WindowCare fit;
+    qApp->installEventFilter(&fit);
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* more = new QWidget(&dialog);
+    more->setMinimumHeight(300);
+    more->hide();
+    layout->addWidget(new QLineEdit(&dialog));
+    layout->addWidget(more);
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    layout->addWidget(ok);
+    const QRect free = dialog.screen()->availableGeometry();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Placed low on the screen, it then opens a part of itself (as 新增小说 opens its markers) and grows.
+    dialog.move(dialog.x(), free.bottom() - dialog.frameGeometry().height() - 10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().bottom() < free.bottom(); }, 5000));
+    more->show();
+    dialog.adjustSize();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return free.contains(dialog.frameGeometry()); }, 5000))
+        << dialog.frameGeometry().y() << " " << dialog.height();
+    EXPECT_GE(dialog.height(), 300);
+    qApp->removeEventFilter(&fit);
+}
+
+TEST(ScreenFit, AWindowTallerThanTheScreenScrollsItsFieldsAndKeepsItsButtonsInView)
+{
+    app::WindowCare fit;
+    qApp->installEventFilter(&fit);
+    const QRect free = QApplication::primaryScreen()->availableGeometry();
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    QList<QLineEdit*> fields;
+    for (int i = 0; i < 12; ++i) {
+        auto* box = new QGroupBox(QStringLiteral("第%1组").arg(i), &dialog);
+        auto* inner = new QVBoxLayout(box);
+        fields << new QLineEdit(box);
+        inner->addWidget(fields.last());
+        box->setMinimumHeight(free.height() / 8);
+        layout->addWidget(box);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("确定"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), &dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    ASSERT_GT(dialog.minimumSizeHint().height(), free.height());
+
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_TRUE(free.contains(dialog.frameGeometry())) << dialog.height();
+    auto* area = dialog.findChild<QScrollArea*>();
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->widget()->isAncestorOf(fields.last()));
+    for (QPushButton* b : {ok, cancel}) {
+        EXPECT_FALSE(area->isAncestorOf(b));
+        EXPECT_TRUE(dialog.rect().contains(QRect(b->mapTo(&dialog, QPoint()), b->size())));
+        EXPECT_TRUE(b->isVisible());
+    }
+    // Tab into the last field brings it into view.
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    fields.at(fields.size() - 2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fields.at(fields.size() - 2), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fields.last());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fields.last()->visibleRegion().isEmpty(); }, 5000));
     qApp->removeEventFilter(&fit);
 }
 

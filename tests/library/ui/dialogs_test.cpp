@@ -124,11 +124,11 @@ TEST_F(DialogsTest, LayoutToggleIsInMemoryAndReturns)
     ctx->settings.bIsAddMore = "0";
     auto dialog = addDialog();
     EXPECT_TRUE(dialog->fraRule->isHidden());
-    EXPECT_EQ(dialog->cmdMoreSet->text(), "更多选项");
+    EXPECT_EQ(dialog->cmdMoreSet->text(), "更多选项(&M)");
     dialog->cmdMoreSet->click();
     EXPECT_FALSE(dialog->fraRule->isHidden());
     EXPECT_FALSE(dialog->fraOther->isHidden());
-    EXPECT_EQ(dialog->cmdMoreSet->text(), "简略模式");
+    EXPECT_EQ(dialog->cmdMoreSet->text(), "简略模式(&M)");
     EXPECT_EQ(ctx->settings.bIsAddMore, "1");
     dialog->cmdMoreSet->click();
     EXPECT_TRUE(dialog->fraRule->isHidden());

@@ -8,6 +8,7 @@
 #include "app/assembly.h"
 #include "app/messageboxsink.h"
 #include "app/windowcare.h"
+#include "chapters/ui/frmaddbatchcontent.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/chromenames.h"
 #include "core/commands/ebooksnames.h"
@@ -19,8 +20,11 @@
 #include "core/commands/windownames.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
+#include "core/widgets/updown.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmhelp.h"
+#include "editor/ui/frmhtmledit.h"
+#include "editor/ui/frmtableinsert.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmaddsitesign.h"
@@ -42,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -490,5 +495,152 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
         EXPECT_EQ(core::widgets::PlainCaption(d.cmdMoreSet->text()), "简略模式");
         d.cmdCancel->click();
     });
+    qApp->removeEventFilter(&care);
+}
+
+namespace {
+
+// Presses a key where a user's key goes: into the widget that has the focus.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* at = QApplication::focusWidget();
+    ASSERT_TRUE(at);
+    QTest::keyClick(at, key, modifiers);
+}
+
+// In every number field of the dialog, Tab and Backtab move on as from any field, digits are typed and letters are
+// not; the tab page that holds a field is shown first.
+void numberFieldsLetTabThrough(QDialog& d)
+{
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    const QList<core::widgets::UpDown*> boxes = d.findChildren<core::widgets::UpDown*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (core::widgets::UpDown* box : boxes) {
+        for (QTabWidget* tabs : d.findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->widget(i)->isAncestorOf(box))
+                    tabs->setCurrentIndex(i);
+        QLineEdit* text = box->textBox();
+        SCOPED_TRACE(qPrintable(box->objectName() + " " + text->accessibleName()));
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            text->setFocus(Qt::MouseFocusReason);
+            ASSERT_EQ(QApplication::focusWidget(), text);
+            press(key);
+            EXPECT_NE(QApplication::focusWidget(), text) << (key == Qt::Key_Tab ? "Tab" : "Backtab");
+        }
+        text->setFocus(Qt::MouseFocusReason);
+        text->clear();
+        QTest::keyClicks(text, QStringLiteral("1x2"));
+        EXPECT_EQ(text->text(), QStringLiteral("12"));
+    }
+}
+
+} // namespace
+
+TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
+{
+    addNovel("000001", "星辰变", QVariant());
+    const qint64 id = addChapter("000001", QStringLiteral("第1章"), "0");
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(id),
+              "<html><head><title>章</title></head><body><!--BookContent Start-->正文<!--BookContent End-->"
+              "</body></html>");
+    open();
+    // 参数设置: click 连接超时, Tab three times and type 7; the 7 lands where the focus went, not in 连接超时.
+    withDialog<tools::frmBookSet>(cmd::mnuProp, [&](tools::frmBookSet& d) {
+        numberFieldsLetTabThrough(d);
+        QLineEdit* timeout = d.findChild<core::widgets::UpDown*>("updNovelConnTimeOut")->textBox();
+        for (int i = 0; i < d.SSTab1->count(); ++i)
+            if (d.SSTab1->widget(i)->isAncestorOf(timeout))
+                d.SSTab1->setCurrentIndex(i);
+        const QString before = timeout->text();
+        timeout->setFocus(Qt::MouseFocusReason);
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Tab);
+        QWidget* reached = QApplication::focusWidget();
+        press(Qt::Key_7);
+        EXPECT_EQ(timeout->text(), before);
+        EXPECT_NE(reached, timeout);
+        // Esc in a number field cancels the dialog, as in any field.
+        timeout->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+        EXPECT_EQ(d.result(), QDialog::Rejected);
+    });
+    // Enter in a number field takes the dialog's default button.
+    withDialog<tools::frmBookSet>(cmd::mnuProp, [&](tools::frmBookSet& d) {
+        d.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QLineEdit* timeout = d.findChild<core::widgets::UpDown*>("updNovelConnTimeOut")->textBox();
+        for (int i = 0; i < d.SSTab1->count(); ++i)
+            if (d.SSTab1->widget(i)->isAncestorOf(timeout))
+                d.SSTab1->setCurrentIndex(i);
+        timeout->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    });
+    // 添加成批章节: Esc from its number field.
+    select("栏目000001");
+    withDialog<chapters::frmAddBatchContent>(cmd::mnuBatchContent, [&](chapters::frmAddBatchContent& d) {
+        numberFieldsLetTabThrough(d);
+        d.updLong->textBox()->setFocus(Qt::MouseFocusReason);
+        press(Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+    });
+    // The editor's 插入表格: Enter in 行数 inserts the table.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 10000));
+    form->book().selectRow(1, true);
+    bool tableSeen = false;
+    withDialog<editor::frmHtmlEdit>(cmd::extContentEdit, [&](editor::frmHtmlEdit& e) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return e.isIdle(); }, 30000));
+        testsupport::onModalDialog<editor::frmTableInsert>(&e, [&](editor::frmTableInsert& t) {
+            tableSeen = true;
+            numberFieldsLetTabThrough(t);
+            t.txtRows->setFocus(Qt::MouseFocusReason);
+            press(Qt::Key_Return);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !t.isVisible(); }, 5000));
+            EXPECT_EQ(t.result(), QDialog::Accepted);
+        });
+        e.command("mnuInsertTable")->trigger();
+        e.askSave = [] { return int(QMessageBox::No); };
+        e.reject();
+    });
+    EXPECT_TRUE(tableSeen);
+}
+
+TEST_F(Keyboard, AHiddenButtonsKeyDoesNothingAndNoKeyDependsOnHowTheDialogOpened)
+{
+    app::WindowCare care;
+    qApp->installEventFilter(&care);
+    addNovel("000001", "星辰变", QVariant(), "0", 1, QString(), "https://example.invalid/list.htm");
+    open();
+    select("栏目000001");
+    // Each button's key, opened in the short and in the full layout.
+    QStringList keys[2];
+    for (const bool full : {false, true}) {
+        ctx->settings.bIsAddMore = full ? "1" : "0";
+        withDialog<frmAddNovel>(cmd::mnuEdit, [&](frmAddNovel& d) {
+            for (QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                keys[full] << core::widgets::MnemonicOf(b->text());
+            if (!full) {
+                // The key of 过滤链接管理, hidden in the short layout, pressed in the name field: nothing is typed
+                // and nothing opens.
+                ASSERT_FALSE(d.cmdNeedDelUrl->isVisible());
+                const QChar hidden = core::widgets::MnemonicOf(d.cmdNeedDelUrl->text());
+                ASSERT_FALSE(hidden.isNull()) << qPrintable(d.cmdNeedDelUrl->text());
+                d.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+                d.txtNovelName->setFocus();
+                const QString name = d.txtNovelName->text();
+                QTest::keyClick(d.txtNovelName, hidden.toLower().toLatin1(), Qt::AltModifier);
+                QTest::qWait(100);
+                EXPECT_EQ(d.txtNovelName->text(), name);
+                EXPECT_EQ(QApplication::activeModalWidget(), &d);
+            }
+            d.cmdCancel->click();
+        });
+    }
+    EXPECT_EQ(keys[0], keys[1]);
     qApp->removeEventFilter(&care);
 }

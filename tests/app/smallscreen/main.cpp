@@ -1,0 +1,70 @@
+// gtest main for the tests of a small screen: the application runs on an X server of its own whose one screen is
+// 1024×600, the smallest a laptop of today has, without a window manager. Without Xvfb the tests are skipped.
+#include <QApplication>
+#include <QByteArray>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#define PELVORA_SANITIZE_WEB_ENGINE
+#include "core/sanitizerdefaults.h"
+
+#include "smallscreen.h"
+
+namespace {
+
+bool startServer(QProcess& server)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    // Xvfb writes the display number it took to the pipe once it accepts clients.
+    server.setProgram(QStringLiteral("Xvfb"));
+    server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                         QStringLiteral("0"),
+                         QStringLiteral("%1x%2x24").arg(smallscreen::kWidth).arg(smallscreen::kHeight),
+                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    server.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
+    server.start();
+    ::close(fds[1]);
+    QByteArray number;
+    char c = 0;
+    while (server.waitForStarted(5000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (number.isEmpty())
+        return false;
+    qputenv("DISPLAY", ":" + number);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QProcess server;
+    // Listing the tests needs no screen.
+    if (testing::GTEST_FLAG(list_tests))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else {
+        smallscreen::serverStarted = startServer(server);
+        if (!smallscreen::serverStarted)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+    }
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    if (server.state() != QProcess::NotRunning) {
+        server.terminate();
+        server.waitForFinished(5000);
+    }
+    return result;
+}

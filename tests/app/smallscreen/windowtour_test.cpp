@@ -1,0 +1,585 @@
+// Every window and dialog of the program, opened from the real window on a 1024×600 screen with the application set
+// up as the program sets it up: each fits the screen with its buttons in reach, also after it grows; every control
+// Tab reaches has a name for a screen reader that is its label's, not its value or its group's title; and the
+// buttons' access keys are one letter each in a window and the same letter for the same caption in every window.
+#include "libraryfixture.h"
+#include "smallscreen.h"
+
+#include "app/assembly.h"
+#include "app/messageboxsink.h"
+#include "app/qttranslations.h"
+#include "app/screenfit.h"
+#include "app/windowcare.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/editornames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/runnames.h"
+#include "core/commands/sitesnames.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
+#include "core/commands/writernames.h"
+#include "core/widgets/accessiblenames.h"
+#include "core/widgets/keyboardaccess.h"
+#include "core/widgets/mnemonics.h"
+#include "ebooks/helpbook.h"
+#include "ebooks/ui/frmbookcase.h"
+#include "editor/ui/frmhtmledit.h"
+#include "library/ui/frmaddnovel.h"
+#include "mainwindow/ui/frmbook.h"
+#include "sites/ui/frmsitesign.h"
+#include "support/fixtureserver.h"
+#include "support/runend.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <set>
+
+namespace cmd = core::cmd;
+using core::widgets::MnemonicOf;
+using core::widgets::PlainCaption;
+using mainwindow::frmBook;
+
+namespace {
+
+QString titleOf(const QWidget* window)
+{
+    return QStringLiteral("%1「%2」")
+        .arg(QString::fromLatin1(window->metaObject()->className()), window->windowTitle());
+}
+
+// The caption a user reads, without its key and trailing ellipsis.
+QString coreCaption(const QString& caption)
+{
+    QString text = PlainCaption(caption).trimmed();
+    if (text.endsWith(QStringLiteral("...")) && text.size() > 3)
+        text.chop(3);
+    return text;
+}
+
+bool insideScrollArea(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+// The window against the screen: inside its free area, small enough to stay so under a desktop's title bar, and
+// every push button it shows outside a scroll area inside the window.
+QStringList fitFaults(QWidget* window)
+{
+    QStringList out;
+    const QRect free = window->screen()->availableGeometry();
+    if (!free.contains(window->frameGeometry()))
+        out << QStringLiteral("stands outside the screen: %1,%2 %3×%4")
+                   .arg(window->frameGeometry().x())
+                   .arg(window->frameGeometry().y())
+                   .arg(window->frameGeometry().width())
+                   .arg(window->frameGeometry().height());
+    QSize minimum = window->minimumSize();
+    if (window->layout())
+        minimum = minimum.expandedTo(window->layout()->totalMinimumSize());
+    const QMargins frame = app::ScreenFit::frameOf(window);
+    if (minimum.height() + frame.top() + frame.bottom() > free.height() ||
+        minimum.width() + frame.left() + frame.right() > free.width())
+        out << QStringLiteral("needs %1×%2 at least").arg(minimum.width()).arg(minimum.height());
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->window() != window || !b->isVisible() || insideScrollArea(b, window))
+            continue;
+        const QRect at(b->mapTo(window, QPoint(0, 0)), b->size());
+        if (!window->rect().contains(at))
+            out << QStringLiteral("button %1 out of the window").arg(PlainCaption(b->text()));
+    }
+    return out;
+}
+
+// The parts of a browser pane: the pane's page says what it shows, through the web engine's own interfaces.
+bool insideWebView(const QWidget* w, const QWidget* window)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        if (qobject_cast<const QWebEngineView*>(p))
+            return true;
+    return false;
+}
+
+bool isField(const QWidget* w)
+{
+    return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QTabBar*>(w);
+}
+
+// Every control of the window Tab can reach, as a screen reader has it: a name, not its value, and for a field not
+// the title of the group it stands in.
+QStringList nameFaults(QWidget* window)
+{
+    QStringList out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
+            insideWebView(w, window))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface)
+            continue;
+        const QString name = iface->text(QAccessible::Name).trimmed();
+        const QString value = iface->text(QAccessible::Value).trimmed();
+        QString fault;
+        if (name.isEmpty())
+            fault = QStringLiteral("no name");
+        // An item view answers every text with its name: it has no value of its own.
+        else if (!value.isEmpty() && name == value && !qobject_cast<QAbstractItemView*>(w))
+            fault = QStringLiteral("named by its value");
+        else if (isField(w))
+            for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+                if (auto* group = qobject_cast<QGroupBox*>(p); group && name == PlainCaption(group->title()))
+                    fault = QStringLiteral("named by its group");
+        if (!fault.isEmpty())
+            out << QStringLiteral("%1 %2(%3) \"%4\"")
+                       .arg(fault, QString::fromLatin1(w->metaObject()->className()), w->objectName(), name);
+    }
+    return out;
+}
+
+// Captions that take part in a window's Alt keys: its menu bar's titles and its captioned buttons.
+QList<std::pair<QString, QChar>> keysOf(QWidget* window)
+{
+    QList<std::pair<QString, QChar>> out;
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->window() == window)
+            for (QAction* a : bar->actions())
+                if (!a->isSeparator() && a->isVisible())
+                    out.append({a->text(), MnemonicOf(a->text())});
+    // The buttons in the order they are given keys: reading order, push buttons ahead of check and radio boxes.
+    QList<QAbstractButton*> buttons;
+    for (QWidget* w : core::widgets::ReadingOrder(window))
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            buttons << b;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (!buttons.contains(b))
+            buttons << b;
+    std::stable_partition(buttons.begin(), buttons.end(), [](QAbstractButton* b) {
+        return !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b);
+    });
+    for (QAbstractButton* b : buttons) {
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (b->window() != window || PlainCaption(b->text()).trimmed().isEmpty() ||
+            (tool && (tool->defaultAction() || !tool->icon().isNull())))
+            continue;
+        out.append({b->text(), MnemonicOf(b->text())});
+    }
+    return out;
+}
+
+class WindowTour : public testsupport::LibraryFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!smallscreen::serverStarted)
+            GTEST_SKIP() << "no Xvfb for a 1024×600 screen";
+        LibraryFixture::SetUp();
+        // As the program sets up the application (main.cpp).
+        qApp->installEventFilter(&care);
+        core::widgets::NameComboBoxesByTheirLabels();
+        app::QtTranslations::install(*qApp);
+        addCategory("01", "玄幻");
+        addCategory("02", "都市");
+        addNovel("000001", "星辰变", "01", "0", 1, "我吃西红柿", "https://example.invalid/xcb/");
+        addNovel("000002", "盘龙", "01", "0", 2);
+        for (int i = 1; i <= 3; ++i) {
+            const qint64 id = addChapter("000001", QStringLiteral("第%1章").arg(i), "0", 100, "2024-05-01", "09:07:33",
+                                         QStringLiteral("第一卷"));
+            dir.write(QStringLiteral("chm/000001/%1.htm").arg(id),
+                      QStringLiteral("<html><head><title>第%1章</title></head><body><!--BookContent Start-->正文"
+                                     "<!--BookContent End--></body></html>")
+                          .arg(i)
+                          .toUtf8());
+        }
+    }
+    void TearDown() override { qApp->removeEventFilter(&care); }
+
+    void open()
+    {
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
+        ctx->urlOpener = [](const QUrl&) { return true; };
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        boxes.setParent(form.get());
+        ctx->setMessageSink(&boxes);
+    }
+    void select(const QString& key, int row = 0)
+    {
+        mainwindow::BookWindow& book = form->book();
+        book.selectAndShowNode(book.tree().indexOfKey(key));
+        QTest::qWaitFor([&] { return !book.bIsLoading; }, 10000);
+        book.clearListSelection();
+        if (row)
+            book.selectRow(row, true);
+    }
+
+    // Looks at a window as it shows now, each page of its tab controls in turn.
+    void inspect(QWidget* window)
+    {
+        // A window that has just grown is fitted again once the window system has its new size.
+        QTest::qWaitFor([&] { return fitFaults(window).isEmpty(); }, 2000);
+        const QString where = titleOf(window);
+        seen << where;
+        for (const QString& f : fitFaults(window))
+            faults << where + QStringLiteral(": ") + f;
+        QList<QTabWidget*> tabs;
+        for (QTabWidget* t : window->findChildren<QTabWidget*>())
+            if (t->window() == window && t->isVisible())
+                tabs << t;
+        QStringList names = nameFaults(window);
+        for (QTabWidget* t : tabs) {
+            const int current = t->currentIndex();
+            for (int i = 0; i < t->count(); ++i) {
+                t->setCurrentIndex(i);
+                names << nameFaults(window);
+            }
+            t->setCurrentIndex(current);
+        }
+        names.removeDuplicates();
+        for (const QString& f : names)
+            faults << where + QStringLiteral(": ") + f;
+        // A caption that a window shows twice (two 浏览 buttons) cannot have its key twice: its first place counts.
+        QHash<QChar, QString> owner;
+        QSet<QString> captions;
+        for (const auto& [caption, key] : keysOf(window)) {
+            if (!key.isNull()) {
+                if (owner.contains(key))
+                    faults << where + QStringLiteral(": %1 and %2 share %3").arg(owner.value(key), caption, key);
+                owner.insert(key, caption);
+            }
+            if (!captions.contains(coreCaption(caption)))
+                letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
+            captions.insert(coreCaption(caption));
+        }
+    }
+
+    // Runs `open`, which shows a modal dialog (and may wait in its loop); the dialog is inspected, `inside` runs in
+    // it, and it is closed. The class of what showed, empty when nothing did.
+    QString throughModal(const std::function<void()>& open, const std::function<void(QDialog&)>& inside = {})
+    {
+        QWidget* before = QApplication::activeModalWidget();
+        QString shown;
+        auto* poll = new QTimer;
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!d || d == before || !d->isVisible())
+                return;
+            poll->stop();
+            shown = QString::fromLatin1(d->metaObject()->className());
+            QTest::qWaitForWindowExposed(d);
+            inspect(d);
+            if (inside)
+                inside(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+        poll->start();
+        open();
+        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000);
+        poll->stop();
+        delete poll;
+        return shown;
+    }
+
+    // Runs `open`, which shows windows of their own; each new one is inspected and closed. Their classes.
+    QStringList throughWindows(const std::function<void()>& open)
+    {
+        const QWidgetList before = QApplication::topLevelWidgets();
+        open();
+        QStringList shown;
+        const auto fresh = [&] {
+            QWidgetList out;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible() &&
+                    (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog || w->windowType() == Qt::Tool))
+                    out << w;
+            return out;
+        };
+        QTest::qWaitFor([&] { return !fresh().isEmpty(); }, 10000);
+        for (QWidget* w : fresh()) {
+            QTest::qWaitForWindowExposed(w);
+            shown << QString::fromLatin1(w->metaObject()->className());
+            inspect(w);
+            w->close();
+        }
+        return shown;
+    }
+
+    // A command of the main window, the way its menu runs it.
+    std::function<void()> command(core::CommandName name)
+    {
+        return [this, name] {
+            QAction* a = form->command(name);
+            ASSERT_TRUE(a) << name.toString().toStdString();
+            ASSERT_TRUE(a->isEnabled()) << name.toString().toStdString();
+            a->trigger();
+        };
+    }
+    // A button or menu entry of a window found by its caption.
+    static std::function<void()> entry(QWidget& window, const QString& caption)
+    {
+        return [&window, caption] {
+            for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+                if (!b->isEnabled() || coreCaption(b->text()) != caption)
+                    continue;
+                // On a page of a tab control: that page first.
+                for (QTabWidget* tabs : window.findChildren<QTabWidget*>())
+                    for (int i = 0; i < tabs->count(); ++i)
+                        if (tabs->widget(i)->isAncestorOf(b))
+                            tabs->setCurrentIndex(i);
+                if (b->isVisible()) {
+                    b->click();
+                    return;
+                }
+            }
+            for (QAction* a : window.findChildren<QAction*>())
+                if (a->isEnabled() && coreCaption(a->text()) == caption) {
+                    a->trigger();
+                    return;
+                }
+            ADD_FAILURE() << "no " << caption.toStdString() << " in " << titleOf(&window).toStdString();
+        };
+    }
+
+    // A command run in a state of the main window, the dialog it shows (of class `expected`) looked at.
+    void visit(core::CommandName name, const QString& key, int row, const char* expected,
+               const std::function<void(QDialog&)>& inside = {})
+    {
+        SCOPED_TRACE(name.toString().toStdString());
+        select(key, row);
+        EXPECT_EQ(throughModal(command(name), inside).toStdString(), expected);
+    }
+    // A button or entry of a dialog that opens a dialog of its own.
+    void visitFrom(QDialog& d, const QString& caption, const char* expected,
+                   const std::function<void(QDialog&)>& inside = {})
+    {
+        SCOPED_TRACE(caption.toStdString());
+        EXPECT_EQ(throughModal(entry(d, caption), inside).toStdString(), expected);
+    }
+
+    // What the tour found: the faults of every window, and the captions whose key is not the same everywhere or not
+    // the one the caption has in every Chinese program.
+    void report()
+    {
+        const std::map<QString, QString> usual{{QStringLiteral("确定"), QStringLiteral("O")},
+                                               {QStringLiteral("取消"), QStringLiteral("C")},
+                                               {QStringLiteral("退出"), QStringLiteral("X")}};
+        for (const auto& [caption, keys] : letters) {
+            QStringList given;
+            for (const auto& [key, windows] : keys)
+                given << key + QStringLiteral(" in ") + windows.join(QStringLiteral(", "));
+            if (keys.size() > 1)
+                faults << caption + QStringLiteral(" has several keys: ") + given.join(QStringLiteral("; "));
+            else if (usual.count(caption) && keys.begin()->first != usual.at(caption))
+                faults << caption + QStringLiteral(" has key ") + given.join(QString());
+            else if (caption == QStringLiteral("...") && keys.begin()->first != QStringLiteral("B") &&
+                     keys.begin()->first != QStringLiteral("-"))
+                faults << QStringLiteral("... has key ") + given.join(QString());
+        }
+        EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
+        std::cout << "windows seen: " << seen.size() << "\n" << seen.join(QLatin1Char('\n')).toStdString() << "\n";
+    }
+
+    app::WindowCare care;
+    app::MessageBoxSink boxes{QStringLiteral("Pelvora")}; // outlives the window
+    std::unique_ptr<frmBook> form;
+    QStringList seen;
+    QStringList faults;
+    // Caption → key ("-" for none) → windows.
+    std::map<QString, std::map<QString, QStringList>> letters;
+};
+
+} // namespace
+
+TEST_F(WindowTour, TheLibraryAndChapterWindows)
+{
+    open();
+    inspect(form.get());
+    ctx->settings.bIsAddMore = "0";
+    // 新增小说 in its short layout; an address of a site without rules opens the markers by themselves, and the
+    // grown dialog still fits.
+    visit(cmd::mnuNew, "栏目", 0, "library::frmAddNovel", [&](QDialog& d) {
+        auto& add = static_cast<library::frmAddNovel&>(d);
+        add.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 5000));
+        inspect(&d);
+    });
+    ctx->settings.bIsAddMore = "1";
+    visit(cmd::mnuEdit, "栏目000001", 0, "library::frmAddNovel", [&](QDialog& d) {
+        visitFrom(d, QStringLiteral("过滤链接管理"), "library::frmNeedDelUrl",
+                  [&](QDialog& list) { visitFrom(list, QStringLiteral("新增"), "library::frmAddNeedDelUrl"); });
+    });
+    visit(cmd::mnuLBAdd, "栏目", 0, "library::frmAddType");
+    visit(cmd::mnuLBEdit, "组别01", 0, "library::frmAddType");
+    visit(cmd::mnuLBMoveTo, "组别01", 0, "library::frmTypeMoveTo");
+    visit(cmd::mnuMoveToType, "栏目000001", 0, "library::frmTypeMove");
+    visit(cmd::mnuChangeListUrl, "栏目", 0, "library::frmUrlReplace");
+    visit(cmd::extNewContent, "栏目000001", 0, "chapters::frmAddContent");
+    visit(cmd::extContentProp, "栏目000001", 1, "chapters::frmAddContent");
+    visit(cmd::mnuBatchContent, "栏目000001", 0, "chapters::frmAddBatchContent");
+    visit(cmd::mnuBatchAddBook, "栏目", 0, "chapters::frmAddBatchContent");
+    visit(cmd::mnuContentApart, "栏目000001", 1, "chapters::frmContentApart");
+    visit(cmd::mnuVolumeSet, "栏目000001", 1, "chapters::frmVolumeSet");
+    visit(cmd::mnuContentMove, "栏目000001", 1, "chapters::frmMoveContent");
+    select("栏目");
+    EXPECT_EQ(throughWindows(command(cmd::mnuBookFind)), QStringList{"library::frmFindBook"});
+    report();
+}
+
+TEST_F(WindowTour, TheBookReadingAndEditingWindows)
+{
+    dir.write("书架/甲.txt", "甲");
+    ctx->DBConnection.exec(QStringLiteral("insert into pri_mynovel(MC,LB,WJLJ) values('甲','01',?)"),
+                           {dir.file("书架/甲.txt")});
+    open();
+    // A message box of the program's, and Qt's own file dialog.
+    visit(cmd::mnuGetDownNovel, "栏目", 0, "QMessageBox");
+    visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm",
+          [&](QDialog& d) { visitFrom(d, QStringLiteral("浏览"), "QFileDialog"); });
+    // A download folder the library lost: offered for taking back.
+    dir.write("chm/000005/List.htm", "<CENTER>old</CENTER><a href=1.htm>1</a>");
+    visit(cmd::mnuGetDownNovel, "栏目", 0, "ebooks::frmGetDownNovel");
+    visit(cmd::mnuMyBooks, "栏目", 0, "ebooks::frmBookCase", [&](QDialog& d) {
+        auto& bookcase = static_cast<ebooks::frmBookCase&>(d);
+        ASSERT_GT(bookcase.ListView1->topLevelItemCount(), 0);
+        bookcase.ListView1->topLevelItem(0)->setSelected(true);
+        bookcase.ListView1->setCurrentItem(bookcase.ListView1->topLevelItem(0));
+        visitFrom(d, QStringLiteral("删除"), "ebooks::frmBookCaseDel");
+        visitFrom(d, QStringLiteral("新增图书"), "ebooks::frmBookCaseEdit");
+        visitFrom(d, QStringLiteral("批量新增"), "ebooks::frmBookCaseBatchAdd");
+        visitFrom(d, QStringLiteral("新增分类"), "ebooks::frmBookCaseType");
+    });
+    ctx->settings.bIsChmDefine = "1"; // the build asks for its settings first
+    visit(cmd::mnuBook, "栏目000001", 0, "ebooks::frmChm");
+    visit(cmd::extBooks, "栏目", 0, "ebooks::frmChmCollection");
+    visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm");
+    visit(cmd::mnuBookmarkManage, "栏目000001", 0, "reading::frmBookmark");
+    visit(cmd::mnuContentSet, "栏目000001", 0, "reading::frmContentSet");
+    visit(cmd::mnuModel, "栏目000001", 0, "reading::frmModel");
+    visit(cmd::extContentEdit, "栏目000001", 1, "editor::frmHtmlEdit", [&](QDialog& d) {
+        auto& editor = static_cast<editor::frmHtmlEdit&>(d);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isIdle(); }, 30000));
+        EXPECT_EQ(throughModal([&] { editor.command("mnuInsertTable")->trigger(); }).toStdString(),
+                  "editor::frmTableInsert");
+        EXPECT_EQ(throughModal([&] { editor.command("mnuFind")->trigger(); }).toStdString(), "editor::frmFindReplace");
+        EXPECT_EQ(throughModal([&] { editor.command("mnuImage")->trigger(); }).toStdString(), "editor::frmInsertImage");
+        editor.askSave = [] { return int(QMessageBox::No); };
+    });
+    select("栏目000001", 1);
+    EXPECT_EQ(throughWindows(command(cmd::mnuFind)), QStringList{"editor::frmFindContent"});
+    if (QFileInfo(ebooks::HelpBook::FilePath(*ctx)).isFile() && !ebooks::HelpBook::PrefersDesktopViewer(*ctx))
+        EXPECT_EQ(throughWindows(command(cmd::mnuHelp)), QStringList{"ebooks::frmHelp"});
+    visit(cmd::mnuNovelArray, "栏目", 0, "reading::frmVBWebView",
+          [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "reading::frmAddWebView"); });
+    // The reader over the whole screen.
+    ctx->settings.bIsEntireScreen = "1";
+    select("栏目000001", 1);
+    form->book().setCurrentRow(1);
+    form->book().ListView1_ItemClick();
+    EXPECT_EQ(throughWindows(command(cmd::mnuAllScreen)), QStringList{"reading::frmView"});
+    report();
+}
+
+TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
+{
+    open();
+    visit(cmd::mnuSiteSignSet, "栏目", 0, "sites::frmSiteSign", [&](QDialog& d) {
+        visitFrom(d, QStringLiteral("新增"), "sites::frmAddSiteSign");
+        // What an import asks of a rule the library has already.
+        sites::CompareValues had, imported;
+        had[0] = imported[0] = QStringLiteral("甲站");
+        imported[3] = QStringLiteral("<div id=list>");
+        bool applyAll = false;
+        EXPECT_EQ(throughModal([&] {
+                      static_cast<sites::frmSiteSign&>(d).compare(0, had, imported, applyAll);
+                  }).toStdString(),
+                  "sites::frmSiteSignCompare");
+    });
+    visit(cmd::mnuSite, "栏目", 0, "sites::frmSite",
+          [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "sites::frmAddSite"); });
+    ctx->SearchNovelNames = {"斗破苍穹-甲站"};
+    ctx->SearchListUrls = {"https://a.example/1/"};
+    ctx->SearchNewestChapters = {"第一章"};
+    ctx->bIsSearchResultEmpty = false;
+    visit(cmd::mnuLastSearch, "栏目", 0, "sites::frmUrlSelect");
+    visit(cmd::mnuProp, "栏目", 0, "tools::frmBookSet", [&](QDialog& d) {
+        visitFrom(d, QStringLiteral("高级"), "ebooks::frmChmSet");
+        visitFrom(d, QStringLiteral("总体过滤设置"), "library::frmFilter");
+    });
+    visit(cmd::mnuBackUp, "栏目", 0, "tools::frmDBMaintain", [&](QDialog& d) {
+        entry(d, QStringLiteral("下一步"))();
+        inspect(&d);
+    });
+    visit(cmd::mnuCheck, "栏目", 0, "tools::frmCheck");
+    visit(cmd::mnuMusicList, "栏目", 0, "tools::frmPlayList");
+    visit(cmd::mnuWriter, "栏目000001", 0, "writer::frmWriter",
+          [&](QDialog& d) { visitFrom(d, QStringLiteral("新增辅助"), "writer::frmAddWriter"); });
+    visit(cmd::mnuDayTip, "栏目", 0, "mainwindow::frmDayTip");
+    visit(cmd::mnuAbout, "栏目", 0, "mainwindow::frmAbout");
+    visit(cmd::mnuToolbarDefine, "栏目", 0, "mainwindow::frmToolBar");
+    report();
+}
+
+// An update that lets the user choose the chapters it downloads.
+TEST_F(WindowTour, TheChapterChoiceOfAnUpdate)
+{
+    testsupport::FixtureServer server;
+    QString contents = QStringLiteral("<html><body><!--LIST START--><ul>");
+    for (int i = 1; i <= 3; ++i) {
+        contents += QStringLiteral("<li><a href=\"/n1/c%1.htm\">第%1章 出山</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/n1/c%1.htm").arg(i),
+                        QStringLiteral("<html><body><div id=content>第%1章</div></body></html>").arg(i).toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    contents += QStringLiteral("</ul><!--LIST END--></body></html>");
+    server.addBytes(QStringLiteral("/n1/"), contents.toUtf8(), "text/html; charset=utf-8");
+    ctx->DBConnection.exec(QStringLiteral("update book_novel set ListUrl=?, ListStart='<!--LIST START-->', "
+                                          "ListEnd='<!--LIST END-->', ContentStart='<div id=content>', "
+                                          "ContentEnd='</div>' where NovelID='000002'"),
+                           {server.url("/n1/")});
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.DelayTime = "0";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.bIsManualSelect = "1";
+    open();
+    select("栏目000002");
+    // The run waits for the choice without a loop of its own: the dialog is served by the loop the tour turns.
+    EXPECT_EQ(throughModal(command(cmd::mnuReNew)).toStdString(), "chapters::frmContentSel");
+    EXPECT_TRUE(testsupport::waitForRuns());
+    report();
+}
