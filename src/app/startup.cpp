@@ -58,12 +58,14 @@ Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& 
 
 QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
 {
+    // The style names are Chinese: a Latin-1 literal of them never equals the setting, and every system style but
+    // the first fell back to 普通样式.
     const QString style = ctx.settings.ArticleStyle;
-    if (style == QLatin1String("简洁样式"))
+    if (style == QStringLiteral("简洁样式"))
         return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm"));
-    if (style == QLatin1String("外框样式"))
+    if (style == QStringLiteral("外框样式"))
         return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle3.htm"));
-    if (style != QLatin1String("普通样式")) {
+    if (style != QStringLiteral("普通样式")) {
         // A user style is a folder of usermodel named exactly as the style.
         const QString folder = ctx.ProgramFolder + QStringLiteral("/usermodel/") + style;
         if (!style.contains(QLatin1Char('/')) && style != QLatin1String("..") && core::FolderExists(folder))
