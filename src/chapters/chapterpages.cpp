@@ -81,13 +81,13 @@ QString ChapterPages::withBody(const QString& page, const QString& body, const Q
 QString ChapterPages::pageFrom(const core::ProgramContext& ctx, const core::StoredPage& frame, const QString& body,
                                const QString& title, bool retitle)
 {
-    const QString page = withBody(frame.text, body, retitle ? core::HtmlEncode(title) : QString());
+    const QString page = withBody(frame.text, body, retitle ? core::PlainTextToHtml(title) : QString());
     if (!page.isNull())
         return page;
     QString made = download::PageTemplates::chapterTemplate(ctx);
     // The title goes in after the body, so a body holding "[[title]]" shows the title there too.
     made.replace(QStringLiteral("[[Content]]"), body);
-    made.replace(QStringLiteral("[[title]]"), core::HtmlEncode(title));
+    made.replace(QStringLiteral("[[title]]"), core::PlainTextToHtml(title));
     return made;
 }
 
@@ -129,8 +129,8 @@ QString ChapterPages::retitle(const QString& page, const QString& title)
     qsizetype from = 0;
     qsizetype to = 0;
     if (!bodySpan(page, from, to))
-        return core::RetitlePage(page, core::HtmlEncode(title));
-    return retitled(page, from, to, page.mid(from, to - from), core::HtmlEncode(title));
+        return core::RetitlePage(page, core::PlainTextToHtml(title));
+    return retitled(page, from, to, page.mid(from, to - from), core::PlainTextToHtml(title));
 }
 
 QStringList ChapterPages::pictureNames(const core::ProgramContext& ctx, const QString& novelId, qint64 id)

@@ -188,8 +188,8 @@ void merge(PageFormsWindow& t)
         t.choose({first.id, second.id});
         t.sink.answer = true;
         t.trigger(cmd::mnuContentTogether);
-        EXPECT_TRUE(
-            StoredAs(first.path, first.form, first.pageWith(first.body + second.body, core::HtmlEncode(first.title))))
+        EXPECT_TRUE(StoredAs(first.path, first.form,
+                             first.pageWith(first.body + second.body, core::PlainTextToHtml(first.title))))
             << first.what << " + " << second.what;
         EXPECT_FALSE(QFile::exists(second.path)) << second.what;
         EXPECT_FALSE(t.chapterIds().contains(second.id)) << second.what;
@@ -211,7 +211,7 @@ void properties(PageFormsWindow& t)
         });
         t.trigger(cmd::extContentProp);
         EXPECT_EQ(t.title(c.id), title) << c.what;
-        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::HtmlEncode(title)))) << c.what;
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::PlainTextToHtml(title)))) << c.what;
     }
     EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
 }
@@ -247,8 +247,8 @@ void split(PageFormsWindow& t, bool byPattern)
         ASSERT_EQ(made.size(), pieces.size()) << c.what << ": " << qPrintable(t.sink.messages.join('|'));
         for (qsizetype i = 0; i < pieces.size(); ++i) {
             EXPECT_EQ(t.title(made[i]), pieces[i].title) << c.what;
-            EXPECT_TRUE(
-                StoredAs(t.pagePath(made[i]), c.form, c.pageWith(pieces[i].text, core::HtmlEncode(pieces[i].title))))
+            EXPECT_TRUE(StoredAs(t.pagePath(made[i]), c.form,
+                                 c.pageWith(pieces[i].text, core::PlainTextToHtml(pieces[i].title))))
                 << c.what << ", piece " << i + 1;
         }
         EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
@@ -432,7 +432,7 @@ void replaceTitles(PageFormsWindow& t)
     for (const Chapter& c : t.novel->chapters) {
         const QString title = QString(c.title).replace("开始", "起始");
         EXPECT_EQ(t.title(c.id), title);
-        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::HtmlEncode(title)))) << c.what;
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::PlainTextToHtml(title)))) << c.what;
     }
 }
 
