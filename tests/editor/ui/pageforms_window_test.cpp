@@ -47,6 +47,11 @@ struct Command
     const char* name;
     void (*run)(PageFormsWindow&);
 };
+// The command's name where a test is listed, not the bytes of its entry.
+void PrintTo(const Command& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 } // namespace
 
