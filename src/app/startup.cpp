@@ -58,6 +58,8 @@ Startup::Result Startup::openLibrary(core::ProgramContext& ctx, core::Registry& 
 
 QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
 {
+    // The style names are Chinese: a Latin-1 literal of them never equals the setting, and every system style but
+    // the first fell back to 普通样式.
     const QString style = ctx.settings.ArticleStyle;
     if (style == QStringLiteral("简洁样式"))
         return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm"));

@@ -186,10 +186,12 @@ void ChapterCommands::propertiesChanged(int position, qint64 id, const QString& 
         return;
     }
     if (title != oldTitle) {
+        // The title changes where the page shows it; the page keeps its form and every other character.
         const QString path = ChapterPages::pagePath(ctx_, novel, id);
-        if (core::FileExists(path)) {
+        core::StoredPage page;
+        if (ChapterPages::read(ctx_, path, page) && page.exists) {
             QString error;
-            if (!ChapterPages::writePage(ctx_, path, ChapterPages::retitle(core::ReadTextFile(path), title), &error))
+            if (!ChapterPages::writePage(ctx_, path, ChapterPages::retitle(page.text, title), page.form, &error))
                 ctx_.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
         }
         if (refreshPane)

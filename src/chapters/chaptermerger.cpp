@@ -11,17 +11,26 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
 {
     if (ids.size() < 2 || ChapterPages::folder(ctx_, novelId).isEmpty())
         return false;
-    const QString firstPath = ChapterPages::pagePath(ctx_, novelId, ids.first());
-    const bool hadFirst = core::FileExists(firstPath);
-    const QString firstPage = core::ReadTextFile(firstPath);
-    QString joined;
+    // Every page is read before anything changes: one that is there but cannot be read stops the merge.
+    QList<core::StoredPage> pages;
     for (qint64 id : ids) {
-        const QString path = ChapterPages::pagePath(ctx_, novelId, id);
-        if (core::FileExists(path))
-            joined += ChapterPages::body(core::ReadTextFile(path));
+        core::StoredPage page;
+        if (!ChapterPages::read(ctx_, ChapterPages::pagePath(ctx_, novelId, id), page))
+            return false;
+        pages << page;
     }
+    QString joined;
+    for (const core::StoredPage& page : std::as_const(pages))
+        if (page.exists)
+            joined += ChapterPages::body(page.text);
+    // The first chapter's page with the joined bodies under its title as the list shows it, in its own form; its
+    // style and declaration stay.
+    const QString firstPath = ChapterPages::pagePath(ctx_, novelId, ids.first());
+    const core::StoredPage& first = pages.first();
     QString error;
-    if (!ChapterPages::writeChapter(ctx_, novelId, ids.first(), joined, firstTitle, &error)) {
+    if (!ChapterPages::writePage(ctx_, firstPath, ChapterPages::pageFrom(ctx_, first, joined, firstTitle, true),
+                                 first.form, &error)) {
+        ChapterPages::restore(firstPath, first);
         ctx_.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
         return false;
     }
@@ -37,9 +46,8 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
         return true;
     });
     if (!committed) {
-        // Every row stays: so does the first chapter's own page.
-        if (hadFirst)
-            ChapterPages::writePage(ctx_, firstPath, firstPage);
+        // Every row stays: so does the first chapter's own page, byte for byte.
+        ChapterPages::restore(firstPath, first);
         return false;
     }
     for (qsizetype i = 1; i < ids.size(); ++i)

@@ -1,5 +1,6 @@
-// Joining chapters of one novel into the first of them: the bodies in the given order become the first chapter's
-// page under its title, its stored length follows, and the other chapters' rows and pages go.
+// Joining chapters of one novel into the first of them: the bodies in the given order become the body of the first
+// chapter's page under its title, the page keeping its form and style; its stored length follows, and the other
+// chapters' rows and pages go.
 #pragma once
 
 #include <QList>

@@ -101,8 +101,16 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByLength(const QString& bod
     return pieces;
 }
 
+bool ChapterSplitter::readSource(const QString& novelId, qint64 chapterId, core::StoredPage& page, QString& body)
+{
+    if (!ChapterPages::read(ctx_, ChapterPages::pagePath(ctx_, novelId, chapterId), page))
+        return false;
+    body = ChapterPages::body(page.text);
+    return true;
+}
+
 QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, const QString& comeFrom,
-                                     const QList<Piece>& pieces)
+                                     const QList<Piece>& pieces, const core::StoredPage& source)
 {
     QList<qint64> ids;
     if (pieces.isEmpty() || ChapterPages::folder(ctx_, novelId).isEmpty())
@@ -128,11 +136,14 @@ QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, c
             if (!st)
                 return false;
             ids.append(st.insertId);
-            if (!ChapterPages::writeChapter(ctx_, novelId, st.insertId, piece.text, piece.title, &error)) {
+            const QString path = ChapterPages::pagePath(ctx_, novelId, st.insertId);
+            written << path;
+            if (!ChapterPages::writePage(ctx_, path,
+                                         ChapterPages::pageFrom(ctx_, source, piece.text, piece.title, true),
+                                         source.form, &error)) {
                 ctx_.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
                 return false;
             }
-            written << ChapterPages::pagePath(ctx_, novelId, st.insertId);
         }
         return true;
     });

@@ -2,6 +2,8 @@
 // storing each piece as a new chapter right after it (the chapter itself stays as it was).
 #pragma once
 
+#include "core/fileroutines.h"
+
 #include <QList>
 #include <QString>
 
@@ -43,10 +45,16 @@ public:
     static QString GetPartTitle(const QString& piece);
     static QString GetPlainText(const QString& html);
 
+    // The chapter's page as it is stored (ChapterPages::read); false, after a message naming it, when it is there
+    // but cannot be read. `body` is the text the split cuts.
+    bool readSource(const QString& novelId, qint64 chapterId, core::StoredPage& page, QString& body);
+
     // Makes room after the chapter (later chapters move down by the number of pieces) and stores the pieces as rows
     // and pages, all in one transaction: a page that cannot be written rolls everything back and removes the pages
-    // written. Returns the new ids, empty on failure.
-    QList<qint64> store(const QString& novelId, qint64 chapterId, const QString& comeFrom, const QList<Piece>& pieces);
+    // written. Each piece's page is the source page with the piece and its title, in the source's form (the chapter
+    // template when the source has no content markers). Returns the new ids, empty on failure.
+    QList<qint64> store(const QString& novelId, qint64 chapterId, const QString& comeFrom, const QList<Piece>& pieces,
+                        const core::StoredPage& source = core::StoredPage());
 
 private:
     core::ProgramContext& ctx_;

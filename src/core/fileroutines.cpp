@@ -447,6 +447,29 @@ bool WritePageFile(const QString& text, const QString& path, PageForm form, QStr
     return WriteFileAtomically(EncodePage(text, form), path, error);
 }
 
+bool ReadStoredPage(const QString& path, StoredPage& page, QString* error)
+{
+    page = StoredPage();
+    const QFileInfo info(path);
+    if (!info.exists())
+        return true;
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = info.isFile() ? file.errorString() : QStringLiteral("not a file");
+        return false;
+    }
+    page.exists = true;
+    page.bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    page.text = DecodePage(page.bytes, &page.form);
+    return true;
+}
+
 QByteArray StyleSheetBytes(const QString& css)
 {
     static const QRegularExpression declaration(

@@ -22,7 +22,8 @@ QString ReadTextFileUnicode(const QString& path);
 bool IsUnicodeFile(const QString& path);
 
 // Creates or replaces the file with the text in GBK. Characters GBK lacks become "&#NNNN;" in .htm/.html/.xml files
-// (the page or document still shows them) and "?" elsewhere, where a no-break space is written as a space. False (reason in *error) when nothing was written.
+// (the page or document still shows them) and "?" elsewhere, where a no-break space is written as a space. False
+// (reason in *error) when nothing was written.
 bool WriteTextFile(const QString& text, const QString& path, QString* error = nullptr);
 bool WriteTextFile(const QString& text, const QString& path, charset::Unencodable mode, QString* error = nullptr);
 // The charset a page declares in its head (`charset=` of a meta element), "" when it names none.
@@ -45,6 +46,18 @@ QString ReadPageFile(const QString& path, PageForm* form = nullptr);
 // The text in the form; in GBK the characters it lacks become "&#NNNN;".
 QByteArray EncodePage(const QString& text, PageForm form);
 bool WritePageFile(const QString& text, const QString& path, PageForm form, QString* error = nullptr);
+// A stored page as a command that rewrites or removes it needs it: whether it is there, its text and form as the
+// page reader reads them, and its bytes (to put back exactly when a later step fails).
+struct StoredPage
+{
+    bool exists = false;
+    QString text;
+    PageForm form = PageForm::Gbk;
+    QByteArray bytes;
+};
+// Reads the page through the page reader. False (reason in *error) when the file exists but cannot be read, which a
+// command must never take for an empty page; a missing file gives true with `exists` false.
+bool ReadStoredPage(const QString& path, StoredPage& page, QString* error = nullptr);
 // A style sheet of the program's pages: `@charset "UTF-8";` first, then the sheet in UTF-8 (a byte-order mark or
 // declaration it had goes). Without a declaration a browser reads a sheet in the referring page's encoding, and
 // pages are GBK, UTF-8 or UTF-16.

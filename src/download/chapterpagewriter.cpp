@@ -68,17 +68,9 @@ bool ChapterPageWriter::writeBytes(const QString& path, const QByteArray& bytes)
     return false;
 }
 
-bool ChapterPageWriter::writePage(const QString& path, const QString& page, bool unicode)
+bool ChapterPageWriter::writePage(const QString& path, const QString& page, core::PageForm form)
 {
-    if (unicode)
-        return writeBytes(path, core::charset::toUtf16LeWithBom(page));
-    bool ok = true;
-    const QByteArray bytes = core::charset::toGbk(page, core::charset::Unencodable::NumericEntity, &ok);
-    if (!ok) {
-        error_ = writeFailure(path, QStringLiteral("text cannot be written in GBK"));
-        return false;
-    }
-    return writeBytes(path, bytes);
+    return writeBytes(path, core::EncodePage(page, form));
 }
 
 bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID,
@@ -107,12 +99,12 @@ QByteArray ChapterPageWriter::chapterFileBytes(const QString& chapterTemplate, c
     const QString lower = charset.toLower();
     if (lower == QStringLiteral("big5")) {
         page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=") + charset);
-        return core::charset::toUtf16LeWithBom(page);
+        return core::EncodePage(page, core::PageForm::Utf16Le);
     }
     if (lower == QStringLiteral("gb2312"))
         page.replace(QStringLiteral("charset=big5"), QStringLiteral("charset=") + charset);
-    bool ok = true;
-    return core::charset::toGbk(page, core::charset::Unencodable::NumericEntity, &ok);
+    // GBK, unless the page declares UTF-8 (a style's template, a whole page handed in): bytes follow the declaration.
+    return core::EncodePage(page, core::PageFormFor(page, core::PageForm::Gbk));
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // Writes chapter pages into the chapter store (<data>/chm/<NovelID>/<id>.htm) and answers the chapter-id queries.
 #pragma once
 
+#include "core/fileroutines.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,8 +24,8 @@ public:
     // already is a whole page. An empty NovelID becomes CurNovelID (also in the caller's variable). With the setting
     // `charset` "big5" and an empty `charset` argument the argument becomes "big5" and the page is turned into
     // traditional characters. A big5 page is written as UTF-16LE with BOM, every other one as GBK with the
-    // characters GBK lacks as &#NNNN;. The file is replaced atomically: on failure the previous file stays and
-    // false is returned (error() tells why).
+    // characters GBK lacks as &#NNNN; (as UTF-8 when the page declares UTF-8). The file is replaced atomically: on
+    // failure the previous file stays and false is returned (error() tells why).
     bool WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID, QString& charset);
 
     // The bytes WriteNovelFile writes, from the chapter template and the `charset` setting alone (any thread may
@@ -48,9 +50,9 @@ public:
     QString chapterFilePath(const QString& novelId, qint64 id) const;
     static bool isSafeNovelId(const QString& novelId);
 
-    // Writes a page atomically: GBK with &#NNNN; for what GBK lacks, or UTF-16LE with BOM. False (and error()) on
-    // failure, the previous file then stays.
-    bool writePage(const QString& path, const QString& page, bool unicode = false);
+    // Writes a page atomically in the form (core::EncodePage: in GBK &#NNNN; for what GBK lacks). False (and error())
+    // on failure, the previous file then stays.
+    bool writePage(const QString& path, const QString& page, core::PageForm form = core::PageForm::Gbk);
 
     QString error() const { return error_; }
     // The message of a chapter file that could not be written.

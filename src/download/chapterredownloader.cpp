@@ -67,8 +67,7 @@ bool ChapterReDownloader::refuseWhileBusy()
 
 QString ChapterReDownloader::chapterPage(const QString& novelId, qint64 id) const
 {
-    const QString path = store_.pageWriter().chapterFilePath(novelId, id);
-    return core::IsUnicodeFile(path) ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+    return core::ReadPageFile(store_.pageWriter().chapterFilePath(novelId, id));
 }
 
 QList<qint64> ChapterReDownloader::chapterIds(const QString& novelId, bool emptyOnly)

@@ -130,7 +130,48 @@ QString lineEndAround(const QString& original, qsizetype at)
                                                                            : QStringLiteral("\r");
 }
 
+// Where the body stands: after the first start marker up to the end marker that follows it; false without them.
+bool bodySpan(const QString& page, qsizetype& from, qsizetype& to)
+{
+    static const QString start = QStringLiteral("<!--BookContent Start-->");
+    static const QString end = QStringLiteral("<!--BookContent End-->");
+    const qsizetype at = page.indexOf(start, 0, Qt::CaseInsensitive);
+    to = at < 0 ? -1 : page.indexOf(end, at + start.size(), Qt::CaseInsensitive);
+    from = at + start.size();
+    return to >= 0;
+}
+
+QString withoutBlanks(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace())
+            out.append(c);
+    return out;
+}
+
+// The original's part when the carried one differs from it in blanks and line ends only.
+QString keptPart(QStringView original, QStringView carried)
+{
+    return original == carried || withoutBlanks(original) == withoutBlanks(carried) ? original.toString()
+                                                                                    : carried.toString();
+}
+
 } // namespace
+
+QString EditCarrier::keepOutsideBody(const QString& original, const QString& carried)
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+    qsizetype carriedFrom = 0;
+    qsizetype carriedTo = 0;
+    if (!bodySpan(original, from, to) || !bodySpan(carried, carriedFrom, carriedTo))
+        return carried;
+    return keptPart(QStringView(original).left(from), QStringView(carried).left(carriedFrom)) +
+           carried.mid(carriedFrom, carriedTo - carriedFrom) +
+           keptPart(QStringView(original).mid(to), QStringView(carried).mid(carriedTo));
+}
 
 QString EditCarrier::unifiedLineEnds(const QString& text)
 {

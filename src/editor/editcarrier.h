@@ -24,6 +24,12 @@ public:
     static std::optional<QString> carryTextBox(const QString& original, const QString& shown, const QString& edited,
                                                const QString& lineEnd);
 
+    // The carried page with the part before the body's start marker and the part after its end marker as the
+    // original has them, each where the two differ only in blanks and line ends: the browser tidies those next to an
+    // edit (a line added at the end of the text takes the line end after the end marker with it), which is no edit
+    // of the user's. The carried page when either lacks the markers.
+    static QString keepOutsideBody(const QString& original, const QString& carried);
+
     // "\r\n" and "\r" as "\n", as an HTML parser reads line ends.
     static QString unifiedLineEnds(const QString& text);
 

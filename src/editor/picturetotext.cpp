@@ -56,8 +56,14 @@ QString PictureToText::textToHtml(const QString& text)
 PictureToText::Result PictureToText::run(const QString& novelId, qint64 chapterId)
 {
     const QString path = folder(novelId) + QString::number(chapterId) + QStringLiteral(".htm");
-    const bool unicode = core::IsUnicodeFile(path);
-    QString page = unicode ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
+    core::StoredPage stored;
+    QString error;
+    if (!core::ReadStoredPage(path, stored, &error)) {
+        ctx_.message(QStringLiteral("章节文件无法读取：") + path + QStringLiteral("（") + error + QStringLiteral("）"),
+                     core::MessageIcon::Exclamation);
+        return Result::NotWritten;
+    }
+    QString page = stored.text;
     const QStringList list = pictures(page, novelId, chapterId);
     if (list.isEmpty()) {
         ctx_.message(QStringLiteral("本章没有相应的图片或者没有下载到本地"), core::MessageIcon::Exclamation);
@@ -88,10 +94,8 @@ PictureToText::Result PictureToText::run(const QString& novelId, qint64 chapterI
         ctx_.message(QStringLiteral("识别错误，需要安装tesseract-ocr-chi-sim"), core::MessageIcon::Exclamation);
         return Result::Failed;
     }
-    QString error;
-    const bool written = unicode ? core::WriteTextFileUnicode(page, path, &error)
-                                 : core::WriteTextFile(page, path, &error);
-    if (!written) {
+    // The recognised text lands in the page's own form: a UTF-8 page stays UTF-8, a UTF-16 page UTF-16.
+    if (!core::WritePageFile(page, path, stored.form, &error)) {
         ctx_.message(error);
         return Result::NotWritten;
     }

@@ -82,6 +82,18 @@ TEST_F(ChapterPageWriterTest, Gb2312ArgumentRewritesBig5Declaration)
               QStringLiteral("<html><meta content=\"text/html; charset=gb2312\">正文</html>"));
 }
 
+// A whole page handed in (a conversion's result, a style's template) that declares UTF-8 is written in UTF-8, so
+// its declaration tells the truth; one that declares GBK or nothing stays GBK.
+TEST_F(ChapterPageWriterTest, AWholePageIsWrittenInTheFormItDeclares)
+{
+    const QString utf8 = QStringLiteral("<html><meta charset=utf-8>正文镕😀</html>");
+    ASSERT_TRUE(write(3, utf8, QStringLiteral("t")));
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/3.htm")), utf8.toUtf8());
+    const QString gbk = QStringLiteral("<html><meta charset=gbk>正文</html>");
+    ASSERT_TRUE(write(3, gbk, QStringLiteral("t")));
+    EXPECT_EQ(readBytes(QStringLiteral("chm/000003/3.htm")), core::charset::toGbk(gbk));
+}
+
 TEST_F(ChapterPageWriterTest, EmptyNovelIdMeansTheCurrentNovel)
 {
     writer->CurNovelID = QStringLiteral("000009");

@@ -73,3 +73,27 @@ TEST(EditCarrier, TheTextBoxKeepsEachLinesOwnEnd)
     }
     EXPECT_FALSE(EditCarrier::carryTextBox(original, "other", "other!", "\n").has_value());
 }
+
+TEST(EditCarrier, BlanksTheBrowserTidiedOutsideTheBodyComeBack)
+{
+    const QString original = "<h1>题</h1>\r\n<div><!--BookContent Start-->正文<br><!--BookContent End-->\r\n</div>\r\n"
+                             "<div class=nav>目录</div>";
+    const EditCase cases[] = {
+        {"a line added at the end took the line end after the end marker",
+         "<h1>题</h1>\r\n<div><!--BookContent Start-->正文<br>新<!--BookContent End--></div>\r\n"
+         "<div class=nav>目录</div>",
+         "<h1>题</h1>\r\n<div><!--BookContent Start-->正文<br>新<!--BookContent End-->\r\n</div>\r\n"
+         "<div class=nav>目录</div>"},
+        {"a changed heading stays changed",
+         "<h1>新题</h1><div><!--BookContent Start-->正文<br><!--BookContent End--></div>\r\n<div class=nav>目录</div>",
+         "<h1>新题</h1><div><!--BookContent Start-->正文<br><!--BookContent End-->\r\n</div>\r\n"
+         "<div class=nav>目录</div>"},
+        {"the navigation changed, not only in blanks",
+         "<h1>题</h1>\r\n<div><!--BookContent Start-->正文<!--BookContent End--></div><div class=nav>录</div>",
+         "<h1>题</h1>\r\n<div><!--BookContent Start-->正文<!--BookContent End--></div><div class=nav>录</div>"},
+        {"no end marker left: taken as carried", "<h1>题</h1>\r\n<div><!--BookContent Start-->正文</div>",
+         "<h1>题</h1>\r\n<div><!--BookContent Start-->正文</div>"},
+    };
+    for (const EditCase& c : cases)
+        EXPECT_EQ(EditCarrier::keepOutsideBody(original, c.edited), c.expected) << c.what;
+}

@@ -1,7 +1,6 @@
 #include "chapters/ui/frmcontentapart.h"
 
 #include "chapters/chaptercommands.h"
-#include "chapters/chapterpages.h"
 #include "chapters/chaptersplitter.h"
 #include "chapters/ui/dialogbuttons.h"
 #include "core/fileroutines.h"
@@ -78,7 +77,11 @@ void frmContentApart::cmdOK_Click()
 {
     if (!CheckApartInput() || ChapterID <= 0)
         return;
-    const QString body = ChapterPages::body(core::ReadTextFile(ChapterPages::pagePath(ctx_, NovelID, ChapterID)));
+    ChapterSplitter splitter(ctx_);
+    core::StoredPage source;
+    QString body;
+    if (!splitter.readSource(NovelID, ChapterID, source, body))
+        return;
     QList<ChapterSplitter::Piece> pieces;
     int count = 0;
     if (optType[0]->isChecked()) {
@@ -98,7 +101,7 @@ void frmContentApart::cmdOK_Click()
         }
         pieces = ChapterSplitter::piecesByLength(body, n, ChapterTitle);
     }
-    if (ChapterSplitter(ctx_).store(NovelID, ChapterID, ComeFrom, pieces).isEmpty())
+    if (splitter.store(NovelID, ChapterID, ComeFrom, pieces, source).isEmpty())
         return;
     commands_.splitDone(position_);
     accept();

@@ -56,7 +56,8 @@ void EditorJoin::mnuFind_Click()
         return;
     }
     ctx_.DialogParam.clear();
-    if (!find_) {
+    // A window closed is deleted once the event loop turns again: one closed since then is never shown again.
+    if (!find_ || !find_->isVisible()) {
         find_ = new frmFindContent(ctx_, book_, parent_);
         find_->openPage = window_.openPage;
         find_->showCurrentChapter = window_.showCurrentChapter;

@@ -201,6 +201,55 @@ function bodyMarkers() {
     return start && end ? { start: start, end: end } : null;
 }
 
+// The text between the body markers, null for a page without them.
+function bodyRange() {
+    var m = bodyMarkers();
+    if (!m) return null;
+    var body = document.createRange();
+    body.setStartAfter(m.start);
+    body.setEndBefore(m.end);
+    return body;
+}
+function within(body, container, offset) { return body.comparePoint(container, offset) === 0; }
+
+// What the user does in the text stays in the text: the markers around it, the line ends after them and the
+// navigation keep their bytes. An edit that begins in the text and would reach beyond a marker (Delete at its end
+// pulls the next block into it, Backspace at its start joins it to the heading) is not made; Enter there breaks
+// the line, as the text's lines are written, instead of splitting the element that holds the markers in two.
+document.addEventListener('beforeinput', function (e) {
+    var sel = getSelection(), body = bodyRange();
+    if (!body || !sel.rangeCount) return;
+    var r = sel.getRangeAt(0);
+    if (!within(body, r.startContainer, r.startOffset) || !within(body, r.endContainer, r.endOffset)) return;
+    var targets = e.getTargetRanges ? e.getTargetRanges() : [];
+    for (var i = 0; i < targets.length; ++i) {
+        var t = targets[i];
+        if (!within(body, t.startContainer, t.startOffset) || !within(body, t.endContainer, t.endOffset)) {
+            e.preventDefault();
+            return;
+        }
+    }
+    if (e.inputType === 'insertParagraph') {
+        e.preventDefault();
+        document.execCommand('insertLineBreak');
+    }
+}, true);
+
+// Del: the selection, or the character after the caret, as the key deletes; at the end of the text nothing, where
+// the browser would pull the next block into it.
+pel.deleteForward = function () {
+    ensureCaret();
+    var sel = getSelection(), body = bodyRange();
+    if (sel.isCollapsed) sel.modify('extend', 'forward', 'character');
+    if (sel.isCollapsed) return false;
+    var r = sel.getRangeAt(0);
+    if (body && within(body, r.startContainer, r.startOffset) && !within(body, r.endContainer, r.endOffset)) {
+        sel.collapseToStart();
+        return false;
+    }
+    return document.execCommand('delete');
+};
+
 // Puts nodes at the caret in place of the selection. The browser's own insert commands split the enclosing block
 // (a second copy of the text element, with its id) and may land beyond the end of the text; here the nodes go
 // exactly where the caret is, kept between the body markers, and the caret follows them.
@@ -208,14 +257,11 @@ function place(nodes) {
     ensureCaret();
     var sel = getSelection(), r = sel.getRangeAt(0);
     if (!r.collapsed) r.deleteContents();
-    var m = bodyMarkers();
-    if (m) {
-        var body = document.createRange();
-        body.setStartAfter(m.start);
-        body.setEndBefore(m.end);
+    var body = bodyRange();
+    if (body) {
         var where = body.comparePoint(r.startContainer, r.startOffset);
-        if (where < 0) r.setStartAfter(m.start);
-        else if (where > 0) r.setStartBefore(m.end);
+        if (where < 0) r.setStart(body.startContainer, body.startOffset);
+        else if (where > 0) r.setStart(body.endContainer, body.endOffset);
         r.collapse(true);
     }
     var last = null, frag = document.createDocumentFragment();

@@ -397,7 +397,7 @@ void frmHtmlEdit::webEditSave(std::function<void()> then)
             // Only what the user changed replaces the page's own text; the rest keeps its characters.
             const std::optional<QString> carried =
                 designShown_ ? EditCarrier::carry(designOrigin_, *designShown_, html.toString()) : std::nullopt;
-            setSourceText(carried ? *carried : html.toString());
+            setSourceText(carried ? EditCarrier::keepOutsideBody(designOrigin_, *carried) : html.toString());
         }
         if (then)
             then();
@@ -580,7 +580,7 @@ void frmHtmlEdit::mnuPaste_Click()
 void frmHtmlEdit::mnuDelete_Click()
 {
     if (tab_ == EditorTab::Design)
-        runScript(QStringLiteral("pel.exec('delete')"));
+        runScript(QStringLiteral("pel.deleteForward()"));
 }
 
 void frmHtmlEdit::mnuSelectAll_Click()

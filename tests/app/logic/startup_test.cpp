@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "core/settingsstore.h"
+#include "download/pagetemplates.h"
 
 #include <QFileInfo>
 
@@ -67,6 +68,21 @@ TEST_F(StartupLibrary, AnUnknownReadingStyleFallsBackInMemoryOnly)
     dir.write("usermodel/我的/chaptermodel.htm", "<p>[[Content]]</p>");
     ctx->settings.ArticleStyle = "我的";
     EXPECT_EQ(Startup::chapterTemplateFor(*ctx), QStringLiteral("<p>[[Content]]</p>"));
+}
+
+TEST_F(StartupLibrary, EverySystemStyleKeepsItsOwnTemplate)
+{
+    const struct
+    {
+        const char* style;
+        const char* model;
+    } styles[] = {{"普通样式", "vbArticle1.htm"}, {"简洁样式", "vbArticle2.htm"}, {"外框样式", "vbArticle3.htm"}};
+    for (const auto& s : styles) {
+        ctx->settings.ArticleStyle = s.style;
+        ASSERT_FALSE(download::PageTemplates::ReadModelTemplate(s.model).isEmpty()) << s.model;
+        EXPECT_EQ(Startup::chapterTemplateFor(*ctx), download::PageTemplates::ReadModelTemplate(s.model)) << s.style;
+        EXPECT_EQ(ctx->settings.ArticleStyle, QString::fromUtf8(s.style));
+    }
 }
 
 TEST_F(StartupLibrary, LastChapterOfADeletedNovelOrAMissingChapterOpensNothing)

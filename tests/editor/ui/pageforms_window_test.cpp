@@ -1,0 +1,468 @@
+// Every command of the main window that rewrites or makes a chapter page from a stored one, run through the real
+// window over the shared page-form novel (a chapter in every form the program stores): afterwards each page reads
+// back in its own form with exactly the text the command should have given it, and the program's markup as made.
+#include "libraryfixture.h"
+
+#include "app/assembly.h"
+#include "chapters/chaptersplitter.h"
+#include "chapters/ui/frmaddcontent.h"
+#include "chapters/ui/frmcontentapart.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/editornames.h"
+#include "core/commands/readingnames.h"
+#include "designscript_wait.h"
+#include "editor/chaptertexttool.h"
+#include "editor/picturetotext.h"
+#include "editor/ui/frmfindcontent.h"
+#include "editor/ui/frmhtmledit.h"
+#include "mainwindow/ui/frmbook.h"
+#include "support/modaldialog.h"
+#include "support/pageforms.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QWebEngineView>
+
+namespace cmd = core::cmd;
+
+using namespace testsupport::pageforms;
+
+class PageFormsWindow;
+
+namespace {
+
+constexpr const char* kNovel = "000151";
+
+// One command of the table: it runs through the window over every chapter of the novel and checks each page.
+struct Command
+{
+    const char* name;
+    void (*run)(PageFormsWindow&);
+};
+// The command's name where a test is listed, not the bytes of its entry.
+void PrintTo(const Command& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+class PageFormsWindow : public testsupport::LibraryFixture, public ::testing::WithParamInterface<Command>
+{
+public:
+    using LibraryFixture::sink;
+
+    // The novel (twice over when `twice`: a merge needs a partner for every chapter) under the real main window.
+    void open(bool twice = false)
+    {
+        addCategory("01", "玄幻");
+        novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+        ASSERT_TRUE(novel->ok);
+        if (twice) {
+            partner = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+            ASSERT_TRUE(partner->ok);
+        }
+        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+        const int node = form->book().tree().indexOfKey(QStringLiteral("栏目") + kNovel);
+        form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
+        ASSERT_EQ(form->book().list().count(), int(std::size(kKinds)) * (twice ? 2 : 1));
+    }
+    int position(qint64 id) const
+    {
+        for (int p = 1; p <= form->book().list().count(); ++p)
+            if (form->book().chapterIdAt(p) == id)
+                return p;
+        return 0;
+    }
+    // Selects the chapters' rows, the first one current.
+    void choose(std::initializer_list<qint64> ids)
+    {
+        form->book().clearListSelection();
+        for (qint64 id : ids)
+            form->book().selectRow(position(id), true);
+        form->book().setCurrentRow(position(*ids.begin()));
+    }
+    void trigger(core::CommandName name)
+    {
+        QAction* a = form->command(name);
+        ASSERT_TRUE(a && a->isEnabled()) << name.view();
+        a->trigger();
+    }
+    QList<qint64> chapterIds()
+    {
+        QList<qint64> ids;
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID=? order by id", {kNovel});
+        for (const auto& r : rs.rows())
+            ids << r[0].toLongLong();
+        return ids;
+    }
+    QString title(qint64 id)
+    {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select Title from book_novelcontent where id=?", {id});
+        return rs.atEnd() ? QString() : rs.text("Title");
+    }
+    QString pagePath(qint64 id) const { return dir.file(QStringLiteral("chm/%1/%2.htm").arg(kNovel).arg(id)); }
+    // 查找/替换 from the chapter menu over every chapter, in the mode.
+    editor::frmFindContent* openTool(int mode)
+    {
+        form->command(cmd::mnuFind)->trigger();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible()) {
+                f->optType[mode]->click();
+                f->chkAll->setChecked(true);
+                return f;
+            }
+        return nullptr;
+    }
+    // Runs the chapter tool once over every chapter; `act` fills it in and presses its button.
+    void withTool(int mode, const std::function<void(editor::frmFindContent&)>& act)
+    {
+        editor::frmFindContent* tool = openTool(mode);
+        ASSERT_NE(tool, nullptr);
+        sink.answer = true;
+        act(*tool);
+        tool->close();
+        QApplication::processEvents();
+        EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    }
+    // Every chapter's body after the change, the rest of each page as made.
+    void expectBodies(const std::function<QString(const QString&)>& change)
+    {
+        for (const Chapter& c : novel->chapters)
+            EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(change(c.body)))) << c.what;
+    }
+    // Puts a picture of the chapter at the end of its body, written back in the page's form by the page writer.
+    QString addPicture(const Chapter& c)
+    {
+        const QString name = QStringLiteral("%1_%2_1.png").arg(kNovel).arg(c.id);
+        QImage pic(40, 20, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        EXPECT_TRUE(pic.save(dir.file(QStringLiteral("chm/%1/%2").arg(kNovel, name))));
+        const QString tag = QStringLiteral("<img src=\"%1\">").arg(name);
+        EXPECT_TRUE(core::WritePageFile(c.pageWith(c.body + tag), c.path, c.form));
+        return tag;
+    }
+    // Runs the HTML editor over the chapter; `inEditor` works it once it has its page, and must close it.
+    void edit(const Chapter& c, const std::function<void(editor::frmHtmlEdit&)>& inEditor)
+    {
+        choose({c.id});
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            editor::frmHtmlEdit* e = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return (e = qobject_cast<editor::frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; },
+                30000));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return e->isIdle(); }, 20000));
+            ran = true;
+            inEditor(*e);
+        });
+        trigger(cmd::extContentEdit);
+        EXPECT_TRUE(ran) << c.what;
+    }
+
+    std::unique_ptr<Novel> novel;
+    std::unique_ptr<Novel> partner;
+    std::unique_ptr<mainwindow::frmBook> form;
+};
+
+namespace {
+
+// 合并章节: every form as the first chapter, joined with a chapter of the next form; the merged page is the first
+// page with both bodies under the title the list shows, the second chapter's page and row are gone.
+void merge(PageFormsWindow& t)
+{
+    t.open(true);
+    const qsizetype n = t.novel->chapters.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        const Chapter& first = t.novel->chapters[k];
+        const Chapter& second = t.partner->chapters[(k + 1) % n];
+        t.choose({first.id, second.id});
+        t.sink.answer = true;
+        t.trigger(cmd::mnuContentTogether);
+        EXPECT_TRUE(StoredAs(first.path, first.form,
+                             first.pageWith(first.body + second.body, core::PlainTextToHtml(first.title))))
+            << first.what << " + " << second.what;
+        EXPECT_FALSE(QFile::exists(second.path)) << second.what;
+        EXPECT_FALSE(t.chapterIds().contains(second.id)) << second.what;
+    }
+    EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
+}
+
+// 编辑章节属性 with a new title: the page shows it where it showed the old one; every other byte stays.
+void properties(PageFormsWindow& t)
+{
+    t.open();
+    int n = 0;
+    for (const Chapter& c : t.novel->chapters) {
+        const QString title = QStringLiteral("新的题目%1 <b>&$1").arg(++n);
+        t.choose({c.id});
+        testsupport::onModalDialog<chapters::frmAddContent>(t.form.get(), [title](chapters::frmAddContent& d) {
+            d.txtTitle->setText(title);
+            d.cmdOK->click();
+        });
+        t.trigger(cmd::extContentProp);
+        EXPECT_EQ(t.title(c.id), title) << c.what;
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::PlainTextToHtml(title)))) << c.what;
+    }
+    EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
+}
+
+// 拆分章节: each piece becomes a chapter whose page is the split page with the piece and its title, in the split
+// page's form; the split page itself stays as it was.
+void split(PageFormsWindow& t, bool byPattern)
+{
+    t.open();
+    for (const Chapter& c : t.novel->chapters) {
+        const QList<qint64> before = t.chapterIds();
+        t.choose({c.id});
+        t.sink.answer = true;
+        testsupport::onModalDialog<chapters::frmContentApart>(t.form.get(), [byPattern](chapters::frmContentApart& d) {
+            if (!byPattern) {
+                d.optType[1]->click();
+                d.txtWordNums->setText("50");
+            }
+            d.cmdOK->click();
+        });
+        t.trigger(cmd::mnuContentApart);
+        QList<chapters::ChapterSplitter::Piece> pieces;
+        if (byPattern) {
+            const qsizetype at = c.body.indexOf("第十章");
+            pieces = {{"天下之事", c.body.left(at)}, {"第十章 下卷", c.body.mid(at)}};
+        } else {
+            pieces = chapters::ChapterSplitter::piecesByLength(c.body, 50, c.title);
+            ASSERT_GE(pieces.size(), 3) << c.what;
+        }
+        QList<qint64> made = t.chapterIds();
+        for (qint64 id : before)
+            made.removeOne(id);
+        ASSERT_EQ(made.size(), pieces.size()) << c.what << ": " << qPrintable(t.sink.messages.join('|'));
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(t.title(made[i]), pieces[i].title) << c.what;
+            EXPECT_TRUE(StoredAs(t.pagePath(made[i]), c.form,
+                                 c.pageWith(pieces[i].text, core::PlainTextToHtml(pieces[i].title))))
+                << c.what << ", piece " << i + 1;
+        }
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
+    }
+    EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
+}
+
+void splitByPattern(PageFormsWindow& t)
+{
+    split(t, true);
+}
+
+void splitByLength(PageFormsWindow& t)
+{
+    split(t, false);
+}
+
+// 图片→文字 on the current chapter: the recognised text takes the picture's place, in the page's own form.
+void pictureToText(PageFormsWindow& t)
+{
+    t.open();
+    for (const Chapter& c : t.novel->chapters) {
+        t.addPicture(c);
+        t.choose({c.id});
+        editor::frmFindContent* tool = t.openTool(3);
+        ASSERT_NE(tool, nullptr);
+        tool->chkAll->setChecked(false);
+        tool->recognise = [](const QString&, QString& text) {
+            text = QStringLiteral("识别出的第一行，镕\n第二行 <&>");
+            return true;
+        };
+        tool->cmdOCR->click();
+        tool->close();
+        EXPECT_TRUE(StoredAs(c.path, c.form,
+                             c.pageWith(c.body + editor::PictureToText::textToHtml("识别出的第一行，镕\n第二行 <&>"))))
+            << c.what;
+    }
+    EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
+}
+
+// 保存 in the HTML editor after a word typed into the body near its start, in its middle and near its end: only the
+// words are new.
+void editorSave(PageFormsWindow& t)
+{
+    t.open();
+    for (const Chapter& c : t.novel->chapters) {
+        // Not next to blanks: the browser rebalances those, an edit of its own.
+        const char* places[] = {"下之事", "山中", "尺。"};
+        QString expected = c.body;
+        t.edit(c, [&](editor::frmHtmlEdit& e) {
+            for (const char* place : places) {
+                const bool last = place == places[2];
+                designScript(e, QString("pel.caretTop(); pel.find('%1', 4); getSelection().%2()")
+                                    .arg(place, last ? "collapseToEnd" : "collapseToStart"));
+                designScript(e, "document.execCommand('insertText', false, '改')");
+                expected.insert(last ? expected.lastIndexOf(place) + 2 : expected.indexOf(place), "改");
+            }
+            e.command("Toolbar1.Save")->trigger();
+        });
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(expected))) << c.what;
+    }
+}
+
+// Keys at the edges of the text in the HTML editor: Del inside it and at its end, Enter at its end, Backspace at
+// its start. What they do stays in the text; the markers, the line end after them and the navigation keep their
+// bytes.
+void editorKeysAtTheEdges(PageFormsWindow& t)
+{
+    t.open();
+    auto press = [](editor::frmHtmlEdit& e, const QString& place, const QList<Qt::Key>& keys, const QString& typed) {
+        designScript(e, place);
+        QWidget* view = e.webEdit->focusProxy();
+        view->setFocus();
+        for (Qt::Key k : keys) {
+            // As the keyboard sends them: Del and Backspace carry no character.
+            const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : QString();
+            QKeyEvent down(QEvent::KeyPress, k, Qt::NoModifier, text);
+            QKeyEvent up(QEvent::KeyRelease, k, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &down);
+            QApplication::sendEvent(view, &up);
+            // The view has taken the key once a script call comes back after it.
+            designScript(e, "true");
+        }
+        if (!typed.isEmpty())
+            QTest::keyClicks(view, typed);
+        designScript(e, "true");
+    };
+    // The caret after the start marker, or at the end of the last line of the text (before its line break).
+    auto caret = [](const char* marker, const char* how) {
+        return QString("var w = document.createTreeWalker(document.body, NodeFilter.SHOW_COMMENT), n;"
+                       "while ((n = w.nextNode()) && n.data !== '%1');"
+                       "var r = document.createRange(); %2; r.collapse(false);"
+                       "getSelection().removeAllRanges(); getSelection().addRange(r)")
+            .arg(marker, how);
+    };
+    const QString beforeEnd = "pel.caretTop(); pel.find('尺。', 4); getSelection().collapseToStart()";
+    const QString atEnd = caret("BookContent End", "r.selectNodeContents(n.previousSibling.previousSibling)");
+    const QString atStart = caret("BookContent Start", "r.setStartAfter(n); r.setEndAfter(n)");
+    for (const Chapter& c : t.novel->chapters) {
+        const qsizetype end = c.body.lastIndexOf("尺。");
+        ASSERT_EQ(c.body.mid(end), "尺。<br>") << c.what;
+        // Del deletes the character after the caret; at the end of the text there is nothing for it.
+        t.edit(c, [&](editor::frmHtmlEdit& e) {
+            press(e, beforeEnd, {Qt::Key_Delete}, QString());
+            press(e, atEnd, {Qt::Key_Delete, Qt::Key_Delete}, QString());
+            e.command("Toolbar1.Save")->trigger();
+        });
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body.left(end) + "。<br>"))) << c.what << ", Del";
+        ASSERT_TRUE(core::WritePageFile(c.page(), c.path, c.form));
+        // Enter and a word at the end make a new line of the text (the browser drops the line break it no longer
+        // needs at the end); Backspace at the start joins nothing to the text.
+        t.edit(c, [&](editor::frmHtmlEdit& e) {
+            press(e, atEnd, {Qt::Key_Return}, "xy");
+            press(e, atStart, {Qt::Key_Backspace}, QString());
+            e.command("Toolbar1.Save")->trigger();
+        });
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body.left(end) + "尺。<br>xy"))) << c.what << ", Enter";
+    }
+}
+
+// The chapter tool's replaces and clean-ups over every chapter change the bodies only.
+void replaceText(PageFormsWindow& t)
+{
+    t.open();
+    t.withTool(0, [](editor::frmFindContent& w) {
+        w.txtFindText->setText("山中");
+        w.txtReplaceText->setText("山外&");
+        w.cmdReplace->click();
+    });
+    t.expectBodies([](const QString& body) { return QString(body).replace("山中", "山外&"); });
+}
+
+void replaceByExpression(PageFormsWindow& t)
+{
+    t.open();
+    t.withTool(2, [](editor::frmFindContent& w) {
+        w.txtRegExp->setText("(\\d+)尺");
+        w.txtReplace->setText("$1丈");
+        w.cmdReplace->click();
+    });
+    t.expectBodies([](const QString& body) { return QString(body).replace(QRegularExpression("(\\d+)尺"), "\\1丈"); });
+}
+
+void toHalfWidth(PageFormsWindow& t)
+{
+    t.open();
+    t.withTool(3, [](editor::frmFindContent& w) { w.cmdAlltoHalf->click(); });
+    t.expectBodies([](const QString& body) { return editor::ChapterTextTool::toHalfWidth(body); });
+}
+
+void clearContent(PageFormsWindow& t)
+{
+    t.open();
+    t.withTool(3, [](editor::frmFindContent& w) { w.cmdClearContent->click(); });
+    t.expectBodies([](const QString&) { return QString(); });
+}
+
+void centrePictures(PageFormsWindow& t)
+{
+    t.open();
+    QStringList tags;
+    for (const Chapter& c : t.novel->chapters)
+        tags << t.addPicture(c);
+    t.withTool(3, [](editor::frmFindContent& w) { w.cmdPicSetCenter->click(); });
+    for (qsizetype i = 0; i < tags.size(); ++i) {
+        const Chapter& c = t.novel->chapters[i];
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body + "<center>" + tags[i] + "</center>"))) << c.what;
+    }
+}
+
+// A title replaced over the chapters: rows and the pages' title elements, nothing else.
+void replaceTitles(PageFormsWindow& t)
+{
+    t.open();
+    t.withTool(0, [](editor::frmFindContent& w) {
+        w.txtFindText->setText("开始");
+        w.txtReplaceText->setText("起始");
+        w.chkTitle->setChecked(true);
+        w.cmdReplace->click();
+    });
+    for (const Chapter& c : t.novel->chapters) {
+        const QString title = QString(c.title).replace("开始", "起始");
+        EXPECT_EQ(t.title(c.id), title);
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::PlainTextToHtml(title)))) << c.what;
+    }
+}
+
+const Command kCommands[] = {
+    {"Merge", merge},
+    {"Properties", properties},
+    {"SplitByPattern", splitByPattern},
+    {"SplitByLength", splitByLength},
+    {"PictureToText", pictureToText},
+    {"EditorSave", editorSave},
+    {"EditorKeysAtTheEdges", editorKeysAtTheEdges},
+    {"ReplaceText", replaceText},
+    {"ReplaceByExpression", replaceByExpression},
+    {"ToHalfWidth", toHalfWidth},
+    {"ClearContent", clearContent},
+    {"CentrePictures", centrePictures},
+    {"ReplaceTitles", replaceTitles},
+};
+
+} // namespace
+
+TEST_P(PageFormsWindow, EveryPageKeepsItsFormAndGetsExactlyTheCommandsText)
+{
+    GetParam().run(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, PageFormsWindow, ::testing::ValuesIn(kCommands),
+                         [](const ::testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
