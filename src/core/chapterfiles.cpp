@@ -1,9 +1,13 @@
 #include "core/chapterfiles.h"
 
+#include "core/fileroutines.h"
+#include "core/platform/regex.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -42,6 +46,9 @@ qint64 ChapterPictureId(const QString& fileName, const QString& novelId)
     const QStringView rest = QStringView(fileName).mid(novelId.size() + 1);
     qsizetype end = 0;
     const qint64 id = leadingNumber(rest, &end);
+    // A background picture carries a "b" after the id.
+    if (end + 1 < rest.size() && rest[end] == QLatin1Char('b'))
+        ++end;
     return id > 0 && end < rest.size() && rest[end] == QLatin1Char('_') ? id : 0;
 }
 
@@ -63,6 +70,54 @@ QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QStr
         if (const qint64 id = ChapterPictureId(name, novelId))
             pictures[id] << name;
     return pictures;
+}
+
+QStringList PagePictureNames(const QString& page)
+{
+    static const Regex tags(QStringLiteral("<([a-z][a-z0-9]*)\\b[^>]*>"));
+    static const Regex attribute(
+        QStringLiteral("\\s(src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    QStringList names;
+    tags.forEachMatch(page, [&](const Regex::Match& tag) {
+        const bool picture = tag.capturedView(1).compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
+        attribute.forEachMatch(tag.capturedView(), [&](const Regex::Match& m) {
+            if (!picture && m.capturedView(1).compare(QLatin1String("background"), Qt::CaseInsensitive) != 0)
+                return true;
+            const QString name = (m.captured(2) + m.captured(3) + m.captured(4)).trimmed();
+            const bool bare =
+                !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+                std::none_of(name.cbegin(), name.cend(), [](QChar c) { return QStringView(u"/\\:?#").contains(c); }) &&
+                !name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
+                !name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+            if (bare && !names.contains(name))
+                names << name;
+            return true;
+        });
+        return true;
+    });
+    return names;
+}
+
+QHash<qint64, QStringList> ChapterPictureFiles(const QString& folder, const QString& novelId, const QList<qint64>& ids,
+                                               const QString& otherPageFolder)
+{
+    QHash<qint64, QStringList> pictures = ChapterPicturesById(folder, novelId);
+    QHash<qint64, QStringList> found;
+    for (qint64 id : ids) {
+        QStringList names = pictures.take(id);
+        QString page = folder + QLatin1Char('/') + pageName(id);
+        if (!otherPageFolder.isEmpty() && !QFileInfo::exists(page))
+            page = otherPageFolder + QLatin1Char('/') + pageName(id);
+        for (const QString& name : PagePictureNames(ReadPageFile(page))) {
+            if (!names.contains(name) && QFileInfo(folder + QLatin1Char('/') + name).isFile())
+                names << name;
+        }
+        if (!names.isEmpty()) {
+            names.sort();
+            found.insert(id, names);
+        }
+    }
+    return found;
 }
 
 bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures, QString* failed)

@@ -350,7 +350,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         if (column(row.title, "Title")) {
             // The title goes into the page encoded, as the page writer puts it there.
             if (QFileInfo::exists(path))
-                writePage(core::RetitlePage(page, core::HtmlEncode(row.title)), path, form);
+                writePage(core::RetitlePage(page, core::PlainTextToHtml(row.title)), path, form);
         }
         return;
     case Target::Volume:

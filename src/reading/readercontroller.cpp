@@ -9,7 +9,6 @@
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/bosskey.h"
-#include "reading/pagefile.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -231,14 +230,16 @@ bool ReaderController::AutoTypesetChapter(const QString& documentTitle)
     const QString path = pages.chapterFilePath(ctx.settings.LastNovelID, id);
     if (path.isEmpty() || !core::FileExists(path))
         return false;
-    bool unicode = false;
-    const QString body = core::GetOwnStyledContent(PageFile::read(path, &unicode));
-    if (body == QLatin1String("-1"))
+    core::PageForm form = core::PageForm::Gbk;
+    const QString body = core::GetOwnStyledContent(core::ReadPageFile(path, &form));
+    if (body == QLatin1String("-1")) {
+        ctx.message(QStringLiteral("本章不是按本程序样式保存的页面，无法自动排版"), core::MessageIcon::Information);
         return false;
+    }
     const QString page =
         download::ChapterPageWriter::wrapChapter(download::PageTemplates::chapterTemplate(ctx), body, documentTitle);
     QString error;
-    if (!PageFile::write(path, page, unicode, &error)) {
+    if (!core::WritePageFile(page, path, core::PageFormFor(page, form), &error)) {
         ctx.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
         return false;
     }
