@@ -54,13 +54,13 @@ bool ChapterPages::writeChapter(core::ProgramContext& ctx, const QString& novelI
     QString page = download::PageTemplates::chapterTemplate(ctx);
     // The title goes in after the body, so a body holding "[[title]]" shows the title there too.
     page.replace(QStringLiteral("[[Content]]"), body);
-    page.replace(QStringLiteral("[[title]]"), core::PlainTextToHtml(title));
+    page.replace(QStringLiteral("[[title]]"), core::HtmlEncode(title));
     return writePage(ctx, pagePath(ctx, novelId, id), page, error);
 }
 
 QString ChapterPages::retitle(const QString& page, const QString& title)
 {
-    return core::RetitlePage(page, core::PlainTextToHtml(title));
+    return core::RetitlePage(page, core::HtmlEncode(title));
 }
 
 QStringList ChapterPages::pictureNames(const core::ProgramContext& ctx, const QString& novelId, qint64 id)

@@ -136,9 +136,9 @@ QByteArray ChapterPageWriter::chapterFileBytes(const QString& chapterTemplate, c
 {
     const QString page = chapterPage(chapterTemplate, html, title, charsetSetting, charset);
     if (charset.toLower() == QStringLiteral("big5"))
-        return core::charset::toUtf16LeWithBom(page);
-    bool ok = true;
-    return core::charset::toGbk(page, core::charset::Unencodable::NumericEntity, &ok);
+        return core::EncodePage(page, core::PageForm::Utf16Le);
+    // GBK, unless the page declares UTF-8 (a style's template, a whole page handed in): bytes follow the declaration.
+    return core::EncodePage(page, core::PageFormFor(page, core::PageForm::Gbk));
 }
 
 namespace {

@@ -152,7 +152,8 @@ TEST_F(Conversion, WholeNovelCommandsReportProgressAndSkipPagesOfTheOldSheet)
     ChapterConverter::extContentSetGood_Click(*window);
     EXPECT_EQ(status.mid(0, 2),
               (QStringList{"开始转换小说斗破苍穹中，总转换进度:0.00%", "开始转换小说武动乾坤中，总转换进度:50.00%"}));
-    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成"));
+    // The other novel's chapter has no page: nothing to convert there, and the end says so.
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成，其中1章没有可转换的内容，未作改动"));
 }
 
 TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)
