@@ -134,6 +134,8 @@ TEST_F(Reader, TypesetRewritesOnlyTheProgramsOwnPages)
 {
     reader->open();
     EXPECT_FALSE(reader->AutoTypesetChapter("第1章"));
+    // A page not written from the program's templates is left alone, and the reader says so.
+    EXPECT_EQ(sink.messages.value(0), QStringLiteral("本章不是按本程序样式保存的页面，无法自动排版"));
     core::WriteTextFileUnicode("<html><!--Pelvora样式--><body><!--BookContent Start-->一行\r\n二行。<!--BookContent "
                                "End--></body></html>",
                                path(ids[0]));
