@@ -1,6 +1,7 @@
 #include "core/chapterfiles.h"
 
 #include "core/fileroutines.h"
+#include "core/orderedwork.h"
 #include "core/platform/regex.h"
 
 #include <QDir>
@@ -98,23 +99,41 @@ QStringList PagePictureNames(const QString& page)
     return names;
 }
 
+namespace {
+
+// The bare names a chapter's page shows, read from `folder` or, where that has no page, `otherFolder`.
+QStringList shownPictures(const QString& folder, const QString& otherFolder, qint64 id)
+{
+    QFile page(folder + QLatin1Char('/') + pageName(id));
+    if (!otherFolder.isEmpty() && !page.exists())
+        page.setFileName(otherFolder + QLatin1Char('/') + pageName(id));
+    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    // Most pages show no picture: only one that may is decoded. Every form but UTF-16 writes its tags in ASCII.
+    const QByteArray lower = bytes.toLower();
+    if (!bytes.startsWith("\xFF\xFE") && !lower.contains("<img") && !lower.contains("background"))
+        return QStringList();
+    return PagePictureNames(DecodePage(bytes));
+}
+
+} // namespace
+
 QHash<qint64, QStringList> ChapterPictureFiles(const QString& folder, const QString& novelId, const QList<qint64>& ids,
                                                const QString& otherPageFolder)
 {
     QHash<qint64, QStringList> pictures = ChapterPicturesById(folder, novelId);
     QHash<qint64, QStringList> found;
-    for (qint64 id : ids) {
-        QStringList names = pictures.take(id);
-        QString page = folder + QLatin1Char('/') + pageName(id);
-        if (!otherPageFolder.isEmpty() && !QFileInfo::exists(page))
-            page = otherPageFolder + QLatin1Char('/') + pageName(id);
-        for (const QString& name : PagePictureNames(ReadPageFile(page))) {
+    // A move reads thousands of pages: on every core.
+    OrderedWork<QStringList> shown(ids.size(),
+                                   [&](qsizetype i) { return shownPictures(folder, otherPageFolder, ids[i]); });
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QStringList names = pictures.take(ids[i]);
+        for (const QString& name : shown.take(i)) {
             if (!names.contains(name) && QFileInfo(folder + QLatin1Char('/') + name).isFile())
                 names << name;
         }
         if (!names.isEmpty()) {
             names.sort();
-            found.insert(id, names);
+            found.insert(ids[i], names);
         }
     }
     return found;
