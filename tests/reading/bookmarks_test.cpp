@@ -5,6 +5,7 @@
 #include "reading/bookmarkmanager.h"
 #include "reading/bookmarkservice.h"
 #include "reading/pagefile.h"
+#include "support/pageforms.h"
 
 #include <QDir>
 
@@ -268,4 +269,29 @@ TEST_F(Bookmarks, ManagerMovesAndSorts)
     ASSERT_TRUE(m.apply());
     ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
     EXPECT_EQ(ctx->arrays.Bookmarks[0].strPos, QStringLiteral("002"));
+}
+
+// A text bookmark in a chapter of each stored form: the anchor goes into the body and the page stays in its form;
+// taken out again, the page is what it was, byte for byte.
+TEST_F(Bookmarks, AnchorsComeAndGoInEveryStoredForm)
+{
+    using namespace testsupport::pageforms;
+    const Novel novel(*ctx);
+    ASSERT_TRUE(novel.ok);
+    ctx->settings.bIsOneBookMark = "0";
+    for (const Chapter& c : novel.chapters) {
+        BookmarkService service(*ctx);
+        BookmarkService::Pending p;
+        ASSERT_TRUE(service.begin(shown("天下之事", c.id, novel.id, c.title), p)) << c.what;
+        // What the pane sends back: the body with the placeholder where the selection begins.
+        QString content = bodyOf(core::ReadPageFile(c.path));
+        ASSERT_TRUE(content.contains("天下之事")) << c.what;
+        content.replace("天下之事", BookmarkService::placeholder() + "天下之事");
+        ASSERT_TRUE(service.finish(p, content, true)) << c.what;
+        const QString marked = QString(c.body).replace("天下之事", BookmarkService::anchorMarkup("001") + "天下之事");
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(marked))) << c.what;
+
+        ASSERT_TRUE(service.removeAnchor(c.path, "001")) << c.what;
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
+    }
 }
