@@ -57,23 +57,22 @@ qint64 ChapterPageId(const QString& fileName)
 {
     qsizetype end = 0;
     const qint64 id = leadingNumber(fileName, &end);
-    return id > 0 && fileName[0] != QLatin1Char('0') && QStringView(fileName).mid(end) == QLatin1String(".htm")
-               ? id
-               : 0;
+    return id > 0 && fileName[0] != QLatin1Char('0') && QStringView(fileName).mid(end) == QLatin1String(".htm") ? id
+                                                                                                                : 0;
 }
 
 QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QString& novelId)
 {
     QHash<qint64, QStringList> pictures;
-    const QStringList names = QDir(folder).entryList({novelId + QStringLiteral("_*")},
-                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({novelId + QStringLiteral("_*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names)
         if (const qint64 id = ChapterPictureId(name, novelId))
             pictures[id] << name;
     return pictures;
 }
 
-QStringList PagePictureNames(const QString& page)
+QStringList PagePictureReferences(const QString& page, bool backgrounds)
 {
     static const Regex tags(QStringLiteral("<([a-z][a-z0-9]*)\\b[^>]*>"));
     static const Regex attribute(
@@ -82,7 +81,8 @@ QStringList PagePictureNames(const QString& page)
     tags.forEachMatch(page, [&](const Regex::Match& tag) {
         const bool picture = tag.capturedView(1).compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
         attribute.forEachMatch(tag.capturedView(), [&](const Regex::Match& m) {
-            if (!picture && m.capturedView(1).compare(QLatin1String("background"), Qt::CaseInsensitive) != 0)
+            const bool background = m.capturedView(1).compare(QLatin1String("background"), Qt::CaseInsensitive) == 0;
+            if (background ? !backgrounds : !picture)
                 return true;
             const QString name = (m.captured(2) + m.captured(3) + m.captured(4)).trimmed();
             const bool bare =
@@ -90,12 +90,19 @@ QStringList PagePictureNames(const QString& page)
                 std::none_of(name.cbegin(), name.cend(), [](QChar c) { return QStringView(u"/\\:?#").contains(c); }) &&
                 !name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
                 !name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
-            if (bare && !names.contains(name))
+            if (bare)
                 names << name;
             return true;
         });
         return true;
     });
+    return names;
+}
+
+QStringList PagePictureNames(const QString& page)
+{
+    QStringList names = PagePictureReferences(page, true);
+    names.removeDuplicates();
     return names;
 }
 

@@ -20,6 +20,8 @@ QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QStr
 // The picture files a page shows from its own folder: the src of its img tags and the background of any tag, where
 // the value is a bare file name (no folder, scheme, query or ".."), in page order, each once.
 QStringList PagePictureNames(const QString& page);
+// The same references one by one, in page order and as often as the page makes them; backgrounds only when asked.
+QStringList PagePictureReferences(const QString& page, bool backgrounds);
 // The pictures of the chapters in the folder by id: the files named for each chapter (as ChapterPicturesById) and
 // the files its page references by a bare name (PagePictureNames) that exist in the folder, whatever novel's name
 // they carry, so a chapter moved to another novel and back still finds its own. Pages are read through the page

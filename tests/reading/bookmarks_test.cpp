@@ -4,7 +4,6 @@
 #include "core/fileroutines.h"
 #include "reading/bookmarkmanager.h"
 #include "reading/bookmarkservice.h"
-#include "reading/pagefile.h"
 #include "support/pageforms.h"
 
 #include <QDir>
@@ -72,7 +71,7 @@ protected:
     }
     QString page(qint64 chapter, const QString& novel = QStringLiteral("000012"))
     {
-        return reading::PageFile::read(pagePath(novel, QString::number(chapter) + ".htm"));
+        return core::ReadPageFile(pagePath(novel, QString::number(chapter) + ".htm"));
     }
     qint64 id = 0, other = 0, foreign = 0;
 };
@@ -136,9 +135,9 @@ TEST_F(Bookmarks, WholePageBookmarkAndUnicodePageKeepsItsEncoding)
 
     core::WriteTextFileUnicode(kPage, pagePath("000012", QString::number(other) + ".htm"));
     ASSERT_TRUE(add(shown("萧炎", other, "000012", "第二章")));
-    bool unicode = false;
-    const QString text = reading::PageFile::read(pagePath("000012", QString::number(other) + ".htm"), &unicode);
-    EXPECT_TRUE(unicode);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString text = core::ReadPageFile(pagePath("000012", QString::number(other) + ".htm"), &form);
+    EXPECT_EQ(form, core::PageForm::Utf16Le);
     EXPECT_TRUE(text.contains("<img src=\"../bookmark.gif\"></img>萧炎看着药老"));
 }
 

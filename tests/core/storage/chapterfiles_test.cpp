@@ -18,6 +18,10 @@ TEST(ChapterFiles, APageNamesThePicturesItShowsFromItsFolder)
         "<img data-src=\"x.jpg\" src=\"?q.jpg\"><img src=\"\"><a href=\"12.htm\">下一章</a><img src=\"13.htm\">");
     EXPECT_EQ(PagePictureNames(page), QStringList({"000001_5_0.jpg", "000002_9_1.gif", "000001_5b_0.png"}));
     EXPECT_TRUE(PagePictureNames(QString()).isEmpty());
+    // One by one, as often as the page shows them; the backgrounds only when asked for.
+    EXPECT_EQ(PagePictureReferences(page, false), QStringList({"000001_5_0.jpg", "000002_9_1.gif", "000001_5_0.jpg"}));
+    EXPECT_EQ(PagePictureReferences(page, true),
+              QStringList({"000001_5_0.jpg", "000002_9_1.gif", "000001_5b_0.png", "000001_5_0.jpg"}));
 
     // Background pictures carry a "b" after the chapter's id.
     EXPECT_EQ(ChapterPictureId("000001_5b_0.png", "000001"), 5);

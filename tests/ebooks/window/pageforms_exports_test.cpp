@@ -1,10 +1,13 @@
 // The text exports, run through the main window over a novel whose chapters are stored in every form the program
-// stores a page in: every chapter's text comes out as the reader reads it, whatever its page's form.
+// stores a page in: every chapter's text comes out as the reader reads it, whatever its page's form, and a chapter
+// without a page is left out and named.
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
 #include "core/commands/ebooksnames.h"
+#include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "ebooks/novelchm.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
@@ -30,6 +33,12 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     const Novel novel(*ctx, QStringLiteral("000151"), QStringLiteral("天下"));
     ASSERT_TRUE(novel.ok);
     const int n = int(novel.chapters.size());
+    // A last chapter whose download never came: it has no page, no export takes it, and each names it at its end.
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novelcontent (NovelID, Title, bIsRead, displayorder) "
+                                 "values ('000151', '第99章 未下载', '0', 99)")
+                    .ok);
+    const QString leftOut = ebooks::NovelChm::LeftOutMessage({"第99章 未下载"}, "导出的文本未收入%1个章节");
     // What each chapter's export must hold, and what it must not: the markup as text, or the bytes misread.
     const auto text = [&](int i, bool escaped) {
         const bool traditional = novel.chapters[i].kind == Kind::Traditional;
@@ -49,7 +58,7 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     form.show();
     ASSERT_TRUE(testsupport::waitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + novel.id)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return form.book().list().count() == n; }, 30000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return form.book().list().count() == n + 1; }, 30000));
     const auto chooseFolder = [&] {
         testsupport::onModalDialog<QFileDialog>(&form, [this](QFileDialog& d) {
             d.setDirectory(dir.file("pick"));
@@ -82,6 +91,7 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     for (const QString& out : {whole, document, volume}) {
         EXPECT_FALSE(out.contains("BookContent")) << qPrintable(out);
         EXPECT_FALSE(out.contains(QChar(0xFFFD))) << qPrintable(out);
+        EXPECT_FALSE(out.contains("第99章")) << qPrintable(out);
     }
-    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(sink.messages, QStringList(4, leftOut)) << qPrintable(sink.messages.join('|'));
 }

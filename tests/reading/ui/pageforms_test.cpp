@@ -7,13 +7,18 @@
 #include "core/chinesescript.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/readingnames.h"
+#include "core/commands/toolbarnames.h"
 #include "core/htmlcleanup.h"
 #include "core/pagescript.h"
 #include "mainwindow/ui/frmbook.h"
+#include "reading/readercontroller.h"
+#include "reading/ui/frmview.h"
 #include "support/pageforms.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTest>
+#include <QWebEngineView>
 
 #include <functional>
 
@@ -177,4 +182,49 @@ TEST_F(PageFormsReading, PagesAnEarlierVersionConvertedWholeStillHaveTheirBodyFo
     EXPECT_TRUE(StoredAs(c.path, core::PageForm::Utf8, foreign));
     EXPECT_EQ(sink.messages, QStringList({"所选章节没有可转换的内容，未作改动"}));
     EXPECT_EQ(form->book().statusText(1), QStringLiteral("所选章节没有可转换的内容，未作改动"));
+}
+
+// The reader's own 自动排版 (its popup menu, over the page it shows): each page is typeset in its form, under the
+// title the reader shows, and typeset once more it stays as it is and the reader says so.
+TEST_F(PageFormsReading, TheReadersTypesettingKeepsEachPageInItsForm)
+{
+    const Novel novel(*ctx);
+    ASSERT_TRUE(novel.ok);
+    ctx->settings.bIsEntireScreen = "1";
+    open();
+    mainwindow::BookWindow& book = form->book();
+    book.selectAndShowNode(book.tree().indexOfKey(QStringLiteral("栏目") + novel.id));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == novel.chapters.size(); }, 30000));
+    book.selectRow(1, true);
+    book.setCurrentRow(1);
+    book.ListView1_ItemClick();
+    form->command(cmd::tbrWeb::AllScreen)->trigger();
+    auto* view = form->findChild<reading::frmView*>();
+    ASSERT_TRUE(view);
+    const auto choose = [view](int id) {
+        view->execMenu = [id](QMenu*, const QPoint&) { return id; };
+        view->ShowContextMenuPaused({});
+    };
+    for (int i = 0; i < novel.chapters.size(); ++i) {
+        const Chapter& c = novel.chapters[i];
+        if (i > 0)
+            choose(reading::ReaderController::Next);
+        // The title as the reader shows it (a browser's title keeps &nbsp; as U+00A0).
+        const auto plain = [](QString t) { return t.replace(QChar(0xA0), QLatin1Char(' ')); };
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return plain(view->Web1->title()) == plain(core::HtmlDecode(c.shownTitle)); }, 30000))
+            << c.what << ": " << qPrintable(view->Web1->title());
+        const QString shown = view->Web1->title();
+        sink.messages.clear();
+        choose(reading::ReaderController::Typeset);
+        const QString page =
+            download::ChapterPageWriter::wrapChapter(chapterTemplate(), core::ReformatChapterText(c.body), shown);
+        EXPECT_TRUE(StoredAs(c.path, core::PageFormFor(page, c.form), page)) << c.what;
+        EXPECT_TRUE(sink.messages.isEmpty()) << c.what << ": " << qPrintable(sink.messages.join('|'));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == shown; }, 30000)) << c.what;
+        choose(reading::ReaderController::Typeset);
+        EXPECT_TRUE(StoredAs(c.path, core::PageFormFor(page, c.form), page)) << c.what;
+        EXPECT_EQ(sink.messages, QStringList({"本章已经排好版，未作改动"})) << c.what;
+    }
+    view->close();
 }
