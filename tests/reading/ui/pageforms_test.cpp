@@ -228,3 +228,26 @@ TEST_F(PageFormsReading, TheReadersTypesettingKeepsEachPageInItsForm)
     }
     view->close();
 }
+
+// 各章节按当前设置样式转换 of the batch menu, over the novel selected in its category's novel list: every chapter is
+// put in the template again, in its form.
+TEST_F(PageFormsReading, TheBatchStyleConversionKeepsEachPageInItsForm)
+{
+    addCategory("01", "玄幻");
+    const Novel novel(*ctx, QStringLiteral("000151"), QStringLiteral("天下"), QStringLiteral("01"));
+    ASSERT_TRUE(novel.ok);
+    open();
+    mainwindow::BookWindow& book = form->book();
+    book.selectAndShowNode(book.tree().indexOfKey(QStringLiteral("组别01")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 1; }, 30000));
+    form->command(cmd::mnuSelectAll)->trigger();
+    QAction* action = form->command(cmd::extContentSetGood);
+    ASSERT_TRUE(action && action->isEnabled());
+    action->trigger();
+    for (const Chapter& c : novel.chapters) {
+        const QString page = download::ChapterPageWriter::wrapChapter(chapterTemplate(), c.body, c.title);
+        EXPECT_TRUE(StoredAs(c.path, core::PageFormFor(page, c.form), page)) << c.what;
+    }
+    // The page the download wrote already is the template over its body: it stays, and the end says so.
+    EXPECT_EQ(sink.messages, QStringList({"转换完成，其中1章没有可转换的内容，未作改动"}));
+}
