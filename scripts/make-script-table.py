@@ -12,7 +12,11 @@ position in a table decides its conversion, so the order is built for that:
      main form, the one OpenCC's traditional-to-simplified table prefers comes first.
   2. OpenCC's further traditional forms of those characters, and the pairs only its traditional-to-simplified table
      has (for simplified characters that step 1 already covers, so the conversion to traditional never changes).
-  3. The program's 203 further pairs, in their fixed order.
+  3. The characters that are their own usual traditional form although the program's further pairs give them a
+     second form for a narrower sense (回 迴, 面 麵, 致 緻, 症 癥, 哄 鬨, 雕 鵰, 漓 灕, 酸 痠): a pair with themselves,
+     so 返回 stays 返回 and only 迴 converts back to 回. 只 and 松 keep their further forms (隻, 鬆): both senses are
+     common.
+  4. The program's 203 further pairs, in their fixed order.
 
 Run: scripts/make-script-table.py [st.txt ts.txt]   (without arguments it calls opencc_dict on /usr/share/opencc)
 """
@@ -31,6 +35,8 @@ TAIL_TRADITIONAL = (
     "槃鏢徵貽艷禪髏鱈掛鵰褻瀆襠閒躡迴盪瀘鬱寧臟鶯瀟啟僕尷蘢璣鳩闕鯤癥覷闢縴靂誒諫綾繚緲鐘堝鏤偽嫵嬈縈籟鷓鴣鴇轆轤釵匯縐魘幃亙鸞諂"
     "儼幗蹌覬覦獷銃恆驁嚶嚀緋訕灕愾蓽韜嬪諭縟孌紕鱉甦餿綃殯噥駙勛輒謔愴頷鰍磯蘚賑頜鴰紈齜縞悵竇穌嘖諛愜臚嘰篤驛綺緹縝飆煢簫觴蹺簣"
     "銹懨癮瀏鉤殤囈儻曖鎦颼鷲飭臠躪艶絳")
+# Simplified characters that stay as they are in traditional text; their further form only converts back.
+KEEP_OWN = "回面致症哄雕漓酸"
 # The 44 simplified characters with several traditional forms: the first form is the one used for conversion.
 FIRST_FORMS = dict(pair.split("/")[0].split(" ") for pair in (
     "鳖 鼈/鱉,并 並/併,产 産/產,冲 衝/沖,荡 蕩/盪,恶 惡/噁,发 發/髮,复 複/復,干 幹/乾,钩 鈎/鉤,关 關/関,汇 彙/匯,"
@@ -111,7 +117,8 @@ def build(st, ts):
                 secondary.append((s, t))
                 seen.add((s, t))
 
-    pairs = primary + secondary + list(zip(TAIL_SIMPLIFIED, TAIL_TRADITIONAL))
+    own = [(c, c) for c in KEEP_OWN]
+    pairs = primary + secondary + own + list(zip(TAIL_SIMPLIFIED, TAIL_TRADITIONAL))
     return "".join(s for s, _ in pairs), "".join(t for _, t in pairs)
 
 
@@ -127,6 +134,8 @@ def check(simplified, traditional):
         assert convert(s, simplified, traditional) == t, s
     assert convert("发展", simplified, traditional) == "發展"
     assert convert("頭髮", traditional, simplified) == "头发"
+    assert convert("返回方面", simplified, traditional) == "返回方面"
+    assert convert("迴麵", traditional, simplified) == "回面"
     lost = [s for s in dict.fromkeys(simplified)
             if convert(convert(s, simplified, traditional), traditional, simplified) != s]
     if lost:

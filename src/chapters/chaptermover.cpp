@@ -67,7 +67,9 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
     if (!folders(novelId, target, ids, from, to))
         return result;
     QHash<qint64, QStringList> pictures;
-    core::runAside([&] { pictures = core::ChapterPicturesById(from, novelId); }, hooks.yield);
+    // A chapter's pictures are those its page shows, whatever novel's name they carry (a chapter moved here and
+    // back again keeps the names it had), with those named for it.
+    core::runAside([&] { pictures = core::ChapterPictureFiles(from, novelId, ids); }, hooks.yield);
     const qint64 first = core::NextChapterDisplayOrder(ctx_, target);
     QStringList lines{novelId, target};
     lines.reserve(ids.size() + 2);
@@ -131,7 +133,7 @@ bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, co
     QStringList created;
     QList<qint64> made;
     QString failed;
-    const QHash<qint64, QStringList> pictures = core::ChapterPicturesById(from, novelId);
+    const QHash<qint64, QStringList> pictures = core::ChapterPictureFiles(from, novelId, ids);
     const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
         for (qint64 id : ids) {
             core::Recordset& rs = ctx_.SharedRecordset2;

@@ -1,9 +1,14 @@
 #include "core/chapterfiles.h"
 
+#include "core/fileroutines.h"
+#include "core/orderedwork.h"
+#include "core/platform/regex.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -42,6 +47,9 @@ qint64 ChapterPictureId(const QString& fileName, const QString& novelId)
     const QStringView rest = QStringView(fileName).mid(novelId.size() + 1);
     qsizetype end = 0;
     const qint64 id = leadingNumber(rest, &end);
+    // A background picture carries a "b" after the id.
+    if (end + 1 < rest.size() && rest[end] == QLatin1Char('b'))
+        ++end;
     return id > 0 && end < rest.size() && rest[end] == QLatin1Char('_') ? id : 0;
 }
 
@@ -49,20 +57,93 @@ qint64 ChapterPageId(const QString& fileName)
 {
     qsizetype end = 0;
     const qint64 id = leadingNumber(fileName, &end);
-    return id > 0 && fileName[0] != QLatin1Char('0') && QStringView(fileName).mid(end) == QLatin1String(".htm")
-               ? id
-               : 0;
+    return id > 0 && fileName[0] != QLatin1Char('0') && QStringView(fileName).mid(end) == QLatin1String(".htm") ? id
+                                                                                                                : 0;
 }
 
 QHash<qint64, QStringList> ChapterPicturesById(const QString& folder, const QString& novelId)
 {
     QHash<qint64, QStringList> pictures;
-    const QStringList names = QDir(folder).entryList({novelId + QStringLiteral("_*")},
-                                                     QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QStringList names =
+        QDir(folder).entryList({novelId + QStringLiteral("_*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString& name : names)
         if (const qint64 id = ChapterPictureId(name, novelId))
             pictures[id] << name;
     return pictures;
+}
+
+QStringList PagePictureReferences(const QString& page, bool backgrounds)
+{
+    static const Regex tags(QStringLiteral("<([a-z][a-z0-9]*)\\b[^>]*>"));
+    static const Regex attribute(
+        QStringLiteral("\\s(src|background)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    QStringList names;
+    tags.forEachMatch(page, [&](const Regex::Match& tag) {
+        const bool picture = tag.capturedView(1).compare(QLatin1String("img"), Qt::CaseInsensitive) == 0;
+        attribute.forEachMatch(tag.capturedView(), [&](const Regex::Match& m) {
+            const bool background = m.capturedView(1).compare(QLatin1String("background"), Qt::CaseInsensitive) == 0;
+            if (background ? !backgrounds : !picture)
+                return true;
+            const QString name = (m.captured(2) + m.captured(3) + m.captured(4)).trimmed();
+            const bool bare =
+                !name.isEmpty() && !name.startsWith(QLatin1Char('.')) &&
+                std::none_of(name.cbegin(), name.cend(), [](QChar c) { return QStringView(u"/\\:?#").contains(c); }) &&
+                !name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) &&
+                !name.endsWith(QLatin1String(".html"), Qt::CaseInsensitive);
+            if (bare)
+                names << name;
+            return true;
+        });
+        return true;
+    });
+    return names;
+}
+
+QStringList PagePictureNames(const QString& page)
+{
+    QStringList names = PagePictureReferences(page, true);
+    names.removeDuplicates();
+    return names;
+}
+
+namespace {
+
+// The bare names a chapter's page shows, read from `folder` or, where that has no page, `otherFolder`.
+QStringList shownPictures(const QString& folder, const QString& otherFolder, qint64 id)
+{
+    QFile page(folder + QLatin1Char('/') + pageName(id));
+    if (!otherFolder.isEmpty() && !page.exists())
+        page.setFileName(otherFolder + QLatin1Char('/') + pageName(id));
+    const QByteArray bytes = page.open(QIODevice::ReadOnly) ? page.readAll() : QByteArray();
+    // Most pages show no picture: only one that may is decoded. Every form but UTF-16 writes its tags in ASCII.
+    const QByteArray lower = bytes.toLower();
+    if (!bytes.startsWith("\xFF\xFE") && !lower.contains("<img") && !lower.contains("background"))
+        return QStringList();
+    return PagePictureNames(DecodePage(bytes));
+}
+
+} // namespace
+
+QHash<qint64, QStringList> ChapterPictureFiles(const QString& folder, const QString& novelId, const QList<qint64>& ids,
+                                               const QString& otherPageFolder)
+{
+    QHash<qint64, QStringList> pictures = ChapterPicturesById(folder, novelId);
+    QHash<qint64, QStringList> found;
+    // A move reads thousands of pages: on every core.
+    OrderedWork<QStringList> shown(ids.size(),
+                                   [&](qsizetype i) { return shownPictures(folder, otherPageFolder, ids[i]); });
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QStringList names = pictures.take(ids[i]);
+        for (const QString& name : shown.take(i)) {
+            if (!names.contains(name) && QFileInfo(folder + QLatin1Char('/') + name).isFile())
+                names << name;
+        }
+        if (!names.isEmpty()) {
+            names.sort();
+            found.insert(ids[i], names);
+        }
+    }
+    return found;
 }
 
 bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures, QString* failed)

@@ -1,6 +1,7 @@
 #include "core/htmlcleanup.h"
 
 #include "core/activecontent.h"
+#include "core/pagescript.h"
 #include "core/platform/htmldocument.h"
 #include "core/platform/simplepage.h"
 #include "core/platform/regex.h"
@@ -222,7 +223,7 @@ QString ReformatChapterText(const QString& text)
 QString GetOwnStyledContent(const QString& page)
 {
     const QString minusOne = QStringLiteral("-1");
-    if (!page.contains(QStringLiteral("<!--Pelvora样式-->"), Qt::CaseSensitive))
+    if (!HasOwnStyleMarker(page))
         return minusOne;
     const QString body =
         GetBetweenStrict(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));

@@ -37,7 +37,7 @@ QString CleanAttributeValue(const QString& text, bool keepEquals);
 // Typesets a chapter text (HTML or plain): lines broken inside a sentence are joined, and each line that ends a
 // sentence ends an indented paragraph ("　　" indent, paragraphs separated by "<br><br>").
 QString ReformatChapterText(const QString& text);
-// For a page the program wrote itself (it carries "<!--Pelvora样式-->"), the typeset text between
+// For a page the program wrote itself (it carries "<!--Pelvora样式-->", HasOwnStyleMarker), the typeset text between
 // "<!--BookContent Start-->" and "<!--BookContent End-->"; "-1" for any other page or when the body is empty.
 QString GetOwnStyledContent(const QString& page);
 

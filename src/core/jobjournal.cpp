@@ -92,7 +92,10 @@ bool finishMove(ProgramContext& ctx, const QStringList& lines, QStringList& word
     if (!EnsureFolder(to))
         return false;
     const QHash<qint64, QString> rows = chapterNovels(ctx, {source, target});
-    const QHash<qint64, QStringList> pictures = ChapterPicturesById(from, source);
+    QList<qint64> ids;
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        ids << lines[i].section(QLatin1Char(' '), 0, 0).toLongLong();
+    const QHash<qint64, QStringList> pictures = ChapterPictureFiles(from, source, ids, to);
     int inTarget = 0;
     const bool committed = InTransaction(ctx.DBConnection, [&] {
         for (qsizetype i = 2; i < lines.size(); ++i) {

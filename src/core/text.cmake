@@ -9,6 +9,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/webroutines.cpp
   ${CORE_DIR}/pagetitle.cpp
   ${CORE_DIR}/chinesescript.cpp
+  ${CORE_DIR}/pagescript.cpp
 )
 target_include_directories(core_text PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_text PUBLIC Qt6::Core PRIVATE PkgConfig::PCRE2 PkgConfig::GUMBO)

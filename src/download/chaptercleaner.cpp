@@ -1,6 +1,7 @@
 #include "download/chaptercleaner.h"
 
 #include "core/activecontent.h"
+#include "core/pagescript.h"
 #include "core/platform/regex.h"
 #include "core/stringroutines.h"
 
@@ -51,7 +52,7 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
     QString text = html;
 
     // 1. A page of our own template: its stored body is the chapter.
-    if (text.contains(QStringLiteral("<!--Pelvora样式-->"))) {
+    if (core::HasOwnStyleMarker(text)) {
         const QString body = core::GetBetweenStrict(text, QStringLiteral("<!--BookContent Start-->"),
                                                     QStringLiteral("<!--BookContent End-->"));
         // A site may carry the marker too: its body is still site text.

@@ -4,6 +4,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/pagescript.h"
 #include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
@@ -30,7 +31,7 @@ QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QSt
     QString page = chapterTemplate;
     // The title goes in after the text, so a text holding "[[title]]" gets the title there too.
     page.replace(QStringLiteral("[[Content]]"), html);
-    page.replace(QStringLiteral("[[title]]"), core::HtmlEncode(title));
+    page.replace(QStringLiteral("[[title]]"), core::PlainTextToHtml(title));
     return page;
 }
 
@@ -88,21 +89,46 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
         path, chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
 }
 
+QString ChapterPageWriter::chapterPage(const QString& chapterTemplate, const QString& html, const QString& title,
+                                       const QString& charsetSetting, QString& charset)
+{
+    QString page;
+    if (charsetSetting == QStringLiteral("big5") && charset.isEmpty()) {
+        charset = QStringLiteral("big5");
+        // What a reader reads turns traditional; the template's own markup (its marker, its navigation) stays.
+        page = isWholePage(html) ? core::ConvertPageScript(html, true)
+                                 : wrapChapter(chapterTemplate, core::ConvertHtmlTextScript(html, true),
+                                               core::ConvertChineseScript(title, true));
+    } else {
+        page = wrapChapter(chapterTemplate, html, title);
+    }
+    const QString lower = charset.toLower();
+    if (lower == QStringLiteral("big5"))
+        page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=") + charset);
+    else if (lower == QStringLiteral("gb2312"))
+        page.replace(QStringLiteral("charset=big5"), QStringLiteral("charset=") + charset);
+    return page;
+}
+
+ChapterPageWriter::RemadePage ChapterPageWriter::remadePage(const QString& chapterTemplate, const QString& html,
+                                                            const QString& title, const QString& charsetSetting,
+                                                            QString& charset, core::PageForm stored)
+{
+    RemadePage page;
+    page.text = chapterPage(chapterTemplate, html, title, charsetSetting, charset);
+    const QString lower = charset.toLower();
+    page.form = lower == QStringLiteral("big5")     ? core::PageForm::Utf16Le
+                : lower == QStringLiteral("gb2312") ? core::PageFormFor(page.text, core::PageForm::Gbk)
+                                                    : core::PageFormFor(page.text, stored);
+    return page;
+}
+
 QByteArray ChapterPageWriter::chapterFileBytes(const QString& chapterTemplate, const QString& html,
                                                const QString& title, const QString& charsetSetting, QString& charset)
 {
-    QString page = wrapChapter(chapterTemplate, html, title);
-    if (charsetSetting == QStringLiteral("big5") && charset.isEmpty()) {
-        charset = QStringLiteral("big5");
-        page = core::ConvertChineseScript(page, true);
-    }
-    const QString lower = charset.toLower();
-    if (lower == QStringLiteral("big5")) {
-        page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=") + charset);
+    const QString page = chapterPage(chapterTemplate, html, title, charsetSetting, charset);
+    if (charset.toLower() == QStringLiteral("big5"))
         return core::EncodePage(page, core::PageForm::Utf16Le);
-    }
-    if (lower == QStringLiteral("gb2312"))
-        page.replace(QStringLiteral("charset=big5"), QStringLiteral("charset=") + charset);
     // GBK, unless the page declares UTF-8 (a style's template, a whole page handed in): bytes follow the declaration.
     return core::EncodePage(page, core::PageFormFor(page, core::PageForm::Gbk));
 }

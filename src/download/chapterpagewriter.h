@@ -22,10 +22,11 @@ public:
 
     // Writes chapter `id` of the novel: the text wrapped in the chapter template (title HTML-encoded) unless it
     // already is a whole page. An empty NovelID becomes CurNovelID (also in the caller's variable). With the setting
-    // `charset` "big5" and an empty `charset` argument the argument becomes "big5" and the page is turned into
-    // traditional characters. A big5 page is written as UTF-16LE with BOM, every other one as GBK with the
-    // characters GBK lacks as &#NNNN; (as UTF-8 when the page declares UTF-8). The file is replaced atomically: on
-    // failure the previous file stays and false is returned (error() tells why).
+    // `charset` "big5" and an empty `charset` argument the argument becomes "big5" and what the page shows a reader
+    // (its text and title, never the template's markup) is turned into traditional characters. A big5 page is written
+    // as UTF-16LE with BOM, every other one as GBK with the characters GBK lacks as &#NNNN; (as UTF-8 when the page
+    // declares UTF-8). The file is replaced
+    // atomically: on failure the previous file stays and false is returned (error() tells why).
     bool WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID, QString& charset);
 
     // The bytes WriteNovelFile writes, from the chapter template and the `charset` setting alone (any thread may
@@ -33,6 +34,20 @@ public:
     // `charset` as WriteNovelFile takes it (empty: by the setting).
     static QByteArray chapterFileBytes(const QString& chapterTemplate, const QString& html, const QString& title,
                                        const QString& charsetSetting, QString& charset);
+
+    // The page text chapterFileBytes encodes: its script and declaration as the charset and the setting make them.
+    static QString chapterPage(const QString& chapterTemplate, const QString& html, const QString& title,
+                               const QString& charsetSetting, QString& charset);
+    // A chapter page made anew over one stored in `stored` (a text put in the template again, a converted page):
+    // chapterPage, and the form it is written in. Big5 is UTF-16; gb2312 is GBK unless the page declares UTF-8;
+    // any other page keeps its stored form as PageFormFor does, so a page changes form only where a charset says so.
+    struct RemadePage
+    {
+        QString text;
+        core::PageForm form = core::PageForm::Gbk;
+    };
+    static RemadePage remadePage(const QString& chapterTemplate, const QString& html, const QString& title,
+                                 const QString& charsetSetting, QString& charset, core::PageForm stored);
 
     // The page WriteNovelFile writes (before its charset handling): the text in the template, or the text itself.
     static QString wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title);

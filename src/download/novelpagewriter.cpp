@@ -90,7 +90,7 @@ QString NovelPageWriter::listRows(const QVector<ChapterEntry>& chapters, int per
             out += QStringLiteral("<TR>");
         out += QStringLiteral("<TD width=") + width + QStringLiteral("% align=left>&nbsp;<A href=\"") +
                QString::number(chapters[i].id) + QStringLiteral(".htm\">") +
-               core::HtmlEncode(chapters[i].title.trimmed()) + QStringLiteral("</A></CENTER></TD>");
+               core::PlainTextToHtml(chapters[i].title.trimmed()) + QStringLiteral("</A></CENTER></TD>");
         if (column % L == L - 1)
             out += QStringLiteral("</TR>") + kCrLf;
         ++column;
@@ -105,10 +105,10 @@ QString NovelPageWriter::listPage(const QString& listTemplate, const QString& ro
     QString page = listTemplate;
     page.replace(QStringLiteral("[[Content]]"), rows);
     page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
-    page.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
+    page.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
     page.replace(QStringLiteral("[[author]]"), escapeMarkup(author));
     page.replace(QStringLiteral("[[brief]]"),
-                 brief.isEmpty() ? QString() : core::HtmlEncode(QStringLiteral("内容简介：") + kCrLf + brief));
+                 brief.isEmpty() ? QString() : core::PlainTextToHtml(QStringLiteral("内容简介：") + kCrLf + brief));
     // A cover in the novel's own folder is named by its bare file name, so the folder can move.
     const QString ownFolder = ctx_.theDir + QStringLiteral("chm/") + novelId + QLatin1Char('/');
     const qsizetype at = bookImg.indexOf(ownFolder);

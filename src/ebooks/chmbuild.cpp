@@ -49,19 +49,6 @@ bool writeBytes(const QString& path, const QByteArray& bytes, int* err)
     return ok;
 }
 
-// A stored page's text, read in its own encoding: UTF-16 with its mark, else GBK.
-QString decodePage(const QByteArray& bytes, bool* unicode)
-{
-    *unicode = bytes.startsWith("\xff\xfe");
-    return *unicode ? core::charset::fromUtf16Le(bytes.mid(2)) : core::charset::fromGbk(bytes);
-}
-
-QByteArray encodePage(const QString& html, bool unicode)
-{
-    return unicode ? core::charset::toUtf16LeWithBom(html)
-                   : core::charset::toGbk(html, core::charset::Unencodable::NumericEntity);
-}
-
 const core::Regex& pictureSource()
 {
     static const core::Regex source(QStringLiteral("(\\bsrc\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
@@ -195,8 +182,8 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
         if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return staged; // a missing page: its entries still point at it
         QByteArray bytes = file.readAll();
-        bool unicode = false;
-        const QString read = decodePage(bytes, &unicode);
+        core::PageForm form = core::PageForm::Gbk;
+        const QString read = core::DecodePage(bytes, &form);
         if (!withPictures && carriesPictures(read)) {
             staged.here = true;
             return staged;
@@ -206,7 +193,7 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
         if (html.contains(QStringLiteral("Next.htm")))
             html = chmproject::FixNavLinks(i, pageNames, html);
         if (html != read)
-            bytes = encodePage(html, unicode);
+            bytes = core::EncodePage(html, form);
         staged.failed = !writeBytes(target + pageNames.at(i), bytes, &staged.err);
         return staged;
     };
@@ -304,10 +291,15 @@ bool ChmBuild::stageCopy(const QString& source, const QString& relative)
 
 bool ChmBuild::writeText(const QString& relative, const QString& text)
 {
+    return writePage(relative, text, core::PageForm::Gbk);
+}
+
+bool ChmBuild::writePage(const QString& relative, const QString& html, core::PageForm form)
+{
     const QString target = folder() + QLatin1Char('/') + relative;
     QDir().mkpath(QFileInfo(target).path());
     int err = 0;
-    if (writeBytes(target, core::charset::toGbk(text, core::charset::Unencodable::NumericEntity), &err))
+    if (writeBytes(target, core::EncodePage(html, form), &err))
         return true;
     const QString why = core::WriteErrorText(err, QFileInfo(target).path());
     stagingFailed(core::IsDiskFullText(why) ? why : target + QStringLiteral("（") + why + QStringLiteral("）"));
@@ -320,12 +312,12 @@ bool ChmBuild::rewriteStaged(const QString& relative, const std::function<QStrin
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    bool unicode = false;
-    const QString read = decodePage(file.readAll(), &unicode);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString read = core::DecodePage(file.readAll(), &form);
     file.close();
     const QString changed = change(read);
     int err = 0;
-    if (changed == read || writeBytes(path, encodePage(changed, unicode), &err))
+    if (changed == read || writeBytes(path, core::EncodePage(changed, core::PageFormFor(changed, form)), &err))
         return true;
     stagingFailed(core::WriteErrorText(err, QFileInfo(path).path()));
     return false;

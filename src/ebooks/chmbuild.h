@@ -3,6 +3,7 @@
 // staging folder goes away with the object, also after a failure or a stop.
 #pragma once
 
+#include "core/fileroutines.h"
 #include "ebooks/chmcompiler.h"
 
 #include <QString>
@@ -48,8 +49,10 @@ public:
     bool stageCopy(const QString& source, const QString& relative);
     // Writes a text (GBK) under the relative name. False (reported) when it could not be written.
     bool writeText(const QString& relative, const QString& text);
-    // Rewrites a staged page through `change`, kept in its own encoding (GBK, or UTF-16 with its mark). False when
-    // it cannot be read, or could not be written (reported).
+    // Writes a page in the form given (a stored page keeps the form it was read in). As writeText otherwise.
+    bool writePage(const QString& relative, const QString& html, core::PageForm form);
+    // Rewrites a staged page through `change`, read through the page reader and kept in its form. False when it
+    // cannot be read, or could not be written (reported).
     bool rewriteStaged(const QString& relative, const std::function<QString(const QString&)>& change);
     // The staged files below a relative folder, relative to the staging folder, sorted.
     QStringList stagedFiles(const QString& relativeFolder) const;

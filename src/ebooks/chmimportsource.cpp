@@ -225,21 +225,15 @@ QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
 
 QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting)
 {
-    if (!page.startsWith("\xFF\xFE"))
+    if (core::PageFormOf(page) != core::PageForm::Utf16Le)
         return page;
-    QString text = core::NormalizeText(core::charset::fromUtf16Le(page), charsetSetting);
-    // The page is ANSI now: its own charset declaration must not say otherwise.
-    static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
-    text = declared.replace(text, QStringLiteral("$1gb2312"));
-    bool ok = true;
-    return core::charset::toGbk(text, core::charset::Unencodable::NumericEntity, &ok);
+    return core::EncodePage(ChmImportSource::AnsiPage(core::DecodePage(page), charsetSetting), core::PageForm::Gbk);
 }
 
 QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in)
 {
-    const QString body =
-        core::GetBetween(core::charset::fromGbk(c.page.bytes), QStringLiteral("<!--BookContent Start-->"),
-                         QStringLiteral("<!--BookContent End-->"));
+    const QString body = core::GetBetween(core::DecodePage(c.page.bytes), QStringLiteral("<!--BookContent Start-->"),
+                                          QStringLiteral("<!--BookContent End-->"));
     if (body.isEmpty())
         return c.page.bytes;
     QString charset;
@@ -371,7 +365,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         QString listPath = all.index.contains(folder + QStringLiteral("list.htm")) ? folder + QStringLiteral("list.htm")
                                                                                    : all.firstIn(folder, isList);
         if (!listPath.isEmpty())
-            lists[k].text = core::charset::fromGbk(readFile(listPath));
+            lists[k].text = core::DecodePage(readFile(listPath));
     }
     s.listText = lists.first().text;
 
@@ -448,6 +442,13 @@ ChmImportSource ChmImportSource::Read(const Input& in)
     }
     s.programMade = true;
     return s;
+}
+
+QString ChmImportSource::AnsiPage(const QString& page, const QString& charsetSetting)
+{
+    // The page is ANSI now: its own charset declaration must not say otherwise.
+    static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
+    return declared.replace(core::NormalizeText(page, charsetSetting), QStringLiteral("$1gb2312"));
 }
 
 } // namespace ebooks

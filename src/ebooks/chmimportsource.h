@@ -52,6 +52,8 @@ struct ChmImportSource
     QByteArray data;
 
     static ChmImportSource Read(const Input& input);
+    // An imported UTF-16 page as it is stored in GBK: normalised for GBK, its declaration no longer saying UTF-16.
+    static QString AnsiPage(const QString& page, const QString& charsetSetting);
 };
 
 } // namespace ebooks

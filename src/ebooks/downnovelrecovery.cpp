@@ -73,7 +73,8 @@ QStringList DownNovelRecovery::OrphanFolders(bool* queryFailed) const
 
 QString DownNovelRecovery::GetListPageTitle(const QString& folder) const
 {
-    const QString text = core::ReadTextFile(core::ResolveFileNameCase(folderPath(folder) + QStringLiteral("/List.htm")));
+    const QString text =
+        core::ReadPageFile(core::ResolveFileNameCase(folderPath(folder) + QStringLiteral("/List.htm")));
     if (text.isEmpty())
         return QString();
     return core::ListPageName(text);
@@ -106,7 +107,8 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
         return false;
     const QString novelFolder = folderPath(folder);
     const QString listPath = core::ResolveFileNameCase(novelFolder + QStringLiteral("/List.htm"));
-    const QString page = core::ReadTextFile(listPath);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::ReadPageFile(listPath, &form);
     if (page.isEmpty())
         return false;
 
@@ -174,7 +176,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
     // Files whose row could not be stored keep their own names.
     for (auto it = staged.cbegin(); it != staged.cend(); ++it)
         core::MoveFile(it.value(), ChmReader::SafeEntryPath(novelFolder, it.key()));
-    core::WriteTextFile(NovelImporter::Relink(page, relinks), listPath);
+    core::WritePageFile(NovelImporter::Relink(page, relinks), listPath, form);
     return true;
 }
 

@@ -104,11 +104,11 @@ bool NovelChm::UnlinkLeftOut(ChmBuild& build, const QString& relative, const QLi
            !build.failed();
 }
 
-QString NovelChm::LeftOutMessage(const QStringList& titles)
+QString NovelChm::LeftOutMessage(const QStringList& titles, const QString& lead)
 {
-    QString text = QStringLiteral("电子书未收入%1个章节：这些章节没有保存下来的章节页面（下载失败或尚未下载，"
-                                  "或在写作助手中新增后从未保存）。")
-                       .arg(titles.size());
+    QString text =
+        (lead.isEmpty() ? QStringLiteral("电子书未收入%1个章节") : lead).arg(titles.size()) +
+        QStringLiteral("：这些章节没有保存下来的章节页面（下载失败或尚未下载，或在写作助手中新增后从未保存）。");
     constexpr int kNamed = 10;
     for (qsizetype i = 0; i < std::min<qsizetype>(titles.size(), kNamed); ++i)
         text += QLatin1Char('\n') + titles[i];
@@ -179,7 +179,8 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
 
     if (withCover) {
         respell(stagedFolder, QStringLiteral("Index.htm"));
-        QString cover = core::ReadTextFile(stagedFolder + QStringLiteral("Index.htm"));
+        core::PageForm coverForm = core::PageForm::Gbk;
+        QString cover = core::ReadPageFile(stagedFolder + QStringLiteral("Index.htm"), &coverForm);
         if (cover.isEmpty())
             cover = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbindex.htm"));
         // A picture kept elsewhere is copied beside the pages, so the e-book carries it.
@@ -190,12 +191,12 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
             if (!QFile::exists(stagedFolder + picture))
                 build.stageCopy(coverPicture, prefix + picture);
         }
-        cover.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
-        cover.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
-        cover.replace(QStringLiteral("[[brief]]"), core::HtmlEncode(synopsis));
+        cover.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
+        cover.replace(QStringLiteral("[[author]]"), core::PlainTextToHtml(author));
+        cover.replace(QStringLiteral("[[brief]]"), core::PlainTextToHtml(synopsis));
         cover = chmproject::FillPicture(cover, ChmBuild::PictureInBook(picture, stagedFolder));
         cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
-        if (!build.writeText(prefix + QStringLiteral("Index.htm"), cover))
+        if (!build.writePage(prefix + QStringLiteral("Index.htm"), cover, core::PageFormFor(cover, coverForm)))
             return ChmBuild::Outcome::Failed;
         hhc += chmproject::HhcEntry(QStringLiteral("封面"), QStringLiteral("Index.htm"), 0, prefix);
     }
@@ -279,10 +280,10 @@ bool NovelChm::StageListPage(ChmBuild& build, const QString& NovelID, const QLis
         page = download::PageTemplates::builtInListTemplate();
     page.replace(QStringLiteral("[[Content]]"), rows);
     page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
-    page.replace(QStringLiteral("[[BookName]]"), core::HtmlEncode(name));
-    page.replace(QStringLiteral("[[author]]"), core::HtmlEncode(author));
+    page.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
+    page.replace(QStringLiteral("[[author]]"), core::PlainTextToHtml(author));
     page.replace(QStringLiteral("[[brief]]"),
-                 core::HtmlEncode(brief.isEmpty() ? QString() : QStringLiteral("内容简介：") + kCrLf + brief));
+                 core::PlainTextToHtml(brief.isEmpty() ? QString() : QStringLiteral("内容简介：") + kCrLf + brief));
     page.replace(QStringLiteral("[[BookImg]]"), QString());
     return build.writeText(QStringLiteral("chm/") + NovelID + QStringLiteral("/List.htm"), page);
 }
@@ -291,7 +292,8 @@ bool NovelChm::StageVolumePages(ChmBuild& build, const QString& NovelID, const Q
 {
     const QString prefix = QStringLiteral("chm/") + NovelID + QLatin1Char('/');
     const QString folder = build.folder() + QLatin1Char('/') + prefix;
-    const QString list = core::ReadTextFile(folder + QStringLiteral("List.htm"));
+    core::PageForm listForm = core::PageForm::Gbk;
+    const QString list = core::ReadPageFile(folder + QStringLiteral("List.htm"), &listForm);
     static const core::Regex link(QStringLiteral("\\s*\\[\\s*<a\\s+href\\s*=\\s*[\"']?vol(\\d+)\\.htm[\"']?\\s*>"
                                                  "分卷阅读</a>\\s*\\]"));
     if (!link.contains(list))
@@ -314,7 +316,8 @@ bool NovelChm::StageVolumePages(ChmBuild& build, const QString& NovelID, const Q
         return QFile::exists(folder + QStringLiteral("vol") + m.captured(1) + QStringLiteral(".htm")) ? m.captured()
                                                                                                       : QString();
     });
-    return linked == list || build.writeText(prefix + QStringLiteral("List.htm"), linked);
+    return linked == list ||
+           build.writePage(prefix + QStringLiteral("List.htm"), linked, core::PageFormFor(linked, listForm));
 }
 
 } // namespace ebooks

@@ -44,8 +44,9 @@ public:
     // Takes those links off a staged contents page (relative to the build's folder), when there is one. False when
     // it could not be written (reported).
     static bool UnlinkLeftOut(ChmBuild& build, const QString& relative, const QList<ChmChapter>& leftOut);
-    // What the finished build says of the chapters it left out (their titles, the first ten of them).
-    static QString LeftOutMessage(const QStringList& titles);
+    // What the finished build says of the chapters it left out (their titles, the first ten of them); `lead`, with
+    // %1 for their number, names what left them out (empty: the e-book).
+    static QString LeftOutMessage(const QStringList& titles, const QString& lead = QString());
     // done, followed by that message once the build is done, when chapters were left out.
     static std::function<void(ChmBuild::Outcome)> TellLeftOut(core::ProgramContext& ctx, const QStringList& titles,
                                                               std::function<void(ChmBuild::Outcome)> done);

@@ -278,12 +278,10 @@ bool NovelImporter::createNovel(const QString& name, const QString& listUrl, con
 
 bool NovelImporter::storePlainPage(const QString& source, const QString& target, bool move)
 {
+    // Only a UTF-16 page changes form (the mark alone tells); any other is stored as it stands.
     if (core::IsUnicodeFile(source)) {
-        QString text = core::NormalizeText(core::ReadTextFileUnicode(source), ctx_.settings.charset);
-        // The page is ANSI now: its own charset declaration must not say otherwise.
-        static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
-        text = declared.replace(text, QStringLiteral("$1gb2312"));
-        if (!core::WriteTextFile(text, target))
+        const QString page = ChmImportSource::AnsiPage(core::ReadPageFile(source), ctx_.settings.charset);
+        if (!core::WritePageFile(page, target, core::PageForm::Gbk))
             return false;
         if (move)
             core::DeleteFileIfExists(source);
@@ -500,10 +498,12 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
         }
     }
 
-    if (source.programMade)
-        core::WriteTextFile(Relink(source.listText, relinks),
-                            core::ResolveFileNameCase(novelFolder + QLatin1Char('/') + kListPage));
-    else
+    if (source.programMade) {
+        // In the form its declaration names (GBK unless it says UTF-8), as it was read.
+        const QString list = Relink(source.listText, relinks);
+        core::WritePageFile(list, core::ResolveFileNameCase(novelFolder + QLatin1Char('/') + kListPage),
+                            core::PageFormFor(list, core::PageForm::Gbk));
+    } else
         writeContentsPage(r.NovelID);
     if (r.stopped || !r.error.isEmpty()) {
         status(kChmFailed);

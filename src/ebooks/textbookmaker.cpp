@@ -1,9 +1,8 @@
 #include "ebooks/textbookmaker.h"
 
 #include "core/dbaccess.h"
-#include "core/filesafety.h"
-#include "core/stagedfile.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
 #include "core/htmlcleanup.h"
 #include "core/libraryfile.h"
 #include "core/messagesink.h"
@@ -11,10 +10,12 @@
 #include "core/orderedwork.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
+#include "core/stagedfile.h"
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "ebooks/bookcase.h"
+#include "ebooks/novelchm.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,34 @@ bool readChapters(core::ProgramContext& ctx, const QString& NovelID, QList<Chapt
     return true;
 }
 
+// The chapters whose page is stored (a file with content); the others (a failed or waiting download, a workspace
+// chapter never saved) have no text to export and go to leftOut by title. A volume name a left-out chapter carried
+// goes to the next chapter taken when that one names none, so the volume still starts there.
+QList<ChapterRow> withPages(const QString& folder, const QList<ChapterRow>& chapters, QStringList& leftOut)
+{
+    QList<ChapterRow> kept;
+    kept.reserve(chapters.size());
+    QString carried;
+    for (const ChapterRow& c : chapters) {
+        const QFileInfo page(folder + QString::number(c.id) + QStringLiteral(".htm"));
+        if (!page.isFile() || page.size() == 0) {
+            leftOut << c.title.trimmed();
+            if (!c.volume.isEmpty())
+                carried = c.volume;
+            continue;
+        }
+        kept.append({c.id, c.title, c.volume.isEmpty() ? carried : c.volume});
+        carried.clear();
+    }
+    return kept;
+}
+
+// What an export says of the chapters it left out, once it is done.
+QString leftOutMessage(const QStringList& titles)
+{
+    return NovelChm::LeftOutMessage(titles, QStringLiteral("导出的文本未收入%1个章节"));
+}
+
 // The failure text of a write: the file and the system's reason.
 QString writeFailure(const QString& path, const QString& why)
 {
@@ -87,8 +116,7 @@ QString TextBookMaker::readPage(const QString& NovelID, qint64 id) const
     QFile file(ctx_.theDir + QStringLiteral("chm/") + NovelID + '/' + QString::number(id) + ".htm");
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
-    const QByteArray bytes = file.readAll();
-    return bytes.startsWith("\xFF\xFE") ? core::charset::fromUtf16Le(bytes) : core::charset::fromGbk(bytes);
+    return core::DecodePage(file.readAll());
 }
 
 QString TextBookMaker::ChapterText(const QString& NovelID, qint64 id) const
@@ -290,13 +318,21 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     Result result;
     if (!wellFormed(NovelID))
         return result;
-    QList<ChapterRow> chapters;
-    if (!readChapters(ctx_, NovelID, chapters))
+    QList<ChapterRow> rows;
+    if (!readChapters(ctx_, NovelID, rows))
         return result;
-    if (chapters.isEmpty()) {
+    if (rows.isEmpty()) {
         ctx_.message(ctx_.settings.bIsNotReadChm == QLatin1String("1")
                          ? QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节")
                          : QStringLiteral("没有章节"));
+        return result;
+    }
+    const QList<ChapterRow> chapters = withPages(novelFolder(NovelID), rows, result.leftOut);
+    // An export tells which chapters it left out; the reader's whole text just goes without them.
+    const bool tell = mode != Mode::TextOnly;
+    if (chapters.isEmpty()) {
+        if (tell)
+            ctx_.message(QStringLiteral("无内容\n") + leftOutMessage(result.leftOut));
         return result;
     }
     core::Recordset novel;
@@ -389,6 +425,7 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     }
     if (perChapter) {
         result.done = true;
+        tellLeftOut(result);
         return result;
     }
     join.finish();
@@ -406,7 +443,19 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     }
     Bookcase(ctx_).AddEbookRow(name, categoryCode, author, result.file);
     result.done = true;
+    tellLeftOut(result);
     return result;
+}
+
+QString TextBookMaker::novelFolder(const QString& NovelID) const
+{
+    return ctx_.theDir + QStringLiteral("chm/") + NovelID + QLatin1Char('/');
+}
+
+void TextBookMaker::tellLeftOut(const Result& result) const
+{
+    if (!result.leftOut.isEmpty())
+        ctx_.message(leftOutMessage(result.leftOut), core::MessageIcon::Information);
 }
 
 TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, const QString& folder)
@@ -414,11 +463,16 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
     Result result;
     if (!wellFormed(NovelID))
         return result;
-    QList<ChapterRow> chapters;
-    if (!readChapters(ctx_, NovelID, chapters))
+    QList<ChapterRow> rows;
+    if (!readChapters(ctx_, NovelID, rows))
         return result;
-    if (chapters.isEmpty()) {
+    if (rows.isEmpty()) {
         ctx_.message(QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节"));
+        return result;
+    }
+    const QList<ChapterRow> chapters = withPages(novelFolder(NovelID), rows, result.leftOut);
+    if (chapters.isEmpty()) {
+        ctx_.message(QStringLiteral("无内容\n") + leftOutMessage(result.leftOut));
         return result;
     }
     core::Recordset novel;
@@ -498,6 +552,7 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
     if (status_)
         status_(QStringLiteral("分卷txt文件完成"));
     result.done = true;
+    tellLeftOut(result);
     return result;
 }
 

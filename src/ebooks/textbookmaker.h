@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -26,6 +27,7 @@ public:
         QString file;         // the whole-novel file (Text, Document)
         QString text;         // the whole-novel text (TextOnly)
         int files = 0;        // files written (Chapters, volumes)
+        QStringList leftOut;  // titles of the chapters without a stored page, which the export leaves out
     };
 
     // status: the main window's first status panel; stopRequested: tested after each yield.
@@ -33,7 +35,8 @@ public:
                   std::function<bool()> stopRequested);
 
     // Exports the novel. categoryCode is recorded with the whole-novel file (empty: none); folder is the target of
-    // Chapters. Refusals (no chapters) are reported through the message sink.
+    // Chapters. Refusals (no chapters) are reported through the message sink. Chapters without a stored page have no
+    // text: they are left out, and a finished export names them.
     Result MakeTextBook(const QString& NovelID, Mode mode, const QString& categoryCode = QString(),
                         const QString& folder = QString());
     // One text file per volume group into folder, and the volume pages vol<N>.htm.
@@ -81,6 +84,8 @@ public:
 private:
     struct MadeChapter;
     QString readPage(const QString& NovelID, qint64 id) const;
+    QString novelFolder(const QString& NovelID) const; // with a trailing "/"
+    void tellLeftOut(const Result& result) const;
     // A chapter of a whole-novel export: split, its middle normalised (and encoded for a file).
     MadeChapter makeChapter(const QString& text, Mode mode) const;
     QString normalize(const QString& text) const;

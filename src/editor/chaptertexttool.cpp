@@ -1,5 +1,6 @@
 #include "editor/chaptertexttool.h"
 
+#include "core/chapterfiles.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/pagetitle.h"
@@ -350,7 +351,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         if (column(row.title, "Title")) {
             // The title goes into the page encoded, as the page writer puts it there.
             if (QFileInfo::exists(path))
-                writePage(core::RetitlePage(page, core::HtmlEncode(row.title)), path, form);
+                writePage(core::RetitlePage(page, core::PlainTextToHtml(row.title)), path, form);
         }
         return;
     case Target::Volume:
@@ -446,16 +447,9 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
         return;
     core::PageForm form = core::PageForm::Gbk;
     QString page = core::ReadPageFile(path, &form);
-    // A picture of this chapter is named <NovelID>_<id>_ and a plain file name; quoted or not, the name ends
-    // before a quote, a blank or the tag's ">".
-    const QRegularExpression named(QRegularExpression::escape(novelId + QLatin1Char('_') + QString::number(id)) +
-                                   QStringLiteral("_[A-Za-z0-9_.\\-]+"));
-    QStringList names;
-    for (auto it = named.globalMatch(page); it.hasNext();) {
-        const QString name = it.next().captured();
-        if (!name.contains(QStringLiteral("..")) && !names.contains(name))
-            names << name;
-    }
+    // The chapter's pictures are the files its page shows by a bare name, whatever novel's name they carry (a
+    // chapter moved from another novel keeps its pictures' names).
+    const QStringList names = core::PagePictureNames(page);
     const QString folder = core::NovelFolderPath(ctx_, novelId) + QLatin1Char('/');
     QStringList removed;
     for (const QString& name : names) {

@@ -1,14 +1,13 @@
 #include "editor/picturetotext.h"
 
+#include "core/chapterfiles.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
-#include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "editor/ocrengine.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace editor {
 
@@ -21,28 +20,18 @@ QString PictureToText::folder(const QString& novelId) const
     return folder.isEmpty() ? QStringLiteral("/nonexistent/") : folder + QLatin1Char('/');
 }
 
-QStringList PictureToText::pictures(const QString& page, const QString& novelId, qint64 chapterId) const
+QStringList PictureToText::pictures(const QString& page, const QString& novelId, qint64 /*chapterId*/) const
 {
-    const QString prefix = novelId + QLatin1Char('_') + QString::number(chapterId) + QLatin1Char('_');
-    // A name taken from the page counts only as a plain file name of the chapter: no separators, no "..".
-    static const QRegularExpression tail(QStringLiteral("^[A-Za-z0-9_.\\-]+$"));
+    // The chapter's pictures are the ones its page shows by a bare file name, whatever novel's name they carry: a
+    // chapter moved here from another novel keeps the names its pictures had there.
     QStringList paths;
-    core::Regex(core::RegExpEscape(prefix) + QStringLiteral("[\\s\\S]+?>"))
-        .forEachMatch(page, [&](const core::Regex::Match& m) {
-            if (yield)
-                yield();
-            QString name = m.captured().section(QLatin1Char(' '), 0, 0);
-            for (QChar c : {u'"', u'\'', u'>', u';', u')'})
-                name.remove(c);
-            // The pattern ignores letter case; the file name must begin with the chapter's own prefix.
-            if (!name.startsWith(prefix) || !tail.match(name.mid(prefix.size())).hasMatch() ||
-                name.contains(QStringLiteral("..")))
-                return true;
-            const QFileInfo file(folder(novelId) + name);
-            if (file.isFile() && file.size() > 0)
-                paths << file.filePath();
-            return true;
-        });
+    for (const QString& name : core::PagePictureReferences(page, false)) {
+        if (yield)
+            yield();
+        const QFileInfo file(folder(novelId) + name);
+        if (file.isFile() && file.size() > 0)
+            paths << file.filePath();
+    }
     return paths;
 }
 

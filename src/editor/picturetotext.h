@@ -30,8 +30,8 @@ public:
     // "识别错误，需要安装tesseract-ocr-chi-sim" or the write error).
     Result run(const QString& novelId, qint64 chapterId);
 
-    // The full paths of the chapter's downloaded, non-empty pictures, in page order (twice for a picture the page
-    // shows twice).
+    // The full paths of the chapter's non-empty pictures: the files of the novel's folder its page's img tags show by
+    // a bare name, whatever novel's name they carry, in page order (twice for a picture the page shows twice).
     QStringList pictures(const QString& page, const QString& novelId, qint64 chapterId) const;
     static QString textToHtml(const QString& text);
 

@@ -6,7 +6,6 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/pagetemplates.h"
-#include "reading/pagefile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -142,8 +141,8 @@ bool BookmarkService::finish(const Pending& pending, const QString& markedConten
             return false;
         const QString content = core::NormalizeText(
             QString(markedContent).replace(placeholder(), anchorMarkup(pending.number)), ctx_.settings.charset);
-        bool unicode = false;
-        QString page = PageFile::read(pending.pagePath, &unicode);
+        core::PageForm form = core::PageForm::Gbk;
+        QString page = core::ReadPageFile(pending.pagePath, &form);
         if (region) {
             const qsizetype start = page.indexOf(kStart);
             const qsizetype end = start < 0 ? -1 : page.indexOf(kEnd, start + kStart.size());
@@ -154,7 +153,7 @@ bool BookmarkService::finish(const Pending& pending, const QString& markedConten
             page = content;
         }
         QString error;
-        if (!PageFile::write(pending.pagePath, page, unicode, &error)) {
+        if (!core::WritePageFile(page, pending.pagePath, core::PageFormFor(page, form), &error)) {
             ctx_.message(QStringLiteral("书签添加失败：") + error, core::MessageIcon::Exclamation);
             return false;
         }
@@ -266,10 +265,10 @@ bool BookmarkService::removeAnchor(const QString& pagePath, const QString& strPo
     const QString path = core::ResolveFileNameCase(pagePath);
     if (strPos.isEmpty() || !core::FileExists(path))
         return true;
-    bool unicode = false;
+    core::PageForm form = core::PageForm::Gbk;
     bool removed = false;
-    const QString text = removeAnchorFromText(PageFile::read(path, &unicode), strPos, &removed);
-    return !removed || PageFile::write(path, text, unicode);
+    const QString text = removeAnchorFromText(core::ReadPageFile(path, &form), strPos, &removed);
+    return !removed || core::WritePageFile(text, path, form);
 }
 
 } // namespace reading

@@ -5,11 +5,14 @@
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
+#include "core/pagescript.h"
 #include "core/programcontext.h"
 #include "download/chaptercleaner.h"
 #include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
-#include "reading/pagefile.h"
+
+#include <QFile>
 
 namespace reading {
 
@@ -36,10 +39,10 @@ QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& pa
         return download::ChapterCleaner(ctx.settings.charset).HtmlToCleanText(page);
     case ToTraditional:
     case ToBig5:
-        return core::ConvertChineseScript(page, true);
+        return core::ConvertPageScript(page, true);
     case ToSimplified:
     case ToGb2312:
-        return core::ConvertChineseScript(page, false);
+        return core::ConvertPageScript(page, false);
     case Typeset:
         return core::GetOwnStyledContent(page);
     default:
@@ -47,27 +50,47 @@ QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& pa
     }
 }
 
-bool ChapterConverter::convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title,
-                                  int mode, const std::function<bool()>& stopped)
+ChapterConverter::Outcome ChapterConverter::convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id,
+                                                       const QString& title, int mode,
+                                                       const std::function<bool()>& stopped)
 {
     download::ChapterPageWriter pages(ctx);
     const QString path = pages.chapterFilePath(novelId, id);
     // A missing chapter stays missing: converting nothing would only make an empty page.
     if (path.isEmpty() || !core::FileExists(path))
-        return true;
-    const QString page = PageFile::read(path);
+        return Outcome::Unchanged;
+    QFile file(path);
+    const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::DecodePage(stored, &form);
     if (stopped())
-        return false;
+        return Outcome::Stopped;
     const QString result = transform(ctx, page, mode);
     if (stopped())
-        return false;
-    if (result != QLatin1String("-1")) {
-        QString novel = novelId;
-        QString charset = charsetFor(mode);
-        if (!pages.WriteNovelFile(id, result, title, novel, charset))
-            ctx.message(QStringLiteral("章节文件写入失败：") + pages.error(), core::MessageIcon::Exclamation);
+        return Outcome::Stopped;
+    if (result == QLatin1String("-1"))
+        return Outcome::Unchanged;
+    QString charset = charsetFor(mode);
+    const download::ChapterPageWriter::RemadePage written = download::ChapterPageWriter::remadePage(
+        download::PageTemplates::chapterTemplate(ctx), result, title, ctx.settings.charset, charset, form);
+    if (core::EncodePage(written.text, written.form) == stored)
+        return Outcome::Unchanged;
+    QString error;
+    if (!core::WritePageFile(written.text, path, written.form, &error)) {
+        ctx.message(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error,
+                    core::MessageIcon::Exclamation);
+        return Outcome::Failed;
     }
-    return !stopped();
+    return stopped() ? Outcome::Stopped : Outcome::Changed;
+}
+
+QString ChapterConverter::finishedText(int changed, int unchanged)
+{
+    if (changed == 0)
+        return QStringLiteral("所选章节没有可转换的内容，未作改动");
+    if (unchanged == 0)
+        return QStringLiteral("转换完成");
+    return QStringLiteral("转换完成，其中%1章没有可转换的内容，未作改动").arg(unchanged);
 }
 
 bool ChapterConverter::start(mainwindow::BookWindow& window)
@@ -113,6 +136,7 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
     }
     auto stopped = [&window] { return window.bIsStop; };
     int done = 0;
+    int changed = 0;
     for (const Item& item : items) {
         ctx.yieldEvents();
         if (stopped()) {
@@ -121,15 +145,22 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         }
         window.setStatusText(1, QStringLiteral("正在处理，总转换进度：") + percent(done, int(items.size())) +
                                     QLatin1Char('%'));
-        if (!convertOne(ctx, novelId, item.id, item.title, mode, stopped)) {
+        const Outcome outcome = convertOne(ctx, novelId, item.id, item.title, mode, stopped);
+        if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
             end(window);
             return false;
         }
+        changed += outcome == Outcome::Changed;
         ++done;
     }
     end(window);
-    window.setStatusText(1, QStringLiteral("转换完成"));
-    return window.novelSelected() && window.selectedNovelId() == novelId && window.list().count() >= first;
+    const QString finished = finishedText(changed, done - changed);
+    window.setStatusText(1, finished);
+    // A run that changed no page says so: the status bar alone is easily missed.
+    if (changed == 0)
+        ctx.message(finished, core::MessageIcon::Information);
+    return changed > 0 && window.novelSelected() && window.selectedNovelId() == novelId &&
+           window.list().count() >= first;
 }
 
 void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
@@ -147,6 +178,8 @@ void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
         return;
     core::ProgramContext& ctx = window.ctx;
     auto stopped = [&window] { return window.bIsStop; };
+    int changed = 0;
+    int chapters = 0;
     for (int done = 0; done < novels.size(); ++done) {
         const QString& novelId = novels[done];
         window.setStatusText(1, QStringLiteral("开始转换小说") + core::GetNovelName(ctx, novelId) +
@@ -160,16 +193,21 @@ void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
             continue;
         for (; !rows.atEnd(); rows.MoveNext()) {
             ctx.yieldEvents();
-            if (stopped() || !convertOne(ctx, novelId, rows.field(0).toLongLong(), rows.text(QStringLiteral("Title")),
-                                         Restyle, stopped)) {
+            const Outcome outcome = stopped() ? Outcome::Stopped
+                                              : convertOne(ctx, novelId, rows.field(0).toLongLong(),
+                                                           rows.text(QStringLiteral("Title")), Restyle, stopped);
+            if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
                 end(window);
                 return;
             }
+            changed += outcome == Outcome::Changed;
+            ++chapters;
         }
     }
     end(window);
-    window.setStatusText(1, QStringLiteral("转换完成"));
-    ctx.message(QStringLiteral("转换完成"), core::MessageIcon::Information);
+    const QString finished = finishedText(changed, chapters - changed);
+    window.setStatusText(1, finished);
+    ctx.message(finished, core::MessageIcon::Information);
 }
 
 void ChapterConverter::mnuAllSetGood_Click(mainwindow::BookWindow& window)
@@ -187,7 +225,7 @@ void ChapterConverter::mnuAllSetGood_Click(mainwindow::BookWindow& window)
     auto never = [] { return false; };
     for (int p = 1; p <= window.list().count(); ++p) {
         const qint64 id = window.chapterIdAt(p);
-        if (PageFile::read(pages.chapterFilePath(novelId, id)).contains(marker))
+        if (core::ReadPageFile(pages.chapterFilePath(novelId, id)).contains(marker))
             continue;
         convertOne(ctx, novelId, id, window.list().row(p).cells[0], Restyle, never);
     }

@@ -32,12 +32,18 @@ public:
     // Every chapter of the open novel whose page does not name the data folder's /css/style.css.
     static void mnuAllSetGood_Click(mainwindow::BookWindow& window);
 
+    // What a run says at its end: a run that changed no page says so, and how many pages it left as they were.
+    static QString finishedText(int changed, int unchanged);
+
 private:
+    enum class Outcome { Changed, Unchanged, Failed, Stopped };
     // Refuses while a download or a build runs; otherwise marks the build as running until end().
     static bool start(mainwindow::BookWindow& window);
     static void end(mainwindow::BookWindow& window);
-    static bool convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title, int mode,
-                           const std::function<bool()>& stopped);
+    // One page read in its stored form, transformed and written back (in its form, or as the mode's charset
+    // says) when its bytes change.
+    static Outcome convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title,
+                              int mode, const std::function<bool()>& stopped);
 };
 
 } // namespace reading

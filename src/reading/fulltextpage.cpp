@@ -7,7 +7,6 @@
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "mainwindow/bookwindow.h"
-#include "reading/pagefile.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -100,7 +99,7 @@ bool FullTextPage::novelText(core::ProgramContext& ctx, const QString& novelId, 
     for (; !rows.atEnd(); rows.MoveNext()) {
         const qint64 id = rows.field(0).toLongLong();
         parts << rows.text(QStringLiteral("Title")) + kCrLf +
-                     pageText(PageFile::read(pages.chapterFilePath(novelId, id)));
+                     pageText(core::ReadPageFile(pages.chapterFilePath(novelId, id)));
         ctx.yieldEvents();
     }
     text = parts.join(kCrLf + kCrLf);

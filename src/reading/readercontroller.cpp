@@ -9,8 +9,8 @@
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/bosskey.h"
-#include "reading/pagefile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -231,14 +231,24 @@ bool ReaderController::AutoTypesetChapter(const QString& documentTitle)
     const QString path = pages.chapterFilePath(ctx.settings.LastNovelID, id);
     if (path.isEmpty() || !core::FileExists(path))
         return false;
-    bool unicode = false;
-    const QString body = core::GetOwnStyledContent(PageFile::read(path, &unicode));
-    if (body == QLatin1String("-1"))
+    QFile file(path);
+    const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    core::PageForm form = core::PageForm::Gbk;
+    const QString body = core::GetOwnStyledContent(core::DecodePage(stored, &form));
+    if (body == QLatin1String("-1")) {
+        ctx.message(QStringLiteral("本章不是按本程序样式保存的页面，无法自动排版"), core::MessageIcon::Information);
         return false;
+    }
     const QString page =
         download::ChapterPageWriter::wrapChapter(download::PageTemplates::chapterTemplate(ctx), body, documentTitle);
+    const core::PageForm written = core::PageFormFor(page, form);
+    // A page already typeset stays as it is; the reader says so rather than reload it without a change.
+    if (core::EncodePage(page, written) == stored) {
+        ctx.message(QStringLiteral("本章已经排好版，未作改动"), core::MessageIcon::Information);
+        return false;
+    }
     QString error;
-    if (!PageFile::write(path, page, unicode, &error)) {
+    if (!core::WritePageFile(page, path, written, &error)) {
         ctx.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
         return false;
     }

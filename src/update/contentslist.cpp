@@ -1,6 +1,6 @@
 #include "update/contentslist.h"
 
-#include "core/chinesescript.h"
+#include "core/pagescript.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/regex.h"
 #include "core/runaside.h"
@@ -67,8 +67,9 @@ QString ContentsListReader::normalizeCutText(const QString& cutText, const QStri
     t.remove(QStringLiteral("<!---->"));
     if (t.contains(QLatin1String("<!--")))
         t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    // The titles turn simplified; the addresses (attribute values) stay as the site gave them.
     if (big5)
-        t = core::ConvertChineseScript(t, false);
+        t = core::ConvertHtmlTextScript(t, false);
     return t;
 }
 

@@ -10,10 +10,10 @@
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 namespace writer {
 
@@ -218,25 +218,30 @@ QString Manuscript::loadChapterText(qint64 id)
     const QString path = pages_.chapterFilePath(novelId_, id);
     if (path.isEmpty())
         return QString();
-    QFile file(path);
-    QByteArray head;
-    if (file.open(QIODevice::ReadOnly))
-        head = file.read(2);
-    // Pages of big5 novels are stored as UTF-16 with its byte-order mark.
-    const bool unicode = head.size() == 2 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xFE;
-    return htmlToEditorText(unicode ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path));
+    return htmlToEditorText(core::ReadPageFile(path));
 }
 
 bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& title)
 {
-    QString novel = novelId_;
-    QString charset;
     // A novel whose folder went missing still gets its written chapters.
     const QString folder = pages_.novelFolder(novelId_);
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
-    if (!pages_.WriteNovelFile(id, textToHtml(text), title, novel, charset)) {
-        error_ = pages_.error();
+    const QString path = pages_.chapterFilePath(novelId_, id);
+    if (path.isEmpty() || id <= 0) {
+        error_ = QStringLiteral("无效的章节文件：") + novelId_ + QLatin1Char('/') + QString::number(id);
+        return false;
+    }
+    QDir().mkpath(folder);
+    // The chapter is made anew from the template, in the form its stored page has (as WriteNovelFile makes it
+    // otherwise): a page kept with a byte-order mark keeps it.
+    core::PageForm stored = core::PageForm::Gbk;
+    core::ReadPageFile(path, &stored);
+    QString charset;
+    const download::ChapterPageWriter::RemadePage page =
+        download::ChapterPageWriter::remadePage(download::PageTemplates::chapterTemplate(ctx_), textToHtml(text), title,
+                                                ctx_.settings.charset, charset, stored);
+    QString why;
+    if (!core::WritePageFile(page.text, path, page.form, &why)) {
+        error_ = download::ChapterPageWriter::writeFailure(path, why);
         return false;
     }
     QString crlf = text;

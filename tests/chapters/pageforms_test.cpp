@@ -1,7 +1,7 @@
 // The shared page-form fixture itself: every chapter is stored in its form by the program's own writers and reads
 // back with its text.
 #include "chaptersdb.h"
-#include "reading/pagefile.h"
+#include "core/fileroutines.h"
 #include "support/pageforms.h"
 
 using namespace testsupport::pageforms;
@@ -31,22 +31,17 @@ TEST_F(PageFormsFixture, EveryChapterIsStoredInItsFormAndReadsBackWithItsText)
     EXPECT_TRUE(novel[Kind::GbkUndeclared].page().indexOf("charset") < 0);
 }
 
-// The reading area's page file goes through the page reader and writer: every form reads, and a page written back
-// unchanged keeps its bytes, by its form and by the older unicode flag alike.
-TEST_F(PageFormsFixture, ThePageFileKeepsEveryForm)
+// The page reader and writer every command goes through: every form reads, and a page written back unchanged keeps
+// its bytes.
+TEST_F(PageFormsFixture, ThePageReaderAndWriterKeepEveryForm)
 {
     const Novel novel(*ctx);
     for (const Chapter& c : novel.chapters) {
         core::PageForm form = core::PageForm::Gbk;
-        const QString text = reading::PageFile::read(c.path, &form);
+        const QString text = core::ReadPageFile(c.path, &form);
         EXPECT_EQ(text, c.page()) << c.what;
         EXPECT_EQ(form, c.form) << c.what;
-        ASSERT_TRUE(reading::PageFile::write(c.path, text, form)) << c.what;
-        EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
-        bool unicode = false;
-        ASSERT_EQ(reading::PageFile::read(c.path, &unicode), c.page()) << c.what;
-        EXPECT_EQ(unicode, c.form == core::PageForm::Utf16Le) << c.what;
-        ASSERT_TRUE(reading::PageFile::write(c.path, text, unicode)) << c.what;
+        ASSERT_TRUE(core::WritePageFile(text, c.path, form)) << c.what;
         EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
     }
 }

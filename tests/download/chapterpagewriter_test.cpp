@@ -1,3 +1,4 @@
+#include "core/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 
@@ -71,6 +72,19 @@ TEST_F(ChapterPageWriterTest, Big5SettingWritesTraditionalUtf16)
     EXPECT_TRUE(page.contains(QStringLiteral("標題")));
     EXPECT_TRUE(page.contains(QStringLiteral("charset=big5")));
     EXPECT_FALSE(page.contains(QStringLiteral("charset=gb2312")));
+
+    // Only what a reader reads turns traditional: the template's marker and navigation, and the text's markup, stay.
+    ctx->ArticleTemplate = QStringLiteral("<html><head><meta charset=gb2312><!--Pelvora样式--><title>[[title]]"
+                                          "</title></head><body><a href=List.htm>返回目录</a><h1 class=pv-title>"
+                                          "[[title]]</h1><!--BookContent Start-->[[Content]]<!--BookContent End-->"
+                                          "</body></html>");
+    charset.clear();
+    ASSERT_TRUE(writer->WriteNovelFile(2, QStringLiteral("发展<img alt=\"发展\" src=a.jpg><!--发展-->"),
+                                       QStringLiteral("标题"), novel, charset));
+    EXPECT_EQ(core::DecodePage(readBytes(QStringLiteral("chm/000003/2.htm"))),
+              QStringLiteral("<html><head><meta charset=big5><!--Pelvora样式--><title>標題</title></head><body>"
+                             "<a href=List.htm>返回目录</a><h1 class=pv-title>標題</h1><!--BookContent Start-->"
+                             "發展<img alt=\"发展\" src=a.jpg><!--发展--><!--BookContent End--></body></html>"));
 }
 
 TEST_F(ChapterPageWriterTest, Gb2312ArgumentRewritesBig5Declaration)

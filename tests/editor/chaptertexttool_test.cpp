@@ -294,6 +294,18 @@ TEST_F(ChapterTextToolTest, SmallPicturesGoWithTheirTags)
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/" + big)));
 }
 
+TEST_F(ChapterTextToolTest, SmallPicturesOfAChapterMovedFromAnotherNovelAreFoundByItsPage)
+{
+    // The chapter came from novel 000999 and kept its pictures' names.
+    const ChapterRow row = add("一", "");
+    const QString moved = "000999_" + QString::number(row.id) + "_1.jpg";
+    home.write("chm/000123/" + moved, QByteArray(100, 'x'));
+    core::WriteTextFile(page("一", "<img src=" + moved + ">正文"), path(row.id));
+    ASSERT_TRUE(tool->RemoveSmallPicturesInChapters({row}, "000123"));
+    EXPECT_TRUE(text(row.id).contains("Start-->正文<!--")) << text(row.id).toStdString();
+    EXPECT_FALSE(QFile::exists(home.file("chm/000123/" + moved)));
+}
+
 TEST_F(ChapterTextToolTest, FindResultsShowHostileTextAsText)
 {
     // Titles, volumes and addresses come from sites, lines from the chapter: none of them becomes markup.

@@ -43,17 +43,19 @@ TEST_F(PictureToTextTest, ReplacesEachShownPictureByItsEncodedText)
     picture("000012_7_1.gif");
     picture("000012_7_2.gif", QByteArray()); // empty: skipped
     picture("000012_7_3.jpg");
-    picture("000012_8_1.gif"); // another chapter's
+    picture("000099_7_4.gif");  // named for another novel: the chapter came from there, and its page shows it
+    picture("000012_7b_1.gif"); // a background: no text to recognise
+    picture("000012_7_9.gif");  // named for the chapter, but its page does not show it
     const QString body = "<p>前</p><img src=\"000012_7_1.gif\" border=0><img src='000012_7_2.gif'>"
-                         "<IMG SRC=000012_7_3.jpg><img src=\"000012_8_1.gif\"><img src=\"000012_7_1.gif\">"
-                         "<img src=\"000012_7_../../x.gif\"><p>后</p>";
+                         "<IMG SRC=000012_7_3.jpg><img src=\"000099_7_4.gif\"><img src=\"000012_7_1.gif\">"
+                         "<img src=\"000012_7_../../x.gif\"><td background=000012_7b_1.gif><p>后</p>";
     ASSERT_TRUE(core::WriteTextFile(page(body), home.file("chm/000012/7.htm")));
     PictureToText ocr(*ctx);
     const QStringList pictures = ocr.pictures(page(body), "000012", 7);
     QStringList names;
     for (const QString& p : pictures)
         names << QFileInfo(p).fileName();
-    EXPECT_EQ(names, (QStringList{"000012_7_1.gif", "000012_7_3.jpg", "000012_7_1.gif"}));
+    EXPECT_EQ(names, (QStringList{"000012_7_1.gif", "000012_7_3.jpg", "000099_7_4.gif", "000012_7_1.gif"}));
 
     int n = 0;
     ocr.recognise = [&](const QString& path, QString& text) {
@@ -66,8 +68,9 @@ TEST_F(PictureToTextTest, ReplacesEachShownPictureByItsEncodedText)
     EXPECT_TRUE(sink.messages.isEmpty());
     const QString written = core::ReadTextFile(home.file("chm/000012/7.htm"));
     EXPECT_EQ(written, page("<p>前</p>第1行&lt;b&gt;&amp;<br>镕&#131072;<img src='000012_7_2.gif'>"
-                            "第2行&lt;b&gt;&amp;<br>镕&#131072;<img src=\"000012_8_1.gif\">"
-                            "第3行&lt;b&gt;&amp;<br>镕&#131072;<img src=\"000012_7_../../x.gif\"><p>后</p>"));
+                            "第2行&lt;b&gt;&amp;<br>镕&#131072;第3行&lt;b&gt;&amp;<br>镕&#131072;"
+                            "第4行&lt;b&gt;&amp;<br>镕&#131072;<img src=\"000012_7_../../x.gif\">"
+                            "<td background=000012_7b_1.gif><p>后</p>"));
 }
 
 TEST_F(PictureToTextTest, AFailureOrNoPictureLeavesThePageAsItWas)

@@ -4,7 +4,7 @@
 #include "core/fileroutines.h"
 #include "reading/bookmarkmanager.h"
 #include "reading/bookmarkservice.h"
-#include "reading/pagefile.h"
+#include "support/pageforms.h"
 
 #include <QDir>
 
@@ -71,7 +71,7 @@ protected:
     }
     QString page(qint64 chapter, const QString& novel = QStringLiteral("000012"))
     {
-        return reading::PageFile::read(pagePath(novel, QString::number(chapter) + ".htm"));
+        return core::ReadPageFile(pagePath(novel, QString::number(chapter) + ".htm"));
     }
     qint64 id = 0, other = 0, foreign = 0;
 };
@@ -135,9 +135,9 @@ TEST_F(Bookmarks, WholePageBookmarkAndUnicodePageKeepsItsEncoding)
 
     core::WriteTextFileUnicode(kPage, pagePath("000012", QString::number(other) + ".htm"));
     ASSERT_TRUE(add(shown("萧炎", other, "000012", "第二章")));
-    bool unicode = false;
-    const QString text = reading::PageFile::read(pagePath("000012", QString::number(other) + ".htm"), &unicode);
-    EXPECT_TRUE(unicode);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString text = core::ReadPageFile(pagePath("000012", QString::number(other) + ".htm"), &form);
+    EXPECT_EQ(form, core::PageForm::Utf16Le);
     EXPECT_TRUE(text.contains("<img src=\"../bookmark.gif\"></img>萧炎看着药老"));
 }
 
@@ -268,4 +268,29 @@ TEST_F(Bookmarks, ManagerMovesAndSorts)
     ASSERT_TRUE(m.apply());
     ASSERT_TRUE(core::LoadBookmarks(ctx->arrays, ctx->ProgramFolder));
     EXPECT_EQ(ctx->arrays.Bookmarks[0].strPos, QStringLiteral("002"));
+}
+
+// A text bookmark in a chapter of each stored form: the anchor goes into the body and the page stays in its form;
+// taken out again, the page is what it was, byte for byte.
+TEST_F(Bookmarks, AnchorsComeAndGoInEveryStoredForm)
+{
+    using namespace testsupport::pageforms;
+    const Novel novel(*ctx);
+    ASSERT_TRUE(novel.ok);
+    ctx->settings.bIsOneBookMark = "0";
+    for (const Chapter& c : novel.chapters) {
+        BookmarkService service(*ctx);
+        BookmarkService::Pending p;
+        ASSERT_TRUE(service.begin(shown("天下之事", c.id, novel.id, c.title), p)) << c.what;
+        // What the pane sends back: the body with the placeholder where the selection begins.
+        QString content = bodyOf(core::ReadPageFile(c.path));
+        ASSERT_TRUE(content.contains("天下之事")) << c.what;
+        content.replace("天下之事", BookmarkService::placeholder() + "天下之事");
+        ASSERT_TRUE(service.finish(p, content, true)) << c.what;
+        const QString marked = QString(c.body).replace("天下之事", BookmarkService::anchorMarkup("001") + "天下之事");
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(marked))) << c.what;
+
+        ASSERT_TRUE(service.removeAnchor(c.path, "001")) << c.what;
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.page())) << c.what;
+    }
 }

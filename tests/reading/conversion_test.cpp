@@ -4,7 +4,6 @@
 #include "core/fileroutines.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
-#include "reading/pagefile.h"
 
 #include <QDir>
 
@@ -51,8 +50,8 @@ TEST_F(Conversion, ScriptModeRewritesExactlyTheSelectedChapters)
     EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional));
     EXPECT_EQ(status, (QStringList{"开始转换章节内容...", "正在处理，总转换进度：0.00%", "正在处理，总转换进度：50.00%",
                                    "转换完成"}));
-    EXPECT_TRUE(reading::PageFile::read(path(ids[1])).contains("發展 2"));
-    EXPECT_TRUE(reading::PageFile::read(path(ids[3])).contains("發展 4"));
+    EXPECT_TRUE(core::ReadPageFile(path(ids[1])).contains("發展 2"));
+    EXPECT_TRUE(core::ReadPageFile(path(ids[3])).contains("發展 4"));
     EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), untouched);
     EXPECT_FALSE(window->bIsMakeBook);
 }
@@ -63,14 +62,14 @@ TEST_F(Conversion, Big5AndBackChangeDeclarationEncodingAndScript)
                         path(ids[0]));
     pick({1});
     ChapterConverter::ConvertChapters(*window, ChapterConverter::ToBig5);
-    bool unicode = false;
-    QString text = reading::PageFile::read(path(ids[0]), &unicode);
-    EXPECT_TRUE(unicode);
+    core::PageForm form = core::PageForm::Gbk;
+    QString text = core::ReadPageFile(path(ids[0]), &form);
+    EXPECT_EQ(form, core::PageForm::Utf16Le);
     EXPECT_TRUE(text.contains("charset=big5"));
     EXPECT_TRUE(text.contains("發展"));
     ChapterConverter::ConvertChapters(*window, ChapterConverter::ToGb2312);
-    text = reading::PageFile::read(path(ids[0]), &unicode);
-    EXPECT_FALSE(unicode);
+    text = core::ReadPageFile(path(ids[0]), &form);
+    EXPECT_EQ(form, core::PageForm::Gbk);
     EXPECT_TRUE(text.contains("charset=gb2312"));
     EXPECT_TRUE(text.contains("发展"));
 }
@@ -152,7 +151,8 @@ TEST_F(Conversion, WholeNovelCommandsReportProgressAndSkipPagesOfTheOldSheet)
     ChapterConverter::extContentSetGood_Click(*window);
     EXPECT_EQ(status.mid(0, 2),
               (QStringList{"开始转换小说斗破苍穹中，总转换进度:0.00%", "开始转换小说武动乾坤中，总转换进度:50.00%"}));
-    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成"));
+    // The other novel's chapter has no page: nothing to convert there, and the end says so.
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成，其中1章没有可转换的内容，未作改动"));
 }
 
 TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)

@@ -2,7 +2,6 @@
 
 #include "core/fileroutines.h"
 #include "reading/chapterview.h"
-#include "reading/pagefile.h"
 #include "reading/readercontroller.h"
 
 #include <QDir>
@@ -134,15 +133,23 @@ TEST_F(Reader, TypesetRewritesOnlyTheProgramsOwnPages)
 {
     reader->open();
     EXPECT_FALSE(reader->AutoTypesetChapter("第1章"));
+    // A page not written from the program's templates is left alone, and the reader says so.
+    EXPECT_EQ(sink.messages.value(0), QStringLiteral("本章不是按本程序样式保存的页面，无法自动排版"));
     core::WriteTextFileUnicode("<html><!--Pelvora样式--><body><!--BookContent Start-->一行\r\n二行。<!--BookContent "
                                "End--></body></html>",
                                path(ids[0]));
     EXPECT_TRUE(reader->AutoTypesetChapter("第<1>章"));
-    bool unicode = false;
-    const QString page = reading::PageFile::read(path(ids[0]), &unicode);
-    EXPECT_TRUE(unicode);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::ReadPageFile(path(ids[0]), &form);
+    EXPECT_EQ(form, core::PageForm::Utf16Le);
     EXPECT_TRUE(page.contains("第&lt;1&gt;章"));
     EXPECT_TRUE(page.contains("<!--BookContent Start-->"));
+    // Typeset once more, the page would not change: it stays, and the reader says so.
+    sink.messages.clear();
+    const QByteArray typeset = dir.read("chm/000012/" + QString::number(ids[0]) + ".htm");
+    EXPECT_FALSE(reader->AutoTypesetChapter("第<1>章"));
+    EXPECT_EQ(sink.messages, QStringList({"本章已经排好版，未作改动"}));
+    EXPECT_EQ(dir.read("chm/000012/" + QString::number(ids[0]) + ".htm"), typeset);
 }
 
 TEST_F(Reader, ClosingWithAListOfAnotherNovelOnlyMarksRead)

@@ -121,14 +121,18 @@ TEST_F(NovelUpdaterTest, BaseHrefAndCharsetInTheHeaderOnly)
 TEST_F(NovelUpdaterTest, Big5PageIsConvertedToSimplified)
 {
     const QString page = QStringLiteral("<meta http-equiv=Content-Type content=\"text/html; charset=big5\">"
-                                        "<a href=\"1.htm\">第一章 開始</a><a href=\"2.htm\">第二章 書</a>");
+                                        "<a href=\"1.htm\">第一章 開始</a><a href=\"2.htm\">第二章 書</a>"
+                                        "<a href=\"書3.htm\">第三章 書</a>");
     server.addBytes("/big5/list.htm", core::charset::encode(page, "BIG5", core::charset::Unencodable::Fail));
     addNovel("000003", u("/big5/list.htm"));
     ASSERT_EQ(run("000003"), UpdateResult::Selected);
     EXPECT_EQ(state.CurCharset.toLower(), QStringLiteral("big5"));
-    ASSERT_EQ(newChapters().size(), 2);
+    ASSERT_EQ(newChapters().size(), 3);
     EXPECT_EQ(newChapters()[0].title, QStringLiteral("第一章 开始"));
     EXPECT_EQ(newChapters()[1].title, QStringLiteral("第二章 书"));
+    // An address is no text to convert: it stays the site's.
+    EXPECT_TRUE(QUrl::fromPercentEncoding(newChapters()[2].url.toUtf8()).endsWith(QStringLiteral("/big5/書3.htm")))
+        << newChapters()[2].url.toStdString();
 }
 
 TEST_F(NovelUpdaterTest, LocalContentsPageIsReadFromDisk)

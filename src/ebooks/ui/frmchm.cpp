@@ -25,13 +25,6 @@
 
 namespace ebooks {
 
-namespace {
-QString readPage(const QString& path)
-{
-    return core::IsUnicodeFile(path) ? core::ReadTextFileUnicode(path) : core::ReadTextFile(path);
-}
-} // namespace
-
 frmChm::frmChm(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx)
 {
     setObjectName(QStringLiteral("frmChm"));
@@ -172,7 +165,7 @@ void frmChm::treeView1_NodeClick(QTreeWidgetItem* node)
     const QString path = pageFile(page_);
     lblResume->setText(QStringLiteral("文件路径：") + path);
     WebBrowser1->setUrl(QUrl::fromLocalFile(path));
-    const QString page = readPage(path);
+    const QString page = core::ReadPageFile(path, &form_);
     crlf_ = page.contains(QLatin1String("\r\n"));
     txtContent->setPlainText(page);
     loaded_ = txtContent->toPlainText();
@@ -199,8 +192,7 @@ void frmChm::SaveCurrentPage()
     // The box shows line feeds only: a page kept with CR LF is written back with them.
     const QString text = crlf_ ? QString(shown).replace(QLatin1Char('\n'), QLatin1String("\r\n")) : shown;
     QString error;
-    const bool written = core::IsUnicodeFile(path) ? core::WriteTextFileUnicode(text, path, &error)
-                                                   : core::WriteTextFile(text, path, &error);
+    const bool written = core::WritePageFile(text, path, core::PageFormFor(text, form_), &error);
     if (!written) {
         ctx_.message(error);
         return;
@@ -212,7 +204,8 @@ void frmChm::SaveCurrentPage()
 void frmChm::ShowPreview()
 {
     const QString path = folder_ + QStringLiteral("temp.htm");
-    if (core::WriteTextFile(txtContent->toPlainText(), path))
+    const QString text = txtContent->toPlainText();
+    if (core::WritePageFile(text, path, core::PageFormFor(text, form_)))
         WebBrowser1->setUrl(QUrl::fromLocalFile(path));
 }
 

@@ -3,6 +3,8 @@
 // offered for saving first.
 #pragma once
 
+#include "core/fileroutines.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -69,6 +71,7 @@ private:
     int findPos_ = 0;
     QString loaded_; // the page's text as the box showed it when loaded or saved
     bool crlf_ = false;
+    core::PageForm form_ = core::PageForm::Gbk; // of the page shown, which is written back in it
     bool finishing_ = false;
 };
 

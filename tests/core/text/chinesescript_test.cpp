@@ -74,6 +74,10 @@ TEST(ChineseScript, ConversionExamples)
     EXPECT_EQ(ConvertChineseScript(q(u"发"), true), q(u"發"));
     EXPECT_EQ(ConvertChineseScript(q(u"这个国家的历史"), true), q(u"這個國家的曆史"));
     EXPECT_EQ(ConvertChineseScript(q(u"這個國家"), false), q(u"这个国家"));
+    // Characters that are their own usual traditional form stay; their narrower further form still converts back.
+    EXPECT_EQ(ConvertChineseScript(q(u"返回目录，方面一致，症状，雕刻，淋漓，酸甜，哄骗"), true),
+              q(u"返回目錄，方面一致，症狀，雕刻，淋漓，酸甜，哄騙"));
+    EXPECT_EQ(ConvertChineseScript(q(u"迴避麵條精緻癥結起鬨鵰灕痠"), false), q(u"回避面条精致症结起哄雕漓酸"));
     for (bool toTraditional : {true, false}) {
         EXPECT_EQ(ConvertChineseScript(q(u"abc，123"), toTraditional), q(u"abc，123"));
         EXPECT_EQ(ConvertChineseScript(QString(), toTraditional), QString());

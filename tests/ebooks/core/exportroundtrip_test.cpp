@@ -17,6 +17,7 @@
 #include "../awaitoutcome.h"
 #include "../chmfile.h"
 #include "ebooksdb.h"
+#include "support/pageforms.h"
 
 #include <QDir>
 
@@ -327,4 +328,23 @@ TEST_F(ExportRoundTrip, CoversWithoutAPictureShowNoPictureAtAll)
     EXPECT_TRUE(list.contains("<a href=000003/List.htm><img src=\"000003/c.jpg\""));
     EXPECT_TRUE(list.contains("<a href=000001/List.htm>无图</a>"));
     EXPECT_TRUE(list.contains("<a href=000002/List.htm>失图</a>"));
+}
+
+// An e-book of a novel whose chapters are stored in every form the program stores a page in, imported back: every
+// chapter's text comes back as it was, whatever form its page had.
+TEST_F(ExportRoundTrip, EbookOfEveryStoredFormComesBackWithEachText)
+{
+    const testsupport::pageforms::Novel novel(*ctx, "000151", "天下");
+    ASSERT_TRUE(novel.ok);
+    writeList(novel.id);
+    ASSERT_EQ(buildNovel(novel.id, "天下"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportChm(home.file("out/天下.chm"), "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    const QStringList ids =
+        column("select id from book_novelcontent where NovelID=? order by Displayorder", {r.NovelID});
+    ASSERT_EQ(ids.size(), novel.chapters.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString page = core::ReadPageFile(home.file("chm/" + r.NovelID + "/" + ids[i] + ".htm"));
+        EXPECT_EQ(testsupport::pageforms::bodyOf(page), novel.chapters[i].body) << novel.chapters[i].what;
+    }
 }

@@ -6,6 +6,7 @@
 #include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "ebooks/novelchm.h"
 #include "ebooksdb.h"
 
 #include <QDir>
@@ -304,4 +305,62 @@ TEST_F(TextBookTest, StoredChaptersOfEveryTemplateReadAsTheParserReadsThem)
     ASSERT_TRUE(r.done);
     EXPECT_EQ(r.text.count("他抬头看了看天色"), 4);
     EXPECT_EQ(r.text.count("第20章"), 1) << qPrintable(r.text);
+}
+
+// A chapter without a stored page (a failed download, a workspace chapter never saved) has no text: every text export
+// leaves it out, numbers the rest without a gap, keeps the volume it began, and names it once the export is done.
+TEST_F(TextBookTest, ChaptersWithoutAPageAreLeftOutAndNamed)
+{
+    chapters({{"一", QVariant()}, {"二", QVariant()}, {"三", "B"}, {"四", QVariant()}, {"五", QVariant()}});
+    const QStringList ids = column("select id from book_novelcontent order by Displayorder");
+    QFile::remove(home.file("chm/000001/" + ids[1] + ".htm"));
+    QFile(home.file("chm/000001/" + ids[2] + ".htm")).resize(0); // an empty file is no page either
+    const QString named = NovelChm::LeftOutMessage({"二", "三"}, "导出的文本未收入%1个章节");
+    ASSERT_TRUE(named.startsWith("导出的文本未收入2个章节：") && named.endsWith("\n二\n三")) << qPrintable(named);
+
+    const struct
+    {
+        TextBookMaker::Mode mode;
+        const char* file;
+    } modes[] = {{TextBookMaker::Mode::Text, "out/书名.txt"},
+                 {TextBookMaker::Mode::Document, "out/书名.doc"},
+                 {TextBookMaker::Mode::Chapters, nullptr}};
+    for (const auto& m : modes) {
+        sink.messages.clear();
+        const auto r = maker().MakeTextBook("000001", m.mode, "", home.file("pick"));
+        ASSERT_TRUE(r.done) << int(m.mode);
+        EXPECT_EQ(r.leftOut, QStringList({"二", "三"}));
+        EXPECT_EQ(sink.messages, QStringList({named})) << int(m.mode);
+        if (!m.file)
+            continue;
+        const QString text = readOut(m.file);
+        EXPECT_FALSE(text.contains("二正文") || text.contains("三正文")) << qPrintable(text);
+        // The volume the left-out chapter began still heads the chapter that follows it.
+        const qsizetype volume = text.indexOf(m.mode == TextBookMaker::Mode::Document ? "<br>B<br>" : "\r\nB\r\n");
+        EXPECT_GT(volume, text.indexOf("一正文")) << qPrintable(text);
+        EXPECT_LT(volume, text.indexOf("四正文")) << qPrintable(text);
+    }
+    // One file per chapter that has a page, numbered without a gap: none is empty.
+    EXPECT_EQ(QDir(home.file("pick")).entryList(QDir::Files), QStringList({"001_一.txt", "002_四.txt", "003_五.txt"}));
+    EXPECT_EQ(readOut("pick/002_四.txt"), "四正文");
+
+    // The volume texts and pages too.
+    sink.messages.clear();
+    QDir(home.file("pick")).removeRecursively();
+    QDir().mkpath(home.file("pick"));
+    const auto volumes = maker().MakeVolumeTexts("000001", home.file("pick"));
+    ASSERT_TRUE(volumes.done);
+    EXPECT_EQ(sink.messages, QStringList({named}));
+    EXPECT_EQ(QDir(home.file("pick")).entryList(QDir::Files), QStringList({"书名-分卷1.txt", "书名-分卷2-B.txt"}));
+    EXPECT_FALSE(readOut("pick/书名-分卷1.txt").contains("二"));
+    EXPECT_TRUE(readOut("pick/书名-分卷2-B.txt").contains("四正文"));
+    EXPECT_FALSE(readOut("chm/000001/vol2.htm").contains("三"));
+
+    // With no page at all there is nothing to export, and the export says why.
+    for (const QString& id : ids)
+        QFile::remove(home.file("chm/000001/" + id + ".htm"));
+    sink.messages.clear();
+    EXPECT_FALSE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text).done);
+    EXPECT_EQ(sink.messages.value(0).section('\n', 0, 1), "无内容\n导出的文本未收入5个章节：这些章节没有保存下来的章节"
+                                                          "页面（下载失败或尚未下载，或在写作助手中新增后从未保存）。");
 }

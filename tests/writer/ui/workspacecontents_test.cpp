@@ -5,6 +5,8 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/pagetitle.h"
+#include "core/platform/htmldocument.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "writer/ui/frmwriter.h"
@@ -81,4 +83,27 @@ TEST_F(WorkspaceContents, ClosingTheWorkspaceWritesTheChangedChapterList)
     again.close();
     EXPECT_FALSE(again.isVisible());
     EXPECT_TRUE(list().endsWith(QStringLiteral("<!-- mark -->")));
+}
+
+TEST_F(WorkspaceContents, TextsOnTheContentsPageAreEscapedOnce)
+{
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("update book_novel set NovelName='长&夜', Brief='一&二' "
+                                                      "where NovelID='000001'")));
+    frmWriter window(*ctx, QStringLiteral("000001"));
+    window.show();
+    QTreeWidgetItem* first = window.tvwNovel->topLevelItem(0);
+    first->child(0)->setText(0, QStringLiteral("甲&乙 <丙> &amp;"));
+    button(window, QStringLiteral("Exit"))->trigger();
+    const QString page = list();
+    EXPECT_TRUE(page.contains(QStringLiteral(">甲&amp;乙&nbsp;&lt;丙&gt;&nbsp;&amp;amp;</A>"))) << qPrintable(page);
+    EXPECT_TRUE(page.contains(QStringLiteral("长&amp;夜")));
+    EXPECT_TRUE(page.contains(QStringLiteral("一&amp;二")));
+    EXPECT_FALSE(page.contains(QStringLiteral("甲&乙")));
+    // Read back as a browser reads it, every text is the one stored.
+    EXPECT_EQ(core::ListPageName(page), QStringLiteral("长&夜"));
+    const core::HtmlDocument doc(page);
+    QStringList links;
+    for (const core::HtmlElement& link : doc.links())
+        links << core::TitleFromPage(link.innerText());
+    EXPECT_TRUE(links.contains(QStringLiteral("甲&乙 <丙> &amp;"))) << qPrintable(links.join('|'));
 }
