@@ -164,23 +164,27 @@ TEST_F(HelpWindow, AMissingHelpFileIsSaid)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-// A help file whose directory chunk names itself as the next: 帮助 says it is damaged and names it, and neither the
-// program's window nor the desktop's viewer is given it (either would hang on it).
+// A help file whose directory chunk names itself as the next, or whose compression window is 0 (in either version of
+// its control data): 帮助 says it is damaged and names it, and neither the program's window nor the desktop's viewer
+// is given it (either would hang on it, or die).
 TEST_F(HelpWindow, ADamagedHelpFileIsSaidAndGivenToNoViewer)
 {
     QTemporaryDir share;
-    chmtest::HostileChm h = chmtest::soundChm();
-    chmtest::hostileCases().first().damage(h);
+    chmtest::HostileChm looping = chmtest::soundChm();
+    chmtest::hostileCases().first().damage(looping);
     const QString chm = share.path() + "/Pelvora.chm";
-    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
     qputenv("PELVORA_SHARE", share.path().toLocal8Bit());
-    for (const char* desktop : {"0", "1"}) {
-        ASSERT_TRUE(ebooks::HelpBook::SetPrefersDesktopViewer(*ctx, QByteArray(desktop) == "1"));
-        sink.messages.clear();
-        helpEntry()->trigger();
-        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm}) << desktop;
-        EXPECT_EQ(shownHelp(), nullptr);
-        EXPECT_TRUE(opened.isEmpty());
+    for (const chmtest::HostileChm& h : {looping, chmtest::compressedChm({.windowSize = 0}),
+                                         chmtest::compressedChm({.version = 1, .windowSize = 0})}) {
+        ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
+        for (const char* desktop : {"0", "1"}) {
+            ASSERT_TRUE(ebooks::HelpBook::SetPrefersDesktopViewer(*ctx, QByteArray(desktop) == "1"));
+            sink.messages.clear();
+            helpEntry()->trigger();
+            EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm}) << desktop;
+            EXPECT_EQ(shownHelp(), nullptr);
+            EXPECT_TRUE(opened.isEmpty());
+        }
     }
     qunsetenv("PELVORA_SHARE");
 }

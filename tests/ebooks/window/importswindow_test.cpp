@@ -86,6 +86,40 @@ TEST_F(ImportsInWindow, ADamagedHelpFileIsRefusedAndNothingIsImported)
         EXPECT_EQ(form->book().tree().count(), nodes);
         EXPECT_TRUE(form->command(cmd::mnuGetchm)->isEnabled());
     }
+    // Compressed data that does not decode: the help file is named, with the page.
+    const QString corrupt = dir.file("corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(corrupt, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    join->chooseFile = [corrupt](const QString&, const QString&) { return corrupt; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + corrupt + "（无法读出其中的 /a.htm）"});
+    EXPECT_EQ(form->book().tree().count(), nodes);
+}
+
+// 导入chm文件 of a book laid out as chmcmd writes larger ones, its first listing chunk reached only through the index:
+// every chapter its contents name is stored, not only those of the chunks chmlib's chain lists; a chapter whose page
+// the book lacks is named, with how many were stored.
+TEST_F(ImportsInWindow, EveryChapterIsImportedAlsoOfAListingOnlyTheIndexReaches)
+{
+    open();
+    const QString hhc =
+        chmtest::contentsFile({{"第一章", "a.htm"}, {"第二章", "b.htm"}, {"第三章", "c.htm"}, {"第四章", "d.htm"}});
+    const QString chm = dir.file("split.chm");
+    ASSERT_TRUE(
+        chmtest::writeFile(chm, chmtest::chmBytes(chmtest::splitDirectoryChm({{"/a.htm", "<html>甲</html>"},
+                                                                              {"/b.htm", "<html>乙</html>"},
+                                                                              {"/book.hhc", core::charset::toGbk(hhc)},
+                                                                              {"/c.htm", "<html>丙</html>"}},
+                                                                             2))));
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    ASSERT_GT(form->book().tree().indexOfKey("栏目000001"), 0);
+    ASSERT_EQ(form->book().list().count(), 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(form->book().list().row(row).cells[0], QStringList({"第一章", "第二章", "第三章"})[row - 1]);
+    EXPECT_EQ(sink.messages,
+              QStringList{"只导入了3个章节：chm文件的目录中另有1个章节的页面在文件中没有找到。\n第四章"});
 }
 
 // A freshly imported novel's node shows its unread count at once, as an update does.
