@@ -143,7 +143,14 @@ bool ChmReader::readInto(const QString& name, char* to) const
     ui.space = unit->space;
     const LONGINT64 got =
         chm_retrieve_object(file_, &ui, reinterpret_cast<unsigned char*>(to), 0, LONGINT64(ui.length));
-    return got == LONGINT64(ui.length);
+    if (got == LONGINT64(ui.length))
+        return true;
+    // chmlib keeps a block it failed to decode in its cache, and the next read of that block "succeeds" with what the
+    // cache holds: the file is opened afresh (checked again, it may have been replaced), so every read of a damaged
+    // entry fails alike.
+    chm_close(file_);
+    file_ = ChmStructure::problem(path_).isEmpty() ? chm_open(QFile::encodeName(path_).constData()) : nullptr;
+    return false;
 }
 
 QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)

@@ -56,7 +56,7 @@ public:
     static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
 
 private:
-    chmFile* file_ = nullptr;
+    mutable chmFile* file_ = nullptr; // opened afresh after a failed read (readInto())
     QString path_;
     QString error_;
     bool damaged_ = false;

@@ -141,9 +141,9 @@ struct Lzx
     bool corruptData = false; // the compressed bytes are no LZX stream
 };
 
-// The sound book with its page "/a.htm" ("hello") in the compressed section, in one LZX block stored uncompressed:
+// The sound book with its page `entry` ("hello") in the compressed section, in one LZX block stored uncompressed:
 // a 32 KB frame (the page, then zeros) behind the block's header.
-inline HostileChm compressedChm(const Lzx& lzx = {})
+inline HostileChm compressedChm(const Lzx& lzx = {}, const QByteArray& entry = "/a.htm")
 {
     QByteArray frame = "hello";
     frame.append(0x8000 - frame.size(), '\0');
@@ -163,7 +163,7 @@ inline HostileChm compressedChm(const Lzx& lzx = {})
     const quint64 cn = quint64(control.size() + table.size());
     h.chunks = {listingChunk(
         {{"/", 0, 0, 0},
-         {"/a.htm", 1, 0, 5},
+         {entry, 1, 0, 5},
          {"::DataSpace/Storage/MSCompressed/Content", 0, cn, quint64(content.size())},
          {"::DataSpace/Storage/MSCompressed/ControlData", 0, 0, quint64(control.size())},
          {"::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",

@@ -60,8 +60,8 @@ TEST(ChmStructure, AHandMadeSoundBookOpens)
     EXPECT_EQ(o.page, QByteArray("hello"));
 }
 
-// A page in the compressed section reads through chmlib's decompressor; compressed bytes that do not decode fail the
-// read, and unpacking names the help file with the page.
+// A page in the compressed section reads through chmlib's decompressor; compressed bytes that do not decode fail every
+// read of it, and unpacking names the help file with the page.
 TEST(ChmStructure, AHandMadeCompressedBookOpensAndACorruptOneNamesTheFile)
 {
     QTemporaryDir tmp;
@@ -79,6 +79,12 @@ TEST(ChmStructure, AHandMadeCompressedBookOpensAndACorruptOneNamesTheFile)
     ASSERT_TRUE(c.finished);
     EXPECT_TRUE(c.open);
     EXPECT_TRUE(c.page.isEmpty());
+    // chmlib caches the block it failed to decode: a second read must fail as the first did, not hand its bytes back.
+    ebooks::ChmReader reader;
+    ASSERT_TRUE(reader.open(corrupt));
+    QByteArray bytes;
+    for (int attempt = 1; attempt <= 2; ++attempt)
+        EXPECT_FALSE(reader.read(QStringLiteral("/a.htm"), bytes)) << attempt;
     const QString out = tmp.path() + QStringLiteral("/out");
     QDir().mkpath(out);
     EXPECT_EQ(ebooks::ChmReader::ExtractFile(corrupt, out),

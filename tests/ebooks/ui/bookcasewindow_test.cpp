@@ -255,6 +255,25 @@ TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(home.file("b/sound.CHM"))});
 }
 
+// 阅读图书 on a help file whose compressed data does not decode, on a desktop with no viewer for it: the program's
+// help window shows it, and its page names the help file with the page, not the page alone.
+TEST_F(BookcaseWindowTest, DataThatDoesNotDecodeNamesTheHelpFile)
+{
+    const QString chm = home.file("b/corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    book("坏数据", "01", chm);
+    window = std::make_unique<frmBookCase>(*ctx);
+    ctx->urlOpener = [](const QUrl&) { return false; };
+    const QList<QTreeWidgetItem*> rows = window->ListView1->findItems("坏数据", Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1);
+    select({window->ListView1->indexOfTopLevelItem(rows.first())});
+    window->findChild<QAction*>("ReadBook")->trigger();
+    const frmHelp* help = window->findChild<frmHelp*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(help->webHelp->toPlainText(), "chm文件已损坏：" + chm + "（无法读出其中的 /a.htm）");
+}
+
 // 阅读图书 on a desktop whose xdg-open finds no viewer (it ends as the real one does then, "no method available",
 // status 3): a compiled help book opens in the program's help window, any other book gets a message naming it and
 // its folder; the help window's 用系统程序打开 says the same. A viewer that takes the file (status 0) leaves it so.

@@ -188,3 +188,28 @@ TEST_F(HelpWindow, ADamagedHelpFileIsSaidAndGivenToNoViewer)
     }
     qunsetenv("PELVORA_SHARE");
 }
+
+// A help file whose compressed data does not decode: the page the program's window shows names the help file with
+// the page (not the page alone, nor a blank page); contents that do not decode are said as the window opens.
+TEST_F(HelpWindow, DataThatDoesNotDecodeNamesTheHelpFile)
+{
+    QTemporaryDir share;
+    const QString chm = share.path() + "/Pelvora.chm";
+    qputenv("PELVORA_SHARE", share.path().toLocal8Bit());
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    helpEntry()->trigger();
+    frmHelp* w = shownHelp();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(w->currentPage(), "a.htm");
+    EXPECT_EQ(w->webHelp->toPlainText(), "chm文件已损坏：" + chm + "（无法读出其中的 /a.htm）");
+    w->close();
+    QTRY_VERIFY(shownHelp() == nullptr);
+
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}, "/book.hhc"))));
+    helpEntry()->trigger();
+    qunsetenv("PELVORA_SHARE");
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm + "（无法读出其中的 /book.hhc）"});
+    ASSERT_NE(shownHelp(), nullptr);
+    EXPECT_EQ(shownHelp()->tvwContents->topLevelItemCount(), 0);
+}
