@@ -23,7 +23,7 @@ cmake --build "$BUILD" --target pelvora_fuzzers -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-for target in html links xml ini charset address expression; do
+for target in html links xml ini charset address expression httpanswer chm; do
   corpus="$BUILD/corpus/$target"
   mkdir -p "$corpus" "$BUILD/crashes/$target"
   seeds=()

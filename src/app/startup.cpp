@@ -83,11 +83,12 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
     download::PageTemplates::InstallPageFiles(ctx);
     core::UpgradeDatabase(ctx);
     // Jobs a kill cut short are finished or undone before the tree shows their novels; the user is told once the
-    // window is up.
+    // window is up, and until then it is kept for the next start.
     const QStringList words = core::RecoverInterruptedJobs(ctx);
     if (!words.isEmpty())
         QTimer::singleShot(0, &window, [&ctx, words] {
             ctx.message(words.join(QLatin1Char('\n')), core::MessageIcon::Information);
+            core::JobReportsTold(ctx);
         });
     window.SetListColumns(0);
     window.FillNavTree();

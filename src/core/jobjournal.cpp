@@ -21,6 +21,21 @@ namespace core {
 namespace {
 
 const QString kSuffix = QStringLiteral(".job");
+// What the recovery of earlier jobs has to tell and the user has not yet been shown.
+const QString kUntold = QStringLiteral("untold.txt");
+
+QString untoldPath(const ProgramContext& ctx)
+{
+    return JobJournal::folder(ctx.ProgramFolder) + QLatin1Char('/') + kUntold;
+}
+
+QStringList readUntold(const ProgramContext& ctx)
+{
+    QFile file(untoldPath(ctx));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 QString randomTag()
 {
@@ -41,40 +56,29 @@ QHash<qint64, QString> chapterNovels(ProgramContext& ctx, const QStringList& nov
     return rows;
 }
 
-// A folder the start-up sweep removes: set aside at once, so the window never shows it again.
-void discardFolder(const ProgramContext& ctx, const QString& folder)
+// A folder the start-up sweep removes: set aside at once, so the window never shows it again; removed now when asked.
+void discardFolder(const ProgramContext& ctx, const QString& folder, bool now)
 {
     if (!QFileInfo(folder).isDir())
         return;
     const QString temp = ctx.theDir + QStringLiteral("temp");
-    if (EnsureFolder(temp) &&
-        QDir().rename(folder, temp + QStringLiteral("/discard-") + QFileInfo(folder).fileName() +
-                                  QLatin1Char('-') + randomTag()))
+    const QString aside =
+        temp + QStringLiteral("/discard-") + QFileInfo(folder).fileName() + QLatin1Char('-') + randomTag();
+    if (EnsureFolder(temp) && QDir().rename(folder, aside)) {
+        if (now)
+            DeleteFolderIfExists(aside);
         return;
+    }
     DeleteFolderIfExists(folder);
 }
 
 // An import cut short: its rows and its novel go, and its folder with them.
 bool undoImport(ProgramContext& ctx, const QStringList& lines, QStringList& words)
 {
-    const QString novelId = lines.value(0);
-    const QString folder = NovelFolderPath(ctx, novelId);
-    if (folder.isEmpty())
-        return true;
-    Recordset rs;
-    if (!rs.open(ctx.DBConnection, QStringLiteral("select NovelName from book_novel where NovelID=?"), {novelId}))
+    bool hadNovel = false;
+    QString name;
+    if (!UndoImport(ctx, lines.value(0), false, &hadNovel, &name))
         return false;
-    const bool hadNovel = !rs.atEnd();
-    const QString name = hadNovel ? FieldText(rs.field(0)) : QString();
-    rs.close();
-    const bool undone = InTransaction(ctx.DBConnection, [&] {
-        return ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novelcontent where NovelID=?"),
-                          {novelId}) &&
-               ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novel where NovelID=?"), {novelId});
-    });
-    if (!undone)
-        return false;
-    discardFolder(ctx, folder);
     if (hadNovel)
         words << QStringLiteral("上次导入《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
     return true;
@@ -155,6 +159,34 @@ bool finishDelete(ProgramContext& ctx, const QStringList& lines, QStringList& wo
 
 } // namespace
 
+bool UndoImport(ProgramContext& ctx, const QString& NovelID, bool removeFolderNow, bool* hadNovel, QString* name)
+{
+    const QString folder = NovelFolderPath(ctx, NovelID);
+    if (folder.isEmpty())
+        return true;
+    Recordset rs;
+    if (!rs.open(ctx.DBConnection, QStringLiteral("select NovelName from book_novel where NovelID=?"), {NovelID}))
+        return false;
+    if (hadNovel)
+        *hadNovel = !rs.atEnd();
+    if (name && !rs.atEnd())
+        *name = FieldText(rs.field(0));
+    rs.close();
+    // A running import that failed gives its room back first: on a full disk the rows' delete needs it.
+    if (removeFolderNow)
+        discardFolder(ctx, folder, true);
+    const bool undone = InTransaction(ctx.DBConnection, [&] {
+        return ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novelcontent where NovelID=?"),
+                          {NovelID}) &&
+               ExecuteSQL(ctx.DBConnection, QStringLiteral("delete from book_novel where NovelID=?"), {NovelID});
+    });
+    if (!undone)
+        return false;
+    if (!removeFolderNow)
+        discardFolder(ctx, folder, false);
+    return true;
+}
+
 JobJournal::~JobJournal()
 {
     end();
@@ -196,9 +228,15 @@ void JobJournal::end()
     path_.clear();
 }
 
+void JobJournal::keep()
+{
+    path_.clear();
+}
+
 QStringList RecoverInterruptedJobs(ProgramContext& ctx)
 {
-    QStringList words;
+    // Words an earlier start could not show (it was killed first) come first.
+    QStringList words = readUntold(ctx);
     QDir dir(JobJournal::folder(ctx.ProgramFolder));
     if (!dir.exists())
         return words;
@@ -213,17 +251,30 @@ QStringList RecoverInterruptedJobs(ProgramContext& ctx)
         file.close();
         const QString kind = lines.isEmpty() ? QString() : lines.takeFirst();
         bool done = false; // a kind this version does not know is left for the one that wrote it
+        QStringList said;
         if (kind == JobJournal::importKind())
-            done = undoImport(ctx, lines, words);
+            done = undoImport(ctx, lines, said);
         else if (kind == JobJournal::moveKind())
-            done = finishMove(ctx, lines, words);
+            done = finishMove(ctx, lines, said);
         else if (kind == JobJournal::deleteKind())
-            done = finishDelete(ctx, lines, words);
+            done = finishDelete(ctx, lines, said);
         // A job the database would not let us finish is tried again at the next start.
-        if (done)
-            QFile::remove(info.filePath());
+        if (!done)
+            continue;
+        // What it says is kept until the user has been told (JobReportsTold): a start killed before that tells it
+        // at the next one. Kept before the journal goes, so a kill between the two loses nothing.
+        if (!said.isEmpty()) {
+            words += said;
+            WriteFileAtomically(words.join(QLatin1Char('\n')).toUtf8() + '\n', untoldPath(ctx));
+        }
+        QFile::remove(info.filePath());
     }
     return words;
+}
+
+void JobReportsTold(const ProgramContext& ctx)
+{
+    QFile::remove(untoldPath(ctx));
 }
 
 } // namespace core

@@ -35,6 +35,8 @@ public:
     QString path() const { return path_; }
     // Removes the journal now.
     void end();
+    // Leaves the journal where it is: the job could not be finished or undone now, the next start does it.
+    void keep();
 
     static QString folder(const QString& dataFolder);
 
@@ -44,7 +46,18 @@ private:
 
 // Finishes or undoes the jobs whose journals an earlier run left: an import is undone (its rows and its novel go;
 // its folder is set aside for the start-up sweep), a move is finished (each chapter's row and files go to the target
-// together), a delete removes the files of the chapters whose rows it deleted. Returns what the user is told.
+// together), a delete removes the files of the chapters whose rows it deleted. Returns what the user is told, with
+// what an earlier start recovered and could not tell before it was killed; it is returned again at each start until
+// JobReportsTold.
 QStringList RecoverInterruptedJobs(ProgramContext& ctx);
+// The user has been shown what RecoverInterruptedJobs returned.
+void JobReportsTold(const ProgramContext& ctx);
+
+// Undoes an import, cut short by a kill or failed: its chapter rows and its novel go in one transaction, then its
+// folder is set aside for the start-up sweep; or, for a running import that failed, the folder is removed first (a
+// full disk gets its room back, and the delete needs some). False when the database would not let it (the journal
+// then stays for the next start). *hadNovel: a row of the novel was there; *name: its name.
+bool UndoImport(ProgramContext& ctx, const QString& NovelID, bool removeFolderNow, bool* hadNovel = nullptr,
+                QString* name = nullptr);
 
 } // namespace core

@@ -83,6 +83,49 @@ QString problemOf(sqlite3* db, bool readEveryPage)
     return QString();
 }
 
+// A hot journal: a rollback journal (or a log whose index must be rebuilt) that a writer killed mid-transaction left.
+// SQLite recovers it at the first read, which a read-only connection cannot do.
+bool needsRecovery(sqlite3* db)
+{
+    switch (sqlite3_extended_errcode(db)) {
+    case SQLITE_READONLY_ROLLBACK:
+    case SQLITE_READONLY_RECOVERY:
+    case SQLITE_READONLY_CANTINIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Lets SQLite recover the hot journal on a writable connection of its own, as any connection would at its first
+// read; nothing else is written (no checkpoint when it closes).
+void recoverHotJournal(const QString& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+QString checkReadOnly(const QString& path, bool readEveryPage, bool* recoverable)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString error = errorOf(db);
+        sqlite3_close(db);
+        return QStringLiteral("不是可以读取的数据库文件（%1）").arg(error);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 2000);
+    const QString problem = problemOf(db, readEveryPage);
+    *recoverable = !problem.isEmpty() && needsRecovery(db);
+    sqlite3_close(db);
+    return problem;
+}
+
 } // namespace
 
 QString DatabaseFileProblem(const QString& path, bool readEveryPage)
@@ -95,16 +138,13 @@ QString DatabaseFileProblem(const QString& path, bool readEveryPage)
     // SQLite would take an empty file for an empty database: a library that lost everything.
     if (info.size() == 0)
         return QStringLiteral("文件是空的（0 字节）");
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        const QString error = errorOf(db);
-        sqlite3_close(db);
-        return QStringLiteral("不是可以读取的数据库文件（%1）").arg(error);
-    }
-    sqlite3_busy_timeout(db, 2000);
-    const QString problem = problemOf(db, readEveryPage);
-    sqlite3_close(db);
-    return problem;
+    bool recoverable = false;
+    const QString problem = checkReadOnly(path, readEveryPage, &recoverable);
+    if (!recoverable)
+        return problem;
+    // A healthy file with a hot journal is whole once SQLite has rolled the journal back: judged after that.
+    recoverHotJournal(path);
+    return checkReadOnly(path, readEveryPage, &recoverable);
 }
 
 std::shared_future<QString> StartPagesCheck(const QString& path)

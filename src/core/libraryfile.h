@@ -1,5 +1,7 @@
 // Whether a database file can serve as the library, looked at on a read-only connection of its own: the start-up
-// never takes an empty, damaged or foreign file for a library, and never writes over it.
+// never takes an empty, damaged or foreign file for a library, and never writes over it. The one write it lets
+// happen is SQLite's own recovery of a hot journal a killed writer left, which a read-only connection cannot make:
+// the file is judged once that journal is rolled back.
 #pragma once
 
 #include <QString>

@@ -7,11 +7,33 @@ namespace core {
 
 namespace {
 
+// The columns later versions introduced, each as the upgrade adds it to an older library (a restore accepts a backup
+// of such a library with these definitions too).
 struct AddedColumn
 {
+    const char* table;
     const char* name;
-    const char* alter;
+    const char* definition;
 };
+const AddedColumn kAddedColumns[] = {
+    {"book_NovelContent", "displayorder", "displayorder int"},
+    {"book_NovelContent", "Volume", "Volume varchar(250)"},
+    {"book_NovelContent", "WordNums", "WordNums int"},
+    {"book_Novel", "NeedDelStr", "NeedDelStr varchar(250)"},
+    {"book_Novel", "LB", "LB varchar(2)"},
+    {"book_Novel", "Displayorder", "Displayorder int"},
+    {"book_Novel", "VolumeStart", "VolumeStart varchar(250)"},
+    {"book_Novel", "VolumeEnd", "VolumeEnd varchar(250)"},
+    {"book_Novel", "NeedDelUrl", "NeedDelUrl text"},
+    {"book_Novel", "Brief", "Brief text"},
+    {"book_Novel", "BookImg", "BookImg varchar(250)"},
+};
+
+QString alterOf(const char* table, const char* column)
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
+        .arg(QLatin1String(table), UpgradeColumnDefinition(QLatin1String(table), QLatin1String(column)));
+}
 
 // Adds a display-order column and numbers it in one transaction, so a failure leaves the column missing and the
 // next start tries again instead of keeping an unnumbered column.
@@ -44,6 +66,15 @@ bool addNumberedColumn(Database& db, const QString& alter, const QString& walk, 
 
 } // namespace
 
+QString UpgradeColumnDefinition(const QString& table, const QString& column)
+{
+    for (const AddedColumn& c : kAddedColumns)
+        if (table.compare(QLatin1String(c.table), Qt::CaseInsensitive) == 0 &&
+            column.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(c.definition);
+    return QString();
+}
+
 bool UpgradeDatabase(ProgramContext& ctx)
 {
     Database& db = ctx.DBConnection;
@@ -60,43 +91,35 @@ bool UpgradeDatabase(ProgramContext& ctx)
     if (!hasChapterOrder) {
         // Chapters are numbered 1, 2, 3 … per novel in id order, novels taken in id order.
         ok &= addNumberedColumn(
-            db, QStringLiteral("ALTER TABLE book_NovelContent ADD COLUMN displayorder int"),
+            db, alterOf("book_NovelContent", "displayorder"),
             QStringLiteral("SELECT c.id, c.NovelID FROM book_NovelContent c JOIN book_novel n ON n.NovelID = c.NovelID "
                            "ORDER BY n.NovelID, c.id"),
             QStringLiteral("UPDATE book_NovelContent SET Displayorder=? WHERE id=?"));
     }
     if (!hasVolume)
-        ok &= bool(ExecuteSQL(db, QStringLiteral("ALTER TABLE book_NovelContent ADD COLUMN Volume varchar(250)")));
+        ok &= bool(ExecuteSQL(db, alterOf("book_NovelContent", "Volume")));
     if (!hasWordNums)
-        ok &= bool(ExecuteSQL(db, QStringLiteral("ALTER TABLE book_NovelContent ADD COLUMN WordNums int")));
+        ok &= bool(ExecuteSQL(db, alterOf("book_NovelContent", "WordNums")));
 
     if (!OpenRecordset(ctx.SharedRecordset1, QStringLiteral("SELECT * FROM book_Novel WHERE NovelID='000001'"), db))
         return false;
-    static const AddedColumn novelColumns[] = {
-        {"NeedDelStr", "ALTER TABLE book_Novel ADD COLUMN NeedDelStr varchar(250)"},
-        {"LB", "ALTER TABLE book_Novel ADD COLUMN LB varchar(2)"},
-        {"Displayorder", nullptr},
-        {"VolumeStart", "ALTER TABLE book_Novel ADD COLUMN VolumeStart varchar(250)"},
-        {"VolumeEnd", "ALTER TABLE book_Novel ADD COLUMN VolumeEnd varchar(250)"},
-        {"NeedDelUrl", "ALTER TABLE book_Novel ADD COLUMN NeedDelUrl text"},
-        {"Brief", "ALTER TABLE book_Novel ADD COLUMN Brief text"},
-        {"BookImg", "ALTER TABLE book_Novel ADD COLUMN BookImg varchar(250)"},
-    };
+    static const char* const novelColumns[] = {"NeedDelStr", "LB",         "Displayorder", "VolumeStart",
+                                               "VolumeEnd",  "NeedDelUrl", "Brief",        "BookImg"};
     bool present[std::size(novelColumns)];
     for (size_t i = 0; i < std::size(novelColumns); ++i)
-        present[i] = ctx.SharedRecordset1.hasField(QLatin1String(novelColumns[i].name));
+        present[i] = ctx.SharedRecordset1.hasField(QLatin1String(novelColumns[i]));
     ctx.SharedRecordset1.close();
 
     for (size_t i = 0; i < std::size(novelColumns); ++i) {
         if (present[i])
             continue;
-        if (novelColumns[i].alter) {
-            ok &= bool(ExecuteSQL(db, QString::fromLatin1(novelColumns[i].alter)));
+        const QString alter = alterOf("book_Novel", novelColumns[i]);
+        if (qstrcmp(novelColumns[i], "Displayorder") != 0) {
+            ok &= bool(ExecuteSQL(db, alter));
             continue;
         }
         // Novels are numbered over all novels in id order, whatever their category.
-        ok &= addNumberedColumn(db, QStringLiteral("ALTER TABLE book_Novel ADD COLUMN Displayorder int"),
-                                QStringLiteral("SELECT NovelID FROM book_novel ORDER BY NovelID"),
+        ok &= addNumberedColumn(db, alter, QStringLiteral("SELECT NovelID FROM book_novel ORDER BY NovelID"),
                                 QStringLiteral("UPDATE book_Novel SET Displayorder=? WHERE NovelID=?"));
     }
 

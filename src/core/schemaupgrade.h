@@ -3,11 +3,17 @@
 // the state; a database that has them all costs two probe queries.
 #pragma once
 
+#include <QString>
+
 namespace core {
 
 class ProgramContext;
 
 // Returns false when a step failed (its message has been shown; the column stays missing until the next start).
 bool UpgradeDatabase(ProgramContext& ctx);
+
+// The definition the upgrade adds a column with ("LB varchar(2)"), or "" for a column it never adds: a library made
+// by an older version holds these.
+QString UpgradeColumnDefinition(const QString& table, const QString& column);
 
 } // namespace core

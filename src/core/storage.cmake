@@ -18,7 +18,15 @@ add_library(core_storage STATIC
   ${CORE_DIR}/programcontext.cpp
   ${CORE_DIR}/storagestartup.cpp
   ${CORE_DIR}/libraryfile.cpp
+  ${CORE_DIR}/ownschema.cpp
+  ${CMAKE_CURRENT_BINARY_DIR}/generated/core/schemasql.inc
 )
+# The program's own schema, compiled in: a backup about to be restored is compared with it.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/core/schemasql.inc
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/model/schema.sql
+          -DOUT=${CMAKE_CURRENT_BINARY_DIR}/generated/core/schemasql.inc -P ${CORE_DIR}/embedtext.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/model/schema.sql ${CORE_DIR}/embedtext.cmake VERBATIM)
+target_include_directories(core_storage PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_include_directories(core_storage PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_storage PUBLIC core_text Qt6::Core PRIVATE PkgConfig::SQLITE3)
 target_precompile_headers(core_storage PRIVATE <QString> <QVariant> <QStringList> <vector>)

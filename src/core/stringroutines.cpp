@@ -4,6 +4,8 @@
 #include "core/platform/regex.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <gumbo.h>
 
 namespace core {
@@ -310,6 +312,16 @@ QString DecodeHtmlEntities(const QString& text)
     }
     out.append(QStringView(text).mid(copied));
     return out;
+}
+
+QString NamedLines(const QStringList& items, int shown)
+{
+    QString text;
+    for (qsizetype i = 0; i < std::min<qsizetype>(items.size(), shown); ++i)
+        text += QLatin1Char('\n') + items[i];
+    if (items.size() > shown)
+        text += QStringLiteral("\n……");
+    return text;
 }
 
 QString CollapseBlanks(const QString& text)

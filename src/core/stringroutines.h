@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -62,6 +63,10 @@ QString DecodeHtmlEntities(const QString& text);
 // Every run of blanks (spaces, tabs, line breaks, no-break spaces) as one space, none at either end. Ideographic
 // spaces stay: they belong to Chinese text.
 QString CollapseBlanks(const QString& text);
+
+// How a message names the items it is about: the first `shown` of them, each on a line of its own, then "……" when
+// there are more.
+QString NamedLines(const QStringList& items, int shown = 10);
 
 // The form in which list texts, link addresses and titles are compared with stored chapters: NUL characters removed,
 // every other character kept. With the `charset` setting "big5" the text comes back as it is.

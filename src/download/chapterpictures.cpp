@@ -2,6 +2,7 @@
 
 #include "core/fileroutines.h"
 #include "core/platform/httpfetcher.h"
+#include "core/platform/pagerequest.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/task.h"
@@ -231,8 +232,16 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
 
     struct Request
     {
-        QPointer<QNetworkReply> reply;
+        QPointer<update::PageRequest> request;
         qint64 start = 0;
+    };
+    // Freed from the event loop: an entry may end inside its own request's signal.
+    auto drop = [](Request& r) {
+        if (update::PageRequest* request = r.request) {
+            QObject::disconnect(request, nullptr, nullptr, nullptr);
+            request->deleteLater();
+        }
+        r.request = nullptr;
     };
     QVector<Request> requests(state_.PicQueue.size());
     qint64 received = 0;
@@ -243,28 +252,20 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
 
     auto finishEntry = [&](qsizetype i) {
         state_.PicQueue[i].Url.clear();
-        if (requests[i].reply) {
-            requests[i].reply->disconnect();
-            requests[i].reply->abort();
-            requests[i].reply->deleteLater();
-        }
-        requests[i].reply = nullptr;
+        drop(requests[i]);
         if (IsPictureQueueDone())
             loop.quit();
     };
 
-    auto handleReply = [&](qsizetype i) {
-        QNetworkReply* reply = requests[i].reply;
-        if (!reply || state_.bIsStop)
+    auto handleAnswer = [&](qsizetype i, const update::FetchResult& answer) {
+        if (!requests[i].request || state_.bIsStop)
             return;
         const QString url = state_.PicQueue[i].Url;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        const QByteArray bytes = answer.ok() ? answer.bytes : QByteArray();
         // An error page is no picture: nothing is saved, so the missing-picture command finds the chapter later.
-        if (update::HttpFetcher::exceededSizeCap(reply)) {
-            setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"") +
-                      update::HttpFetcher::sizeCapMessage(update::SizeCap::Picture));
-        } else if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
+        if (answer.errorText == update::HttpFetcher::sizeCapMessage(update::SizeCap::Picture)) {
+            setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"") + answer.errorText);
+        } else if (bytes.isEmpty()) {
             setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"下载失败，下载下一图片中..."));
         } else {
             QString path = state_.PicQueue[i].FilePath;
@@ -299,9 +300,11 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
         const QString address = http_.GetRealDownUrl(state_.PicQueue[i].Url);
         if (!update::HttpFetcher::isWebAddress(address))
             continue; // never requested: ends by its time-out like a request that could not be sent
-        QNetworkReply* reply = update::HttpFetcher::startGet(nam_, QUrl(address), address, update::SizeCap::Picture);
-        requests[i].reply = reply;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, [&, i] { handleReply(i); });
+        auto* request = new update::PageRequest(nam_);
+        requests[i].request = request;
+        QObject::connect(request, &update::PageRequest::finished, &loop,
+                         [&, i](const update::FetchResult& answer) { handleAnswer(i, answer); });
+        request->start(address, 0, update::SizeCap::Picture, address);
     }
 
     QTimer turn;
@@ -332,11 +335,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
     // Pictures not received by now are given up.
     for (qsizetype i = 0; i < state_.PicQueue.size(); ++i) {
         state_.PicQueue[i].Url.clear();
-        if (requests[i].reply) {
-            requests[i].reply->disconnect();
-            requests[i].reply->abort();
-            requests[i].reply->deleteLater();
-        }
+        drop(requests[i]);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/platform/httpfetcher.h"
+#include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
 #include "core/task.h"
@@ -62,7 +63,7 @@ struct DownloadQueue::Run
     int working = 0;                // chapter jobs not yet come back
     struct SourceFetch
     {
-        QPointer<QNetworkReply> reply;
+        std::unique_ptr<update::PageRequest> request;
         std::unique_ptr<QTimer> timer;
         Arrival pending;
         bool done = false; // answered or timed out; dropped at the next turn (not inside its own signal)
@@ -253,11 +254,9 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     }
     turn.stop();
     lanes_.stop();
-    for (auto& f : run.sources) {
+    for (auto& f : run.sources)
         f.timer->stop();
-        update::HttpFetcher::discard(std::exchange(f.reply, nullptr), &run.wake);
-    }
-    run.sources.clear();
+    run.sources.clear(); // a request still running is dropped with its object
     // Work still under way ends on its own (milliseconds); what it wrote is not applied and is fetched again.
     pool_.waitForDone();
     for (const ChapterOutcome& o : std::as_const(run.outcomes)) {
@@ -396,26 +395,26 @@ void DownloadQueue::fetchSource(Run& run, ChapterOutcome& o)
     run.sources.push_back({});
     auto it = std::prev(run.sources.end());
     it->pending = std::move(pending);
-    it->reply = update::HttpFetcher::startGet(nam_, QUrl(address), address);
+    it->request = std::make_unique<update::PageRequest>(nam_);
     it->timer = std::make_unique<QTimer>();
     it->timer->setSingleShot(true);
-    auto done = [&run, it](bool timedOut) {
+    auto done = [&run, it](const update::FetchResult* answer) {
         if (it->done)
             return;
         it->done = true;
         it->timer->stop();
         Arrival a = std::move(it->pending);
-        QNetworkReply* reply = std::exchange(it->reply, nullptr);
-        if (timedOut || !reply)
-            a.answer.timedOut = true;
+        if (answer)
+            a.answer = *answer;
         else
-            a.answer = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
-        update::HttpFetcher::discard(reply, &run.wake);
+            a.answer.timedOut = true;
         run.arrived.append(std::move(a));
         run.wake.quit();
     };
-    QObject::connect(it->timer.get(), &QTimer::timeout, &run.wake, [done] { done(true); });
-    QObject::connect(it->reply, &QNetworkReply::finished, &run.wake, [done] { done(false); });
+    QObject::connect(it->timer.get(), &QTimer::timeout, &run.wake, [done] { done(nullptr); });
+    QObject::connect(it->request.get(), &update::PageRequest::finished, &run.wake,
+                     [done](const update::FetchResult& answer) { done(&answer); });
+    it->request->start(address, 0, update::SizeCap::Page, address);
     it->timer->start(run.timeoutMs);
 }
 

@@ -8,6 +8,7 @@
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "ebooks/chmreader.h"
+#include "ebooks/chmstructure.h"
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
 
@@ -256,9 +257,14 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
     }
 
     QSet<QString> taken;
+    // A chapter the contents name whose page the help file lacks is left out, and named.
     auto add = [&](ChmImportSource::Chapter c, const QString& path) {
-        if (path.isEmpty() || taken.contains(path) || !pages.index.contains(path))
+        if (path.isEmpty() || taken.contains(path))
             return;
+        if (!pages.index.contains(path)) {
+            s.missing << c.title;
+            return;
+        }
         taken.insert(path);
         c.page = pages.files[pages.index.value(path)];
         s.chapters << c;
@@ -394,7 +400,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
             continue;
         const qint64 length = reader.size(name);
         if (length < 0 || !reader.readInto(name, s.data.data() + at)) {
-            s.error = QStringLiteral("chm文件已损坏，无法读出：") + name;
+            s.error = ChmStructure::unreadableMessage(in.chmPath, name);
             s.data.clear();
             return s;
         }

@@ -44,6 +44,7 @@ struct ChmImportSource
     QString listText;        // the e-book's own contents page ("" for other help files)
     QList<File> files;       // the page folder's other files, stored unchanged beside the chapters
     QList<Chapter> chapters; // in the order they are stored
+    QStringList missing;     // titles of chapters the contents name whose pages the help file lacks
     // A collection e-book this program made: one source per novel of its contents tree, in its order, each named
     // there (`name`); the fields above are then not used.
     std::vector<ChmImportSource> books;

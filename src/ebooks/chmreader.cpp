@@ -29,25 +29,11 @@ QString decodeName(const QByteArray& raw)
     return core::charset::fromGbk(raw);
 }
 
-template <typename Unit> struct ListContext
+// The help system's own objects: the system and topic tables, the full-text index, the storage sections.
+bool isContentEntry(const QByteArray& raw)
 {
-    QStringList* names;
-    QHash<QString, Unit>* units;
-};
-
-template <typename Unit> int collectEntry(chmFile*, chmUnitInfo* ui, void* context)
-{
-    auto* list = static_cast<ListContext<Unit>*>(context);
-    const QByteArray raw(ui->path);
-    // The help system's own objects: the system and topic tables, the full-text index, the storage sections.
-    if (raw.isEmpty() || raw.endsWith('/') || raw.startsWith("::") || raw.startsWith("/#") || raw.startsWith("/$"))
-        return CHM_ENUMERATOR_CONTINUE;
-    const QString name = decodeName(raw);
-    if (!list->units->contains(name)) {
-        list->names->append(name);
-        list->units->insert(name, Unit{ui->start, ui->length, ui->space});
-    }
-    return CHM_ENUMERATOR_CONTINUE;
+    return !raw.isEmpty() && !raw.endsWith('/') && !raw.startsWith("::") && !raw.startsWith("/#") &&
+           !raw.startsWith("/$");
 }
 
 bool insideFolder(const QString& path, const QString& folder)
@@ -70,6 +56,7 @@ void ChmReader::close()
     if (file_)
         chm_close(file_);
     file_ = nullptr;
+    path_.clear();
     names_.clear();
     units_.clear();
 }
@@ -83,8 +70,11 @@ bool ChmReader::open(const QString& path)
         error_ = QStringLiteral("无此文件");
         return false;
     }
-    // chmlib trusts the file's links and lengths: a damaged one is refused before chmlib sees it.
-    if (const QString problem = ChmStructure::problem(path); !problem.isEmpty()) {
+    // chmlib trusts the file's links and lengths: a damaged one is refused before chmlib sees it. The entries are
+    // the check's own reading of the directory, every chunk of it: chmlib's listing follows the chain alone, which
+    // some writers start at a later chunk.
+    QList<ChmStructure::Entry> entries;
+    if (const QString problem = ChmStructure::read(path, &entries); !problem.isEmpty()) {
         error_ = ChmStructure::damagedMessage(path);
         damaged_ = true;
         return false;
@@ -94,11 +84,15 @@ bool ChmReader::open(const QString& path)
         error_ = QStringLiteral("不是可读的chm文件");
         return false;
     }
-    ListContext<Unit> context{&names_, &units_};
-    if (!chm_enumerate(file_, CHM_ENUMERATE_ALL, collectEntry<Unit>, &context)) {
-        close();
-        error_ = QStringLiteral("chm文件的目录已损坏");
-        return false;
+    path_ = path;
+    for (const ChmStructure::Entry& e : std::as_const(entries)) {
+        if (!isContentEntry(e.name))
+            continue;
+        const QString name = decodeName(e.name);
+        if (!units_.contains(name)) {
+            names_.append(name);
+            units_.insert(name, Unit{e.start, e.length, e.space});
+        }
     }
     return true;
 }
@@ -149,7 +143,14 @@ bool ChmReader::readInto(const QString& name, char* to) const
     ui.space = unit->space;
     const LONGINT64 got =
         chm_retrieve_object(file_, &ui, reinterpret_cast<unsigned char*>(to), 0, LONGINT64(ui.length));
-    return got == LONGINT64(ui.length);
+    if (got == LONGINT64(ui.length))
+        return true;
+    // chmlib keeps a block it failed to decode in its cache, and the next read of that block "succeeds" with what the
+    // cache holds: the file is opened afresh (checked again, it may have been replaced), so every read of a damaged
+    // entry fails alike.
+    chm_close(file_);
+    file_ = ChmStructure::problem(path_).isEmpty() ? chm_open(QFile::encodeName(path_).constData()) : nullptr;
+    return false;
 }
 
 QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
@@ -192,7 +193,7 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
         }
         QByteArray bytes;
         if (!read(name, bytes)) {
-            error_ = QStringLiteral("chm文件已损坏，无法读出：") + name;
+            error_ = ChmStructure::unreadableMessage(path_, name);
             return false;
         }
         const QString parent = target.left(target.lastIndexOf(QLatin1Char('/')));

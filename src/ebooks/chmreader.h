@@ -34,6 +34,8 @@ public:
     QStringList entries() const { return names_; }
     // The same names in the order their data lies in the file: reading them so decompresses each block once.
     QStringList entriesInStoredOrder() const;
+    // The help file open now.
+    QString path() const { return path_; }
     // The whole entry. False when there is no such entry or its stored data cannot be read in full.
     bool read(const QString& name, QByteArray& bytes) const;
     // The entry's length in bytes, -1 when there is no such entry.
@@ -54,7 +56,8 @@ public:
     static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
 
 private:
-    chmFile* file_ = nullptr;
+    mutable chmFile* file_ = nullptr; // opened afresh after a failed read (readInto())
+    QString path_;
     QString error_;
     bool damaged_ = false;
     QStringList names_;

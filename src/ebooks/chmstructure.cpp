@@ -21,6 +21,9 @@ constexpr quint64 kMaxPath = 512;          // chmlib's CHM_MAX_PATHLEN
 constexpr qint64 kMaxChunk = 1 << 20;      // real files use 4 KB chunks
 constexpr qint64 kMaxDirectory = 1LL << 31; // chmlib refuses offsets and lengths past 32 bits
 constexpr quint64 kMaxDecompressSlack = 6144; // what chmlib allows a compressed block beyond its block length
+constexpr quint64 kLzxFrame = 0x8000;         // LZX decodes 32 KB frames: every block of the reset table is one
+constexpr quint64 kMinWindow = 1 << 15;       // the windows LZX knows: 2^15 to 2^21 bytes
+constexpr quint64 kMaxWindow = 1 << 21;
 
 const char kResetTable[] =
     "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable";
@@ -44,6 +47,8 @@ struct Unit
     quint64 start = 0;
     quint64 length = 0;
 };
+
+using Entry = ChmStructure::Entry;
 
 // Reads one of the file's variable-length numbers (7 bits a byte, high bit: more follows) inside [*at, end).
 bool encint(const QByteArray& chunk, qint64* at, qint64 end, quint64* value)
@@ -128,12 +133,14 @@ public:
                     return why;
         // The listing chain, from the first chunk by each chunk's "next": every chunk a listing, none twice.
         QList<bool> seen(chunkCount_, false);
+        reached_ = QList<bool>(chunkCount_, false);
         for (qint64 at = head; at != -1;) {
             if (at < 0 || at >= chunkCount_ || !isListing(at))
                 return QStringLiteral("目录块链指向不存在的块");
             if (seen[at])
                 return QStringLiteral("目录块链指回已读过的块（第%1块）").arg(at);
             seen[at] = true;
+            reached_[at] = true;
             at = qint32(le32(chunks_[at].constData() + 0x10));
         }
         // The index tree, from its root: every branch leads to listings or further branches, never back.
@@ -143,6 +150,17 @@ public:
                 return why;
         }
         return checkCompressed();
+    }
+
+    // The entries of every listing the chain or the index reaches, in the order of their chunks: a writer that names
+    // a later chunk as the first (chmcmd does, for larger books) leaves the earlier ones to the index alone.
+    QList<Entry> entries() const
+    {
+        QList<Entry> all;
+        for (qint64 i = 0; i < chunkCount_; ++i)
+            if (reached_.value(i))
+                all += listed_.value(i);
+        return all;
     }
 
 private:
@@ -179,7 +197,6 @@ private:
             Unit u;
             if (!entryName(chunk, &at, end, &name))
                 return QStringLiteral("目录项的名称超出块（第%1块）").arg(i);
-            name = name.toLower();
             if (!encint(chunk, &at, end, &u.space) || !encint(chunk, &at, end, &u.start) ||
                 !encint(chunk, &at, end, &u.length))
                 return QStringLiteral("目录项超出块（第%1块）").arg(i);
@@ -189,7 +206,8 @@ private:
                 return QStringLiteral("目录项“%1”的位置超出文件").arg(QString::fromUtf8(name));
             if (u.space == 1)
                 compressedEnd_ = std::max(compressedEnd_, u.start + u.length);
-            units_.insert(name, u);
+            listed_[i].append({name, int(u.space), u.start, u.length});
+            units_.insert(name.toLower(), u);
         }
         return QString();
     }
@@ -215,6 +233,8 @@ private:
                 return QStringLiteral("索引项超出块（第%1块）").arg(i);
             if (target >= quint64(chunkCount_) || (!isListing(qint64(target)) && !isIndex(qint64(target))))
                 return QStringLiteral("索引项指向不存在的块（第%1块）").arg(i);
+            if (isListing(qint64(target)))
+                reached_[qint64(target)] = true;
             if (isIndex(qint64(target)))
                 if (QString deeper = walkIndex(qint64(target), state, depth + 1); !deeper.isEmpty())
                     return deeper;
@@ -223,8 +243,11 @@ private:
         return QString();
     }
 
-    // The compressed section as chmlib reads it: its reset table, control data and content within the file, and
-    // every compressed entry within what the table decompresses.
+    // The compressed section as chmlib reads it: its reset table, control data and content within the file, every
+    // compressed entry within what the table decompresses, and window, reset interval and block length as LZX takes
+    // them. chmlib divides by the window and the blocks between resets, and decodes a whole frame into a block
+    // however long the table says a block is: a zero or a short block kills it. Once the file names its compressed
+    // section, a value chmlib would take as "no compression" is no help file either, so it is refused as well.
     QString checkCompressed()
     {
         const auto rt = units_.constFind(QByteArray(kResetTable).toLower());
@@ -236,37 +259,38 @@ private:
             return QString();
         }
         QByteArray control;
-        if (cd->length < 0x18 || cd->length > 0x1000 || !readAt(qint64(dataOffset_ + cd->start), qint64(cd->length), &control))
+        if (cd->length < 0x18 || cd->length > 0x1000 ||
+            !readAt(qint64(dataOffset_ + cd->start), qint64(cd->length), &control) ||
+            !control.mid(4).startsWith("LZXC"))
             return QStringLiteral("压缩区的控制数据有误");
         QByteArray table;
-        if (rt->length < 0x28 || !readAt(qint64(dataOffset_ + rt->start), qint64(rt->length), &table))
+        if (rt->length < 0x28 || !readAt(qint64(dataOffset_ + rt->start), qint64(rt->length), &table) ||
+            le32(table.constData()) != 2)
             return QStringLiteral("压缩区的重置表有误");
-        if (!control.mid(4).startsWith("LZXC") || le32(table.constData()) != 2)
-            return QString(); // chmlib leaves compression off for these
+        // chmlib's arithmetic in 64 bits: a value its 32 bits would wrap is refused, not wrapped.
         const quint32 controlVersion = le32(control.constData() + 8);
-        quint64 resetInterval = le32(control.constData() + 12);
-        quint64 windowSize = le32(control.constData() + 16);
+        const quint64 scale = controlVersion == 2 ? 0x8000 : 1;
+        const quint64 resetInterval = quint64(le32(control.constData() + 12)) * scale;
+        const quint64 windowSize = quint64(le32(control.constData() + 16)) * scale;
         const quint64 windowsPerReset = le32(control.constData() + 20);
-        if (controlVersion == 2) {
-            resetInterval *= 0x8000;
-            windowSize *= 0x8000;
-        }
-        if (windowSize < 2 || resetInterval == 0 || resetInterval % (windowSize / 2) != 0)
-            return QString(); // compression off
-        // What chmlib would go on to use: a window LZX knows, and at least one block between resets.
-        if ((windowSize & (windowSize - 1)) || windowSize < (1u << 15) || windowSize > (1u << 21) ||
-            windowsPerReset == 0 || resetInterval / (windowSize / 2) * windowsPerReset == 0)
-            return QStringLiteral("压缩区的窗口参数有误");
+        if (windowSize < kMinWindow || windowSize > kMaxWindow || (windowSize & (windowSize - 1)))
+            return QStringLiteral("压缩区的窗口大小有误（%1）").arg(windowSize);
+        if (resetInterval == 0 || resetInterval > std::numeric_limits<quint32>::max() ||
+            resetInterval % (windowSize / 2) != 0)
+            return QStringLiteral("压缩区的重置间隔有误（%1）").arg(resetInterval);
+        const quint64 blocksPerReset = resetInterval / (windowSize / 2) * windowsPerReset;
+        if (blocksPerReset == 0 || blocksPerReset > std::numeric_limits<quint32>::max())
+            return QStringLiteral("压缩区每次重置的块数有误（%1）").arg(blocksPerReset);
         const quint64 blockCount = le32(table.constData() + 4);
         const quint64 tableOffset = le32(table.constData() + 12);
         const quint64 uncompressed = le64(table.constData() + 16);
         const quint64 compressed = le64(table.constData() + 24);
         const quint64 blockLength = le64(table.constData() + 32);
+        if (blockLength != kLzxFrame)
+            return QStringLiteral("压缩区的块长度有误（%1）").arg(blockLength);
         if (uncompressed > std::numeric_limits<quint32>::max() || compressed > std::numeric_limits<quint32>::max() ||
-            blockLength == 0 || blockLength > std::numeric_limits<quint32>::max())
-            return QString(); // compression off
-        if (blockLength > quint64(kMaxChunk) || compressed > cn->length || blockCount == 0 ||
-            tableOffset > rt->length || blockCount > (rt->length - tableOffset) / 8 ||
+            compressed > cn->length || blockCount == 0 || tableOffset > rt->length ||
+            blockCount > (rt->length - tableOffset) / 8 ||
             blockCount < (uncompressed + blockLength - 1) / blockLength || compressedEnd_ > uncompressed)
             return QStringLiteral("压缩区的重置表与内容不符");
         quint64 previous = 0;
@@ -286,7 +310,9 @@ private:
     qint64 chunkCount_ = 0;
     QByteArray directory_; // the chunks below are views into it
     QList<QByteArray> chunks_;
-    QHash<QByteArray, Unit> units_;
+    QHash<QByteArray, Unit> units_;      // by lower-case name, as chmlib looks them up
+    QHash<qint64, QList<Entry>> listed_; // each listing's entries, names as stored
+    QList<bool> reached_;                // listings the chain or the index leads to
     quint64 compressedEnd_ = 0;
 };
 
@@ -294,15 +320,29 @@ private:
 
 QString ChmStructure::problem(const QString& path)
 {
+    return read(path, nullptr);
+}
+
+QString ChmStructure::read(const QString& path, QList<Entry>* entries)
+{
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取文件");
-    return Checker(file).run();
+    Checker checker(file);
+    QString why = checker.run();
+    if (why.isEmpty() && entries)
+        *entries = checker.entries();
+    return why;
 }
 
 QString ChmStructure::damagedMessage(const QString& path)
 {
     return QStringLiteral("chm文件已损坏：") + QDir::toNativeSeparators(path);
+}
+
+QString ChmStructure::unreadableMessage(const QString& path, const QString& entry)
+{
+    return damagedMessage(path) + QStringLiteral("（无法读出其中的 ") + entry + QStringLiteral("）");
 }
 
 bool ChmStructure::isHelpFile(const QString& path)

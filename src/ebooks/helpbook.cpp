@@ -5,6 +5,7 @@
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "ebooks/chmstructure.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -123,11 +124,13 @@ QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
 bool HelpBook::open(const QString& path)
 {
     contents_.clear();
+    contentsProblem_.clear();
     if (!reader_.open(path))
         return false;
     for (const QString& name : reader_.entries()) {
         if (name.endsWith(QLatin1String(".hhc"), Qt::CaseInsensitive)) {
             contents_ = ParseContents(pageText(name));
+            contentsProblem_ = unreadable(name);
             break;
         }
     }
@@ -178,6 +181,15 @@ QByteArray HelpBook::resource(const QString& page) const
     if (name.isEmpty() || !reader_.read(name, bytes))
         return QByteArray();
     return bytes;
+}
+
+QString HelpBook::unreadable(const QString& page) const
+{
+    const QString name = entryName(page);
+    QByteArray bytes;
+    if (name.isEmpty() || reader_.read(name, bytes))
+        return QString();
+    return ChmStructure::unreadableMessage(reader_.path(), name);
 }
 
 QString HelpBook::pageText(const QString& page) const

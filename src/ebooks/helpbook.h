@@ -40,6 +40,11 @@ public:
     QString pageText(const QString& page) const;
     // A picture, style sheet or other entry as stored; empty when missing.
     QByteArray resource(const QString& page) const;
+    // For a page the file holds whose stored data does not decode: the words naming the help file and the page.
+    // "" when the page reads, or the file has no such page.
+    QString unreadable(const QString& page) const;
+    // The same words for the contents (.hhc) when it does not decode; the book then opens without them.
+    QString contentsProblem() const { return contentsProblem_; }
 
     // Parses a sitemap contents text (.hhc): nested lists of entries with their "Name" and "Local" values. Local
     // values lose a leading "/", an "ms-its:…::" or "mk:@MSITStore:…::" prefix and turn "\" into "/".
@@ -56,6 +61,7 @@ private:
 
     ChmReader reader_;
     QList<Topic> contents_;
+    QString contentsProblem_;
 };
 
 } // namespace ebooks

@@ -7,6 +7,7 @@
 #include "core/platform/regex.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
@@ -106,15 +107,9 @@ bool NovelChm::UnlinkLeftOut(ChmBuild& build, const QString& relative, const QLi
 
 QString NovelChm::LeftOutMessage(const QStringList& titles, const QString& lead)
 {
-    QString text =
-        (lead.isEmpty() ? QStringLiteral("电子书未收入%1个章节") : lead).arg(titles.size()) +
-        QStringLiteral("：这些章节没有保存下来的章节页面（下载失败或尚未下载，或在写作助手中新增后从未保存）。");
-    constexpr int kNamed = 10;
-    for (qsizetype i = 0; i < std::min<qsizetype>(titles.size(), kNamed); ++i)
-        text += QLatin1Char('\n') + titles[i];
-    if (titles.size() > kNamed)
-        text += QStringLiteral("\n……");
-    return text;
+    return (lead.isEmpty() ? QStringLiteral("电子书未收入%1个章节") : lead).arg(titles.size()) +
+           QStringLiteral("：这些章节没有保存下来的章节页面（下载失败或尚未下载，或在写作助手中新增后从未保存）。") +
+           core::NamedLines(titles);
 }
 
 void NovelChm::ContentsAndIndex(const QList<ChmChapter>& chapters, const QString& prefix, QString& hhc, QString& hhk,

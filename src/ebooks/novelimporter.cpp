@@ -251,6 +251,37 @@ bool NovelImporter::diskFull(const QString& folder, qint64 size, Result& r) cons
     return true;
 }
 
+bool NovelImporter::undoFailed(Result& r, core::JobJournal& journal)
+{
+    const QString name = r.NovelName;
+    if (!core::UndoImport(ctx_, r.NovelID, true)) {
+        // The database would not take the undo now: the journal stays, and the next start undoes the import.
+        journal.keep();
+        r.error += QStringLiteral("\n导入《%1》失败，未完成的导入将在下次启动程序时撤销。").arg(name);
+        return false;
+    }
+    journal.end();
+    r.error += QStringLiteral("\n导入《%1》失败，未完成的导入已撤销，请重新导入。").arg(name);
+    r.undone = true;
+    if (!r.novels.isEmpty() && r.novels.last().first == r.NovelID)
+        r.novels.removeLast();
+    r.NovelID.clear();
+    r.NovelName.clear();
+    r.chapters = 0;
+    r.lastId = 0;
+    r.skipped.clear();
+    r.missing.clear();
+    return true;
+}
+
+QString NovelImporter::MissingChaptersMessage(int stored, const QStringList& missing)
+{
+    return QStringLiteral("只导入了%1个章节：chm文件的目录中另有%2个章节的页面在文件中没有找到。")
+               .arg(stored)
+               .arg(missing.size()) +
+           core::NamedLines(missing);
+}
+
 bool NovelImporter::createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
                                 core::JobJournal* journal)
 {
@@ -361,6 +392,8 @@ NovelImporter::Result NovelImporter::importBooks(std::vector<ChmImportSource>& b
         all.chapters += r.chapters;
         all.lastId = r.NovelID.isEmpty() ? all.lastId : r.lastId;
         all.skipped += r.skipped;
+        all.missing += r.missing;
+        all.undone = r.undone;
         all.stopped = r.stopped;
         all.error = r.error;
         if (!r.done)
@@ -390,10 +423,19 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     core::JobJournal journal;
     if (!createNovel(novelName, chmPath, code, r, &journal))
         return fail(QStringLiteral("无法新增小说"));
+    r.missing = source.missing;
+    // From here an import that fails is undone, as one a kill cut short is at the next start.
+    auto failed = [&](const QString& why) {
+        if (r.error.isEmpty())
+            r.error = why;
+        status(kChmFailed);
+        undoFailed(r, journal);
+        return r;
+    };
     const QString novelFolder = ctx_.theDir + QStringLiteral("chm/") + r.NovelID;
     // The new id skips ids whose folder exists, so nothing is replaced here.
     if (QFileInfo::exists(novelFolder) || !core::EnsureFolder(novelFolder))
-        return fail(QStringLiteral("无法建立小说文件夹"));
+        return failed(QStringLiteral("无法建立小说文件夹"));
 
     // The contents page's link reader finds no link once Stop was given: the pages then stay as they are.
     if (source.programMade && hooks_.stopRequested && hooks_.stopRequested()) {
@@ -489,10 +531,10 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
         if (chaptersWritten[k])
             continue;
         if (k < ids.size()) {
-            r.skipped << chapters[k].address;
-            // The rest is still stored as far as it goes; the import then ends with the full disk's word.
-            if (r.error.isEmpty())
-                diskFull(novelFolder, chapters[k].stored.size(), r);
+            // A chapter row without its page: the import fails, with the full disk's word when that was it.
+            if (r.error.isEmpty() && !diskFull(novelFolder, chapters[k].stored.size(), r))
+                r.error = QStringLiteral("无法写入章节文件：") + novelFolder + QLatin1Char('/') +
+                          QString::number(ids[k]) + QStringLiteral(".htm");
         } else {
             noteUnwritten(novelFolder, chapters[k].page.name, chapters[k].page.bytes.size(), r);
         }
@@ -505,7 +547,9 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
                             core::PageFormFor(list, core::PageForm::Gbk));
     } else
         writeContentsPage(r.NovelID);
-    if (r.stopped || !r.error.isEmpty()) {
+    if (!r.error.isEmpty() && !r.stopped)
+        return failed(r.error);
+    if (r.stopped) {
         status(kChmFailed);
         return r;
     }
@@ -545,11 +589,17 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         r.error = QStringLiteral("无法新增小说");
         return r;
     }
+    // From here an import that fails is undone, as one a kill cut short is at the next start.
+    auto failed = [&] {
+        status(QStringLiteral("导入已停止"));
+        undoFailed(r, journal);
+        return r;
+    };
     download::ChapterPageWriter pages(ctx_);
     const QString novelFolder = pages.novelFolder(r.NovelID);
     if (!core::EnsureFolder(novelFolder)) {
         r.error = QStringLiteral("无法建立小说文件夹");
-        return r;
+        return failed();
     }
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (stop()) {
@@ -581,8 +631,10 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         ++r.chapters;
         r.lastId = id;
     }
+    if (!r.error.isEmpty())
+        return failed();
     writeContentsPage(r.NovelID);
-    r.done = !r.stopped && r.error.isEmpty();
+    r.done = !r.stopped;
     status(r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
     return r;
 }

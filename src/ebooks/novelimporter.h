@@ -44,10 +44,12 @@ public:
         QString NovelID;      // the novel made (empty when no row exists); the first of a collection's
         QString NovelName;
         QList<QPair<QString, QString>> novels; // NovelID and NovelName of every novel made, in order
-        int chapters = 0;    // chapter rows stored
-        qint64 lastId = 0;   // the last chapter stored
-        QStringList skipped; // files that could not be read or stored, named at the end
+        int chapters = 0;                      // chapter rows stored
+        qint64 lastId = 0;                     // the last chapter stored
+        QStringList skipped;                   // files that could not be read or stored, named at the end
+        QStringList missing; // chapters the help file's contents name whose pages it lacks, named at the end
         QString error;       // why it ended early
+        bool undone = false; // it failed and was undone: the novel's row, rows and folder are gone (NovelID empty)
     };
 
     NovelImporter(core::ProgramContext& ctx, Hooks hooks);
@@ -75,6 +77,9 @@ public:
     static QStringList TitlesOfFiles(const QStringList& names);
     // Plain text as a chapter body: "&" first, then HtmlEncode, so the text comes back as typed.
     static QString EncodeText(const QString& text);
+    // What the user is told when a help file's contents name chapters whose pages it lacks: how many were stored,
+    // how many are missing, and the first ten missing by title.
+    static QString MissingChaptersMessage(int stored, const QStringList& missing);
 
 private:
     // The help file's pages (one novel's) stored as a new novel.
@@ -88,6 +93,9 @@ private:
     // With a journal: the import's journal is begun, naming the new novel, before its row is stored.
     bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
                      core::JobJournal* journal = nullptr);
+    // Undoes a new novel's import that failed (r.error says why): r is left without the novel and its error says the
+    // import was undone, or that the next start undoes it when the database would not let it now.
+    bool undoFailed(Result& r, core::JobJournal& journal);
     // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
     bool diskFull(const QString& folder, qint64 size, Result& r) const;
     bool storePlainPage(const QString& source, const QString& target, bool move);

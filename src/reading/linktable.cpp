@@ -1,6 +1,7 @@
 #include "reading/linktable.h"
 
 #include "core/dbaccess.h"
+#include "core/ownschema.h"
 #include "core/programcontext.h"
 
 namespace reading {
@@ -28,10 +29,7 @@ bool LinkTable::ensureTable()
             return true;
     }
     return core::InTransaction(ctx_.DBConnection, [&] {
-        if (!core::ExecuteSQL(ctx_.DBConnection,
-                              QStringLiteral("CREATE TABLE book_showtop (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                                             "theType TEXT NOT NULL COLLATE NOCASE, displayorder INTEGER NOT NULL, "
-                                             "Name TEXT NOT NULL, url TEXT NOT NULL)")))
+        if (!core::ExecuteSQL(ctx_.DBConnection, QString::fromLatin1(core::ownschema::kShowTopTable)))
             return false;
         int order = 0;
         for (const DefaultLink& d : kDefaults) {

@@ -5,6 +5,7 @@
 #include "core/filesafety.h"
 #include "core/libraryfile.h"
 #include "core/novelqueries.h"
+#include "core/ownschema.h"
 #include "core/programcontext.h"
 
 #include <QDir>
@@ -119,95 +120,9 @@ bool holdsOnlyWellFormedNovelIds(sqlite3* db)
     return true;
 }
 
-// The program's own tables with every column any version of it made, and its own indexes. A restored file holds
-// nothing else: a trigger or view in a backup would run inside the library (one that deletes every chapter at the
-// next update), and a foreign table or column is no backup of ours.
-struct OwnTable
-{
-    const char* name;
-    std::initializer_list<const char*> columns;
-};
-const OwnTable kOwnTables[] = {
-    {"book_novel",
-     {"NovelID", "NovelName", "Author", "bIsEnd", "ListUrl", "ListStart", "ListEnd", "ContentStart", "ContentEnd",
-      "NeedDelStr", "LB", "Displayorder", "VolumeStart", "VolumeEnd", "NeedDelUrl", "Brief", "BookImg"}},
-    {"book_novelcontent",
-     {"id", "NovelID", "Title", "ComeFrom", "DownDate", "DownTime", "bIsRead", "displayorder", "Volume", "WordNums"}},
-    {"dic_noveltype", {"DM", "MC"}},
-    {"pri_mynovel", {"id", "MC", "LB", "ZZ", "WJLJ", "SM"}},
-    {"book_showtop", {"id", "theType", "displayorder", "Name", "url"}},
-    {"book_writer", {"id", "NovelID", "topid", "displayorder", "Title", "iType", "url", "Remark"}},
-    // Made at the first failed chapter (update::ChapterFailures).
-    {"book_failedchapter", {"NovelID", "ComeFrom", "Title", "Reason", "Fails", "FailDate", "FailTime"}},
-    // SQLite's own: the id sequences, and the statistics ANALYZE or PRAGMA optimize keep.
-    {"sqlite_sequence", {"name", "seq"}},
-    {"sqlite_stat1", {"tbl", "idx", "stat"}},
-    {"sqlite_stat4", {"tbl", "idx", "neq", "nlt", "ndlt", "sample"}},
-};
-const char* const kOwnIndexes[] = {"book_novelcontent_novel", "book_novelcontent_unread", "book_novelcontent_waiting",
-                                   "pri_mynovel_path"};
-
-template <typename List> bool listed(const List& list, const QString& name)
-{
-    for (const char* item : list)
-        if (name.compare(QLatin1String(item), Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-// What in the file is not the program's own ("" when nothing): its kind and name, for the message.
-QString foreignObject(sqlite3* db)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr) != SQLITE_OK)
-        return QStringLiteral("无法读取的结构");
-    QString foreign;
-    QStringList tables;
-    while (foreign.isEmpty() && sqlite3_step(stmt) == SQLITE_ROW) {
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-        if (type == QLatin1String("trigger"))
-            foreign = QStringLiteral("触发器 ") + name;
-        else if (type == QLatin1String("view"))
-            foreign = QStringLiteral("视图 ") + name;
-        else if (type == QLatin1String("index") && !listed(kOwnIndexes, name) &&
-                 !name.startsWith(QLatin1String("sqlite_autoindex_"), Qt::CaseInsensitive))
-            foreign = QStringLiteral("索引 ") + name;
-        else if (type == QLatin1String("table"))
-            tables << name;
-        else if (type != QLatin1String("index"))
-            foreign = type + QLatin1Char(' ') + name;
-    }
-    sqlite3_finalize(stmt);
-    for (const QString& table : tables) {
-        if (!foreign.isEmpty())
-            break;
-        const OwnTable* own = nullptr;
-        for (const OwnTable& t : kOwnTables)
-            if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
-                own = &t;
-        if (!own) {
-            foreign = QStringLiteral("数据表 ") + table;
-            break;
-        }
-        // table_xinfo also lists hidden and generated columns (hidden > 0), which no table of ours has.
-        const QByteArray sql = "PRAGMA table_xinfo(\"" + table.toUtf8().replace('"', "\"\"") + "\")";
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-            return QStringLiteral("无法读取的数据表 ") + table;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString column = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
-            if (!listed(own->columns, column) || sqlite3_column_int(stmt, 6) != 0) {
-                foreign = QStringLiteral("字段 %1.%2").arg(table, column);
-                break;
-            }
-        }
-        sqlite3_finalize(stmt);
-    }
-    return foreign;
-}
-
 // Why the file cannot be restored ("" when it can): not a sound library of ours, ids that would lead out of the
-// chapter store, or objects that are not the program's own.
+// chapter store, or anything not defined as the program defines it (a trigger or view would run inside the library,
+// a redefined column or index would make every later update store wrong rows or fail).
 QString restoreProblem(const QString& path)
 {
     const QString wrongFormat = QStringLiteral("此备份文件格式不对，请重新选择");
@@ -219,7 +134,7 @@ QString restoreProblem(const QString& path)
     QString problem;
     if (!holdsOnlyWellFormedNovelIds(db))
         problem = wrongFormat;
-    else if (const QString foreign = foreignObject(db); !foreign.isEmpty())
+    else if (const QString foreign = core::ownschema::Difference(db); !foreign.isEmpty())
         problem = QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择").arg(foreign);
     sqlite3_close(db);
     return problem;

@@ -1,6 +1,7 @@
 #include "update/chapterfailures.h"
 
 #include "core/dbaccess.h"
+#include "core/ownschema.h"
 #include "core/programcontext.h"
 
 #include <QDateTime>
@@ -10,10 +11,7 @@ namespace update {
 bool ChapterFailures::ensureTable(core::Database& db)
 {
     // The table is made the first time it is needed, in a new library as in an older one (like the link table).
-    return bool(core::ExecuteSQL(db, QStringLiteral("CREATE TABLE IF NOT EXISTS book_failedchapter (NovelID TEXT "
-                                                    "COLLATE NOCASE, ComeFrom TEXT COLLATE NOCASE, Title TEXT, "
-                                                    "Reason TEXT, Fails int, FailDate TEXT, FailTime TEXT, "
-                                                    "PRIMARY KEY (NovelID, ComeFrom))")));
+    return bool(core::ExecuteSQL(db, QString::fromLatin1(core::ownschema::kFailedChapterTable)));
 }
 
 int ChapterFailures::limit(const core::ProgramContext& ctx)

@@ -1,6 +1,7 @@
 #include "writer/writerstore.h"
 
 #include "core/dbaccess.h"
+#include "core/ownschema.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
 
@@ -57,10 +58,7 @@ bool WriterStore::EnsureWriterTable()
     for (const QString& name : names)
         if (name.toLower() == QLatin1String("book_writer"))
             return true;
-    return bool(core::ExecuteSQL(
-        db_, QStringLiteral("create table book_Writer (id integer primary key autoincrement, NovelID varchar(6) not "
-                            "null collate nocase, topid int null, displayorder int not null, Title varchar(250) not "
-                            "null, iType int not null, url varchar(250) null, Remark text null)")));
+    return bool(core::ExecuteSQL(db_, QString::fromLatin1(core::ownschema::kWriterTable)));
 }
 
 bool WriterStore::SeedWriterCategories(const QString& novelId)

@@ -68,8 +68,10 @@ inline void fixItspHeader(const QString& chm)
 }
 
 // Compiles pages and a contents file (the raw text, GBK) in projectDir into projectDir/<name>.chm; "" on failure.
-inline QString build(const QString& projectDir, const QString& name, const QList<Page>& pages,
-                     const QString& hhcText, const QString& defaultTopic = QString())
+// The header is set as the program sets its own books' (fixItspHeader), unless `asCompiled`: as chmcmd wrote it, as a
+// book the user imports may come.
+inline QString build(const QString& projectDir, const QString& name, const QList<Page>& pages, const QString& hhcText,
+                     const QString& defaultTopic = QString(), bool asCompiled = false)
 {
     QDir().mkpath(projectDir);
     auto write = [&](const QString& rel, const QByteArray& bytes) {
@@ -102,7 +104,8 @@ inline QString build(const QString& projectDir, const QString& name, const QList
     const QString out = projectDir + QLatin1Char('/') + name + QStringLiteral(".chm");
     if (!QFileInfo(out).isFile())
         return QString();
-    fixItspHeader(out);
+    if (!asCompiled)
+        fixItspHeader(out);
     return out;
 }
 

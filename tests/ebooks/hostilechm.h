@@ -1,6 +1,7 @@
 // Small help files made byte by byte, sound or damaged in one chosen way: a directory chunk that names itself or an
-// earlier one as the next, index chunks that point back, lengths and offsets past the end. chmlib reads the sound
-// one; each damaged one would make it spin for ever or read outside the file.
+// earlier one as the next, index chunks that point back, lengths and offsets past the end, compression values that
+// chmlib divides by or decodes past its buffer with. chmlib reads the sound ones; each damaged one would make it spin
+// for ever, read outside the file or die.
 #pragma once
 
 #include <QByteArray>
@@ -101,17 +102,100 @@ inline HostileChm soundChm()
     return h;
 }
 
+// A book laid out as chmcmd writes a larger one: two listing chunks in name order and an index over both, with the
+// directory header naming the second listing as the first, so the chain misses the first and only the index leads
+// to it. `files` (name, bytes) in name order; the first `inFirstChunk` go into the first chunk.
+inline HostileChm splitDirectoryChm(const QList<QPair<QByteArray, QByteArray>>& files, int inFirstChunk)
+{
+    HostileChm h;
+    QList<ListEntry> first{{"/", 0, 0, 0}};
+    QList<ListEntry> second;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        (i < inFirstChunk ? first : second)
+            .append({files[i].first, 0, quint64(h.data.size()), quint64(files[i].second.size())});
+        h.data += files[i].second;
+    }
+    h.chunks = {listingChunk(first, -1, 1), listingChunk(second, 0, -1),
+                indexChunk({{"/", 0}, {second.first().name, 1}})};
+    h.indexRoot = 2;
+    h.indexHead = 1;
+    return h;
+}
+
 struct HostileCase
 {
     const char* name;
     std::function<void(HostileChm&)> damage;
 };
 
+// The compression values of a book whose page lies in the compressed section: the control data's version, reset
+// interval, window size (both counted in 32 KB units in version 2) and windows per reset, and the reset table's
+// block length.
+struct Lzx
+{
+    quint32 version = 2;
+    quint32 resetInterval = 2;
+    quint32 windowSize = 2;
+    quint32 windowsPerReset = 1;
+    quint64 blockLength = 0x8000;
+    bool corruptData = false; // the compressed bytes are no LZX stream
+};
+
+// The sound book with its page `entry` ("hello") in the compressed section, in one LZX block stored uncompressed:
+// a 32 KB frame (the page, then zeros) behind the block's header.
+inline HostileChm compressedChm(const Lzx& lzx = {}, const QByteArray& entry = "/a.htm")
+{
+    QByteArray frame = "hello";
+    frame.append(0x8000 - frame.size(), '\0');
+    // Bits, most significant first in little-endian 16-bit words: no E8 translation, block type 3 (uncompressed),
+    // the 24-bit block size, padding to the word; then the three repeated offsets and the bytes.
+    const quint32 bits = (3u << 28) | (quint32(frame.size()) << 4);
+    QByteArray content = QByteArray(1, char((bits >> 16) & 0xff)) + char((bits >> 24) & 0xff) + char(bits & 0xff) +
+                         char((bits >> 8) & 0xff) + le32(1) + le32(1) + le32(1) + frame;
+    if (lzx.corruptData)
+        content.fill('\0', 16); // block type 0: no LZX block
+    const QByteArray control = le32(6) + "LZXC" + le32(lzx.version) + le32(lzx.resetInterval) + le32(lzx.windowSize) +
+                               le32(lzx.windowsPerReset) + le32(0);
+    const QByteArray table = le32(2) + le32(1) + le32(8) + le32(0x28) + le64(quint64(frame.size())) +
+                             le64(quint64(content.size())) + le64(lzx.blockLength) + le64(0);
+    HostileChm h;
+    h.data = control + table + content;
+    const quint64 cn = quint64(control.size() + table.size());
+    h.chunks = {listingChunk(
+        {{"/", 0, 0, 0},
+         {entry, 1, 0, 5},
+         {"::DataSpace/Storage/MSCompressed/Content", 0, cn, quint64(content.size())},
+         {"::DataSpace/Storage/MSCompressed/ControlData", 0, 0, quint64(control.size())},
+         {"::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable",
+          0, quint64(control.size()), quint64(table.size())}},
+        -1, -1)};
+    return h;
+}
+
+// Compression values chmlib cannot take, each on the compressed book: it divides by zero, decodes with a window LZX
+// does not have, or writes a whole frame into a shorter block.
+inline QList<HostileCase> hostileCompressionCases()
+{
+    const auto with = [](Lzx lzx) { return [lzx](HostileChm& h) { h = compressedChm(lzx); }; };
+    return {
+        {"a window size of 0", with({.windowSize = 0})},
+        {"a window size of 0 in version 1", with({.version = 1, .resetInterval = 0x10000, .windowSize = 0})},
+        {"a window size of 1 in version 1", with({.version = 1, .resetInterval = 4, .windowSize = 1})},
+        {"a window LZX does not have", with({.version = 1, .resetInterval = 2, .windowSize = 2})},
+        {"a window past 32 bits", with({.resetInterval = 0x10000, .windowSize = 0x10000})},
+        {"no windows per reset", with({.windowsPerReset = 0})},
+        {"blocks per reset wrapping to 0", with({.windowsPerReset = 0x80000000})},
+        {"a block length of 0", with({.blockLength = 0})},
+        {"a block shorter than a frame", with({.blockLength = 0x4000})},
+        {"a reset interval of 0", with({.resetInterval = 0})},
+    };
+}
+
 // Each way a file can lead chmlib astray, applied to the sound book.
 inline QList<HostileCase> hostileCases()
 {
     const QList<ListEntry> page = {{"/", 0, 0, 0}, {"/a.htm", 0, 0, 5}};
-    return {
+    QList<HostileCase> cases = {
         {"a directory chunk naming itself as the next", [=](HostileChm& h) { h.chunks[0] = listingChunk(page, -1, 0); }},
         {"two directory chunks naming each other",
          [=](HostileChm& h) {
@@ -151,6 +235,7 @@ inline QList<HostileCase> hostileCases()
          }},
         {"a directory longer than the file", [](HostileChm& h) { h.directoryLengthExtra = 1 << 20; }},
     };
+    return cases + hostileCompressionCases();
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)

@@ -87,13 +87,15 @@ protected:
         return child.exitStatus() == QProcess::CrashExit;
     }
 
-    // The start after the kill, as the program makes it: the jobs an earlier run left are finished or undone, then
-    // the start-up sweep runs. The start comes after the kill, so all the killed run wrote is older than it.
+    // The start after the kill, as the program makes it: the jobs an earlier run left are finished or undone (and the
+    // user told), then the start-up sweep runs. The start comes after the kill, so all the killed run wrote is older
+    // than it.
     QStringList restart()
     {
         ctx->DBConnection.close();
         open(false);
         const QStringList words = core::RecoverInterruptedJobs(*ctx);
+        core::JobReportsTold(*ctx);
         core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime().addSecs(2));
         sweep.wait();
         return words;

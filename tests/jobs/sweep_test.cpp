@@ -1,6 +1,9 @@
 // The start-up sweep: what killed runs leave goes, what this run writes and what belongs to the user stays.
 #include "jobsfixture.h"
 
+#include "core/libraryfile.h"
+#include "core/storagestartup.h"
+
 #include <utime.h>
 
 namespace {
@@ -103,4 +106,40 @@ TEST_F(SweepTest, RecoveryRemovesTheJournalsItFinished)
     EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[0]))));
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + QString::number(ids[1]) + ".htm")));
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[1]))));
+}
+
+// A start that undid an interrupted import and was killed before the user saw what it did: the next start says it,
+// and the one after that has nothing more to say.
+TEST_F(SweepTest, WhatAKilledStartRecoveredIsToldAtTheNextStart)
+{
+    novel("000009", "半本");
+    chapters("000009", 3);
+    core::JobJournal importing = core::JobJournal::begin(home.path(), core::JobJournal::importKind(), {"000009"});
+    importing.keep(); // a kill: the import never ended
+    ctx->DBConnection.close();
+    ASSERT_TRUE(runChild({"recover", home.path()}));
+    open(false);
+    EXPECT_EQ(value("select count(*) from book_novel where NovelID='000009'").toInt(), 0);
+    EXPECT_EQ(restart(), QStringList{"上次导入《半本》时程序被中断，未完成的导入已撤销，请重新导入。"});
+    EXPECT_EQ(restart(), QStringList());
+    expectWhole();
+}
+
+// A writer killed mid-transaction in rollback-journal mode leaves a hot journal beside a healthy library: the start's
+// check lets SQLite roll it back first, finds the library whole with every row, and the start opens it.
+TEST_F(SweepTest, AHotJournalOfAKilledWriterIsRolledBackAndTheLibraryOpens)
+{
+    novel("000001", "书");
+    chapters("000001", 2000);
+    ctx->DBConnection.close();
+    ASSERT_TRUE(runChild({"rollback", home.path()}));
+    ASSERT_GT(QFileInfo(home.file("pim.mdb-journal")).size(), 0) << "the writer left no hot journal";
+    EXPECT_EQ(core::DatabaseFileProblem(ctx->DBPath, true), QString());
+    QString damage;
+    ASSERT_TRUE(core::InitGlobalsAndOpenDatabase(*ctx, &damage, core::StartPagesCheck(ctx->DBPath)))
+        << qPrintable(damage);
+    EXPECT_EQ(value("select count(*) from book_novelcontent").toInt(), 2000);
+    EXPECT_EQ(value("select count(*) from book_novelcontent where bIsRead='1'").toInt(), 0);
+    ASSERT_TRUE(ctx->DBConnection.useWriteAheadLog());
+    expectWhole();
 }

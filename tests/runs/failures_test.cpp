@@ -4,6 +4,7 @@
 #include "runsfixture.h"
 
 #include "download/downloadlogpages.h"
+#include "support/oddanswers.h"
 #include "update/failurereport.h"
 
 #include <QTcpServer>
@@ -167,10 +168,7 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
         {"第1章", url("/r/c1.htm"), QString()},
         {"第2章", url("/r/c2.htm"), "网页不存在（HTTP 404）"},
         {"第3章", url("/r/c3.htm"), "网站出错（HTTP 503）"},
-        // Qt's client (one slot) reads a garbage status line as a closed connection; the plain-http client of the
-        // slots names the malformed answer.
-        {"第4章", url("/r/c4.htm"),
-         GetParam() == 1 ? "网站断开了连接（Connection closed）" : "网站的回答格式错误（not an HTTP answer）"},
+        {"第4章", url("/r/c4.htm"), "网站的回答格式错误（not an HTTP answer）"},
         {"第5章", url("/r/c5.htm"), "网页内容无法解码"},
         {"第6章", url("/r/c6.htm"), "网页内容超过 64 MB，已停止下载"},
         {"第7章", url("/r/c7.htm"), "网站没有响应（超时），请查看网络连接"},
@@ -205,6 +203,51 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
     EXPECT_LT(page.indexOf(update::FailureReport::chaptersHeading()), page.indexOf("id=downloadview0"));
     const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，7个章节下载失败：" : "更新完成，7个章节下载失败：";
     EXPECT_TRUE(finalStatus.startsWith(end)) << finalStatus.toStdString();
+}
+
+// Every odd answer is read alike with one slot or several, on every fetch of an update: a contents page and a picture
+// behind interim answers arrive whole; a chapter whose answer is malformed (stacked codings, a head past its limit, a
+// garbage status line) fails with the malformed answer named, never stored as a page of wrong bytes; a redirect loop
+// says so; none waits out the time-out.
+TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
+{
+    ctx->settings.NovelConnTimeOut = QStringLiteral("60"); // a time-out would stall the test, not pass it
+    const QByteArray gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
+                           "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
+    server.add("/o/pic.gif", testsupport::afterInterimAnswers(gif, "image/gif"));
+    const QList<testsupport::OddAnswer> odd = testsupport::oddAnswers(
+        ("<html><body><div id=content>正文甲乙丙。<img src=\"/o/pic.gif\"></div></body></html>"));
+    QString contents = "<html><body><!--LIST START-->";
+    for (qsizetype i = 0; i < odd.size(); ++i) {
+        const QString path = "/o/c" + QString::number(i + 1) + ".htm";
+        server.add(path, odd[i].response);
+        contents += "<a href=\"" + path + "\">第" + QString::number(i + 1) + "章</a><br>";
+    }
+    contents += "<!--LIST END--></body></html>";
+    // The contents page itself comes after interim answers too.
+    server.add("/o/list.htm", testsupport::afterInterimAnswers(contents.toUtf8(), "text/html; charset=utf-8"));
+    addNovel("000046", url("/o/list.htm"));
+    update("000046");
+
+    const QString& page = state.DownListHtml;
+    // Only the page behind interim answers is stored (one slot keeps no row of a failed chapter, several keep it
+    // waiting).
+    ASSERT_EQ(count("NovelID='000046' and WordNums>0"), 1) << page.toStdString();
+    for (qsizetype i = 0; i < odd.size(); ++i) {
+        SCOPED_TRACE(odd[i].name);
+        const QString title = "第" + QString::number(i + 1) + "章";
+        const qint64 id = idOf("000046", title);
+        const QByteArray stored = data.read("chm/000046/" + QString::number(id) + ".htm");
+        if (odd[i].reason.isEmpty()) {
+            EXPECT_TRUE(core::charset::fromGbk(stored).contains("正文甲乙丙")) << stored.toStdString();
+            EXPECT_EQ(QDir(data.file("chm/000046")).entryList({"000046_" + QString::number(id) + "_*.gif"}).size(), 1);
+            continue;
+        }
+        EXPECT_TRUE(stored.isEmpty()) << stored.left(200).toStdString();
+        EXPECT_EQ(count("NovelID='000046' and Title=? and WordNums>0", {title}), 0);
+        EXPECT_TRUE(page.contains("<tr><td>" + title + "</td><td>" + odd[i].reason.toHtmlEscaped()))
+            << page.mid(page.indexOf("failedchapters"), 1500).toStdString();
+    }
 }
 
 // A loose end marker (a script tag: scripts go before the cut) lets the footer's links in as chapters, and content

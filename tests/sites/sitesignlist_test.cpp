@@ -6,6 +6,7 @@
 #include "sites/sitesdb.h"
 #include "sites/sitesignlist.h"
 #include "support/fixtureserver.h"
+#include "support/oddanswers.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
@@ -315,6 +316,16 @@ TEST_F(RuleSaveTest, OnlineUpdate)
     server.addBytes("/book/down/sitesign.xml", "<html>maintenance</html>");
     EXPECT_EQ(fetch(), RuleUpdate::Outcome::Malformed);
     EXPECT_EQ(QDir(home.path()).entryList({"tmp*"}).size(), 0);
+
+    // Read as every fetch is: a rule file behind interim answers arrives; a body decoded once that would still be
+    // gzip fails.
+    server.add("/book/down/sitesign.xml",
+               testsupport::afterInterimAnswers(core::charset::toGbk(ruleDocument({fields(17, "http://b.com/")})),
+                                                "text/xml"));
+    ASSERT_EQ(fetch(), RuleUpdate::Outcome::Read);
+    EXPECT_EQ(rules.value(0).url, "http://b.com/");
+    server.add("/book/down/sitesign.xml", testsupport::oddAnswers("<MESSAGE/>", "text/xml").first().response);
+    EXPECT_EQ(fetch(), RuleUpdate::Outcome::Failed);
 }
 
 TEST(SiteSignList, RuleFilesAreReadInTheirDeclaredEncoding)

@@ -3,6 +3,7 @@
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "core/platform/httpfetcher.h"
+#include "core/platform/pagerequest.h"
 #include "update/pagedecoder.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace update;
 using testsupport::FixtureResponse;
@@ -96,14 +99,25 @@ TEST_F(HttpFetcherTest, RequestsOfTheParallelQueuesFollowWebRedirectsOnly)
     server.addBytes("/target.htm", "target");
     server.addRedirect("/moved", "/target.htm");
     server.addRedirect("/tofile", "file:///etc/passwd");
-    // A reply from the shared request, and one started with its redirect guard, as the parallel queues make them.
-    const auto fetch = [&](const QString& path, bool started) {
+    // A reply from the shared request, as the parallel slots make it for what the plain-http client hands over, and
+    // a PageRequest, as the other parallel fetches (a page's text, pictures) make theirs.
+    const auto fetch = [&](const QString& path, bool paged) {
         const QUrl url(server.url(path));
-        QNetworkReply* reply = started ? HttpFetcher::startGet(nam, url, url.toString())
-                                       : nam.get(HttpFetcher::buildRequest(url, url.toString()));
         QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+        if (paged) {
+            update::PageRequest request(nam);
+            std::optional<update::FetchResult> got;
+            QObject::connect(&request, &update::PageRequest::finished, [&](const update::FetchResult& r) {
+                got = r;
+                loop.quit();
+            });
+            request.start(url.toString(), 0);
+            loop.exec();
+            return !got ? QByteArray("waiting") : got->ok() ? got->bytes : QByteArray("failed");
+        }
+        QNetworkReply* reply = nam.get(HttpFetcher::buildRequest(url, url.toString()));
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished())
             loop.exec();
         const bool finished = reply->isFinished();
@@ -111,9 +125,9 @@ TEST_F(HttpFetcherTest, RequestsOfTheParallelQueuesFollowWebRedirectsOnly)
         reply->deleteLater();
         return finished ? body : QByteArray("waiting");
     };
-    for (bool started : {false, true}) {
-        EXPECT_EQ(fetch("/moved", started), QByteArray("target")) << started;
-        EXPECT_EQ(fetch("/tofile", started), QByteArray("failed")) << started;
+    for (bool paged : {false, true}) {
+        EXPECT_EQ(fetch("/moved", paged), QByteArray("target")) << paged;
+        EXPECT_EQ(fetch("/tofile", paged), QByteArray("failed")) << paged;
     }
 }
 

@@ -1,7 +1,9 @@
 // The fetch that answers by a signal: every way a fetch ends reaches the caller once, as a value, and only after
 // start() has returned.
+#include "core/platform/fetchfailure.h"
 #include "core/platform/pagerequest.h"
 #include "support/fixtureserver.h"
+#include "support/oddanswers.h"
 #include "support/waitfor.h"
 
 #include <QNetworkAccessManager>
@@ -112,4 +114,26 @@ TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
     dropped.reset();
     EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
     EXPECT_FALSE(spoke);
+}
+
+// The fetches that answer by a signal (searches, the rule update, the learner, the chapter search) read every odd
+// answer as an update's slots do: the same strict reader.
+TEST_F(PageRequestTest, EveryOddAnswerIsReadAsTheUpdateReadsIt)
+{
+    const QByteArray page = "<html><body>规则文件</body></html>";
+    int n = 0;
+    for (const testsupport::OddAnswer& odd : testsupport::oddAnswers(page)) {
+        SCOPED_TRACE(odd.name);
+        const QString path = "/odd" + QString::number(++n) + ".htm";
+        server.add(path, odd.response);
+        const FetchResult r = fetch(server.url(path), 60000);
+        if (odd.reason.isEmpty()) {
+            EXPECT_TRUE(r.ok());
+            EXPECT_EQ(r.bytes, page);
+        } else {
+            EXPECT_FALSE(r.ok());
+            EXPECT_TRUE(r.bytes.isEmpty());
+            EXPECT_EQ(update::FetchFailure::of(r).text(), odd.reason) << r.replyError.toStdString();
+        }
+    }
 }

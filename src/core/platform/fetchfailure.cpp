@@ -60,10 +60,15 @@ FetchFailure FetchFailure::of(const FetchResult& r)
     while (f.detail.endsWith(QLatin1Char(':')))
         f.detail = f.detail.chopped(1).trimmed(); // "Decompression failed: " with nothing after it
     const int error = r.networkError;
-    if (r.httpStatus >= 300 && (error == 0 || (error >= QNetworkReply::ContentAccessDenied &&
-                                               error <= QNetworkReply::UnknownServerError) ||
-                                r.replyError.startsWith(QLatin1String("HTTP ")) ||
-                                r.replyError.startsWith(QLatin1String("Error transferring")))) {
+    if (error == QNetworkReply::TooManyRedirectsError) {
+        f.kind = Kind::RedirectLoop;
+        f.detail.clear(); // the kind says it all
+        return f;
+    }
+    if (r.httpStatus >= 300 &&
+        (error == 0 || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError) ||
+         r.replyError.startsWith(QLatin1String("HTTP ")) ||
+         r.replyError.startsWith(QLatin1String("Error transferring")))) {
         f.kind = Kind::HttpStatus;
         return f;
     }
@@ -128,6 +133,8 @@ QString FetchFailure::text(const QString& page) const
         if (httpStatus >= 400)
             return page + QStringLiteral("不存在（HTTP %1）").arg(httpStatus);
         return page + QStringLiteral("被转到无效的地址（HTTP %1）").arg(httpStatus);
+    case Kind::RedirectLoop:
+        return page + QStringLiteral("重定向次数过多，无法打开") + after;
     case Kind::Malformed:
         return QStringLiteral("网站的回答格式错误") + after;
     case Kind::TooLarge:

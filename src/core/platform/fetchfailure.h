@@ -12,15 +12,16 @@ namespace update {
 struct FetchFailure
 {
     enum class Kind {
-        None,        // the fetch succeeded
-        Stopped,     // ended by Stop
-        Unreachable, // no connection, refused, unknown host, closed before any answer
-        TimedOut,    // no complete answer within the time-out
-        HttpStatus,  // the site answered with a status of 300 or above
-        Malformed,   // the site answered, but not with a well-formed HTTP answer
-        TooLarge,    // the answer passed its size cap
-        Undecodable, // the body's compression or charset could not be decoded
-        Refused      // an address we do not fetch (not a web address, a local file outside the novel's folder)
+        None,         // the fetch succeeded
+        Stopped,      // ended by Stop
+        Unreachable,  // no connection, refused, unknown host, closed before any answer
+        TimedOut,     // no complete answer within the time-out
+        HttpStatus,   // the site answered with a status of 300 or above
+        RedirectLoop, // the site sent the request from address to address without end
+        Malformed,    // the site answered, but not with a well-formed HTTP answer
+        TooLarge,     // the answer passed its size cap
+        Undecodable,  // the body's compression or charset could not be decoded
+        Refused       // an address we do not fetch (not a web address, a local file outside the novel's folder)
     };
     Kind kind = Kind::None;
     int httpStatus = 0;

@@ -1,6 +1,7 @@
 #include "core/platform/httpfetcher.h"
 
 #include "core/platform/fetchfailure.h"
+#include "core/platform/pagerequest.h"
 
 #include "core/programcontext.h"
 #include "core/task.h"
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <optional>
+
 namespace update {
 
 namespace {
@@ -23,23 +26,6 @@ const char* const kUserAgent =
 constexpr int kMaxRedirects = 10;
 constexpr int kProbeTransferTimeoutMs = 5000;
 constexpr int kProbeTimeoutMs = 40000;
-
-bool isWebScheme(const QUrl& url)
-{
-    const QString s = url.scheme().toLower();
-    return s == QLatin1String("http") || s == QLatin1String("https");
-}
-
-// Redirects are followed only to http and https addresses, and only a bounded number of times.
-void guardRedirects(QNetworkReply* reply)
-{
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isWebScheme(target))
-            emit reply->redirectAllowed();
-        else
-            reply->abort();
-    });
-}
 
 const char* const kTooLargeProperty = "pelvoraTooLarge";
 
@@ -82,18 +68,6 @@ QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& refere
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(kMaxRedirects);
     return req;
-}
-
-QNetworkReply* HttpFetcher::startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer,
-                                     qint64 maxBytes)
-{
-    // Sites still move pages from https to http; the guard lets those through too, and still only to the web.
-    QNetworkRequest req = buildRequest(url, referer);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply* reply = nam.get(req);
-    guardRedirects(reply);
-    capSize(reply, maxBytes);
-    return reply;
 }
 
 const char* HttpFetcher::userAgent()
@@ -151,8 +125,18 @@ void HttpFetcher::requestStop()
 
 HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
 {
-    // Only this reply, the time-out and Stop end the wait: how another fetch ended is no concern of this one.
-    if (reply->isFinished())
+    return waitUntil([reply] { return reply->isFinished(); },
+                     [reply](core::TaskLoop& loop) {
+                         QObject::connect(reply, &QNetworkReply::finished, &loop, &core::TaskLoop::quit);
+                     },
+                     timeoutMs);
+}
+
+HttpFetcher::WaitEnd HttpFetcher::waitUntil(const std::function<bool()>& done,
+                                            const std::function<void(core::TaskLoop&)>& quitWhenDone, int timeoutMs)
+{
+    // Only this fetch, the time-out and Stop end the wait: how another fetch ended is no concern of this one.
+    if (done())
         return WaitEnd::Finished;
     if (state_.bIsStop)
         return WaitEnd::Stopped;
@@ -175,13 +159,13 @@ HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
         if (state_.bIsStop)
             loop.quit();
     });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &core::TaskLoop::quit);
+    quitWhenDone(loop);
     deadline.start(timeoutMs);
     turn.start(turnMs_);
     loop.exec();
     loops_.removeOne(&loop);
 
-    if (reply->isFinished())
+    if (done())
         return WaitEnd::Finished;
     if (state_.bIsStop)
         return WaitEnd::Stopped;
@@ -299,16 +283,23 @@ FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
         return r;
     }
 
-    QPointer<QNetworkReply> reply = startGet(nam_, target, address.trimmed(), maxBytes);
-    const WaitEnd end = wait(reply, timeoutMilliseconds());
-    if (end == WaitEnd::Finished && reply) {
-        r = resultOf(reply, maxBytes);
+    // The program's one request, as every other fetch makes it: a plain-http address goes over the strict reader.
+    PageRequest request(nam_);
+    std::optional<FetchResult> answer;
+    QObject::connect(&request, &PageRequest::finished, &request, [&answer](const FetchResult& got) { answer = got; });
+    request.start(address.trimmed(), 0, maxBytes, address.trimmed());
+    const WaitEnd end = waitUntil([&answer] { return answer.has_value(); },
+                                  [&request](core::TaskLoop& loop) {
+                                      QObject::connect(&request, &PageRequest::finished, &loop, &core::TaskLoop::quit);
+                                  },
+                                  timeoutMilliseconds());
+    if (end == WaitEnd::Finished && answer) {
+        r = std::move(*answer);
     } else if (end == WaitEnd::TimedOut) {
         r.timedOut = true;
     } else {
         r.stopped = true;
     }
-    discard(reply);
     return r;
 }
 

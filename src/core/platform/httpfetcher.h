@@ -11,6 +11,8 @@
 #include <QNetworkRequest>
 #include <QString>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -42,7 +44,8 @@ public:
     // One fetch as a value: the body, the charset its Content-Type named, and how it ended (error, time-out, stop,
     // status >= 400, refused address or redirect, answer over `maxBytes`). It reads and writes no flag of the state
     // but the stop request. An address of a redirecting site is first resolved with GetJumpUrl. A local path
-    // ("/..." or "file:") inside the local folder is read from disk.
+    // ("/..." or "file:") inside the local folder is read from disk. The request is a PageRequest's: a plain-http
+    // answer is read by the strict reader, as the parallel slots read theirs.
     FetchResult fetch(const QString& url, qint64 maxBytes = SizeCap::Page);
 
     // fetch() for the routines that read the state's flags: the body, or empty. Sets bIsGetFail on failure (never
@@ -94,13 +97,9 @@ public:
     void setLocalFolder(const QString& folder);
     QString localFolder() const { return localFolder_; }
 
-    // The request every fetch sends: Referer (none when empty), a desktop browser's User-Agent, redirects followed only to http and
-    // https addresses and never from https to http.
+    // The request every fetch sends: Referer (none when empty), a desktop browser's User-Agent, redirects followed only
+    // to http and https addresses and never from https to http (a PageRequest follows them itself).
     static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
-    // Sends that request, also following redirects from https to http (still only to http and https addresses).
-    // The answer is capped at `maxBytes` (see capSize).
-    static QNetworkReply* startGet(QNetworkAccessManager& nam, const QUrl& url, const QString& referer,
-                                   qint64 maxBytes = SizeCap::Page);
     // Aborts the reply as soon as its announced or received size passes `maxBytes`; exceededSizeCap() then says so.
     static void capSize(QNetworkReply* reply, qint64 maxBytes);
     static bool exceededSizeCap(const QNetworkReply* reply);
@@ -127,6 +126,9 @@ public:
 private:
     enum class WaitEnd { Finished, Stopped, TimedOut };
     WaitEnd wait(QNetworkReply* reply, int timeoutMs);
+    // Turns the loop until done() (quitWhenDone connects what ends it), the time-out or Stop.
+    WaitEnd waitUntil(const std::function<bool()>& done, const std::function<void(core::TaskLoop&)>& quitWhenDone,
+                      int timeoutMs);
     bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
     FetchResult readLocal(const QString& url, qint64 maxBytes);
 

@@ -5,6 +5,7 @@
 
 #include <QLocale>
 #include <QMetaObject>
+#include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
@@ -72,7 +73,28 @@ bool quietSince(QTcpSocket& socket)
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
 }
 
+// Holds a manager's lean client as its child: found again by the manager, and gone with it.
+class LeanHolder : public QObject
+{
+public:
+    using QObject::QObject;
+    LeanHttpClient client;
+};
+
 } // namespace
+
+LeanHttpClient& LeanHttpClient::of(QNetworkAccessManager& nam)
+{
+    // Found by its name: a holder has no meta-object of its own to be told apart by.
+    static const QString kName = QStringLiteral("pelvora-lean-http");
+    auto* holder = static_cast<LeanHolder*>(nam.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    if (!holder) {
+        holder = new LeanHolder(&nam);
+        holder->setObjectName(kName);
+    }
+    holder->client.setCookieJar(nam.cookieJar());
+    return holder->client;
+}
 
 QString LeanHttpClient::malformedText(const char* why)
 {
@@ -130,7 +152,8 @@ QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer) const
         host += ':' + QByteArray::number(url.port());
     QByteArray wire;
     wire.reserve(512 + path.size());
-    wire += "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\nReferer: " + referer.toUtf8() +
+    wire += "GET " + path + " HTTP/1.1\r\nHost: " + host +
+            (referer.isEmpty() ? QByteArray() : "\r\nReferer: " + referer.toUtf8()) +
             "\r\nUser-Agent: " + HttpFetcher::userAgent() +
             "\r\nConnection: Keep-Alive\r\nAccept-Encoding: gzip, deflate\r\nAccept-Language: " + acceptLanguage() +
             "\r\n";

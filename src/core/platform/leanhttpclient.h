@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QNetworkAccessManager;
 class QNetworkCookieJar;
 class QTcpSocket;
 
@@ -40,11 +41,16 @@ public:
     // The jar whose cookies requests carry and into which answers' cookies go (not owned; may be none).
     void setCookieJar(QNetworkCookieJar* jar) { jar_ = jar; }
 
+    // The client that takes the plain-http requests of a full client (a manager): made on first use, on the
+    // manager's thread, sharing its cookie jar, and gone with it. Every page fetch of the program asks it first, so
+    // one slot reads its answers as strictly as several.
+    static LeanHttpClient& of(QNetworkAccessManager& nam);
+
     // True for an address this client fetches: plain http, no user name, no proxy for it.
     static bool serves(const QUrl& url);
 
     // Starts a GET; `done` is called later on this thread (never from inside get()), unless the request is aborted
-    // first. The answer's body is limited to `maxBytes`.
+    // first. The answer's body is limited to `maxBytes`. An empty referer sends no Referer.
     quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done);
     // Ends a request now and closes its connection; its `done` is not called.
     void abort(quint64 id);

@@ -1,10 +1,24 @@
 #include "core/platform/pagerequest.h"
 
+#include "core/platform/leanhttpclient.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrl>
 
 namespace update {
+
+namespace {
+
+// As many redirects as a browser follows before it gives up on a page.
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
 
 PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(parent), nam_(nam)
 {
@@ -13,8 +27,7 @@ PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(
         FetchResult r;
         r.timedOut = true;
         r.errorText = QStringLiteral("连接超时");
-        if (reply_)
-            r.finalUrl = reply_->url().toString();
+        r.finalUrl = reply_ ? reply_->url().toString() : url_.toString();
         end(r);
     });
 }
@@ -29,6 +42,8 @@ void PageRequest::drop()
     deadline_.stop();
     refusedPending_ = false;
     ++generation_;
+    if (const quint64 id = std::exchange(lean_, 0))
+        LeanHttpClient::of(nam_).abort(id);
     if (QNetworkReply* reply = reply_.data()) {
         reply_.clear();
         reply->disconnect(this);
@@ -68,12 +83,81 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
             Qt::QueuedConnection);
         return;
     }
-    const QString from = !sendsReferer_ ? QString() : referer.isEmpty() ? trimmed : referer;
-    reply_ = HttpFetcher::startGet(nam_, url, from, maxBytes);
-    connect(reply_.data(), &QNetworkReply::finished, this,
-            [this] { end(HttpFetcher::resultOf(reply_.data(), maxBytes_)); });
+    referer_ = !sendsReferer_ ? QString() : referer.isEmpty() ? trimmed : referer;
+    redirects_ = 0;
+    ask(url);
     if (timeoutMs > 0)
         deadline_.start(timeoutMs);
+}
+
+void PageRequest::ask(const QUrl& url)
+{
+    url_ = url;
+    if (!LeanHttpClient::serves(url)) {
+        askFull(url);
+        return;
+    }
+    const quint64 generation = generation_;
+    lean_ = LeanHttpClient::of(nam_).get(url, referer_, maxBytes_, [this, generation](LeanHttpClient::Answer a) {
+        if (generation != generation_)
+            return;
+        lean_ = 0;
+        if (!a.handOver.isValid())
+            end(std::move(a.result));
+        else if (a.handOver != url_)
+            redirect(a.handOver);
+        else
+            askFull(url_); // a challenge, or a redirect to no web address: the full client's to answer
+    });
+}
+
+void PageRequest::askFull(const QUrl& url)
+{
+    // Redirects come back here, so every hop is counted and a plain-http one is read strictly too.
+    QNetworkRequest request = HttpFetcher::buildRequest(url, referer_);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    reply_ = nam_.get(request);
+    HttpFetcher::capSize(reply_, maxBytes_);
+    connect(reply_.data(), &QNetworkReply::finished, this, [this] {
+        QNetworkReply* reply = reply_.data();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray location = reply->rawHeader("Location").trimmed();
+        if (reply->error() != QNetworkReply::NoError || !isRedirect(status) || location.isEmpty()) {
+            end(HttpFetcher::resultOf(reply, maxBytes_));
+            return;
+        }
+        const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
+        if (!HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
+            FetchResult r;
+            r.failed = true;
+            r.httpStatus = status;
+            r.errorText = QStringLiteral("无效的网址：") + target.toString();
+            r.finalUrl = reply->url().toString();
+            end(r);
+            return;
+        }
+        redirect(target);
+    });
+}
+
+void PageRequest::redirect(const QUrl& target)
+{
+    // The previous hop's reply goes first: its connection is not held while the next one is asked.
+    if (QNetworkReply* reply = reply_.data()) {
+        reply_.clear();
+        reply->disconnect(this);
+        reply->deleteLater();
+    }
+    if (++redirects_ > kMaxRedirects) {
+        FetchResult r;
+        r.failed = true;
+        r.networkError = int(QNetworkReply::TooManyRedirectsError);
+        r.replyError = QStringLiteral("Too many redirects");
+        r.finalUrl = target.toString();
+        end(r);
+        return;
+    }
+    ask(target); // under the same time-out
 }
 
 void PageRequest::stop()
@@ -82,8 +166,7 @@ void PageRequest::stop()
         return;
     FetchResult r;
     r.stopped = true;
-    if (reply_)
-        r.finalUrl = reply_->url().toString();
+    r.finalUrl = reply_ ? reply_->url().toString() : url_.toString();
     end(r);
 }
 

@@ -1,6 +1,10 @@
-// One page fetch that answers by a signal instead of a wait: the program's request (HttpFetcher::startGet: Referer,
-// User-Agent, redirect policy, size cap), a time-out and Stop, and the answer handed over as a FetchResult. The
-// window thread goes on with its events meanwhile; what follows the fetch is connected to finished().
+// One page fetch that answers by a signal instead of a wait: the program's request (Referer, User-Agent, size cap),
+// a time-out and Stop, and the answer handed over as a FetchResult. A plain-http address is asked of the manager's
+// lean client, whose strict reader reads every answer of the program's fetches alike; an authentication challenge
+// and every other address go to the full client. Redirects are followed here, hop by hop and each hop asked the same
+// way: only to http and https addresses (from https to http too, as sites still move pages so), at most ten, a loop
+// ending as one. The window thread goes on with its events meanwhile; what follows the fetch is connected to
+// finished().
 #pragma once
 
 #include "core/platform/fetchresult.h"
@@ -29,7 +33,7 @@ public:
                const QString& referer = QString());
     // Ends a running fetch now: finished() is emitted with `stopped` set before stop() returns.
     void stop();
-    bool isRunning() const { return !reply_.isNull() || refusedPending_; }
+    bool isRunning() const { return !reply_.isNull() || lean_ != 0 || refusedPending_; }
     // The rule update and the search-site learner ask a site as a visitor arriving from nowhere: no Referer.
     void setSendsReferer(bool sends) { sendsReferer_ = sends; }
 
@@ -42,9 +46,16 @@ signals:
 private:
     void end(FetchResult result);
     void drop();
+    void ask(const QUrl& url);
+    void askFull(const QUrl& url);
+    void redirect(const QUrl& target);
 
     QNetworkAccessManager& nam_;
     QPointer<QNetworkReply> reply_;
+    quint64 lean_ = 0;  // the request on the manager's lean client, while it has it
+    QUrl url_;          // the address asked now
+    QString referer_;   // sent with every hop
+    int redirects_ = 0; // followed so far
     QTimer deadline_;
     qint64 maxBytes_ = SizeCap::Page;
     bool refusedPending_ = false;

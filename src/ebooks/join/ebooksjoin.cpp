@@ -495,7 +495,8 @@ void EbooksJoin::mnuGetchm_Click()
     NovelImporter importer(ctx_, importHooks());
     const NovelImporter::Result r = importer.ImportChm(path, code);
     if (r.NovelID.isEmpty() && !r.error.isEmpty()) {
-        // Refused before any row (a damaged or unreadable help file): said, not left to the status bar alone.
+        // Refused before any row (a damaged or unreadable help file), or failed and undone: said, not left to the
+        // status bar alone.
         QApplication::restoreOverrideCursor();
         ctx_.message(r.error);
         return;
@@ -511,6 +512,11 @@ void EbooksJoin::mnuGetchm_Click()
         book_.setStatusText(1, r.done ? QStringLiteral("chm文件导入完成") : kChmFailed);
     }
     QApplication::restoreOverrideCursor();
+    // A collection's later novel that failed (and was undone) after earlier ones were stored.
+    if (!r.error.isEmpty())
+        ctx_.message(r.error);
+    if (!r.missing.isEmpty())
+        ctx_.message(NovelImporter::MissingChaptersMessage(r.chapters, r.missing));
     reportSkipped(ctx_, r.skipped);
 }
 
@@ -528,6 +534,9 @@ void EbooksJoin::mnuGetFolder_Click()
     NovelImporter importer(ctx_, hooks);
     const NovelImporter::Result r = importer.ImportFolder(folder, code);
     if (r.NovelID.isEmpty()) {
+        // A failed import was undone: the node shown for it goes with it.
+        if (r.undone)
+            book_.FillNavTree();
         if (!r.error.isEmpty())
             ctx_.message(r.error);
         return;
@@ -536,6 +545,8 @@ void EbooksJoin::mnuGetFolder_Click()
     book_.CurNodeIndex = -1;
     book_.tvwBar_NodeClick(book_.tree().selected());
     book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
+    if (!r.error.isEmpty())
+        ctx_.message(r.error); // failed, and its undo is left to the next start
     reportSkipped(ctx_, r.skipped);
 }
 

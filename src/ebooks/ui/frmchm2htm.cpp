@@ -110,7 +110,8 @@ void frmChm2Htm::cmdOK_Click()
     QApplication::restoreOverrideCursor();
     cmdOK->setEnabled(true);
     if (!why.isEmpty()) {
-        ctx_.message(why == ChmStructure::damagedMessage(file) ? why : QStringLiteral("无法反编译此chm文件：") + why,
+        ctx_.message(why.startsWith(ChmStructure::damagedMessage(file)) ? why
+                                                                        : QStringLiteral("无法反编译此chm文件：") + why,
                      core::MessageIcon::Critical);
         return;
     }

@@ -59,7 +59,14 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name)
     if (url.scheme() != scheme())
         return QVariant(); // nothing from outside the book
     const QString page = topicOf(url);
-    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+    if (type == QTextDocument::HtmlResource) {
+        // A page whose data does not decode would show blank: the page says so, naming the help file.
+        const QString text = book_.pageText(page);
+        if (const QString why = text.isEmpty() ? book_.unreadable(page) : QString(); !why.isEmpty())
+            return QStringLiteral("<html><body><p>") + why.toHtmlEscaped() + QStringLiteral("</p></body></html>");
+        return text;
+    }
+    if (type == QTextDocument::StyleSheetResource)
         return book_.pageText(page);
     return book_.resource(page);
 }
@@ -214,6 +221,9 @@ bool frmHelp::openFile(const QString& path)
     }
     path_ = path;
     fillContents();
+    // Contents that do not decode: the pages still show, and the user is told why the tree is empty.
+    if (!book_.contentsProblem().isEmpty())
+        ctx_.message(book_.contentsProblem());
     return true;
 }
 

@@ -60,6 +60,53 @@ TEST(ChmStructure, AHandMadeSoundBookOpens)
     EXPECT_EQ(o.page, QByteArray("hello"));
 }
 
+// A page in the compressed section reads through chmlib's decompressor; compressed bytes that do not decode fail every
+// read of it, and unpacking names the help file with the page.
+TEST(ChmStructure, AHandMadeCompressedBookOpensAndACorruptOneNamesTheFile)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/compressed.chm");
+    ASSERT_TRUE(chmtest::writeFile(path, chmtest::chmBytes(chmtest::compressedChm())));
+    EXPECT_EQ(ebooks::ChmStructure::problem(path), QString());
+    const Opened o = openWithin(path, 10000);
+    ASSERT_TRUE(o.finished);
+    EXPECT_TRUE(o.open) << o.error.toStdString();
+    EXPECT_EQ(o.page, QByteArray("hello"));
+
+    const QString corrupt = tmp.path() + QStringLiteral("/corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(corrupt, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    const Opened c = openWithin(corrupt, 10000);
+    ASSERT_TRUE(c.finished);
+    EXPECT_TRUE(c.open);
+    EXPECT_TRUE(c.page.isEmpty());
+    // chmlib caches the block it failed to decode: a second read must fail as the first did, not hand its bytes back.
+    ebooks::ChmReader reader;
+    ASSERT_TRUE(reader.open(corrupt));
+    QByteArray bytes;
+    for (int attempt = 1; attempt <= 2; ++attempt)
+        EXPECT_FALSE(reader.read(QStringLiteral("/a.htm"), bytes)) << attempt;
+    const QString out = tmp.path() + QStringLiteral("/out");
+    QDir().mkpath(out);
+    EXPECT_EQ(ebooks::ChmReader::ExtractFile(corrupt, out),
+              QStringLiteral("chm文件已损坏：") + corrupt + QStringLiteral("（无法读出其中的 /a.htm）"));
+}
+
+// A directory whose header names its second listing chunk as the first (as chmcmd writes larger books): chmlib's
+// chain misses the first chunk; the reader lists and reads the entries of both, in the directory's order.
+TEST(ChmStructure, EveryEntryIsReadAlsoOfAChunkOnlyTheIndexReaches)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/split.chm");
+    ASSERT_TRUE(chmtest::writeFile(path, chmtest::chmBytes(chmtest::splitDirectoryChm(
+                                             {{"/a.htm", "one"}, {"/b.htm", "two"}, {"/c.htm", "three"}}, 2))));
+    ebooks::ChmReader reader;
+    ASSERT_TRUE(reader.open(path)) << reader.error().toStdString();
+    EXPECT_EQ(reader.entries(), (QStringList{"/a.htm", "/b.htm", "/c.htm"}));
+    QByteArray bytes;
+    EXPECT_TRUE(reader.read(QStringLiteral("/a.htm"), bytes));
+    EXPECT_EQ(bytes, QByteArray("one"));
+}
+
 TEST(ChmStructure, EveryHostileBookIsRefusedAsDamaged)
 {
     QTemporaryDir tmp;

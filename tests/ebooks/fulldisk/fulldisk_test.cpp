@@ -4,20 +4,25 @@
 #include "../awaitoutcome.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
+#include "core/jobjournal.h"
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/startupsweep.h"
 #include "core/storage/storagefixture.h"
 #include "ebooks/chmcollection.h"
+#include "ebooks/chmfixture.h"
 #include "ebooks/novelchm.h"
 #include "ebooks/novelimporter.h"
 #include "ebooks/textbookmaker.h"
 #include "support/fulldisk.h"
 #include "tools/databasemaintenance.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -93,6 +98,34 @@ protected:
         return found;
     }
     QString messages() const { return sink.messages.join(" | "); }
+    qint64 rows(const QString& sql)
+    {
+        core::Recordset rs;
+        return rs.open(ctx->DBConnection, sql) && !rs.atEnd() ? rs.field(0).toLongLong() : -1;
+    }
+    // The next start, as the program makes it: jobs an earlier run left are finished or undone, then the sweep runs.
+    void restart()
+    {
+        disk.release();
+        ctx->DBConnection.close();
+        ctx = std::make_unique<core::ProgramContext>(home);
+        ctx->setMessageSink(&sink);
+        ASSERT_TRUE(ctx->DBConnection.open(ctx->DBPath));
+        core::RecoverInterruptedJobs(*ctx);
+        core::JobReportsTold(*ctx);
+        core::StartUpSweep sweep(home, QDateTime::currentDateTime().addSecs(2));
+        sweep.wait();
+    }
+    // After a failed import and the next start: no novel but the one the test made, none of its rows, no folder of
+    // it, no job left and nothing left over.
+    void expectNothingOfTheImport()
+    {
+        EXPECT_EQ(rows("select count(*) from book_novel"), 1);
+        EXPECT_EQ(rows("select count(*) from book_novelcontent where NovelID<>'000001'"), 0);
+        EXPECT_EQ(QDir(home + "/chm").entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"000001"});
+        EXPECT_TRUE(QDir(core::JobJournal::folder(home)).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(leftovers(), QStringList());
+    }
 
     testsupport::FullDisk disk;
     core::RecordingMessageSink sink;
@@ -153,7 +186,7 @@ TEST_F(FullDiskWrites, TextExportsSayTheDiskIsFullAndLeaveNoHalfFile)
     }
 }
 
-TEST_F(FullDiskWrites, AFolderImportStopsWithTheFullDiskNamed)
+TEST_F(FullDiskWrites, AFolderImportThatFillsTheDiskIsUndone)
 {
     QTemporaryDir source;
     for (int i = 1; i <= 4; ++i) {
@@ -166,11 +199,44 @@ TEST_F(FullDiskWrites, AFolderImportStopsWithTheFullDiskNamed)
     ebooks::NovelImporter importer(*ctx, {});
     const ebooks::NovelImporter::Result r = importer.ImportFolder(source.path(), QString());
     EXPECT_FALSE(r.done);
-    ASSERT_FALSE(r.NovelID.isEmpty()) << r.error.toStdString() << " " << messages().toStdString();
-    EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString();
-    EXPECT_TRUE(r.error.contains(home + "/chm/" + r.NovelID)) << r.error.toStdString();
+    EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString() << " " << messages().toStdString();
+    EXPECT_TRUE(r.error.contains(home + "/chm/")) << r.error.toStdString();
+    EXPECT_TRUE(r.error.contains("导入《" + QFileInfo(source.path()).fileName() + "》失败，未完成的导入"))
+        << r.error.toStdString();
     EXPECT_EQ(r.chapters, 0);
-    EXPECT_EQ(leftovers(), QStringList());
+    restart();
+    expectNothingOfTheImport();
+}
+
+// A help-file import that meets a full disk halfway says so and is undone at once (its pages go first, which gives the
+// database the room its delete needs): no novel of 0 chapters and no pages stay, and the next start finds nothing.
+TEST_F(FullDiskWrites, AHelpFileImportThatFillsTheDiskIsUndone)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty())
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+    QTemporaryDir source;
+    QList<chmtest::Page> pages;
+    QList<chmtest::Entry> contents;
+    for (int i = 1; i <= 120; ++i) {
+        const QString name = QStringLiteral("c%1.htm").arg(i);
+        pages.append({name, "<html><body>" + QByteArray::number(i) + QByteArray(16 * 1024, 'x') + "</body></html>"});
+        contents.append({QStringLiteral("第%1章").arg(i), name});
+    }
+    const QString chm = chmtest::build(source.filePath("proj"), "bigbook", pages, chmtest::contentsFile(contents));
+    ASSERT_FALSE(chm.isEmpty());
+    // Room for the novel's row and some pages, not for the book.
+    ASSERT_TRUE(disk.fill(600 * 1024));
+    ebooks::NovelImporter importer(*ctx, {});
+    const ebooks::NovelImporter::Result r = importer.ImportChm(chm, QString());
+    EXPECT_FALSE(r.done);
+    EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString() << " " << messages().toStdString();
+    EXPECT_TRUE(r.error.contains("导入《bigbook》失败，未完成的导入已撤销")) << r.error.toStdString();
+    EXPECT_TRUE(r.undone);
+    EXPECT_TRUE(r.NovelID.isEmpty());
+    EXPECT_EQ(rows("select count(*) from book_novel"), 1);
+    EXPECT_EQ(rows("select count(*) from book_novelcontent where NovelID<>'000001'"), 0);
+    restart();
+    expectNothingOfTheImport();
 }
 
 TEST_F(FullDiskWrites, ABackupSaysTheDiskIsFullAndLeavesNoPartialBackup)

@@ -185,17 +185,36 @@ TEST_F(ImportsJoinTest, UnpackDialogChecksItsInputAndReportsADamagedFile)
     QFile::copy(chm, home.file("half.chm"));
     chmtest::truncateHalf(home.file("half.chm"));
     home.write("junk.chm", "not a help file");
-    // A directory chunk that names itself as the next would keep chmlib unpacking for ever.
+    // A directory chunk that names itself as the next would keep chmlib unpacking for ever; a window size of 0 (in
+    // either version of the control data) would kill the program inside chmlib.
+    QStringList bad{home.file("half.chm"), home.file("junk.chm")};
     chmtest::HostileChm looping = chmtest::soundChm();
     chmtest::hostileCases().first().damage(looping);
-    ASSERT_TRUE(chmtest::writeFile(home.file("loop.chm"), chmtest::chmBytes(looping)));
-    for (const QString& bad : {home.file("half.chm"), home.file("junk.chm"), home.file("loop.chm")}) {
-        sink.messages.clear();
-        dialog.txtFileName->setText(bad);
-        dialog.cmdOK->click();
-        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + bad});
+    for (const auto& [name, book] :
+         {std::pair{"loop.chm", looping}, std::pair{"window0.chm", chmtest::compressedChm({.windowSize = 0})},
+          std::pair{"window0v1.chm", chmtest::compressedChm({.version = 1, .windowSize = 0})}}) {
+        ASSERT_TRUE(chmtest::writeFile(home.file(name), chmtest::chmBytes(book)));
+        bad << home.file(name);
     }
-    EXPECT_EQ(sink.questions.size(), 1);
+    for (const QString& file : std::as_const(bad)) {
+        sink.messages.clear();
+        dialog.txtFileName->setText(file);
+        dialog.cmdOK->click();
+        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + file});
+    }
+    // Compressed data that does not decode: the help file is named with the page.
+    const QString corrupt = home.file("corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(corrupt, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    sink.messages.clear();
+    dialog.txtFileName->setText(corrupt);
+    dialog.cmdOK->click();
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + corrupt + "（无法读出其中的 /a.htm）"});
+    // A sound compressed book unpacks.
+    ASSERT_TRUE(chmtest::writeFile(home.file("z.chm"), chmtest::chmBytes(chmtest::compressedChm())));
+    dialog.txtFileName->setText(home.file("z.chm"));
+    dialog.cmdOK->click();
+    EXPECT_EQ(home.read("out/a.htm"), "hello");
+    EXPECT_EQ(sink.questions.size(), 2);
 }
 
 TEST_F(ImportsJoinTest, OverviewIsWrittenAndShownInTheBrowserPane)

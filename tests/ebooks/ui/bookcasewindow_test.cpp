@@ -13,10 +13,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -225,8 +225,15 @@ TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
     chmtest::HostileChm damaged = chmtest::soundChm();
     chmtest::hostileCases().first().damage(damaged);
     ASSERT_TRUE(chmtest::writeFile(home.file("b/damaged.chm"), chmtest::chmBytes(damaged)));
+    // A compression window of 0 would kill the program inside chmlib, in either version of the control data.
+    ASSERT_TRUE(
+        chmtest::writeFile(home.file("b/window0.chm"), chmtest::chmBytes(chmtest::compressedChm({.windowSize = 0}))));
+    ASSERT_TRUE(chmtest::writeFile(home.file("b/window0v1.chm"),
+                                   chmtest::chmBytes(chmtest::compressedChm({.version = 1, .windowSize = 0}))));
     ASSERT_TRUE(chmtest::writeFile(home.file("b/sound.CHM"), chmtest::chmBytes(chmtest::soundChm())));
     book("坏书", "01", home.file("b/damaged.chm"));
+    book("零窗口", "01", home.file("b/window0.chm"));
+    book("零窗口旧版", "01", home.file("b/window0v1.chm"));
     book("好书", "01", home.file("b/sound.CHM"));
     window = std::make_unique<frmBookCase>(*ctx);
     QList<QUrl> opened;
@@ -236,14 +243,35 @@ TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
     };
     QAction* read = window->findChild<QAction*>("ReadBook");
     ASSERT_NE(read, nullptr);
-    for (const char* name : {"坏书", "好书"}) {
+    for (const char* name : {"坏书", "零窗口", "零窗口旧版", "好书"}) {
         const QList<QTreeWidgetItem*> rows = window->ListView1->findItems(name, Qt::MatchExactly, 1);
         ASSERT_EQ(rows.size(), 1) << name;
         select({window->ListView1->indexOfTopLevelItem(rows.first())});
         read->trigger();
     }
-    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + home.file("b/damaged.chm")});
+    EXPECT_EQ(sink.messages, (QStringList{"chm文件已损坏：" + home.file("b/damaged.chm"),
+                                          "chm文件已损坏：" + home.file("b/window0.chm"),
+                                          "chm文件已损坏：" + home.file("b/window0v1.chm")}));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(home.file("b/sound.CHM"))});
+}
+
+// 阅读图书 on a help file whose compressed data does not decode, on a desktop with no viewer for it: the program's
+// help window shows it, and its page names the help file with the page, not the page alone.
+TEST_F(BookcaseWindowTest, DataThatDoesNotDecodeNamesTheHelpFile)
+{
+    const QString chm = home.file("b/corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    book("坏数据", "01", chm);
+    window = std::make_unique<frmBookCase>(*ctx);
+    ctx->urlOpener = [](const QUrl&) { return false; };
+    const QList<QTreeWidgetItem*> rows = window->ListView1->findItems("坏数据", Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1);
+    select({window->ListView1->indexOfTopLevelItem(rows.first())});
+    window->findChild<QAction*>("ReadBook")->trigger();
+    const frmHelp* help = window->findChild<frmHelp*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(help->webHelp->toPlainText(), "chm文件已损坏：" + chm + "（无法读出其中的 /a.htm）");
 }
 
 // 阅读图书 on a desktop whose xdg-open finds no viewer (it ends as the real one does then, "no method available",

@@ -164,23 +164,52 @@ TEST_F(HelpWindow, AMissingHelpFileIsSaid)
     EXPECT_TRUE(opened.isEmpty());
 }
 
-// A help file whose directory chunk names itself as the next: 帮助 says it is damaged and names it, and neither the
-// program's window nor the desktop's viewer is given it (either would hang on it).
+// A help file whose directory chunk names itself as the next, or whose compression window is 0 (in either version of
+// its control data): 帮助 says it is damaged and names it, and neither the program's window nor the desktop's viewer
+// is given it (either would hang on it, or die).
 TEST_F(HelpWindow, ADamagedHelpFileIsSaidAndGivenToNoViewer)
 {
     QTemporaryDir share;
-    chmtest::HostileChm h = chmtest::soundChm();
-    chmtest::hostileCases().first().damage(h);
+    chmtest::HostileChm looping = chmtest::soundChm();
+    chmtest::hostileCases().first().damage(looping);
     const QString chm = share.path() + "/Pelvora.chm";
-    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
     qputenv("PELVORA_SHARE", share.path().toLocal8Bit());
-    for (const char* desktop : {"0", "1"}) {
-        ASSERT_TRUE(ebooks::HelpBook::SetPrefersDesktopViewer(*ctx, QByteArray(desktop) == "1"));
-        sink.messages.clear();
-        helpEntry()->trigger();
-        EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm}) << desktop;
-        EXPECT_EQ(shownHelp(), nullptr);
-        EXPECT_TRUE(opened.isEmpty());
+    for (const chmtest::HostileChm& h : {looping, chmtest::compressedChm({.windowSize = 0}),
+                                         chmtest::compressedChm({.version = 1, .windowSize = 0})}) {
+        ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(h)));
+        for (const char* desktop : {"0", "1"}) {
+            ASSERT_TRUE(ebooks::HelpBook::SetPrefersDesktopViewer(*ctx, QByteArray(desktop) == "1"));
+            sink.messages.clear();
+            helpEntry()->trigger();
+            EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm}) << desktop;
+            EXPECT_EQ(shownHelp(), nullptr);
+            EXPECT_TRUE(opened.isEmpty());
+        }
     }
     qunsetenv("PELVORA_SHARE");
+}
+
+// A help file whose compressed data does not decode: the page the program's window shows names the help file with
+// the page (not the page alone, nor a blank page); contents that do not decode are said as the window opens.
+TEST_F(HelpWindow, DataThatDoesNotDecodeNamesTheHelpFile)
+{
+    QTemporaryDir share;
+    const QString chm = share.path() + "/Pelvora.chm";
+    qputenv("PELVORA_SHARE", share.path().toLocal8Bit());
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    helpEntry()->trigger();
+    frmHelp* w = shownHelp();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(w->currentPage(), "a.htm");
+    EXPECT_EQ(w->webHelp->toPlainText(), "chm文件已损坏：" + chm + "（无法读出其中的 /a.htm）");
+    w->close();
+    QTRY_VERIFY(shownHelp() == nullptr);
+
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}, "/book.hhc"))));
+    helpEntry()->trigger();
+    qunsetenv("PELVORA_SHARE");
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + chm + "（无法读出其中的 /book.hhc）"});
+    ASSERT_NE(shownHelp(), nullptr);
+    EXPECT_EQ(shownHelp()->tvwContents->topLevelItemCount(), 0);
 }

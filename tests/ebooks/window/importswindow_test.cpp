@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QWebEngineView>
 
 namespace cmd = core::cmd;
@@ -86,6 +87,72 @@ TEST_F(ImportsInWindow, ADamagedHelpFileIsRefusedAndNothingIsImported)
         EXPECT_EQ(form->book().tree().count(), nodes);
         EXPECT_TRUE(form->command(cmd::mnuGetchm)->isEnabled());
     }
+    // Compressed data that does not decode: the help file is named, with the page.
+    const QString corrupt = dir.file("corrupt.chm");
+    ASSERT_TRUE(chmtest::writeFile(corrupt, chmtest::chmBytes(chmtest::compressedChm({.corruptData = true}))));
+    join->chooseFile = [corrupt](const QString&, const QString&) { return corrupt; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"chm文件已损坏：" + corrupt + "（无法读出其中的 /a.htm）"});
+    EXPECT_EQ(form->book().tree().count(), nodes);
+}
+
+// 导入chm文件 of a book laid out as chmcmd writes larger ones, its first listing chunk reached only through the index:
+// every chapter its contents name is stored, not only those of the chunks chmlib's chain lists; a chapter whose page
+// the book lacks is named, with how many were stored.
+TEST_F(ImportsInWindow, EveryChapterIsImportedAlsoOfAListingOnlyTheIndexReaches)
+{
+    open();
+    const QString hhc =
+        chmtest::contentsFile({{"第一章", "a.htm"}, {"第二章", "b.htm"}, {"第三章", "c.htm"}, {"第四章", "d.htm"}});
+    const QString chm = dir.file("split.chm");
+    ASSERT_TRUE(
+        chmtest::writeFile(chm, chmtest::chmBytes(chmtest::splitDirectoryChm({{"/a.htm", "<html>甲</html>"},
+                                                                              {"/b.htm", "<html>乙</html>"},
+                                                                              {"/book.hhc", core::charset::toGbk(hhc)},
+                                                                              {"/c.htm", "<html>丙</html>"}},
+                                                                             2))));
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    ASSERT_GT(form->book().tree().indexOfKey("栏目000001"), 0);
+    ASSERT_EQ(form->book().list().count(), 3);
+    for (int row = 1; row <= 3; ++row)
+        EXPECT_EQ(form->book().list().row(row).cells[0], QStringList({"第一章", "第二章", "第三章"})[row - 1]);
+    EXPECT_EQ(sink.messages,
+              QStringList{"只导入了3个章节：chm文件的目录中另有1个章节的页面在文件中没有找到。\n第四章"});
+}
+
+// 导入chm文件 of a book of 300 chapters as chmcmd compiles it: its directory header names the second listing chunk as
+// the first, and every chapter is stored all the same, without a word.
+TEST_F(ImportsInWindow, EveryChapterOfABookAsChmcmdCompilesItIsImported)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty())
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
+    constexpr int kChapters = 300;
+    QList<chmtest::Page> pages;
+    QList<chmtest::Entry> contents;
+    for (int i = 1; i <= kChapters; ++i) {
+        pages.append({QStringLiteral("c%1.htm").arg(i), "<html><body>" + QByteArray::number(i) + "</body></html>"});
+        contents.append({QStringLiteral("第%1章").arg(i), pages.last().name});
+    }
+    const QString chm = chmtest::build(dir.file("src"), "big", pages, chmtest::contentsFile(contents), {}, true);
+    ASSERT_FALSE(chm.isEmpty());
+    // The layout of the fault: the header's first listing chunk (ITSP + 0x20) is not chunk 0.
+    const QByteArray bytes = dir.read("src/big.chm");
+    const qsizetype itsp = bytes.indexOf("ITSP");
+    ASSERT_GT(itsp, 0);
+    ASSERT_NE(bytes.mid(itsp + 0x20, 4), QByteArray(4, '\0'));
+
+    open();
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    ASSERT_GT(form->book().tree().indexOfKey("栏目000001"), 0);
+    ASSERT_EQ(form->book().list().count(), kChapters);
+    EXPECT_EQ(form->book().list().row(1).cells[0], "第1章");
+    EXPECT_EQ(form->book().list().row(kChapters).cells[0], QStringLiteral("第%1章").arg(kChapters));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
 
 // A freshly imported novel's node shows its unread count at once, as an update does.

@@ -6,10 +6,15 @@
 //   pelvora_jobchild move    <data> <from> <to>     batches|turns <N>  batches: batches committed
 //   pelvora_jobchild delete  <data> <novel>         files <N>        chapters whose files were removed
 //   pelvora_jobchild compile <data> <novel>                          builds the novel's e-book and waits
+//   pelvora_jobchild recover <data>                                  a start: recovers the jobs left, killed before
+//                                                                    it tells the user
+//   pelvora_jobchild rollback <data>                                 rewrites every chapter row in one transaction
+//                                                                    in rollback-journal mode, killed before commit
 //
 // Exit status 0: the job ended before the kill point; 2: the library could not be opened.
 #include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
+#include "core/jobjournal.h"
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
@@ -17,9 +22,12 @@
 #include "ebooks/novelimporter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QList>
 
 #include <csignal>
+
+#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -29,6 +37,19 @@ int main(int argc, char** argv)
     core::ProgramContext ctx(a.value(2));
     core::RecordingMessageSink sink;
     ctx.setMessageSink(&sink);
+    if (job == QLatin1String("rollback")) {
+        // A writer of the library with a rollback journal: its pages go into the file before the commit (a cache of a
+        // few pages), so the journal it leaves is hot.
+        sqlite3* db = nullptr;
+        if (sqlite3_open(QFile::encodeName(ctx.DBPath).constData(), &db) != SQLITE_OK)
+            return 2;
+        for (const char* sql :
+             {"PRAGMA journal_mode=DELETE", "PRAGMA cache_size=5", "BEGIN",
+              "UPDATE book_novelcontent SET Title=Title||' rewritten, a long title now', bIsRead='1'"})
+            if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+                return 2;
+        std::raise(SIGKILL);
+    }
     if (!ctx.DBConnection.open(ctx.DBPath) || !ctx.DBConnection.useWriteAheadLog())
         return 2;
 
@@ -40,6 +61,10 @@ int main(int argc, char** argv)
             std::raise(SIGKILL);
     };
 
+    if (job == QLatin1String("recover")) {
+        core::RecoverInterruptedJobs(ctx);
+        std::raise(SIGKILL); // before the window is up to tell the user
+    }
     if (job == QLatin1String("import")) {
         ebooks::NovelImporter::Hooks hooks;
         hooks.status = [&](const QString& text) {

@@ -26,6 +26,19 @@
 
 using Dialogs = ToolsDb;
 
+namespace {
+
+// A task of the maintenance wizard as a person runs it: its option, 下一步, the path, then 下一步 again.
+void runWizard(tools::frmDBMaintain& wizard, QRadioButton* option, const QString& path)
+{
+    option->setChecked(true);
+    wizard.cmdNext->click();
+    wizard.txtPath->setText(path);
+    wizard.cmdNext->click();
+}
+
+} // namespace
+
 TEST_F(Dialogs, OptionsDialogChecksAndStores)
 {
     QDir(home.path()).mkpath(QStringLiteral("out"));
@@ -155,6 +168,97 @@ TEST_F(Dialogs, WizardAnswersWhetherTheFileWasReplaced)
     EXPECT_TRUE(sink.messages.last().startsWith(QStringLiteral("压缩数据库成功！")));
 }
 
+// 还原数据库 compares each table and index of a backup with the program's own definitions, not only their names: a
+// chapter id that is no key (an update would store rows with id NULL), an index made unique or filtering otherwise
+// under the program's own name, a CHECK no new row meets, a column of another type or collation, a table without
+// rowids. Each is refused naming what differs, the live library stays; a backup of an older library (columns the
+// upgrade adds missing, or added as the upgrade adds them, indexes not yet made) restores.
+TEST_F(Dialogs, WizardRestoreComparesDefinitionsWithTheProgramsSchema)
+{
+    addCategory(QStringLiteral("01"), QStringLiteral("武侠"));
+    const QString good = home.file(QStringLiteral("good.mis"));
+    {
+        tools::frmDBMaintain wizard(*ctx);
+        runWizard(wizard, wizard.optBackup, good);
+        ASSERT_TRUE(QFileInfo(good).size() > 0);
+    }
+    // book_novelcontent made again from a definition, its rows and indexes with it.
+    const auto chapters = [](const QString& definition) {
+        return QStringLiteral("ALTER TABLE book_novelcontent RENAME TO old; CREATE TABLE book_novelcontent (%1); "
+                              "INSERT INTO book_novelcontent SELECT * FROM old; DROP TABLE old;")
+            .arg(definition);
+    };
+    const QString columns =
+        QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT, NovelID TEXT COLLATE NOCASE, Title TEXT COLLATE "
+                       "NOCASE, ComeFrom TEXT COLLATE NOCASE, DownDate TEXT, DownTime TEXT, bIsRead TEXT, "
+                       "displayorder int, Volume varchar(250) COLLATE NOCASE");
+    const struct
+    {
+        QString script;
+        QString named; // "" restores
+    } cases[] = {
+        {chapters("id INTEGER, NovelID TEXT COLLATE NOCASE, Title TEXT COLLATE NOCASE, ComeFrom TEXT COLLATE NOCASE, "
+                  "DownDate TEXT, DownTime TEXT, bIsRead TEXT, displayorder int, Volume varchar(250) COLLATE NOCASE, "
+                  "WordNums int"),
+         "字段 book_novelcontent.id"},
+        {"DROP INDEX book_novelcontent_novel; "
+         "CREATE UNIQUE INDEX book_novelcontent_novel ON book_novelcontent (NovelID, displayorder);",
+         "索引 book_novelcontent_novel"},
+        {"DROP INDEX book_novelcontent_unread; "
+         "CREATE INDEX book_novelcontent_unread ON book_novelcontent (NovelID, bIsRead) WHERE bIsRead = '9';",
+         "索引 book_novelcontent_unread"},
+        {chapters(columns + ", WordNums int, CHECK (DownDate < '2000-01-01')"), "数据表 book_novelcontent"},
+        {chapters(columns + ", WordNums TEXT"), "字段 book_novelcontent.WordNums"},
+        {"ALTER TABLE dic_noveltype RENAME TO old; CREATE TABLE dic_noveltype (DM TEXT PRIMARY KEY, MC TEXT COLLATE "
+         "NOCASE); INSERT INTO dic_noveltype SELECT * FROM old; DROP TABLE old;",
+         "字段 dic_noveltype.DM"},
+        {"ALTER TABLE dic_noveltype RENAME TO old; CREATE TABLE dic_noveltype (DM TEXT COLLATE NOCASE PRIMARY KEY, MC "
+         "TEXT COLLATE NOCASE) WITHOUT ROWID; INSERT INTO dic_noveltype SELECT * FROM old; DROP TABLE old;",
+         "数据表 dic_noveltype"},
+        // An older library: no Volume or WordNums yet, no indexes.
+        {chapters("id INTEGER PRIMARY KEY AUTOINCREMENT, NovelID TEXT COLLATE NOCASE, Title TEXT COLLATE NOCASE, "
+                  "ComeFrom TEXT COLLATE NOCASE, DownDate TEXT, DownTime TEXT, bIsRead TEXT, displayorder int")
+             .replace(QStringLiteral("SELECT *"),
+                      QStringLiteral("SELECT id, NovelID, Title, ComeFrom, DownDate, DownTime, bIsRead, displayorder")),
+         QString()},
+        // An older library the upgrade brought up: its Volume as the upgrade adds it.
+        {chapters("id INTEGER PRIMARY KEY AUTOINCREMENT, NovelID TEXT COLLATE NOCASE, Title TEXT COLLATE NOCASE, "
+                  "ComeFrom TEXT COLLATE NOCASE, DownDate TEXT, DownTime TEXT, bIsRead TEXT, displayorder int, "
+                  "Volume varchar(250), WordNums int"),
+         QString()},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.toStdString());
+        const QString backup = home.file(QStringLiteral("redefined%1.mis").arg(++n));
+        ASSERT_TRUE(QFile::copy(good, backup));
+        {
+            core::Database db;
+            ASSERT_TRUE(db.open(backup));
+            ASSERT_TRUE(db.execScript(c.script).ok);
+        }
+        addCategory(QStringLiteral("02"), QStringLiteral("言情"));
+        sink.messages.clear();
+        tools::frmDBMaintain wizard(*ctx);
+        runWizard(wizard, wizard.optRestore, backup);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(sink.messages.value(0), QStringLiteral("数据库已还原！"));
+            // The main window connects to the restored library again.
+            ctx->bIsDBRestored = false;
+            ASSERT_TRUE(ctx->DBConnection.open(ctx->DBPath));
+            EXPECT_EQ(categories().size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(ctx->DBConnection.isOpen());
+        EXPECT_EQ(
+            sink.messages,
+            QStringList{QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择").arg(c.named)});
+        EXPECT_FALSE(wizard.maintenance().fileReplaced);
+        EXPECT_EQ(categories().size(), 2);
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("DELETE FROM dic_noveltype WHERE DM='02'")).ok);
+    }
+}
+
 TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
 {
     QString lastFolder;
@@ -197,10 +301,7 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
     const QString good = home.file(QStringLiteral("good.mis"));
     {
         tools::frmDBMaintain wizard(*ctx);
-        wizard.optBackup->setChecked(true);
-        wizard.cmdNext->click();
-        wizard.txtPath->setText(good);
-        wizard.cmdNext->click();
+        runWizard(wizard, wizard.optBackup, good);
         ASSERT_TRUE(QFileInfo(good).size() > 0);
     }
     const struct
@@ -225,10 +326,7 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
         }
         addCategory(QStringLiteral("02"), QStringLiteral("言情"));
         tools::frmDBMaintain wizard(*ctx);
-        wizard.optRestore->setChecked(true);
-        wizard.cmdNext->click();
-        wizard.txtPath->setText(hostile);
-        wizard.cmdNext->click();
+        runWizard(wizard, wizard.optRestore, hostile);
         EXPECT_EQ(sink.messages.last(),
                   QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择").arg(QString::fromUtf8(c.named)))
             << c.sql;
@@ -239,9 +337,6 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
         ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("DELETE FROM dic_noveltype WHERE DM='02'")).ok);
     }
     tools::frmDBMaintain wizard(*ctx);
-    wizard.optRestore->setChecked(true);
-    wizard.cmdNext->click();
-    wizard.txtPath->setText(good);
-    wizard.cmdNext->click();
+    runWizard(wizard, wizard.optRestore, good);
     EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已还原！"));
 }
