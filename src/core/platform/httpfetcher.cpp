@@ -30,14 +30,24 @@ bool isWebScheme(const QUrl& url)
     return s == QLatin1String("http") || s == QLatin1String("https");
 }
 
-// Redirects are followed only to http and https addresses, and only a bounded number of times.
+const char* const kMovedProperty = "pelvoraMovedTo";
+const char* const kTemporaryProperty = "pelvoraMovedForNow";
+
+// Redirects are followed only to http and https addresses, and only a bounded number of times. The target of
+// permanent redirects (301, 308) is kept while no temporary one came before: the address the page has moved to.
 void guardRedirects(QNetworkReply* reply)
 {
     QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
-        if (isWebScheme(target))
-            emit reply->redirectAllowed();
-        else
+        if (!isWebScheme(target)) {
             reply->abort();
+            return;
+        }
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if ((status == 301 || status == 308) && !reply->property(kTemporaryProperty).toBool())
+            reply->setProperty(kMovedProperty, target.toString());
+        else
+            reply->setProperty(kTemporaryProperty, true);
+        emit reply->redirectAllowed();
     });
 }
 
@@ -248,6 +258,8 @@ FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
     r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
     r.charset = charsetOfContentType(r.contentType);
     r.finalUrl = reply->url().toString();
+    r.movedTo = reply->property(kMovedProperty).toString();
+    r.redirected = !r.movedTo.isEmpty() || reply->property(kTemporaryProperty).toBool();
     if (exceededSizeCap(reply)) {
         r.failed = true;
         r.errorText = sizeCapMessage(maxBytes);
@@ -318,6 +330,8 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     state_.failReason = r.errorText == sizeCapMessage(maxBytes) ? r.errorText : QString();
     state_.failText.clear();
     state_.failure = FetchFailure::of(r);
+    state_.finalUrl = r.ok() && r.redirected ? r.finalUrl : QString();
+    state_.movedTo = r.ok() ? r.movedTo : QString();
     if (r.stopped)
         return QByteArray();
     if (!r.ok()) {
