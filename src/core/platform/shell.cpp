@@ -32,6 +32,12 @@ QUrl ShellTarget(const QString& target, MessageSink* sink)
             return refuse(sink, kInvalid);
         return url;
     }
+    if (target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+        const QUrl url(target, QUrl::TolerantMode);
+        if (!url.isValid() || url.path().isEmpty())
+            return refuse(sink, kInvalid);
+        return url;
+    }
     QString path = target;
     if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
         path = QUrl(target).toLocalFile();
@@ -52,6 +58,8 @@ QUrl ShellTarget(const QString& target, MessageSink* sink)
 
 QString ShellOpenFailure(const QUrl& url)
 {
+    if (url.scheme() == QLatin1String("mailto"))
+        return QStringLiteral("系统中没有能写邮件的程序，或该程序打开失败。请把邮件发到下面的地址：\n") + url.path();
     if (!url.isLocalFile())
         return QStringLiteral("系统中没有能打开此网址的程序（浏览器），或该程序打开失败。请复制下面的网址，在浏览器中"
                               "打开：\n") +

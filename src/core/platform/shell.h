@@ -16,14 +16,14 @@ class MessageSink;
 // leaves it empty and hands every URL to xdg-open).
 using UrlOpener = std::function<bool(const QUrl&)>;
 
-// The URL to hand to the desktop for a file or folder path, a file: URL or an http/https address, after the checks;
-// an empty URL after the message when it is refused. Other schemes are refused. Messages (with the exclamation
-// icon): "文件没有找到" for a missing file, "路径没有找到" for a missing folder, "该文件被拒绝访问" for a file the
-// user may not read, "无效的文件连接" for anything else.
+// The URL to hand to the desktop for a file or folder path, a file: URL, an http/https or a mailto: address, after
+// the checks; an empty URL after the message when it is refused. Other schemes are refused. Messages (with the
+// exclamation icon): "文件没有找到" for a missing file, "路径没有找到" for a missing folder, "该文件被拒绝访问" for a
+// file the user may not read, "无效的文件连接" for anything else.
 QUrl ShellTarget(const QString& target, MessageSink* sink);
 
 // What the user is told when the desktop could not open `url`: which file and in which folder, which folder, or
-// which address (on a line of its own, to be copied into a browser).
+// which address (on a line of its own, to be copied into a browser or a mail).
 QString ShellOpenFailure(const QUrl& url);
 
 // ShellTarget, then the opener at once; a refusal of the opener says ShellOpenFailure. True when it was taken.

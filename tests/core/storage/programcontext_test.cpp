@@ -86,6 +86,8 @@ TEST(ProgramContext, TheDesktopOpenerAwaitsXdgOpenAndNamesWhatItCouldNotOpen)
         {QStringLiteral("https://novel.example.com/书/第2章.html?p=1"),
          QStringLiteral("系统中没有能打开此网址的程序（浏览器），或该程序打开失败。请复制下面的网址，在浏览器中打开：\n"
                         "https://novel.example.com/书/第2章.html?p=1")},
+        {QStringLiteral("mailto:pelvora@example.org"),
+         QStringLiteral("系统中没有能写邮件的程序，或该程序打开失败。请把邮件发到下面的地址：\npelvora@example.org")},
     };
     const int outer = QThread::currentThread()->loopLevel();
     for (const auto& c : cases) {
@@ -104,7 +106,7 @@ TEST(ProgramContext, TheDesktopOpenerAwaitsXdgOpenAndNamesWhatItCouldNotOpen)
                 ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
                 EXPECT_EQ(sink.messages, QStringList{c.said});
             }
-            const QString url = c.target.startsWith("https:")
+            const QString url = c.target.startsWith("https:") || c.target.startsWith("mailto:")
                                     ? QUrl(c.target).toString(QUrl::FullyEncoded)
                                     : QUrl::fromLocalFile(c.target).toString(QUrl::FullyEncoded);
             EXPECT_EQ(xdg.asked().last(), "1|" + url);

@@ -3,6 +3,7 @@
 
 #include "app/assembly.h"
 #include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/editornames.h"
 #include "core/commands/librarynames.h"
@@ -160,8 +161,9 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     EXPECT_FALSE(opened.isEmpty());
 }
 
-// Without a program for it on the desktop (xdg-open ends with 3), what 在外部浏览器中打开 and 制作成Word文档 › 是 hand
-// over is named, the address on a line of its own to be copied; the window stays usable while xdg-open runs.
+// Without a program for it on the desktop (xdg-open ends with 3), what 在外部浏览器中打开, 制作成Word文档 › 是 and
+// 意见建议 hand over is named, the address on a line of its own to be copied; the window stays usable while
+// xdg-open runs.
 TEST_F(Reach, WhatTheDesktopCouldNotOpenIsNamed)
 {
     addLibrary();
@@ -192,7 +194,16 @@ TEST_F(Reach, WhatTheDesktopCouldNotOpenIsNamed)
     const QFileInfo info(file);
     EXPECT_EQ(sink.messages, QStringList{"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：" + info.fileName() +
                                          "\n所在目录：" + info.absolutePath()});
-    EXPECT_EQ(xdg.asked().size(), 2);
+
+    // 意见建议: the mail to the maker, through the same opener.
+    sink.messages.clear();
+    QAction* mail = entry(cmd::mnuH, cmd::mnuMail);
+    ASSERT_TRUE(mail && mail->isEnabled());
+    mail->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+    EXPECT_EQ(sink.messages,
+              QStringList{"系统中没有能写邮件的程序，或该程序打开失败。请把邮件发到下面的地址：\npelvora@example.org"});
+    EXPECT_EQ(xdg.asked().value(2), "1|mailto:pelvora@example.org");
 }
 
 TEST_F(Reach, LastSearchAndKeys)
