@@ -2,7 +2,6 @@
 #include "app/assembly.h"
 #include "app/commandline.h"
 #include "app/filedialogstart.h"
-#include "app/firstactivation.h"
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
 #include "app/instanceguard.h"
@@ -11,6 +10,7 @@
 #include "app/windowcare.h"
 #include "app/startup.h"
 #include "app/systemlocale.h"
+#include "app/whenshownandidle.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
 #include "core/paths.h"
@@ -164,10 +164,11 @@ int main(int argc, char** argv)
     app::Assembly::of(window).listen(guard);
     window.Form_Load();
     window.show();
-    // The sweep walks the whole chapter store: it waits until the user has the window, so it never slows start-up.
+    // The sweep walks the whole chapter store: it waits until start-up is over, so it never slows it, whether the
+    // window is active, minimised or never focused.
     std::optional<core::StartUpSweep> sweep;
     if (sweepable)
-        app::FirstActivation::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
+        app::WhenShownAndIdle::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
         probe->noteReadyWhen([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
     return app.exec();

@@ -33,6 +33,8 @@ QMessageBox::StandardButton MessageBoxSink::show(const QString& text, core::Mess
     const QPointer<QWidget> window = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, buttons, parent_);
+    // What a message names (a file, a folder, an address the desktop could not open) can be copied from it.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::widgets::ExecModal(box);
     const QMessageBox::StandardButton answer = box.standardButton(box.clickedButton());
     QWidget* back = window ? window.data() : parent_.data();

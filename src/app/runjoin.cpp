@@ -7,6 +7,7 @@
 #include "core/programcontext.h"
 #include "core/task.h"
 #include "download/downloadservice.h"
+#include "mainwindow/missingpage.h"
 #include "mainwindow/ui/frmbook.h"
 #include "update/chaptersync.h"
 #include "update/chooseeverychapter.h"
@@ -103,6 +104,12 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"),
              service_->contentStore().showNewChapterMessage);
     set.hook(QStringLiteral("DownloadQueue.showNewChapterMessage"), service_->queue().showNewChapterMessage);
+    // A contents page a run has just written takes the place of the notice that it was missing.
+    service_->listPageWritten = [this](const QString& novelId) {
+        if (book_.selectedNovelId() == novelId && mainwindow::MissingPage::isContentsNotice(window_.Web1->url()) &&
+            !window_.isPaneLoading())
+            emit book_.navigate(book_.contentsPageUrl(novelId));
+    };
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
     book_.reDownloadChapters = reDownload;
     const core::CommandName novel = cmd::mnuNovel;
@@ -294,7 +301,9 @@ bool RunJoin::isShowingPage(const QString& title) const
     if (title.isEmpty()) {
         if (window_.isPaneLoading())
             return false;
-        if (url.isEmpty() || url.toString() == QLatin1String("about:blank"))
+        // The notice that the contents page is missing holds nothing of the novel's either.
+        if (url.isEmpty() || url.toString() == QLatin1String("about:blank") ||
+            mainwindow::MissingPage::isContentsNotice(url))
             return true;
         // A page without text (a new novel's empty contents page) counts as nothing shown. Asked before the page
         // has answered, the download list follows once it has (paneTextKnown).
@@ -429,7 +438,13 @@ void RunJoin::setRowLength(int row, qint64 length)
 void RunJoin::setRowStored(int row, qint64 length, const QString& time)
 {
     setRowLength(row, length);
-    book_.list().setCell(row + 1, 3, time);
+    BookListModel& list = book_.list();
+    list.setCell(row + 1, 3, time);
+    // A waiting row becomes an unread chapter with its text (a read one stays read).
+    if (list.row(row + 1).picture == QLatin1String("Wait")) {
+        list.setPicture(row + 1, QStringLiteral("NotRead"));
+        list.setBold(row + 1, true);
+    }
 }
 
 void RunJoin::reloadChapters()

@@ -29,9 +29,28 @@ void ProgramContext::setMessageSink(MessageSink* sink)
     DBConnection.setMessageSink(sink);
 }
 
-bool ProgramContext::shellOpen(const QString& target)
+bool ProgramContext::shellOpen(const QString& target, std::function<void()> failed)
 {
-    return ShellOpen(target, messageSink, urlOpener);
+    const QUrl url = ShellTarget(target, messageSink);
+    if (url.isEmpty())
+        return false;
+    auto answer = [this, url, failed = std::move(failed)](bool opened) {
+        if (opened)
+            return;
+        if (failed)
+            failed();
+        else
+            message(ShellOpenFailure(url));
+    };
+    if (urlOpener) {
+        const bool opened = urlOpener(url);
+        answer(opened);
+        return opened;
+    }
+    if (!desktop_)
+        desktop_ = std::make_unique<DesktopOpener>();
+    desktop_->open(url, std::move(answer));
+    return true;
 }
 
 void ProgramContext::message(const QString& text, MessageIcon icon)

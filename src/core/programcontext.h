@@ -13,10 +13,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QUrl;
 
 namespace core {
+
+class DesktopOpener;
 
 class ProgramContext
 {
@@ -33,16 +36,18 @@ public:
         if (yieldHook)
             yieldHook();
     }
-    // Opens a file, folder or http(s) address with the desktop's default program (urlOpener, else xdg-open);
-    // failures are shown through messageSink.
-    bool shellOpen(const QString& target);
+    // The program's one way to hand a file, folder or http(s) address to the desktop: xdg-open as a child, whose
+    // exit status is awaited beside the window (urlOpener, when installed, answers at once instead). A target refused
+    // by the checks is said at once (ShellTarget) and gives false. When the desktop could not open it, `failed` runs
+    // when given, else messageSink names what was not opened (ShellOpenFailure).
+    bool shellOpen(const QString& target, std::function<void()> failed = {});
     // Shows a message through messageSink when one is set.
     void message(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
 
     // ---- Seams installed by the GUI (or a test) ----
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()
     std::function<void()> yieldHook;
-    std::function<bool(const QUrl&)> urlOpener; // QDesktopServices::openUrl in the GUI; empty: xdg-open
+    std::function<bool(const QUrl&)> urlOpener; // tests; empty in the program: xdg-open
     void setMessageSink(MessageSink* sink);
 
     // ---- Folders ----
@@ -107,6 +112,9 @@ public:
 
     // ---- Data documents: site table, rule sets, bookmarks, page styles, schemes, music list (data area) ----
     RecordArrays arrays;
+
+private:
+    std::unique_ptr<DesktopOpener> desktop_; // the xdg-open children shellOpen waits for
 };
 
 // bIsCancel hand-off: the one writer of the flag.

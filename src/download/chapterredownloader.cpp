@@ -96,7 +96,8 @@ void ChapterReDownloader::selectAndReDownload(const QList<qint64>& ids)
     for (int r = 0; r < list_.rowCount(); ++r)
         if (wanted.contains(list_.rowChapterId(r)))
             list_.setRowSelected(r, true);
-    extContentReNew_Click();
+    // The command chose the chapters, not the user: none of them is shown (or marked read) at the end.
+    reDownloadSelected(false);
 }
 
 void ChapterReDownloader::mnuReNewEmpty_Click()
@@ -177,6 +178,11 @@ void ChapterReDownloader::mnuLackPicReNew_Click()
 
 void ChapterReDownloader::extContentReNew_Click()
 {
+    reDownloadSelected(true);
+}
+
+void ChapterReDownloader::reDownloadSelected(bool showFirst)
+{
     QString novelId;
     if (!novelNode(&novelId))
         return;
@@ -198,12 +204,17 @@ void ChapterReDownloader::extContentReNew_Click()
     state_.bIsStop = false;
     state_.bIsGetFail = false;
     stored_.clear();
+    if (!showFirst)
+        firstRow = -1;
     if (update::settingNumber(ctx_.settings.MultGetNums) < 2)
         oneByOne(ids, firstRow);
     else
         parallel(ids, firstRow);
     view_.showRunning(false);
     state_.bIsStop = true;
+    // A chapter that waited for its text is an unread one now: the node and the status bar count it.
+    if (!stored_.isEmpty())
+        view_.SetChangeTreeViewText(novelId);
     view_.ResetTreeIcons();
     state_.bIsDownloading = false;
     view_.EnableButton();
@@ -284,9 +295,11 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         stored_.insert(id);
         status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
         if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
+            // Its new length and download time; a row that waited for its text becomes an unread chapter.
+            const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
             for (int r = 0; r < list_.rowCount(); ++r)
                 if (list_.rowChapterId(r) == id)
-                    list_.setRowLength(r, length);
+                    list_.setRowStored(r, length, now);
         }
     }
     if (view_.selectedNodeKey() == kNovelKey + state_.CurNovel.NovelID && firstRow >= 0 && firstRow < list_.rowCount())

@@ -55,6 +55,8 @@ private:
     QList<qint64> chapterIds(const QString& novelId, bool emptyOnly);
     QString chapterPage(const QString& novelId, qint64 id) const;
     void selectAndReDownload(const QList<qint64>& ids);
+    // The selected chapters again; with showFirst the pane shows the first of them at the end.
+    void reDownloadSelected(bool showFirst);
     void oneByOne(const QList<qint64>& ids, int firstRow);
     void parallel(const QList<qint64>& ids, int firstRow);
     bool storePictureChapter(const QString& url, qint64 id, const QString& title, const QString& extension,

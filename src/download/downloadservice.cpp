@@ -50,7 +50,8 @@ qint64 DownloadService::MaxContentId()
 
 void DownloadService::WriteListPage(core::NovelRecord& rec)
 {
-    store_.WriteListPage(rec);
+    if (store_.WriteListPage(rec) && listPageWritten)
+        listPageWritten(rec.NovelID);
 }
 
 void DownloadService::ReDownloadSelectedChapters()

@@ -81,8 +81,11 @@ ListRow ChapterRows::rowOf(const std::vector<QVariant>& r)
     ListRow row;
     row.key = kChapterPrefix + QString::number(r[0].toLongLong());
     const bool read = core::FieldText(r[1]) == QLatin1String("1");
-    row.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
-    row.bold = !read;
+    // A row without a read mark still waits for its text (or failed to get it): it is no unread chapter, as the
+    // counts have it, and is drawn as one waiting.
+    const bool waiting = r[1].isNull();
+    row.picture = read ? QStringLiteral("Read") : waiting ? QStringLiteral("Wait") : QStringLiteral("NotRead");
+    row.bold = !read && !waiting;
     const qint64 length = core::FieldInt(r[7]);
     row.cells = {core::FieldText(r[2]),
                  listDate(core::FieldText(r[3])) + QLatin1Char(' ') + listTime(core::FieldText(r[4])),

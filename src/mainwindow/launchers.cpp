@@ -26,9 +26,7 @@ void Launchers::mnuHelp_Click()
 
 void Launchers::mnuIdea_Click()
 {
-    // The mail program's result is not checked.
-    if (openMail)
-        openMail(QUrl(QStringLiteral("mailto:") + MakerContact::ContactEmail()));
+    ctx_.shellOpen(QStringLiteral("mailto:") + MakerContact::ContactEmail());
 }
 
 void Launchers::mnuNews_Click()

@@ -21,8 +21,6 @@ public:
 
     // frmDBMaintain, modal: true after a finished restore or compaction (a restore also sets bIsDBRestored).
     std::function<bool()> showDBMaintain;
-    // Hands a mailto: address to the user's mail program.
-    std::function<bool(const QUrl&)> openMail;
     // After maintenance: the tree rebuilt, and the main window closed with the program ended.
     std::function<void()> fillNavTree;
     std::function<void()> closeProgram;

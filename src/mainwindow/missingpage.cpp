@@ -6,6 +6,9 @@ namespace mainwindow {
 
 namespace {
 
+const QString kDataPrefix = QStringLiteral("data:text/html;charset=utf-8;base64,");
+const QString kContentsHeading = QStringLiteral("目录页文件不存在");
+
 QString page(const QString& heading, const QString& path, const QString& remedy)
 {
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + heading +
@@ -27,14 +30,23 @@ QString MissingPage::chapterPage(const QString& path)
 
 QString MissingPage::contentsPage(const QString& path)
 {
-    return page(QStringLiteral("目录页文件不存在"), path,
+    return page(kContentsHeading, path,
                 QStringLiteral("该小说的目录页文件已被删除或移走。请在章节列表的右键菜单中选择“重新生成目录页”重新生成"
                                "目录页；章节页面也缺失时，可用“重新下载”重新下载这些章节。"));
 }
 
 QUrl MissingPage::address(const QString& html)
 {
-    return QUrl(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(html.toUtf8().toBase64()));
+    return QUrl(kDataPrefix + QString::fromLatin1(html.toUtf8().toBase64()));
+}
+
+bool MissingPage::isContentsNotice(const QUrl& url)
+{
+    const QString text = url.toString();
+    if (!text.startsWith(kDataPrefix))
+        return false;
+    const QString html = QString::fromUtf8(QByteArray::fromBase64(text.mid(kDataPrefix.size()).toLatin1()));
+    return html.contains(QStringLiteral("<title>") + kContentsHeading + QStringLiteral("</title>"));
 }
 
 } // namespace mainwindow

@@ -17,6 +17,8 @@ public:
     static QUrl address(const QString& html);
     static QUrl chapterAddress(const QString& path) { return address(chapterPage(path)); }
     static QUrl contentsAddress(const QString& path) { return address(contentsPage(path)); }
+    // Whether the address is that of a missing contents page's notice.
+    static bool isContentsNotice(const QUrl& url);
 };
 
 } // namespace mainwindow

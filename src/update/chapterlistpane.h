@@ -34,7 +34,8 @@ public:
     virtual void insertChapterRow(int row, const ChapterRow& data) = 0;
     virtual void removeRow(int row) = 0;
     virtual void setRowLength(int row, qint64 length) = 0;
-    // A waiting row whose chapter a run has just stored: its length and download time ("YYYY-MM-DD HH:MM").
+    // A row whose chapter a run has just stored: its length and download time ("YYYY-MM-DD HH:MM"); a row that
+    // waited for its text becomes an unread chapter.
     virtual void setRowStored(int row, qint64 length, const QString& time) = 0;
     // Fills the list again from the database for the selected node (as a fresh click on it would).
     virtual void reloadChapters() = 0;

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 namespace update {
 
 namespace {
@@ -22,26 +24,44 @@ struct Anchor
 int ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novelId, const QStringList& pageLinks,
                                  const QList<Arrival>& arrivals)
 {
+    // The link index is the place of the address on the page, unless the links were chosen by hand (in their own
+    // order): the page's list is then searched by address.
+    QHash<QString, qsizetype> onPage;
+    auto positionOf = [&](const Arrival& a) -> qsizetype {
+        if (a.link >= 0 && a.link < pageLinks.size() && pageLinks[a.link].compare(a.url, Qt::CaseInsensitive) == 0)
+            return a.link;
+        if (onPage.isEmpty())
+            for (qsizetype j = pageLinks.size() - 1; j >= 0; --j)
+                onPage.insert(pageLinks[j].toLower(), j);
+        const qsizetype found = onPage.value(a.url.toLower(), -1);
+        return found >= 0 || a.link >= pageLinks.size() ? found : a.link; // an address cut short keeps its index
+    };
     QHash<qsizetype, qint64> arrived; // link index → row
     QSet<qint64> arrivedIds;
     qsizetype first = pageLinks.size();
+    qsizetype last = -1;
+    bool inPageOrder = true;
     for (const Arrival& a : arrivals) {
-        if (a.id <= 0 || a.link < 0 || a.link >= pageLinks.size())
+        const qsizetype at = a.id > 0 ? positionOf(a) : -1;
+        if (at < 0 || arrived.contains(at))
             continue;
-        arrived.insert(a.link, a.id);
+        arrived.insert(at, a.id);
         arrivedIds.insert(a.id);
-        first = qMin(first, a.link);
+        first = qMin(first, at);
+        inPageOrder = inPageOrder && at > last;
+        last = at;
     }
-    // Late only when another link follows on the page: the common update, whose new chapters end the list, reads
-    // nothing here.
+    // Late only when another link follows on the page: the common update, whose new chapters end the list in its
+    // order, reads nothing here.
     bool linkAfter = false;
     for (qsizetype j = pageLinks.size() - 1; j > first && !linkAfter; --j)
         linkAfter = !pageLinks[j].isEmpty() && !arrived.contains(j);
-    if (!linkAfter)
+    if (!linkAfter && inPageOrder)
         return 0;
 
     core::Database& db = ctx.DBConnection;
     QHash<QString, Anchor> anchors;
+    QHash<qint64, qint64> arrivedOrders; // row → its display order now
     {
         core::Recordset rs;
         if (!core::OpenRecordset(rs,
@@ -51,7 +71,9 @@ int ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novelI
             return -1;
         for (; !rs.atEnd(); rs.MoveNext()) {
             const qint64 id = core::FieldInt(rs.field(0));
-            if (!arrivedIds.contains(id))
+            if (arrivedIds.contains(id))
+                arrivedOrders.insert(id, core::FieldInt(rs.field(2)));
+            else
                 anchors.insert(core::FieldText(rs.field(1)).toLower(), {id, core::FieldInt(rs.field(2))});
         }
     }
@@ -99,7 +121,20 @@ int ChapterPlacement::placeLate(core::ProgramContext& ctx, const QString& novelI
             havePrevious = true;
             previous = at->order; // read again: a move above may have changed it
         }
-        return true; // arrivals after the last older chapter keep their place at the end
+        // Arrivals after the last older chapter keep their display orders, handed out in the page's order.
+        QList<qint64> orders;
+        for (qint64 id : std::as_const(run))
+            orders.append(arrivedOrders.value(id));
+        std::sort(orders.begin(), orders.end());
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            if (arrivedOrders.value(run[k]) == orders[k])
+                continue;
+            if (!core::ExecuteSQL(db, QStringLiteral("update book_novelcontent set displayorder=? where id=?"),
+                                  {orders[k], run[k]}))
+                return false;
+            ++placed;
+        }
+        return true;
     });
     return ok ? placed : -1;
 }

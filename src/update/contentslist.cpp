@@ -237,8 +237,9 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
     QStringList& titles = list.LinkTitles;
     if (!stored.keys.isEmpty()) {
         // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left
-        // in it) takes the address the page gives now, so that fetching it again and every later comparison use
-        // that one. Each link is looked up on its own: a long list goes in ranges to several threads at once.
+        // in it, or the folder of a contents page that has moved) takes the address the page gives now, so that
+        // fetching it again and every later comparison use that one. Each link is looked up on its own: a long list
+        // goes in ranges to several threads at once.
         QStringList olds(urls.size());
         const QStringList& keys = list.keys;
         core::runInRanges(urls.size(), [&urls, &keys, &olds, &stored](qsizetype from, qsizetype to) {
@@ -248,6 +249,9 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
                 // Most keys are lower case already: no copy for those.
                 const QString& key = keys.at(i);
                 olds[i] = stored.keys.value(key.isLower() ? key : key.toLower());
+                // The page moved: a chapter it links in its new folder may be stored under the old one.
+                if (olds[i].isEmpty())
+                    olds[i] = stored.storedBeforeMove(urls.at(i));
             }
         });
         for (qsizetype i = 0; i < olds.size(); ++i) {

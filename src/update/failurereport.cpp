@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 namespace update {
 
 void FailureReport::beginNovel(UpdateState& st)
@@ -42,7 +45,24 @@ QString FailureReport::summary(const UpdateState& st)
 {
     if (st.FailedContentNums <= 0)
         return QString();
-    return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") + st.ContentFailText;
+    // Each reason once, with how many chapters failed for it, the most frequent first (ties in the order they came).
+    QList<std::pair<QString, int>> reasons;
+    for (const PageNote& f : st.ChapterFailures) {
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&f](const auto& r) { return r.first == f.text; });
+        if (it == reasons.end())
+            reasons.append({f.text, 1});
+        else
+            ++it->second;
+    }
+    if (reasons.size() <= 1)
+        return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") + st.ContentFailText;
+    std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    constexpr qsizetype kNamed = 3;
+    QStringList named;
+    for (qsizetype i = 0; i < reasons.size() && i < kNamed; ++i)
+        named << reasons[i].first + QStringLiteral("（") + QString::number(reasons[i].second) + QStringLiteral("个）");
+    return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") +
+           named.join(QStringLiteral("；")) + (reasons.size() > kNamed ? QStringLiteral("等") : QString());
 }
 
 QString FailureReport::notesText(const UpdateState& st)

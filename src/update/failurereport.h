@@ -26,7 +26,8 @@ public:
                               bool countsInARow = true);
     // Says `text` about the novel's run once: on the status bar now, and on the progress page at the end.
     static void note(UpdateState& st, MainWindowView& view, const QString& page, const QString& text);
-    // "N个章节下载失败：<the first reason>", or "" when no chapter failed.
+    // "N个章节下载失败：<the reason>", with several reasons each with its count, the most frequent first (the first
+    // three, then "等"); "" when no chapter failed.
     static QString summary(const UpdateState& st);
     // The notes, joined for a status text ("" when none).
     static QString notesText(const UpdateState& st);

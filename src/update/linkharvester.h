@@ -29,10 +29,21 @@ struct StoredAddresses
     QString list = QStringLiteral("||"); // "||" + every ComeFrom + "||"
     QHash<QString, QString> keys;        // compared form -> the ComeFrom as stored
     bool ok = true;                      // false when the rows could not be read
+    // A contents page read from another folder than its address names (a redirect): its chapters were stored
+    // under the old folder (movedFrom) and the page now links them in the new one (movedTo), both ending in "/".
+    QString movedFrom;
+    QString movedTo;
     static QString key(const QString& address) { return core::AddressKey(address).toLower(); }
     bool contains(const QString& address) const { return keys.contains(key(address)); }
     // The stored ComeFrom of the page, or empty when none is stored.
     QString stored(const QString& address) const { return keys.value(key(address)); }
+    // The stored ComeFrom of a page the moved contents page links in its new folder, or empty.
+    QString storedBeforeMove(const QString& address) const
+    {
+        if (movedTo.isEmpty() || !address.startsWith(movedTo, Qt::CaseInsensitive))
+            return QString();
+        return stored(movedFrom + address.mid(movedTo.size()));
+    }
 };
 
 // A novel's skip list (NeedDelUrl: "address(title)" entries joined by "||"): an entry's part before its first "("

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 
 namespace update {
 
@@ -67,8 +68,10 @@ void NewChapterDownload::run()
         if (isNew(st, i) && leftOut(st.LinkUrls[i], st.LinkTitles[i]))
             st.LinkUrls[i].clear();
     const qint64 n = BuildProgressPage();
-    if (!FetchNovelStylesheet(n))
+    if (!FetchNovelStylesheet(n)) {
+        st.LeftContentNums += n; // stopped before the first chapter
         return;
+    }
     if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
         DownloadNewChapters(n);
         return;
@@ -104,7 +107,7 @@ bool NewChapterDownload::FetchNovelStylesheet(qint64 newCount)
     if (newCount == 0 || !(setGood == QLatin1String("0") || setGood.isEmpty()) ||
         st.StoredAddressList != QLatin1String("||"))
         return true;
-    const QString cssUrl = LinkHarvester::GetCssUrl(st.CutListText, st.CurNovel.ListUrl);
+    const QString cssUrl = LinkHarvester::GetCssUrl(st.CutListText, s_.updater.pageAddress());
     if (cssUrl.isEmpty())
         return true;
     st.bIsGetFail = false;
@@ -162,7 +165,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         if (s_.store.lastMarkersMissed())
             FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
         if (stored) {
-            arrivals.append({i, id});
+            arrivals.append({i, id, url});
             storedUrls.append(url);
             // Only a stored text counts as a new chapter; a stored one is shown even when Stop came meanwhile.
             st.bIsNewContent = true;
@@ -186,6 +189,13 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
     ProgressPage::text(st);
     if (st.bIsStop) {
+        // The new chapters from the one the stop came at on, but for one it stored meanwhile.
+        QSet<qsizetype> stored;
+        for (const ChapterPlacement::Arrival& a : std::as_const(arrivals))
+            stored.insert(a.link);
+        for (qsizetype i = st.CurLinkIndex; i < st.LinkUrls.size(); ++i)
+            if (isNew(st, i) && !stored.contains(i))
+                ++st.LeftContentNums;
         status(QStringLiteral("停止更新"));
         return;
     }
@@ -387,11 +397,12 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
             }
             ctx.yieldEvents();
         } else {
-            // Without list order the new rows follow the last chapter, but one that came late goes to its place.
+            // Without list order the new rows follow the last chapter, but one that came late (or was chosen by
+            // hand ahead of chapters it follows on the page) goes to its place.
             QList<ChapterPlacement::Arrival> arrivals;
             arrivals.reserve(st.ContentQueue.size());
             for (const LinkRecord& e : std::as_const(st.ContentQueue))
-                arrivals.append({qsizetype(e.ViewIndex), e.id});
+                arrivals.append({qsizetype(e.ViewIndex), e.id, e.Url});
             ChapterPlacement::placeLate(ctx, novelId, st.AllLinkUrls, arrivals);
             ctx.yieldEvents();
         }
@@ -417,6 +428,9 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
         QString id = novelId;
         s_.store.DownloadQueuedContents(id);
         if (st.bIsStop) {
+            // Entries still holding their address got no answer before the stop: their rows wait.
+            for (const LinkRecord& e : std::as_const(st.ContentQueue))
+                st.LeftContentNums += !e.Url.isEmpty();
             status(QStringLiteral("停止更新"));
             return;
         }

@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <tuple>
 
 namespace update {
 
@@ -67,6 +68,25 @@ QString safeCoverName(const QString& raw)
         lower.endsWith(QLatin1String(".css")))
         return QStringLiteral("cover_") + name;
     return name;
+}
+
+// The address without the parameter AppendNoCacheParam added, should a redirect have kept it.
+QString withoutNoCacheParam(QString url)
+{
+    static const QString param = QStringLiteral("tempafd=");
+    for (qsizetype at = url.indexOf(param); at > 0; at = url.indexOf(param, at + 1)) {
+        const QChar before = url.at(at - 1);
+        if (before != QLatin1Char('?') && before != QLatin1Char('&'))
+            continue;
+        qsizetype end = at + param.size();
+        while (end < url.size() && url.at(end).isDigit())
+            ++end;
+        if (end == at + param.size() || (end < url.size() && url.at(end) != QLatin1Char('&')))
+            continue;
+        // "?tempafd=5&x" keeps "?x"; "?tempafd=5" and "&tempafd=5" at the end go with their separator.
+        return end < url.size() ? url.remove(at, end + 1 - at) : url.remove(at - 1, end - at + 1);
+    }
+    return url;
 }
 
 } // namespace
@@ -116,6 +136,8 @@ bool NovelUpdater::LoadNovelRule(const QString& novelId)
 {
     core::NovelRecord& n = state_.CurNovel;
     n.NovelID = novelId;
+    listPageAddress_.clear();
+    listMovedFrom_.clear();
     // The id names the novel's folder: one that is not well formed (a damaged or foreign database) is never updated.
     if (!core::IsWellFormedNovelID(novelId))
         return false;
@@ -161,6 +183,33 @@ bool NovelUpdater::LoadNovelRule(const QString& novelId)
                                 ? QFileInfo(HttpFetcher::localFilePath(n.ListUrl)).absolutePath()
                                 : QString());
     return true;
+}
+
+QByteArray NovelUpdater::FetchListPage()
+{
+    core::NovelRecord& n = state_.CurNovel;
+    listPageAddress_.clear();
+    listMovedFrom_.clear();
+    const QByteArray bytes = fetcher_.HttpGetBytes(AppendNoCacheParam(n.ListUrl));
+    if (bytes.isEmpty() || state_.bIsGetFail || state_.bIsStop || !HttpFetcher::isWebAddress(n.ListUrl))
+        return bytes;
+    const QString answered = withoutNoCacheParam(state_.finalUrl);
+    if (answered.isEmpty() || core::AddressKey(answered) == core::AddressKey(n.ListUrl))
+        return bytes;
+    listPageAddress_ = answered;
+    const QString moved = withoutNoCacheParam(state_.movedTo);
+    if (moved.isEmpty() || core::AddressKey(moved) == core::AddressKey(n.ListUrl))
+        return bytes;
+    // Moved for good: the novel's contents address follows, so that the next update asks the new one at once.
+    if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novel set ListUrl=? where NovelID=?"),
+                          {moved, n.NovelID}))
+        return bytes;
+    listMovedFrom_ = n.ListUrl;
+    n.ListUrl = moved;
+    n.BaseUrl = core::NovelBaseUrl(moved);
+    n.SiteRoot = core::NovelSiteRoot(moved);
+    status(QStringLiteral("<<") + n.NovelName + QStringLiteral(">>") + movedText(moved));
+    return bytes;
 }
 
 QString NovelUpdater::AppendNoCacheParam(const QString& url) const
@@ -219,8 +268,15 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     scripts_.clear();
     hadScripts_ = false;
     pageText_.clear();
-    pageUrl_ = state_.CurNovel.ListUrl;
+    pageUrl_ = pageAddress();
     state_.CutListText.clear();
+    if (!listPageAddress_.isEmpty() && pageUrl_ != state_.CurNovel.ListUrl) {
+        // Read from elsewhere for now: the links, and addresses built from the page's folder, go by where it was.
+        state_.CurNovel.BaseUrl = core::NovelBaseUrl(pageUrl_);
+        state_.CurNovel.SiteRoot = core::NovelSiteRoot(pageUrl_);
+    }
+    if (!listMovedFrom_.isEmpty())
+        FailureReport::note(state_, view_, QStringLiteral("目录页"), movedText(state_.CurNovel.ListUrl));
 
     PrefetchScriptList(ListHtml);
     status(QStringLiteral("<<") + state_.CurNovel.NovelName + QStringLiteral(">>目录下载完毕，正在取出目录内容..."));
@@ -246,12 +302,15 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     // The stored chapters' read began with the update; the reading waits for it only once its links are ready.
     const std::shared_ptr<core::AsideWork> storedRead(std::move(storedRead_));
     std::shared_ptr<StoredAddresses> storedAside = std::exchange(storedAside_, nullptr);
-    in.storedAddresses = [storedRead, storedAside] {
+    in.storedAddresses = [storedRead, storedAside, moved = movedFolders()] {
         if (storedRead)
             storedRead->wait();
         StoredAddresses stored;
         stored.ok = false;
-        return storedAside ? *storedAside : stored;
+        if (storedAside)
+            stored = *storedAside;
+        std::tie(stored.movedFrom, stored.movedTo) = moved;
+        return stored;
     };
     ContentsList list;
     const ContentsListReader reader(linkFilter_, scriptDecoder_);
@@ -306,9 +365,9 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
         // The file could not be read beside the window (a database kept in memory): the window's connection reads
         // it, and the new chapters are chosen from the links as they were before the stored ones were dropped.
         list.LinkUrls = list.AllLinkUrls;
-        ContentsListReader::selectNew(
-            list, LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); }),
-            state_.CurNovel.NeedDelUrl);
+        StoredAddresses stored = LinkHarvester::ReadStoredAddresses(ctx_, state_.CurNovel.NovelID, [this] { yield(); });
+        std::tie(stored.movedFrom, stored.movedTo) = movedFolders();
+        ContentsListReader::selectNew(list, stored, state_.CurNovel.NeedDelUrl);
         state_.LinkUrls = list.LinkUrls;
         state_.LinkTitles = list.LinkTitles;
     }
@@ -421,7 +480,7 @@ void NovelUpdater::ApplyBaseHref(const QString& ListHtml)
     for (const char* piece : {"<base href=", "/>", ">", "'", "\"", " "})
         base.remove(QString::fromLatin1(piece));
     // A relative base address is read against the page's own, as a browser reads it.
-    base = core::ResolveUrl(state_.CurNovel.ListUrl, base);
+    base = core::ResolveUrl(pageUrl_, base);
     if (!startsWithWebScheme(base))
         return;
     QString root, dir;
@@ -633,6 +692,26 @@ void NovelUpdater::applyFeedTitle(const QString& feedTitle)
                              {feedTitle, id}))
             view_.SetChangeTreeViewText(id);
     }
+}
+
+std::pair<QString, QString> NovelUpdater::movedFolders() const
+{
+    if (listPageAddress_.isEmpty())
+        return {};
+    // Up to the last "/" before any query, as written: the old one as the stored addresses were resolved against it.
+    auto folder = [](const QString& address) {
+        QString path = address;
+        for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')})
+            if (const qsizetype at = path.indexOf(stop); at >= 0)
+                path.truncate(at);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return slash > path.indexOf(QLatin1String("//")) + 1 ? path.left(slash + 1) : QString();
+    };
+    const QString from = folder(listMovedFrom_.isEmpty() ? state_.CurNovel.ListUrl : listMovedFrom_);
+    const QString to = folder(listPageAddress_);
+    if (from.isEmpty() || to.isEmpty() || from.compare(to, Qt::CaseInsensitive) == 0)
+        return {};
+    return {from, to};
 }
 
 LinkContext NovelUpdater::linkContext() const

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -68,6 +69,18 @@ public:
     // host excepted from it, or is a local path.
     QString AppendNoCacheParam(const QString& url) const;
 
+    // The current novel's contents page (AppendNoCacheParam of its ListUrl), or empty with the fetch's flags set.
+    // Its links resolve against the address that answered, after redirects; a permanent move (301, 308) becomes the
+    // novel's contents address, stored at once and told with the run's notes.
+    QByteArray FetchListPage();
+    // The address the contents page's links resolve against: where the page was read from, else the ListUrl.
+    QString pageAddress() const { return listPageAddress_.isEmpty() ? state_.CurNovel.ListUrl : listPageAddress_; }
+    // The note of a contents page that moved for good.
+    static QString movedText(const QString& address)
+    {
+        return QStringLiteral("目录页已永久移到新地址，已改用：") + address;
+    }
+
     // HttpGetBytes and DecodeHtml on this state. *ok is false for a page no charset reads without damage.
     QByteArray HttpGetBytes(const QString& url) { return fetcher_.HttpGetBytes(url); }
     QString DecodeHtml(const QByteArray& bytes, bool* ok = nullptr);
@@ -111,6 +124,9 @@ private:
     // Chapters stored under an older form of their address take the one the page gives now (old, new).
     void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
     LinkContext linkContext() const;
+    // The folders of the address asked for and of the one that answered, when a redirect took the contents page to
+    // another folder (StoredAddresses::movedFrom, movedTo); else two empty texts.
+    std::pair<QString, QString> movedFolders() const;
     // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
     QString saveCover(const QString& coverAddress, const QString& infoUrl);
 
@@ -129,6 +145,9 @@ private:
     bool hadScripts_ = false;
     QString pageText_; // the contents page without its script blocks
     QString pageUrl_;  // the address the contents page's links resolve against
+
+    QString listPageAddress_; // where FetchListPage read the page, when a redirect took it elsewhere
+    QString listMovedFrom_;   // the contents address it replaced after a permanent move, to be told
     // The stored chapters' read on a worker: it writes only *storedAside_ until it is finished.
     std::shared_ptr<core::AsideWork> storedRead_;
     std::shared_ptr<StoredAddresses> storedAside_;

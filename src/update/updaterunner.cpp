@@ -107,7 +107,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         st.bIsGetFail = false;
         FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);
-        const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
+        const QByteArray bytes = s_.updater.FetchListPage();
         if (st.bIsStop) {
             status(QStringLiteral("停止更新"));
         } else if (bytes.isEmpty() || st.bIsGetFail || !s_.updater.DecodeListPage(bytes, st.ListHtml)) {
@@ -214,6 +214,8 @@ void UpdateRunner::startMany()
     st.bIsStop = false;
     s_.view.EnableButton();
     st.NewContentNums = 0;
+    st.LeftContentNums = 0;
+    novelsLeft_ = 0;
     st.RunFailures.clear();
     markedNovel_.clear();
     markedCategory_.clear();
@@ -244,10 +246,13 @@ void UpdateRunner::markNode(const QString& novelId)
 void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
 {
     UpdateState& st = s_.state;
-    for (const QString& id : ids) {
+    for (qsizetype at = 0; at < ids.size(); ++at) {
+        const QString& id = ids[at];
         s_.ctx.yieldEvents();
-        if (st.bIsStop)
+        if (st.bIsStop) {
+            novelsLeft_ = ids.size() - at;
             break;
+        }
         st.CurNovel.NovelID = id;
         if (!s_.updater.LoadNovelRule(id))
             continue;
@@ -258,9 +263,10 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         st.bIsGetFail = false;
         FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);
-        const QByteArray bytes = s_.updater.HttpGetBytes(s_.updater.AppendNoCacheParam(st.CurNovel.ListUrl));
+        const QByteArray bytes = s_.updater.FetchListPage();
         if (st.bIsStop) {
             s_.updater.endStoredRead();
+            novelsLeft_ = ids.size() - at;
             break;
         }
         QString failure;
@@ -273,8 +279,12 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
             if (st.bIsNewContent || (listRun && mode != FullUpdate))
                 writeListPage(id);
-            if (st.bIsStop)
+            if (st.bIsStop) {
+                // A novel stopped before its chapters were chosen was not updated; one stopped in its download
+                // counts its chapters left instead.
+                novelsLeft_ = ids.size() - at - (result == UpdateResult::Stopped ? 0 : 1);
                 break;
+            }
             failure = outcomeFailure(result);
             if (result == UpdateResult::NoChapters)
                 page = kContentsPage;
@@ -299,32 +309,38 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
 void UpdateRunner::closeMany()
 {
     UpdateState& st = s_.state;
-    if (st.bIsStop)
-        status(QStringLiteral("停止更新"));
+    const bool stopped = st.bIsStop;
     s_.view.showRunning(false);
     const QString selected = s_.view.selectedNodeKey();
-    if (st.bIsStop && !st.CurNovel.NovelID.isEmpty() && selected != kNovelKey + st.CurNovel.NovelID)
+    if (stopped && !st.CurNovel.NovelID.isEmpty() && selected != kNovelKey + st.CurNovel.NovelID)
         s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
     st.bIsStop = true;
     s_.view.ResetTreeIcons();
-    QString closing = st.NewContentNums == 0
+    QString closing = stopped ? stoppedText(st.NewContentNums, st.LeftContentNums, novelsLeft_)
+                      : st.NewContentNums == 0
                           ? QStringLiteral("没有新章节")
                           : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节");
     if (!st.RunFailures.isEmpty()) {
         // The progress page gets the pages that failed at its top, shown now (or by a double click on the text).
         QSet<QString> failed;
         bool notes = false;
+        bool moves = false; // contents pages that moved for good
+        const QString moved = NovelUpdater::movedText(QString());
         for (const NovelFailure& f : std::as_const(st.RunFailures)) {
-            if (f.note)
-                notes = true;
-            else
+            if (!f.note)
                 failed.insert(f.NovelID);
+            else if (f.reason.startsWith(moved))
+                moves = true;
+            else
+                notes = true;
         }
         if (!failed.isEmpty())
             closing += QStringLiteral("；") + QString::number(failed.size()) +
                        QStringLiteral("本小说更新失败，双击此处查看");
         else if (notes)
             closing += QStringLiteral("；有小说的标志需要检查，双击此处查看");
+        else if (moves)
+            closing += QStringLiteral("；有小说的目录页已移到新地址，双击此处查看");
         ProgressPage::addFailures(st, st.RunFailures);
         ProgressPage::show(st, s_.view);
     }
@@ -335,6 +351,19 @@ void UpdateRunner::closeMany()
         s_.view.RefreshSelectedNode();
     st.bIsDownloading = false;
     s_.view.EnableButton();
+}
+
+QString UpdateRunner::stoppedText(qint64 stored, qint64 chaptersLeft, qint64 novelsLeft)
+{
+    QString text = QStringLiteral("已停止更新，下载了") + QString::number(stored) + QStringLiteral("个新章节");
+    QStringList left;
+    if (chaptersLeft > 0)
+        left << QString::number(chaptersLeft) + QStringLiteral("个章节未下载");
+    if (novelsLeft > 0)
+        left << QString::number(novelsLeft) + QStringLiteral("本小说未更新");
+    if (!left.isEmpty())
+        text += QStringLiteral("；") + left.join(QStringLiteral("，"));
+    return text;
 }
 
 void UpdateRunner::tmrAutoRenew_Timer()

@@ -27,6 +27,8 @@ public:
     static QString selectNovelText() { return QStringLiteral("请在左边的导航栏中选择具体的小说名再进行更新"); }
     // A contents page whose markers cut out no chapter link.
     static QString noChaptersFailure() { return QStringLiteral("目录页中没有找到章节，请检查目录的开始和结束标记"); }
+    // The end of a many-novel run that was stopped: what it stored, and the chapters and novels it left.
+    static QString stoppedText(qint64 stored, qint64 chaptersLeft, qint64 novelsLeft);
 
     // The selected novel in any mode (0 full, 1 volume names, 2 author and cover, 3 list only).
     void UpdateSelectedNovel(int mode);
@@ -61,6 +63,7 @@ private:
     bool reachedEngine_ = false;
     bool autoRunning_ = false;
     UpdateResult lastResult_ = UpdateResult::Failed;
+    qsizetype novelsLeft_ = 0; // novels a stopped many-novel run did not update
     QString markedNovel_;
     QString markedCategory_;
 };

@@ -51,6 +51,7 @@ struct UpdateState : FetchState
     bool bIsMakeBook = false;    // an e-book or page build runs (set by its owners)
     bool bIsNewContent = false;  // the last UpdateNovel found new chapters
     qint64 NewContentNums = 0;   // new chapters in the current many-novel run
+    qint64 LeftContentNums = 0;  // chapters of the current many-novel run a stop left without their text
     qint64 FailedContentNums = 0;    // chapters of the current novel whose download failed
     QString ContentFailText;         // why the first of them failed
     QList<PageNote> ChapterFailures; // the current novel's failed chapters, each with its own reason

@@ -407,8 +407,8 @@ TEST_F(CommandsTest, StopDuringTheThirdOfFiveNovelsFetchesNoMore)
     runner->UpdateNovelList(ids, 0);
     EXPECT_EQ(server.hits("/w3/list.htm"), 0);
     EXPECT_EQ(server.hits("/w4/list.htm"), 0);
-    EXPECT_EQ(view.statuses.last(), "共有4个新章节");
-    EXPECT_TRUE(view.statuses.contains("停止更新"));
+    // Said as a stop, with what it stored and the novels it never updated (the third and the two after it).
+    EXPECT_EQ(view.statuses.last(), "已停止更新，下载了4个新章节；3本小说未更新");
     EXPECT_TRUE(state.bIsStop);
     EXPECT_FALSE(state.bIsDownloading);
 }

@@ -365,3 +365,31 @@ TEST(FetchFailureTest, KindsAndTheirWords)
 }
 
 } // namespace
+
+// The end of a novel's status names each reason once with its count, the most frequent first (ties in the order
+// they came), three at most and then "等"; a reason alone stands without a count.
+TEST(FailureReportTest, TheSummaryNamesEachReasonWithItsCount)
+{
+    const struct
+    {
+        QStringList reasons;
+        QString said;
+    } cases[] = {
+        {{}, ""},
+        {{"网页不存在（HTTP 404）", "网页不存在（HTTP 404）"}, "2个章节下载失败：网页不存在（HTTP 404）"},
+        {{"网页内容为空", "回答格式错误", "回答格式错误", "回答格式错误"},
+         "4个章节下载失败：回答格式错误（3个）；网页内容为空（1个）"},
+        {{"甲", "乙", "丙", "丁", "丁"}, "5个章节下载失败：丁（2个）；甲（1个）；乙（1个）等"},
+    };
+    for (const auto& c : cases) {
+        update::UpdateState st;
+        update::FailureReport::beginNovel(st);
+        for (const QString& reason : c.reasons) {
+            ++st.FailedContentNums;
+            if (st.ContentFailText.isEmpty())
+                st.ContentFailText = reason;
+            st.ChapterFailures.append({QStringLiteral("第1章"), reason});
+        }
+        EXPECT_EQ(update::FailureReport::summary(st), c.said) << c.reasons.join('|').toStdString();
+    }
+}

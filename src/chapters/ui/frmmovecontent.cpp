@@ -32,7 +32,7 @@ QString likeText(const QString& text)
     return QLatin1Char('%') + t + QLatin1Char('%');
 }
 
-// The dialog's own small pictures: an unread chapter, a read one, a novel.
+// The dialog's own small pictures: an unread chapter, a read one, one still waiting for its text, a novel.
 QIcon picture(const QString& key)
 {
     QPixmap pixmap(12, 12);
@@ -43,6 +43,9 @@ QIcon picture(const QString& key)
         p.setPen(QColor(0x55, 0x33, 0x11));
         p.setBrush(QColor(0xc0, 0x80, 0x40));
         p.drawRect(2, 1, 8, 10);
+    } else if (key == QLatin1String("Wait")) {
+        p.setPen(QPen(QColor(0xbb, 0xbb, 0xbb), 1, Qt::DotLine));
+        p.drawEllipse(2, 2, 8, 8);
     } else {
         const bool read = key == QLatin1String("Read");
         p.setPen(read ? QColor(0x99, 0x99, 0x99) : QColor(0x1e, 0x5a, 0xc8));
@@ -138,7 +141,9 @@ void frmMoveContent::fillChapters()
     for (const auto& r : rs.rows()) {
         auto* item = new QTreeWidgetItem(ListView1, {QString(), core::FieldText(r[1]), core::FieldText(r[2])});
         item->setData(0, Qt::UserRole, QStringLiteral("章节") + QString::number(r[0].toLongLong()));
+        // A chapter without a read mark waits for its text: no unread one, as the counts have it.
         item->setIcon(0, picture(core::FieldText(r[3]) == QLatin1String("1") ? QStringLiteral("Read")
+                                 : r[3].isNull()                             ? QStringLiteral("Wait")
                                                                              : QStringLiteral("NotRead")));
     }
 }

@@ -21,6 +21,9 @@ struct FetchResult
     int networkError = 0;  // the full client's QNetworkReply::NetworkError of a failed reply, else 0
     QString finalUrl;      // the address that answered, after redirects
 
+    bool redirected = false; // the answer came from where a redirect sent the request
+    QString movedTo;         // where a permanent redirect (301, 308) sent it, none temporary before it; else empty
+
     bool ok() const { return !failed && !timedOut && !stopped; }
 };
 

@@ -16,6 +16,8 @@ struct FetchState
     QString failReason;      // why the last fetch failed, when it is worth telling (an answer over its size cap)
     QString failText;        // the user's words for why the last fetch failed (HttpFetcher::failureText)
     FetchFailure failure;    // why the last fetch failed, as a kind (None after one that succeeded)
+    QString finalUrl;        // where redirects took the last fetch that succeeded, else empty
+    QString movedTo;         // the address it has moved to for good (FetchResult::movedTo), else empty
 };
 
 } // namespace update

@@ -309,6 +309,8 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     state_.failReason = r.errorText == sizeCapMessage(maxBytes) ? r.errorText : QString();
     state_.failText.clear();
     state_.failure = FetchFailure::of(r);
+    state_.finalUrl = r.ok() && r.redirected ? r.finalUrl : QString();
+    state_.movedTo = r.ok() ? r.movedTo : QString();
     if (r.stopped)
         return QByteArray();
     if (!r.ok()) {

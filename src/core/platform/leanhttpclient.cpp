@@ -332,6 +332,7 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
                              (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
             // The full client follows it (or refuses it) by its own rules, from where this answer points.
             a.handOver = web ? target : r.url;
+            a.redirectStatus = status;
             return a;
         }
         if (status == 401 || status == 407) {

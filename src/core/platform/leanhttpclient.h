@@ -30,6 +30,7 @@ public:
         quint64 id = 0; // get()'s number for the request
         FetchResult result;
         QUrl handOver; // set: fetch this address on the full client instead (result is then empty)
+        int redirectStatus = 0; // the status of the redirect handed over, else 0
     };
     using Done = std::function<void(Answer)>;
 

@@ -85,6 +85,8 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
     }
     referer_ = !sendsReferer_ ? QString() : referer.isEmpty() ? trimmed : referer;
     redirects_ = 0;
+    movedTo_.clear();
+    movedForNow_ = false;
     ask(url);
     if (timeoutMs > 0)
         deadline_.start(timeoutMs);
@@ -105,7 +107,7 @@ void PageRequest::ask(const QUrl& url)
         if (!a.handOver.isValid())
             end(std::move(a.result));
         else if (a.handOver != url_)
-            redirect(a.handOver);
+            redirect(a.handOver, a.redirectStatus);
         else
             askFull(url_); // a challenge, or a redirect to no web address: the full client's to answer
     });
@@ -136,12 +138,17 @@ void PageRequest::askFull(const QUrl& url)
             end(r);
             return;
         }
-        redirect(target);
+        redirect(target, status);
     });
 }
 
-void PageRequest::redirect(const QUrl& target)
+void PageRequest::redirect(const QUrl& target, int status)
 {
+    // A page has moved for good only while every hop to it was permanent: that address is the one to keep.
+    if ((status == 301 || status == 308) && !movedForNow_)
+        movedTo_ = target.toString();
+    else
+        movedForNow_ = true;
     // The previous hop's reply goes first: its connection is not held while the next one is asked.
     if (QNetworkReply* reply = reply_.data()) {
         reply_.clear();
@@ -172,6 +179,10 @@ void PageRequest::stop()
 
 void PageRequest::end(FetchResult result)
 {
+    if (redirects_ > 0) {
+        result.redirected = true;
+        result.movedTo = movedTo_;
+    }
     drop();
     emit finished(result);
 }

@@ -48,7 +48,7 @@ private:
     void drop();
     void ask(const QUrl& url);
     void askFull(const QUrl& url);
-    void redirect(const QUrl& target);
+    void redirect(const QUrl& target, int status);
 
     QNetworkAccessManager& nam_;
     QPointer<QNetworkReply> reply_;
@@ -56,6 +56,8 @@ private:
     QUrl url_;          // the address asked now
     QString referer_;   // sent with every hop
     int redirects_ = 0; // followed so far
+    QString movedTo_;          // where the permanent redirects so far sent the request (FetchResult::movedTo)
+    bool movedForNow_ = false; // a temporary redirect came: nothing after it has moved for good
     QTimer deadline_;
     qint64 maxBytes_ = SizeCap::Page;
     bool refusedPending_ = false;

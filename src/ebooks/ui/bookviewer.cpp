@@ -1,7 +1,7 @@
 #include "ebooks/ui/bookviewer.h"
 
+#include "core/platform/shell.h"
 #include "core/programcontext.h"
-#include "ebooks/desktopviewer.h"
 #include "ebooks/ui/frmhelp.h"
 
 #include <QFile>
@@ -32,17 +32,14 @@ bool BookViewer::isCompiledHelp(const QString& file)
 void BookViewer::open(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
                       const QString& topic)
 {
-    const QUrl target = DesktopViewer::checkedTarget(ctx, file);
-    if (target.isEmpty())
-        return;
-    // The process belongs to the outermost window: a dialog closed meanwhile does not end it.
-    QWidget* outer = owner;
-    while (outer && outer->parentWidget())
-        outer = outer->parentWidget();
+    // The answer may come after the dialog that asked has closed: its outermost window takes it then.
+    QWidget* top = owner;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
     QPointer<QWidget> stays(owner);
-    DesktopViewer::open(ctx, target, outer, [&ctx, stays, outer, file, purpose, topic](bool opened) {
-        if (!opened)
-            desktopFailed(ctx, stays ? stays.data() : outer, file, purpose, topic);
+    QPointer<QWidget> outer(top);
+    ctx.shellOpen(file, [&ctx, stays, outer, file, purpose, topic] {
+        desktopFailed(ctx, stays ? stays.data() : outer.data(), file, purpose, topic);
     });
 }
 
@@ -54,8 +51,8 @@ void BookViewer::desktopFailed(core::ProgramContext& ctx, QWidget* owner, const 
                     core::MessageIcon::Information);
         return;
     }
-    if (!isCompiledHelp(file)) {
-        ctx.message(kNoViewer + fileAndFolder(file));
+    if (!owner || !isCompiledHelp(file)) {
+        ctx.message(core::ShellOpenFailure(QUrl::fromLocalFile(file)));
         return;
     }
     if (!frmHelp::ShowBook(ctx, owner, file, topic))

@@ -5,7 +5,6 @@
 #include "core/commands/librarynames.h"
 #include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
-#include "core/platform/shell.h"
 #include "core/programcontext.h"
 #include "library/join/bookwindowview.h"
 #include "library/join/treeevents.h"
@@ -13,7 +12,6 @@
 #include "library/ui/libraryui.h"
 #include "mainwindow/bookwindow.h"
 
-#include <QDesktopServices>
 #include <QTreeView>
 #include <QUrl>
 
@@ -34,9 +32,7 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     view_->treeFocus = [this] { return events_->bIsTreeFocus; };
     view_->updateSelected = [trigger] { trigger(cmd::mnuReNew); };
     view_->deleteChapters = [trigger] { trigger(cmd::extTitleDel); };
-    view_->openPath = [&ctx](const QString& path) {
-        core::ShellOpen(path, ctx.messageSink, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
-    };
+    view_->openPath = [&ctx](const QString& path) { ctx.shellOpen(path); };
     events_->updateSelected = view_->updateSelected;
     // Installed by the application: the runs' side of the library, the sites' search tool in the add-novel dialog.
     set.hook(QStringLiteral("LibraryView.downloadingNovel"), view_->downloadingNovel);

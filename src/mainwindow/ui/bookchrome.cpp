@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QToolBar>
 #include <QTreeView>
@@ -35,7 +34,6 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::Co
     // ---- Main toolbar and launchers ----
     mainToolbar_.run = [this](core::CommandName name) { runCommand(name); };
     connect(&mainToolbar_, &MainToolbar::enabledChanged, window.Toolbar1, &QWidget::setEnabled);
-    launchers_.openMail = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     const core::CommandName help = cmd::mnuH;
     // Help opens the help file in the program's own window, or with the desktop's viewer when the user prefers it.
     set.add(cmd::mnuHelp, QStringLiteral("帮助"), [&window] { ebooks::frmHelp::ShowHelp(window.ctx_, &window); })

@@ -55,6 +55,17 @@ QIcon dot(const QColor& fill)
     return QIcon(p);
 }
 
+QIcon ring(const QColor& line)
+{
+    QPixmap p = canvas();
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(line, 1));
+    g.setBrush(Qt::NoBrush);
+    g.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+    return QIcon(p);
+}
+
 QIcon stack()
 {
     QPixmap p = canvas();
@@ -96,6 +107,8 @@ QIcon Pictures::icon(const QString& key)
         i = dot(QColor(0xc8, 0xc8, 0xc8));
     else if (key == QLatin1String("NotRead"))
         i = dot(QColor(0x2f, 0x8f, 0xe8));
+    else if (key == QLatin1String("Wait"))
+        i = ring(QColor(0x90, 0x90, 0x90)); // a chapter still without its text
     cache.insert(key, i);
     return i;
 }

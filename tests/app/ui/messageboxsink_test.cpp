@@ -95,3 +95,23 @@ TEST(MessageBoxSink, AGoAheadOffersOkAndCancelAndAQuestionYesAndNo)
         EXPECT_EQ(said, c.expected);
     }
 }
+
+// What a message names (a file and its folder, an address the desktop could not open) can be selected and copied.
+TEST(MessageBoxSink, AMessagesTextCanBeSelectedAndCopied)
+{
+    app::MessageBoxSink sink(QStringLiteral("Pelvora"));
+    QObject owner;
+    Qt::TextInteractionFlags flags;
+    QString shown;
+    testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+        flags = box.textInteractionFlags();
+        shown = box.text();
+        box.button(QMessageBox::Ok)->click();
+    });
+    const QString text =
+        QStringLiteral("系统中没有能打开此网址的程序（浏览器），或该程序打开失败。请复制下面的网址，在浏览器中"
+                       "打开：\nhttps://novel.example.com/1/2.html");
+    sink.message(text, core::MessageIcon::Exclamation);
+    EXPECT_EQ(shown, text);
+    EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+}

@@ -1,8 +1,8 @@
 #include "core/fileroutines.h"
-#include "core/stagedfile.h"
-#include "core/startupsweep.h"
 #include "core/messagesink.h"
 #include "core/platform/shell.h"
+#include "core/stagedfile.h"
+#include "core/startupsweep.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -357,9 +357,12 @@ TEST(Shell, OpensFilesAndWebAddressesAndExplainsFailures)
     }
     EXPECT_EQ(opened.size(), 2);
 
+    // A target the desktop did not take is named: the file and its folder.
     sink.messages.clear();
     EXPECT_FALSE(ShellOpen(dir.file(QStringLiteral("book.txt")), &sink, [](const QUrl&) { return false; }));
-    EXPECT_EQ(sink.messages.value(0), QStringLiteral("无效的文件连接"));
+    EXPECT_EQ(sink.messages.value(0),
+              QStringLiteral("系统中没有能打开此文件的程序，或该程序打开失败。\n文件：book.txt\n所在目录：") +
+                  dir.path());
 }
 
 } // namespace

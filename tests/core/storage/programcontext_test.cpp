@@ -1,5 +1,12 @@
 #include "core/programcontext.h"
 
+#include "core/messagesink.h"
+#include "support/fakexdgopen.h"
+#include "support/tempdatadir.h"
+#include "support/waitfor.h"
+
+#include <QDir>
+#include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -53,6 +60,78 @@ TEST(ProgramContext, YieldAndShellOpenGoThroughTheInstalledHooks)
     };
     EXPECT_TRUE(ctx.shellOpen(QStringLiteral("https://example.com/")));
     EXPECT_EQ(opened, QUrl(QStringLiteral("https://example.com/")));
+}
+
+// Without an opener installed, xdg-open gets the target as its one argument; its exit status is awaited beside the
+// caller (no loop of its own), and a target the desktop did not take is named: a file with its folder, a folder, an
+// address on a line of its own. A caller's own answer to the failure replaces the message.
+TEST(ProgramContext, TheDesktopOpenerAwaitsXdgOpenAndNamesWhatItCouldNotOpen)
+{
+    testsupport::TempDataDir dir;
+    dir.write(QStringLiteral("out/书.doc"), "x");
+    ProgramContext ctx(dir.path());
+    RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    testsupport::FakeXdgOpen xdg;
+    const struct
+    {
+        QString target;
+        QString said;
+    } cases[] = {
+        {dir.file(QStringLiteral("out/书.doc")),
+         QStringLiteral("系统中没有能打开此文件的程序，或该程序打开失败。\n文件：书.doc\n所在目录：") +
+             dir.file("out")},
+        {dir.file(QStringLiteral("out")),
+         QStringLiteral("系统中没有能打开此文件夹的程序，或该程序打开失败。\n文件夹：") + dir.file("out")},
+        {QStringLiteral("https://novel.example.com/书/第2章.html?p=1"),
+         QStringLiteral("系统中没有能打开此网址的程序（浏览器），或该程序打开失败。请复制下面的网址，在浏览器中打开：\n"
+                        "https://novel.example.com/书/第2章.html?p=1")},
+        {QStringLiteral("mailto:pelvora@example.org"),
+         QStringLiteral("系统中没有能写邮件的程序，或该程序打开失败。请把邮件发到下面的地址：\npelvora@example.org")},
+    };
+    const int outer = QThread::currentThread()->loopLevel();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        for (const int status : {3, 0}) {
+            sink.messages.clear();
+            xdg.setStatus(status);
+            const int asked = xdg.asked().size();
+            EXPECT_TRUE(ctx.shellOpen(c.target)); // back at once: the answer comes later
+            EXPECT_TRUE(sink.messages.isEmpty());
+            ASSERT_TRUE(testsupport::waitFor([&] { return xdg.asked().size() > asked; }, 20000));
+            if (status == 0) {
+                testsupport::waitFor([] { return false; }, 300);
+                EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+            } else {
+                ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+                EXPECT_EQ(sink.messages, QStringList{c.said});
+            }
+            const QString url = c.target.startsWith("https:") || c.target.startsWith("mailto:")
+                                    ? QUrl(c.target).toString(QUrl::FullyEncoded)
+                                    : QUrl::fromLocalFile(c.target).toString(QUrl::FullyEncoded);
+            EXPECT_EQ(xdg.asked().last(), "1|" + url);
+        }
+    }
+    EXPECT_EQ(QThread::currentThread()->loopLevel(), outer);
+
+    // The caller answers the failure itself.
+    sink.messages.clear();
+    xdg.setStatus(4);
+    bool failed = false;
+    ctx.shellOpen(dir.file(QStringLiteral("out/书.doc")), [&] { failed = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return failed; }, 20000));
+    EXPECT_TRUE(sink.messages.isEmpty());
+
+    // No xdg-open at all, and a target refused before anything starts.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.file(QStringLiteral("nothing-here"))));
+    ctx.shellOpen(QStringLiteral("https://example.com/"));
+    qputenv("PATH", path);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+    EXPECT_TRUE(sink.messages.first().endsWith(QStringLiteral("\nhttps://example.com/")));
+    sink.messages.clear();
+    EXPECT_FALSE(ctx.shellOpen(dir.file(QStringLiteral("out/missing.doc"))));
+    EXPECT_EQ(sink.messages, QStringList{QStringLiteral("文件没有找到")});
 }
 
 } // namespace

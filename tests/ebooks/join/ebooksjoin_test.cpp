@@ -1,12 +1,19 @@
 #include "ebooksjoinfixture.h"
 
+#include "ebooks/chmfixture.h"
+#include "ebooks/ui/frmchm2htm.h"
+#include "support/fakexdgopen.h"
+#include "support/modaldialog.h"
+
 #include "core/commands/ebooksnames.h"
 #include "core/fileroutines.h"
 #include "ebooks/ui/frmhelp.h"
 #include "support/waitfor.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -101,6 +108,55 @@ TEST_F(EbooksJoinTest, DocumentChapterAndVolumeExportsAskBeforeOpening)
     EXPECT_EQ(opened, QStringList({folder}));
     EXPECT_FALSE(book->bIsMakeBook);
     EXPECT_EQ(column("select count(*) from pri_mynovel where WJLJ like '%.txt'"), QStringList({"0"}));
+}
+
+// Every file and folder the commands hand to the desktop goes to xdg-open, whose answer is awaited: when no program
+// takes it, the message names the file and its folder, or the folder.
+TEST_F(EbooksJoinTest, WhatTheDesktopCouldNotOpenIsNamed)
+{
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    ctx->urlOpener = nullptr; // the program's own way: xdg-open
+    testsupport::FakeXdgOpen xdg(3);
+    QDir().mkpath(home.file("pick"));
+    QDir().mkpath(home.file("unpacked"));
+    join->chooseFolder = [this] { return home.file("pick"); };
+    sink.answer = true;
+    const QString chm =
+        chmtest::build(home.file("src"), "u", {{"a.htm", "<html>甲</html>"}}, chmtest::contentsFile({{"甲", "a.htm"}}));
+    const auto file = [this](const QString& name) {
+        return "系统中没有能打开此文件的程序，或该程序打开失败。\n文件：" + name + "\n所在目录：" + home.file("out");
+    };
+    const auto folder = [this](const QString& name) {
+        return "系统中没有能打开此文件夹的程序，或该程序打开失败。\n文件夹：" + home.file(name);
+    };
+    const struct
+    {
+        core::CommandName command;
+        QString opened;
+        QString said;
+    } cases[] = {
+        {cmd::mnuBookTxt, "out/书.txt", file("书.txt")},   {cmd::mnuBookDoc, "out/书.doc", file("书.doc")},
+        {cmd::mnuBookText2, "pick", folder("pick")},       {cmd::mnuVolText2, "pick", folder("pick")},
+        {cmd::mnuChm2Htm, "unpacked", folder("unpacked")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.view());
+        sink.messages.clear();
+        if (c.command == cmd::mnuChm2Htm)
+            testsupport::onModalDialog<frmChm2Htm>(&window, [&](frmChm2Htm& d) {
+                d.txtFileName->setText(chm);
+                d.txtPath->setText(home.file("unpacked"));
+                d.cmdOK->click();
+                d.reject();
+            });
+        run(c.command);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+        EXPECT_EQ(sink.messages, QStringList{c.said});
+        EXPECT_EQ(xdg.asked().value(xdg.asked().size() - 1),
+                  "1|" + QUrl::fromLocalFile(home.file(c.opened)).toString(QUrl::FullyEncoded));
+    }
+    EXPECT_EQ(xdg.asked().size(), 5);
+    EXPECT_FALSE(book->bIsMakeBook);
 }
 
 TEST_F(EbooksJoinTest, AWriteThatFailsSaysWhatFailedInsteadOfDone)

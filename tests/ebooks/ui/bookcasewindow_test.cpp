@@ -302,20 +302,12 @@ TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
         read->trigger();
     };
     // The answer comes once xdg-open has ended.
-    const auto ended = [&] {
-        return testsupport::waitFor(
-            [&] {
-                for (const QProcess* p : window->findChildren<QProcess*>())
-                    if (p->state() != QProcess::NotRunning)
-                        return false;
-                return true;
-            },
-            10000);
-    };
+    const auto asked = [&] { return home.read("bin/asked").count('\n'); };
     const auto help = [&] { return window->findChild<frmHelp*>(); };
 
     readBook("书", "0");
-    ASSERT_TRUE(ended());
+    ASSERT_TRUE(testsupport::waitFor([&] { return asked() == 1; }, 10000));
+    testsupport::waitFor([] { return false; }, 300); // a desktop that took the book: nothing follows
     EXPECT_EQ(help(), nullptr);
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 

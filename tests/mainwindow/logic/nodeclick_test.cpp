@@ -48,6 +48,11 @@ TEST_F(NodeClick, NovelFillsTheChapterListAndOpensItsContentsPage)
     EXPECT_EQ(cell(3, 3), QStringLiteral(" ")); // still waiting for its text
     EXPECT_EQ(cell(3, 6), QString());
     EXPECT_EQ(cell(4, 6), QString()); // a failed download
+    // Drawn as the counts below count them: no unread chapters.
+    for (int p : {3, 4}) {
+        EXPECT_EQ(list.row(p).picture, QStringLiteral("Wait")) << p;
+        EXPECT_FALSE(list.row(p).bold) << p;
+    }
     EXPECT_EQ(window->statusText(3), QStringLiteral("←前翻 →后翻"));
     // Rows still waiting for their text (no read mark) are not unread: the status bar counts as the tree does.
     EXPECT_EQ(window->statusText(4), QStringLiteral("4篇章节,1篇未读"));

@@ -49,13 +49,10 @@ TEST_F(LaunchersTest, HelpMailAndNews)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0].toLocalFile(), dir.file("Pelvora.chm"));
 
-    QUrl mail;
-    launchers->openMail = [&](const QUrl& url) {
-        mail = url;
-        return false; // the result is not checked
-    };
+    // The mail goes through the program's one opener, like every other address.
     launchers->mnuIdea_Click();
-    EXPECT_EQ(mail.scheme(), "mailto");
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened.last().scheme(), "mailto");
     launchers->mnuNews_Click();
     EXPECT_EQ(opened.last().scheme(), "https");
     EXPECT_EQ(sink.messages.size(), 1);

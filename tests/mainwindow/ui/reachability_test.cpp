@@ -3,6 +3,8 @@
 
 #include "app/assembly.h"
 #include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
+#include "core/commands/ebooksnames.h"
 #include "core/commands/editornames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/readingnames.h"
@@ -14,10 +16,13 @@
 #include "ebooks/ui/frmhelp.h"
 #include "library/join/treeevents.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/fakexdgopen.h"
+#include "support/waitfor.h"
 
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -154,6 +159,51 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     ASSERT_TRUE(outside && outside->isEnabled());
     outside->trigger();
     EXPECT_FALSE(opened.isEmpty());
+}
+
+// Without a program for it on the desktop (xdg-open ends with 3), what 在外部浏览器中打开, 制作成Word文档 › 是 and
+// 意见建议 hand over is named, the address on a line of its own to be copied; the window stays usable while
+// xdg-open runs.
+TEST_F(Reach, WhatTheDesktopCouldNotOpenIsNamed)
+{
+    addLibrary();
+    open();
+    ctx->urlOpener = nullptr; // the program's own way: xdg-open
+    testsupport::FakeXdgOpen xdg(3);
+    select("栏目000001", 2);
+    QAction* outside = entry(cmd::extmnuTitle, cmd::extIEOpen);
+    ASSERT_TRUE(outside && outside->isEnabled());
+    outside->trigger();
+    EXPECT_TRUE(sink.messages.isEmpty()); // the answer comes when xdg-open has ended
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+    const QString address = QStringLiteral("http://fixture.example/第2章");
+    EXPECT_EQ(sink.messages, QStringList{"系统中没有能打开此网址的程序（浏览器），或该程序打开失败。请复制下面的网址，"
+                                         "在浏览器中打开：\n" +
+                                         address});
+    EXPECT_EQ(xdg.asked(), QStringList{"1|" + QUrl(address).toString(QUrl::FullyEncoded)});
+
+    sink.messages.clear();
+    sink.answer = true; // 是: open the document
+    QAction* document = entry(cmd::mnuBookMore, cmd::mnuBookDoc);
+    ASSERT_TRUE(document && document->isEnabled());
+    document->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+    ASSERT_EQ(sink.questions.size(), 1);
+    const QString file = sink.questions[0].section("小说已制作到", 1).section("，是否打开此文件", 0, 0);
+    ASSERT_TRUE(QFile::exists(file)) << qPrintable(sink.questions[0]);
+    const QFileInfo info(file);
+    EXPECT_EQ(sink.messages, QStringList{"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：" + info.fileName() +
+                                         "\n所在目录：" + info.absolutePath()});
+
+    // 意见建议: the mail to the maker, through the same opener.
+    sink.messages.clear();
+    QAction* mail = entry(cmd::mnuH, cmd::mnuMail);
+    ASSERT_TRUE(mail && mail->isEnabled());
+    mail->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 20000));
+    EXPECT_EQ(sink.messages,
+              QStringList{"系统中没有能写邮件的程序，或该程序打开失败。请把邮件发到下面的地址：\npelvora@example.org"});
+    EXPECT_EQ(xdg.asked().value(2), "1|mailto:pelvora@example.org");
 }
 
 TEST_F(Reach, LastSearchAndKeys)

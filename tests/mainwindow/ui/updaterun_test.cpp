@@ -2,6 +2,7 @@
 
 #include "app/assembly.h"
 #include "app/startup.h"
+#include "chapters/ui/frmcontentsel.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/runnames.h"
 #include "core/commands/sitesnames.h"
@@ -12,8 +13,10 @@
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
 #include "core/settingsstore.h"
+#include "core/webroutines.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
+#include "mainwindow/missingpage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmurlselect.h"
@@ -22,6 +25,7 @@
 #include "support/modaldialog.h"
 #include "support/runend.h"
 #include "tools/ui/frmbookset.h"
+#include "update/novelupdater.h"
 #include "update/progresspage.h"
 
 #include <QAction>
@@ -92,6 +96,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     }
 
+    // Clicks the novel's node, and waits until the window shows the novel.
+    static bool selectNovel(frmBook& form, const QString& id)
+    {
+        form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + id)));
+        return QTest::qWaitFor([&] { return form.book().selectedNovelId() == id; }, 30000);
+    }
+    // The reader opens the chapter at the list's position, and the pane shows it.
+    static bool readRow(frmBook& form, int position)
+    {
+        form.book().clearListSelection();
+        form.book().selectRow(position, true);
+        form.book().setCurrentRow(position);
+        form.book().ListView1_ItemClick();
+        return QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000);
+    }
+
     // The pane's page as a browser decodes it: by the charset the file declares.
     QString paneFile()
     {
@@ -102,6 +122,21 @@ protected:
     static QString paneText(frmBook& form)
     {
         return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
+    }
+    // The progress page comes into the pane and lists the chapter `title`.
+    static bool showsProgressWith(frmBook& form, const QString& title)
+    {
+        return QTest::qWaitFor(
+            [&] { return form.Web1->url().fileName() == QLatin1String("pane.htm") && paneText(form).contains(title); },
+            30000);
+    }
+    // A chapter the novel stored before the run, read, with its text.
+    void storeChapter(const QString& id, const QString& title, const QString& address, int order)
+    {
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novelcontent(NovelID,Title,ComeFrom,DownDate,DownTime,bIsRead,"
+                                     "displayorder,WordNums) values(?,?,?,'2026-01-01','08:00:00','1',?,100)",
+                                     {id, title, address, order}));
     }
     // Every status cell of the progress page, the first included, ends as `text`: in the page's kept text and on
     // screen.
@@ -183,11 +218,7 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(node));
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 3; }, 30000));
-    form.book().clearListSelection();
-    form.book().selectRow(1, true);
-    form.book().setCurrentRow(1);
-    form.book().ListView1_ItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000));
+    ASSERT_TRUE(readRow(form, 1));
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(2)"));
 }
 
@@ -505,18 +536,13 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     const int node = form.book().tree().indexOfKey("栏目000001");
-    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(node));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().selectedNovelId() == "000001"; }, 30000));
+    ASSERT_TRUE(selectNovel(form, "000001"));
     form.command(cmd::mnuReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
     ASSERT_EQ(form.book().list().count(), 3);
 
     // The reader opens chapter 2.
-    form.book().clearListSelection();
-    form.book().selectRow(2, true);
-    form.book().setCurrentRow(2);
-    form.book().ListView1_ItemClick();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000));
+    ASSERT_TRUE(readRow(form, 2));
     const QUrl reading = form.Web1->url();
 
     // Two new chapters; the fifth answers 404.
@@ -573,13 +599,7 @@ TEST_F(UpdateRun, AnEmptyContentsPageGivesWayToTheProgressPage)
             ASSERT_TRUE(QTest::qWaitFor([&] { return form.paneText() == frmBook::PaneText::Empty; }, 30000));
         form.command(cmd::mnuReNew)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                return form.Web1->url().fileName() == QLatin1String("pane.htm") &&
-                       paneText(form).contains(QStringLiteral("第2章 开篇"));
-            },
-            30000))
-            << form.Web1->url().toString().toStdString();
+        EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第2章 开篇"))) << form.Web1->url().toString().toStdString();
     }
 }
 
@@ -635,8 +655,7 @@ TEST_F(UpdateRun, EscInTheAddNovelDialogAfterAChosenResultCancels)
     ctx->bIsSearchResultEmpty = false;
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().selectedNovelId() == "000001"; }, 30000));
+    ASSERT_TRUE(selectNovel(form, "000001"));
     bool addShown = false;
     testsupport::onModalDialog<sites::frmUrlSelect>(&form, [](sites::frmUrlSelect& d) {
         d.ListView1->topLevelItem(0)->setSelected(true);
@@ -725,5 +744,386 @@ TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
         EXPECT_TRUE(page.contains(QString::fromUtf8(s.body))) << page.left(600).toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("秦羽站在山顶"))) << page.left(600).toStdString();
         EXPECT_EQ(core::GetIniString(*ctx, "Main", "ArticleStyle").toStdString(), s.style);
+// Stopping 更新所有小说 mid-run says that it was stopped, how many chapters it stored, and what it left: the chapters
+// still without their text and the novels it never reached. With several slots and with one.
+TEST_F(UpdateRun, AStoppedUpdateOfAllNovelsSaysWhatItStoredAndWhatItLeft)
+{
+    const struct
+    {
+        QString lanes;
+        int first; // the novels of the case: three from this number on
+    } cases[] = {{"2", 1}, {"1", 4}};
+    const auto novels = [](int first) {
+        QStringList ids;
+        for (int n = first; n < first + 3; ++n)
+            ids << QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
+        return ids;
+    };
+    for (int n = 1; n <= 6; ++n) {
+        const QString folder = QStringLiteral("/slow%1").arg(n);
+        addSiteNovel(folder, QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')), QStringLiteral("慢书%1").arg(n), 20,
+                     QStringLiteral("慢"));
+        for (int i = 1; i <= 20; ++i) {
+            testsupport::FixtureResponse slow;
+            slow.body = QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8();
+            slow.contentType = "text/html; charset=utf-8";
+            slow.delayMs = 150;
+            server.add(folder + QStringLiteral("/c%1.htm").arg(i), slow);
+        }
+    }
+    const QString inSecond = "NovelID in ('" + novels(4).join("','") + "')";
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1' where " + inSecond));
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lanes.toStdString());
+        ctx->settings.MultGetNums = c.lanes;
+        const QString in = "NovelID in ('" + novels(c.first).join("','") + "')";
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='0' where " + in));
+        // The stop comes once the fourth chapter of the first novel is asked for.
+        bool fourthAsked = false;
+        server.onRequest = [&](const testsupport::FixtureRequest& r) {
+            if (r.target.endsWith("/c4.htm"))
+                fourthAsked = true;
+        };
+        form.command(cmd::Toolbar1::AllReNew)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fourthAsked; }, 30000));
+        form.command(cmd::mnuStop)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        server.onRequest = nullptr;
+
+        int reached = 0;
+        for (int n = c.first; n < c.first + 3; ++n)
+            reached += server.hits(QStringLiteral("/slow%1/").arg(n));
+        EXPECT_EQ(reached, 1); // one novel was being updated, the two others never asked for
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where " + in + " and WordNums>0");
+        const int stored = rs.field(0).toInt();
+        // Several slots leave rows waiting for their text; one slot leaves the chapters it had not reached.
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where " + in + " and WordNums is null");
+        const int left = c.lanes == "1" ? 20 - stored : rs.field(0).toInt();
+        EXPECT_GT(left, 0);
+        EXPECT_EQ(form.book().statusText(1),
+                  QStringLiteral("已停止更新，下载了%1个新章节；%2个章节未下载，2本小说未更新").arg(stored).arg(left));
+        EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1' where " + in));
+    }
+}
+
+// A contents page that moved answers with a redirect to a page whose links are relative: they resolve against the
+// address that answered, so the new chapters come, and the chapters stored from the old folder are known in the new
+// one. A permanent move (301, 308) is told with the new address and becomes the novel's contents address, so the
+// next update asks there at once; a temporary one (302) changes nothing stored.
+TEST_F(UpdateRun, AContentsPageThatMovedIsReadWhereItAnswersAndAPermanentMoveIsFollowed)
+{
+    // The last one is a page address, asked with the no-cache parameter, which the site keeps in its answer.
+    const struct
+    {
+        int status;
+        QString lanes;
+        QString page, location;
+    } cases[] = {{301, "5", "", ""}, {308, "1", "", ""}, {302, "5", "", ""}, {301, "5", "index.htm", "?tempafd=7"}};
+    const auto folders = [](int k) {
+        return std::pair{QStringLiteral("/old%1/").arg(k), QStringLiteral("/new%1/").arg(k)};
+    };
+    for (int k = 1; k <= 4; ++k) {
+        const QString id = QStringLiteral("00000%1").arg(k);
+        const auto [old, moved] = folders(k);
+        const auto& c = cases[k - 1];
+        QString contents = QStringLiteral("<html><body><!--LIST START-->");
+        for (int i = 1; i <= 4; ++i) {
+            contents += QStringLiteral("<a href=\"c%1.htm\">第%1章 搬家</a><br>").arg(i);
+            server.addBytes(
+                moved + QStringLiteral("c%1.htm").arg(i),
+                QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8(),
+                "text/html; charset=utf-8");
+        }
+        server.addBytes(moved + c.page, (contents + QStringLiteral("<!--LIST END--></body></html>")).toUtf8(),
+                        "text/html; charset=utf-8");
+        server.addRedirect(old + c.page, (moved + c.page + c.location).toUtf8(), c.status);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+                                     {id, QStringLiteral("搬家") + id, server.url(old + c.page), k}));
+        // The first two chapters were stored before the move, from the old folder.
+        for (int i = 1; i <= 2; ++i)
+            storeChapter(id, QStringLiteral("第%1章 搬家").arg(i), server.url(old + QStringLiteral("c%1.htm").arg(i)),
+                         i);
+    }
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ctx->settings.MultGetNums = c.lanes;
+        const QString id = QStringLiteral("00000%1").arg(++k);
+        const auto [old, moved] = folders(k);
+        SCOPED_TRACE(old.toStdString());
+        ASSERT_TRUE(selectNovel(form, id));
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+
+        core::Recordset rs;
+        rs.open(ctx->DBConnection,
+                "select Title, ComeFrom, WordNums from book_novelcontent where NovelID=? order by displayorder, id",
+                {id});
+        QStringList titles, addresses, expectedTitles, expectedAddresses;
+        for (; !rs.atEnd(); rs.MoveNext()) {
+            titles << rs.field(0).toString();
+            addresses << rs.field(1).toString();
+            EXPECT_GT(rs.field(2).toInt(), 0);
+        }
+        for (int i = 1; i <= 4; ++i) {
+            expectedTitles << QStringLiteral("第%1章 搬家").arg(i);
+            expectedAddresses << server.url(moved + QStringLiteral("c%1.htm").arg(i));
+        }
+        EXPECT_EQ(titles, expectedTitles);
+        EXPECT_EQ(addresses, expectedAddresses); // the stored ones now under the address the page gives
+        EXPECT_EQ(server.hits(old + "c3.htm"), 0);
+        const bool permanent = c.status != 302;
+        rs.open(ctx->DBConnection, "select ListUrl from book_novel where NovelID=?", {id});
+        EXPECT_EQ(rs.field(0).toString(), server.url((permanent ? moved : old) + c.page));
+        const QString told = update::NovelUpdater::movedText(server.url(moved + c.page));
+        EXPECT_EQ(form.book().statusText(1).contains(told), permanent) << form.book().statusText(1).toStdString();
+        if (permanent)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(told); }, 30000))
+                << paneText(form).toStdString();
+
+        // The next update goes straight to the new address after a permanent move.
+        const int asked = server.hits(old + c.page);
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(server.hits(old + c.page), asked + (permanent ? 0 : 1));
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=?", {id});
+        EXPECT_EQ(rs.field(0).toInt(), 4);
+    }
+}
+
+// A novel without its contents page (List.htm deleted, or imported without one): the notice that it is missing is
+// no page of the novel, so the progress page takes its place; a run that writes the page without a progress page
+// (分卷名称) puts the page in its place.
+TEST_F(UpdateRun, TheMissingContentsNoticeGivesWayToTheProgressPageAndToTheWrittenPage)
+{
+    const struct
+    {
+        core::CommandName command;
+        QString lanes;
+        bool progress; // else the contents page
+    } cases[] = {{cmd::mnuReNew, "5", true}, {cmd::mnuReNew, "1", true}, {cmd::mnuVolumeReNew, "5", false}};
+    int k = 0;
+    for (const auto& c : cases) {
+        const QString id = QStringLiteral("00000%1").arg(++k);
+        addSiteNovel(QStringLiteral("/m%1").arg(k), id, QStringLiteral("无目录%1").arg(k), 2, QStringLiteral("开篇"));
+    }
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(k);
+        const QString id = QStringLiteral("00000%1").arg(++k);
+        ctx->settings.MultGetNums = c.lanes;
+        ASSERT_FALSE(QFile::exists(dir.file("chm/" + id + "/List.htm")));
+        form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + id)));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return mainwindow::MissingPage::isContentsNotice(form.Web1->url()) && !form.isPaneLoading(); },
+            30000));
+        ASSERT_TRUE(paneText(form).contains(QStringLiteral("目录页文件不存在")));
+        form.command(c.command)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        ASSERT_TRUE(QFile::exists(dir.file("chm/" + id + "/List.htm")));
+        if (c.progress)
+            EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第2章 开篇")))
+                << form.Web1->url().toString().toStdString();
+        else
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/" + id + "/List.htm")); }, 30000))
+                << form.Web1->url().toString().toStdString();
+    }
+}
+
+// 空白章节 downloads the chapters without text again and leaves the reader where it was: the chapter being read stays
+// in the pane, and no chapter it fetched is marked read.
+TEST_F(UpdateRun, ReDownloadingBlankChaptersLeavesThePaneAndTheReadMarks)
+{
+    addSiteNovel("/b", "000001", QStringLiteral("空白"), 4, QStringLiteral("空"));
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 4);
+    const auto mark = [&](int chapter) {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select bIsRead from book_novelcontent where Title=?",
+                {QStringLiteral("第%1章 空").arg(chapter)});
+        return rs.field(0).isNull() ? QStringLiteral("null") : rs.field(0).toString();
+    };
+    for (const QString lanes : {"1", "5"}) {
+        SCOPED_TRACE(lanes.toStdString());
+        ctx->settings.MultGetNums = lanes;
+        // Chapter 3 still waits for its text, chapter 4 failed; the reader reads chapter 1.
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novelcontent set WordNums=null, bIsRead=null "
+                                                        "where Title like '第3章%'"));
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novelcontent set WordNums=0, bIsRead='0' "
+                                                        "where Title like '第4章%'"));
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novelcontent set bIsRead='0' "
+                                                        "where Title like '第2章%'"));
+        form.book().CurNodeIndex = -1;
+        form.book().tvwBar_NodeClick(node);
+        ASSERT_TRUE(readRow(form, 1));
+        const QUrl reading = form.Web1->url();
+
+        form.command(cmd::mnuReNewEmpty)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where WordNums>0");
+        EXPECT_EQ(rs.field(0).toInt(), 4);
+        QTest::qWait(200); // a page the run would have shown is asked for by now
+        EXPECT_EQ(form.Web1->url(), reading);
+        EXPECT_EQ(mark(1), "1");
+        EXPECT_EQ(mark(2), "0");
+        EXPECT_EQ(mark(3), "0");
+        EXPECT_EQ(mark(4), "0");
+        EXPECT_EQ(form.book().statusText(4), QStringLiteral("4篇章节,3篇未读"));
+    }
+}
+
+// Chapters that fail for different reasons are each counted under their own: three malformed answers and an empty
+// one are named as such, the most frequent first. A failed chapter's waiting row is drawn as the counts count it:
+// neither bold nor with the unread picture.
+TEST_F(UpdateRun, MixedFailuresNameEachReasonWithItsCount)
+{
+    const QStringList lanes = {"5", "1"};
+    for (int k = 1; k <= 2; ++k) {
+        const QString folder = QStringLiteral("/x%1").arg(k);
+        addSiteNovel(folder, QStringLiteral("00000%1").arg(k), QStringLiteral("坏站%1").arg(k), 5,
+                     QStringLiteral("坏"));
+        for (int i = 1; i <= 3; ++i) {
+            testsupport::FixtureResponse broken;
+            broken.raw = "THIS IS NO HTTP ANSWER\r\n\r\n";
+            broken.closeConnection = true;
+            server.add(folder + QStringLiteral("/c%1.htm").arg(i), broken);
+        }
+        server.addBytes(folder + "/c4.htm", QByteArray(), "text/html; charset=utf-8");
+    }
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(lanes[k - 1].toStdString());
+        ctx->settings.MultGetNums = lanes[k - 1];
+        const QString id = QStringLiteral("00000%1").arg(k);
+        const QString folder = QStringLiteral("/x%1").arg(k);
+        ASSERT_TRUE(selectNovel(form, id));
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+
+        const auto reason = [&](int chapter) {
+            core::Recordset rs;
+            rs.open(ctx->DBConnection, "select Reason from book_failedchapter where NovelID=? and ComeFrom=?",
+                    {id, server.url(folder + QStringLiteral("/c%1.htm").arg(chapter))});
+            return rs.atEnd() ? QString() : rs.field(0).toString();
+        };
+        const QString malformed = reason(1);
+        ASSERT_FALSE(malformed.isEmpty());
+        EXPECT_EQ(reason(2), malformed);
+        EXPECT_EQ(reason(3), malformed);
+        const QString empty = reason(4);
+        ASSERT_FALSE(empty.isEmpty());
+        EXPECT_NE(empty, malformed);
+        const QString failures = QStringLiteral("4个章节下载失败：") + malformed + QStringLiteral("（3个）；") + empty +
+                                 QStringLiteral("（1个）");
+        EXPECT_TRUE(form.book().statusText(1).contains(failures)) << form.book().statusText(1).toStdString();
+
+        // The failed chapters' rows (several slots keep them, waiting) are no unread chapters, as the counts have it.
+        const mainwindow::BookListModel& list = form.book().list();
+        int waiting = 0;
+        for (int p = 1; p <= list.count(); ++p) {
+            const bool failed = list.row(p).cells[1].trimmed().isEmpty();
+            SCOPED_TRACE(list.row(p).cells[0].toStdString());
+            EXPECT_EQ(list.row(p).bold, !failed);
+            EXPECT_EQ(list.row(p).picture, failed ? QStringLiteral("Wait") : QStringLiteral("NotRead"));
+            // As the list view draws it.
+            const QAbstractItemModel* drawn = form.ListView1->model();
+            EXPECT_EQ(drawn->data(drawn->index(p - 1, 1), mainwindow::BookListModel::BoldRole).toBool(), !failed);
+            EXPECT_EQ(drawn->data(drawn->index(p - 1, 0), mainwindow::BookListModel::PictureRole).toString(),
+                      list.row(p).picture);
+            waiting += failed;
+        }
+        EXPECT_EQ(waiting, k == 1 ? 4 : 0);
+        EXPECT_EQ(form.book().statusText(4), QStringLiteral("%1篇章节,1篇未读").arg(list.count()));
+    }
+}
+
+// With 手动选择下载章节 a chapter chosen in the dialog takes its place by the contents page's order, whatever the
+// dialog's order: a chapter the novel lacked goes between its neighbours, one after the stored ones after them.
+TEST_F(UpdateRun, ChaptersChosenByHandTakeTheirPlaceByTheContentsOrder)
+{
+    ctx->settings.bIsManualSelect = "1";
+    ctx->settings.DelayTime = "0";
+    const QStringList lanes = {"5", "1"};
+    for (int k = 1; k <= 2; ++k) {
+        const QString id = QStringLiteral("00000%1").arg(k), folder = QStringLiteral("/h%1").arg(k);
+        addSiteNovel(folder, id, QStringLiteral("手选%1").arg(k), 14, QStringLiteral("选"));
+        // Stored: chapters 1 and 3 to 12; chapter 2 is missing.
+        int order = 0;
+        for (int i = 1; i <= 12; ++i)
+            if (i != 2)
+                storeChapter(id, QStringLiteral("第%1章 选").arg(i),
+                             server.url(folder + QStringLiteral("/c%1.htm").arg(i)), ++order);
+    }
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(lanes[k - 1].toStdString());
+        ctx->settings.MultGetNums = lanes[k - 1];
+        const QString id = QStringLiteral("00000%1").arg(k);
+        ASSERT_TRUE(selectNovel(form, id));
+        bool chosen = false;
+        // Untick all, tick 第13章 and 第2章, and sort by title: the dialog hands 第13章 over first.
+        testsupport::onModalDialog<chapters::frmContentSel>(&form, [&](chapters::frmContentSel& d) {
+            d.cmdAllNot->click();
+            for (int r = 0; r < d.ListView1->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* item = d.ListView1->topLevelItem(r);
+                if (item->text(1) == QStringLiteral("第13章 选") || item->text(1) == QStringLiteral("第2章 选"))
+                    item->setCheckState(0, Qt::Checked);
+            }
+            d.sortBy(2);
+            chosen = d.ListView1->topLevelItem(0)->text(1) == QStringLiteral("第13章 选");
+            d.cmdOK->click();
+        });
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_TRUE(chosen);
+
+        QStringList expected;
+        for (int i = 1; i <= 13; ++i)
+            expected << QStringLiteral("第%1章 选").arg(i);
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select Title from book_novelcontent where NovelID=? order by displayorder, id",
+                {id});
+        QStringList titles;
+        for (; !rs.atEnd(); rs.MoveNext())
+            titles << rs.field(0).toString();
+        EXPECT_EQ(titles, expected);
+        // The contents page lists them in that order.
+        const QString page = core::ReadPageFile(dir.file("chm/" + id + "/List.htm"));
+        qsizetype at = -1;
+        for (const QString& title : std::as_const(expected)) {
+            const qsizetype next = page.indexOf(core::HtmlEncode(title) + QLatin1Char('<'));
+            EXPECT_GT(next, at) << title.toStdString();
+            at = next;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 13; }, 30000));
+        for (int p = 1; p <= 13; ++p)
+            EXPECT_EQ(form.book().list().row(p).cells[0], expected[p - 1]);
     }
 }
