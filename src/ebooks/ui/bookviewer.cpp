@@ -4,10 +4,14 @@
 #include "ebooks/desktopviewer.h"
 #include "ebooks/ui/frmhelp.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <utility>
 
 namespace ebooks {
 
@@ -21,6 +25,25 @@ QString fileAndFolder(const QString& file)
 
 const QString kNoViewer = QStringLiteral("系统中没有能打开此文件的程序，或该程序打开失败。");
 
+// The busy pointer while the desktop looks for a viewer; it goes when the answer comes, or with the process that
+// would have brought it.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyPointer() { end(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void end()
+    {
+        if (std::exchange(on_, false))
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_ = true;
+};
+
 } // namespace
 
 bool BookViewer::isCompiledHelp(const QString& file)
@@ -30,17 +53,24 @@ bool BookViewer::isCompiledHelp(const QString& file)
 }
 
 void BookViewer::open(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
-                      const QString& topic)
+                      const QString& topic, std::function<void()> answered)
 {
     const QUrl target = DesktopViewer::checkedTarget(ctx, file);
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        if (answered)
+            answered();
         return;
+    }
     // The process belongs to the outermost window: a dialog closed meanwhile does not end it.
     QWidget* outer = owner;
     while (outer && outer->parentWidget())
         outer = outer->parentWidget();
     QPointer<QWidget> stays(owner);
-    DesktopViewer::open(ctx, target, outer, [&ctx, stays, outer, file, purpose, topic](bool opened) {
+    auto busy = std::make_shared<BusyPointer>();
+    DesktopViewer::open(ctx, target, outer, [&ctx, stays, outer, file, purpose, topic, busy, answered](bool opened) {
+        busy->end();
+        if (answered)
+            answered();
         if (!opened)
             desktopFailed(ctx, stays ? stays.data() : outer, file, purpose, topic);
     });
