@@ -19,6 +19,7 @@ ProgramContext::ProgramContext(const QString& programFolder)
     IniFilePath = theDir + QStringLiteral("book.ini");
     DBPath = theDir + QStringLiteral("pim.mdb");
     settings.NovelChmPath = theDir + QStringLiteral("chm");
+    dialogFolders.setDataFolder(ProgramFolder);
 }
 
 ProgramContext::~ProgramContext() = default;

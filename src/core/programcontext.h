@@ -3,6 +3,7 @@
 // own on a temporary data folder.
 #pragma once
 
+#include "core/dialogfolders.h"
 #include "core/messagesink.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
@@ -48,6 +49,8 @@ public:
     // ---- Folders ----
     QString ProgramFolder; // the data folder, no trailing "/"
     QString theDir;        // ProgramFolder + "/": the [[theDir]] placeholder and base of our own file addresses
+    // Where each kind of file dialog starts: the folder last chosen for it, never the data folder.
+    DialogFolders dialogFolders;
 
     // ---- Settings ----
     Settings settings;
