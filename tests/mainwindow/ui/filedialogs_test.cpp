@@ -37,6 +37,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -148,8 +150,20 @@ public:
                 d.reject();
                 return;
             }
-            d.selectFile(choose);
+            // Typed into the name field: selectFile leaves the field alone once it has the keyboard.
+            d.setDirectory(QFileInfo(choose).absolutePath());
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "no name field in the file dialog";
+                d.reject();
+                return;
+            }
+            name->setText(QFileInfo(choose).fileName());
             QMetaObject::invokeMethod(&d, "accept");
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the file dialog did not take " << qPrintable(choose);
+                d.reject();
+            }
         });
         way();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !folder.isEmpty(); }, 20000)) << "no file dialog came";
