@@ -1,29 +1,37 @@
-# make run  — install what is missing, build the program (not the tests), start it on its default data folder
-# make program — install what is missing, build the program with its shipped files and help
-# make test — install what is missing, build, run every test
+# make run  — install what the program needs, build the program (no test or benchmark), start it on its default data folder
+# make program — install what the program needs, build the program with its shipped files and help
+# make test — install what the program, the tests and the benchmarks need, build everything, run every test
 # make fuzz — build the fuzz targets with clang and run each briefly
-# make package — build the Debian package (pelvora_<version>_<arch>.deb in the build folder)
+# make package — build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build program run test bench fuzz package package-test clean
+.PHONY: all deps deps-program configure configure-program build program run test bench fuzz package package-test clean
 
 all: build
 
 deps:
 	bash scripts/install-deps.sh
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+deps-program:
+	bash scripts/install-deps.sh --program
 
-configure: deps $(BUILD)/build.ninja
+# Configuring takes the tests and benchmarks in when their libraries are installed; a folder configured without them
+# (by make run) is configured again once they are.
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure-program: deps-program
+	@[ -f $(BUILD)/build.ninja ] || $(CONFIGURE)
+
+configure: deps
+	@[ -f $(BUILD)/build.ninja ] && [ -f $(BUILD)/tests/CTestTestfile.cmake ] || $(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program alone (its shipped files and help come with it): a cold machine need not build every test first.
-program: configure
+# The program alone (its shipped files and help come with it): no test or benchmark is built.
+program: configure-program
 	cmake --build $(BUILD) -j $(JOBS) --target pelvora
 
 run: program
@@ -35,7 +43,8 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-package: build
+# Only what the package holds is built (the program, its shipped files and help), not the tests or benchmarks.
+package: deps program
 	cmake --build $(BUILD) --target package
 
 package-test: package

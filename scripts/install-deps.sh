@@ -1,18 +1,28 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the program and the tests need.
+# Installs the Debian 12 packages the program needs to build and run (--program, what `make run` and `make program`
+# ask for), or those and what the tests, benchmarks and the package check need as well (the default, `make test`).
 # Skips apt entirely when everything is already present, so warm runs stay quick.
 set -euo pipefail
 
-PACKAGES=(
+PROGRAM=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6opengl6-dev
   libsqlite3-dev libxml2-dev libgumbo-dev libpcre2-dev
-  libtesseract-dev tesseract-ocr-chi-sim fp-utils-3.2.2 libchm-dev libchm-bin
+  libtesseract-dev tesseract-ocr-chi-sim fp-utils-3.2.2 libchm-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-wqy-zenhei xvfb xauth imagemagick qt6-translations-l10n desktop-file-utils
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  desktop-file-utils appstream dpkg-dev
+  fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )
+# The test framework and benchmark library, a display for the widget tests, the desktop's own tools the tests ask
+# (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor the benchmarks compare with, and what
+# checks the package.
+TESTS=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin
+  appstream dpkg-dev
+)
+
+PACKAGES=("${PROGRAM[@]}")
+if [ "${1:-}" != --program ]; then PACKAGES+=("${TESTS[@]}"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

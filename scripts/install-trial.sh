@@ -1,40 +1,48 @@
 #!/usr/bin/env bash
-# Tries the Debian package on a clean Debian 12 as a new user meets it: a fresh root (debootstrap, kept as a base and
-# copied for each trial) with xdg-utils and no browser; apt installs the package with its recommends; a normal user
-# starts the installed program under Xvfb on the default data folder, adds a novel from a site on 127.0.0.1 (served
-# from outside the root: the root shares the machine's loopback) through the add-novel dialog and has its chapters
-# stored, opens 帮助 with the desktop's viewer preferred (there is none for .chm files) and checks that the program's
-# help window shows it, painted, and presses 确定 in 参数设置 (which offers the program
-# for web addresses); then the package is removed and nothing of it may stay. At every stage the desktop is asked for
-# the handler of web addresses (xdg-mime) and opens one (xdg-open), without a browser and with a browser set as the
-# user's default: the program is never the answer. Needs root, debootstrap and the Debian mirror; not part of
-# `make test`.
+# Tries the Debian package on a clean Debian 12 as a new user meets it: a fresh root (debootstrap, made once as a
+# shared base and copied for each trial) with xdg-utils, GLib's gio and no browser; apt installs the package with its
+# recommends; a normal user starts the installed program under Xvfb on the default data folder, adds a first novel
+# from a site on 127.0.0.1 that has no rules yet (served from outside the root: the root shares the machine's
+# loopback) through the add-novel dialog, typing the site's markers into the section the dialog opens for them, and
+# has its chapters stored, opens 帮助 with the desktop's viewer preferred (there is none for .chm files) and checks
+# that the program's help window shows it, painted, and presses 确定 in 参数设置 (which offers the program for web
+# addresses); then the package is removed and nothing of it may stay. At every stage the desktop is asked for the
+# handler of web addresses (gio mime, xdg-mime) and opens one (xdg-open, plain and in a GNOME session), for a browser
+# found only through mimeinfo.cache, a browser set as the user's default, and no browser: the browser is always the
+# answer, and the program never is. Each trial has a work folder, display and port of its own, so trials may run side
+# by side. Needs root, debootstrap and the Debian mirror; not part of `make test`.
 #   scripts/install-trial.sh <package.deb> [work folder]
 set -euo pipefail
 DEB="$(realpath "$1")"
-WORK="$(realpath -m "${2:-/tmp/pelvora-install-trial}")"
-BASE="$WORK/base"
+if [ -n "${2:-}" ]; then
+  WORK="$(realpath -m "$2")"
+  mkdir -p "$WORK"
+else
+  WORK="$(mktemp -d /tmp/pelvora-install-trial.XXXXXX)"
+fi
+echo "install trial in $WORK"
+# The clean root and the downloaded packages are kept between trials, shared under a lock.
+CACHE="${TRIAL_CACHE:-/var/cache/pelvora-install-trial}"
+BASE="$CACHE/base"
 ROOT="$WORK/root"
 MIRROR="${MIRROR:-http://deb.debian.org/debian}"
-PORT="${PORT:-18731}"
-DISPLAY_NO="${DISPLAY_NO:-177}"
 USER_NAME=reader
 USER_HOME="/home/$USER_NAME"
 DATA="$USER_HOME/.local/share/pelvora"
-mkdir -p "$WORK"
-
-if [ ! -x "$BASE/usr/bin/apt-get" ]; then
-  rm -rf "$BASE"
-  debootstrap --variant=minbase bookworm "$BASE" "$MIRROR"
-  cat >"$BASE/etc/apt/sources.list" <<EOF
-deb $MIRROR bookworm main
-deb $MIRROR bookworm-updates main
-deb http://deb.debian.org/debian-security bookworm-security main
-EOF
-fi
-# Every trial starts from the untouched base.
-rm -rf "$ROOT"
-cp -a "$BASE" "$ROOT"
+mkdir -p "$CACHE/apt-cache"
+{
+  flock 9
+  if [ ! -x "$BASE/usr/bin/apt-get" ]; then
+    rm -rf "$BASE" "$BASE.new"
+    debootstrap --variant=minbase bookworm "$BASE.new" "$MIRROR"
+    printf 'deb %s bookworm main\ndeb %s bookworm-updates main\ndeb %s bookworm-security main\n' \
+      "$MIRROR" "$MIRROR" "http://deb.debian.org/debian-security" >"$BASE.new/etc/apt/sources.list"
+    mv "$BASE.new" "$BASE"
+  fi
+  # Every trial starts from the untouched base.
+  rm -rf "$ROOT"
+  cp -a "$BASE" "$ROOT"
+} 9>"$CACHE/lock"
 
 mounted=()
 SITE_PID=""
@@ -54,11 +62,12 @@ mount --bind /dev "$ROOT/dev" && mounted+=("$ROOT/dev")
 mount -t devpts devpts "$ROOT/dev/pts" -o newinstance,ptmxmode=0666 && mounted+=("$ROOT/dev/pts")
 mount -t tmpfs tmpfs "$ROOT/dev/shm" && mounted+=("$ROOT/dev/shm")
 mount -t sysfs sysfs "$ROOT/sys" && mounted+=("$ROOT/sys")
-# Downloaded packages are kept between trials (the root itself is new each time).
-mkdir -p "$WORK/apt-cache/partial"
-mount --bind "$WORK/apt-cache" "$ROOT/var/cache/apt/archives" && mounted+=("$ROOT/var/cache/apt/archives")
 cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
 in_root() { chroot "$ROOT" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
+# Packages downloaded by earlier trials are offered to apt; what this one downloads is kept for the next.
+cp -n "$CACHE/apt-cache/"*.deb "$ROOT/var/cache/apt/archives/" 2>/dev/null || true
+keep_downloads() { { flock 9; cp -n "$ROOT/var/cache/apt/archives/"*.deb "$CACHE/apt-cache/" 2>/dev/null || true; } 9>"$CACHE/lock"; }
+DISPLAY_NO=""
 # The normal user, in a session of their own: their home, runtime folder and the trial's display.
 as_user() {
   chroot --userspec="$USER_NAME:$USER_NAME" "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$USER_HOME" \
@@ -75,8 +84,14 @@ wait_window() {
   done
   echo "$id"
 }
+# A picture of a window (or of the whole screen), kept in the work folder.
+shot() {
+  local target=-root
+  [ -n "${2:-}" ] && target="-id $2"
+  as_user sh -c "xwd $target -silent >/tmp/shot.xwd" && cp "$ROOT/tmp/shot.xwd" "$WORK/$1.xwd" || true
+}
 
-# ---- A novel site on the loopback: a contents page and three chapters ----
+# ---- A novel site on the loopback, with no rules in the program: a contents page and three chapters ----
 SITE="$WORK/site"
 rm -rf "$SITE" && mkdir -p "$SITE/n1"
 {
@@ -89,58 +104,106 @@ for i in 1 2 3; do
   echo "<html><head><meta charset=\"utf-8\"></head><body><div class=nav>首页</div><h1>第${i}章</h1><div id=content>第${i}章的正文，故事在这里继续。</div><div class=foot>广告</div></body></html>" \
     >"$SITE/n1/c$i.htm"
 done
-python3 -m http.server "$PORT" --bind 127.0.0.1 --directory "$SITE" >"$WORK/site.log" 2>&1 &
+# The server takes a free port and says which.
+python3 - "$SITE" "$WORK/site.port" >"$WORK/site.log" 2>&1 <<'PY' &
+import functools, http.server, os, sys
+handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+with open(sys.argv[2] + ".new", "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(sys.argv[2] + ".new", sys.argv[2])
+server.serve_forever()
+PY
 SITE_PID=$!
+for _ in $(seq 1 50); do [ -s "$WORK/site.port" ] && break; sleep 0.1; done
+PORT="$(cat "$WORK/site.port")"
 
-# ---- The clean desktop: xdg-utils, no browser; the trial's own tools; the user ----
+# ---- The clean desktop: xdg-utils and GLib's tools, no browser; the trial's own tools; the user ----
 in_root apt-get update -qq
-# A display, keys and clicks, screenshots and a database shell for the trial itself.
+# The desktop's own answers (gio, update-desktop-database), then a display, keys and clicks, screenshots and a
+# database shell for the trial itself.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  xdg-utils xvfb xauth xdotool x11-apps sqlite3 >/dev/null
+  xdg-utils libglib2.0-bin desktop-file-utils xvfb xauth xdotool x11-apps sqlite3 >/dev/null
+keep_downloads
 in_root useradd -m -s /bin/sh "$USER_NAME"
 in_root install -d -m 0700 -o "$USER_NAME" -g "$USER_NAME" "/tmp/runtime-$USER_NAME"
-in_root sh -c "Xvfb :${DISPLAY_NO} -screen 0 1280x1000x24 -nolisten tcp >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"
-for _ in $(seq 1 50); do [ -e "$ROOT/tmp/.X11-unix/X${DISPLAY_NO}" ] && break; sleep 0.1; done
+# The display: the first one free on this machine (the root shares its abstract sockets), named by Xvfb itself.
+in_root sh -c "Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"
+for _ in $(seq 1 100); do [ -s "$ROOT/tmp/xvfb.display" ] && break; sleep 0.1; done
+DISPLAY_NO="$(tr -d '\n' <"$ROOT/tmp/xvfb.display")"
+[ -n "$DISPLAY_NO" ] || { echo "Xvfb did not start"; cat "$ROOT/tmp/xvfb.log"; exit 1; }
+echo "display :$DISPLAY_NO, site on port $PORT"
 
-# A browser of the trial's own: it notes the address it is given. Switched on and off by its launcher.
-cat >"$ROOT/usr/local/bin/trial-browser" <<'EOF'
+# ---- Web addresses: three desktops, asked with the desktop's own tools ----
+# A browser of the trial's own: it notes the address it is given.
+cat >"$ROOT/usr/local/bin/trial-browser" <<'SH'
 #!/bin/sh
 echo "$1" >>/tmp/browser-got
-EOF
+SH
 chmod 0755 "$ROOT/usr/local/bin/trial-browser"
+APPS=/usr/share/applications
+# none: no browser; cache: a browser installed by the system, found through the folder's mimeinfo.cache (as a
+# browser package's install leaves it), no default set; default: that browser set as the user's default.
 browser() {
-  local entry="$ROOT/usr/share/applications/trial-browser.desktop"
-  if [ "$1" = on ]; then
-    mkdir -p "$(dirname "$entry")"
-    printf '[Desktop Entry]\nType=Application\nName=Trial Browser\nExec=trial-browser %%u\n%s\n' \
-      'MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;' >"$entry"
-    as_user xdg-mime default trial-browser.desktop x-scheme-handler/http x-scheme-handler/https
+  if [ "$1" = none ]; then
+    rm -f "$ROOT$APPS/trial-browser.desktop"
   else
-    rm -f "$entry"
+    mkdir -p "$ROOT$APPS"
+    printf '[Desktop Entry]\nType=Application\nName=Trial Browser\nExec=trial-browser %%u\n%s\n' \
+      'MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;' >"$ROOT$APPS/trial-browser.desktop"
+  fi
+  in_root update-desktop-database "$APPS"
+  # The user's defaults for web addresses go; the rest of their list stays.
+  local list="$ROOT$USER_HOME/.config/mimeapps.list"
+  if [ -f "$list" ]; then
+    awk '/^\[/ { group = $0 } !(group == "[Default Applications]" && $0 ~ /^x-scheme-handler\/https?=/)' "$list" >"$list.new"
+    cat "$list.new" >"$list" && rm -f "$list.new"
+  fi
+  if [ "$1" = default ]; then
+    as_user xdg-mime default trial-browser.desktop x-scheme-handler/http x-scheme-handler/https
   fi
 }
-# Asks the desktop for the handler of web addresses and opens one, without a browser and with one set as default.
+# Asks GLib, xdg-mime and xdg-open (plain and in a GNOME session, where it asks GLib) for the handler of web
+# addresses: the browser when there is one, nothing when there is none, the program never.
+check_case() {
+  local stage="$1" desk="$2" want="" gio answer status got url
+  [ "$desk" != none ] && want=trial-browser.desktop
+  gio="$(as_user gio mime x-scheme-handler/https 2>/dev/null | sed -n '1s/^Default application for .*: //p' || true)"
+  answer="$(as_user xdg-mime query default x-scheme-handler/https 2>/dev/null || true)"
+  local said="gio → '${gio}', xdg-mime → '${answer}'"
+  local ok=1
+  [ "$gio" = "$want" ] && [ "$answer" = "$want" ] || ok=0
+  for session in plain GNOME; do
+    url="https://novels.example/$(echo "$stage-$desk-$session" | tr -cs 'a-zA-Z0-9\n' '-')"
+    rm -f "$ROOT/tmp/browser-got"
+    status=0
+    if [ "$session" = GNOME ]; then
+      as_user env XDG_CURRENT_DESKTOP=GNOME timeout 20 xdg-open "$url" >/dev/null 2>&1 || status=$?
+    else
+      as_user timeout 20 xdg-open "$url" >/dev/null 2>&1 || status=$?
+    fi
+    for _ in $(seq 1 30); do [ -s "$ROOT/tmp/browser-got" ] || [ "$desk" = none ] && break; sleep 0.1; done
+    got="$(cat "$ROOT/tmp/browser-got" 2>/dev/null || true)"
+    if [ "$desk" = none ]; then
+      said="$said, $session xdg-open → status $status"
+      [ "$status" -ne 0 ] && [ -z "$got" ] || ok=0
+    else
+      said="$said, $session xdg-open → status $status, browser got '${got##*/}'"
+      [ "$status" -eq 0 ] && [ "$got" = "$url" ] || ok=0
+    fi
+  done
+  # The program's add-novel dialog must not have taken an address.
+  if [ -n "$(xdo search --onlyvisible --name '^新增小说$' 2>/dev/null | head -n 1 || true)" ]; then
+    ok=0
+    said="$said, and 新增小说 opened"
+  fi
+  if [ "$ok" -eq 1 ]; then pass "$stage, $desk: $said"; else fail "$stage, $desk: $said"; fi
+}
 check_web() {
-  local stage="$1" answer status
-  browser off
-  answer="$(as_user xdg-mime query default x-scheme-handler/https || true)"
-  status=0; as_user timeout 20 xdg-open "https://novels.example/$stage" >/dev/null 2>&1 || status=$?
-  if [ -z "$answer" ] && [ "$status" -eq 3 ]; then
-    pass "$stage, no browser: no handler of web addresses; xdg-open says it has no method (3)"
-  else
-    fail "$stage, no browser: handler '$answer', xdg-open ended with $status"
-  fi
-  browser on
-  rm -f "$ROOT/tmp/browser-got"
-  answer="$(as_user xdg-mime query default x-scheme-handler/https || true)"
-  status=0; as_user timeout 20 xdg-open "https://novels.example/$stage" >/dev/null 2>&1 || status=$?
-  if [ "$answer" = trial-browser.desktop ] && [ "$status" -eq 0 ] &&
-     grep -qx "https://novels.example/$stage" "$ROOT/tmp/browser-got" 2>/dev/null; then
-    pass "$stage, browser set as default: xdg-open opened the address in it"
-  else
-    fail "$stage, browser set as default: handler '$answer', xdg-open ended with $status"
-  fi
-  browser off
+  for desk in cache default none; do
+    browser "$desk"
+    check_case "$1" "$desk"
+  done
 }
 
 check_web "before the package"
@@ -149,6 +212,7 @@ check_web "before the package"
 cp "$DEB" "$ROOT/tmp/"
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$DEB")" >"$WORK/apt-install.log" 2>&1 ||
   { tail -n 20 "$WORK/apt-install.log"; exit 1; }
+keep_downloads
 in_root dpkg -s pelvora | grep -E '^(Status|Version)'
 for p in fp-utils xdg-utils; do
   if in_root dpkg -s "$p" >/dev/null 2>&1; then pass "recommended $p installed"; else fail "recommended $p missing"; fi
@@ -159,24 +223,24 @@ else
   fail "no Chinese font installed"
 fi
 for f in /usr/bin/pelvora /usr/share/pelvora/Pelvora.chm /usr/share/doc/pelvora/copyright \
-         /usr/share/applications/org.pelvora.Pelvora.desktop; do
+         /usr/share/doc/pelvora/changelog.Debian.gz /usr/share/applications/org.pelvora.Pelvora.desktop; do
   in_root test -e "$f" || fail "not installed: $f"
 done
 check_web "installed"
 
-# ---- The user starts the program and adds a novel through the add-novel dialog ----
+# ---- The command line ----
 for f in --version --help; do
   out="$(as_user pelvora "$f" 2>&1 | head -n 1)"
   [ -n "$out" ] && pass "pelvora $f: $out" || fail "pelvora $f printed nothing"
 done
-as_user test ! -e "$DATA" || fail "--version/--help made the data folder"
-# The site's rules, as a user who imported them: the dialog fills the markers from them.
-as_user mkdir -p "$DATA"
-cat >"$ROOT$DATA/sitesign.xml" <<EOF
-<?xml version="1.0" encoding="gb2312"?>
-<MESSAGE><SiteSign><name>trial</name><url>http://127.0.0.1:$PORT/</url><ListStart>&lt;!--LIST START--&gt;</ListStart><ListEnd>&lt;!--LIST END--&gt;</ListEnd><ContentStart>&lt;div id=content&gt;</ContentStart><ContentEnd>&lt;/div&gt;</ContentEnd><NeedDelStr></NeedDelStr><VolumeStart></VolumeStart><VolumeEnd></VolumeEnd><BriefUrlStart></BriefUrlStart><BriefUrlEnd></BriefUrlEnd><AuthorStart></AuthorStart><AuthorEnd></AuthorEnd><BriefStart></BriefStart><BriefEnd></BriefEnd><BookImgUrlStart></BookImgUrlStart><BookImgUrlEnd></BookImgUrlEnd></SiteSign></MESSAGE>
-EOF
+status=0
+out="$(as_user pelvora --bogus 2>&1 >/dev/null | head -n 1)" || status=$?
+[ "$status" -eq 2 ] && pass "pelvora --bogus: status 2, '$out'" || fail "pelvora --bogus ended with $status"
+as_user test ! -e "$DATA" || fail "--version/--help/--bogus made the data folder"
+
+# ---- The user starts the program and adds a first novel from a site without rules ----
 # The user prefers the desktop's viewer for the help (总是用系统程序打开帮助); this desktop has none for .chm files.
+as_user mkdir -p "$DATA"
 printf '[Main]\nHelpInDesktopViewer=1\n' >"$ROOT$DATA/book.ini"
 in_root chown -R "$USER_NAME:$USER_NAME" "$USER_HOME"
 as_user sh -c "nohup pelvora >/tmp/pelvora.log 2>&1 & echo \$! >/tmp/pelvora.pid"
@@ -188,23 +252,35 @@ sleep 3
 as_user pelvora addnew "http://127.0.0.1:$PORT/n1/list.htm||试读小说" >/dev/null 2>&1 || true
 dialog="$(wait_window '^新增小说$' 30)"
 [ -n "$dialog" ] || { fail "the add-novel dialog did not open"; exit 1; }
-as_user sh -c "xwd -id $dialog -silent >/tmp/addnovel.xwd"
-# No window manager runs: the dialog is given the keyboard directly; Enter presses its default button 确定.
-xdo windowfocus --sync "$dialog" key Return
+sleep 1
+shot addnovel "$dialog"
+# No window manager runs: the dialog is given the keyboard directly. The site has no rules: the dialog says so and
+# opens its markers, and the user types them in, field by field (目录开始标志, 目录结束标志, 章节开始标志,
+# 章节结束标志). The name field has the keyboard; Tab goes on to 搜索, 目录页网址, 选择分类, then the markers.
+xdo windowfocus --sync "$dialog"
+xdo key --delay 50 Tab Tab Tab
+for field in '<!--LIST START-->' '<!--LIST END-->' '<div id=content>' '</div>'; do
+  xdo key --delay 50 Tab ctrl+a
+  xdo type --delay 20 "$field"
+done
+shot addnovel-markers "$dialog"
+xdo key Return
 stored=0
 for _ in $(seq 1 120); do
   stored="$(as_user sqlite3 "$DATA/pim.mdb" "select count(*) from book_novelcontent c join book_novel n on n.NovelID=c.NovelID where n.NovelName='试读小说' and c.WordNums>0" 2>/dev/null || echo 0)"
   [ "$stored" -ge 3 ] && break
   sleep 1
 done
-if [ "$stored" -ge 3 ]; then pass "novel added through the dialog, $stored chapters stored"; else fail "only $stored chapters stored"; fi
+if [ "$stored" -ge 3 ]; then pass "first novel of a site without rules added through the dialog, $stored chapters stored"; else fail "only $stored chapters stored"; fi
+markers="$(as_user sqlite3 "$DATA/pim.mdb" "select ListStart||' '||ListEnd||' '||ContentStart||' '||ContentEnd from book_novel where NovelName='试读小说'" 2>/dev/null || true)"
+echo "   the novel's markers: $markers"
 pages="$(as_user sh -c "for f in $DATA/chm/*/[0-9]*.htm; do iconv -f GB18030 -t UTF-8 \"\$f\"; done" 2>/dev/null || true)"
 if grep -qF '第1章的正文' <<<"$pages" && ! grep -qF '广告' <<<"$pages"; then
-  pass "stored chapter text cut by the site's markers"
+  pass "stored chapter text cut by the markers typed in"
 else
   fail "stored chapters lack the text or keep the page around it"
 fi
-as_user sh -c "xwd -root -silent >/tmp/window.xwd"
+shot window
 
 # ---- Help: xdg-open finds no viewer for it, so the program's own window shows it, painted ----
 # F1, the window given the keyboard directly (no window manager gives it).
@@ -215,8 +291,7 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   eval "$(xdo getwindowgeometry --shell "$help")"
   # The window's own pixels: without a window manager no colour map is installed for it, and a picture of the
   # whole screen shows it black whatever it holds.
-  as_user sh -c "xwd -id $help -silent >/tmp/help.xwd"
-  cp "$ROOT/tmp/help.xwd" "$WORK/help.xwd"
+  shot help "$help"
   colours="$(identify -format '%k' "$WORK/help.xwd" 2>/dev/null || echo 0)"
   if [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1000 ] && [ "$colours" -ge 32 ]; then
     pass "no desktop viewer for the help: its own window shows it, inside the screen (${WIDTH}x${HEIGHT}+${X}+${Y}) and painted ($colours colours)"
@@ -225,26 +300,40 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   fi
 fi
 
-# ---- 辅助 › 参数设置, 确定 with 浏览器右键菜单 ticked (the default) ----
-xdo windowfocus --sync "$main"
-sleep 0.5
-xdo key alt+i
-sleep 1
-xdo key p
-options="$(wait_window '^设置$' 20)"
-if [ -z "$options" ]; then fail "参数设置 did not open"; else
+# ---- 辅助 › 参数设置, 确定 with 浏览器右键菜单 ticked (the default), on each of the three desktops ----
+press_options_ok() {
+  xdo windowfocus --sync "$main"
+  sleep 0.5
+  xdo key alt+i
+  sleep 1
+  xdo key p
+  local options
+  options="$(wait_window '^设置$' 20)"
+  if [ -z "$options" ]; then fail "参数设置 did not open"; return; fi
   xdo windowfocus --sync "$options" key Return
-  sleep 2
-  entry="$ROOT$USER_HOME/.local/share/applications/pelvora-addnew.desktop"
-  if [ -f "$entry" ] && grep -qx 'NoDisplay=true' "$entry" && grep -qx 'Name=Pelvora' "$entry" &&
-     ! grep -q '^MimeType=' "$entry" &&
-     grep -qx 'x-scheme-handler/https=pelvora-addnew.desktop;' "$ROOT$USER_HOME/.config/mimeapps.list"; then
-    pass "确定 offered the program for web addresses: hidden entry named Pelvora, listed under [Added Associations]"
+  for _ in $(seq 1 20); do [ -z "$(xdo search --onlyvisible --name '^设置$' 2>/dev/null || true)" ] && break; sleep 0.5; done
+}
+entry="$ROOT$USER_HOME/.local/share/applications/pelvora-addnew.desktop"
+list="$ROOT$USER_HOME/.config/mimeapps.list"
+for desk in cache default none; do
+  browser "$desk"
+  press_options_ok
+  if [ -f "$entry" ] && grep -qx 'NoDisplay=true' "$entry" && ! grep -q '^MimeType=' "$entry"; then
+    pass "确定 ($desk): the hidden hand-off entry, claiming no type"
   else
-    fail "the web-address entry or its association is not as it should be"
+    fail "确定 ($desk): the hand-off entry is missing or claims a type"
   fi
-fi
-check_web "after 参数设置 › 确定"
+  offered="$(awk '/^\[/ { group = $0 } group == "[Added Associations]" && /^x-scheme-handler\/https=/' "$list" 2>/dev/null | head -n 1 || true)"
+  if [ "$desk" = none ]; then
+    if grep -q 'pelvora-addnew' "$list" 2>/dev/null; then fail "确定 (no browser) offered the program: $offered"
+    else pass "确定 (no browser): not offered for web addresses"; fi
+  elif [ "$offered" = 'x-scheme-handler/https=trial-browser.desktop;pelvora-addnew.desktop;' ]; then
+    pass "确定 ($desk): offered behind the browser: $offered"
+  else
+    fail "确定 ($desk): $offered"
+  fi
+  check_case "after 参数设置 › 确定" "$desk"
+done
 as_user sh -c 'kill $(cat /tmp/pelvora.pid)' || true
 sleep 2
 
@@ -259,8 +348,8 @@ check_web "after apt-get remove"
 in_root sh -c 'kill $(cat /tmp/xvfb.pid) || true'
 
 if [ "$failures" -ne 0 ]; then
-  echo "install trial: $failures check(s) failed"
-  cat "$ROOT/tmp/pelvora.log" | tail -n 20
+  echo "install trial: $failures check(s) failed (pictures and logs in $WORK)"
+  tail -n 20 "$ROOT/tmp/pelvora.log" || true
   exit 1
 fi
-echo "install trial passed: installed with recommends, added a novel through the dialog and stored $stored chapters as $USER_NAME, help painted, web addresses stayed the browser's, removed cleanly"
+echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, web addresses stayed the browser's on all three desktops, removed cleanly"

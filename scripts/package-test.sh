@@ -16,7 +16,8 @@ R="$STAGE/root/usr"
 APP=org.pelvora.Pelvora
 
 [ -x "$R/bin/pelvora" ] || fail "no executable bin/pelvora"
-for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm share/doc/pelvora/copyright "share/applications/$APP.desktop" \
+for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm share/doc/pelvora/copyright share/man/man1/pelvora.1.gz \
+         share/doc/pelvora/changelog.Debian.gz "share/applications/$APP.desktop" \
          "share/metainfo/$APP.metainfo.xml" "share/icons/hicolor/scalable/apps/$APP.svg"; do
   [ -s "$R/$f" ] || fail "missing or empty: $f"
 done
@@ -71,9 +72,35 @@ else
   done
   dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/pelvora/copyright | grep -q '^Format: ' ||
     fail "no machine-readable /usr/share/doc/pelvora/copyright"
+  # The description: the summary once, then the long text, each of its lines indented by exactly one space.
+  description="$(dpkg-deb -f "$DEB" Description)"
+  summary="$(head -n 1 <<<"$description")"
+  [ -n "$summary" ] || fail "no summary in the description"
+  body="$(tail -n +2 <<<"$description")"
+  [ -n "$body" ] || fail "no long description"
+  if grep -qvE '^ [^ ]' <<<"$body"; then fail "long description lines not indented by one space"; fi
+  if grep -qF -- "$summary" <<<"$body"; then fail "the long description repeats the summary"; fi
+  # The package's history, where Debian keeps it, a valid compressed file naming this version.
+  dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/pelvora/changelog.Debian.gz >"$STAGE/changelog.gz" 2>/dev/null ||
+    fail "no /usr/share/doc/pelvora/changelog.Debian.gz"
+  if gzip -t "$STAGE/changelog.gz" 2>/dev/null; then
+    [ "$(gzip -dc "$STAGE/changelog.gz" | head -n 1 | sed -n 's/^pelvora (\([^)]*\)).*/\1/p')" = "$(dpkg-deb -f "$DEB" Version)" ] ||
+      fail "changelog.Debian.gz does not name the package's version first"
+  else
+    fail "changelog.Debian.gz is not a gzip file"
+  fi
   # The program is stripped in the package.
   dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/bin/pelvora >"$STAGE/pelvora.packaged"
   if readelf -S "$STAGE/pelvora.packaged" | grep -q '\.debug_info'; then fail "packaged program keeps debug info"; fi
+fi
+
+# Debian's own checks of the package, where lintian is installed: no error, and no warning.
+if [ -n "$DEB" ] && command -v lintian >/dev/null; then
+  lintian_out="$(lintian --allow-root --no-tag-display-limit "$DEB" 2>&1 || true)"
+  if grep -qE '^[EW]: ' <<<"$lintian_out"; then
+    grep -E '^[EW]: ' <<<"$lintian_out" >&2
+    fail "lintian found errors or warnings"
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -9,25 +9,84 @@ QString CommandLine::version()
     return QStringLiteral(PELVORA_VERSION);
 }
 
-QString CommandLine::answer(const QStringList& arguments)
+namespace {
+
+QString usage()
 {
+    return QStringLiteral(
+               "用法: pelvora [网址 | addnew 网址]\n"
+               "Pelvora %1：网络小说下载阅读器。\n\n"
+               "  网址, addnew 网址   打开“新增小说”对话框并填入此 http/https 网址；\n"
+               "                      程序已在同一数据文件夹上运行时，交给正在运行的程序。\n"
+               "  --help, -h          显示本说明后退出。\n"
+               "  --version, -v       显示版本后退出。\n"
+               "  --webEngineArgs …   其后的参数交给网页引擎。\n\n"
+               "环境变量:\n"
+               "  PELVORA_HOME        数据文件夹（默认 $XDG_DATA_HOME/pelvora，通常为 ~/.local/share/pelvora）。\n"
+               "  %2=1 在终端显示网页引擎的消息。\n")
+        .arg(CommandLine::version(), CommandLine::engineLogVariable());
+}
+
+// Qt's own options, taken by the application object ("--name" is read as "-name"); those of the first list take
+// a value as the next argument.
+const char* const kQtOptionsWithValue[] = {
+    "platform",  "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry", "geometry", "qwindowicon",
+    "icon",      "qwindowtitle",       "title",         "session", "display",         "name",     "style",
+    "stylesheet"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// The length of the Qt option at the argument (1, or 2 with its value); 0 when it is none.
+int qtOption(const QStringList& arguments, qsizetype at)
+{
+    QString name = arguments.at(at).mid(arguments.at(at).startsWith(QLatin1String("--")) ? 2 : 1);
+    if (name.startsWith(QLatin1String("qmljsdebugger=")))
+        return 1;
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    const bool valueJoined = equals > 0;
+    if (valueJoined)
+        name.truncate(equals);
+    for (const char* option : kQtOptionsWithValue) {
+        if (name == QLatin1String(option))
+            return valueJoined ? 1 : (at + 1 < arguments.size() ? 2 : 0);
+    }
+    for (const char* flag : kQtFlags) {
+        if (name == QLatin1String(flag) && !valueJoined)
+            return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString CommandLine::answer(const QStringList& arguments, int* status)
+{
+    if (status)
+        *status = 0;
     if (arguments.isEmpty())
         return {};
     const QString& first = arguments.first();
     if (first == QLatin1String("--version") || first == QLatin1String("-v"))
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');
-    if (first != QLatin1String("--help") && first != QLatin1String("-h"))
+    if (first == QLatin1String("--help") || first == QLatin1String("-h"))
+        return usage();
+    // Whatever follows addnew is the address, dashes and all.
+    if (first.toLower().startsWith(QLatin1String("addnew")))
         return {};
-    return QStringLiteral("用法: pelvora [网址 | addnew 网址]\n"
-                          "Pelvora %1：网络小说下载阅读器。\n\n"
-                          "  网址, addnew 网址   打开“新增小说”对话框并填入此 http/https 网址；\n"
-                          "                      程序已在同一数据文件夹上运行时，交给正在运行的程序。\n"
-                          "  --help, -h          显示本说明后退出。\n"
-                          "  --version, -v       显示版本后退出。\n\n"
-                          "环境变量:\n"
-                          "  PELVORA_HOME        数据文件夹（默认 $XDG_DATA_HOME/pelvora，通常为 ~/.local/share/pelvora）。\n"
-                          "  %2=1 在终端显示网页引擎的消息。\n")
-        .arg(version(), engineLogVariable());
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--webEngineArgs") || argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            continue;
+        if (const int taken = qtOption(arguments, i); taken > 0) {
+            i += taken - 1;
+            continue;
+        }
+        if (status)
+            *status = 2;
+        return QStringLiteral("pelvora: 无法识别的选项“%1”\n\n").arg(argument) + usage();
+    }
+    return {};
 }
 
 bool CommandLine::quietEngineUnlessAsked()

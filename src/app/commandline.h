@@ -10,9 +10,11 @@ namespace app {
 class CommandLine
 {
 public:
-    // The text to print and end with, for a command line that only asks (--version/-v, --help/-h); a null string
-    // when the program is to start. Nothing is read or written to answer it.
-    static QString answer(const QStringList& arguments);
+    // The text to print and end with, for a command line that only asks (--version/-v, --help/-h) or holds an
+    // option the program does not know (then *status is 2 and the text, the usage, goes to standard error; else 0);
+    // a null string when the program is to start. Nothing is read or written to answer it. Qt's own options
+    // (-platform, -style …) and what follows --webEngineArgs (the web engine's) pass.
+    static QString answer(const QStringList& arguments, int* status = nullptr);
 
     // The program's version, as the build names it.
     static QString version();

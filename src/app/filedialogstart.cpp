@@ -1,5 +1,7 @@
 #include "app/filedialogstart.h"
 
+#include "core/widgets/windowhelpers.h"
+
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -45,7 +47,12 @@ void FileDialogStart::place(QFileDialog* dialog)
         if (!insideDataFolder(folder))
             lastFolder_ = folder;
     });
-    if (!insideDataFolder(dialog->directory().absolutePath()))
+    // The choosers placed theirs already.
+    if (dialog->property(core::widgets::kDialogPurpose).isValid())
+        return;
+    const QString folder = QDir::cleanPath(dialog->directory().absolutePath());
+    const bool noFolderGiven = folder == QDir::cleanPath(QDir::currentPath()) && folder != lastFolder_;
+    if (!insideDataFolder(folder) && !noFolderGiven)
         return;
     for (const QString& filter : dialog->nameFilters()) {
         if (filter.contains(QLatin1String("*.mis")))

@@ -1,7 +1,9 @@
-// Where the file dialogs open: a dialog that would open in the data folder (the chapter store chm/ and the other
-// working folders, where the user keeps nothing of theirs) opens in the folder the user last chose a file in, or
-// else in their documents folder; a file name it proposes stays. Database backups are the exception: the program
-// looks for them in the data folder. Installed once on the application.
+// Where the file dialogs open that the program's choosers did not place (core::widgets::ChooseOpenFile and the like
+// start each kind of choice in its own last folder): a dialog that would open in the data folder (the chapter store
+// chm/ and the other working folders, where the user keeps nothing of theirs) or, given no folder, in the working
+// folder, opens in the folder the user last chose a file in, or else in their documents folder; a file name it
+// proposes stays. Database backups are the exception: the program looks for them in the data folder. Installed once
+// on the application.
 #pragma once
 
 #include <QObject>

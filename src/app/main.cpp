@@ -40,14 +40,16 @@
 
 int main(int argc, char** argv)
 {
-    // --version and --help answer before anything starts: no display, no data folder, no running instance.
+    // --version, --help and an unknown option answer before anything starts: no display, no data folder, no running
+    // instance.
     {
         QStringList arguments;
         for (int i = 1; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
-        if (const QString answer = app::CommandLine::answer(arguments); !answer.isNull()) {
-            std::fputs(answer.toUtf8().constData(), stdout);
-            return 0;
+        int status = 0;
+        if (const QString answer = app::CommandLine::answer(arguments, &status); !answer.isNull()) {
+            std::fputs(answer.toUtf8().constData(), status == 0 ? stdout : stderr);
+            return status;
         }
     }
     // Qt's dates and captions in Chinese whatever the locale, as the program's own texts.

@@ -19,6 +19,7 @@ ProgramContext::ProgramContext(const QString& programFolder)
     IniFilePath = theDir + QStringLiteral("book.ini");
     DBPath = theDir + QStringLiteral("pim.mdb");
     settings.NovelChmPath = theDir + QStringLiteral("chm");
+    dialogFolders.setDataFolder(ProgramFolder);
 }
 
 ProgramContext::~ProgramContext() = default;
@@ -29,12 +30,17 @@ void ProgramContext::setMessageSink(MessageSink* sink)
     DBConnection.setMessageSink(sink);
 }
 
-bool ProgramContext::shellOpen(const QString& target, std::function<void()> failed)
+bool ProgramContext::shellOpen(const QString& target, std::function<void()> failed, std::function<void()> answered)
 {
     const QUrl url = ShellTarget(target, messageSink);
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        if (answered)
+            answered();
         return false;
-    auto answer = [this, url, failed = std::move(failed)](bool opened) {
+    }
+    auto answer = [this, url, failed = std::move(failed), answered = std::move(answered)](bool opened) {
+        if (answered)
+            answered();
         if (opened)
             return;
         if (failed)

@@ -3,6 +3,7 @@
 // own on a temporary data folder.
 #pragma once
 
+#include "core/dialogfolders.h"
 #include "core/messagesink.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
@@ -39,8 +40,9 @@ public:
     // The program's one way to hand a file, folder or http(s) address to the desktop: xdg-open as a child, whose
     // exit status is awaited beside the window (urlOpener, when installed, answers at once instead). A target refused
     // by the checks is said at once (ShellTarget) and gives false. When the desktop could not open it, `failed` runs
-    // when given, else messageSink names what was not opened (ShellOpenFailure).
-    bool shellOpen(const QString& target, std::function<void()> failed = {});
+    // when given, else messageSink names what was not opened (ShellOpenFailure). `answered`, when given, runs first
+    // once the desktop has answered either way (also for a refused target, at once).
+    bool shellOpen(const QString& target, std::function<void()> failed = {}, std::function<void()> answered = {});
     // Shows a message through messageSink when one is set.
     void message(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
 
@@ -53,6 +55,8 @@ public:
     // ---- Folders ----
     QString ProgramFolder; // the data folder, no trailing "/"
     QString theDir;        // ProgramFolder + "/": the [[theDir]] placeholder and base of our own file addresses
+    // Where each kind of file dialog starts: the folder last chosen for it, never the data folder.
+    DialogFolders dialogFolders;
 
     // ---- Settings ----
     Settings settings;

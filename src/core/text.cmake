@@ -3,6 +3,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/platform/charset.cpp
   ${CORE_DIR}/platform/regex.cpp
   ${CORE_DIR}/paths.cpp
+  ${CORE_DIR}/dialogfolders.cpp
   ${CORE_DIR}/stringroutines.cpp
   ${CORE_DIR}/runaside.cpp
   ${CORE_DIR}/task.cpp

@@ -1,6 +1,7 @@
 #include "tools/desktopentries.h"
 
 #include "core/fileroutines.h"
+#include "tools/desktophandlers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,6 +16,17 @@ QString homeFolder(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);
     return QDir::isAbsolutePath(value) ? value : QDir::homePath() + fallback;
+}
+
+QStringList folderList(const char* variable, const QString& fallback)
+{
+    QStringList folders;
+    const QString value = qEnvironmentVariable(variable);
+    for (const QString& folder : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (QDir::isAbsolutePath(folder))
+            folders << QDir::cleanPath(folder);
+    }
+    return folders;
 }
 
 bool writeEntry(const QString& path, const QString& text, QString* error)
@@ -57,6 +69,9 @@ DesktopEntries::DesktopEntries(const QString& configHome, const QString& dataHom
 {
     programPath = QCoreApplication::applicationFilePath();
     dataFolder = qEnvironmentVariable("PELVORA_HOME");
+    configDirs = folderList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    dataDirs = folderList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
+    desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
 QString DesktopEntries::autostartPath() const
@@ -145,13 +160,17 @@ bool DesktopEntries::setHandoffEntry(bool on, QString* error)
     return setAssociations(true, error);
 }
 
-bool DesktopEntries::upgradeHandoffEntry(QString* error)
+bool DesktopEntries::refreshHandoffEntry(QString* error)
 {
     QFile existing(handoffPath());
-    if (!existing.open(QIODevice::ReadOnly) || !QString::fromUtf8(existing.readAll()).contains(kEarlierName))
+    if (!existing.open(QIODevice::ReadOnly))
         return true;
+    const QString text = QString::fromUtf8(existing.readAll());
     existing.close();
-    return setHandoffEntry(true, error);
+    if (text.contains(kEarlierName))
+        return setHandoffEntry(true, error);
+    // Browsers come and go between starts: the launcher stays behind the ones there now.
+    return !text.contains(kOurKey) || setAssociations(true, error);
 }
 
 bool DesktopEntries::setAssociations(bool on, QString* error)
@@ -169,63 +188,79 @@ bool DesktopEntries::setAssociations(bool on, QString* error)
         text = QString::fromUtf8(file.readAll());
         file.close();
     }
-    QString changed = withAssociation(text, QStringLiteral("Added Associations"), kWebTypes, kHandoffId, on);
-    // A default the user once set to the launcher goes with it, so no web link points at a missing entry.
-    if (!on)
-        changed = withAssociation(changed, QStringLiteral("Default Applications"), kWebTypes, kHandoffId, false);
+    const DesktopHandlers desktop(configHome_, dataHome_, configDirs, dataDirs, desktops);
+    QString changed = text;
+    for (const QString& type : kWebTypes) {
+        // Listed after every browser the desktop knows for the type, so none of them can be passed over for it;
+        // with no browser it would be the first, so it is not listed.
+        const QStringList browsers = on ? desktop.handlers(type, kHandoffId) : QStringList();
+        changed = withAssociation(changed, QStringLiteral("Added Associations"), type, kHandoffId, !browsers.isEmpty(),
+                                  browsers);
+        // A default the user once set to the launcher goes with it, so no web link points at a missing entry.
+        if (!on)
+            changed = withAssociation(changed, QStringLiteral("Default Applications"), type, kHandoffId, false);
+    }
     return changed == text || writeEntry(mimeAppsPath(), changed, error);
 }
 
-QString DesktopEntries::withAssociation(const QString& text, const QString& group, const QStringList& types,
-                                        const QString& id, bool add)
+QString DesktopEntries::withAssociation(const QString& text, const QString& group, const QString& type,
+                                        const QString& id, bool add, const QStringList& before)
 {
     QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
         lines.removeLast();
     const QString header = QLatin1Char('[') + group + QLatin1Char(']');
-    qsizetype groupLine = -1;
-    QStringList seen;
+    const auto listed = [&](QStringList ids) {
+        ids.removeAll(id);
+        for (const QString& each : before) {
+            if (!ids.contains(each))
+                ids << each;
+        }
+        return ids << id;
+    };
+    qsizetype groupEnd = -1; // the group's last line, where a new value goes
+    bool seen = false;
     bool inGroup = false;
+    bool inFirst = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.startsWith(QLatin1Char('['))) {
             inGroup = line == header;
-            if (inGroup && groupLine < 0)
-                groupLine = i;
+            inFirst = inGroup && groupEnd < 0;
+            if (inFirst)
+                groupEnd = i;
             continue;
         }
+        if (inFirst && !line.isEmpty())
+            groupEnd = i;
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (!inGroup || equals < 0 || !types.contains(line.left(equals).trimmed()))
+        if (!inGroup || equals < 0 || line.left(equals).trimmed() != type)
             continue;
-        const QString type = line.left(equals).trimmed();
         QStringList ids = line.mid(equals + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (QString& each : ids)
             each = each.trimmed();
-        seen << type;
-        if (add == ids.contains(id))
-            continue;
+        seen = true;
+        QStringList now = ids;
         if (add)
-            ids << id;
+            now = listed(ids);
         else
-            ids.removeAll(id);
-        if (ids.isEmpty())
-            lines.removeAt(i--);
-        else
-            lines[i] = type + QLatin1Char('=') + ids.join(QLatin1Char(';')) + QLatin1Char(';');
-    }
-    if (add) {
-        QStringList missing;
-        for (const QString& type : types) {
-            if (!seen.contains(type))
-                missing << type + QLatin1Char('=') + id + QLatin1Char(';');
+            now.removeAll(id);
+        if (now == ids)
+            continue;
+        if (now.isEmpty()) {
+            lines.removeAt(i--); // only when removing: nothing is added after it
+        } else {
+            lines[i] = type + QLatin1Char('=') + now.join(QLatin1Char(';')) + QLatin1Char(';');
         }
-        if (!missing.isEmpty() && groupLine >= 0) {
-            for (qsizetype k = 0; k < missing.size(); ++k)
-                lines.insert(groupLine + 1 + k, missing[k]);
-        } else if (!missing.isEmpty()) {
+    }
+    if (add && !seen) {
+        const QString line = type + QLatin1Char('=') + listed({}).join(QLatin1Char(';')) + QLatin1Char(';');
+        if (groupEnd >= 0) {
+            lines.insert(groupEnd + 1, line);
+        } else {
             if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
                 lines << QString();
-            lines << header << missing;
+            lines << header << line;
         }
     }
     return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -1,5 +1,6 @@
 #include "core/widgets/windowhelpers.h"
 
+#include "core/dialogfolders.h"
 #include "core/task.h"
 #include "core/widgets/keyboardaccess.h"
 
@@ -138,11 +139,58 @@ void ExecModal(QDialog& dialog)
     closed.exec();
 }
 
-QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initial)
+namespace {
+
+// What the static QFileDialog functions do, with the start folder and the purpose set: the dialog runs its own loop.
+QStringList runFileDialog(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                          const QString& filter, const QString& proposed, QFileDialog::FileMode mode,
+                          const QString& saveName = QString(), bool confirmOverwrite = true)
 {
-    const QString start = initial.isEmpty() ? QDir::currentPath() : initial;
-    const QString chosen = QFileDialog::getExistingDirectory(owner, title, start);
-    return AddBackslash(chosen);
+    QFileDialog dialog(owner, title, folders.startFolder(purpose, proposed), filter);
+    dialog.setProperty(kDialogPurpose, purpose);
+    dialog.setFileMode(mode);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!saveName.isNull()) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
+        dialog.selectFile(saveName);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+        folders.chosen(purpose, chosen.first(), mode == QFileDialog::Directory);
+    return chosen;
+}
+
+} // namespace
+
+QString ChooseOpenFile(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                       const QString& filter, const QString& proposed)
+{
+    return runFileDialog(owner, folders, purpose, title, filter, proposed, QFileDialog::ExistingFile).value(0);
+}
+
+QStringList ChooseOpenFiles(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                            const QString& filter, const QString& proposed)
+{
+    return runFileDialog(owner, folders, purpose, title, filter, proposed, QFileDialog::ExistingFiles);
+}
+
+QString ChooseSaveFile(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                       const QString& name, const QString& filter, bool confirmOverwrite)
+{
+    return runFileDialog(owner, folders, purpose, title, filter, QString(), QFileDialog::AnyFile,
+                         name.isNull() ? QStringLiteral("") : name, confirmOverwrite)
+        .value(0);
+}
+
+QString BrowseForFolder(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                        const QString& proposed)
+{
+    return AddBackslash(
+        runFileDialog(owner, folders, purpose, title, QString(), proposed, QFileDialog::Directory).value(0));
 }
 
 QString ColorToHtml(long color)

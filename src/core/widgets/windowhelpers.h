@@ -10,6 +10,10 @@ class QListWidget;
 class QTextEdit;
 class QWidget;
 
+namespace core {
+class DialogFolders;
+}
+
 namespace core::widgets {
 
 // Index (from 0) of the first entry equal to text without regard to letter case; -1 when none.
@@ -41,8 +45,21 @@ QString AddBackslash(const QString& path);
 // answer without a loop of its own; elsewhere the dialog turns its own loop (exec).
 void ExecModal(QDialog& dialog);
 
-// A folder chooser; the chosen folder ends with "/", cancel gives "".
-QString BrowseForFolder(QWidget* owner, const QString& title = QString(), const QString& initial = QString());
+// The file and folder choosers. Each starts where the user last chose for the same purpose (a short name the callers
+// of one kind of choice share, e.g. "cover"), else in `proposed` when that is one of the user's folders, else in the
+// documents folder, never in the data folder (core::DialogFolders); what the user chooses is noted for the next
+// time. Cancel gives "" (or no names). The dialog carries the purpose in the property kDialogPurpose.
+inline constexpr char kDialogPurpose[] = "pelvoraDialogPurpose";
+QString ChooseOpenFile(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                       const QString& filter, const QString& proposed = QString());
+QStringList ChooseOpenFiles(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                            const QString& filter, const QString& proposed = QString());
+// `name`: the file name offered, in the start folder.
+QString ChooseSaveFile(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                       const QString& name, const QString& filter, bool confirmOverwrite = true);
+// The chosen folder ends with "/".
+QString BrowseForFolder(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
+                        const QString& proposed = QString());
 
 // Colours are 0x00BBGGRR numbers; HTML colours "#RRGGBB" in upper case.
 QString ColorToHtml(long color);

@@ -34,7 +34,6 @@
 #include "mainwindow/bookwindow.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -88,18 +87,21 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
     // A "[分卷阅读]" link of a contents page whose page is not made yet offers to make them.
     book_.volumeText = [this] { mnuVolumeText_Click(); };
     chooseFolder = [this] {
-        return core::widgets::BrowseForFolder(window_, QStringLiteral("请选择导出文件的存放文件夹"),
-                                              ctx_.ProgramFolder);
+        return core::widgets::BrowseForFolder(window_, ctx_.dialogFolders, QStringLiteral("export-folder"),
+                                              QStringLiteral("请选择导出文件的存放文件夹"));
     };
     chooseSourceFolder = [this](const QString& start) {
-        return core::widgets::BrowseForFolder(window_, QStringLiteral("浏览文件夹"), start);
+        return core::widgets::BrowseForFolder(window_, ctx_.dialogFolders, QStringLiteral("import-folder"),
+                                              QStringLiteral("浏览文件夹"), start);
     };
     chooseFile = [this](const QString& start, const QString& filter) {
-        return QFileDialog::getOpenFileName(window_, QString(), start, filter);
+        return core::widgets::ChooseOpenFile(window_, ctx_.dialogFolders, QStringLiteral("chm"), QString(), filter,
+                                             start);
     };
     chooseFiles = [this](const QString& start, const QString& filter, QString& folder) {
         QStringList names;
-        for (const QString& path : QFileDialog::getOpenFileNames(window_, QString(), start, filter)) {
+        for (const QString& path : core::widgets::ChooseOpenFiles(
+                 window_, ctx_.dialogFolders, QStringLiteral("local-files"), QString(), filter, start)) {
             folder = QFileInfo(path).absolutePath();
             names << QFileInfo(path).fileName();
         }

@@ -4,10 +4,14 @@
 #include "core/programcontext.h"
 #include "ebooks/ui/frmhelp.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
+#include <utility>
 
 namespace ebooks {
 
@@ -21,6 +25,25 @@ QString fileAndFolder(const QString& file)
 
 const QString kNoViewer = QStringLiteral("系统中没有能打开此文件的程序，或该程序打开失败。");
 
+// The busy pointer while the desktop looks for a viewer; it goes when the answer comes, or with the process that
+// would have brought it.
+class BusyPointer
+{
+public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::BusyCursor); }
+    ~BusyPointer() { end(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    void end()
+    {
+        if (std::exchange(on_, false))
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_ = true;
+};
+
 } // namespace
 
 bool BookViewer::isCompiledHelp(const QString& file)
@@ -30,7 +53,7 @@ bool BookViewer::isCompiledHelp(const QString& file)
 }
 
 void BookViewer::open(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
-                      const QString& topic)
+                      const QString& topic, std::function<void()> answered)
 {
     // The answer may come after the dialog that asked has closed: its outermost window takes it then.
     QWidget* top = owner;
@@ -38,9 +61,17 @@ void BookViewer::open(core::ProgramContext& ctx, QWidget* owner, const QString& 
         top = top->parentWidget();
     QPointer<QWidget> stays(owner);
     QPointer<QWidget> outer(top);
-    ctx.shellOpen(file, [&ctx, stays, outer, file, purpose, topic] {
-        desktopFailed(ctx, stays ? stays.data() : outer.data(), file, purpose, topic);
-    });
+    auto busy = std::make_shared<BusyPointer>();
+    ctx.shellOpen(
+        file,
+        [&ctx, stays, outer, file, purpose, topic] {
+            desktopFailed(ctx, stays ? stays.data() : outer.data(), file, purpose, topic);
+        },
+        [busy, answered = std::move(answered)] {
+            busy->end();
+            if (answered)
+                answered();
+        });
 }
 
 void BookViewer::desktopFailed(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,

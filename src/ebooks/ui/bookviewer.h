@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace core {
@@ -25,9 +27,10 @@ public:
 
     // Returns at once. A file that is missing or unreadable gets its message now. When the desktop fails: a compiled
     // help file opens in owner's help window; anything else, or a file that window cannot read, gets a message that
-    // names the file and its folder.
+    // names the file and its folder. Until the desktop answers (xdg-open may look for a viewer for seconds) the
+    // pointer shows the program busy; `answered` runs once it did, before the help window takes the book over.
     static void open(core::ProgramContext& ctx, QWidget* owner, const QString& file, Purpose purpose,
-                     const QString& topic = QString());
+                     const QString& topic = QString(), std::function<void()> answered = {});
 
     // True when the file is a compiled help file (by its signature, whatever its name).
     static bool isCompiledHelp(const QString& file);

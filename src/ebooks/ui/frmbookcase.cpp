@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -432,7 +433,13 @@ void frmBookCase::ReadBook()
         ctx_.message(ChmStructure::damagedMessage(file));
         return;
     }
-    BookViewer::open(ctx_, this, file, BookViewer::Purpose::Read);
+    // The desktop may take seconds to say it has no viewer: the status bar says the book is being opened.
+    StatusBar1->showMessage(QStringLiteral("正在打开“%1”……").arg(item->text(1)));
+    QPointer<QStatusBar> bar(StatusBar1);
+    BookViewer::open(ctx_, this, file, BookViewer::Purpose::Read, QString(), [bar] {
+        if (bar)
+            bar->clearMessage();
+    });
 }
 
 void frmBookCase::DeleteBooks()

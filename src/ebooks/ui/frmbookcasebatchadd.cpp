@@ -10,7 +10,6 @@
 #include "ebooks/ui/frmbookcase.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -115,10 +114,11 @@ frmBookCaseBatchAdd::frmBookCaseBatchAdd(frmBookCase& bookcase) : QDialog(&bookc
     cmdOK->setDefault(true);
 
     chooseFiles = [this](const QString& start, QString& folder) {
-        const QStringList paths = QFileDialog::getOpenFileNames(
-            this, QString(), start,
+        const QStringList paths = core::widgets::ChooseOpenFiles(
+            this, bookcase_.context().dialogFolders, QStringLiteral("bookcase"), QString(),
             QStringLiteral("所有文件(*.*);;文档文件(txt,chm,doc,pdf,wri) (*.txt *.chm *.doc *.pdf *.wri);;"
-                           "可执行文件(exe) (*.exe);;web文件(htm,html,htx) (*.htm *.html *.htx)"));
+                           "可执行文件(exe) (*.exe);;web文件(htm,html,htx) (*.htm *.html *.htx)"),
+            start);
         QStringList names;
         for (const QString& p : paths) {
             folder = QFileInfo(p).absolutePath();

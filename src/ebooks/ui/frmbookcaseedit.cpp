@@ -6,7 +6,6 @@
 #include "ebooks/ui/frmbookcase.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -56,8 +55,9 @@ frmBookCaseEdit::frmBookCaseEdit(frmBookCase& bookcase)
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdPath, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getOpenFileName(this, QString(), bookcase_.context().settings.NovelChmPath,
-                                                          QStringLiteral("图书(*.*)"));
+        const QString path = core::widgets::ChooseOpenFile(
+            this, bookcase_.context().dialogFolders, QStringLiteral("bookcase"), QString(), QStringLiteral("图书(*.*)"),
+            bookcase_.context().settings.NovelChmPath);
         if (!path.isEmpty())
             SetChosenPath(path);
     });

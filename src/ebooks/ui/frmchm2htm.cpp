@@ -8,7 +8,6 @@
 #include "ebooks/ui/dialogrow.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,10 +45,12 @@ frmChm2Htm::frmChm2Htm(core::ProgramContext& ctx, QWidget* parent) : QDialog(par
     cmdOK->setDefault(true);
 
     chooseFile = [this](const QString& start) {
-        return QFileDialog::getOpenFileName(this, QString(), start, QStringLiteral("chm文件(*.chm)"));
+        return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("chm"), QString(),
+                                             QStringLiteral("chm文件(*.chm)"), start);
     };
     chooseFolder = [this](const QString& start) {
-        return core::widgets::BrowseForFolder(this, QStringLiteral("浏览文件夹"), start);
+        return core::widgets::BrowseForFolder(this, ctx_.dialogFolders, QStringLiteral("chm-output"),
+                                              QStringLiteral("浏览文件夹"), start);
     };
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdPath, &QPushButton::clicked, this, [this] { cmdPath_Click(); });

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -68,8 +67,9 @@ frmChmCollection::frmChmCollection(core::ProgramContext& ctx, const QString& pre
     connect(cmdCancel, &QPushButton::clicked, this, &frmChmCollection::reject);
     connect(cmdBrowse, &QPushButton::clicked, this, &frmChmCollection::cmdBrowse_Click);
     chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("选择图片文件"), QString(),
-                                            QStringLiteral("所有图片 (*.gif *.jpg *.png *.bmp *.tif)"));
+        return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("cover"),
+                                             QStringLiteral("选择图片文件"),
+                                             QStringLiteral("所有图片 (*.gif *.jpg *.png *.bmp *.tif)"));
     };
     core::widgets::SetFormFont(this);
 }

@@ -5,7 +5,6 @@
 #include "editor/ui/designscript.h"
 #include "editor/ui/frmhtmledit.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +33,9 @@ frmInsertImage::frmInsertImage(frmHtmlEdit& editor) : QDialog(&editor), editor_(
     cmdOK->setDefault(true);
 
     chooseFile = [this] {
-        return QFileDialog::getOpenFileName(this, QStringLiteral("选择图片文件"), QString(),
-                                            QStringLiteral("所有图片 (*.gif *.jpg *.png *.bmp *.tif)"));
+        return core::widgets::ChooseOpenFile(this, editor_.ctx().dialogFolders, QStringLiteral("picture"),
+                                             QStringLiteral("选择图片文件"),
+                                             QStringLiteral("所有图片 (*.gif *.jpg *.png *.bmp *.tif)"));
     };
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { cmdBrowse_Click(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });

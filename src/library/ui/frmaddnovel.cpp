@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -436,8 +435,8 @@ QString frmAddNovel::takeCoverPicture(const QString& chosen)
 
 void frmAddNovel::cmdBookImage_Click()
 {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("选择图片文件"), QString(),
+    const QString chosen = core::widgets::ChooseOpenFile(
+        this, ctx_.dialogFolders, QStringLiteral("cover"), QStringLiteral("选择图片文件"),
         QStringLiteral("所有图片 *.gif, *.jpg,*.png,*.bmp,*.tif (*.gif *.jpg *.png *.bmp *.tif)"));
     if (chosen.isEmpty())
         return;

@@ -1,6 +1,7 @@
 #include "library/ui/libraryui.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/windowhelpers.h"
 #include "library/librarycommands.h"
 #include "library/libraryview.h"
 #include "library/novelkeys.h"
@@ -13,7 +14,6 @@
 #include "library/ui/frmtypemoveto.h"
 #include "library/ui/frmurlreplace.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 #include <memory>
 
@@ -60,12 +60,13 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
             window_);
         dialog.exec();
     };
-    commands_.chooseExportPath = [this](const QString& folder, const QString& name) {
-        return QFileDialog::getSaveFileName(window_, QString(), folder + QLatin1Char('/') + name,
-                                            QStringLiteral("小说列表文件(*.lst)"));
+    commands_.chooseExportPath = [this](const QString&, const QString& name) {
+        return core::widgets::ChooseSaveFile(window_, ctx_.dialogFolders, QStringLiteral("novel-list"), QString(), name,
+                                             QStringLiteral("小说列表文件(*.lst)"));
     };
     commands_.chooseImportPath = [this](const QString& folder) {
-        return QFileDialog::getOpenFileName(window_, QString(), folder, QStringLiteral("小说列表文件(*.lst)"));
+        return core::widgets::ChooseOpenFile(window_, ctx_.dialogFolders, QStringLiteral("novel-list"), QString(),
+                                             QStringLiteral("小说列表文件(*.lst)"), folder);
     };
 }
 

@@ -2,11 +2,11 @@
 
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
+#include "core/widgets/windowhelpers.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -35,8 +35,8 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLoo
     setWindowTitle(QStringLiteral("阅读设置"));
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     choosePicture = [this] {
-        return QFileDialog::getOpenFileName(this, QString(), ctx_.ProgramFolder,
-                                            QStringLiteral("图片(*.gif *.jpg *.bmp)"));
+        return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("background"), QString(),
+                                             QStringLiteral("图片(*.gif *.jpg *.bmp)"));
     };
     auto combo = [this](const char* name, bool editable = false) {
         auto* c = new QComboBox(this);

@@ -6,7 +6,7 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -95,10 +95,12 @@ frmSite::frmSite(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), 
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { mnuFile->popup(ListView1->viewport()->mapToGlobal(at)); });
     chooseImportFile = [this](const QString& folder) {
-        return QFileDialog::getOpenFileName(this, QString(), folder, kSiteFilter);
+        return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("site-table"), QString(),
+                                             kSiteFilter, folder);
     };
     chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested, kSiteFilter);
+        return core::widgets::ChooseSaveFile(this, ctx_.dialogFolders, QStringLiteral("site-table"), QString(),
+                                             QFileInfo(suggested).fileName(), kSiteFilter);
     };
     LoadSiteList();
     core::widgets::SetFormFont(this);

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,10 +114,12 @@ frmSiteSign::frmSiteSign(core::ProgramContext& ctx, QNetworkAccessManager& nam, 
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, &frmSiteSign::ColumnClick);
 
     chooseImportFile = [this](const QString& folder) {
-        return QFileDialog::getOpenFileName(this, QString(), folder, kRuleFilter);
+        return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("rule-set"), QString(),
+                                             kRuleFilter, folder);
     };
     chooseExportFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QString(), suggested, kRuleFilter);
+        return core::widgets::ChooseSaveFile(this, ctx_.dialogFolders, QStringLiteral("rule-set"), QString(),
+                                             QFileInfo(suggested).fileName(), kRuleFilter);
     };
     compare = [this](int, const CompareValues& o, const CompareValues& n, bool& applyAll) {
         frmSiteSignCompare dialog(o, n, this);

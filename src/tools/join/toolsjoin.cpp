@@ -31,9 +31,9 @@ ToolsJoin::ToolsJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QW
       entries_(std::make_unique<DesktopEntries>()), audio_(new MediaAudioPlayer(this)),
       nam_(new QNetworkAccessManager(this))
 {
-    // An earlier version's launcher claimed web addresses (and outlived the package); today's only offers itself.
-    // Should that fail, 参数设置's 确定 tries again and says why.
-    entries_->upgradeHandoffEntry();
+    // An earlier version's launcher claimed web addresses (and outlived the package); today's only offers itself,
+    // behind the browsers installed now. Should that fail, 参数设置's 确定 tries again and says why.
+    entries_->refreshHandoffEntry();
     set.hook(QStringLiteral("tools.addTrayIcon"), hooks_.addTrayIcon);
     set.hook(QStringLiteral("tools.removeTrayIcon"), hooks_.removeTrayIcon);
     set.hook(QStringLiteral("tools.showFilter"), hooks_.showFilter);

@@ -6,7 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -284,7 +284,8 @@ void frmBookSet::keyPressEvent(QKeyEvent* event)
 
 void frmBookSet::cmdBrowse_Click()
 {
-    const QString folder = core::widgets::BrowseForFolder(this, QStringLiteral("浏览文件夹"), txtPath->text());
+    const QString folder = core::widgets::BrowseForFolder(this, ctx_.dialogFolders, QStringLiteral("ebook-folder"),
+                                                          QStringLiteral("浏览文件夹"), txtPath->text());
     if (!folder.isEmpty())
         txtPath->setText(folder);
 }
@@ -292,8 +293,11 @@ void frmBookSet::cmdBrowse_Click()
 void frmBookSet::cmdSelect_Click()
 {
     // Programs on Linux carry no extension: any executable file may be the editor.
-    const QString file =
-        QFileDialog::getOpenFileName(this, QString(), ctx_.ProgramFolder, QStringLiteral("HTML编辑器(*)"));
+    // A program is looked for where programs are installed, or beside the one chosen before.
+    const QString current = txtOtherEditor->text().trimmed();
+    const QString file = core::widgets::ChooseOpenFile(
+        this, ctx_.dialogFolders, QStringLiteral("editor-program"), QString(), QStringLiteral("HTML编辑器(*)"),
+        QFileInfo(current).isAbsolute() ? current : QStringLiteral("/usr/bin"));
     if (!file.isEmpty())
         txtOtherEditor->setText(file);
 }

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,15 +59,16 @@ frmPlayList::frmPlayList(core::ProgramContext& ctx, QString& lastFolder, QWidget
     resize(560, 380);
 
     chooseFiles = [this] {
-        QString folder = lastFolder_.isEmpty() ? ctx_.ProgramFolder : lastFolder_;
-        return QFileDialog::getOpenFileNames(
-            this, QStringLiteral("打开文件"), folder,
+        return core::widgets::ChooseOpenFiles(
+            this, ctx_.dialogFolders, QStringLiteral("music"), QStringLiteral("打开文件"),
             QStringLiteral(
                 "音乐文件(所有类型)(*.wav *.mp3 *.mid *.midi *.rmi *.wma);;MIDI文件(midi)(*.mid *.midi *.rmi);;"
-                "声音文件(wav)(*.wav);;mp3文件(mp3)(*.mp3);;Window Media 音频文件(wma)(*.wma)"));
+                "声音文件(wav)(*.wav);;mp3文件(mp3)(*.mp3);;Window Media 音频文件(wma)(*.wma)"),
+            lastFolder_);
     };
     chooseFolder = [this] {
-        return core::widgets::BrowseForFolder(this, QStringLiteral("浏览文件夹"), ctx_.ProgramFolder);
+        return core::widgets::BrowseForFolder(this, ctx_.dialogFolders, QStringLiteral("music"),
+                                              QStringLiteral("浏览文件夹"));
     };
     connect(cmdAdd, &QPushButton::clicked, this, &frmPlayList::AddMusicFiles);
     connect(cmdAddDir, &QPushButton::clicked, this, &frmPlayList::cmdAddDir_Click);

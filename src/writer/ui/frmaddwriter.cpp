@@ -3,13 +3,13 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
+#include "core/widgets/windowhelpers.h"
 #include "writer/writerstore.h"
 
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -140,7 +140,9 @@ void frmAddWriter::cmdUrl_Click()
         filter = QStringLiteral("web文件(htm,html) (*.htm *.html)");
     else if (kind == 3)
         filter = QStringLiteral("图片文件(jpg,jpeg,gif,bmp) (*.jpg *.jpeg *.gif *.bmp)");
-    QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择文件"), QString(), filter);
+    QString path = core::widgets::ChooseOpenFile(this, ctx_.dialogFolders,
+                                                 kind == 3 ? QStringLiteral("picture") : QStringLiteral("workspace"),
+                                                 QStringLiteral("选择文件"), filter);
     if (path.isEmpty())
         return;
     if (kind == 3 && !path.contains(ctx_.ProgramFolder) &&

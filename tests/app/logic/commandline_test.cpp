@@ -18,9 +18,24 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
     EXPECT_EQ(CommandLine::answer({"-v"}), CommandLine::answer({"--version"}));
     EXPECT_TRUE(CommandLine::answer({"--help"}).contains("PELVORA_ENGINE_LOG=1"));
     EXPECT_EQ(CommandLine::answer({"-h"}), CommandLine::answer({"--help"}));
-    for (const QStringList& starts : {QStringList{}, QStringList{"addnew", "http://a.com/"},
-                                      QStringList{"http://a.com/--help"}, QStringList{"addnew", "--version"}})
-        EXPECT_TRUE(CommandLine::answer(starts).isNull()) << qPrintable(starts.join(' '));
+    int status = -1;
+    for (const QStringList& starts :
+         {QStringList{}, QStringList{"addnew", "http://a.com/"}, QStringList{"http://a.com/--help"},
+          QStringList{"addnew", "--version"}, QStringList{"AddNew", "-x"}, QStringList{"-platform", "offscreen"},
+          QStringList{"--platform", "xcb", "http://a.com/"}, QStringList{"-style=fusion", "-reverse"},
+          QStringList{"--webEngineArgs", "--disable-gpu"}, QStringList{"--", "-weird"}}) {
+        EXPECT_TRUE(CommandLine::answer(starts, &status).isNull()) << qPrintable(starts.join(' '));
+        EXPECT_EQ(status, 0);
+    }
+    // An option the program does not know: the usage, and status 2 (a usage error).
+    for (const QStringList& wrong :
+         {QStringList{"--bogus"}, QStringList{"-x"}, QStringList{"http://a.com/", "--verbose"},
+          QStringList{"-platform"}, QStringList{"--help=1"}, QStringList{"-reverse=1"}}) {
+        const QString said = CommandLine::answer(wrong, &status);
+        EXPECT_EQ(status, 2) << qPrintable(wrong.join(' '));
+        EXPECT_TRUE(said.contains(QStringLiteral("无法识别的选项“%1”").arg(wrong.last()))) << qPrintable(said);
+        EXPECT_TRUE(said.endsWith(CommandLine::answer({"--help"}))) << "followed by the usage";
+    }
 }
 
 TEST(CommandLine, EngineMessagesStayQuietUnlessAsked)
@@ -59,19 +74,29 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
     QStringList handed;
     QObject::connect(&first, &app::InstanceGuard::handedOff, [&](const QString& text) { handed << text; });
 
+    // Each line printed on the stream it belongs to, with its status; an unknown option gets the usage on standard
+    // error and status 2.
+    struct Case
+    {
+        QString option;
+        int status;
+    };
     for (const QString& folder : {fresh, running}) {
-        for (const QString& option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+        for (const Case& c : {Case{"--version", 0}, Case{"--help", 0}, Case{"--bogus", 2}}) {
             QProcess program;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("PELVORA_HOME", folder);
             env.remove("DISPLAY");
             env.remove("QT_QPA_PLATFORM");
             program.setProcessEnvironment(env);
-            program.start(PELVORA_BINARY, {option});
+            program.start(PELVORA_BINARY, {c.option});
             ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().constData();
-            EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()), CommandLine::answer({option}));
+            const QString out = QString::fromUtf8(program.readAllStandardOutput());
+            const QString err = QString::fromUtf8(program.readAllStandardError());
+            EXPECT_EQ(program.exitCode(), c.status) << qPrintable(err);
+            EXPECT_EQ(c.status == 0 ? out : err, CommandLine::answer({c.option}));
+            EXPECT_TRUE((c.status == 0 ? err : out).isEmpty()) << qPrintable(c.option);
         }
     }
     EXPECT_FALSE(QFileInfo::exists(fresh));

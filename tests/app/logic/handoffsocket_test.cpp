@@ -231,9 +231,12 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
     {
         QStringList arguments;
         QString handed; // empty: nothing is handed over
+        int exitCode = 0;
     } cases[] = {
         {{"addnew", "\"http://a.com/b/||书名\""}, "addnew http://a.com/b/||书名\n"},
-        {{"--no-addnew"}, ""},
+        {{}, ""},
+        // An option the program does not know ends the start before it looks for the running program.
+        {{"--no-addnew"}, "", 2},
     };
     for (const Case& c : cases) {
         texts.clear();
@@ -247,7 +250,7 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
         second.start(PELVORA_BINARY, c.arguments);
         ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(second.exitCode(), c.exitCode) << qPrintable(c.arguments.join(' '));
         if (c.handed.isEmpty()) {
             waitUntil([] { return false; }, 200);
             EXPECT_TRUE(texts.isEmpty());

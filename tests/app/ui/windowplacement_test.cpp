@@ -201,6 +201,13 @@ TEST_F(FileDialogs, OpenInTheDocumentsOrTheLastFolderUsedNotTheDataFolder)
               }),
               home.file("data"));
 
+    // Given no folder, a dialog would open in the working folder: it opens in the documents folder too.
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(home.file("work")));
+    QDir::setCurrent(home.file("work"));
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, QString(), "*.jpg"); }), documents);
+    QDir::setCurrent(working);
+
     // A folder chosen in one dialog is where the next one that would open in the data folder opens.
     openedIn([&] { return QFileDialog::getExistingDirectory(nullptr, {}, home.file("novels")); },
              [](QFileDialog& d) { QMetaObject::invokeMethod(&d, "accept"); });

@@ -11,6 +11,7 @@
 #include "support/waitfor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -58,8 +60,33 @@ protected:
             window->ListView1->setCurrentItem(window->ListView1->topLevelItem(rows.first()), 0,
                                               QItemSelectionModel::NoUpdate);
     }
+    // The help file as the book 书, a desktop whose xdg-open is the script given (in front of PATH), and the window
+    // shown on it. False when the build made no help file.
+    bool helpBookOnDesktop(const QByteArray& xdgOpen)
+    {
+        if (!QFileInfo(PELVORA_SHARE_DIR "/Pelvora.chm").isFile())
+            return false;
+        EXPECT_TRUE(QDir().mkpath(home.file("b")));
+        EXPECT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/Pelvora.chm", home.file("b/书.chm")));
+        book("书", "01", home.file("b/书.chm"));
+        home.write("bin/xdg-open", xdgOpen);
+        EXPECT_TRUE(
+            QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(home.file("bin")) + ":" + savedPath);
+        window = std::make_unique<frmBookCase>(*ctx);
+        window->show();
+        return true;
+    }
+    void TearDown() override
+    {
+        if (!savedPath.isNull())
+            qputenv("PATH", savedPath);
+        EbooksDb::TearDown();
+    }
     qint64 a = 0, b = 0, c = 0;
     std::unique_ptr<frmBookCase> window;
+    QByteArray savedPath;
 };
 
 TEST_F(BookcaseWindowTest, LoadListsEveryBookAndNodesFilterByCategory)
@@ -279,17 +306,8 @@ TEST_F(BookcaseWindowTest, DataThatDoesNotDecodeNamesTheHelpFile)
 // its folder; the help window's 用系统程序打开 says the same. A viewer that takes the file (status 0) leaves it so.
 TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
 {
-    if (!QFileInfo(PELVORA_SHARE_DIR "/Pelvora.chm").isFile())
+    if (!helpBookOnDesktop("#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\nexit $FAKE_XDG_STATUS\n"))
         GTEST_SKIP() << "chmcmd (fp-utils) is not installed, so the build made no help file";
-    ASSERT_TRUE(QDir().mkpath(home.file("b")));
-    ASSERT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/Pelvora.chm", home.file("b/书.chm")));
-    book("书", "01", home.file("b/书.chm"));
-    home.write("bin/xdg-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\nexit $FAKE_XDG_STATUS\n");
-    ASSERT_TRUE(QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(home.file("bin")) + ":" + path);
-    window = std::make_unique<frmBookCase>(*ctx);
-    window->show();
     QAction* read = window->Toolbar1->findChild<QAction*>("ReadBook");
     ASSERT_TRUE(read);
     const auto readBook = [&](const QString& name, const char* status) {
@@ -326,6 +344,30 @@ TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
     EXPECT_EQ(sink.messages, QStringList({"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：a.txt\n所在目录：" +
                                           home.file("b")}));
     EXPECT_EQ(home.read("bin/asked").count('\n'), 4);
-    qputenv("PATH", path);
     qunsetenv("FAKE_XDG_STATUS");
+}
+
+// The desktop may look for a viewer for seconds (xdg-open does where it has none): meanwhile the pointer shows the
+// program busy and the status bar says the book is opening; both go once the desktop answered, and the help window
+// takes the book.
+TEST_F(BookcaseWindowTest, ReadingSaysTheBookIsOpeningUntilTheDesktopAnswers)
+{
+    // An xdg-open that answers "no method available" only once the test lets it.
+    if (!helpBookOnDesktop("#!/bin/sh\nwhile [ ! -e \"$(dirname \"$0\")/go\" ]; do sleep 0.05; done\nexit 3\n"))
+        GTEST_SKIP() << "chmcmd (fp-utils) is not installed, so the build made no help file";
+    const QList<QTreeWidgetItem*> rows = window->ListView1->findItems("书", Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1);
+    rows.first()->setSelected(true);
+    window->ListView1->setCurrentItem(rows.first(), 0, QItemSelectionModel::NoUpdate);
+    window->Toolbar1->findChild<QAction*>("ReadBook")->trigger();
+
+    EXPECT_EQ(window->StatusBar1->currentMessage(), "正在打开“书”……");
+    ASSERT_TRUE(QApplication::overrideCursor());
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    home.write("bin/go", "");
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return window->findChild<frmHelp*>() && window->findChild<frmHelp*>()->isVisible(); }, 10000));
+    EXPECT_TRUE(window->StatusBar1->currentMessage().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }

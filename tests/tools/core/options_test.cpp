@@ -205,6 +205,13 @@ TEST_F(Options, AutostartAndHandoffEntries)
     tools::DesktopEntries entries(home.file(QStringLiteral("config")), home.file(QStringLiteral("data")));
     entries.programPath = QStringLiteral("/opt/my \"app\"/pelvora");
     entries.dataFolder.clear();
+    // A browser the desktop finds by its entry alone, none set as default.
+    entries.configDirs = {home.file(QStringLiteral("etc"))};
+    entries.dataDirs = {home.file(QStringLiteral("system"))};
+    entries.desktops.clear();
+    home.write(QStringLiteral("system/applications/firefox-esr.desktop"),
+               "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox-esr %u\n"
+               "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
     model.entries = &entries;
 
     tools::OptionsForm form = model.LoadOptions();
@@ -230,9 +237,10 @@ TEST_F(Options, AutostartAndHandoffEntries)
     validate.start(QStringLiteral("desktop-file-validate"), {entries.handoffPath()});
     ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate (desktop-file-utils) is needed";
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
-    // Offered for web addresses as one choice among others, never as their default.
-    const QByteArray offered = "[Added Associations]\nx-scheme-handler/http=pelvora-addnew.desktop;\n"
-                               "x-scheme-handler/https=pelvora-addnew.desktop;\n";
+    // Offered for web addresses as one choice among others, behind the browser, never as their default.
+    const QByteArray offered =
+        "[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n"
+        "x-scheme-handler/https=firefox-esr.desktop;pelvora-addnew.desktop;\n";
     EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered);
 
     // The visible entry an earlier version wrote, claiming web addresses, is replaced.
@@ -240,12 +248,24 @@ TEST_F(Options, AutostartAndHandoffEntries)
                                "\"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
                                "NoDisplay=false\nTerminal=false\n";
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
-    ASSERT_TRUE(entries.upgradeHandoffEntry());
+    ASSERT_TRUE(entries.refreshHandoffEntry());
     EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
     EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered) << "listed once";
+    // Where the user's list names the launcher first (an earlier version wrote it so), it moves behind the browser;
+    // the user's other values and groups stay where they were.
+    home.write(QStringLiteral("config/mimeapps.list"),
+               "[Added Associations]\nx-scheme-handler/https=pelvora-addnew.desktop;gone.desktop;\n"
+               "text/plain=gone.desktop;\n\n[Default Applications]\ntext/html=gone.desktop;\n");
+    ASSERT_TRUE(entries.refreshHandoffEntry());
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")),
+              QByteArray("[Added Associations]\n"
+                         "x-scheme-handler/https=gone.desktop;firefox-esr.desktop;pelvora-addnew.desktop;\n"
+                         "text/plain=gone.desktop;\n"
+                         "x-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n\n"
+                         "[Default Applications]\ntext/html=gone.desktop;\n"));
 
     // An entry already there is left as the user made it; clearing the option removes it and its associations,
     // and a default the user had set to it, keeping every other line of the user's list.

@@ -1,0 +1,305 @@
+// Every file and folder dialog of the program, opened from its place in the running window as the user opens it:
+// the first time it starts in the user's documents folder (not the data folder, not the folder the program was
+// started from), and later in the folder last chosen for the same purpose.
+#include "libraryfixture.h"
+#include "support/modaldialog.h"
+
+#include "app/assembly.h"
+#include "core/commands/chapternames.h"
+#include "core/commands/ebooksnames.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
+#include "core/commands/sitesnames.h"
+#include "core/commands/toolsnames.h"
+#include "core/commands/writernames.h"
+#include "core/fileroutines.h"
+#include "core/widgets/mnemonics.h"
+#include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmbookcasebatchadd.h"
+#include "ebooks/ui/frmbookcaseedit.h"
+#include "ebooks/ui/frmchm2htm.h"
+#include "ebooks/ui/frmchmcollection.h"
+#include "editor/ui/frmhtmledit.h"
+#include "editor/ui/frminsertimage.h"
+#include "library/ui/frmaddnovel.h"
+#include "mainwindow/ui/frmbook.h"
+#include "reading/ui/frmcontentset.h"
+#include "sites/ui/frmsite.h"
+#include "sites/ui/frmsitesign.h"
+#include "tools/ui/frmbookset.h"
+#include "tools/ui/frmplaylist.h"
+#include "writer/ui/frmaddwriter.h"
+#include "writer/ui/frmwriter.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace cmd = core::cmd;
+
+using mainwindow::frmBook;
+using testsupport::LibraryFixture;
+
+namespace {
+
+// Runs `act` on the next modal window of type T once it shows; the command that opened it waits meanwhile.
+template <typename T> void whenModal(std::function<void(T&)> act)
+{
+    testsupport::onModalDialog<T>(qApp, std::move(act));
+}
+
+// The window's button or action with the caption (its access key aside); the n-th when several have it.
+void press(QWidget& window, const QString& caption, int n = 0)
+{
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
+        if (core::widgets::PlainCaption(b->text()) == caption && n-- == 0) {
+            b->click();
+            return;
+        }
+    }
+    for (QAction* a : window.findChildren<QAction*>()) {
+        if (core::widgets::PlainCaption(a->text()) == caption && !a->menu() && n-- == 0) {
+            a->trigger();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no " << qPrintable(caption) << " in " << qPrintable(window.windowTitle());
+}
+
+class FileDialogs : public LibraryFixture
+{
+protected:
+    // The data folder apart from the user's home, as in a real installation.
+    QString subFolder() const override { return QStringLiteral("data"); }
+    void SetUp() override
+    {
+        LibraryFixture::SetUp();
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.file("home")));
+        for (const char* folder : {"home/Documents", "home/Pictures", "home/Music", "start"})
+            ASSERT_TRUE(QDir().mkpath(dir.file(QString::fromLatin1(folder))));
+        documents = dir.file("home/Documents");
+        ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+        dir.write("home/Pictures/cover.png", "png");
+        // Where the program was started from: a dialog given no folder would open here.
+        savedWorking = QDir::currentPath();
+        QDir::setCurrent(dir.file("start"));
+
+        addCategory("01", "玄幻");
+        addNovel("000001", "星辰变", "01", "0", 1, "作者", "https://example.invalid/list.htm");
+        addNovel("000002", "盘龙", "01", "0", 2);
+        const qint64 chapter = addChapter("000001", "第1章", "0");
+        dir.write(QStringLiteral("data/chm/000001/%1.htm").arg(chapter),
+                  "<html><head><title>第1章</title></head><body><p>正文</p></body></html>");
+        form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
+        ctx->urlOpener = [](const QUrl&) { return true; };
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QDir::setCurrent(savedWorking);
+        qputenv("HOME", savedHome);
+    }
+
+public:
+    // Shows the novel's chapters with the first one selected.
+    void selectNovel()
+    {
+        mainwindow::BookWindow& book = form->book();
+        book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 1; }, 10000));
+        book.clearListSelection();
+        book.selectRow(1, true);
+        book.setCurrentRow(1);
+    }
+    // Shows the category's novels with the first one selected.
+    void selectNovelList()
+    {
+        mainwindow::BookWindow& book = form->book();
+        book.selectAndShowNode(book.tree().indexOfKey("组别01"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 2; }, 10000));
+        book.clearListSelection();
+        book.selectRow(1, true);
+    }
+    void trigger(core::CommandName command)
+    {
+        QAction* action = form->command(command);
+        ASSERT_TRUE(action && action->isEnabled()) << qPrintable(command.toString());
+        action->trigger();
+    }
+
+    // Goes the way to a file dialog, notes where it opened and cancels it, or chooses `choose` in it.
+    QString startedIn(const std::function<void()>& way, const QString& choose = QString())
+    {
+        QString folder;
+        whenModal<QFileDialog>([&](QFileDialog& d) {
+            folder = QDir::cleanPath(d.directory().absolutePath());
+            if (choose.isEmpty()) {
+                d.reject();
+                return;
+            }
+            // Typed into the name field: selectFile leaves the field alone once it has the keyboard.
+            d.setDirectory(QFileInfo(choose).absolutePath());
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!name) {
+                ADD_FAILURE() << "no name field in the file dialog";
+                d.reject();
+                return;
+            }
+            name->setText(QFileInfo(choose).fileName());
+            QMetaObject::invokeMethod(&d, "accept");
+            if (d.isVisible()) {
+                ADD_FAILURE() << "the file dialog did not take " << qPrintable(choose);
+                d.reject();
+            }
+        });
+        way();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !folder.isEmpty(); }, 20000)) << "no file dialog came";
+        // The windows on the way close once the dialog did.
+        (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000);
+        return folder;
+    }
+
+    std::unique_ptr<frmBook> form;
+    QByteArray savedHome;
+    QString savedWorking;
+    QString documents;
+};
+
+using Go = std::function<void(FileDialogs&)>;
+struct Way
+{
+    const char* where; // as the user goes
+    Go go;
+};
+
+// Goes through a window of type T the way opens: does `act` in it, then closes it.
+template <typename T> void through(std::function<void(T&)> act)
+{
+    whenModal<T>([act](T& w) {
+        act(w);
+        if (w.isVisible())
+            static_cast<QDialog&>(w).reject();
+    });
+}
+
+// The command, then the button (or toolbar entry) of the window it opens.
+template <typename T> Go pressIn(core::CommandName command, const QString& caption)
+{
+    return [=](FileDialogs& t) {
+        through<T>([caption](T& w) { press(w, caption); });
+        t.trigger(command);
+    };
+}
+
+// The command, a button of the window it opens, and a button of the window that one opens.
+template <typename Outer, typename Inner>
+Go pressInIn(core::CommandName command, const QString& outer, const QString& inner)
+{
+    return [=](FileDialogs& t) {
+        through<Outer>([=](Outer& w) {
+            through<Inner>([inner](Inner& d) { press(d, inner); });
+            press(w, outer);
+        });
+        t.trigger(command);
+    };
+}
+
+} // namespace
+
+TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseForThatPurpose)
+{
+    const Way cover{"小说 › 新增小说 › 更多选项 › 封面图片 浏览", [](FileDialogs& t) {
+                        through<library::frmAddNovel>([](library::frmAddNovel& d) {
+                            if (!d.cmdBookImage->isVisible())
+                                press(d, "更多选项");
+                            d.cmdBookImage->click();
+                        });
+                        t.trigger(cmd::mnuNew);
+                    }};
+    const Way collection{"小说列表右键 › 制作电子书合集 › 浏览", [](FileDialogs& t) {
+                             t.selectNovelList();
+                             pressIn<ebooks::frmChmCollection>(cmd::extBooks, "浏览")(t);
+                         }};
+    const Way picture{"章节 › 编辑章节内容 › 插入图片 › 浏览", [](FileDialogs& t) {
+                          t.selectNovel();
+                          pressInIn<editor::frmHtmlEdit, editor::frmInsertImage>(cmd::extContentEdit, "插入图片",
+                                                                                 "浏览")(t);
+                      }};
+    const Way ways[] = {
+        cover,
+        collection,
+        picture,
+        {"小说 › 小说写作助手 › 新增辅助 › 图片 › 浏览",
+         [](FileDialogs& t) {
+             t.selectNovel();
+             through<writer::frmWriter>([](writer::frmWriter& w) {
+                 through<writer::frmAddWriter>([](writer::frmAddWriter& d) {
+                     d.cboiType->setCurrentIndex(3);
+                     press(d, "浏览");
+                 });
+                 press(w, "新增辅助");
+             });
+             t.trigger(cmd::mnuWriter);
+         }},
+        {"小说 › 导入/导出 › 导入chm文件", [](FileDialogs& t) { t.trigger(cmd::mnuGetchm); }},
+        {"小说 › 导入/导出 › 导入本地文件夹", [](FileDialogs& t) { t.trigger(cmd::mnuGetFolder); }},
+        {"小说 › 导入/导出 › 导入小说列表", [](FileDialogs& t) { t.trigger(cmd::mnuImportList); }},
+        {"小说 › 导入/导出 › 导出小说列表", [](FileDialogs& t) { t.trigger(cmd::mnuExportList); }},
+        {"小说 › 导入/导出 › 反编译chm文件 › chm文件 浏览", pressIn<ebooks::frmChm2Htm>(cmd::mnuChm2Htm, "浏览")},
+        {"小说 › 导入/导出 › 反编译chm文件 › 存放目录 浏览",
+         [](FileDialogs& t) {
+             through<ebooks::frmChm2Htm>([](ebooks::frmChm2Htm& d) { d.cmdPath->click(); });
+             t.trigger(cmd::mnuChm2Htm);
+         }},
+        {"章节 › 导入本地文件",
+         [](FileDialogs& t) {
+             t.selectNovel();
+             t.trigger(cmd::mnuGetLocalFile);
+         }},
+        {"小说 › 更多制作 › 转换各章节为单独的txt文件",
+         [](FileDialogs& t) {
+             t.selectNovel();
+             t.trigger(cmd::mnuBookText2);
+         }},
+        {"辅助 › 阅读设置 › 自选图片", pressIn<reading::frmContentSet>(cmd::mnuContentSet, "自选图片")},
+        {"辅助 › 参数设置 › 电子书存放目录 浏览", pressIn<tools::frmBookSet>(cmd::mnuProp, "浏览")},
+        {"辅助 › 更多小说网站设置 › 导入自增项", pressIn<sites::frmSite>(cmd::mnuSite, "导入自增项")},
+        {"辅助 › 小说正文标志设置 › 导入", pressIn<sites::frmSiteSign>(cmd::mnuSiteSignSet, "导入")},
+        {"辅助 › 我的书柜 › 新增图书 › ...",
+         pressInIn<ebooks::frmBookCase, ebooks::frmBookCaseEdit>(cmd::mnuMyBooks, "新增图书", "...")},
+        {"辅助 › 我的书柜 › 批量新增 › 添加",
+         pressInIn<ebooks::frmBookCase, ebooks::frmBookCaseBatchAdd>(cmd::mnuMyBooks, "批量新增", "添加")},
+        {"音乐 › 播放列表 › 新增", pressIn<tools::frmPlayList>(cmd::mnuMusicList, "新增")},
+        {"音乐 › 播放列表 › 添加目录", pressIn<tools::frmPlayList>(cmd::mnuMusicList, "添加目录")},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.where);
+        EXPECT_EQ(startedIn([&] { way.go(*this); }), documents);
+    }
+
+    // A program is looked for where programs are installed.
+    EXPECT_EQ(startedIn([&] { pressIn<tools::frmBookSet>(cmd::mnuProp, "选择")(*this); }), QStringLiteral("/usr/bin"));
+
+    // A cover chosen in the pictures folder: the next cover, of a collection, is looked for there; a picture for a
+    // chapter still in the documents folder.
+    startedIn([&] { cover.go(*this); }, dir.file("home/Pictures/cover.png"));
+    EXPECT_EQ(startedIn([&] { collection.go(*this); }), dir.file("home/Pictures"));
+    EXPECT_EQ(startedIn([&] { picture.go(*this); }), documents);
+    // A picture taken from the chapter store is no folder of the user's: the next start is not there.
+    dir.write("data/chm/000001/inside.png", "png");
+    startedIn([&] { collection.go(*this); }, dir.file("data/chm/000001/inside.png"));
+    EXPECT_EQ(startedIn([&] { cover.go(*this); }), dir.file("home/Pictures"));
+}
