@@ -10,14 +10,11 @@ namespace editor {
 
 namespace {
 
-// The rows' titles, addresses and volume names as the library holds them, read on a connection of the run's own.
-// False when the library could not be read.
-bool readRows(const QString& databasePath, const QString& novelId, QList<ChapterRow>& rows, QString& error)
+// The rows' titles, addresses and volume names as the library holds them. False when it could not be read.
+bool readRows(core::Database& db, const QString& novelId, QList<ChapterRow>& rows, QString& error)
 {
-    core::Database db;
     core::Recordset rs;
-    if (!db.open(databasePath) ||
-        !rs.open(db, QStringLiteral("select id, Title, ComeFrom, Volume from book_novelcontent where NovelID=?"),
+    if (!rs.open(db, QStringLiteral("select id, Title, ComeFrom, Volume from book_novelcontent where NovelID=?"),
                  {novelId}, &error))
         return false;
     QHash<qint64, qsizetype> at;
@@ -72,14 +69,24 @@ bool ChapterToolRun::start(ChapterTextTool::Operation operation, int mode, QList
     shown_ = -1;
     tool_.setBeside(true);
     tool_.bIsRunning = true; // set here, so a Stop at once is never undone by the run's start
+    // The rows are read on a connection of the run's own; a library kept in memory only (tests) is read here.
     const QString databasePath = tool_.context().DBConnection.path();
-    worker_ = std::thread([this, operation, mode, rows = std::move(rows), novelId, databasePath]() mutable {
-        QString error;
-        if (!readRows(databasePath, novelId, rows, error)) {
-            tool_.tell(QStringLiteral("无法读取章节记录：") + error);
-        } else {
-            done_ = tool_.run(operation, mode, rows, novelId, &page_);
+    const bool inMemory = databasePath.isEmpty() || databasePath == QLatin1String(":memory:");
+    QString error;
+    const bool read = !inMemory || readRows(tool_.context().DBConnection, novelId, rows, error);
+    worker_ = std::thread([this, operation, mode, rows = std::move(rows), novelId, databasePath, inMemory, read,
+                           error]() mutable {
+        bool ok = read;
+        if (ok && !inMemory) {
+            core::Database db;
+            ok = db.open(databasePath) && readRows(db, novelId, rows, error);
+            if (!ok && error.isEmpty())
+                error = db.error();
         }
+        if (ok)
+            done_ = tool_.run(operation, mode, rows, novelId, &page_);
+        else
+            tool_.tell(QStringLiteral("无法读取章节记录：") + error);
         QMetaObject::invokeMethod(this, &ChapterToolRun::end, Qt::QueuedConnection);
     });
     ticks_.start();
