@@ -339,21 +339,27 @@ def where(busy):
 
 
 class Table:
+    """The rows as measured; shown quiet rows first, then the rows beside each number of busy processes in turn.
+    `level` is the number of busy processes beside the rows added next (0: quiet)."""
+
     def __init__(self):
         self.rows = []
+        self.level = 0
 
     def add(self, path, measured, target, met):
-        self.rows.append((path, measured, target, "met" if met else ("NOT met" if met is not None else "-")))
-        print("  %s: %s (target %s) %s" % (path, measured, target, self.rows[-1][3]))
+        row = (path, measured, target, "met" if met else ("NOT met" if met is not None else "-"))
+        self.rows.append((self.level, row))
+        print("  %s: %s (target %s) %s" % (path, measured, target, row[3]))
         sys.stdout.flush()
 
     def show(self):
-        w = [max(len(r[i]) for r in self.rows + [("path", "measured", "target", "")]) for i in range(4)]
+        rows = [r for _, r in sorted(self.rows, key=lambda x: x[0])]  # stable: each level keeps its order
+        w = [max(len(r[i]) for r in rows + [("path", "measured", "target", "")]) for i in range(4)]
         line = lambda r: "| " + " | ".join(c.ljust(w[i]) for i, c in enumerate(r)) + " |"
         print()
         print(line(("path", "measured", "target", "")))
         print("|" + "|".join("-" * (x + 2) for x in w) + "|")
-        for r in self.rows:
+        for r in rows:
             print(line(r))
 
 
@@ -368,6 +374,7 @@ def update_rows(build, display, table, rows, busy_levels):
         site = LoopSite(build, n, latency)
         try:
             for busy in busy_levels:
+                table.level = busy
                 floors, runs = [], []
                 load = start_busy(busy)
                 try:
@@ -409,11 +416,18 @@ def growth_row(build, display, table, busy=0):
             n, cpu, len(runs), statistics.median(r["ms"] for r in runs)))
     values = [v for _, v in per]
     spread = max(values) / min(values) if min(values) > 0 else float("inf")
-    # Shown beside it, not judged: the CPU each further chapter adds between two sizes, which a cost per run (the
-    # pane's page, the threads' first work) does not enter.
-    added = ["%d-%d: %.2f ms" % (a[0], b[0], (b[1] * b[0] - a[1] * a[0]) / (b[0] - a[0])) for a, b in zip(per, per[1:])]
-    table.add("growth: CPU per chapter (%s)" % where(busy), ", ".join("%d: %.2f ms" % p for p in per) + " (max/min %.2f; per added "
-              "chapter %s)" % (spread, ", ".join(added)), "flat within 20%", spread <= 1.2)
+    # What is judged: the CPU each further chapter adds between two sizes, which a cost per run (the pane's page, the
+    # threads' first work) does not enter: flat within 20 % and at most 0.3 ms. The CPU per chapter of each size, and
+    # its spread, are shown beside it.
+    added = [(a[0], b[0], (b[1] * b[0] - a[1] * a[0]) / (b[0] - a[0])) for a, b in zip(per, per[1:])]
+    further = [x[2] for x in added]
+    flat = bool(further) and min(further) > 0 and max(further) / min(further) <= 1.2 and max(further) <= 0.3
+    table.add("growth: CPU per further chapter (%s)" % where(busy),
+              "%s (max/min %.2f); per chapter %s (max/min %.2f)" % (
+                  ", ".join("%d-%d: %.2f ms" % x for x in added),
+                  max(further) / min(further) if further and min(further) > 0 else float("inf"),
+                  ", ".join("%d: %.2f ms" % p for p in per), spread),
+              "flat within 20%, <= 0.3 ms", flat)
 
 
 def detect_row(build, display, table, busy=0):
@@ -489,6 +503,8 @@ def bench_load(folder, name):
 
 def cpp_rows(folder, table, busy):
     """The rows of the C++ benchmarks run-bench.sh ran (quiet, or beside `busy` processes) into `folder`."""
+    table.level = busy
+
     def here(exe):
         load = bench_load(folder, exe)
         return "%s%s" % ("quiet" if busy == 0 else "%d busy" % busy, "" if load is None else ", load %.1f" % load)
@@ -593,6 +609,7 @@ def main():
                 if name in rows:
                     steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))
         for name, busy, run in steps:
+            table.level = busy
             load = start_busy(busy) if name != "update" else []
             try:
                 run(busy)
