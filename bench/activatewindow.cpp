@@ -20,15 +20,17 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name)
     return a;
 }
 
-// A mapped, viewable top-level window of the process, or 0.
+// The largest mapped, viewable top-level window of the process, or 0: the program also maps small windows of its
+// own (a 1x1 one beside the main window), which a window manager would not give the focus.
 xcb_window_t windowOf(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom, uint32_t pid)
 {
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     if (!tree)
         return 0;
     xcb_window_t found = 0;
+    uint32_t largest = 0;
     const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
         xcb_get_window_attributes_reply_t* a =
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
         const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect &&
@@ -38,13 +40,22 @@ xcb_window_t windowOf(xcb_connection_t* c, xcb_window_t root, xcb_atom_t pidAtom
             continue;
         xcb_get_property_reply_t* p =
             xcb_get_property_reply(c, xcb_get_property(c, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        if (p && xcb_get_property_value_length(p) == 4 &&
-            *static_cast<const uint32_t*>(xcb_get_property_value(p)) == pid)
-            found = children[i];
+        const bool ours = p && xcb_get_property_value_length(p) == 4 &&
+                          *static_cast<const uint32_t*>(xcb_get_property_value(p)) == pid;
         std::free(p);
+        if (!ours)
+            continue;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, children[i]), nullptr);
+        const uint32_t area = g ? uint32_t(g->width) * g->height : 0;
+        std::free(g);
+        if (area > largest) {
+            largest = area;
+            found = children[i];
+        }
     }
     std::free(tree);
-    return found;
+    // A window of a few pixels is not the one shown to the user: wait for that one.
+    return largest > 64 * 64 ? found : 0;
 }
 
 } // namespace
@@ -63,8 +74,14 @@ int main(int argc, char** argv)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
         if (const xcb_window_t w = windowOf(c, root, pidAtom, pid)) {
-            xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
-            xcb_flush(c);
+            // Checked, so the server has made the focus before the connection closes.
+            if (xcb_generic_error_t* e =
+                    xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, w, XCB_CURRENT_TIME))) {
+                std::fprintf(stderr, "activatewindow: the focus was refused (error %d)\n", int(e->error_code));
+                std::free(e);
+                xcb_disconnect(c);
+                return 1;
+            }
             xcb_disconnect(c);
             return 0;
         }
