@@ -6,6 +6,7 @@
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -22,4 +23,12 @@ inline QString BenchLibrary(const std::function<void(core::ProgramContext&)>& fi
     if (app::Startup::loadSettingsAndDatabase(ctx, registry) == app::Startup::Result::Ok)
         fill(ctx);
     return dir.path();
+}
+
+// The shipped schema, for a library made from scratch.
+inline QString BenchSchema()
+{
+    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
 }

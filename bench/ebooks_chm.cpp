@@ -5,6 +5,7 @@
 // - WholeCommand: the whole build with the real compiler (target: within 1.1 x ChmcmdAlone).
 // The last two are run in turns, each figure the median of its side.
 #include "benchmain.h"
+#include "benchpairs.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
@@ -177,63 +178,22 @@ double wholeCommandMs()
 
 // The compiler alone and the whole build, run in turns (alone first, then the build first, and so on) so that a
 // machine that speeds up or slows down over the minutes they take weighs on both alike; the median of each side.
-struct Side
+const BenchPair& pairedRuns()
 {
-    double medianMs = -1; // negative when a run failed
-    double fastestMs = 0;
-    double slowestMs = 0;
-};
-
-struct Paired
-{
-    Side alone;
-    Side whole;
-};
-
-const Paired& pairedRuns()
-{
-    static const Paired paired = [] {
-        // The compiler's own time on this machine has been seen to range over half again from one run to the next.
-        constexpr int kPairs = 5;
-        QList<double> alone, whole;
-        for (int i = 0; i < kPairs; ++i) {
-            if (i % 2 == 0) {
-                alone.append(chmcmdAloneMs());
-                whole.append(wholeCommandMs());
-            } else {
-                whole.append(wholeCommandMs());
-                alone.append(chmcmdAloneMs());
-            }
-        }
-        const auto side = [](QList<double> v) {
-            std::sort(v.begin(), v.end());
-            return Side{v.first() < 0 ? -1.0 : v.at(v.size() / 2), v.first(), v.last()};
-        };
-        return Paired{side(alone), side(whole)};
-    }();
+    // The compiler's own time on this machine has been seen to range over half again from one run to the next.
+    static const BenchPair paired = RunInTurns(5, wholeCommandMs, chmcmdAloneMs);
     return paired;
-}
-
-void reportPaired(benchmark::State& st, const Side& side, const char* failure)
-{
-    for (auto _ : st) {
-        if (side.medianMs < 0)
-            st.SkipWithError(failure);
-        st.SetIterationTime(side.medianMs / 1000.0);
-    }
-    st.counters["fastest_ms"] = side.fastestMs;
-    st.counters["slowest_ms"] = side.slowestMs;
 }
 
 void BM_ChmcmdAlone(benchmark::State& st)
 {
-    reportPaired(st, pairedRuns().alone, "chmcmd failed");
+    ReportSide(st, pairedRuns().tool, "chmcmd failed");
 }
 BENCHMARK(BM_ChmcmdAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_WholeCommand(benchmark::State& st)
 {
-    reportPaired(st, pairedRuns().whole, "build failed");
+    ReportSide(st, pairedRuns().ours, "build failed");
 }
 BENCHMARK(BM_WholeCommand)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 

@@ -3,3 +3,11 @@ if(TARGET editor_ui)
   pelvora_add_bench(bench_editor_htmledit SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_htmledit.cpp
                     LIBS editor_ui Qt6::Widgets)
 endif()
+# The chapter find-and-replace tool: its find and replace against grep and sed, and a run in the real window over a
+# long novel.
+if(TARGET app)
+  pelvora_add_bench(bench_editor_chaptertool SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_chaptertool.cpp LIBS app)
+  if(TARGET pelvora_model)
+    add_dependencies(bench_editor_chaptertool pelvora_model)
+  endif()
+endif()

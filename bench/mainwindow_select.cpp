@@ -1,16 +1,13 @@
 // Selecting a novel of 50,000 and of 200,000 chapters (rows and chapter files) in the real window: from the click
 // on its tree node to the first rows painted in the list, and the longest stretch the window thread spent without
 // getting back to its event loop meanwhile (the click itself included), over the half second after the click.
-// PELVORA_BENCH_SELECT_SIZES overrides the sizes ("50000,200000").
-#include "app/assembly.h"
-#include "app/graphicsbackend.h"
-#include "app/startup.h"
+// The same for a novel of 50,000 chapters whose contents page List.htm is missing (the pane tells so), against the
+// novel of that size with its page. PELVORA_BENCH_SELECT_SIZES overrides the sizes ("50000,200000"),
+// PELVORA_BENCH_SELECT_MISSING the size of the novel without its page (50000).
 #include "benchlibrary.h"
-#include "benchmain.h"
-#include "core/platform/registry.h"
-#include "core/programcontext.h"
-#include "mainwindow/ui/frmbook.h"
+#include "benchwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,20 +27,35 @@ QList<int> sizes()
     return out;
 }
 
+int missingSize()
+{
+    const int n = qEnvironmentVariable("PELVORA_BENCH_SELECT_MISSING", "50000").toInt();
+    return n > 0 ? n : 50000;
+}
+
 QString novelId(int chapters)
 {
     return QStringLiteral("%1").arg(sizes().indexOf(chapters) + 1, 6, 10, QLatin1Char('0'));
 }
 
-// One novel per size, its rows and one file per chapter.
+// The novel without its contents page comes after the others.
+QString missingNovelId()
+{
+    return QStringLiteral("%1").arg(sizes().size() + 1, 6, 10, QLatin1Char('0'));
+}
+
+// One novel per size, its rows and one file per chapter; and the novel without its contents page.
 QString libraryFolder()
 {
     return BenchLibrary([](core::ProgramContext& ctx) {
         core::Database& db = ctx.DBConnection;
         const QByteArray page = "<html><head><title>t</title></head><body><!--BookContent Start-->text"
                                 "<!--BookContent End--></body></html>";
-        for (int size : sizes()) {
-            const QString id = novelId(size);
+        QList<std::pair<QString, int>> novels;
+        for (int size : sizes())
+            novels.append({novelId(size), size});
+        novels.append({missingNovelId(), missingSize()});
+        for (const auto& [id, size] : std::as_const(novels)) {
             db.beginTransaction();
             db.exec(QStringLiteral(
                         "insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, ?, '0')"),
@@ -65,7 +77,7 @@ QString libraryFolder()
                     f.write(page);
             }
             QFile list(folder + QStringLiteral("/List.htm"));
-            if (list.open(QIODevice::WriteOnly))
+            if (id != missingNovelId() && list.open(QIODevice::WriteOnly))
                 list.write("<html><head><title>目录</title></head><body></body></html>");
             db.commit();
         }
@@ -76,7 +88,7 @@ QString libraryFolder()
 class PaintWatch : public QObject
 {
 public:
-    PaintWatch(QTreeView* list) : list_(list) { list->viewport()->installEventFilter(this); }
+    PaintWatch(QAbstractItemView* list) : list_(list) { list->viewport()->installEventFilter(this); }
     bool painted = false;
 
 protected:
@@ -89,24 +101,13 @@ protected:
     }
 
 private:
-    QTreeView* list_;
+    QAbstractItemView* list_;
 };
 
-void BM_SelectLongNovel(benchmark::State& state)
+void selectNovel(benchmark::State& state, const QString& id, int size)
 {
-    const int size = int(state.range(0));
-    const QString folder = libraryFolder();
-    core::ProgramContext ctx(folder);
-    core::Registry registry(folder + QStringLiteral("/registry.ini"));
-    app::Startup::loadSettingsAndDatabase(ctx, registry);
-    mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
-    window.Form_Load();
-    window.resize(1200, 800);
-    window.show();
-    QElapsedTimer limit;
-    limit.start();
-    while (window.book().bIsLoading && limit.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    BenchWindow opened(libraryFolder());
+    mainwindow::frmBook& window = *opened.window;
     PaintWatch watch(window.ListView1);
     double worstFreeze = 0, worstFirst = 0;
     for (auto _ : state) {
@@ -114,7 +115,7 @@ void BM_SelectLongNovel(benchmark::State& state)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         watch.painted = false;
-        const int node = window.book().tree().indexOfKey(QStringLiteral("栏目") + novelId(size));
+        const int node = window.book().tree().indexOfKey(QStringLiteral("栏目") + id);
         QElapsedTimer clock;
         clock.start();
         window.tvwBar->setCurrentIndex(window.book().tree().indexOf(node));
@@ -142,20 +143,31 @@ void BM_SelectLongNovel(benchmark::State& state)
     state.counters["freeze_ms"] = worstFreeze;
 }
 
+void BM_SelectLongNovel(benchmark::State& state)
+{
+    selectNovel(state, novelId(int(state.range(0))), int(state.range(0)));
+}
+
+void BM_SelectWithoutContentsPage(benchmark::State& state)
+{
+    selectNovel(state, missingNovelId(), int(state.range(0)));
+}
+
 void selectSizes(benchmark::internal::Benchmark* b)
 {
     for (int s : sizes())
         b->Arg(s);
 }
 BENCHMARK(BM_SelectLongNovel)->Apply(selectSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectWithoutContentsPage)
+    ->Arg(missingSize())
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return RunBenchmarks<QApplication>(argc, argv, [] { app::GraphicsBackend::chooseForThisDisplay(); });
+    return RunWindowBenchmarks(argc, argv);
 }

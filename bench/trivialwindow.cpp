@@ -1,6 +1,6 @@
 // The floor of start-up: a Qt program with one window holding a web view, nothing else. Like the program under
 // PELVORA_LOOP_PROBE, it writes "ready <ms>" (monotonic clock) to the file PELVORA_LOOP_PROBE names once its window
-// is on screen and the event loop has turned after showing it.
+// is on screen and active and the event loop has turned after showing it.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     auto* check = new QTimer(&window);
     check->setInterval(1);
     QObject::connect(check, &QTimer::timeout, &window, [&] {
-        if (!window.windowHandle() || !window.windowHandle()->isExposed())
+        if (!window.windowHandle() || !window.windowHandle()->isExposed() || !window.isActiveWindow())
             return;
         check->stop();
         QFile out(path);

@@ -8,9 +8,12 @@ starts processes, prepares data folders and reads the figures; nothing it does l
 that sees the last chapter stored (every 5 ms).
 
 Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes), the growth of CPU per
-chapter, new-chapter detection on a long novel, and start-up against a bare Qt + web-engine window. Figures of the
-C++ benchmarks (select a long novel, e-book and export floors) are read from the JSON files run-bench.sh leaves.
-Sizes come from the environment (see SIZES); the defaults are the targets' own.
+chapter, new-chapter detection on a long novel, and start-up against a bare Qt + web-engine window (activated as a
+window manager would, so the start-up sweep that waits for it runs too). Figures of the C++ benchmarks (select a long
+novel with and without its contents page, the chapter tool against grep and sed and in the window, e-book and export
+floors) are read from the JSON files run-bench.sh leaves, quiet and beside busy processes.
+The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
+load average as it was taken. Sizes come from the environment (see SIZES); the defaults are the targets' own.
 """
 import json
 import os
@@ -30,6 +33,7 @@ SIZES = {
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
+    "PELVORA_BENCH_TABLE_BUSY": "4",       # CPU-bound processes beside the whole table's second measure
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update and growth figure (the median is taken)
     "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
 }
@@ -277,6 +281,9 @@ def start_to_ready(program, home, display, timeout):
     t0 = time.monotonic() * 1000.0
     proc = subprocess.Popen([program], env=program_env(home, display), start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # The display has no window manager: the window is given the focus as one would give it, once it is mapped.
+    activate = subprocess.Popen([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), str(timeout * 1000)],
+                                env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
     try:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -288,6 +295,8 @@ def start_to_ready(program, home, display, timeout):
             time.sleep(0.002)
         raise RuntimeError("%s was not ready in %d s" % (os.path.basename(program), timeout))
     finally:
+        activate.kill()
+        activate.wait()
         kill_group(proc)
         try:
             os.unlink(os.path.join(home, "loop.txt"))
@@ -320,22 +329,37 @@ def startup_home(build, novels, chapters, files):
 # The table
 
 
+def load_now():
+    return os.getloadavg()[0]
+
+
+def where(busy):
+    """How the machine was as a row was measured: quiet or beside busy processes, and its load average then."""
+    return "%s, load %.1f" % ("quiet" if busy == 0 else "%d busy" % busy, load_now())
+
+
 class Table:
+    """The rows as measured; shown quiet rows first, then the rows beside each number of busy processes in turn.
+    `level` is the number of busy processes beside the rows added next (0: quiet)."""
+
     def __init__(self):
         self.rows = []
+        self.level = 0
 
     def add(self, path, measured, target, met):
-        self.rows.append((path, measured, target, "met" if met else ("NOT met" if met is not None else "-")))
-        print("  %s: %s (target %s) %s" % (path, measured, target, self.rows[-1][3]))
+        row = (path, measured, target, "met" if met else ("NOT met" if met is not None else "-"))
+        self.rows.append((self.level, row))
+        print("  %s: %s (target %s) %s" % (path, measured, target, row[3]))
         sys.stdout.flush()
 
     def show(self):
-        w = [max(len(r[i]) for r in self.rows + [("path", "measured", "target", "")]) for i in range(4)]
+        rows = [r for _, r in sorted(self.rows, key=lambda x: x[0])]  # stable: each level keeps its order
+        w = [max(len(r[i]) for r in rows + [("path", "measured", "target", "")]) for i in range(4)]
         line = lambda r: "| " + " | ".join(c.ljust(w[i]) for i, c in enumerate(r)) + " |"
         print()
         print(line(("path", "measured", "target", "")))
         print("|" + "|".join("-" * (x + 2) for x in w) + "|")
-        for r in self.rows:
+        for r in rows:
             print(line(r))
 
 
@@ -350,6 +374,7 @@ def update_rows(build, display, table, rows, busy_levels):
         site = LoopSite(build, n, latency)
         try:
             for busy in busy_levels:
+                table.level = busy
                 floors, runs = [], []
                 load = start_busy(busy)
                 try:
@@ -364,20 +389,20 @@ def update_rows(build, display, table, rows, busy_levels):
                 r = {k: statistics.median(x[k] for x in runs) for k in ("ms", "cpu_ms", "window_cpu_ms")}
                 r["gap_ms"] = max(x["gap_ms"] for x in runs)
                 ratio = r["ms"] / floor
-                where = "quiet" if busy == 0 else "%d busy" % busy
+                here = where(busy)
                 limit = 1.1 if latency else 2.0
                 measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter, " \
                            "longest freeze %.0f ms (medians of %d; the freeze the longest)" % (
                                ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], r["gap_ms"], len(runs))
                 met = ratio <= limit and (latency or r["window_cpu_ms"] <= 0.3)
-                table.add("%s (%s)" % (label, where), measured,
+                table.add("%s (%s)" % (label, here), measured,
                           "<= %.1fx curl%s" % (limit, "" if latency else "; <= 0.3 ms/chapter on the window thread"),
                           met)
         finally:
             site.close()
 
 
-def growth_row(build, display, table):
+def growth_row(build, display, table, busy=0):
     per = []
     for n in (int(x) for x in env("PELVORA_BENCH_GROWTH").split(",")):
         site = LoopSite(build, n, 0)
@@ -391,27 +416,34 @@ def growth_row(build, display, table):
             n, cpu, len(runs), statistics.median(r["ms"] for r in runs)))
     values = [v for _, v in per]
     spread = max(values) / min(values) if min(values) > 0 else float("inf")
-    # Shown beside it, not judged: the CPU each further chapter adds between two sizes, which a cost per run (the
-    # pane's page, the threads' first work) does not enter.
-    added = ["%d-%d: %.2f ms" % (a[0], b[0], (b[1] * b[0] - a[1] * a[0]) / (b[0] - a[0])) for a, b in zip(per, per[1:])]
-    table.add("growth: CPU per chapter", ", ".join("%d: %.2f ms" % p for p in per) + " (max/min %.2f; per added "
-              "chapter %s)" % (spread, ", ".join(added)), "flat within 20%", spread <= 1.2)
+    # What is judged: the CPU each further chapter adds between two sizes, which a cost per run (the pane's page, the
+    # threads' first work) does not enter: flat within 20 % and at most 0.3 ms. The CPU per chapter of each size, and
+    # its spread, are shown beside it.
+    added = [(a[0], b[0], (b[1] * b[0] - a[1] * a[0]) / (b[0] - a[0])) for a, b in zip(per, per[1:])]
+    further = [x[2] for x in added]
+    flat = bool(further) and min(further) > 0 and max(further) / min(further) <= 1.2 and max(further) <= 0.3
+    table.add("growth: CPU per further chapter (%s)" % where(busy),
+              "%s (max/min %.2f); per chapter %s (max/min %.2f)" % (
+                  ", ".join("%d-%d: %.2f ms" % x for x in added),
+                  max(further) / min(further) if further and min(further) > 0 else float("inf"),
+                  ", ".join("%d: %.2f ms" % p for p in per), spread),
+              "flat within 20%, <= 0.3 ms", flat)
 
 
-def detect_row(build, display, table):
+def detect_row(build, display, table, busy=0):
     stored = int(env("PELVORA_BENCH_DETECT"))
     site = LoopSite(build, stored + 5, 0)
     try:
         r = run_update(build, display, site, 8, stored=stored)
     finally:
         site.close()
-    table.add("new-chapter detection, %d stored + 5 new" % stored,
+    table.add("new-chapter detection, %d stored + 5 new (%s)" % (stored, where(busy)),
               "%.0f ms contents answered -> first new chapter requested, longest freeze %.0f ms" % (r["detect_ms"],
                                                                                                    r["gap_ms"]),
               "<= 300 ms; no freeze > 50 ms", r["detect_ms"] <= 300 and r["gap_ms"] <= 50)
 
 
-def startup_row(build, display, table):
+def startup_row(build, display, table, busy=0):
     novels, chapters, files = (int(x) for x in env("PELVORA_BENCH_START").split(":"))
     pelvora = os.path.join(build, "src", "app", "pelvora")
     trivial = os.path.join(build, "bench", "trivialwindow")
@@ -427,7 +459,7 @@ def startup_row(build, display, table):
                     floor.append(time_to_ready(trivial, empty, display))
                     ours.append(time_to_ready(pelvora, home, display))
                 ratio = statistics.median(ours) / statistics.median(floor)
-                table.add("start-up to a usable window, " + label,
+                table.add("start-up to a usable window, %s (%s)" % (label, where(busy)),
                           "%.2fx (%.0f / %.0f ms, medians of 5)" % (ratio, statistics.median(ours),
                                                                      statistics.median(floor)),
                           "<= 1.1x a bare Qt + web-engine window", ratio <= 1.1)
@@ -461,21 +493,69 @@ def ms(b):
     return b["real_time"] * scale
 
 
-def cpp_rows(folder, table):
+def bench_load(folder, name):
+    try:
+        with open(os.path.join(folder, name + ".load")) as f:
+            return float(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def cpp_rows(folder, table, busy):
+    """The rows of the C++ benchmarks run-bench.sh ran (quiet, or beside `busy` processes) into `folder`."""
+    table.level = busy
+
+    def here(exe):
+        load = bench_load(folder, exe)
+        return "%s%s" % ("quiet" if busy == 0 else "%d busy" % busy, "" if load is None else ", load %.1f" % load)
+
     select = bench_json(folder, "bench_mainwindow_select")
+    with_page = {}
     for name, b in sorted(select.items()):
         if not name.startswith("BM_SelectLongNovel/"):
             continue
         size = name.split("/")[1]
+        label = "select a novel of %s chapters (%s)" % (size, here("bench_mainwindow_select"))
         if b.get("error_occurred"):
-            table.add("select a novel of %s chapters" % size, "failed: %s" % b.get("error_message", "?"),
-                      "first rows <= 100 ms, no freeze > 50 ms", False)
+            table.add(label, "failed: %s" % b.get("error_message", "?"), "first rows <= 100 ms, no freeze > 50 ms",
+                      False)
             continue
         first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
-        table.add("select a novel of %s chapters" % size,
-                  "first rows %.0f ms, longest freeze %.0f ms" % (first, freeze),
+        with_page[size] = (first, freeze)
+        table.add(label, "first rows %.0f ms, longest freeze %.0f ms" % (first, freeze),
                   "first rows <= 100 ms, no freeze > 50 ms", first <= 100 and freeze <= 50)
+    for name, b in sorted(select.items()):
+        if not name.startswith("BM_SelectWithoutContentsPage/"):
+            continue
+        size = name.split("/")[1]
+        label = "select a novel of %s chapters whose List.htm is missing (%s)" % (size, here("bench_mainwindow_select"))
+        target = "as with its List.htm: first rows <= 100 ms, no freeze > 50 ms"
+        if b.get("error_occurred"):
+            table.add(label, "failed: %s" % b.get("error_message", "?"), target, False)
+            continue
+        first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
+        ref = with_page.get(size)
+        table.add(label, "first rows %.0f ms, longest freeze %.0f ms%s" % (
+            first, freeze, "" if ref is None else " (with List.htm: %.0f / %.0f ms)" % ref),
+                  target, first <= 100 and freeze <= 50)
+    tool = bench_json(folder, "bench_editor_chaptertool")
+    runs = {}
+    for name, b in tool.items():
+        if name.startswith("BM_ToolOverChapters/") and not b.get("error_occurred"):
+            runs[name.split("/")[1]] = (b.get("run_ms", 0), b.get("freeze_ms", 0))
+    label = "chapter tool: 替换 over every chapter of a long novel, scope 选中 (%s)" % here("bench_editor_chaptertool")
+    target = "no freeze > 50 ms, as over 所有章节"
+    if "0" in runs:
+        measured = "%.1f s, longest freeze %.0f ms" % (runs["0"][0] / 1000.0, runs["0"][1])
+        if "1" in runs:
+            measured += " (所有章节: %.1f s, freeze %.0f ms)" % (runs["1"][0] / 1000.0, runs["1"][1])
+        table.add(label, measured, target, runs["0"][1] <= 50 and runs.get("1", (0, 0))[1] <= 50)
+    else:
+        table.add(label, "not measured (bench_editor_chaptertool missing or failed)", target, None)
     pairs = [
+        ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
+        ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
+         2.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
          "cat of the chapter files", 3.0),
         ("bench_ebooks", "BM_WholeCommand", "BM_ChmcmdAlone", "compiled-help e-book, 3,000 chapters",
@@ -485,6 +565,7 @@ def cpp_rows(folder, table):
     ]
     for exe, ours, floor, label, floor_label, limit in pairs:
         data = bench_json(folder, exe)
+        label = "%s (%s)" % (label, here(exe))
         a = ms(bench_named(data, ours))
         b = ms(bench_named(data, floor))
         if a is None or b is None:
@@ -500,8 +581,15 @@ def cpp_rows(folder, table):
                   a / b <= limit)
 
 
+def table_levels():
+    """Quiet, then each number of busy processes the whole table is measured beside again."""
+    return [0] + [int(b) for b in env("PELVORA_BENCH_TABLE_BUSY").split(",") if b.strip() and int(b) > 0]
+
+
 def main():
+    global BUILD
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    BUILD = build
     results = sys.argv[2] if len(sys.argv) > 2 else None
     if not shutil.which("curl") or not shutil.which("Xvfb"):
         print("curl and Xvfb are needed", file=sys.stderr)
@@ -513,28 +601,40 @@ def main():
     failed = False
     xvfb, display = start_xvfb()
     try:
-        for name, run in (("update", lambda: update_rows(build, display, table, rows, busy_levels)),
-                          ("growth", lambda: growth_row(build, display, table)),
-                          ("detect", lambda: detect_row(build, display, table)),
-                          ("startup", lambda: startup_row(build, display, table))):
-            if name == "update" and not ("update" in rows or "latency0" in rows):
-                continue
-            if name != "update" and name not in rows:
-                continue
+        steps = []
+        if "update" in rows or "latency0" in rows:
+            steps.append(("update", 0, lambda busy: update_rows(build, display, table, rows, busy_levels)))
+        for busy in table_levels():
+            for name, row in (("growth", growth_row), ("detect", detect_row), ("startup", startup_row)):
+                if name in rows:
+                    steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))
+        for name, busy, run in steps:
+            table.level = busy
+            load = start_busy(busy) if name != "update" else []
             try:
-                run()
+                run(busy)
             except Exception as e:  # one failed row does not hide the others
-                table.add(name, "failed: %s" % e, "-", False)
+                table.add("%s (%s)" % (name, where(busy)), "failed: %s" % e, "-", False)
                 failed = True
+            finally:
+                stop_busy(load)
     finally:
         # Asked to end, the server removes its lock file and socket; a killed one leaves them and takes the display
         # number from every later run on this machine.
         xvfb.terminate()
         xvfb.wait()
     if results:
-        cpp_rows(results, table)
+        for busy in table_levels():
+            folder = os.path.join(results, "quiet" if busy == 0 else "busy%d" % busy)
+            if os.path.isdir(folder):
+                cpp_rows(folder, table, busy)
+            elif busy == 0:
+                cpp_rows(results, table, 0)  # an older results folder: one level only
     table.show()
     return 1 if failed else 0
+
+
+BUILD = "build"
 
 
 if __name__ == "__main__":

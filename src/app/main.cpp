@@ -171,7 +171,10 @@ int main(int argc, char** argv)
     std::optional<core::StartUpSweep> sweep;
     if (sweepable)
         app::WhenShownAndIdle::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
+    // Usable: on screen and active (the start-up benchmark gives the focus as a window manager would).
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
-        probe->noteReadyWhen([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+        probe->noteReadyWhen([&window] {
+            return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
+        });
     return app.exec();
 }

@@ -14,10 +14,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -592,24 +594,64 @@ QString ParentFolderName(const QString& path)
     return path.left(end);
 }
 
+namespace {
+bool isAscii(QByteArrayView name)
+{
+    return std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The folder's entries whose names equal `wanted` without regard to case, read as names alone: a chapter folder of
+// 50,000 pages is read in a few milliseconds, where asking each entry's kind and size took most of a second.
+QStringList entriesNamed(const QString& folder, const QString& wanted)
+{
+    QStringList matches;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return matches;
+    const QByteArray wantedBytes = QFile::encodeName(wanted);
+    const bool asciiWanted = isAscii(wantedBytes);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        if (asciiWanted && isAscii(name)) {
+            // Between ASCII names a case-insensitive comparison is one of bytes.
+            if (name.size() == wantedBytes.size() &&
+                ::strncasecmp(name.data(), wantedBytes.constData(), size_t(name.size())) == 0)
+                matches << QFile::decodeName(entry->d_name);
+            continue;
+        }
+        const QString decoded = QFile::decodeName(entry->d_name);
+        if (decoded.compare(wanted, Qt::CaseInsensitive) == 0)
+            matches << decoded;
+    }
+    ::closedir(dir);
+    return matches;
+}
+} // namespace
+
 QString ResolveFileNameCase(const QString& path)
 {
     if (QFileInfo::exists(path))
         return path;
-    const QFileInfo info(path);
-    QDir dir = info.dir();
-    if (!dir.exists())
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    const QString wanted = path.mid(slash + 1);
+    if (wanted.isEmpty())
         return path;
-    const QString wanted = info.fileName();
-    QStringList matches;
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
-        if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-            matches << name;
-    }
+    const QString prefix = slash < 0 ? QString() : path.left(slash + 1);
+    // The spellings the program writes (List.htm, list.htm, LIST.HTM) cost one look each; only a name spelled
+    // otherwise, or one that is not there, has the folder's names read.
+    const QString spellings[] = {wanted.toUpper(), wanted.left(1).toUpper() + wanted.mid(1).toLower(),
+                                 wanted.toLower()};
+    for (const QString& spelling : spellings)
+        if (spelling != wanted && QFileInfo::exists(prefix + spelling))
+            return prefix + spelling;
+    QStringList matches = entriesNamed(folder, wanted);
     if (matches.isEmpty())
         return path;
     sortNames(matches);
-    return dir.filePath(matches.first());
+    return prefix + matches.first();
 }
 
 bool ListFiles(const QString& folder, const QString& extensions, QStringList& names)

@@ -11,6 +11,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/settings.cpp
   ${CORE_DIR}/settingsstore.cpp
   ${CORE_DIR}/fileroutines.cpp
+  ${CORE_DIR}/pagewordsearch.cpp
   ${CORE_DIR}/chapterfiles.cpp
   ${CORE_DIR}/jobjournal.cpp
   ${CORE_DIR}/startupsweep.cpp

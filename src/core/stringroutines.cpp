@@ -60,6 +60,20 @@ QString cutBetween(const QString& source, const QString& startMarker, const QStr
     return cutAfter(source, IndexOfNoCase(source, startMarker, 0), startMarker, endMarker, trimmedRest);
 }
 
+// Where the needle (not empty) stands from `from` on, letter case counted. The places of its first character are
+// found by Qt's vectorised search for one character and only there the rest is compared: several times faster than
+// Qt's search for a short needle, which a chapter's clean-up runs a dozen times over its text.
+qsizetype indexOfExact(QStringView text, QStringView needle, qsizetype from)
+{
+    const qsizetype last = text.size() - needle.size();
+    const QChar first = needle.front();
+    const QStringView rest = needle.mid(1);
+    for (qsizetype at = text.indexOf(first, from); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
+        if (text.mid(at + 1, rest.size()) == rest)
+            return at;
+    return -1;
+}
+
 } // namespace
 
 qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from)
@@ -104,7 +118,10 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
 {
     if (before.isEmpty())
         return text;
-    qsizetype at = text.indexOf(before, 0, cs);
+    const auto find = [&](qsizetype from) {
+        return cs == Qt::CaseSensitive ? indexOfExact(text, before, from) : text.indexOf(before, from, cs);
+    };
+    qsizetype at = find(0);
     if (at < 0)
         return text;
     QString out;
@@ -114,7 +131,7 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
         out.append(QStringView(text).mid(from, at - from));
         out.append(after);
         from = at + before.size();
-        at = text.indexOf(before, from, cs);
+        at = find(from);
     }
     out.append(QStringView(text).mid(from));
     return out;

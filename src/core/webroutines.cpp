@@ -295,16 +295,27 @@ UrlParts parseUrl(QStringView s)
 
 QString composeUrl(const UrlParts& p)
 {
+    // One allocation: a long novel's 50,000 links and stored addresses each pass here, several times.
     QString out;
-    if (!p.scheme.isEmpty())
-        out += p.scheme + QLatin1Char(':');
-    if (p.hasAuthority)
-        out += QLatin1String("//") + p.authority;
+    out.reserve(p.scheme.size() + 1 + (p.hasAuthority ? 2 + p.authority.size() : 0) + p.path.size() +
+                (p.hasQuery ? 1 + p.query.size() : 0) + (p.hasFragment ? 1 + p.fragment.size() : 0));
+    if (!p.scheme.isEmpty()) {
+        out += p.scheme;
+        out += QLatin1Char(':');
+    }
+    if (p.hasAuthority) {
+        out += QLatin1String("//");
+        out += p.authority;
+    }
     out += p.path;
-    if (p.hasQuery)
-        out += QLatin1Char('?') + p.query;
-    if (p.hasFragment)
-        out += QLatin1Char('#') + p.fragment;
+    if (p.hasQuery) {
+        out += QLatin1Char('?');
+        out += p.query;
+    }
+    if (p.hasFragment) {
+        out += QLatin1Char('#');
+        out += p.fragment;
+    }
     return out;
 }
 
@@ -457,8 +468,41 @@ QString ResolveUrl(const QString& base, const QString& link)
     return composeUrl(out);
 }
 
+namespace {
+
+// True for an address in its compared form already, as most stored and linked addresses are: a web address with a
+// lower-case scheme and an ASCII lower-case host without the scheme's own port, a path from "/" without backslashes or
+// dot segments, no fragment and no blank at either end.
+bool isAddressKey(QStringView s)
+{
+    const bool https = s.startsWith(u"https://");
+    if (!https && !s.startsWith(u"http://"))
+        return false;
+    qsizetype i = https ? 8 : 7;
+    const qsizetype hostStart = i;
+    for (; i < s.size() && s[i] != u'/' && s[i] != u'?' && s[i] != u'#'; ++i) {
+        const char16_t c = s[i].unicode();
+        if (c <= 0x20 || c >= 0x80 || (c >= u'A' && c <= u'Z'))
+            return false;
+    }
+    const QStringView host = s.mid(hostStart, i - hostStart);
+    if (host.isEmpty() || host.endsWith(https ? QStringView(u":443") : QStringView(u":80")))
+        return false;
+    if (i >= s.size() || s[i] != u'/' || (i + 1 < s.size() && s[i + 1] == u'/'))
+        return false;
+    const qsizetype pathStart = i;
+    for (; i < s.size() && s[i] != u'?' && s[i] != u'#'; ++i)
+        if (s[i] == u'\\')
+            return false;
+    return !hasDotSegment(s.mid(pathStart, i - pathStart)) && !s.mid(i).contains(u'#') && !s.last().isSpace();
+}
+
+} // namespace
+
 QString AddressKey(const QString& address)
 {
+    if (isAddressKey(address))
+        return address;
     UrlParts p = parseUrl(QStringView(address).trimmed());
     p.hasFragment = false;
     p.fragment.clear();

@@ -247,11 +247,15 @@ void FetchLanes::Worker::probed(int s, bool finished)
 void FetchLanes::Worker::request(int s, const QString& address)
 {
     Slot& slot = *slots_[s];
-    if (!update::HttpFetcher::isWebAddress(address) || QUrl(address).host().isEmpty()) {
+    if (!update::HttpFetcher::isWebAddress(address)) {
         answerWithoutRequest(s, address);
         return;
     }
-    const QUrl url(address);
+    const QUrl url(address); // parsed once per chapter: the run's network thread does this for every request
+    if (url.host().isEmpty()) {
+        answerWithoutRequest(s, address);
+        return;
+    }
     slot.timer.start(run_.timeoutMs);
     if (!lean(url)) {
         requestFull(s, url, address);

@@ -1,19 +1,23 @@
 #include "editor/chaptertexttool.h"
 
 #include "core/chapterfiles.h"
+#include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
-#include "core/pagetitle.h"
-#include "core/platform/regex.h"
 #include "core/novelqueries.h"
+#include "core/novelrecord.h"
+#include "core/pagetitle.h"
+#include "core/pagewordsearch.h"
+#include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
-#include "core/novelrecord.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <QRegularExpression>
 
 namespace editor {
@@ -123,7 +127,26 @@ QString changeTextOnly(const QString& markup, const std::function<QString(const 
     return out;
 }
 
+QLatin1String columnName(Target column)
+{
+    switch (column) {
+    case Target::Title:
+        return QLatin1String("Title");
+    case Target::Volume:
+        return QLatin1String("Volume");
+    case Target::ComeFrom:
+        return QLatin1String("ComeFrom");
+    case Target::Text:
+        break;
+    }
+    return QLatin1String();
+}
+
 } // namespace
+
+ChapterTextTool::ChapterTextTool(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+ChapterTextTool::~ChapterTextTool() = default;
 
 QString ChapterTextTool::pagePath(const QString& novelId, qint64 id) const
 {
@@ -152,7 +175,11 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     case Target::Text:
         break;
     }
-    const QString page = core::ReadPageFile(pagePath(novelId, row.id));
+    // The page is decoded only when its bytes may hold the text: most pages of a search hold nothing.
+    const QByteArray* bytes = pageBytesHolding(pagePath(novelId, row.id));
+    if (!bytes)
+        return {};
+    const QString page = core::DecodePage(*bytes);
     if (!page.contains(find))
         return {};
     const QString visible = core::StripPageNoise(page);
@@ -195,10 +222,23 @@ QString ChapterTextTool::resultPage(const QString& hits) const
     return page + QStringLiteral("搜索结果:") + kCrLf + hits;
 }
 
+const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
+{
+    if (!search_ || search_->word() != inputs.findText)
+        search_ = std::make_unique<core::PageWordSearch>(inputs.findText);
+    if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer_) ||
+        !search_->mayHold(buffer_))
+        return nullptr;
+    return &buffer_;
+}
+
 bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step,
                               bool closingEndsAtOnce)
 {
     const int n = int(rows.size());
+    done_ = 0;
+    toDo_ =
+        inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
     if (inputs.all) {
         if (yield)
             yield();
@@ -210,6 +250,7 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
             if (!bIsRunning || bIsClosing)
                 return false;
             step(i);
+            done_ = i + 1;
             if (progress)
                 progress((i + 1) * 100 / n);
         }
@@ -218,8 +259,15 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     for (int i = 0; i < n; ++i) {
         if (bIsClosing || !bIsRunning)
             return false;
-        if (rows[i].selected)
-            step(i);
+        if (!rows[i].selected)
+            continue;
+        if (yield) {
+            yield();
+            if (bIsClosing || !bIsRunning)
+                return false;
+        }
+        step(i);
+        ++done_;
     }
     return true;
 }
@@ -237,19 +285,96 @@ bool ChapterTextTool::refuseExpression(int mode)
     return !error.isEmpty();
 }
 
+bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page)
+{
+    switch (operation) {
+    case Operation::Find: {
+        const QString path = findRun(rows, novelId, mode);
+        if (page)
+            *page = path;
+        return !path.isEmpty();
+    }
+    case Operation::ReplaceText:
+        return replaceTextRun(rows, novelId, mode);
+    case Operation::ReplaceIn:
+        return replaceInRun(rows, novelId, mode);
+    case Operation::RemoveSmallPictures:
+        return smallPicturesRun(rows, novelId);
+    }
+    return false;
+}
+
+RunEffects ChapterTextTool::takeEffects()
+{
+    QMutexLocker lock(&effectsMutex_);
+    return std::exchange(effects_, {});
+}
+
+void ChapterTextTool::applyEffects(const RunEffects& effects, const QString& novelId)
+{
+    if (!effects.columns.isEmpty()) {
+        // The values are bound, so quotes in a title need no doubling and cannot change the statement.
+        core::InTransaction(ctx_.DBConnection, [&] {
+            for (const ColumnChange& c : effects.columns)
+                ctx_.DBConnection.exec(
+                    QStringLiteral("update book_novelcontent set %1=? where id=?").arg(columnName(c.column)),
+                    {c.value, c.id});
+            return true;
+        });
+    }
+    if (!effects.failures.isEmpty()) {
+        // One message for the run, however many pages failed (a full disk fails them all).
+        constexpr int kNamed = 10;
+        QString text = QStringList(effects.failures.mid(0, kNamed)).join(QLatin1Char('\n'));
+        if (effects.failures.size() > kNamed)
+            text += QStringLiteral("\n……共") + QString::number(effects.failures.size()) +
+                    QStringLiteral("个章节文件写入失败");
+        ctx_.message(text, core::MessageIcon::Exclamation);
+    }
+    if (effects.listPageChanged)
+        writeListPage(novelId);
+}
+
+void ChapterTextTool::storeColumn(qint64 id, Target column, const QString& value)
+{
+    if (beside_) {
+        QMutexLocker lock(&effectsMutex_);
+        effects_.columns.append({id, column, value});
+        return;
+    }
+    ctx_.DBConnection.exec(QStringLiteral("update book_novelcontent set %1=? where id=?").arg(columnName(column)),
+                           {value, id});
+}
+
+void ChapterTextTool::tell(const QString& failure)
+{
+    if (beside_) {
+        QMutexLocker lock(&effectsMutex_);
+        effects_.failures.append(failure);
+        return;
+    }
+    ctx_.message(failure, core::MessageIcon::Exclamation);
+}
+
 QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QString& novelId, int mode)
 {
     if (bIsRunning || refuseExpression(mode))
         return {};
-    QStringList hits(rows.size());
     bIsRunning = true;
+    const QString path = findRun(rows, novelId, mode);
+    bIsRunning = false;
+    return path;
+}
+
+QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode)
+{
+    QStringList hits(rows.size());
     const bool done = runRows(
         rows,
         [&](int i) {
             hits[i] = mode == 0 ? FindTextInChapter(rows[i], novelId) : FindPatternInChapter(rows[i], novelId, mode);
         },
         true);
-    bIsRunning = false;
     if (!done)
         return {};
     const QString folder = core::NovelFolderPath(ctx_, novelId);
@@ -257,7 +382,8 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
         return {};
     const QString path = folder + QStringLiteral("/find.htm");
     core::WriteTextFile(resultPage(hits.join(QString())), path);
-    ctx_.DialogParam = QStringLiteral("Find");
+    if (!beside_)
+        ctx_.DialogParam = QStringLiteral("Find"); // beside the window, its thread sets it once the run is over
     return path;
 }
 
@@ -324,8 +450,8 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
 {
     const QString path = pagePath(novelId, row.id);
     core::PageForm form = core::PageForm::Gbk;
-    QString page = core::ReadPageFile(path, &form);
     if (kind == 1 || kind == 2) {
+        const QString page = core::ReadPageFile(path, &form);
         if (!bodySpan(page).found())
             return;
         writePage(applyToBody(page, [kind](const QString& body) {
@@ -336,36 +462,41 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     }
     const QString& find = inputs.findText;
     const QString& repl = inputs.replaceText;
-    auto column = [&](QString& value, const char* name) {
+    auto column = [&](QString& value, Target which) {
         if (!value.contains(find))
             return false;
         const QString changed = core::ReplaceAll(value, find, repl);
-        // The value is bound, so quotes in a title need no doubling and cannot change the statement.
-        ctx_.DBConnection.exec(QStringLiteral("update book_novelcontent set %1=? where id=?").arg(QLatin1String(name)),
-                               {changed, row.id});
+        storeColumn(row.id, which, changed);
         value = changed;
         return true;
     };
     switch (inputs.target) {
     case Target::Title:
-        if (column(row.title, "Title")) {
+        if (column(row.title, Target::Title)) {
             // The title goes into the page encoded, as the page writer puts it there.
             if (QFileInfo::exists(path))
-                writePage(core::RetitlePage(page, core::PlainTextToHtml(row.title)), path, form);
+                writePage(core::RetitlePage(core::ReadPageFile(path, &form), core::PlainTextToHtml(row.title)), path,
+                          form);
         }
         return;
     case Target::Volume:
-        column(row.volume, "Volume");
+        column(row.volume, Target::Volume);
         return;
     case Target::ComeFrom:
-        column(row.address, "ComeFrom");
+        column(row.address, Target::ComeFrom);
         return;
     case Target::Text:
         break;
     }
-    if (!QFileInfo::exists(path))
-        return; // nothing to change; an empty file would only hide that the page is missing
-    writePage(applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); }), path, form);
+    // A page whose bytes cannot hold the text stays as it is, unread and unwritten (a missing page too: an empty
+    // file would only hide that it is missing).
+    const QByteArray* bytes = pageBytesHolding(path);
+    if (!bytes)
+        return;
+    const QString page = core::DecodePage(*bytes, &form);
+    const QString changed = applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); });
+    if (changed != page)
+        writePage(changed, path, form);
 }
 
 void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left,
@@ -483,8 +614,7 @@ bool ChapterTextTool::writePage(const QString& page, const QString& path, core::
     QString error;
     if (core::WritePageFile(page, path, form, &error))
         return true;
-    ctx_.message(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error,
-                 core::MessageIcon::Exclamation);
+    tell(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error);
     return false;
 }
 
@@ -492,17 +622,27 @@ bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QStri
 {
     if (bIsRunning)
         return false; // one run at a time: its end would stop the other
-    const QList<ChapterRow> before = rows;
     bIsRunning = true;
+    const bool done = replaceTextRun(rows, novelId, kind);
+    bIsRunning = false;
+    return done;
+}
+
+bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
+{
+    const QList<ChapterRow> before = rows;
     const bool done = runRows(
         rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false);
-    bIsRunning = false;
     // The contents page lists titles and volume names: it follows them, also after a run cut short.
     bool listed = false;
     for (qsizetype i = 0; i < rows.size() && !listed; ++i)
         listed = rows[i].title != before[i].title || rows[i].volume != before[i].volume;
-    if (listed)
+    if (listed && beside_) {
+        QMutexLocker lock(&effectsMutex_);
+        effects_.listPageChanged = true;
+    } else if (listed) {
         writeListPage(novelId);
+    }
     return done;
 }
 
@@ -522,15 +662,20 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
     if (bIsRunning || refuseExpression(kind))
         return false;
     bIsRunning = true;
-    const bool done = runRows(
+    const bool done = replaceInRun(rows, novelId, kind);
+    bIsRunning = false;
+    return done;
+}
+
+bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
+{
+    return runRows(
         rows,
         [&](int i) {
             ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
                                  kind == 1 ? inputs.replText : inputs.replace, kind);
         },
         false);
-    bIsRunning = false;
-    return done;
 }
 
 bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId)
@@ -538,10 +683,15 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
     if (bIsRunning)
         return false;
     bIsRunning = true;
-    const bool done = runRows(
-        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
+    const bool done = smallPicturesRun(rows, novelId);
     bIsRunning = false;
     return done;
+}
+
+bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId)
+{
+    return runRows(
+        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
 }
 
 } // namespace editor

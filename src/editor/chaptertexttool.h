@@ -1,14 +1,24 @@
 // Find, replace and clean-up over the chapters of one novel: the engine behind the chapter find-and-replace window.
 // The window hands it a snapshot of the chapter list rows and its inputs; each chapter is read from its page, changed
-// in memory and written back before the next one.
+// in memory and written back before the next one. A run may go on beside the window thread (ChapterToolRun): then
+// what only that thread may do (store a row's column, tell a failure, rewrite the contents page) is kept for it.
 #pragma once
 
 #include "core/fileroutines.h"
 
+#include <QByteArray>
 #include <QList>
+#include <QMutex>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+
+namespace core {
+class PageWordSearch;
+}
 
 namespace core {
 class ProgramContext;
@@ -36,20 +46,60 @@ struct ToolInputs
     bool all = false; // every row, else the selected ones
 };
 
+// A column of a chapter row a replace changed (Title, Volume or ComeFrom).
+struct ColumnChange
+{
+    qint64 id = 0;
+    Target column = Target::Title;
+    QString value;
+};
+
+// What a run beside the window thread leaves for that thread.
+struct RunEffects
+{
+    QList<ColumnChange> columns;
+    QStringList failures;         // the texts to tell, one per failed write
+    bool listPageChanged = false; // titles or volume names changed: the contents page is written again
+    bool isEmpty() const { return columns.isEmpty() && failures.isEmpty() && !listPageChanged; }
+};
+
 class ChapterTextTool
 {
 public:
     enum Kind { RemovePictures = 3, CentrePictures = 4, ZoomPictures = 5, ClearContent = 6 };
+    // The runs of the window, each over the rows it is given.
+    enum class Operation { Find, ReplaceText, ReplaceIn, RemoveSmallPictures };
 
-    explicit ChapterTextTool(core::ProgramContext& ctx) : ctx_(ctx) {}
+    explicit ChapterTextTool(core::ProgramContext& ctx);
+    ~ChapterTextTool();
 
     ToolInputs inputs;
-    bool bIsRunning = false;
-    bool bIsClosing = false;
-    // Called before each chapter of a run over all chapters (and once before the first); the window processes events.
+    // Set while a run goes on; cleared by Stop (or by another run's end), which ends the run before its next
+    // chapter. Both flags may be changed from the window thread while the run goes on beside it.
+    std::atomic<bool> bIsRunning{false};
+    std::atomic<bool> bIsClosing{false};
+    // Called on the run's thread before each chapter it changes (and once before the first of a run over all
+    // chapters). The window leaves it unset: its runs go on beside it.
     std::function<void()> yield;
-    // Progress of a run over all chapters, 0 to 100.
+    // Progress of a run over all chapters, 0 to 100, on the run's thread.
     std::function<void(int)> progress;
+    // The rows a run has done so far, of how many (read from any thread).
+    int rowsDone() const { return done_.load(); }
+    int rowsToDo() const { return toDo_.load(); }
+
+    // Runs the operation over the rows on the calling thread, bIsRunning set by the caller; `mode` is the find mode
+    // or the kind of replace. Returns whether it went through (not cut short); a find's result page in *page.
+    bool run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page = nullptr);
+    // While set, the stores and messages of a run are kept for the window thread (takeEffects), which applies them.
+    void setBeside(bool beside) { beside_ = beside; }
+    RunEffects takeEffects();
+    // On the window thread: stores the columns, tells the failures, writes the contents page again.
+    void applyEffects(const RunEffects& effects, const QString& novelId);
+    // Shows the expression's error and returns true when an expression-mode run must not start.
+    bool refuseExpression(int mode);
+    // Tells a failure: at once, or kept for the window thread while the run goes on beside it.
+    void tell(const QString& failure);
+    core::ProgramContext& context() const { return ctx_; }
 
     // Hit texts of one chapter; empty when there is none.
     QString FindTextInChapter(const ChapterRow& row, const QString& novelId) const;
@@ -89,13 +139,26 @@ private:
     void writeListPage(const QString& novelId);
     // Writes a changed page in its form; a failure is told.
     bool writePage(const QString& page, const QString& path, core::PageForm form);
-    // Shows the expression's error and returns true when an expression-mode run must not start.
-    bool refuseExpression(int mode);
+    void storeColumn(qint64 id, Target column, const QString& value);
+    // The page's bytes when they may hold the find text (read into a buffer the run reuses); null when they cannot.
+    const QByteArray* pageBytesHolding(const QString& path) const;
+
+    QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
+    bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);
+    bool replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind);
+    bool smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId);
 
     QString scopeWord() const;
     bool runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step, bool closingEndsAtOnce);
 
     core::ProgramContext& ctx_;
+    std::atomic<int> done_{0};
+    std::atomic<int> toDo_{0};
+    bool beside_ = false;
+    QMutex effectsMutex_;
+    RunEffects effects_;
+    mutable std::unique_ptr<core::PageWordSearch> search_;
+    mutable QByteArray buffer_;
 };
 
 } // namespace editor

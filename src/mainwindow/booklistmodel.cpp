@@ -56,6 +56,8 @@ void BookListModel::replace(std::vector<Entry> rows, RowSource source, bool idsK
     dirtyFirst_ = dirtyLast_ = 0; // every row is new to the views
     beginResetModel();
     rows_ = std::move(rows);
+    lazyCount_ = -1;
+    blocks_.clear();
     source_ = std::move(source);
     idsKnown_ = idsKnown;
     lastEnd_ = -1;
@@ -75,7 +77,27 @@ void BookListModel::setRows(std::vector<ListRow> rows)
 
 void BookListModel::setLazyRows(int count, RowSource source)
 {
-    replace(std::vector<Entry>(size_t(qMax(0, count))), std::move(source), false);
+    dirtyFirst_ = dirtyLast_ = 0;
+    beginResetModel();
+    rows_.clear();
+    lazyCount_ = qMax(0, count);
+    blocks_.clear();
+    blocks_.resize(size_t((lazyCount_ + kBlock - 1) / kBlock));
+    source_ = std::move(source);
+    idsKnown_ = false;
+    lastEnd_ = -1;
+    rowsRead_ = 0;
+    endResetModel();
+}
+
+BookListModel::Entry& BookListModel::entry(int row) const
+{
+    if (lazyCount_ < 0)
+        return rows_[size_t(row)];
+    std::unique_ptr<Entry[]>& block = blocks_[size_t(row / kBlock)];
+    if (!block)
+        block = std::make_unique<Entry[]>(size_t(kBlock));
+    return block[size_t(row % kBlock)];
 }
 
 void BookListModel::knowIds() const
@@ -83,39 +105,65 @@ void BookListModel::knowIds() const
     if (idsKnown_)
         return;
     std::vector<qint64> ids;
-    if (source_.ids && !source_.ids(ids))
-        return; // asked again next time; meanwhile rows are read by position
+    if (source_.ids && !source_.ids(ids)) {
+        // Asked again next time; meanwhile rows are read by position, one entry each, as callers change them.
+        if (lazyCount_ >= 0) {
+            std::vector<Entry> entries(static_cast<size_t>(lazyCount_));
+            for (int i = 0; i < lazyCount_; ++i)
+                entries[size_t(i)] = std::move(entry(i));
+            rows_ = std::move(entries);
+            lazyCount_ = -1;
+            blocks_.clear();
+        }
+        return;
+    }
     idsKnown_ = true;
-    bool same = ids.size() == rows_.size();
-    for (size_t i = 0; same && i < ids.size(); ++i)
-        same = !rows_[i].row || rows_[i].id == ids[i];
+    // The rows views have read so far, by position.
+    std::vector<std::pair<int, Entry*>> read;
+    for (int i = 0; i < lazyCount_; i += kBlock) {
+        if (blocks_[size_t(i / kBlock)])
+            for (int k = i; k < qMin(lazyCount_, i + kBlock); ++k)
+                if (entry(k).row)
+                    read.emplace_back(k, &entry(k));
+    }
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].row)
+            read.emplace_back(int(i), &rows_[i]);
+    bool same = ids.size() == size_t(count());
+    for (size_t i = 0; same && i < read.size(); ++i)
+        same = read[i].second->id == ids[size_t(read[i].first)];
+    std::vector<Entry> entries(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        entries[i].id = ids[i];
     if (same) {
-        for (size_t i = 0; i < ids.size(); ++i)
-            rows_[i].id = ids[i];
+        for (const auto& [position, e] : read)
+            entries[size_t(position)].row = std::move(e->row);
+        rows_ = std::move(entries);
+        lazyCount_ = -1;
+        blocks_.clear();
         return;
     }
     // The database changed under the rows a view read by position: the list starts again from the ids, keeping
     // the rows already read.
-    QHash<qint64, size_t> read;
-    for (size_t i = 0; i < rows_.size(); ++i)
-        if (rows_[i].row && rows_[i].id)
-            read.insert(rows_[i].id, i);
-    std::vector<Entry> entries(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) {
-        entries[i].id = ids[i];
-        if (const auto it = read.constFind(ids[i]); it != read.constEnd())
-            entries[i].row = std::move(rows_[*it].row);
-    }
+    QHash<qint64, Entry*> byId;
+    for (const auto& [position, e] : read)
+        if (e->id)
+            byId.insert(e->id, e);
+    for (Entry& e : entries)
+        if (Entry* was = byId.value(e.id))
+            e.row = std::move(was->row);
     auto* self = const_cast<BookListModel*>(this);
     self->beginResetModel();
     rows_ = std::move(entries);
+    lazyCount_ = -1;
+    blocks_.clear();
     lastEnd_ = -1;
     self->endResetModel();
 }
 
 void BookListModel::load(int row) const
 {
-    if (row < 0 || row >= count() || rows_[size_t(row)].row)
+    if (row < 0 || row >= count() || entry(row).row)
         return;
     // Aligned blocks: scrolling back asks nothing again. A block that follows the last one is twice its size.
     const int first = row / kBlock * kBlock;
@@ -141,7 +189,7 @@ void BookListModel::load(int row) const
             rows = source_.rowsOf(ids);
     }
     for (size_t k = 0; k < at.size(); ++k) {
-        Entry& e = rows_[at[k]];
+        Entry& e = entry(int(at[k]));
         if (e.row)
             continue;
         e.row = std::make_unique<ListRow>(k < rows.size() ? std::move(rows[k]) : ListRow());
@@ -157,20 +205,20 @@ const ListRow& BookListModel::row(int position) const
 {
     knowIds();
     load(position - 1);
-    return *rows_.at(size_t(position - 1)).row;
+    return *entry(position - 1).row;
 }
 
 ListRow& BookListModel::loaded(int position)
 {
     knowIds();
     load(position - 1);
-    return *rows_[size_t(position - 1)].row;
+    return *entry(position - 1).row;
 }
 
 QString BookListModel::keyAt(int position) const
 {
     knowIds();
-    const Entry& e = rows_.at(size_t(position - 1));
+    const Entry& e = entry(position - 1);
     if (e.row)
         return e.row->key;
     if (e.id)
@@ -182,7 +230,7 @@ QString BookListModel::keyAt(int position) const
 qint64 BookListModel::idAt(int position) const
 {
     knowIds();
-    const Entry& e = rows_.at(size_t(position - 1));
+    const Entry& e = entry(position - 1);
     if (!e.id && !e.row)
         load(position - 1);
     return e.id;
@@ -193,6 +241,8 @@ void BookListModel::setColumns(std::vector<ListColumn> columns)
     dirtyFirst_ = dirtyLast_ = 0;
     beginResetModel();
     rows_.clear();
+    lazyCount_ = -1;
+    blocks_.clear();
     source_ = {};
     idsKnown_ = true;
     columns_ = std::move(columns);
@@ -231,12 +281,18 @@ void BookListModel::setEveryMark(const QString& picture, bool bold)
 {
     if (count() == 0)
         return;
-    for (Entry& e : rows_) {
+    const auto mark = [&](Entry& e) {
         if (e.row) {
             e.row->picture = picture;
             e.row->bold = bold;
         }
-    }
+    };
+    for (Entry& e : rows_)
+        mark(e);
+    for (const std::unique_ptr<Entry[]>& block : blocks_)
+        if (block)
+            for (int k = 0; k < kBlock; ++k)
+                mark(block[size_t(k)]);
     if (defer_) {
         changed(1, 0, columnCount() - 1);
         changed(count(), 0, columnCount() - 1);
@@ -251,6 +307,23 @@ void BookListModel::setCell(int position, int column, const QString& text)
         return;
     loaded(position).cells[column - 2] = text;
     changed(position, column - 1, column - 1);
+}
+
+void BookListModel::rereadRows()
+{
+    if ((!source_.rowsAt && !source_.rowsOf) || count() == 0)
+        return;
+    for (Entry& e : rows_)
+        e.row.reset();
+    for (std::unique_ptr<Entry[]>& block : blocks_)
+        block.reset();
+    lastEnd_ = -1;
+    if (defer_) {
+        changed(1, 0, columnCount() - 1);
+        changed(count(), 0, columnCount() - 1);
+    } else {
+        emit dataChanged(index(0, 0), index(count() - 1, columnCount() - 1));
+    }
 }
 
 void BookListModel::insertListRow(int position, ListRow row)
@@ -314,18 +387,18 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
         if (column == 0)
             return QString();
         load(index.row());
-        return rows_[size_t(index.row())].row->cells[column - 1];
+        return entry(index.row()).row->cells[column - 1];
     case PictureRole:
         if (column != 0)
             return {};
         load(index.row());
-        return rows_[size_t(index.row())].row->picture;
+        return entry(index.row()).row->picture;
     case BoldRole:
         // The first column carries only the picture; every filled column of an unread row is bold.
         if (column == 0)
             return false;
         load(index.row());
-        return rows_[size_t(index.row())].row->bold;
+        return entry(index.row()).row->bold;
     default:
         return {};
     }

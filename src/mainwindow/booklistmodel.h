@@ -51,7 +51,7 @@ public:
     ~BookListModel() override;
 
     // ---- The list control's view: positions from 1 ----
-    int count() const { return int(rows_.size()); }
+    int count() const { return lazyCount_ >= 0 ? lazyCount_ : int(rows_.size()); }
     // The row, read from its source first when it has not been yet.
     const ListRow& row(int position) const;
     QString keyAt(int position) const;
@@ -74,6 +74,9 @@ public:
     void setEveryMark(const QString& picture, bool bold);
     // Column 2 to 6.
     void setCell(int position, int column, const QString& text);
+    // Forgets the rows read from the source so far: views and callers read them again as they need them (after a
+    // command changed many rows in the database). A list without a source keeps its rows.
+    void rereadRows();
     // Inserts before the position (count() + 1 appends); removes the row at the position.
     void insertListRow(int position, ListRow row);
     void removeListRow(int position);
@@ -104,6 +107,8 @@ private:
     };
 
     void changed(int position, int firstColumn, int lastColumn);
+    // The row's entry (0-based); a lazy list makes the entry's block when it has none yet.
+    Entry& entry(int row) const;
     // Reads the block of rows that holds the row (0-based) when the row has not been read.
     void load(int row) const;
     // Reads every id from the source once, before anything but a view relies on positions.
@@ -112,7 +117,12 @@ private:
     ListRow& loaded(int position);
 
     std::vector<ListColumn> columns_;
+    // One entry per row, once the ids are known (or the rows were given).
     mutable std::vector<Entry> rows_;
+    // A lazy list until its ids are read: only its length, and the entries of the blocks views have read, so a
+    // click on a novel of 200,000 chapters makes nothing of that size.
+    mutable int lazyCount_ = -1;
+    mutable std::vector<std::unique_ptr<Entry[]>> blocks_;
     RowSource source_;
     mutable bool idsKnown_ = true;
     mutable int lastEnd_ = -1;  // where the last block read ended

@@ -15,8 +15,11 @@
 #include "mainwindow/chapterrows.h"
 #include "mainwindow/commandenabling.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace mainwindow {
 
@@ -58,6 +61,7 @@ BookWindow::BookWindow(core::ProgramContext& context, QObject* parent)
     timer2_.setSingleShot(true);
     timer2_.setInterval(300);
     connect(&timer2_, &QTimer::timeout, this, &BookWindow::closeRequested);
+    connect(this, &BookWindow::navigate, this, [this] { ++navigations_; });
 }
 
 BookWindow::~BookWindow() = default;
@@ -316,7 +320,7 @@ void BookWindow::tvwBar_NodeClick(int index)
             ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
         int unread = 0;
         FillChapterList(novelId, unread);
-        emit navigate(contentsPageUrl(novelId));
+        showContentsPage(novelId);
         setStatusText(4, chapterCountsText(list_.count(), unread));
     }
     CurNodeIndex = index;
@@ -596,7 +600,7 @@ void BookWindow::ListView1_KeyDown(int key, int shift)
     if (list_.count() < 1)
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        emit navigate(contentsPageUrl(selectedNovelId()));
+        showContentsPage(selectedNovelId());
     else if (key == Qt::Key_Left && showPrevChapter)
         showPrevChapter();
     else if (key == Qt::Key_Right && showNextChapter)
@@ -632,14 +636,46 @@ QUrl BookWindow::contentsPageUrl(const QString& novelId) const
 {
     if (!core::IsWellFormedNovelID(novelId))
         return QUrl(QStringLiteral("about:blank"));
-    // Our writers name it List.htm: asked first, the folder of a long novel is not listed on every click.
+    // Asked by name, the folder of a long novel is not listed on every click.
     const QString folder = chmFolder() + QLatin1Char('/') + novelId;
     const QString written = folder + QStringLiteral("/List.htm");
-    if (QFileInfo::exists(written))
-        return QUrl::fromLocalFile(written);
-    const QString other = core::ResolveFileNameCase(folder + QStringLiteral("/list.htm"));
+    for (const QString& path : {written, folder + QStringLiteral("/list.htm"), folder + QStringLiteral("/LIST.HTM"),
+                                otherContentsPages_.value(novelId)})
+        if (!path.isEmpty() && QFileInfo::exists(path))
+            return QUrl::fromLocalFile(path);
     // Without the page the pane says so and what to do, instead of showing the browser's error.
-    return core::FileExists(other) ? QUrl::fromLocalFile(other) : MissingPage::contentsAddress(written);
+    return MissingPage::contentsAddress(written);
+}
+
+void BookWindow::showContentsPage(const QString& novelId)
+{
+    const QUrl url = contentsPageUrl(novelId);
+    emit navigate(url);
+    if (url.isLocalFile() || !core::IsWellFormedNovelID(novelId) || !QCoreApplication::instance())
+        return;
+    // The folder of 50,000 pages is listed on a worker thread; the window keeps answering meanwhile.
+    const QString wanted = chmFolder() + QLatin1Char('/') + novelId + QStringLiteral("/List.htm");
+    const quint64 navigation = navigations_;
+    QPointer<BookWindow> self(this);
+    QThreadPool::globalInstance()->start([self, novelId, wanted, navigation] {
+        const QString found = core::ResolveFileNameCase(wanted);
+        if (found == wanted)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, novelId, found, navigation] {
+                if (self)
+                    self->contentsPageFound(novelId, found, navigation);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void BookWindow::contentsPageFound(const QString& novelId, const QString& path, quint64 navigation)
+{
+    otherContentsPages_.insert(novelId, path);
+    if (navigation == navigations_ && selectedNovelId() == novelId)
+        emit navigate(QUrl::fromLocalFile(path));
 }
 
 QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) const

@@ -8,6 +8,7 @@
 #include "mainwindow/navtreemodel.h"
 #include "update/updatestate.h"
 
+#include <QHash>
 #include <QItemSelectionModel>
 #include <QObject>
 #include <QTimer>
@@ -116,8 +117,13 @@ public:
     // True: the navigation is cancelled (the window did the job itself).
     bool Web1_BeforeNavigate2(const QUrl& address);
     void Web1_DocumentComplete();
-    // The address of a novel's contents page and of a chapter file.
+    // The address of a novel's contents page and of a chapter file. The contents page is looked for under the
+    // spellings the program writes and one found earlier by showContentsPage; its folder is never listed here.
     QUrl contentsPageUrl(const QString& novelId) const;
+    // Shows the novel's contents page in the pane. Under none of those spellings, the pane says it is missing at
+    // once, and the folder is searched beside the window for a name spelled otherwise: found, it is shown when the
+    // pane has not been sent elsewhere meanwhile.
+    void showContentsPage(const QString& novelId);
     QString chapterFilePath(const QString& novelId, qint64 chapterId) const;
     QString chmFolder() const;
 
@@ -161,6 +167,8 @@ private:
     void markRows(bool read);
     void markAll(bool read);
     void setRowRead(int position, bool read);
+    // A contents page found beside the window under a spelling of its own, for the navigation it followed.
+    void contentsPageFound(const QString& novelId, const QString& path, quint64 navigation);
 
     NavTreeModel tree_;
     BookListModel list_;
@@ -169,6 +177,9 @@ private:
     QTimer timer2_;
     QString caption_;
     std::array<QString, 4> status_;
+    // Novel id -> its contents page under a spelling of its own, as found beside the window.
+    QHash<QString, QString> otherContentsPages_;
+    quint64 navigations_ = 0; // the navigations emitted so far
 };
 
 } // namespace mainwindow

@@ -62,7 +62,7 @@ void ChapterPaging::M_Dom_onkeydown(BookWindow& window, int key, int shift, bool
     if (pageHandlesKeys || window.list().count() == 0)
         return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        emit window.navigate(window.contentsPageUrl(window.selectedNovelId()));
+        window.showContentsPage(window.selectedNovelId());
     else if (key == Qt::Key_Left)
         ShowPrevChapter(window);
     else if (key == Qt::Key_Right)

@@ -2,7 +2,9 @@
 #include "editor/chaptertexttool.h"
 
 #include "core/fileroutines.h"
+#include "core/htmlcleanup.h"
 #include "core/messagesink.h"
+#include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
@@ -92,6 +94,95 @@ TEST_F(ChapterTextToolTest, PlainFindIsExactAndSkipsLinksAndNumbersVisibleLines)
     // A word only inside a link gives no hit.
     tool->inputs.findText = "链接词";
     EXPECT_TRUE(core::ReadTextFile(tool->FindInChapters(rows, "000123", 0)).endsWith("搜索完毕，没有结果可显示。"));
+}
+
+// The find looks for the word in each page's bytes and decodes only the pages whose bytes hold it: it must find
+// exactly the chapters whose decoded text holds it, in every form a page is stored in, and none where the word's
+// bytes only appear across two characters.
+TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
+{
+    const auto gb = [](const QString& body, bool declared = true) {
+        return core::charset::toGbk(
+            QString(declared ? "<html><head><meta charset=gb2312></head><body>" : "<html><head></head><body>") + body +
+            "</body></html>");
+    };
+    const auto utf16 = [](const QString& body) {
+        return core::charset::toUtf16LeWithBom("<html><head><meta charset=big5></head><body>" + body +
+                                               "</body></html>");
+    };
+    const auto utf8 = [](const QString& body, const char* head, bool mark) {
+        return QByteArray(mark ? "\xEF\xBB\xBF" : "") +
+               QString("<html><head>" + QString(head) + "</head><body>" + body + "</body></html>").toUtf8();
+    };
+    const QByteArray raw = [] {
+        // GB bytes as they are: B0B7 E7D4 C6A1 hold B7E7 D4C6 (风云) across the characters' bounds; 81 40 is 丂,
+        // whose trail byte reads as "@"; a lone 80 is the euro sign of code page 936.
+        return QByteArray("<html><body>\xB0\xB7\xE7\xD4\xC6\xA1|\x81\x40\x41|\x80</body></html>");
+    }();
+    struct Page
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QList<Page> pages{
+        {"GB declared", gb("风云 @A")},
+        {"GB undeclared", gb("前风云后", false)},
+        {"UTF-16 with its mark", utf16("风云 € @A")},
+        {"UTF-8 with its mark", utf8("风云", "", true)},
+        {"UTF-8 declared", utf8("风云 €", "<meta charset=utf-8>", false)},
+        {"UTF-8 by its bytes", utf8("天风云地", "", false)},
+        {"GB across characters", raw},
+        // In UTF-16 the bytes CE 98 91 4E of 风云 stand at an odd offset of 00 CE 98 91 4E 00 (U+CE00 U+9198 N).
+        {"UTF-16 across characters", utf16(QString(QChar(0xCE00)) + QChar(0x9198) + "N")},
+        {"GB euro", gb("价格€", true)},
+        {"nothing", gb("风 云")},
+    };
+    QList<ChapterRow> rows;
+    for (const Page& page : pages) {
+        rows << add(page.name, QString());
+        QFile f(path(rows.last().id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(page.bytes);
+    }
+    tool->inputs.all = true;
+    for (const QString word : {"风云", "@A", "€", "A"}) {
+        // What the find over decoded pages found: the pages whose visible text holds the word.
+        QStringList expected, found;
+        for (int i = 0; i < pages.size(); ++i) {
+            if (core::StripPageNoise(core::DecodePage(pages[i].bytes)).contains(word))
+                expected << pages[i].name;
+        }
+        tool->inputs.findText = word;
+        const QString result = core::ReadTextFile(tool->FindInChapters(rows, "000123", 0));
+        for (int i = 0; i < pages.size(); ++i)
+            if (result.contains("<a href=" + QString::number(rows[i].id) + ".htm>"))
+                found << pages[i].name;
+        EXPECT_EQ(found, expected) << qPrintable(word);
+        EXPECT_FALSE(found.contains("GB across characters") && word != "A" && word != "€") << qPrintable(word);
+        EXPECT_FALSE(found.contains("UTF-16 across characters")) << qPrintable(word);
+    }
+    tool->inputs.findText = "风云";
+    const QString result = core::ReadTextFile(tool->FindInChapters(rows, "000123", 0));
+    for (const char* name : {"GB declared", "GB undeclared", "UTF-16 with its mark", "UTF-8 with its mark",
+                             "UTF-8 declared", "UTF-8 by its bytes"})
+        EXPECT_TRUE(result.contains(QString(">") + name + "</a>")) << name;
+
+    // A replace over all of them changes exactly the pages that hold the word, each in its own form.
+    tool->inputs.findText = "风云";
+    tool->inputs.replaceText = "雷电";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    for (int i = 0; i < pages.size(); ++i) {
+        QFile f(path(rows[i].id));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        const QString before = core::DecodePage(pages[i].bytes);
+        core::PageForm form = core::PageForm::Gbk;
+        const QString after = core::DecodePage(now, &form);
+        EXPECT_EQ(after, QString(before).replace("风云", "雷电")) << pages[i].name;
+        EXPECT_EQ(form, core::PageFormOf(pages[i].bytes)) << pages[i].name;
+        if (!before.contains("风云"))
+            EXPECT_EQ(now, pages[i].bytes) << pages[i].name;
+    }
 }
 
 TEST_F(ChapterTextToolTest, PlainFindInColumnsUsesTheirForms)

@@ -42,7 +42,7 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& caption, const QS
 } // namespace
 
 frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx)
+    : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx), run_(tool_)
 {
     setWindowTitle(QStringLiteral("章节内容-查找/替换 "));
     setModal(false);
@@ -122,9 +122,11 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     frame1->addWidget(chkAll = new QCheckBox(QStringLiteral("所有章节")));
     frame1->addWidget(lblOp = new QLabel(QStringLiteral("正在处理：")));
     frame1->addWidget(ProgressBar1 = new QProgressBar, 1);
+    frame1->addWidget(cmdStop = new QPushButton(QStringLiteral("停止")));
     ProgressBar1->setRange(0, 100);
     lblOp->hide();
     ProgressBar1->hide();
+    cmdStop->hide();
     top->addLayout(frame1);
 
     connect(cmdFind, &QPushButton::clicked, this, [this] { cmdFind_Click(); });
@@ -140,9 +142,15 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { ReplaceInChapters(kind); });
     connect(cmdDelSmallPic, &QPushButton::clicked, this, [this] { cmdDelSmallPic_Click(); });
     connect(cmdOCR, &QPushButton::clicked, this, [this] { cmdOCR_Click(); });
-
-    tool_.yield = [] { QApplication::processEvents(); };
-    tool_.progress = [this](int p) { ProgressBar1->setValue(p); };
+    connect(cmdStop, &QPushButton::clicked, this, [this] { run_.stop(); });
+    connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
+    connect(&run_, &ChapterToolRun::finished, this, [this](bool done, const QString& page, bool rowsChanged) {
+        // A window closing takes the run's end with it: the run was stopped and what it changed is stored.
+        if (tool_.bIsClosing)
+            return;
+        if (const auto ended = std::exchange(ended_, {}))
+            ended(done, page, rowsChanged);
+    });
     txtFindText->setText(ctx_.LastFindText);
     txtReplaceText->setText(ctx_.LastReplaceText);
     chkAll->setChecked(LastFindAll);
@@ -219,15 +227,26 @@ bool frmFindContent::CheckRegExp()
     return error.isEmpty() || warn(error, txtRegExp);
 }
 
-// A snapshot of the list when the run starts, so a run only ever touches the novel it started with.
+// A snapshot of the list when the run starts, so a run only ever touches the novel it started with: the chapters
+// of the run in list order (every row, or the selected ones), by id. Their titles, addresses and volume names are
+// read with the run, beside the window, so a long novel's list is not read row by row here.
 QList<ChapterRow> frmFindContent::rows() const
 {
     QList<ChapterRow> out;
     const mainwindow::BookListModel& list = book_.list();
-    for (int p = 1; p <= list.count(); ++p) {
-        const mainwindow::ListRow& r = list.row(p);
-        out.append({book_.chapterIdAt(p), r.cells[0], r.cells[2], r.cells[3], book_.isRowSelected(p)});
+    if (tool_.inputs.all) {
+        out.reserve(list.count());
+        for (int p = 1; p <= list.count(); ++p)
+            out.append({book_.chapterIdAt(p), {}, {}, {}, book_.isRowSelected(p)});
+        return out;
     }
+    QList<int> selected;
+    for (const QModelIndex& i : book_.listSelection().selectedRows())
+        selected << i.row() + 1;
+    std::sort(selected.begin(), selected.end());
+    out.reserve(selected.size());
+    for (int p : std::as_const(selected))
+        out.append({book_.chapterIdAt(p), {}, {}, {}, true});
     return out;
 }
 
@@ -248,23 +267,35 @@ void frmFindContent::takeInputs()
     in.all = chkAll->isChecked();
 }
 
+void frmFindContent::startRun(ChapterTextTool::Operation operation, int mode,
+                              std::function<void(bool, const QString&, bool)> ended)
+{
+    const QString novelId = book_.selectedNovelId();
+    beginRun();
+    ended_ = std::move(ended);
+    if (!run_.start(operation, mode, rows(), novelId)) {
+        ended_ = {};
+        endRun(false);
+    }
+}
+
 void frmFindContent::beginRun()
 {
-    // One run at a time: a second one started meanwhile would end the first silently.
+    // One run at a time: a second one started meanwhile would end the first silently. Whatever its scope, the run
+    // shows its progress and can be stopped, and the window answers meanwhile.
     setRunCommands(false);
     lblOp->setText(QStringLiteral("正在处理："));
-    lblOp->hide();
-    if (tool_.inputs.all) {
-        ProgressBar1->setValue(0);
-        lblOp->show();
-        ProgressBar1->show();
-    }
+    ProgressBar1->setValue(0);
+    lblOp->show();
+    ProgressBar1->show();
+    cmdStop->show();
 }
 
 void frmFindContent::endRun(bool announce)
 {
     setRunCommands(true);
     ProgressBar1->hide();
+    cmdStop->hide();
     lblOp->setVisible(announce);
     if (announce)
         lblOp->setText(QStringLiteral("处理完毕。"));
@@ -301,81 +332,60 @@ void frmFindContent::cmdReplace_Click()
 
 void frmFindContent::FindInChapters(int mode)
 {
-    if (!(mode == 0 ? CheckFindText() : mode == 1 ? CheckMarkers() : CheckRegExp()))
+    if (run_.running() || !(mode == 0 ? CheckFindText() : mode == 1 ? CheckMarkers() : CheckRegExp()))
         return;
     takeInputs();
-    const QString novelId = book_.selectedNovelId();
-    beginRun();
-    const QString path = tool_.FindInChapters(rows(), novelId, mode);
-    if (tool_.bIsClosing)
-        return; // the window is going away
-    endRun(false); // the result page says it
-    if (openPage && !path.isEmpty())
-        openPage(path);
+    startRun(ChapterTextTool::Operation::Find, mode, [this](bool, const QString& page, bool) {
+        endRun(false); // the result page says it
+        if (openPage && !page.isEmpty())
+            openPage(page);
+    });
 }
 
 void frmFindContent::ReplaceTextInChapters(int kind)
 {
-    if (!CheckNovelSelected() || (kind == 0 && !CheckFindText()))
+    if (run_.running() || !CheckNovelSelected() || (kind == 0 && !CheckFindText()))
         return;
     takeInputs();
     if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.replaceTextConfirm(kind)))
         return;
-    QList<ChapterRow> list = rows();
     const QString novelId = book_.selectedNovelId();
-    beginRun();
-    const bool done = tool_.ReplaceTextInChapters(list, novelId, kind);
-    if (tool_.bIsClosing)
-        return;
-    // Changed titles, volumes and addresses show in the list at once.
-    mainwindow::BookListModel& model = book_.list();
-    if (book_.selectedNovelId() == novelId && kind == 0)
-        for (int p = 1; p <= model.count() && p <= list.size(); ++p) {
-            const ChapterRow& r = list[p - 1];
-            if (book_.chapterIdAt(p) != r.id)
-                continue;
-            model.setCell(p, 2, r.title);
-            model.setCell(p, 4, r.address);
-            model.setCell(p, 5, r.volume);
-        }
-    endRun(done);
-    if (showCurrentChapter)
-        showCurrentChapter();
+    startRun(ChapterTextTool::Operation::ReplaceText, kind, [this, novelId](bool done, const QString&, bool changed) {
+        // Changed titles, volumes and addresses show in the list at once: its rows are read again as shown.
+        if (changed && book_.selectedNovelId() == novelId)
+            book_.list().rereadRows();
+        endRun(done);
+        if (showCurrentChapter)
+            showCurrentChapter();
+    });
 }
 
 void frmFindContent::ReplaceInChapters(int kind)
 {
-    if (!CheckNovelSelected() || (kind == 1 && !CheckMarkers()) || (kind == 2 && !CheckRegExp()))
+    if (run_.running() || !CheckNovelSelected() || (kind == 1 && !CheckMarkers()) || (kind == 2 && !CheckRegExp()))
         return;
     takeInputs();
     if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.replaceInConfirm(kind)))
         return;
-    const QString novelId = book_.selectedNovelId();
-    QList<ChapterRow> list = rows();
-    beginRun();
-    const bool done = tool_.ReplaceInChapters(list, novelId, kind);
-    if (tool_.bIsClosing)
-        return;
-    endRun(done);
-    if (showCurrentChapter)
-        showCurrentChapter();
+    startRun(ChapterTextTool::Operation::ReplaceIn, kind, [this](bool done, const QString&, bool) {
+        endRun(done);
+        if (showCurrentChapter)
+            showCurrentChapter();
+    });
 }
 
 void frmFindContent::cmdDelSmallPic_Click()
 {
-    if (!CheckNovelSelected())
+    if (run_.running() || !CheckNovelSelected())
         return;
     takeInputs();
     if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.smallPicturesConfirm()))
         return;
-    const QString novelId = book_.selectedNovelId();
-    beginRun();
-    const bool done = tool_.RemoveSmallPicturesInChapters(rows(), novelId);
-    if (tool_.bIsClosing)
-        return;
-    endRun(done);
-    if (reloadPane)
-        reloadPane();
+    startRun(ChapterTextTool::Operation::RemoveSmallPictures, 0, [this](bool done, const QString&, bool) {
+        endRun(done);
+        if (reloadPane)
+            reloadPane();
+    });
 }
 
 // Picture to text works on the list's current chapter only.

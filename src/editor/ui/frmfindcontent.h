@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editor/chaptertexttool.h"
+#include "editor/chaptertoolrun.h"
 
 #include <QDialog>
 
@@ -51,6 +52,8 @@ public:
     void setMode(int mode);
 
     ChapterTextTool& tool() { return tool_; }
+    // The run going on beside the window, if any: its progress and end.
+    ChapterToolRun& run() { return run_; }
 
     QRadioButton* optType[4] = {};
     QWidget* fra[4] = {};
@@ -58,6 +61,8 @@ public:
     QCheckBox *chkTitle, *chkVolume, *chkComeFrom, *chkAll;
     QWidget* fraButton;
     QPushButton *cmdFind, *cmdReplace, *cmdCancel;
+    // Shown while a run goes on: ends it before its next chapter.
+    QPushButton* cmdStop;
     QPushButton *cmdHalfToAll, *cmdAlltoHalf, *cmdDelPic, *cmdPicSetCenter, *cmdPicResize, *cmdClearContent,
         *cmdDelSmallPic, *cmdOCR;
     QLabel* lblOp;
@@ -73,6 +78,9 @@ protected:
 private:
     QList<ChapterRow> rows() const;
     void takeInputs();
+    // Starts the run beside the window; `ended` follows on the window thread unless the window is closing.
+    void startRun(ChapterTextTool::Operation operation, int mode,
+                  std::function<void(bool done, const QString& page, bool rowsChanged)> ended);
     void beginRun();
     // announce: the status strip says the run has finished.
     void endRun(bool announce);
@@ -83,6 +91,9 @@ private:
     core::ProgramContext& ctx_;
     mainwindow::BookWindow& book_;
     ChapterTextTool tool_;
+    // After the tool: a run still going is stopped and waited for before the tool goes.
+    ChapterToolRun run_;
+    std::function<void(bool, const QString&, bool)> ended_;
     QStackedWidget* stack_ = nullptr;
 };
 

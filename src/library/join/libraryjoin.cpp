@@ -20,7 +20,7 @@ namespace library {
 namespace cmd = core::cmd;
 
 LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                         QTreeView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger)
+                         QAbstractItemView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger)
     : QObject(window)
 {
     view_ = std::make_unique<BookWindowView>(book);

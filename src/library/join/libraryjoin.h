@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
 class QTreeView;
 class QWidget;
 
@@ -35,7 +36,7 @@ public:
     // Declares the library's commands in the set; trigger: runs a command of the window by name when it is
     // enabled (the update of the selected novel, the chapter deletion).
     LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* window, QTreeView* tree,
-                QTreeView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger);
+                QAbstractItemView* list, core::CommandSet& set, std::function<void(core::CommandName)> trigger);
     ~LibraryJoin() override;
 
     LibraryCommands& commands() { return *commands_; }

@@ -416,10 +416,8 @@ void frmBook::buildPanes()
     picSplitter = new QWidget(picSearchBar);
     picSplitter->setGeometry(kDesignTreeWidth, 0, kSplitterWidth, 100);
 
-    ListView1 = new QTreeView(area);
+    ListView1 = new ListView(area);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setModel(&book_.list());
@@ -748,12 +746,7 @@ void frmBook::applyBars()
     statusBar()->setVisible(set(cmd::mnuStatusBar, s.bIsVisibleStatusBar));
     picSearchBar->setVisible(set(cmd::mnuNav, s.bIsVisibleNav));
     const bool grid = set(cmd::mnuCellLine, s.bIsVisibleCellLine);
-    // Styling the items takes their selection colours with it: they are named again.
-    ListView1->setStyleSheet(grid ? QStringLiteral("QTreeView::item { border-right: 1px solid palette(midlight); "
-                                                   "border-bottom: 1px solid palette(midlight); }"
-                                                   "QTreeView::item:selected { background: palette(highlight); "
-                                                   "color: palette(highlighted-text); }")
-                                  : QString());
+    ListView1->setCellLines(grid);
 }
 
 void frmBook::toggleBar(core::CommandName menuName, const QString& settingKey)

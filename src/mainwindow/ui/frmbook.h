@@ -8,6 +8,7 @@
 #include "core/commands/commandset.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/displaypacer.h"
+#include "mainwindow/ui/listview.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -97,7 +98,8 @@ public:
     void setHandedAddress(const QString& address) { handedAddress_ = address; }
 
     QTreeView* tvwBar = nullptr;
-    QTreeView* ListView1 = nullptr;
+    // The list of novels or chapters.
+    ListView* ListView1 = nullptr;
     QWebEngineView* Web1 = nullptr;
     QToolBar* Toolbar1 = nullptr;
     QToolBar* tbrWeb = nullptr;

@@ -174,7 +174,7 @@ TEST_F(ChaptersWindow, ALongNovelShowsAtOnceAndCommandsFarDownActOnTheRowsShown)
     ASSERT_TRUE(waitFor([&] { return !form.book().bIsLoading; }, 30000));
     form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目000001")));
     ASSERT_TRUE(waitFor([&] { return form.book().list().count() == kChapters; }, 30000));
-    QTreeView* view = form.ListView1;
+    QAbstractItemView* view = form.ListView1;
     auto shownTitle = [&](QPoint at) { return view->indexAt(at).siblingAtColumn(1).data().toString(); };
     ASSERT_TRUE(waitFor([&] { return shownTitle(QPoint(5, 5)) == QStringLiteral("第1章"); }, 10000));
     EXPECT_LT(form.book().list().rowsRead(), 1000); // the rows in view, not the novel

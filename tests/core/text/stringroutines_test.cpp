@@ -85,6 +85,11 @@ TEST(StringRoutines, ReplaceAllMatchesQStringReplace)
         {u"abc", u"", u"y", Qt::CaseSensitive},
         {u"", u"a", u"b", Qt::CaseSensitive},
         {u"\r\n\r\n", u"\r\n", u"<br>", Qt::CaseSensitive},
+        {u"aaab aab", u"aab", u"X", Qt::CaseSensitive}, // the first character repeats before a match
+        {u"xa", u"ab", u"X", Qt::CaseSensitive},         // a match cut by the end
+        {u"ab<br>", u"<br>", u"", Qt::CaseSensitive},    // at the very end
+        {u"a.b.c", u".", u"", Qt::CaseSensitive},
+        {u"章\U0001F600节\U0001F600", u"\U0001F600", u"!", Qt::CaseSensitive},
     };
     for (const Case& c : cases) {
         QString expected = q(c.text);

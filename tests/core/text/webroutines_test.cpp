@@ -191,6 +191,35 @@ TEST(WebRoutines, AddressKeyMakesOneFormOfOnePage)
     for (const auto& c : cases)
         EXPECT_EQ(AddressKey(QString::fromUtf8(c.a)) == AddressKey(QString::fromUtf8(c.b)), c.same)
             << c.a << " / " << c.b;
+
+    // Addresses in their compared form already come back as they are; any other is brought to it.
+    const struct
+    {
+        const char* address;
+        const char* key;
+    } forms[] = {
+        {"http://h.com/a/1.html", "http://h.com/a/1.html"},
+        {"https://h.com:8080/a/1.html?x=1&y=/z", "https://h.com:8080/a/1.html?x=1&y=/z"},
+        {"http://H.com/a/1.html", "http://h.com/a/1.html"},
+        {"Http://h.com/a/1.html", "http://h.com/a/1.html"},
+        {"http://h.com:80/a/1.html", "http://h.com/a/1.html"},
+        {"https://h.com:443/a", "https://h.com/a"},
+        {"http://h.com:443/a", "http://h.com:443/a"},
+        {"http://h.com/a/../1.html", "http://h.com/1.html"},
+        {"http://h.com/a/.", "http://h.com/a/"},
+        {"http://h.com/a\\1.html", "http://h.com/a/1.html"},
+        {"http://h.com/a?b\\c", "http://h.com/a?b\\c"},
+        {"http://h.com/a#top", "http://h.com/a"},
+        {"http://h.com/a?x#top", "http://h.com/a?x"},
+        {"http://h.com", "http://h.com/"},
+        {"http://h.com?x", "http://h.com/?x"},
+        {" http://h.com/a ", "http://h.com/a"},
+        {"http://h.com//x.com/a", "http://x.com/a"},
+        {"http://例子.com/a", "http://例子.com/a"},
+        {"http://h.com/章/1.html", "http://h.com/章/1.html"},
+    };
+    for (const auto& f : forms)
+        EXPECT_EQ(AddressKey(QString::fromUtf8(f.address)), QString::fromUtf8(f.key)) << f.address;
 }
 
 TEST(WebRoutines, PercentEncodingAndDecoding)

@@ -15,6 +15,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 namespace cmd = core::cmd;
@@ -33,6 +36,45 @@ protected:
         join->mnuFind_Click();
         return join->findWindow();
     }
+    // The run a click started goes on beside the window: waits for its end.
+    static void finish(frmFindContent* w)
+    {
+        if (!w->run().running())
+            return;
+        QSignalSpy ended(&w->run(), &editor::ChapterToolRun::finished);
+        ASSERT_TRUE(ended.wait(30000));
+    }
+    // Holds the run before the chapter it is about to change, on the run's own thread, until released; the test
+    // waits for it there by turning the window's event loop. A gate that goes lets the run go on.
+    class Gate
+    {
+    public:
+        explicit Gate(int at = 1) : s_(std::make_shared<State>()) { s_->at = at; }
+        ~Gate() { open(); }
+        void hold(editor::ChapterTextTool& tool)
+        {
+            tool.yield = [s = s_] {
+                if (++s->seen == s->at) {
+                    s->reached.release();
+                    s->release.acquire();
+                }
+            };
+        }
+        bool waitReached()
+        {
+            return QTest::qWaitFor([this] { return s_->reached.tryAcquire(); }, 30000);
+        }
+        void open() { s_->release.release(1000); }
+
+    private:
+        struct State
+        {
+            QSemaphore reached, release;
+            int at = 1; // the call (counted from 1) at which the run is held
+            std::atomic<int> seen{0};
+        };
+        std::shared_ptr<State> s_;
+    };
     std::unique_ptr<EditorJoin> join;
     QStringList opened;
     int shown = 0;
@@ -84,6 +126,7 @@ TEST_F(FindWindowTest, ChecksThenFindsAndReplacesTheSelectedChapters)
 
     w->txtFindText->setText("ABC");
     w->cmdFind->click();
+    finish(w);
     ASSERT_EQ(opened.size(), 1);
     const QString result = core::ReadTextFile(opened[0]);
     EXPECT_TRUE(result.contains(QString::number(b) + ".htm>二"));
@@ -96,6 +139,7 @@ TEST_F(FindWindowTest, ChecksThenFindsAndReplacesTheSelectedChapters)
     EXPECT_TRUE(pageText(b).contains("ABC"));
     sink.answer = true;
     w->cmdReplace->click();
+    finish(w);
     EXPECT_EQ(sink.questions.last(), "您是否确定将选中章节中的\"ABC\"替换为\"xyz\"");
     EXPECT_TRUE(pageText(b).contains("xyz 其他"));
     EXPECT_TRUE(pageText(a).contains("ABC 正文"));
@@ -118,7 +162,9 @@ TEST_F(FindWindowTest, ReplacedTitleShowsInTheList)
     w->txtReplaceText->setText("章");
     w->chkTitle->setChecked(true);
     w->cmdReplace->click();
+    finish(w);
     EXPECT_EQ(book->list().row(1).cells[0], "第一章");
+    EXPECT_EQ(value("select Title from book_novelcontent").toString(), "第一章");
     w->close();
 }
 
@@ -132,6 +178,7 @@ TEST_F(FindWindowTest, TheResultPageShowsAHostileTitleWithoutRunningIt)
     ASSERT_NE(w, nullptr);
     w->txtFindText->setText("甲");
     w->cmdFind->click();
+    finish(w);
     ASSERT_EQ(opened.size(), 1);
     // As the pane shows it: no picture element, no handler run, the title and the line readable as text.
     const QString seen =
@@ -177,22 +224,22 @@ TEST_F(FindWindowTest, ARunRefusesTheOtherCommandsUntilItHasFinishedAndSaysSo)
     ASSERT_NE(w, nullptr);
     w->chkAll->setChecked(true);
     w->optType[3]->setChecked(true);
-    QList<bool> liveDuringRun;
-    int questionsDuringRun = -1;
-    w->tool().progress = [&](int) {
-        if (!liveDuringRun.isEmpty())
-            return;
-        for (QPushButton* other : {w->cmdAlltoHalf, w->cmdHalfToAll, w->cmdClearContent, w->cmdOCR, w->cmdFind})
-            liveDuringRun << other->isEnabled();
-        // The user tries another operation in the middle of the run.
-        const int asked = int(sink.questions.size());
-        w->cmdClearContent->click();
-        questionsDuringRun = int(sink.questions.size()) - asked;
-    };
+    Gate gate;
+    gate.hold(w->tool());
     sink.answer = true;
     w->cmdDelPic->click();
+    // In the middle of the run the user tries the other operations.
+    ASSERT_TRUE(gate.waitReached());
+    QList<bool> liveDuringRun;
+    for (QPushButton* other : {w->cmdAlltoHalf, w->cmdHalfToAll, w->cmdClearContent, w->cmdOCR, w->cmdFind})
+        liveDuringRun << other->isEnabled();
+    const int asked = int(sink.questions.size());
+    w->cmdClearContent->click();
+    w->ReplaceInChapters(editor::ChapterTextTool::ClearContent);
+    EXPECT_EQ(int(sink.questions.size()), asked);
+    gate.open();
+    finish(w);
     EXPECT_EQ(liveDuringRun, QList<bool>({false, false, false, false, false}));
-    EXPECT_EQ(questionsDuringRun, 0);
     EXPECT_TRUE(w->cmdCancel->isEnabled());
     // The first run went through every chapter, and nothing was emptied.
     EXPECT_TRUE(pageText(a).contains("甲乙")) << qPrintable(pageText(a));
@@ -201,5 +248,51 @@ TEST_F(FindWindowTest, ARunRefusesTheOtherCommandsUntilItHasFinishedAndSaysSo)
     EXPECT_TRUE(w->lblOp->isVisible());
     EXPECT_EQ(w->lblOp->text(), "处理完毕。");
     EXPECT_FALSE(w->ProgressBar1->isVisible());
+    EXPECT_FALSE(w->cmdStop->isVisible());
+    w->close();
+}
+
+// Whatever its scope, a run goes on beside the window: the window answers the user meanwhile, shows the run's
+// progress and Stop, and Stop ends the run before its next chapter.
+TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop)
+{
+    const qint64 a = chapter("一", 1, "ABC 一");
+    const qint64 b = chapter("二", 2, "ABC 二");
+    const qint64 c = chapter("三", 3, "ABC 三");
+    openWindow();
+    select({1, 2, 3});
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    w->chkAll->setChecked(false); // scope 选中
+    w->txtFindText->setText("ABC");
+    w->txtReplaceText->setText("xyz");
+    Gate gate(2);
+    gate.hold(w->tool());
+    sink.answer = true;
+    w->cmdReplace->click();
+    EXPECT_EQ(sink.questions.last(), "您是否确定将选中章节中的\"ABC\"替换为\"xyz\"");
+    ASSERT_TRUE(gate.waitReached()); // the window turned its event loop while the run went on
+
+    // The run is held at its second chapter: the window shows it and takes the user's clicks.
+    EXPECT_TRUE(w->run().running());
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
+    EXPECT_TRUE(w->cmdStop->isVisible());
+    EXPECT_FALSE(w->fraButton->isEnabled());
+    book->clearListSelection();
+    book->selectRow(3, true);
+    EXPECT_TRUE(book->isRowSelected(3));
+    EXPECT_FALSE(book->isRowSelected(1));
+    w->cmdStop->click();
+    gate.open();
+    QSignalSpy ended(&w->run(), &editor::ChapterToolRun::finished);
+    ASSERT_TRUE(ended.wait(30000));
+    EXPECT_FALSE(ended.first().at(0).toBool()); // cut short
+
+    EXPECT_TRUE(pageText(a).contains("xyz 一"));
+    EXPECT_TRUE(pageText(b).contains("ABC 二"));
+    EXPECT_TRUE(pageText(c).contains("ABC 三"));
+    EXPECT_TRUE(w->fraButton->isEnabled());
+    EXPECT_FALSE(w->cmdStop->isVisible());
+    EXPECT_FALSE(w->lblOp->isVisible()); // no "处理完毕。": it did not finish
     w->close();
 }

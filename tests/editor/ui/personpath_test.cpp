@@ -23,17 +23,18 @@
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -200,8 +201,10 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     tool->optType[3]->click();
     tool->chkAll->setChecked(true);
     sink.answer = true;
+    QSignalSpy ended(&tool->run(), &editor::ChapterToolRun::finished);
     tool->cmdPicResize->click();
     EXPECT_EQ(sink.questions.value(0), "您是否确定将所有章节中图片通过ctrl+鼠标滚轮进行缩放吗？");
+    ASSERT_TRUE(ended.wait(30000)); // the run goes on beside the window
     tool->close();
 
     // The pane shows the chapter; its own scripts never run there, the program's zoom does.

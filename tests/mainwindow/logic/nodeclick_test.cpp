@@ -2,8 +2,11 @@
 
 #include "core/commands/runnames.h"
 #include "core/fileroutines.h"
+#include "mainwindow/missingpage.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTest>
 
 namespace cmd = core::cmd;
 
@@ -60,6 +63,53 @@ TEST_F(NodeClick, NovelFillsTheChapterListAndOpensItsContentsPage)
     EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(dir.file("chm/000001/List.htm")));
     EXPECT_EQ(ctx->settings.LastNovelID, QStringLiteral("000001"));
     EXPECT_EQ(window->tree().node(node("栏目000001")).picture, QStringLiteral("BookOpen"));
+}
+
+// The contents page under the spellings the program writes is shown at once. Any other spelling is found beside
+// the window (the folder of a long novel is never listed on a click): the pane says the page is missing, then shows
+// it, unless the pane was sent elsewhere meanwhile; once found, that spelling is shown at once.
+TEST_F(NodeClick, AContentsPageSpelledOtherwiseIsFoundBesideTheWindow)
+{
+    const QUrl missing = mainwindow::MissingPage::contentsAddress(dir.file("chm/000001/List.htm"));
+    struct Case
+    {
+        const char* name; // nullptr: no contents page
+        bool atOnce;
+    };
+    for (const Case& c : {Case{"List.htm", true}, Case{"list.htm", true}, Case{"LIST.HTM", true},
+                          Case{"LiSt.HtM", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.name ? c.name : "none");
+        QDir(dir.file("chm/000001")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.file("chm/000001")));
+        const QString page = c.name ? dir.file(QStringLiteral("chm/000001/") + c.name) : QString();
+        if (c.name)
+            dir.write(QStringLiteral("chm/000001/") + c.name, "<html></html>");
+        window->CurNodeIndex = -1;
+        navigations.clear();
+        click("栏目000001");
+        ASSERT_EQ(navigations.size(), 1);
+        if (c.atOnce) {
+            EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(page));
+            continue;
+        }
+        EXPECT_EQ(navigations.last(), missing);
+        if (!c.name) {
+            QTest::qWait(200);
+            EXPECT_EQ(navigations.size(), 1);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 2; }, 10000));
+        EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(page));
+        EXPECT_EQ(window->contentsPageUrl("000001"), QUrl::fromLocalFile(page));
+    }
+    // A navigation after the click (the user opened a chapter) is not undone by the page found later.
+    QDir(dir.file("chm/000002")).removeRecursively();
+    dir.write("chm/000002/list.HTM", "<html></html>");
+    click("栏目000002");
+    navigations.clear();
+    emit window->navigate(QUrl(QStringLiteral("about:blank")));
+    QTest::qWait(300);
+    EXPECT_EQ(navigations.size(), 1);
 }
 
 // A long novel's cells are read as rows are shown or asked for: every row is there, in display order, with its

@@ -1,0 +1,366 @@
+// The chapter find-and-replace tool over a novel's pages:
+// - Find / GrepCount: 查找 of a word over all 3,000 chapters (GB pages of about 8 KB, the word in one chapter of a
+//   hundred), from the start of the run to its result page written, against `grep -c` of the word's bytes over the
+//   same files (target: within 1.5 x);
+// - Replace / SedInPlace: 替换 of a word every chapter holds, over all chapters, against `sed -i` on a copy of the
+//   same files (target: within 2 x). Both sides rewrite every page through a temporary file renamed into place.
+// Each pair is run in turns, each figure the median of its side.
+// - ToolOverChapters/0 and /1: in the real window, 替换 over a novel of 35,500 chapters, all of them selected in the
+//   list, with the scope 选中 (0) and 所有章节 (1): from the click on 替换 to the run's end, and the longest stretch
+//   the window thread spent away from its event loop meanwhile (the click itself included).
+// PELVORA_BENCH_TOOL_CHAPTERS overrides the window rows' novel size (35500).
+#include "benchlibrary.h"
+#include "benchpairs.h"
+#include "benchwindow.h"
+#include "core/commands/editornames.h"
+#include "core/messagesink.h"
+#include "core/platform/charset.h"
+#include "editor/chaptertoolrun.h"
+#include "editor/ui/frmfindcontent.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kChapters = 3000;
+const QString kNovel = QStringLiteral("000001");
+const QString kFound = QStringLiteral("林动");    // in one chapter of a hundred
+const QString kReplaced = QStringLiteral("本文"); // in every chapter
+const QString kReplacement = QStringLiteral("正文");
+
+// A chapter's text: common characters (none of those of the words above), in lines as the pages have them.
+QString chapterBody(int k, bool found, int characters = 3000)
+{
+    static const QString alphabet = QStringLiteral(
+        "的一是了不在人有我他这个们中来上大为和国地到以说时要就出会可也你对生能而子那得于着下自之年过发后作里用道"
+        "行所然家种事成方多经么去法学如都同现当没样天起与好小心前面还定见开把老因其从已气只些长此已几进知最意手无"
+        "理水关外山情再回话感觉眼神身体力量光门声音刀剑风云星月夜空城路走看听想笑问答");
+    QString text;
+    text.reserve(characters + characters / 20 + 64);
+    quint32 seed = quint32(k) * 2654435761u + 1;
+    for (int i = 0; i < characters; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet.at(int((seed >> 8) % quint32(alphabet.size())));
+        if (i % 60 == 59)
+            text += QStringLiteral("。<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;");
+        if (i == 100)
+            text += kReplaced;
+        if (found && i == 1500)
+            text += kFound;
+    }
+    return text;
+}
+
+QByteArray chapterPage(int k, const QString& body)
+{
+    const QString title = QStringLiteral("第%1章 风起").arg(k);
+    return core::charset::toGbk(
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                       "<title>") +
+        title +
+        QStringLiteral("</title><link href=\"../css.css\" rel=\"stylesheet\" type=\"text/css\"></head><body>"
+                       "<div class=\"pv-title\"><h1 class=\"pv-title\">") +
+        title + QStringLiteral("</h1></div><!--BookContent Start-->&nbsp;&nbsp;&nbsp;&nbsp;") + body +
+        QStringLiteral("<!--BookContent End--></body></html>"));
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Find and replace against grep and sed
+
+struct Library
+{
+    QTemporaryDir dir;
+    std::unique_ptr<core::ProgramContext> ctx;
+    QList<qint64> ids;
+    QList<QByteArray> pages; // as first written, to put back before each replace
+    QStringList files;       // the chapter pages of the novel
+    QString copy;            // the folder sed works on
+    QStringList copies;      // its pages
+    int hits = 0;            // chapters holding kFound
+};
+
+Library& library()
+{
+    static Library l = [] {
+        Library l;
+        l.ctx = std::make_unique<core::ProgramContext>(l.dir.path());
+        l.ctx->DBConnection.create(l.ctx->DBPath);
+        l.ctx->DBConnection.execScript(BenchSchema());
+        const QString folder = l.dir.path() + "/chm/" + kNovel;
+        l.copy = l.dir.path() + "/copy";
+        QDir().mkpath(folder);
+        QDir().mkpath(l.copy);
+        l.ctx->DBConnection.beginTransaction();
+        for (int k = 1; k <= kChapters; ++k) {
+            const qint64 id =
+                l.ctx->DBConnection
+                    .exec("insert into book_novelcontent (NovelID, Title, displayorder, WordNums, bIsRead) "
+                          "values (?, ?, ?, 3000, '1')",
+                          {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
+                    .insertId;
+            const bool found = k % 100 == 0;
+            l.hits += found;
+            l.ids << id;
+            l.pages << chapterPage(k, chapterBody(k, found));
+            l.files << folder + "/" + QString::number(id) + ".htm";
+            l.copies << l.copy + "/" + QString::number(id) + ".htm";
+            writeBytes(l.files.last(), l.pages.last());
+        }
+        l.ctx->DBConnection.commit();
+        return l;
+    }();
+    return l;
+}
+
+void restore(const QStringList& files)
+{
+    Library& l = library();
+    for (int i = 0; i < files.size(); ++i)
+        writeBytes(files[i], l.pages[i]);
+}
+
+// One run of the tool over every chapter, from its start to its end on the window thread, in ms; negative when it
+// failed or its result is wrong.
+double toolMs(editor::ChapterTextTool::Operation operation, const QString& find, const QString& replacement)
+{
+    Library& l = library();
+    editor::ChapterTextTool tool(*l.ctx);
+    tool.inputs.findText = find;
+    tool.inputs.replaceText = replacement;
+    tool.inputs.all = true;
+    editor::ChapterToolRun run(tool);
+    QList<editor::ChapterRow> rows;
+    for (qint64 id : std::as_const(l.ids))
+        rows.append({id, {}, {}, {}, false});
+    QEventLoop loop;
+    bool done = false;
+    QString page;
+    QObject::connect(&run, &editor::ChapterToolRun::finished, &loop, [&](bool d, const QString& p, bool) {
+        done = d;
+        page = p;
+        loop.quit();
+    });
+    QElapsedTimer t;
+    t.start();
+    if (!run.start(operation, 0, rows, kNovel))
+        return -1;
+    loop.exec();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (!done)
+        return -1;
+    if (operation == editor::ChapterTextTool::Operation::Find) {
+        const QString result = core::charset::fromGbk([&] {
+            QFile f(page);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }());
+        if (result.count(QStringLiteral("<a href=")) != l.hits)
+            return -1;
+    }
+    return ms;
+}
+
+double processMs(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C"); // bytes, as the pages are GB
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, arguments);
+    p.waitForFinished(-1);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+}
+
+double grepMs()
+{
+    Library& l = library();
+    const QString word = l.dir.path() + "/word.txt";
+    writeBytes(word, core::charset::toGbk(kFound) + "\n");
+    return processMs("grep", QStringList{"-c", "-F", "-f", word} + l.files);
+}
+
+double sedMs()
+{
+    Library& l = library();
+    const QByteArray from = core::charset::toGbk(kReplaced), to = core::charset::toGbk(kReplacement);
+    // The GB bytes of both words hold nothing sed reads as markup.
+    const QString script = QString::fromLatin1("s/" + from + "/" + to + "/g");
+    return processMs("sed", QStringList{"-i", script} + l.copies);
+}
+
+// Five of each side.
+const BenchPair& findRuns()
+{
+    static const BenchPair p = [] {
+        library();
+        return RunInTurns(
+            5, [] { return toolMs(editor::ChapterTextTool::Operation::Find, kFound, {}); }, grepMs);
+    }();
+    return p;
+}
+
+const BenchPair& replaceRuns()
+{
+    static const BenchPair p = [] {
+        Library& l = library();
+        return RunInTurns(
+            5,
+            [&l] {
+                restore(l.files);
+                return toolMs(editor::ChapterTextTool::Operation::ReplaceText, kReplaced, kReplacement);
+            },
+            [&l] {
+                restore(l.copies);
+                return sedMs();
+            });
+    }();
+    return p;
+}
+
+void BM_Find(benchmark::State& st)
+{
+    ReportSide(st, findRuns().ours, "the find failed or found other chapters");
+}
+BENCHMARK(BM_Find)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_GrepCount(benchmark::State& st)
+{
+    ReportSide(st, findRuns().tool, "grep failed");
+}
+BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_Replace(benchmark::State& st)
+{
+    ReportSide(st, replaceRuns().ours, "the replace failed");
+}
+BENCHMARK(BM_Replace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_SedInPlace(benchmark::State& st)
+{
+    ReportSide(st, replaceRuns().tool, "sed failed");
+}
+BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// ---------------------------------------------------------------------------------------------------------------
+// The tool in the real window over a long novel
+
+int windowChapters()
+{
+    const int n = qEnvironmentVariable("PELVORA_BENCH_TOOL_CHAPTERS", "35500").toInt();
+    return n > 0 ? n : 35500;
+}
+
+QString windowLibrary()
+{
+    return BenchLibrary([](core::ProgramContext& ctx) {
+        core::Database& db = ctx.DBConnection;
+        const int n = windowChapters();
+        db.beginTransaction();
+        db.exec(
+            QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, 1, '0')"),
+            {kNovel, QStringLiteral("长篇")});
+        const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel;
+        QDir().mkpath(folder);
+        // Shorter pages than above: what counts here is the window, not the pages' size.
+        for (int k = 1; k <= n; ++k) {
+            const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
+                                                     "WordNums, bIsRead) values (?, ?, ?, 800, '1')"),
+                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
+                                  .insertId;
+            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"),
+                       chapterPage(k, chapterBody(k, false, 800)));
+        }
+        writeBytes(folder + QStringLiteral("/List.htm"), "<html><head><title>目录</title></head><body></body></html>");
+        db.commit();
+    });
+}
+
+void BM_ToolOverChapters(benchmark::State& state)
+{
+    const bool all = state.range(0) == 1;
+    core::RecordingMessageSink sink;
+    sink.answer = true; // 是 to the question of the replace
+    BenchWindow opened(windowLibrary(), &sink);
+    mainwindow::frmBook& window = *opened.window;
+    window.tvwBar->setCurrentIndex(
+        window.book().tree().indexOf(window.book().tree().indexOfKey(QStringLiteral("栏目") + kNovel)));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    window.ListView1->selectAll();
+    window.command(core::cmd::mnuFind)->trigger();
+    editor::frmFindContent* tool = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
+            tool = f;
+    if (!tool || window.book().list().count() != windowChapters()) {
+        state.SkipWithError("the tool did not open over the novel");
+        return;
+    }
+    tool->optType[0]->setChecked(true);
+    tool->chkAll->setChecked(all);
+    bool ended = false;
+    QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [&ended] { ended = true; });
+    double worstFreeze = 0, worstMs = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        // Each turn changes every page back: 本文 → 正文, then 正文 → 本文.
+        tool->txtFindText->setText(turn % 2 ? kReplacement : kReplaced);
+        tool->txtReplaceText->setText(turn % 2 ? kReplaced : kReplacement);
+        ++turn;
+        ended = false;
+        QElapsedTimer clock;
+        clock.start();
+        tool->cmdReplace->click();
+        double freeze = double(clock.nsecsElapsed()) / 1e6;
+        while (!ended && clock.elapsed() < 600000) {
+            const qint64 before = clock.nsecsElapsed();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
+        }
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (!ended || tool->lblOp->text() != QStringLiteral("处理完毕。")) {
+            state.SkipWithError("the run did not end as done");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        worstMs = qMax(worstMs, ms);
+        worstFreeze = qMax(worstFreeze, freeze);
+    }
+    state.counters["run_ms"] = worstMs;
+    state.counters["freeze_ms"] = worstFreeze;
+    tool->close();
+}
+BENCHMARK(BM_ToolOverChapters)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunWindowBenchmarks(argc, argv);
+}

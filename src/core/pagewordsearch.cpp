@@ -1,0 +1,92 @@
+#include "core/pagewordsearch.h"
+
+#include "core/platform/charset.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace core {
+
+namespace {
+
+bool holds(const char* data, qsizetype size, const QByteArray& what)
+{
+    return ::memmem(data, size_t(qMax<qsizetype>(0, size)), what.constData(), size_t(what.size())) != nullptr;
+}
+
+} // namespace
+
+PageWordSearch::PageWordSearch(const QString& word) : word_(word)
+{
+    // A replacement character stands for any bad byte of a page; the euro sign is also what a lone 0x80 of a GB
+    // page reads as (code page 936), besides its GB18030 code A2 E3.
+    const bool replacement = word.contains(QChar(0xFFFD));
+    bool encoded = true;
+    gb_ = charset::encode(word, QStringLiteral("GB18030"), charset::Unencodable::Fail, &encoded);
+    gbTells_ = encoded && !replacement && !word.contains(QChar(0x20AC)) && charset::fromGbk(gb_) == word;
+    utf8_ = word.toUtf8();
+    utf8Tells_ = !replacement && QString::fromUtf8(utf8_) == word;
+    utf16_.resize(word.size() * 2);
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t u = word[i].unicode();
+        utf16_[2 * i] = char(u & 0xFF);
+        utf16_[2 * i + 1] = char(u >> 8);
+    }
+    utf16Tells_ = !replacement;
+}
+
+bool PageWordSearch::mayHold(const QByteArray& page) const
+{
+    if (word_.isEmpty())
+        return true;
+    const char* p = page.constData();
+    const qsizetype n = page.size();
+    // The byte-order marks decide the form alone; any other page is GBK or UTF-8 by what it declares or holds, and
+    // either form's bytes of the word let it through.
+    if (n >= 2 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE)
+        return !utf16Tells_ || holds(p + 2, n - 2, utf16_);
+    if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
+        return !utf8Tells_ || holds(p + 3, n - 3, utf8_);
+    if (!gbTells_ || !utf8Tells_)
+        return true;
+    return holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_));
+}
+
+bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)
+{
+    bytes.resize(0);
+    // Not blocking on a pipe that happens to bear a page's name: it is no page and is left alone.
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    qsizetype used = 0;
+    bytes.resize(qsizetype(st.st_size) + 1); // one more: the end of a file that grew meanwhile is seen at once
+    for (;;) {
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            bytes.resize(0);
+            return false;
+        }
+        if (got == 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    bytes.resize(used);
+    return true;
+}
+
+} // namespace core

@@ -1,0 +1,34 @@
+// Whether a stored page can hold a word, told from its bytes: the word is encoded once in each form a page may be
+// in (GBK read as GB18030, UTF-16LE, UTF-8), so a search over thousands of pages decodes only the pages whose bytes
+// hold it, as grep would find them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace core {
+
+class PageWordSearch
+{
+public:
+    explicit PageWordSearch(const QString& word);
+
+    const QString& word() const { return word_; }
+    // False when the page's text, as DecodePage reads it, cannot hold the word; true when it may. A hit of bytes
+    // is only a "may": in a GBK page the word's bytes can begin on the trail byte of a character (a trail byte in
+    // 40-7E looks like ASCII), in a UTF-16 page on an odd offset, so the caller decodes the page to know.
+    bool mayHold(const QByteArray& page) const;
+
+    // Reads the whole file into `bytes`, reusing its room; false (bytes empty) for a missing file, one that is not a
+    // plain file, or one that cannot be read. A few calls of the kernel: the cost of a search of many small pages.
+    static bool readFile(const QByteArray& nativePath, QByteArray& bytes);
+
+private:
+    QString word_;
+    QByteArray gb_, utf16_, utf8_;
+    // False where the bytes cannot tell (a character with two byte forms, or one a bad byte decodes to): every page
+    // of that form is decoded.
+    bool gbTells_ = true, utf16Tells_ = true, utf8Tells_ = true;
+};
+
+} // namespace core
