@@ -744,6 +744,9 @@ TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
         EXPECT_TRUE(page.contains(QString::fromUtf8(s.body))) << page.left(600).toStdString();
         EXPECT_TRUE(page.contains(QStringLiteral("秦羽站在山顶"))) << page.left(600).toStdString();
         EXPECT_EQ(core::GetIniString(*ctx, "Main", "ArticleStyle").toStdString(), s.style);
+    }
+}
+
 // Stopping 更新所有小说 mid-run says that it was stopped, how many chapters it stored, and what it left: the chapters
 // still without their text and the novels it never reached. With several slots and with one.
 TEST_F(UpdateRun, AStoppedUpdateOfAllNovelsSaysWhatItStoredAndWhatItLeft)
