@@ -474,9 +474,11 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     case Target::Title:
         if (column(row.title, Target::Title)) {
             // The title goes into the page encoded, as the page writer puts it there.
-            if (QFileInfo::exists(path))
-                writePage(core::RetitlePage(core::ReadPageFile(path, &form), core::PlainTextToHtml(row.title)), path,
-                          form);
+            if (QFileInfo::exists(path)) {
+                // Read first: the page's form is known only once it has been read.
+                const QString page = core::ReadPageFile(path, &form);
+                writePage(core::RetitlePage(page, core::PlainTextToHtml(row.title)), path, form);
+            }
         }
         return;
     case Target::Volume:

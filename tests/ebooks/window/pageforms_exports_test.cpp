@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTreeView>
 
 namespace cmd = core::cmd;
@@ -61,8 +62,11 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     ASSERT_TRUE(testsupport::waitFor([&] { return form.book().list().count() == n + 1; }, 30000));
     const auto chooseFolder = [&] {
         testsupport::onModalDialog<QFileDialog>(&form, [this](QFileDialog& d) {
+            // Typed, as a user would: a selection the dialog's file list has not yet caught up with is not taken.
             d.setDirectory(dir.file("pick"));
-            d.selectFile(dir.file("pick"));
+            auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(dir.file("pick"));
             static_cast<QDialog&>(d).accept(); // QFileDialog::accept, which takes the chosen folder
         });
     };

@@ -12,6 +12,7 @@
 #include "core/commands/readingnames.h"
 #include "designscript_wait.h"
 #include "editor/chaptertexttool.h"
+#include "editor/chaptertoolrun.h"
 #include "editor/picturetotext.h"
 #include "editor/ui/frmfindcontent.h"
 #include "editor/ui/frmhtmledit.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -134,6 +136,11 @@ public:
         ASSERT_NE(tool, nullptr);
         sink.answer = true;
         act(*tool);
+        // The run goes on beside the window: the pages are looked at once it has ended.
+        if (tool->run().running()) {
+            QSignalSpy ended(&tool->run(), &editor::ChapterToolRun::finished);
+            ASSERT_TRUE(ended.wait(30000));
+        }
         tool->close();
         QApplication::processEvents();
         EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
