@@ -221,11 +221,12 @@ bool InstanceGuard::listen()
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
-            s->write(kAnswer, 1); // the later start knows that this program runs its event loop
             // Read as it arrives, so a sender that never stops cannot fill the memory.
             auto received = std::make_shared<QByteArray>();
             auto tooLong = std::make_shared<bool>(false);
             const auto take = [s, received, tooLong] {
+                if (s->bytesAvailable() <= 0)
+                    return; // a closed socket has nothing left to read
                 const QByteArray chunk = s->readAll();
                 if (*tooLong)
                     return;
@@ -246,6 +247,11 @@ bool InstanceGuard::listen()
                 if (!*tooLong && !text.isEmpty())
                     emit handedOff(text);
             });
+            // What a sender that already gave up waiting has written is read before the answer goes out: writing to
+            // a closed peer fails, and the failure would discard the unread text.
+            s->waitForReadyRead(0);
+            if (s->state() == QLocalSocket::ConnectedState)
+                s->write(kAnswer, 1); // the later start knows that this program runs its event loop
         }
     });
     return true;

@@ -6,8 +6,10 @@
 
 #include <QLocalSocket>
 #include <QStringList>
+#include <QThread>
 
 #include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -41,20 +43,36 @@ struct FakeWindow
 };
 
 // A burst of later starts: connects `count` times to the local server, sending text(i) on each connection; sent
-// counts the connections that got their text out. For a thread of its own, while the receiver's loop runs.
-template <typename Counter>
-void sendHandOffs(const QString& server, int count, const std::function<QByteArray(int)>& text, Counter& sent)
+// counts the connections whose text went out whole. Runs on a QThread of its own (a socket's connect retry and its
+// time-outs need one: under load the server's backlog fills and a plain thread's socket cannot wait for room), while
+// the receiver's loop runs; done is set when the burst is over.
+template <typename Counter, typename Flag>
+std::unique_ptr<QThread> floodHandOffs(const QString& server, int count, std::function<QByteArray(int)> text,
+                                       Counter& sent, Flag& done)
 {
-    for (int i = 0; i < count; ++i) {
-        QLocalSocket socket;
-        socket.connectToServer(server);
-        if (!socket.waitForConnected(2000))
-            continue;
-        socket.write(text(i));
-        socket.waitForBytesWritten(2000);
-        socket.disconnectFromServer();
-        ++sent;
-    }
+    std::unique_ptr<QThread> thread(QThread::create([server, count, text = std::move(text), &sent, &done] {
+        for (int i = 0; i < count; ++i) {
+            QLocalSocket socket;
+            socket.connectToServer(server);
+            if (!socket.waitForConnected(30000))
+                continue;
+            socket.write(text(i));
+            while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(30000)) {
+            }
+            const bool whole = socket.bytesToWrite() == 0;
+            // As a later start does: the answer says the program took the text.
+            if (whole && socket.bytesAvailable() == 0)
+                socket.waitForReadyRead(30000);
+            socket.disconnectFromServer();
+            if (socket.state() != QLocalSocket::UnconnectedState)
+                socket.waitForDisconnected(30000);
+            if (whole)
+                ++sent;
+        }
+        done = true;
+    }));
+    thread->start();
+    return thread;
 }
 
 } // namespace testsupport

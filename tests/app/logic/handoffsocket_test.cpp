@@ -16,7 +16,6 @@
 
 #include <atomic>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace app;
@@ -90,21 +89,18 @@ TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
     constexpr int kMessages = 1000;
     std::atomic<int> sent{0};
     std::atomic<bool> floodDone{false};
-    std::thread flood([&] {
-        testsupport::sendHandOffs(
-            name, kMessages, [](int i) { return "addnew http://a.com/" + QByteArray::number(i) + "\n"; }, sent);
-        floodDone = true;
-    });
+    const auto flood = testsupport::floodHandOffs(
+        name, kMessages, [](int i) { return "addnew http://a.com/" + QByteArray::number(i) + "\n"; }, sent, floodDone);
     // The dialog stays open (its own event loop) until the flood has passed.
     int open = 0;
     int mostOpen = 0;
     window.onDialog = [&] {
         mostOpen = std::max(mostOpen, ++open);
-        waitUntil([&] { return floodDone && received == sent; }, 20000);
+        waitUntil([&] { return floodDone && received == sent; }, 90000);
         --open;
     };
-    waitUntil([&] { return floodDone && received == sent && window.dialogs >= 1 && !window.dialogOpen; }, 30000);
-    flood.join();
+    waitUntil([&] { return floodDone && received == sent && window.dialogs >= 1 && !window.dialogOpen; }, 100000);
+    flood->wait();
     waitUntil([&] { return received == sent; }, 5000);
     EXPECT_EQ(sent, kMessages);
     EXPECT_EQ(received, kMessages);

@@ -39,7 +39,6 @@
 #include <QWebEngineView>
 
 #include <atomic>
-#include <thread>
 
 namespace cmd = core::cmd;
 
@@ -224,22 +223,19 @@ TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
     std::atomic<bool> done{false};
     std::atomic<int> sent{0};
     const QString name = first.serverName();
-    std::thread flood;
+    std::unique_ptr<QThread> flood;
     QTimer closer;
     watch.onOpen = [&](library::frmAddNovel* dialog) {
-        if (flood.joinable())
+        if (flood)
             return;
-        flood = std::thread([&] {
-            testsupport::sendHandOffs(
-                name, 1000,
-                [](int i) {
-                    return i % 3 == 0   ? QByteArray(i + 1, '\x07')
-                           : i % 3 == 1 ? "addnew file:///tmp/" + QByteArray::number(i) + "\n"
-                                        : "addnew http://a.com/" + QByteArray(10000, 'y') + "\n";
-                },
-                sent);
-            done = true;
-        });
+        flood = testsupport::floodHandOffs(
+            name, 1000,
+            [](int i) {
+                return i % 3 == 0   ? QByteArray(i + 1, '\x07')
+                       : i % 3 == 1 ? "addnew file:///tmp/" + QByteArray::number(i) + "\n"
+                                    : "addnew http://a.com/" + QByteArray(10000, 'y') + "\n";
+            },
+            sent, done);
         QPointer<library::frmAddNovel> d(dialog);
         QObject::connect(&closer, &QTimer::timeout, [&, d] {
             if (done && received == sent + 1 && d) {
@@ -250,9 +246,9 @@ TEST_F(Chrome, AFloodOfHandOffsLeavesOneDialog)
         closer.start(20);
     };
     ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("http://a.com/first/")));
-    waitUntil([&] { return done && received == sent + 1 && !watch.dialog(); }, 60000);
-    if (flood.joinable())
-        flood.join();
+    waitUntil([&] { return done && received == sent + 1 && !watch.dialog(); }, 150000);
+    if (flood)
+        flood->wait();
     EXPECT_EQ(sent, 1000);
     EXPECT_EQ(received, 1001);
     EXPECT_EQ(watch.opened, 1);
