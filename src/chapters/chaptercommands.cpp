@@ -37,11 +37,7 @@ QString ChapterCommands::novelId() const
 
 QList<int> ChapterCommands::selectedPositions() const
 {
-    QList<int> positions;
-    for (const QModelIndex& i : book_.listSelection().selectedRows())
-        positions << i.row() + 1;
-    std::sort(positions.begin(), positions.end());
-    return positions;
+    return book_.selectedPositions();
 }
 
 void ChapterCommands::selectRows(const std::function<bool(int)>& selected)

@@ -364,6 +364,33 @@ int BookListModel::positionOfKey(const QString& key) const
     return 0;
 }
 
+QList<int> BookListModel::positionsOfKeys(const QStringList& keys) const
+{
+    QList<int> out(keys.size(), 0);
+    if (keys.isEmpty())
+        return out;
+    knowIds();
+    QHash<qint64, qsizetype> byId;
+    QHash<QString, qsizetype> byKey;
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        if (const qint64 id = chapterIdOf(keys[k]))
+            byId.insert(id, k);
+        else
+            byKey.insert(keys[k], k);
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const Entry& e = rows_[i];
+        if (e.id) {
+            if (const auto it = byId.constFind(e.id); it != byId.cend() && out[*it] == 0)
+                out[*it] = int(i) + 1;
+        } else if (e.row && !byKey.isEmpty()) {
+            if (const auto it = byKey.constFind(e.row->key); it != byKey.cend() && out[*it] == 0)
+                out[*it] = int(i) + 1;
+        }
+    }
+    return out;
+}
+
 int BookListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();

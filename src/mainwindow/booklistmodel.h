@@ -86,6 +86,8 @@ public:
     void flushChanges();
     // Position of the first row with this key, 0 when none.
     int positionOfKey(const QString& key) const;
+    // The positions of these keys (0 where a key is not in the list), in the keys' order, in one pass over the list.
+    QList<int> positionsOfKeys(const QStringList& keys) const;
     // How many rows have been read from the source (for tests).
     int rowsRead() const { return rowsRead_; }
 

@@ -21,6 +21,9 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <vector>
+
 namespace mainwindow {
 
 namespace cmd = core::cmd;
@@ -389,14 +392,16 @@ void BookWindow::refillChapterList()
     if (novelId.isEmpty())
         return;
     QStringList selectedKeys;
-    for (const QModelIndex& i : selection_.selectedRows())
-        selectedKeys << list_.keyAt(i.row() + 1);
+    for (int p : selectedPositions())
+        selectedKeys << list_.keyAt(p);
     const int current = currentPosition();
     const QString currentKey = current ? list_.keyAt(current) : QString();
     int unread = 0;
     FillChapterList(novelId, unread);
-    for (const QString& key : std::as_const(selectedKeys))
-        selectRow(list_.positionOfKey(key), true);
+    QList<int> reselect = list_.positionsOfKeys(selectedKeys);
+    reselect.removeAll(0);
+    std::sort(reselect.begin(), reselect.end());
+    selectPositions(reselect);
     if (const int p = currentKey.isEmpty() ? 0 : list_.positionOfKey(currentKey); p >= 1) {
         setCurrentRow(p);
         emit scrollToRow(p);
@@ -446,12 +451,8 @@ void BookWindow::EnableButton()
 
 int BookWindow::FirstSelectedIndex() const
 {
-    int first = 0;
-    for (const QModelIndex& i : selection_.selectedRows()) {
-        if (first == 0 || i.row() + 1 < first)
-            first = i.row() + 1;
-    }
-    return first;
+    const QList<int> positions = selectedPositions();
+    return positions.isEmpty() ? 0 : positions.front();
 }
 
 int BookWindow::currentPosition() const
@@ -463,6 +464,45 @@ int BookWindow::currentPosition() const
 bool BookWindow::isRowSelected(int position) const
 {
     return position >= 1 && position <= list_.count() && selection_.isRowSelected(position - 1);
+}
+
+QList<int> BookWindow::selectedPositions() const
+{
+    const int n = list_.count();
+    const int lastColumn = qMax(1, list_.columnCount()) - 1;
+    std::vector<bool> marked(size_t(n) + 1, false);
+    for (const QItemSelectionRange& r : selection_.selection()) {
+        if (!r.isValid() || r.parent().isValid())
+            continue;
+        // The list selects whole rows; a range over some columns counts as selectedRows() would count it.
+        const bool whole = r.left() == 0 && r.right() >= lastColumn;
+        for (int row = r.top(); row <= r.bottom() && row < n; ++row)
+            if (whole || selection_.isRowSelected(row))
+                marked[size_t(row) + 1] = true;
+    }
+    QList<int> out;
+    for (int p = 1; p <= n; ++p)
+        if (marked[size_t(p)])
+            out.append(p);
+    return out;
+}
+
+void BookWindow::selectPositions(const QList<int>& positions)
+{
+    QItemSelection selection;
+    const int n = list_.count();
+    for (qsizetype i = 0; i < positions.size();) {
+        const int first = positions[i];
+        qsizetype j = i + 1;
+        while (j < positions.size() && positions[j] == positions[j - 1] + 1)
+            ++j;
+        const int last = positions[j - 1];
+        if (first >= 1 && last <= n)
+            selection.select(list_.index(first - 1, 0), list_.index(last - 1, 0));
+        i = j;
+    }
+    if (!selection.isEmpty())
+        selection_.select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void BookWindow::selectRow(int position, bool selected)

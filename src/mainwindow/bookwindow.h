@@ -93,7 +93,12 @@ public:
     // The list's current item (the one holding the selection focus), 0 when none.
     int currentPosition() const;
     bool isRowSelected(int position) const;
+    // The selected rows' positions, ascending, read from the selection's ranges: a whole long list selected costs
+    // one pass, not a model index per row.
+    QList<int> selectedPositions() const;
     void selectRow(int position, bool selected);
+    // Adds these rows (ascending positions) to the selection in one change.
+    void selectPositions(const QList<int>& positions);
     void setCurrentRow(int position);
     void clearListSelection();
     qint64 chapterIdAt(int position) const;

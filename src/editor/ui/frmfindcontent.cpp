@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace editor {
 
 namespace cmd = core::cmd;
@@ -235,15 +237,15 @@ QList<ChapterRow> frmFindContent::rows() const
     QList<ChapterRow> out;
     const mainwindow::BookListModel& list = book_.list();
     if (tool_.inputs.all) {
+        std::vector<bool> selected(size_t(list.count()) + 1, false);
+        for (int p : book_.selectedPositions())
+            selected[size_t(p)] = true;
         out.reserve(list.count());
         for (int p = 1; p <= list.count(); ++p)
-            out.append({book_.chapterIdAt(p), {}, {}, {}, book_.isRowSelected(p)});
+            out.append({book_.chapterIdAt(p), {}, {}, {}, selected[size_t(p)]});
         return out;
     }
-    QList<int> selected;
-    for (const QModelIndex& i : book_.listSelection().selectedRows())
-        selected << i.row() + 1;
-    std::sort(selected.begin(), selected.end());
+    const QList<int> selected = book_.selectedPositions();
     out.reserve(selected.size());
     for (int p : std::as_const(selected))
         out.append({book_.chapterIdAt(p), {}, {}, {}, true});

@@ -241,6 +241,25 @@ TEST_F(NodeClick, FirstSelectedIndexAndEmptyLists)
     EXPECT_EQ(window->FirstSelectedIndex(), 2);
 }
 
+// The selected rows come from the selection's ranges: overlapping ranges count once, in list order; a range over
+// some columns only is no selected row; a refill keeps the rows selected and the current row.
+TEST_F(NodeClick, SelectedRowsComeInListOrderAndARefillKeepsThem)
+{
+    click("栏目000001");
+    ASSERT_EQ(window->list().count(), 4);
+    window->selectPositions({2, 4});
+    window->selectPositions({1, 2});
+    window->listSelection().select(window->list().index(2, 0), QItemSelectionModel::Select);
+    window->setCurrentRow(4);
+    EXPECT_EQ(window->selectedPositions(), (QList<int>{1, 2, 4}));
+    EXPECT_EQ(window->FirstSelectedIndex(), 1);
+    const qint64 fourth = window->chapterIdAt(4);
+    window->refillChapterList();
+    EXPECT_EQ(window->selectedPositions(), (QList<int>{1, 2, 4}));
+    EXPECT_EQ(window->currentPosition(), 4);
+    EXPECT_EQ(window->chapterIdAt(4), fourth);
+}
+
 TEST_F(NodeClick, ColumnClicksAskBeforeReorderingOnlyTheFirstThreeColumnsOfAChapterList)
 {
     QList<int> orders;
