@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,11 +248,11 @@ bool InstanceGuard::listen()
                 if (!*tooLong && !text.isEmpty())
                     emit handedOff(text);
             });
-            // What a sender that already gave up waiting has written is read before the answer goes out: writing to
-            // a closed peer fails, and the failure would discard the unread text.
-            s->waitForReadyRead(0);
-            if (s->state() == QLocalSocket::ConnectedState)
-                s->write(kAnswer, 1); // the later start knows that this program runs its event loop
+            // The later start knows from this answer that this program runs its event loop. It goes straight to the
+            // socket: a sender that stopped waiting has already closed, and a failed write through the socket object
+            // would make it drop the connection with the text still unread.
+            if (const qintptr fd = s->socketDescriptor(); fd != -1)
+                (void)::send(int(fd), kAnswer, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         }
     });
     return true;

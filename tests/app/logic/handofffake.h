@@ -46,11 +46,12 @@ struct FakeWindow
 // counts the connections whose text went out whole. Runs on a QThread of its own (a socket's connect retry and its
 // time-outs need one: under load the server's backlog fills and a plain thread's socket cannot wait for room), while
 // the receiver's loop runs; done is set when the burst is over.
+// With awaitAnswer false each sender leaves as soon as its text is out, as a later start does once it stops waiting.
 template <typename Counter, typename Flag>
 std::unique_ptr<QThread> floodHandOffs(const QString& server, int count, std::function<QByteArray(int)> text,
-                                       Counter& sent, Flag& done)
+                                       Counter& sent, Flag& done, bool awaitAnswer = true)
 {
-    std::unique_ptr<QThread> thread(QThread::create([server, count, text = std::move(text), &sent, &done] {
+    std::unique_ptr<QThread> thread(QThread::create([server, count, text = std::move(text), &sent, &done, awaitAnswer] {
         for (int i = 0; i < count; ++i) {
             QLocalSocket socket;
             socket.connectToServer(server);
@@ -61,7 +62,7 @@ std::unique_ptr<QThread> floodHandOffs(const QString& server, int count, std::fu
             }
             const bool whole = socket.bytesToWrite() == 0;
             // As a later start does: the answer says the program took the text.
-            if (whole && socket.bytesAvailable() == 0)
+            if (awaitAnswer && whole && socket.bytesAvailable() == 0)
                 socket.waitForReadyRead(30000);
             socket.disconnectFromServer();
             if (socket.state() != QLocalSocket::UnconnectedState)

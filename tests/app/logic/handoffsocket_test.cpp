@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,6 +108,32 @@ TEST(HandOff, AFloodOfHandOffsOpensOneDialog)
     EXPECT_EQ(window.dialogs, 1);
     EXPECT_EQ(mostOpen, 1);
     EXPECT_EQ(handOff.text(), HandOff::restingText());
+}
+
+// Later starts that stop waiting before the answer still hand off their texts, every one of them whole.
+TEST(HandOff, SendersThatLeaveBeforeTheAnswerLoseNothing)
+{
+    testsupport::TempDataDir dir;
+    InstanceGuard first(dir.path());
+    ASSERT_TRUE(first.listen());
+    QStringList texts;
+    QObject::connect(&first, &InstanceGuard::handedOff, &first, [&](const QString& text) { texts << text; });
+    constexpr int kSenders = 1000;
+    std::atomic<int> sent{0};
+    std::atomic<bool> done{false};
+    const auto flood = testsupport::floodHandOffs(
+        first.serverName(), kSenders, [](int i) { return "addnew http://a.com/" + QByteArray::number(i) + "\n"; },
+        sent, done, false);
+    waitUntil([&] { return done && texts.size() >= sent; }, 100000);
+    flood->wait();
+    EXPECT_EQ(sent, kSenders);
+    ASSERT_EQ(texts.size(), kSenders);
+    std::sort(texts.begin(), texts.end());
+    QStringList expected;
+    for (int i = 0; i < kSenders; ++i)
+        expected << QStringLiteral("addnew http://a.com/%1\n").arg(i);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
 }
 
 // The lock and the socket live in a folder only this user can write; a runtime folder that is not private falls
