@@ -370,6 +370,7 @@ QList<int> BookListModel::positionsOfKeys(const QStringList& keys) const
     if (keys.isEmpty())
         return out;
     knowIds();
+    // Each key is looked for once, as positionOfKey looks for it; a key given again takes its first finding.
     QHash<qint64, qsizetype> byId;
     QHash<QString, qsizetype> byKey;
     for (qsizetype k = 0; k < keys.size(); ++k) {
@@ -387,6 +388,10 @@ QList<int> BookListModel::positionsOfKeys(const QStringList& keys) const
             if (const auto it = byKey.constFind(e.row->key); it != byKey.cend() && out[*it] == 0)
                 out[*it] = int(i) + 1;
         }
+    }
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const qint64 id = chapterIdOf(keys[k]);
+        out[k] = out[id ? byId.value(id) : byKey.value(keys[k])];
     }
     return out;
 }

@@ -22,7 +22,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <vector>
 
 namespace mainwindow {
 
@@ -470,7 +469,7 @@ QList<int> BookWindow::selectedPositions() const
 {
     const int n = list_.count();
     const int lastColumn = qMax(1, list_.columnCount()) - 1;
-    std::vector<bool> marked(size_t(n) + 1, false);
+    QList<int> out;
     for (const QItemSelectionRange& r : selection_.selection()) {
         if (!r.isValid() || r.parent().isValid())
             continue;
@@ -478,12 +477,11 @@ QList<int> BookWindow::selectedPositions() const
         const bool whole = r.left() == 0 && r.right() >= lastColumn;
         for (int row = r.top(); row <= r.bottom() && row < n; ++row)
             if (whole || selection_.isRowSelected(row))
-                marked[size_t(row) + 1] = true;
+                out.append(row + 1);
     }
-    QList<int> out;
-    for (int p = 1; p <= n; ++p)
-        if (marked[size_t(p)])
-            out.append(p);
+    // Ranges may overlap and come in any order; the cost follows the selection, not the list.
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 

@@ -102,10 +102,8 @@ QStringList BookWindowView::listKeys() const
 QStringList BookWindowView::selectedListKeys() const
 {
     QStringList keys;
-    for (int p = 1; p <= book_.list().count(); ++p) {
-        if (book_.isRowSelected(p))
-            keys << book_.list().keyAt(p);
-    }
+    for (int p : book_.selectedPositions())
+        keys << book_.list().keyAt(p);
     return keys;
 }
 
