@@ -8,10 +8,14 @@
 // chapter numbers), for runs whose first chapters are stored already. Besides the site:
 //   GET /_stats  one "name value" line per figure (times in ms on CLOCK_MONOTONIC, -1 when not yet)
 //   GET /_reset  forgets the figures
+//   GET /_watch?pid=P  at the next first contents request, sends P a SIGUSR2 before answering: the program's probe
+//                 notes its CPU time at that very moment ("signalled 1" in the figures), which a poll from outside
+//                 can only approach
 #include <arpa/inet.h>
 #include <iconv.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,12 +63,16 @@ struct Figures
     double lastChapterAnswered = -1;
     long chaptersAnswered = 0;
     long requests = 0;
+    pid_t watched = 0;   // signalled at the first contents request
+    bool signalled = false;
 
     void reset()
     {
         std::lock_guard<std::mutex> g(lock);
         contentsRequested = contentsAnswered = firstChapterRequested = lastChapterAnswered = -1;
         chaptersAnswered = requests = 0;
+        watched = 0;
+        signalled = false;
     }
     std::string text()
     {
@@ -72,9 +80,9 @@ struct Figures
         char buf[512];
         std::snprintf(buf, sizeof buf,
                       "contents_requested %.3f\ncontents_answered %.3f\nfirst_chapter_requested %.3f\n"
-                      "last_chapter_answered %.3f\nchapters_answered %ld\nrequests %ld\n",
+                      "last_chapter_answered %.3f\nchapters_answered %ld\nrequests %ld\nsignalled %d\n",
                       contentsRequested, contentsAnswered, firstChapterRequested, lastChapterAnswered, chaptersAnswered,
-                      requests);
+                      requests, signalled ? 1 : 0);
         return buf;
     }
 };
@@ -143,16 +151,23 @@ void serve(int fd)
         const size_t sp1 = request.find(' ');
         const size_t sp2 = request.find(' ', sp1 + 1);
         std::string path = sp1 == std::string::npos ? std::string() : request.substr(sp1 + 1, sp2 - sp1 - 1);
-        if (const size_t q = path.find('?'); q != std::string::npos)
+        std::string query;
+        if (const size_t q = path.find('?'); q != std::string::npos) {
+            query = path.substr(q + 1);
             path.resize(q);
+        }
         std::string lower = request;
         for (char& c : lower)
             c = char(std::tolower(static_cast<unsigned char>(c)));
         const bool keepAlive = lower.find("connection: close") == std::string::npos;
 
-        if (path == "/_stats" || path == "/_reset") {
+        if (path == "/_stats" || path == "/_reset" || path == "/_watch") {
             if (path == "/_reset")
                 site.figures.reset();
+            if (path == "/_watch" && query.rfind("pid=", 0) == 0) {
+                std::lock_guard<std::mutex> g(site.figures.lock);
+                site.figures.watched = pid_t(std::atol(query.c_str() + 4));
+            }
             if (!sendAll(fd, answer(200, "text/plain", site.figures.text(), keepAlive)) || !keepAlive)
                 break;
             continue;
@@ -162,8 +177,11 @@ void serve(int fd)
         {
             std::lock_guard<std::mutex> g(site.figures.lock);
             ++site.figures.requests;
-            if (isContents && site.figures.contentsRequested < 0)
+            if (isContents && site.figures.contentsRequested < 0) {
                 site.figures.contentsRequested = received;
+                if (site.figures.watched > 0 && ::kill(site.figures.watched, SIGUSR2) == 0)
+                    site.figures.signalled = true;
+            }
             if (chapter && site.figures.firstChapterRequested < 0)
                 site.figures.firstChapterRequested = received;
         }

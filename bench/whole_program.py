@@ -34,7 +34,8 @@ SIZES = {
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
     "PELVORA_BENCH_TABLE_BUSY": "4",       # CPU-bound processes beside the whole table's second measure
-    "PELVORA_BENCH_REPEAT": "3",             # runs of each update and growth figure (the median is taken)
+    "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
+    "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
 }
 
@@ -68,6 +69,10 @@ class LoopSite:
     def reset(self):
         urllib.request.urlopen(self.url("/_reset")).read()
 
+    def watch(self, pid):
+        """At the next contents request the site sends `pid` a SIGUSR2 before answering (see first_cpu)."""
+        urllib.request.urlopen(self.url("/_watch?pid=%d" % pid)).read()
+
     def close(self):
         self.proc.kill()
         self.proc.wait()
@@ -96,26 +101,54 @@ def start_xvfb():
     raise RuntimeError("no free X display")
 
 
+def cpu_lines(home):
+    try:
+        with open(os.path.join(home, "loop.txt")) as f:
+            return [l.split() for l in f if l.startswith("cpu ")]
+    except OSError:
+        return []
+
+
+def first_cpu(home):
+    """(process, window thread) CPU ms of the first CPU line: the one the site asked for as the contents request came
+    in, so the run's CPU starts at that request and not at the poll that next sees it (during start-up the process
+    uses more than a core, and a poll's few milliseconds would enter the figure)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        got = cpu_lines(home)
+        if got and len(got[0]) == 4:
+            return int(got[0][2]) / 1e6, int(got[0][3]) / 1e6
+        time.sleep(0.001)
+    raise RuntimeError("the program did not note its CPU time at the contents request")
+
+
+def settled_cpu(pid, home, quiet_ms=2.0, every_s=0.025):
+    """(process, window thread) CPU ms once the run's work is over: read every 25 ms until one interval added less
+    than `quiet_ms`; the reading that began that interval is returned. The end of a run (the contents page written,
+    the list read again) comes after the last chapter is stored, and would otherwise fall in or out of the figure by
+    a few milliseconds of the poll."""
+    last = cpu_now(pid, home)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        time.sleep(every_s)
+        now = cpu_now(pid, home)
+        if now[0] - last[0] < quiet_ms:
+            return last
+        last = now
+    return last
+
+
 def cpu_now(pid, home):
     """(process, window thread) CPU ms now, to the nanosecond, asked of the program's probe by SIGUSR2.
 
     The process's own figure in /proc/PID/stat counts in ticks of 10 ms, too coarse for a run of a twentieth of a
     second, and a thread's own clock there is gone once the thread ends; the probe reads the kernel's clocks for the
     whole process, ended threads included, in its signal handler."""
-    path = os.path.join(home, "loop.txt")
-
-    def lines():
-        try:
-            with open(path) as f:
-                return [l.split() for l in f if l.startswith("cpu ")]
-        except OSError:
-            return []
-
-    before = len(lines())
+    before = len(cpu_lines(home))
     os.kill(pid, signal.SIGUSR2)
     deadline = time.monotonic() + 5
     while time.monotonic() < deadline:
-        got = lines()
+        got = cpu_lines(home)
         if len(got) > before and len(got[-1]) == 4:
             return int(got[-1][2]) / 1e6, int(got[-1][3]) / 1e6
         time.sleep(0.001)
@@ -229,14 +262,37 @@ def curl_floor(site, slots, first=1):
     return s["last_chapter_answered"] - s["contents_requested"]
 
 
-def run_update(build, display, site, slots, stored=0):
-    """The program updates the novel at start-up. Figures from the contents-page request."""
-    home = prepare_home(build, site, slots, stored)
+def click_update_all(proc, home, display):
+    """Once the window is up, active and idle, picks 小说 › 更新所有小说 from the keyboard (Alt+N, G), as a user
+    starts a run in a window that has settled."""
+    activate = subprocess.run([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), "60000"],
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
+    if activate.returncode != 0:
+        raise RuntimeError("the program's window did not come up")
+    deadline = time.monotonic() + 60
+    while probe_lines(home)[1] is None:
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise RuntimeError("the program's window was not ready")
+        time.sleep(0.01)
+    time.sleep(0.5)  # the web engine's first page and process start come after the window is usable
+    settled_cpu(proc.pid, home, quiet_ms=2.0, every_s=0.1)
+    subprocess.run(["xdotool", "key", "--delay", "100", "alt+n", "g"], env=dict(os.environ, DISPLAY=display),
+                   check=True)
+
+
+def run_update(build, display, site, slots, stored=0, click=False):
+    """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
+    Figures from the contents-page request."""
+    home = prepare_home(build, site, slots, stored, update=not click)
     db = os.path.join(home, "pim.mdb")
     site.reset()
     proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
                             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
+        # The program's probe answers SIGUSR2 once its window is up, long before the update's first request.
+        site.watch(proc.pid)
+        if click:
+            click_update_all(proc, home, display)
         deadline = time.monotonic() + 120 + site.chapters * 0.05
         cpu0 = None
         s = {}
@@ -245,7 +301,7 @@ def run_update(build, display, site, slots, stored=0):
                 raise RuntimeError("the program ended early (code %s)" % proc.returncode)
             s = site.stats()
             if cpu0 is None and s["contents_requested"] >= 0:
-                cpu0 = cpu_now(proc.pid, home)
+                cpu0 = first_cpu(home) if s.get("signalled") else cpu_now(proc.pid, home)
             if s["chapters_answered"] >= site.chapters - stored:
                 break
             time.sleep(0.005)
@@ -255,7 +311,7 @@ def run_update(build, display, site, slots, stored=0):
         if stored_count(db) < site.chapters:
             raise RuntimeError("timed out with %d of %d chapters stored" % (max(stored_count(db), 0) - stored,
                                                                             site.chapters - stored))
-        cpu1 = cpu_now(proc.pid, home)
+        cpu1 = settled_cpu(proc.pid, home)
         new = site.chapters - stored
         return {
             "ms": end_ms - s["contents_requested"],
@@ -403,17 +459,28 @@ def update_rows(build, display, table, rows, busy_levels):
 
 
 def growth_row(build, display, table, busy=0):
-    per = []
-    for n in (int(x) for x in env("PELVORA_BENCH_GROWTH").split(",")):
-        site = LoopSite(build, n, 0)
-        try:
-            runs = [run_update(build, display, site, 8) for _ in range(int(env("PELVORA_BENCH_REPEAT")))]
-        finally:
+    # Each run is started by 更新所有小说 in a window that has settled, so no start-up work falls in it, and its CPU is
+    # taken from the contents request (noted by the program at that moment) to the end of its work. The sizes are run
+    # in turns, so a stretch in which the machine runs slower falls on every size alike.
+    sizes = [int(x) for x in env("PELVORA_BENCH_GROWTH").split(",")]
+    sites = {}
+    runs = {n: [] for n in sizes}
+    try:
+        for n in sizes:
+            sites[n] = LoopSite(build, n, 0)
+        for _ in range(int(env("PELVORA_BENCH_GROWTH_REPEAT"))):
+            for n in sizes:
+                runs[n].append(run_update(build, display, sites[n], 8, click=True))
+    finally:
+        for site in sites.values():
             site.close()
-        cpu = statistics.median(r["cpu_ms"] for r in runs)
+    per = []
+    for n in sizes:
+        cpu = statistics.median(r["cpu_ms"] for r in runs[n])
         per.append((n, cpu))
-        print("    %d chapters: %.2f ms CPU per chapter (median of %d; %.0f ms)" % (
-            n, cpu, len(runs), statistics.median(r["ms"] for r in runs)))
+        print("    %d chapters: %.2f ms CPU per chapter (median of %d, from %.2f to %.2f; %.0f ms)" % (
+            n, cpu, len(runs[n]), min(r["cpu_ms"] for r in runs[n]), max(r["cpu_ms"] for r in runs[n]),
+            statistics.median(r["ms"] for r in runs[n])))
     values = [v for _, v in per]
     spread = max(values) / min(values) if min(values) > 0 else float("inf")
     # What is judged: the CPU each further chapter adds between two sizes, which a cost per run (the pane's page, the
@@ -591,8 +658,8 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     BUILD = build
     results = sys.argv[2] if len(sys.argv) > 2 else None
-    if not shutil.which("curl") or not shutil.which("Xvfb"):
-        print("curl and Xvfb are needed", file=sys.stderr)
+    if not shutil.which("curl") or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("curl, Xvfb and xdotool are needed", file=sys.stderr)
         return 1
     rows = env("PELVORA_BENCH_ROWS").split(",")
     busy_levels = [0] + [int(b) for b in env("PELVORA_BENCH_BUSY").split(",") if int(b) > 0]

@@ -13,11 +13,11 @@ PROGRAM=(
   fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )
 # The test framework and benchmark library, a display for the widget tests, the desktop's own tools the tests ask
-# (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor the benchmarks compare with, and what
-# checks the package.
+# (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor, the HTTP client and the key presses of
+# the benchmarks, and what checks the package.
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin
+  xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin curl xdotool
   appstream dpkg-dev
 )
 
