@@ -214,13 +214,14 @@ double sedMs()
     return processMs("sed", QStringList{"-i", script} + l.copies);
 }
 
-// Five of each side.
+// Fifteen of each side for the find (a run takes a twentieth of a second, at the mercy of the scheduler), five
+// for the replace.
 const BenchPair& findRuns()
 {
     static const BenchPair p = [] {
         library();
         return RunInTurns(
-            5, [] { return toolMs(editor::ChapterTextTool::Operation::Find, kFound, {}); }, grepMs);
+            15, [] { return toolMs(editor::ChapterTextTool::Operation::Find, kFound, {}); }, grepMs);
     }();
     return p;
 }
