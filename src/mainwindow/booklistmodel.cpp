@@ -370,14 +370,15 @@ QList<int> BookListModel::positionsOfKeys(const QStringList& keys) const
     if (keys.isEmpty())
         return out;
     knowIds();
-    // Each key is looked for once, as positionOfKey looks for it; a key given again takes its first finding.
+    // Each key is looked for once, as positionOfKey looks for it; a key given again shares its first finding.
     QHash<qint64, qsizetype> byId;
     QHash<QString, qsizetype> byKey;
+    QList<qsizetype> slot(keys.size());
     for (qsizetype k = 0; k < keys.size(); ++k) {
         if (const qint64 id = chapterIdOf(keys[k]))
-            byId.insert(id, k);
+            slot[k] = *byId.insert(id, byId.value(id, k));
         else
-            byKey.insert(keys[k], k);
+            slot[k] = *byKey.insert(keys[k], byKey.value(keys[k], k));
     }
     for (size_t i = 0; i < rows_.size(); ++i) {
         const Entry& e = rows_[i];
@@ -389,10 +390,8 @@ QList<int> BookListModel::positionsOfKeys(const QStringList& keys) const
                 out[*it] = int(i) + 1;
         }
     }
-    for (qsizetype k = 0; k < keys.size(); ++k) {
-        const qint64 id = chapterIdOf(keys[k]);
-        out[k] = out[id ? byId.value(id) : byKey.value(keys[k])];
-    }
+    for (qsizetype k = 0; k < keys.size(); ++k)
+        out[k] = out[slot[k]];
     return out;
 }
 
