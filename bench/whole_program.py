@@ -109,15 +109,16 @@ def cpu_lines(home):
         return []
 
 
-def first_cpu(home):
-    """(process, window thread) CPU ms of the first CPU line: the one the site asked for as the contents request came
-    in, so the run's CPU starts at that request and not at the poll that next sees it (during start-up the process
-    uses more than a core, and a poll's few milliseconds would enter the figure)."""
+def first_cpu(home, after=0):
+    """(process, window thread) CPU ms of the first CPU line after the `after` lines already there: the one the site
+    asked for as the contents request came in, so the run's CPU starts at that request and not at the poll that next
+    sees it (during start-up the process uses more than a core, and a poll's few milliseconds would enter the
+    figure)."""
     deadline = time.monotonic() + 5
     while time.monotonic() < deadline:
         got = cpu_lines(home)
-        if got and len(got[0]) == 4:
-            return int(got[0][2]) / 1e6, int(got[0][3]) / 1e6
+        if len(got) > after and len(got[after]) == 4:
+            return int(got[after][2]) / 1e6, int(got[after][3]) / 1e6
         time.sleep(0.001)
     raise RuntimeError("the program did not note its CPU time at the contents request")
 
@@ -264,7 +265,8 @@ def curl_floor(site, slots, first=1):
 
 def click_update_all(proc, home, display):
     """Once the window is up, active and idle, picks 小说 › 更新所有小说 from the keyboard (Alt+N, G), as a user
-    starts a run in a window that has settled."""
+    starts a run in a window that has settled. Returns how many CPU lines the probe had written before the keys
+    went: the readings taken while waiting for the window to settle come before the run's own."""
     activate = subprocess.run([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), "60000"],
                               env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
     if activate.returncode != 0:
@@ -276,8 +278,10 @@ def click_update_all(proc, home, display):
         time.sleep(0.01)
     time.sleep(0.5)  # the web engine's first page and process start come after the window is usable
     settled_cpu(proc.pid, home, quiet_ms=2.0, every_s=0.1)
+    before = len(cpu_lines(home))
     subprocess.run(["xdotool", "key", "--delay", "100", "alt+n", "g"], env=dict(os.environ, DISPLAY=display),
                    check=True)
+    return before
 
 
 def run_update(build, display, site, slots, stored=0, click=False):
@@ -291,8 +295,7 @@ def run_update(build, display, site, slots, stored=0, click=False):
     try:
         # The program's probe answers SIGUSR2 once its window is up, long before the update's first request.
         site.watch(proc.pid)
-        if click:
-            click_update_all(proc, home, display)
+        earlier = click_update_all(proc, home, display) if click else 0
         deadline = time.monotonic() + 120 + site.chapters * 0.05
         cpu0 = None
         s = {}
@@ -301,7 +304,7 @@ def run_update(build, display, site, slots, stored=0, click=False):
                 raise RuntimeError("the program ended early (code %s)" % proc.returncode)
             s = site.stats()
             if cpu0 is None and s["contents_requested"] >= 0:
-                cpu0 = first_cpu(home) if s.get("signalled") else cpu_now(proc.pid, home)
+                cpu0 = first_cpu(home, earlier) if s.get("signalled") else cpu_now(proc.pid, home)
             if s["chapters_answered"] >= site.chapters - stored:
                 break
             time.sleep(0.005)
