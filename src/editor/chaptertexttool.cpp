@@ -8,6 +8,7 @@
 #include "core/novelrecord.h"
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
+#include "core/runaside.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
@@ -222,10 +223,16 @@ QString ChapterTextTool::resultPage(const QString& hits) const
     return page + QStringLiteral("搜索结果:") + kCrLf + hits;
 }
 
-const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
+const core::PageWordSearch& ChapterTextTool::wordSearch() const
 {
     if (!search_ || search_->word() != inputs.findText)
         search_ = std::make_unique<core::PageWordSearch>(inputs.findText);
+    return *search_;
+}
+
+const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
+{
+    wordSearch();
     if (path.isEmpty() || !core::PageWordSearch::readFile(QFile::encodeName(path), buffer_) ||
         !search_->mayHold(buffer_))
         return nullptr;
@@ -366,12 +373,46 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
     return path;
 }
 
+void ChapterTextTool::screenPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from,
+                                  qsizetype to, std::vector<char>& may) const
+{
+    const core::PageWordSearch& search = wordSearch();
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    const bool all = inputs.all;
+    core::runInRanges(to - from, [&](qsizetype a, qsizetype b) {
+        QByteArray bytes; // each thread its own
+        for (qsizetype k = from + a; k < from + b; ++k) {
+            const ChapterRow& row = rows.at(k);
+            may[size_t(k)] = !folder.isEmpty() && (all || row.selected) &&
+                             core::PageWordSearch::readFile(
+                                 QFile::encodeName(folder + QLatin1Char('/') + QString::number(row.id) +
+                                                   QStringLiteral(".htm")),
+                                 bytes) &&
+                             search.mayHold(bytes);
+        }
+    });
+}
+
 QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode)
 {
     QStringList hits(rows.size());
+    // A plain find in the pages' text reads and screens the pages a block ahead on several threads (opening and
+    // reading the files is most of its time); a row whose page cannot hold the word is passed over.
+    const bool screen = mode == 0 && inputs.target == Target::Text && !inputs.findText.isEmpty();
+    constexpr qsizetype kBlock = 1024;
+    std::vector<char> may(screen ? size_t(rows.size()) : 0);
+    qsizetype screened = 0;
     const bool done = runRows(
         rows,
         [&](int i) {
+            if (screen) {
+                if (i >= screened) {
+                    screened = qMin<qsizetype>(rows.size(), i + kBlock);
+                    screenPages(rows, novelId, i, screened, may);
+                }
+                if (!may[size_t(i)])
+                    return;
+            }
             hits[i] = mode == 0 ? FindTextInChapter(rows[i], novelId) : FindPatternInChapter(rows[i], novelId, mode);
         },
         true);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace core {
 class PageWordSearch;
@@ -142,6 +143,11 @@ private:
     void storeColumn(qint64 id, Target column, const QString& value);
     // The page's bytes when they may hold the find text (read into a buffer the run reuses); null when they cannot.
     const QByteArray* pageBytesHolding(const QString& path) const;
+    // The search of the find text, made again when the text has changed.
+    const core::PageWordSearch& wordSearch() const;
+    // may[k] for the rows from..to-1 in scope: whether the page's bytes may hold the find text (several threads).
+    void screenPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
+                     std::vector<char>& may) const;
 
     QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
     bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);

@@ -1,6 +1,7 @@
 // Find, replace and clean-up over the chapters of a novel on a real data folder and database.
 #include "editor/chaptertexttool.h"
 
+#include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/messagesink.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +184,51 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         EXPECT_EQ(form, core::PageFormOf(pages[i].bytes)) << pages[i].name;
         if (!before.contains("风云"))
             EXPECT_EQ(now, pages[i].bytes) << pages[i].name;
+    }
+}
+
+TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitOnce)
+{
+    // More rows than one block of pages screened ahead, so the hits stand on both sides of a block's bound and the
+    // screening runs on several threads; pages in every stored form, missing pages, and rows out of scope.
+    constexpr int kRows = 2100;
+    QList<ChapterRow> rows;
+    core::InTransaction(ctx->DBConnection, [&] {
+        for (int i = 0; i < kRows; ++i)
+            rows << add(QString::number(i), QString(), i % 7 != 3);
+        return true;
+    });
+    const QSet<int> holding{0, 1, 1023, 1024, 1025, 2047, 2048, 2099, 703};
+    QStringList expected;
+    for (int i = 0; i < kRows; ++i) {
+        if (i % 97 == 5)
+            continue; // no page
+        const QString body = holding.contains(i) ? "前风云后" : (i % 2 ? "风 云" : "云风");
+        const QString html = "<html><head><meta charset=gb2312></head><body>" + body + "</body></html>";
+        const QByteArray bytes = i % 3 == 0   ? core::charset::toGbk(html)
+                                 : i % 3 == 1 ? core::charset::toUtf16LeWithBom(html)
+                                              : "\xEF\xBB\xBF" + html.toUtf8();
+        QFile f(path(rows[i].id));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    tool->inputs.findText = "风云";
+    for (bool all : {true, false}) {
+        tool->inputs.all = all;
+        const QString result = core::ReadTextFile(tool->FindInChapters(rows, "000123", 0));
+        QList<int> found;
+        for (int i = 0; i < kRows; ++i) {
+            const int times = int(result.count("<a href=" + QString::number(rows[i].id) + ".htm>"));
+            EXPECT_LE(times, 1) << i;
+            if (times > 0)
+                found << i;
+        }
+        QList<int> want;
+        for (int i : holding)
+            if (all || rows[i].selected)
+                want << i;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(found, want) << (all ? "all" : "selected");
     }
 }
 
