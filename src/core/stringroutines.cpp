@@ -28,16 +28,38 @@ QString trimSpaces(QStringView s)
 // -1 also for a needle holding surrogates, whose folding depends on their neighbours.
 qsizetype plainCharacterAt(QStringView needle)
 {
-    qsizetype plain = -1;
+    // One that markup is full of ("<", "/", a quote, ...) only when the needle has no other: a search hops to
+    // every place of it.
+    static const QStringView common = u"<>/=\"' \r\n\t";
+    qsizetype plain = -1, rare = -1;
     for (qsizetype i = 0; i < needle.size(); ++i) {
         const char16_t c = needle[i].unicode();
         if (QChar::isSurrogate(c))
             return -1;
         const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-        if (plain < 0 && c < 0x80 && !letter)
+        if (c >= 0x80 || letter)
+            continue;
+        if (plain < 0)
             plain = i;
+        if (rare < 0 && !common.contains(QChar(c)))
+            rare = i;
     }
-    return plain;
+    return rare >= 0 ? rare : plain;
+}
+
+// Whether the needle stands at `start` of the text, letter case ignored as Qt folds it. Where both characters are
+// ASCII they are compared here, and a difference there settles it (ASCII folds only A-Z, one to one); Qt's fold is
+// asked only when every such pair agrees. On a page the plain character hops to, most places differ at once.
+bool sameNoCaseAt(QStringView text, qsizetype start, QStringView needle)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const QChar* t = text.data() + start;
+    for (qsizetype i = 0; i < needle.size(); ++i) {
+        const char16_t a = t[i].unicode(), b = needle[i].unicode();
+        if (a != b && a < 0x80 && b < 0x80 && lower(a) != lower(b))
+            return false;
+    }
+    return text.mid(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0;
 }
 
 // The cut shared by the three GetBetween forms, from the start marker found at p1.
@@ -89,7 +111,7 @@ qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from)
         const qsizetype start = at - k;
         if (start + needle.size() > text.size())
             return -1;
-        if (text.mid(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+        if (sameNoCaseAt(text, start, needle))
             return start;
         at = text.indexOf(c, at + 1);
     }
@@ -105,7 +127,7 @@ qsizetype LastIndexOfNoCase(QStringView text, QStringView needle)
     qsizetype at = text.lastIndexOf(c, text.size() - needle.size() + k);
     while (at >= k) {
         const qsizetype start = at - k;
-        if (text.mid(start, needle.size()).compare(needle, Qt::CaseInsensitive) == 0)
+        if (sameNoCaseAt(text, start, needle))
             return start;
         if (at == 0)
             break;
