@@ -4,6 +4,7 @@
 #include "support/waitfor.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -51,6 +52,12 @@ public:
         last_->flush();
     }
     int connections() const { return int(sockets_.size()); }
+    // Ends every connection once what was written to it has gone.
+    void closeAll()
+    {
+        for (QTcpSocket* s : sockets_)
+            s->disconnectFromHost();
+    }
 
 private:
     struct Answer
@@ -185,4 +192,71 @@ TEST(LeanHttpClient, AMalformedAnswerFailsWithItsReason)
     const FetchResult refused = fetch(lean, nowhere);
     EXPECT_TRUE(refused.failed);
     EXPECT_FALSE(LeanHttpClient::isMalformed(refused));
+}
+
+// A client that ends while its request waits for the connection to open (a window closed as it asks a page), and a
+// new one made in the same place at once: the turn that would have opened the old connection finds its client gone
+// and leaves the new one's connection alone.
+TEST(LeanHttpClient, AClientEndedBeforeItsConnectionOpensLeavesNothingBehind)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            warnings << text;
+    });
+    RawServer server;
+    server.add("/a.htm", kNext);
+    bool answered = false;
+    std::optional<LeanHttpClient> lean;
+    lean.emplace();
+    lean->get(server.url("/a.htm"), QString(), 1 << 20, [&](LeanHttpClient::Answer) { answered = true; });
+    lean.reset();
+    lean.emplace();
+    const FetchResult again = fetch(*lean, server.url("/a.htm"));
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(again.bytes, QByteArray("chapter b"));
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// A long page arrives in many reads of the socket: every byte in its place, framed by its length, by chunks or by
+// the end of the connection.
+TEST(LeanHttpClient, ALongPageArrivesWholeHoweverItIsFramed)
+{
+    QByteArray page;
+    for (int i = 0; page.size() < 3 * 1024 * 1024; ++i)
+        page += "<dd><a href=\"" + QByteArray::number(1000000 + i) + ".html\">chapter " + QByteArray::number(i) +
+                "</a></dd>\n";
+    QByteArray chunked;
+    for (qsizetype at = 0; at < page.size(); at += 100000) {
+        const QByteArray part = page.mid(at, 100000);
+        chunked += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    const QList<std::pair<const char*, QByteArray>> forms{
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(page.size()) + "\r\n\r\n" + page},
+        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked},
+        {"close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + page},
+    };
+    for (const auto& [name, answer] : forms) {
+        SCOPED_TRACE(name);
+        RawServer server;
+        // Half at once, half in the next turn of the server.
+        server.add("/list.htm", answer.left(answer.size() / 2), answer.mid(answer.size() / 2));
+        LeanHttpClient lean;
+        std::optional<FetchResult> result;
+        lean.get(server.url("/list.htm"), QString(), 64 << 20, [&](LeanHttpClient::Answer a) { result = a.result; });
+        if (QByteArrayView(name) == "close") {
+            // The server ends the connection once it has written the answer.
+            testsupport::waitFor([&] { return server.connections() > 0; }, 5000);
+            QTimer::singleShot(200, [&server] { server.closeAll(); });
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return result.has_value(); }, 10000));
+        ASSERT_TRUE(result->ok()) << result->replyError.toStdString();
+        EXPECT_EQ(result->bytes.size(), page.size());
+        EXPECT_TRUE(result->bytes == page);
+    }
 }

@@ -114,6 +114,28 @@ TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
     dropped.reset();
     EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
     EXPECT_FALSE(spoke);
+
+    // One deleted later than its manager (a window's manager gone first): its connections went with the manager,
+    // and its own end touches nothing of it. Another manager made in its place works on.
+    auto own = std::make_unique<QNetworkAccessManager>();
+    auto late = std::make_unique<PageRequest>(*own);
+    QObject::connect(late.get(), &PageRequest::finished, [&] { spoke = true; });
+    late->start(server.url("/never.htm"), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 3; }, 30000));
+    own.reset();
+    auto next = std::make_unique<QNetworkAccessManager>(); // may take the freed place
+    late.reset();
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.openConnections() == 0; }, 30000));
+    EXPECT_FALSE(spoke);
+    PageRequest after(*next);
+    std::optional<FetchResult> got;
+    QObject::connect(&after, &PageRequest::finished, [&](const FetchResult& r) { got = r; });
+    FixtureResponse page;
+    page.body = "page";
+    server.add("/a.htm", page);
+    after.start(server.url("/a.htm"), 5000);
+    ASSERT_TRUE(testsupport::waitFor([&] { return got.has_value(); }, 30000));
+    EXPECT_TRUE(got->ok()) << got->replyError.toStdString();
 }
 
 // The fetches that answer by a signal (searches, the rule update, the learner, the chapter search) read every odd

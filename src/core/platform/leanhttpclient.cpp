@@ -210,6 +210,9 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
     c->socket = std::make_unique<QTcpSocket>();
     QTcpSocket* s = c->socket.get();
     s->setProxy(QNetworkProxy::NoProxy);
+    // A long page is taken in pieces of this size as they come, each into the answer's body: the socket's own buffer
+    // stays small and its memory is used again, where taking all that has come at once holds each megabyte twice.
+    s->setReadBufferSize(64 * 1024);
     QObject::connect(s, &QTcpSocket::connected, s, [this, c] {
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (c->request)
@@ -222,7 +225,9 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
     // Connected from the next turn, so a refused connection is reported after get() has returned.
     QMetaObject::invokeMethod(
         s,
-        [this, serial = c->serial] {
+        [this, alive = std::weak_ptr<const bool>(alive_), serial = c->serial] {
+            if (alive.expired())
+                return;
             if (Connection* now = bySerial(serial))
                 now->socket->connectToHost(now->host, quint16(now->port));
         },

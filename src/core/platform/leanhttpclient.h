@@ -84,6 +84,9 @@ private:
     QByteArray wireOf(const QUrl& url, const QString& referer) const;
 
     QNetworkCookieJar* jar_ = nullptr;
+    // Held by what the client posts to a later turn: a dropped socket lives on until its deferred delete, after
+    // anything posted before it, and may outlive the client.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
     std::vector<std::unique_ptr<Connection>> connections_;
     quint64 lastId_ = 0;
     quint64 lastSerial_ = 0;

@@ -20,7 +20,7 @@ bool isRedirect(int status)
 
 } // namespace
 
-PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(parent), nam_(nam)
+PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(parent), nam_(nam), namAlive_(&nam)
 {
     deadline_.setSingleShot(true);
     connect(&deadline_, &QTimer::timeout, this, [this] {
@@ -42,8 +42,8 @@ void PageRequest::drop()
     deadline_.stop();
     refusedPending_ = false;
     ++generation_;
-    if (const quint64 id = std::exchange(lean_, 0))
-        LeanHttpClient::of(nam_).abort(id);
+    if (const quint64 id = std::exchange(lean_, 0); id && namAlive_)
+        LeanHttpClient::of(*namAlive_).abort(id);
     if (QNetworkReply* reply = reply_.data()) {
         reply_.clear();
         reply->disconnect(this);

@@ -51,6 +51,8 @@ private:
     void redirect(const QUrl& target, int status);
 
     QNetworkAccessManager& nam_;
+    // Null once the manager is gone: a request deleted later may outlive it, and its lean client went with it.
+    QPointer<QNetworkAccessManager> namAlive_;
     QPointer<QNetworkReply> reply_;
     quint64 lean_ = 0;  // the request on the manager's lean client, while it has it
     QUrl url_;          // the address asked now
