@@ -290,7 +290,9 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
             } else if (remaining_ >= 0) {
                 if (remaining_ > maxBody_)
                     return fail("body too large", true);
-                body_.reserve(qMin<qint64>(remaining_, 1 << 20)); // an announced size is no promise
+                // Within the caller's limit, checked above; the reserve takes address space only, and spares a long
+                // page being copied as it grows.
+                body_.reserve(remaining_);
                 part_ = Part::Body;
                 if (remaining_ == 0)
                     finish();
