@@ -36,6 +36,7 @@ SIZES = {
     "PELVORA_BENCH_TABLE_BUSY": "4",       # CPU-bound processes beside the whole table's second measure
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
+    "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
     "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
 }
 
@@ -501,16 +502,25 @@ def growth_row(build, display, table, busy=0):
 
 
 def detect_row(build, display, table, busy=0):
+    # Started as a user starts it, by 更新所有小说 in a window that has settled, several times (the median judged, the
+    # longest freeze of any run): a single run on this kind of machine moves by a fifth from one to the next. One run
+    # at start-up is shown beside it: there the web engine's own start shares the machine.
     stored = int(env("PELVORA_BENCH_DETECT"))
     site = LoopSite(build, stored + 5, 0)
     try:
-        r = run_update(build, display, site, 8, stored=stored)
+        runs = [run_update(build, display, site, 8, stored=stored, click=True)
+                for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT")))]
+        at_start = run_update(build, display, site, 8, stored=stored)
     finally:
         site.close()
+    ms = [r["detect_ms"] for r in runs]
+    detect = statistics.median(ms)
+    gap = max(r["gap_ms"] for r in runs)
     table.add("new-chapter detection, %d stored + 5 new (%s)" % (stored, where(busy)),
-              "%.0f ms contents answered -> first new chapter requested, longest freeze %.0f ms" % (r["detect_ms"],
-                                                                                                   r["gap_ms"]),
-              "<= 300 ms; no freeze > 50 ms", r["detect_ms"] <= 300 and r["gap_ms"] <= 50)
+              "%.0f ms contents answered -> first new chapter requested (median of %d clicked runs, %.0f-%.0f), "
+              "longest freeze %.0f ms; at start-up %.0f ms, freeze %.0f ms" % (
+                  detect, len(ms), min(ms), max(ms), gap, at_start["detect_ms"], at_start["gap_ms"]),
+              "<= 300 ms; no freeze > 50 ms", detect <= 300 and gap <= 50)
 
 
 def startup_row(build, display, table, busy=0):
