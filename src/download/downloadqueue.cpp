@@ -72,7 +72,20 @@ struct DownloadQueue::Run
     int timeoutMs = 30000;
     QString chapterTemplate;
     ChapterRules rules;
+    // Chapters whose files are in place and whose rows wait for the next commit, and since when the first waits.
+    QList<ChapterOutcome> placedRows;
+    QElapsedTimer placedSince;
 };
+
+namespace {
+
+// The rows of stored chapters go in one commit once this many wait, or once the first has waited this long: a long
+// run at a fast site then pays one commit for many chapters, whatever the pace of its turns, and a row shows within
+// a fraction of the display's own pace.
+constexpr qsizetype kRowBatch = 32;
+constexpr qint64 kRowWaitMs = 100;
+
+} // namespace
 
 DownloadQueue::DownloadQueue(core::ProgramContext& ctx, update::UpdateState& state, ChapterContentStore& store,
                              update::HttpFetcher& http, QNetworkAccessManager& nam, update::MainWindowView& view,
@@ -237,6 +250,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         }
         if (!outcomes.isEmpty())
             applyOutcomes(run, std::move(outcomes));
+        commitRows(run, false);
         longestTurnMs_ = qMax(longestTurnMs_, busy.elapsed());
         if (state_.bIsStop)
             break;
@@ -252,6 +266,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         if (run.arrived.isEmpty() && !waiting)
             run.wake.exec();
     }
+    // Files already in place keep their rows, stopped or not: a chapter fetched again replaced its old file.
+    commitRows(run, true);
     turn.stop();
     lanes_.stop();
     for (auto& f : run.sources)
@@ -470,47 +486,56 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
     if (stored.isEmpty())
         return;
 
-    // The files go in first, then every row in one transaction: a row never claims a file that is not there.
-    QList<ChapterOutcome*> placed;
+    // The files go in first, then the rows, many in one transaction: a row never claims a file that is not there.
     for (ChapterOutcome* o : std::as_const(stored)) {
-        if (!o->inPlace.isEmpty()) {
-            placed.append(o);
-            o->inPlace.clear();
+        const LinkRecord& e = state_.ContentQueue[o->entry];
+        bool placed = !o->inPlace.isEmpty();
+        o->inPlace.clear();
+        if (!placed) {
+            QString why;
+            const QString path = store_.pageWriter().chapterFilePath(novelId_, e.id);
+            placed = core::CommitStagedFile(o->staged, path, &why);
+            if (!placed)
+                failChapter(e, ChapterPageWriter::writeFailure(path, why));
+            o->staged.clear();
+        }
+        if (!placed) {
+            state_.ContentQueue[o->entry].Url.clear();
             continue;
         }
-        const LinkRecord& e = state_.ContentQueue[o->entry];
-        QString why;
-        const QString path = store_.pageWriter().chapterFilePath(novelId_, e.id);
-        if (core::CommitStagedFile(o->staged, path, &why))
-            placed.append(o);
-        else
-            failChapter(e, ChapterPageWriter::writeFailure(path, why));
-        o->staged.clear();
+        if (run.placedRows.isEmpty())
+            run.placedSince.start();
+        run.placedRows.append(std::move(*o));
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString time = now.toString(QStringLiteral("HH:mm:ss"));
-    const bool rows =
-        placed.isEmpty() || core::InTransaction(ctx_.DBConnection, [&] {
-            for (const ChapterOutcome* o : std::as_const(placed)) {
-                if (!core::ExecuteSQL(
-                        ctx_.DBConnection,
-                        QStringLiteral("update book_novelcontent set "
-                                       "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
-                        {date, time, o->length, state_.ContentQueue[o->entry].id}))
-                    return false;
-            }
-            return true;
-        });
-    for (ChapterOutcome* o : std::as_const(stored)) {
-        const LinkRecord& e = state_.ContentQueue[o->entry];
-        if (placed.contains(o)) {
-            if (rows)
-                finishStored(e, run.rules, *o, now);
-            else
-                failChapter(e, QStringLiteral("章节记录更新失败"));
+}
+
+void DownloadQueue::commitRows(Run& run, bool now)
+{
+    if (run.placedRows.isEmpty() ||
+        (!now && run.placedRows.size() < kRowBatch && run.placedSince.elapsed() < kRowWaitMs))
+        return;
+    const QList<ChapterOutcome> placed = std::exchange(run.placedRows, {});
+    const QDateTime when = QDateTime::currentDateTime();
+    const QString date = when.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString time = when.toString(QStringLiteral("HH:mm:ss"));
+    const bool rows = core::InTransaction(ctx_.DBConnection, [&] {
+        for (const ChapterOutcome& o : placed) {
+            if (!core::ExecuteSQL(
+                    ctx_.DBConnection,
+                    QStringLiteral("update book_novelcontent set "
+                                   "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
+                    {date, time, o.length, state_.ContentQueue[o.entry].id}))
+                return false;
         }
-        state_.ContentQueue[o->entry].Url.clear();
+        return true;
+    });
+    for (const ChapterOutcome& o : placed) {
+        const LinkRecord& e = state_.ContentQueue[o.entry];
+        if (rows)
+            finishStored(e, run.rules, o, when);
+        else
+            failChapter(e, QStringLiteral("章节记录更新失败"));
+        state_.ContentQueue[o.entry].Url.clear();
     }
 }
 
@@ -531,8 +556,8 @@ void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules,
         update::FailureReport::note(state_, view_, QStringLiteral("章节正文"),
                                     update::FailureReport::contentMarkersMissed());
     showStoredRow(e.id, o.length, when);
-    if (!rules.collectSubLinks)
-        return;
+    if (!rules.collectSubLinks || state_.bIsStop)
+        return; // a run that stops fetches nothing more
     // The further pages of this chapter follow it, each a chapter of its own.
     state_.SubLinks.clear();
     state_.bIsHaveSubLinks = false;

@@ -115,6 +115,9 @@ private:
     void accept(Run& run, const Arrival& a);
     void dispatch(Run& run, ChapterJob job);
     void applyOutcomes(Run& run, QList<ChapterOutcome> outcomes);
+    // Commits the rows of the chapters placed so far, when enough wait or the first has waited long enough (or
+    // `now`), and finishes those chapters.
+    void commitRows(Run& run, bool now);
     void fetchSource(Run& run, ChapterOutcome& o);
     void finishStored(const update::LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
                       const QDateTime& when);
