@@ -113,6 +113,12 @@ protected:
         return keys;
     }
     app::Assembly& assembly() { return app::Assembly::of(*form); }
+    // A hand-off leaves its address on the clipboard, which the next add dialog of any test on the display would take.
+    void TearDown() override
+    {
+        QApplication::clipboard()->clear();
+        LibraryFixture::TearDown();
+    }
     std::unique_ptr<frmBook> form;
 };
 

@@ -37,6 +37,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -482,6 +483,9 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
         EXPECT_TRUE(seen);
     }
     ctx->settings.bIsAddMore = "0";
+    // The dialog takes an address from the clipboard (and opens in full for a site without rules): this one is about
+    // its keys, whatever another test, or another program on the display, left there.
+    QApplication::clipboard()->clear();
     select("栏目");
     withDialog<frmAddNovel>(cmd::mnuNew, [&](frmAddNovel& d) {
         EXPECT_EQ(keyFaults(windowCaptions(&d)), QStringList());
