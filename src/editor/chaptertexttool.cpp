@@ -8,9 +8,9 @@
 #include "core/novelrecord.h"
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
-#include "core/runaside.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
+#include "core/runaside.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
@@ -151,8 +151,12 @@ ChapterTextTool::~ChapterTextTool() = default;
 
 QString ChapterTextTool::pagePath(const QString& novelId, qint64 id) const
 {
+    return pageIn(core::NovelFolderPath(ctx_, novelId), id);
+}
+
+QString ChapterTextTool::pageIn(const QString& folder, qint64 id)
+{
     // "" for an id that names no folder: such a page is neither read nor written.
-    const QString folder = core::NovelFolderPath(ctx_, novelId);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
 }
 
@@ -384,10 +388,7 @@ void ChapterTextTool::screenPages(const QList<ChapterRow>& rows, const QString& 
         for (qsizetype k = from + a; k < from + b; ++k) {
             const ChapterRow& row = rows.at(k);
             may[size_t(k)] = !folder.isEmpty() && (all || row.selected) &&
-                             core::PageWordSearch::readFile(
-                                 QFile::encodeName(folder + QLatin1Char('/') + QString::number(row.id) +
-                                                   QStringLiteral(".htm")),
-                                 bytes) &&
+                             core::PageWordSearch::readFile(QFile::encodeName(pageIn(folder, row.id)), bytes) &&
                              search.mayHold(bytes);
         }
     });

@@ -134,6 +134,8 @@ public:
     static QString toFullWidth(const QString& text);
 
     QString pagePath(const QString& novelId, qint64 id) const;
+    // The page of chapter `id` in a novel's folder ("" when there is no folder).
+    static QString pageIn(const QString& folder, qint64 id);
 
 private:
     // Rewrites the novel's contents page; a failure is told.

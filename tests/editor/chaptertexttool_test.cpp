@@ -190,7 +190,7 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
 TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitOnce)
 {
     // More rows than one block of pages screened ahead, so the hits stand on both sides of a block's bound and the
-    // screening runs on several threads; pages in every stored form, missing pages, and rows out of scope.
+    // screening runs on several threads; pages in every form the program stores, missing pages, rows out of scope.
     constexpr int kRows = 2100;
     QList<ChapterRow> rows;
     core::InTransaction(ctx->DBConnection, [&] {
@@ -198,19 +198,20 @@ TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitO
             rows << add(QString::number(i), QString(), i % 7 != 3);
         return true;
     });
-    const QSet<int> holding{0, 1, 1023, 1024, 1025, 2047, 2048, 2099, 703};
+    const QSet<int> holding{0, 1, 1023, 1024, 1025, 1026, 2047, 2048, 2099, 703};
     QStringList expected;
     for (int i = 0; i < kRows; ++i) {
         if (i % 97 == 5)
             continue; // no page
         const QString body = holding.contains(i) ? "前风云后" : (i % 2 ? "风 云" : "云风");
-        const QString html = "<html><head><meta charset=gb2312></head><body>" + body + "</body></html>";
-        const QByteArray bytes = i % 3 == 0   ? core::charset::toGbk(html)
-                                 : i % 3 == 1 ? core::charset::toUtf16LeWithBom(html)
-                                              : "\xEF\xBB\xBF" + html.toUtf8();
-        QFile f(path(rows[i].id));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        // Written as the program stores pages, in each of its forms.
+        const core::PageForm forms[] = {core::PageForm::Gbk, core::PageForm::Utf16Le, core::PageForm::Utf8Bom,
+                                        core::PageForm::Utf8};
+        const core::PageForm form = forms[i % 4];
+        const QString html = QString("<html><head><meta charset=%1></head><body>")
+                                 .arg(form == core::PageForm::Gbk ? "gb2312" : "utf-8") +
+                             body + "</body></html>";
+        ASSERT_TRUE(core::WritePageFile(html, path(rows[i].id), form));
     }
     tool->inputs.findText = "风云";
     for (bool all : {true, false}) {
@@ -218,9 +219,9 @@ TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitO
         const QString result = core::ReadTextFile(tool->FindInChapters(rows, "000123", 0));
         QList<int> found;
         for (int i = 0; i < kRows; ++i) {
-            const int times = int(result.count("<a href=" + QString::number(rows[i].id) + ".htm>"));
-            EXPECT_LE(times, 1) << i;
-            if (times > 0)
+            const int links = int(result.count("<a href=" + QString::number(rows[i].id) + ".htm>"));
+            EXPECT_LE(links, 1) << i;
+            if (links > 0)
                 found << i;
         }
         QList<int> want;
