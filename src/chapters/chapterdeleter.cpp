@@ -1,6 +1,7 @@
 #include "chapters/chapterdeleter.h"
 
 #include "core/chapterfiles.h"
+#include "core/pictureuse.h"
 #include "core/confirmation.h"
 #include "core/dbaccess.h"
 #include "core/jobjournal.h"
@@ -66,12 +67,8 @@ QList<qint64> ChapterDeleter::deleteChapters(core::ProgramContext& ctx, const QS
     });
     if (!committed)
         return {};
-    const QHash<qint64, QStringList> pictures = core::ChapterPicturesById(folder, novelId);
-    for (qint64 id : std::as_const(deleted)) {
-        core::RemoveChapterFiles(folder, id, pictures.value(id));
-        if (removed)
-            removed(id);
-    }
+    // A picture another page still shows (a piece of a split chapter shows the chapter's) stays.
+    core::RemoveGoneChapters(folder, novelId, deleted, removed);
     return deleted;
 }
 

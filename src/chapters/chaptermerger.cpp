@@ -3,6 +3,7 @@
 #include "chapters/chapterpages.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pictureuse.h"
 #include "core/programcontext.h"
 
 namespace chapters {
@@ -50,8 +51,8 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
         ChapterPages::restore(firstPath, first);
         return false;
     }
-    for (qsizetype i = 1; i < ids.size(); ++i)
-        core::DeleteFileIfExists(ChapterPages::pagePath(ctx_, novelId, ids[i]));
+    // The merged page shows the others' pictures: they stay; only what no page shows any more goes with them.
+    core::RemoveGoneChapters(ChapterPages::folder(ctx_, novelId), novelId, ids.mid(1));
     return true;
 }
 

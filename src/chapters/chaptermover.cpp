@@ -6,6 +6,7 @@
 #include "core/fileroutines.h"
 #include "core/jobjournal.h"
 #include "core/novelqueries.h"
+#include "core/pictureuse.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
 
@@ -67,9 +68,16 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
     if (!folders(novelId, target, ids, from, to))
         return result;
     QHash<qint64, QStringList> pictures;
+    core::PictureUse staying;
     // A chapter's pictures are those its page shows, whatever novel's name they carry (a chapter moved here and
-    // back again keeps the names it had), with those named for it.
-    core::runAside([&] { pictures = core::ChapterPictureFiles(from, novelId, ids); }, hooks.yield);
+    // back again keeps the names it had), with those named for it. One that a page staying behind shows too is
+    // copied, not moved: each chapter leaves the pages that stay as it goes.
+    core::runAside(
+        [&] {
+            pictures = core::ChapterPictureFiles(from, novelId, ids);
+            staying = core::PictureUse::read(from, core::PictureNamesOf(pictures));
+        },
+        hooks.yield);
     const qint64 first = core::NextChapterDisplayOrder(ctx_, target);
     QStringList lines{novelId, target};
     lines.reserve(ids.size() + 2);
@@ -92,7 +100,9 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
         core::runAside(
             [&] {
                 for (qint64 id : batch) {
-                    if (!core::MoveChapterFiles(from, to, id, pictures.value(id), &failed))
+                    staying.leave(id);
+                    const QStringList own = pictures.value(id);
+                    if (!core::MoveChapterFiles(from, to, id, own, &failed, staying.shownAmong(own)))
                         break;
                     ++filesMoved;
                 }
@@ -107,9 +117,14 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
             return true;
         });
         if (!committed) {
-            // The rows stayed: so do the files (pictures the target held before never left the source).
-            for (int i = 0; i < filesMoved; ++i)
-                core::MoveChapterFiles(to, from, batch[i], pictures.value(batch[i]));
+            // The rows stayed: so do the files (pictures the target held before never left the source, and what a
+            // page of the target shows too stays there).
+            core::PictureUse there = core::PictureUse::read(to, core::PictureNamesOf(pictures));
+            for (int i = 0; i < filesMoved; ++i) {
+                there.leave(batch[i]);
+                const QStringList own = pictures.value(batch[i]);
+                core::MoveChapterFiles(to, from, batch[i], own, nullptr, there.shownAmong(own));
+            }
             return result;
         }
         result.moved += filesMoved;

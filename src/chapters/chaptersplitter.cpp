@@ -6,9 +6,12 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
+#include "core/platform/regex.h"
 #include "core/webroutines.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 
 namespace chapters {
 
@@ -39,32 +42,273 @@ QString ChapterSplitter::GetPartTitle(const QString& piece)
     return GetPlainText(piece.left(pos - 1));
 }
 
+namespace {
+
+// One piece of markup in a body: a tag, a comment or a declaration, with the element it opens or closes.
+struct Markup
+{
+    qsizetype from = 0, to = 0; // [from, to)
+    QString name;               // lower case; empty for a comment or declaration
+    bool opens = false;         // an opening tag of an element that holds content
+    bool closes = false;        // an end tag
+};
+
+bool isVoid(const QString& name)
+{
+    static const QStringList names = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                      "link", "meta", "param", "source", "track", "wbr"};
+    return names.contains(name);
+}
+
+// Every tag, comment and declaration of the body in order; a "<" that starts none of them is text.
+QList<Markup> readMarkup(const QString& body)
+{
+    QList<Markup> out;
+    const qsizetype n = body.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (body.at(i) != u'<' || i + 1 >= n) {
+            ++i;
+            continue;
+        }
+        Markup m;
+        m.from = i;
+        const QChar next = body.at(i + 1);
+        if (QStringView(body).mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype close = body.indexOf(QLatin1String("-->"), i + 4);
+            m.to = close < 0 ? n : close + 3;
+        } else if (next == u'!' || next == u'?' || next == u'/' || (next.unicode() < 128 && next.isLetter())) {
+            // Up to the ">" outside quoted attribute values.
+            QChar quote;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                const QChar c = body.at(j);
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if ((c == u'"' || c == u'\'') && j > i + 1 && body.at(j - 1) == u'=') {
+                    quote = c;
+                } else if (c == u'>') {
+                    break;
+                }
+            }
+            m.to = j < n ? j + 1 : n;
+            const bool end = next == u'/';
+            qsizetype k = i + (end ? 2 : 1);
+            const qsizetype nameFrom = k;
+            while (k < m.to && k < n && (body.at(k).isLetterOrNumber() || body.at(k) == u'-') &&
+                   body.at(k).unicode() < 128)
+                ++k;
+            if (next != u'!' && next != u'?' && k > nameFrom) {
+                m.name = body.mid(nameFrom, k - nameFrom).toLower();
+                m.closes = end;
+                const bool selfClosed = QStringView(body).mid(m.from, m.to - m.from).endsWith(QLatin1String("/>"));
+                m.opens = !end && !selfClosed && !isVoid(m.name);
+            } else if (next == u'/' && k == nameFrom) {
+                ++i; // "</" before no name is text
+                continue;
+            }
+        } else {
+            ++i; // a "<" before text or a blank is text
+            continue;
+        }
+        out.append(m);
+        i = m.to;
+    }
+    return out;
+}
+
+// The elements open at each position asked for (ascending), as the opening tags that opened them. An end tag closes
+// the latest open element of its name; a paragraph, list item or cell opened on an open one of its kind closes it
+// first, as browsers read them.
+QList<QList<const Markup*>> openAt(const QList<Markup>& markup, const QList<qsizetype>& positions)
+{
+    static const QStringList closesItsKind = {"p", "li", "dt", "dd", "tr", "td", "th", "option"};
+    QList<QList<const Markup*>> out;
+    QList<const Markup*> stack;
+    qsizetype k = 0;
+    for (qsizetype at : positions) {
+        for (; k < markup.size() && markup[k].to <= at; ++k) {
+            const Markup& m = markup[k];
+            if (m.opens) {
+                if (!stack.isEmpty() && stack.last()->name == m.name && closesItsKind.contains(m.name))
+                    stack.removeLast();
+                stack.append(&m);
+            } else if (m.closes) {
+                for (qsizetype s = stack.size() - 1; s >= 0; --s)
+                    if (stack[s]->name == m.name) {
+                        stack.resize(s);
+                        break;
+                    }
+            }
+        }
+        out.append(stack);
+    }
+    return out;
+}
+
+// The markup span [from, to) holding the position, or null when it stands in text.
+const Markup* markupAround(const QList<Markup>& markup, qsizetype at)
+{
+    auto it = std::upper_bound(markup.cbegin(), markup.cend(), at,
+                               [](qsizetype p, const Markup& m) { return p < m.from; });
+    if (it == markup.cbegin())
+        return nullptr;
+    --it;
+    return at > it->from && at < it->to ? &*it : nullptr;
+}
+
+// The span [from, to) of the character reference holding the position inside it (after its "&"), else {-1, -1}.
+std::pair<qsizetype, qsizetype> entityAround(const QString& body, qsizetype at)
+{
+    const qsizetype amp = body.lastIndexOf(u'&', at - 1);
+    if (amp < 0 || at - amp > 10)
+        return {-1, -1};
+    qsizetype j = amp + 1;
+    if (j < body.size() && body.at(j) == u'#')
+        ++j;
+    while (j < body.size() && j - amp <= 10 && body.at(j).unicode() < 128 && body.at(j).isLetterOrNumber())
+        ++j;
+    if (j < body.size() && body.at(j) == u';' && j >= at && j > amp + 1)
+        return {amp, j + 1};
+    return {-1, -1};
+}
+
+// What a reader sees of a stretch of the body, blanks left out.
+bool holdsText(const QString& html)
+{
+    QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
+    text = core::HtmlDecode(text);
+    for (QChar c : std::as_const(text))
+        if (!c.isSpace() && c != QChar(0x3000) && c != QChar(0xA0))
+            return true;
+    return false;
+}
+
+// The markup and indentation right before a heading go with it: the cut moves back over opening tags and blank
+// characters or references (line breaks between them included), never over text, an end tag or a line break tag,
+// and not over line breaks alone.
+qsizetype cutBefore(const QString& body, const QList<Markup>& markup, qsizetype at, qsizetype floor)
+{
+    static const QStringList blanks = {"&nbsp;", "&#160;", "&#12288;", "&ensp;", "&emsp;", "&thinsp;"};
+    qsizetype cut = at;
+    while (at > floor) {
+        while (at > floor && body.at(at - 1).isSpace() && body.at(at - 1) != QChar(0xA0))
+            --at;
+        if (at <= floor)
+            break;
+        const QChar c = body.at(at - 1);
+        if (c == QChar(0x3000) || c == QChar(0xA0)) {
+            cut = --at;
+            continue;
+        }
+        bool moved = false;
+        if (c == u';') {
+            for (const QString& blank : blanks)
+                if (at - blank.size() >= floor &&
+                    QStringView(body).mid(at - blank.size(), blank.size()).compare(blank, Qt::CaseInsensitive) == 0) {
+                    cut = at -= blank.size();
+                    moved = true;
+                    break;
+                }
+        } else if (c == u'>') {
+            const Markup* m = markupAround(markup, at - 1);
+            if (m && m->opens && m->from >= floor) {
+                cut = at = m->from;
+                moved = true;
+            }
+        }
+        if (!moved)
+            break;
+    }
+    return cut;
+}
+
+// The body cut at the positions (ascending, inside it), each piece's markup whole: a piece that begins inside
+// elements opens them again, and one that ends inside elements closes them, so each piece's page is well formed
+// where the body is. A piece without text joins the next one (the last joins the one before).
+QStringList cutBody(const QString& body, QList<qsizetype> cuts, const QList<Markup>& markup)
+{
+    QList<qsizetype> bounds{0};
+    for (qsizetype c : std::as_const(cuts))
+        if (c > bounds.last() && c < body.size())
+            bounds.append(c);
+    bounds.append(body.size());
+    // Text-less stretches join their neighbours.
+    for (qsizetype i = 0; i + 1 < bounds.size() && bounds.size() > 2;) {
+        if (holdsText(body.mid(bounds[i], bounds[i + 1] - bounds[i]))) {
+            ++i;
+            continue;
+        }
+        bounds.removeAt(i + 2 < bounds.size() ? i + 1 : i);
+    }
+    const QList<QList<const Markup*>> open = openAt(markup, bounds);
+    QStringList pieces;
+    for (qsizetype i = 0; i + 1 < bounds.size(); ++i) {
+        QString piece;
+        for (const Markup* m : open[i])
+            piece += body.mid(m->from, m->to - m->from);
+        piece += body.mid(bounds[i], bounds[i + 1] - bounds[i]);
+        // The body's own end keeps what it leaves open: the page around it may close it.
+        if (i + 2 < bounds.size())
+            for (qsizetype s = open[i + 1].size() - 1; s >= 0; --s)
+                piece += QStringLiteral("</") + open[i + 1][s]->name + QLatin1Char('>');
+        pieces << piece;
+    }
+    return pieces;
+}
+
+// Where the reader's text of a piece begins: past the markup and blanks that open it.
+qsizetype firstText(const QString& piece)
+{
+    const QList<Markup> markup = readMarkup(piece);
+    qsizetype at = 0;
+    for (;;) {
+        while (at < piece.size() && (piece.at(at).isSpace() || piece.at(at) == QChar(0x3000)))
+            ++at;
+        if (at < piece.size() && piece.at(at) == u'<') {
+            if (const Markup* m = markupAround(markup, at + 1); m && m->from == at) {
+                at = m->to;
+                continue;
+            }
+        }
+        if (at < piece.size() && piece.at(at) == u'&') {
+            const auto [from, to] = entityAround(piece, at + 1);
+            if (from == at && !holdsText(piece.mid(from, to - from))) {
+                at = to;
+                continue;
+            }
+        }
+        return at;
+    }
+}
+
+} // namespace
+
 QList<ChapterSplitter::Piece> ChapterSplitter::piecesByPattern(const QString& body, const QString& pattern, int& count)
 {
     QList<Piece> pieces;
     count = 0;
-    QString matches = core::RegExpMatchList(body, pattern);
-    if (matches.isEmpty())
+    const auto re = core::Regex::cached(pattern);
+    core::Regex::Status status = core::Regex::Status::Ok;
+    const QList<core::Regex::Match> matches = re->matchAll(body, &status);
+    if (status != core::Regex::Status::Ok || matches.isEmpty())
         return pieces;
-    matches.chop(2);
-    const QStringList entries = matches.split(QStringLiteral("||"));
-    const qsizetype k = entries.size();
-    QString rest = body;
-    for (qsizetype j = 0; j <= k; ++j) {
-        QString piece;
-        if (j == k) {
-            piece = rest;
-        } else {
-            const qsizetype from = j == 0 ? 0 : qMax<qsizetype>(1, entries[j - 1].size());
-            const qsizetype p = entries[j].isEmpty() ? -1 : rest.indexOf(entries[j], j == 0 ? 0 : from);
-            if (p < 0)
-                continue;
-            piece = rest.left(p);
-            rest = rest.mid(p);
-        }
-        if (!piece.isEmpty())
-            pieces.append({GetPartTitle(piece), piece});
+    // Only a match in the text cuts: never one inside a tag, a comment or a character reference.
+    const QList<Markup> markup = readMarkup(body);
+    QList<qsizetype> cuts;
+    for (const core::Regex::Match& m : matches) {
+        const qsizetype at = m.start();
+        if (m.length() == 0 || markupAround(markup, at) || entityAround(body, at).first >= 0)
+            continue;
+        const qsizetype cut = cutBefore(body, markup, at, cuts.isEmpty() ? 0 : cuts.last());
+        if (cuts.isEmpty() || cut > cuts.last())
+            cuts.append(cut);
     }
+    if (cuts.isEmpty())
+        return pieces;
+    for (const QString& piece : cutBody(body, cuts, markup))
+        pieces.append({GetPartTitle(piece.mid(firstText(piece))), piece});
     count = int(pieces.size());
     return pieces;
 }
@@ -74,30 +318,21 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByLength(const QString& bod
     QList<Piece> pieces;
     if (n <= 0)
         return pieces;
-    qsizetype start = 0;
-    while (start < body.size()) {
-        qsizetype end = qMin(start + n, body.size());
-        if (end < body.size()) {
-            // Inside a tag: after its ">". Inside an entity: after its ";".
-            const qsizetype open = body.lastIndexOf(QLatin1Char('<'), end - 1);
-            if (open >= start && body.lastIndexOf(QLatin1Char('>'), end - 1) < open) {
-                const qsizetype close = body.indexOf(QLatin1Char('>'), end);
-                end = close < 0 ? body.size() : close + 1;
-            } else {
-                const qsizetype amp = body.lastIndexOf(QLatin1Char('&'), end - 1);
-                if (amp >= start && end - amp < 10) {
-                    const qsizetype semi = body.indexOf(QLatin1Char(';'), amp);
-                    bool entity = semi >= end && semi - amp <= 10;
-                    for (qsizetype i = amp + 1; entity && i < semi; ++i)
-                        entity = body.at(i).isLetterOrNumber() || body.at(i) == u'#';
-                    if (entity)
-                        end = semi + 1;
-                }
-            }
-        }
-        pieces.append({title + QLatin1Char('-') + QString::number(pieces.size() + 1), body.mid(start, end - start)});
-        start = end;
+    const QList<Markup> markup = readMarkup(body);
+    QList<qsizetype> cuts;
+    qsizetype at = 0;
+    while (body.size() - at > n) {
+        at += n;
+        // Inside a tag: after its ">". Inside a character reference: after its ";".
+        if (const Markup* m = markupAround(markup, at))
+            at = m->to;
+        else if (const auto [from, to] = entityAround(body, at); from >= 0)
+            at = to;
+        if (at < body.size())
+            cuts.append(at);
     }
+    for (const QString& piece : cutBody(body, cuts, markup))
+        pieces.append({title + QLatin1Char('-') + QString::number(pieces.size() + 1), piece});
     return pieces;
 }
 

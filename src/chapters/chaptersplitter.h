@@ -34,12 +34,14 @@ public:
         return QStringLiteral("您确定将此章节拆分为") + QString::number(count) + QStringLiteral("个章节吗?");
     }
 
-    // The pieces at the matches of the pattern, titled from their own text; count is the number of pieces made (what
-    // the question names: a body that begins with a match has no piece before it). Empty when nothing matched or the
-    // pattern is not valid.
+    // The pieces at the matches of the pattern in the body's text (a match inside a tag, comment or character
+    // reference cuts nothing), titled from their own text; count is the number of pieces made (what the question
+    // names). A heading's opening tags and leading blanks go with it; a stretch without text makes no piece of its
+    // own but joins the next one; each piece's markup is whole (a piece beginning inside elements opens them again,
+    // one ending inside elements closes them). Empty when nothing matched or the pattern is not valid.
     static QList<Piece> piecesByPattern(const QString& body, const QString& pattern, int& count);
-    // Pieces of n characters titled title + "-" + their number; a cut that falls inside a tag or an entity moves to
-    // just after it, so no piece holds broken markup.
+    // Pieces of n characters titled title + "-" + their number, made whole as above; a cut that falls inside a tag
+    // or an entity moves to just after it, and a last stretch without text joins the piece before.
     static QList<Piece> piecesByLength(const QString& body, int n, const QString& title);
 
     static QString GetPartTitle(const QString& piece);

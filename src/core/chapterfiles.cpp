@@ -146,12 +146,16 @@ QHash<qint64, QStringList> ChapterPictureFiles(const QString& folder, const QStr
     return found;
 }
 
-bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures, QString* failed)
+bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures, QString* failed,
+                      const QStringList& copies)
 {
     QList<std::pair<QString, QString>> moved; // source, destination
+    QStringList copied;
     const auto fail = [&](const QString& path) {
         for (qsizetype i = moved.size() - 1; i >= 0; --i)
             renameFile(moved[i].second, moved[i].first);
+        for (const QString& copy : std::as_const(copied))
+            QFile::remove(copy);
         if (failed)
             *failed = path;
         return false;
@@ -163,14 +167,38 @@ bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const Q
             return fail(pageTarget);
         moved.append({page, pageTarget});
     }
+    QStringList ahead; // sources whose copy the target holds already
     for (const QString& name : pictures) {
         const QString source = from + QLatin1Char('/') + name;
         const QString destination = to + QLatin1Char('/') + name;
-        if (QFileInfo::exists(destination) || !QFileInfo::exists(source))
+        if (!QFileInfo::exists(source))
             continue;
-        if (!renameFile(source, destination))
-            return fail(destination);
-        moved.append({source, destination});
+        const bool copy = copies.contains(name);
+        if (QFileInfo::exists(destination)) {
+            if (!copy)
+                ahead << name;
+            continue;
+        }
+        if (copy) {
+            if (!QFile::copy(source, destination))
+                return fail(destination);
+            copied << destination;
+        } else {
+            if (!renameFile(source, destination))
+                return fail(destination);
+            moved.append({source, destination});
+        }
+    }
+    // Only once everything is in place: a source whose copy went ahead (an earlier chapter that shows it, or the
+    // copy of this one) and that no page of the source shows any more goes, when the two are the same picture.
+    for (const QString& name : std::as_const(ahead)) {
+        QFile source(from + QLatin1Char('/') + name);
+        QFile destination(to + QLatin1Char('/') + name);
+        if (source.size() == destination.size() && source.open(QIODevice::ReadOnly) &&
+            destination.open(QIODevice::ReadOnly) && source.readAll() == destination.readAll()) {
+            source.close();
+            source.remove();
+        }
     }
     return true;
 }

@@ -30,11 +30,13 @@ QHash<qint64, QStringList> ChapterPictureFiles(const QString& folder, const QStr
                                                const QString& otherPageFolder = QString());
 
 // Moves a chapter's page and pictures from one novel folder to another; nothing in the target is replaced. A page
-// the target already holds under the chapter's name fails the move; a picture it already holds stays in the source
-// (the target's came with a copy of the chapter). Done again after an interruption, it moves what is left. False,
-// with *failed naming the file, when a file could not be moved: what it moved is then back in place.
+// the target already holds under the chapter's name fails the move. The pictures of `copies` (another page of the
+// source still shows them) are copied, not moved. A picture the target already holds stays in the source when the
+// two differ or it is to be copied; otherwise the source's goes (a copy went ahead). Done again after an
+// interruption, it moves what is left. False, with *failed naming the file, when a file could not be moved or
+// copied: what it moved is then back in place, and what it copied is gone from the target.
 bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const QStringList& pictures,
-                      QString* failed = nullptr);
+                      QString* failed = nullptr, const QStringList& copies = {});
 
 // Removes a chapter's page and pictures from the folder (missing ones count as removed).
 void RemoveChapterFiles(const QString& folder, qint64 id, const QStringList& pictures);

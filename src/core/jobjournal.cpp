@@ -4,6 +4,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/pictureuse.h"
 #include "core/programcontext.h"
 
 #include <QDir>
@@ -100,6 +101,8 @@ bool finishMove(ProgramContext& ctx, const QStringList& lines, QStringList& word
     for (qsizetype i = 2; i < lines.size(); ++i)
         ids << lines[i].section(QLatin1Char(' '), 0, 0).toLongLong();
     const QHash<qint64, QStringList> pictures = ChapterPictureFiles(from, source, ids, to);
+    // As the move itself: a picture a page staying in the source shows is copied.
+    PictureUse staying = PictureUse::read(from, PictureNamesOf(pictures));
     int inTarget = 0;
     const bool committed = InTransaction(ctx.DBConnection, [&] {
         for (qsizetype i = 2; i < lines.size(); ++i) {
@@ -108,7 +111,9 @@ bool finishMove(ProgramContext& ctx, const QStringList& lines, QStringList& word
             const auto row = rows.constFind(id);
             if (id <= 0 || pair.size() != 2 || row == rows.constEnd())
                 continue;
-            const bool filesMoved = MoveChapterFiles(from, to, id, pictures.value(id));
+            staying.leave(id);
+            const QStringList own = pictures.value(id);
+            const bool filesMoved = MoveChapterFiles(from, to, id, own, nullptr, staying.shownAmong(own));
             if (*row != source || !filesMoved) {
                 inTarget += *row == target;
                 continue; // moved before the kill, or its page cannot go: it stays whole where it is
@@ -141,8 +146,8 @@ bool finishDelete(ProgramContext& ctx, const QStringList& lines, QStringList& wo
     QSet<qint64> kept;
     for (const auto& row : rs.rows())
         kept.insert(row[0].toLongLong());
-    const QHash<qint64, QStringList> pictures = ChapterPicturesById(folder, novelId);
     int left = 0;
+    QList<qint64> gone;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qint64 id = lines[i].toLongLong();
         if (id <= 0)
@@ -150,8 +155,9 @@ bool finishDelete(ProgramContext& ctx, const QStringList& lines, QStringList& wo
         if (kept.contains(id))
             ++left;
         else
-            RemoveChapterFiles(folder, id, pictures.value(id));
+            gone << id;
     }
+    RemoveGoneChapters(folder, novelId, gone);
     if (left > 0)
         words << QStringLiteral("上次删除章节时程序被中断，%1个章节没有删除。").arg(left);
     return true;

@@ -13,6 +13,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/fileroutines.cpp
   ${CORE_DIR}/pagewordsearch.cpp
   ${CORE_DIR}/chapterfiles.cpp
+  ${CORE_DIR}/pictureuse.cpp
   ${CORE_DIR}/jobjournal.cpp
   ${CORE_DIR}/startupsweep.cpp
   ${CORE_DIR}/stagedfile.h

@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pictureuse.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "download/chaptercontentstore.h"
@@ -97,7 +98,7 @@ void ChapterReDownloader::selectAndReDownload(const QList<qint64>& ids)
         if (wanted.contains(list_.rowChapterId(r)))
             list_.setRowSelected(r, true);
     // The command chose the chapters, not the user: none of them is shown (or marked read) at the end.
-    reDownloadSelected(false);
+    chosenReNew();
 }
 
 void ChapterReDownloader::mnuReNewEmpty_Click()
@@ -132,6 +133,7 @@ void ChapterReDownloader::mnuPic2TxtReNew_Click()
     QStringList names;
     if (!folder.isEmpty())
         core::ListFiles(folder, QStringLiteral("*.*"), names);
+    QStringList unused;
     for (qint64 id : chosen) {
         // Only a chapter stored anew without its pictures loses them.
         if (!stored_.contains(id) ||
@@ -140,8 +142,11 @@ void ChapterReDownloader::mnuPic2TxtReNew_Click()
         const QString prefix = novelId + QLatin1Char('_') + QString::number(id) + QLatin1Char('_');
         for (const QString& name : std::as_const(names))
             if (QFileInfo(name).fileName().contains(prefix))
-                core::DeleteFileIfExists(folder + QLatin1Char('/') + QFileInfo(name).fileName());
+                unused << QFileInfo(name).fileName();
     }
+    // One that another page shows (a piece of a split chapter) stays.
+    if (!unused.isEmpty() && !folder.isEmpty())
+        core::RemoveUnshownPictures(folder, unused, core::PictureUse::read(folder, unused));
     state_.bIsSkipExistPic = false;
 }
 
@@ -179,6 +184,11 @@ void ChapterReDownloader::mnuLackPicReNew_Click()
 void ChapterReDownloader::extContentReNew_Click()
 {
     reDownloadSelected(true);
+}
+
+void ChapterReDownloader::chosenReNew()
+{
+    reDownloadSelected(false);
 }
 
 void ChapterReDownloader::reDownloadSelected(bool showFirst)

@@ -37,6 +37,8 @@ public:
 
     // The selected chapters of the selected novel, in list order.
     void extContentReNew_Click();
+    // The same for chapters a command selected: none of them is shown (or marked read) at the end.
+    void chosenReNew();
     // Chapters without text (length 0 or none yet).
     void mnuReNewEmpty_Click();
     // Chapters whose page refers to their own downloaded pictures; afterwards the pictures a new text no longer

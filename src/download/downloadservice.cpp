@@ -59,6 +59,11 @@ void DownloadService::ReDownloadSelectedChapters()
     reDownloader_.extContentReNew_Click();
 }
 
+void DownloadService::DownloadChosenChapters()
+{
+    reDownloader_.chosenReNew();
+}
+
 void DownloadService::ShowDownloadList()
 {
     if (state_.DownListHtml.isEmpty()) {

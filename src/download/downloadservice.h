@@ -40,6 +40,7 @@ public:
     qint64 MaxContentId() override;
     void WriteListPage(core::NovelRecord& rec) override;
     void ReDownloadSelectedChapters() override;
+    void DownloadChosenChapters() override;
     // The current download list ("当前没有下载" when there has been none).
     void ShowDownloadList() override;
 

@@ -8,6 +8,7 @@
 #include "core/novelrecord.h"
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
+#include "core/pictureuse.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
@@ -612,7 +613,12 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
     }
     if (!ok || out == page)
         return; // a rejected expression leaves the page as it was
-    writePage(out, path, form);
+    if (!writePage(out, path, form) || kind != RemovePictures)
+        return;
+    // The chapter's pictures it no longer shows go, as a delete takes them.
+    QStringList shown = core::PagePictureNames(page);
+    shown.removeIf([](const QString& name) { return !core::IsChapterPictureName(name); });
+    dropPictures(novelId, row.id, out, shown);
 }
 
 void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
@@ -641,15 +647,33 @@ void ChapterTextTool::RemoveSmallPictures(const QString& novelId, qint64 id)
         const QString before = page;
         page.remove(tag);
         if (page != before)
-            removed << file.filePath();
+            removed << name;
     }
     if (removed.isEmpty())
         return;
     if (!writePage(page, path, form))
         return;
-    // A picture file goes only once the page no longer shows it.
-    for (const QString& file : removed)
-        core::DeleteFileIfExists(file);
+    // A picture file goes only once the page no longer shows it, and no other page of the novel does.
+    dropPictures(novelId, id, page, removed);
+}
+
+void ChapterTextTool::dropPictures(const QString& novelId, qint64 id, const QString& page, const QStringList& names)
+{
+    const QString folder = core::NovelFolderPath(ctx_, novelId);
+    if (folder.isEmpty() || names.isEmpty())
+        return;
+    // A run reads the novel's pages once, at its first picture, and follows the pages it writes; a single chapter
+    // asks about its own pictures only.
+    if (!bIsRunning) {
+        core::RemoveUnshownPictures(folder, names, core::PictureUse::read(folder, names));
+        return;
+    }
+    if (!pictureUse_ || pictureFolder_ != folder) {
+        pictureUse_ = std::make_unique<core::PictureUse>(core::PictureUse::read(folder));
+        pictureFolder_ = folder;
+    }
+    pictureUse_->update(id, page);
+    core::RemoveUnshownPictures(folder, names, *pictureUse_);
 }
 
 bool ChapterTextTool::writePage(const QString& page, const QString& path, core::PageForm form)
@@ -713,6 +737,7 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
 
 bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
+    pictureUse_.reset();
     return runRows(
         rows,
         [&](int i) {
@@ -734,6 +759,7 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
 
 bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId)
 {
+    pictureUse_.reset();
     return runRows(
         rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
 }

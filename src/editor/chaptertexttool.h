@@ -19,6 +19,7 @@
 
 namespace core {
 class PageWordSearch;
+class PictureUse;
 }
 
 namespace core {
@@ -138,6 +139,9 @@ public:
     static QString pageIn(const QString& folder, qint64 id);
 
 private:
+    // The pictures `names` that page `id` (just written as `page`) no longer shows go, unless another page of the
+    // novel still shows them.
+    void dropPictures(const QString& novelId, qint64 id, const QString& page, const QStringList& names);
     // Rewrites the novel's contents page; a failure is told.
     void writeListPage(const QString& novelId);
     // Writes a changed page in its form; a failure is told.
@@ -167,6 +171,9 @@ private:
     RunEffects effects_;
     mutable std::unique_ptr<core::PageWordSearch> search_;
     mutable QByteArray buffer_;
+    // What the novel's pages show, read once per run at its first picture removed.
+    std::unique_ptr<core::PictureUse> pictureUse_;
+    QString pictureFolder_;
 };
 
 } // namespace editor

@@ -47,27 +47,43 @@ void ChapterSync::mnuEqual_Click()
     st.LinkTitles = QStringList{QString()};
     st.LinkVolumes = QStringList{QString()};
     runner_.UpdateSelectedNovel(ListOnly);
+    // A contents page that moved for good has become the novel's contents address: the user hears of it however
+    // the synchronisation ends.
+    const QString moved =
+        s_.updater.listMovedFrom().isEmpty() ? QString() : NovelUpdater::movedText(st.CurNovel.ListUrl);
+    auto told = [&moved](const QString& text) { return moved.isEmpty() ? text : text + QLatin1Char('\n') + moved; };
     bool any = false;
     if (runner_.lastReachedEngine() && runner_.lastResult() == UpdateResult::ListReady)
         for (const QString& url : std::as_const(st.LinkUrls))
             any = any || !url.isEmpty();
     if (!any) {
-        s_.view.setStatusText(1, QStringLiteral("该目录页没有章节。"));
+        s_.view.setStatusText(1, told(QStringLiteral("该目录页没有章节。")));
         return;
     }
     s_.updater.StripNewMarks();
     s_.updater.ApplySkipList();
     if (!stillSelected()) {
-        s_.view.setStatusText(1, abortText());
+        s_.view.setStatusText(1, told(abortText()));
         return;
     }
 
-    // A row stays when the page links the same page under the same title, whatever form either address takes.
+    // The stored address each link names, as the update finds it: the same page whatever form either address takes,
+    // and after a move of the contents page the chapter stored from its old folder; empty for a chapter not stored.
+    StoredAddresses stored;
+    for (int r = 0; r < s_.list.rowCount(); ++r)
+        if (const QString address = s_.list.rowAddress(r); !address.isEmpty())
+            stored.keys.insert(StoredAddresses::key(address), address);
+    std::tie(stored.movedFrom, stored.movedTo) = s_.updater.movedFolders();
+    QStringList linked(st.LinkUrls.size());
+    // A row stays when the page links its page under the same title.
     QMultiHash<QString, QString> titlesByUrl;
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
-        if (!st.LinkUrls[i].isEmpty())
-            titlesByUrl.insert(StoredAddresses::key(st.LinkUrls[i]),
-                               cleanTitle(core::NormalizeText(st.LinkTitles.value(i), s_.ctx.settings.charset)));
+        const QString& url = st.LinkUrls[i];
+        if (url.isEmpty())
+            continue;
+        linked[i] = stored.storedAs(url, StoredAddresses::key(url));
+        titlesByUrl.insert(StoredAddresses::key(linked[i].isEmpty() ? url : linked[i]),
+                           cleanTitle(core::NormalizeText(st.LinkTitles.value(i), s_.ctx.settings.charset)));
     }
     int first = -1;
     bool anySelected = false;
@@ -85,37 +101,47 @@ void ChapterSync::mnuEqual_Click()
     }
     s_.view.setStatusText(1, QString());
     if (!stillSelected()) {
-        s_.view.setStatusText(1, abortText());
+        s_.view.setStatusText(1, told(abortText()));
         return;
     }
     if (anySelected && deleteSelected)
         deleteSelected();
-    SyncChapterOrder();
-    s_.ctx.message(QStringLiteral("同步书目完成"), core::MessageIcon::Information);
+    SyncChapterOrder(linked);
+    s_.ctx.message(told(QStringLiteral("同步书目完成")), core::MessageIcon::Information);
 }
 
-void ChapterSync::SyncChapterOrder()
+void ChapterSync::SyncChapterOrder(const QStringList& linked)
 {
     UpdateState& st = s_.state;
     core::ProgramContext& ctx = s_.ctx;
     const QString novelId = st.CurNovel.NovelID;
+    // Each link by the stored address it names, else its own.
+    auto linkKey = [&](qsizetype i) {
+        return StoredAddresses::key(linked.value(i).isEmpty() ? st.LinkUrls[i] : linked[i]);
+    };
     QHash<QString, qsizetype> firstLink;
     for (qsizetype i = st.LinkUrls.size() - 1; i >= 0; --i)
         if (!st.LinkUrls[i].isEmpty() && !st.LinkTitles.value(i).isEmpty())
-            firstLink.insert(StoredAddresses::key(st.LinkUrls[i]), i);
+            firstLink.insert(linkKey(i), i);
 
     QList<bool> taken(st.LinkUrls.size(), false);
+    QList<std::pair<QString, QString>> renamed; // rows stored under an older form of the address the page gives
     core::InTransaction(ctx.DBConnection, [&] {
         for (int r = 0; r < s_.list.rowCount(); ++r) {
-            const auto it = firstLink.constFind(StoredAddresses::key(s_.list.rowAddress(r)));
+            const QString address = s_.list.rowAddress(r);
+            const auto it = firstLink.constFind(StoredAddresses::key(address));
             if (it == firstLink.constEnd())
                 continue;
             core::ExecuteSQL(ctx.DBConnection, QStringLiteral("update book_novelcontent set displayorder=? where id=?"),
                              {qint64(*it + 1), s_.list.rowChapterId(r)});
             taken[*it] = true;
+            if (address != st.LinkUrls[*it] && !renamed.contains({address, st.LinkUrls[*it]}))
+                renamed.append({address, st.LinkUrls[*it]});
         }
         return true;
     });
+    // As the update does: the page's address from now on, so later comparisons and a fetch again use it.
+    s_.updater.renameStoredAddresses(renamed);
 
     const qint64 maxId = s_.store.MaxContentId();
     if (maxId < 0)
@@ -145,8 +171,9 @@ void ChapterSync::SyncChapterOrder()
         s_.list.setRowSelected(r, fresh);
         anyNew = anyNew || fresh;
     }
+    // The command chose them, not the user: the reader's place and read marks stay.
     if (anyNew)
-        s_.store.ReDownloadSelectedChapters();
+        s_.store.DownloadChosenChapters();
     const QString key = s_.view.selectedNodeKey();
     core::NovelRecord rec;
     if (key.startsWith(kNovelKey) && core::LoadNovelRecord(ctx, key.mid(kNovelKey.size()), rec))

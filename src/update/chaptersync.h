@@ -5,6 +5,8 @@
 
 #include "update/runservices.h"
 
+#include <QStringList>
+
 #include <functional>
 
 namespace update {
@@ -29,7 +31,9 @@ public:
     static QString abortText() { return QStringLiteral("因为同步过程中选择了其他小说，同步操作自动中止。"); }
 
     void mnuEqual_Click();
-    void SyncChapterOrder();
+    // linked: for each link, the stored address it names when that differs in form (a contents page that moved);
+    // such rows take the link's address.
+    void SyncChapterOrder(const QStringList& linked = {});
 
 private:
     bool stillSelected() const;

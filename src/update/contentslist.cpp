@@ -246,12 +246,10 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
             for (qsizetype i = from; i < to; ++i) {
                 if (urls.at(i).isEmpty())
                     continue;
-                // Most keys are lower case already: no copy for those.
+                // Most keys are lower case already: no copy for those. The page moved: a chapter it links in its
+                // new folder may be stored under the old one.
                 const QString& key = keys.at(i);
-                olds[i] = stored.keys.value(key.isLower() ? key : key.toLower());
-                // The page moved: a chapter it links in its new folder may be stored under the old one.
-                if (olds[i].isEmpty())
-                    olds[i] = stored.storedBeforeMove(urls.at(i));
+                olds[i] = stored.storedAs(urls.at(i), key.isLower() ? key : key.toLower());
             }
         });
         for (qsizetype i = 0; i < olds.size(); ++i) {

@@ -44,6 +44,13 @@ struct StoredAddresses
             return QString();
         return stored(movedFrom + address.mid(movedTo.size()));
     }
+    // The stored ComeFrom of the page a contents page links at `address` (whose compared form is `key`), under this
+    // address or, after a move, under the old folder; empty when none is stored.
+    QString storedAs(const QString& address, const QString& key) const
+    {
+        const QString found = keys.value(key);
+        return found.isEmpty() ? storedBeforeMove(address) : found;
+    }
 };
 
 // A novel's skip list (NeedDelUrl: "address(title)" entries joined by "||"): an entry's part before its first "("

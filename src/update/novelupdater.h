@@ -75,6 +75,13 @@ public:
     QByteArray FetchListPage();
     // The address the contents page's links resolve against: where the page was read from, else the ListUrl.
     QString pageAddress() const { return listPageAddress_.isEmpty() ? state_.CurNovel.ListUrl : listPageAddress_; }
+    // The folders of the address asked for and of the one that answered, when a redirect took the contents page to
+    // another folder (StoredAddresses::movedFrom, movedTo); else two empty texts.
+    std::pair<QString, QString> movedFolders() const;
+    // The contents address a permanent move replaced in the last fetch, else empty.
+    QString listMovedFrom() const { return listMovedFrom_; }
+    // Chapters stored under an older form of their address take the one the page gives now (old, new).
+    void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
     // The note of a contents page that moved for good.
     static QString movedText(const QString& address)
     {
@@ -121,12 +128,7 @@ private:
     UpdateResult runPhases(QString& ListHtml, const QString& ListStart, const QString& ListEnd, int UpdateMode);
     // A feed's title becomes the name of a novel added without one.
     void applyFeedTitle(const QString& feedTitle);
-    // Chapters stored under an older form of their address take the one the page gives now (old, new).
-    void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
     LinkContext linkContext() const;
-    // The folders of the address asked for and of the one that answered, when a redirect took the contents page to
-    // another folder (StoredAddresses::movedFrom, movedTo); else two empty texts.
-    std::pair<QString, QString> movedFolders() const;
     // Fetches the cover into the novel's folder; the saved file's path, or "" when nothing was saved.
     QString saveCover(const QString& coverAddress, const QString& infoUrl);
 

@@ -61,6 +61,8 @@ public:
 
     // Re-downloads the chapters selected in the chapter list of the selected novel; returns when done.
     virtual void ReDownloadSelectedChapters() = 0;
+    // The same for chapters a command selected, not the user: none is shown in the pane or marked read.
+    virtual void DownloadChosenChapters() = 0;
 
     // Shows the progress page again (or "当前没有下载" when there is none).
     virtual void ShowDownloadList() = 0;

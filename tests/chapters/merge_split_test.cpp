@@ -158,3 +158,60 @@ TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)
         joined += p.text;
     EXPECT_EQ(joined, marked);
 }
+
+// A split by the default expression cuts where the heading's text begins: the markup and indentation before it go
+// with it, no stretch of bare markup becomes a chapter, and each piece's markup is whole (elements it begins inside
+// are opened again, elements it ends inside are closed). A match inside a tag cuts nothing.
+TEST_F(MergeSplitTest, SplitByPatternCutsAtTextAndKeepsEachPiecesMarkupWhole)
+{
+    const struct
+    {
+        const char* what;
+        QString body;
+        QStringList titles;
+        QStringList pieces;
+    } cases[] = {
+        {"paragraphs",
+         "<p>第3章 出山</p><p>正文一。</p><p>第4章 下山</p><p>正文二。</p>",
+         {"第3章 出山", "第4章 下山"},
+         {"<p>第3章 出山</p><p>正文一。</p>", "<p>第4章 下山</p><p>正文二。</p>"}},
+        {"indented with references",
+         "&nbsp;&nbsp;第3章 出山<br>正文一。<br>&nbsp;&nbsp;第4章 下山<br>正文二。",
+         {"第3章 出山", "第4章 下山"},
+         {"&nbsp;&nbsp;第3章 出山<br>正文一。<br>", "&nbsp;&nbsp;第4章 下山<br>正文二。"}},
+        {"a heading inside a paragraph of a division",
+         "<div class=\"c\"><p>第1章 甲</p><p>前文 <b>第2章 乙</b> 后文</p></div>",
+         {"第1章 甲", "第2章 乙"},
+         {"<div class=\"c\"><p>第1章 甲</p><p>前文 </p></div>",
+          "<div class=\"c\"><p><b>第2章 乙</b> 后文</p></div>"}},
+        {"a heading named in a tag",
+         "<p>第1章 甲<img alt=\"第9章\" src=\"a.jpg\"></p><p>第2章 乙</p>",
+         {"第1章 甲", "第2章 乙"},
+         {"<p>第1章 甲<img alt=\"第9章\" src=\"a.jpg\"></p>", "<p>第2章 乙</p>"}},
+        {"text before the first heading",
+         "<p>序言</p>\r\n<p>第1章 甲</p>",
+         {"序言", "第1章 甲"},
+         {"<p>序言</p>\r\n", "<p>第1章 甲</p>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int count = 0;
+        const auto pieces = ChapterSplitter::piecesByPattern(c.body, "第.{1,10}章", count);
+        QStringList titles, texts;
+        for (const auto& p : pieces) {
+            titles << p.title;
+            texts << p.text;
+        }
+        EXPECT_EQ(count, pieces.size());
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(texts, c.pieces);
+    }
+    // By length: a cut inside a paragraph closes it and opens it again; a last stretch of bare markup joins the
+    // piece before.
+    const QString body = "<p>" + QString(60, QChar(u'甲')) + "</p><p>" + QString(30, QChar(u'乙')) + "</p>";
+    const auto cut = ChapterSplitter::piecesByLength(body, 50, "T");
+    ASSERT_EQ(cut.size(), 2);
+    EXPECT_EQ(cut[0].text, "<p>" + QString(47, QChar(u'甲')) + "</p>");
+    EXPECT_EQ(cut[1].text, "<p>" + QString(13, QChar(u'甲')) + "</p><p>" + QString(30, QChar(u'乙')) + "</p>");
+    EXPECT_EQ(cut[1].title, "T-2");
+}

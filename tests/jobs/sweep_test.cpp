@@ -143,3 +143,35 @@ TEST_F(SweepTest, AHotJournalOfAKilledWriterIsRolledBackAndTheLibraryOpens)
     ASSERT_TRUE(ctx->DBConnection.useWriteAheadLog());
     expectWhole();
 }
+
+// Recovery follows the rule of the commands it finishes: a delete cut short takes the deleted chapter's page but not
+// the picture a piece of it still shows, and a move cut short copies a picture a page staying behind shows.
+TEST_F(SweepTest, RecoveryKeepsAPictureAnotherPageShows)
+{
+    novel("000001", "书");
+    novel("000002", "别处");
+    const QList<qint64> ids = chapters("000001", 4);
+    // Chapters 1 and 2 show chapter 1's picture (2 is a piece of it), 3 and 4 show chapter 3's.
+    for (int k = 0; k < 4; ++k) {
+        const QString shown = pictureOf("000001", ids[k - k % 2]);
+        ASSERT_TRUE(core::WritePageFile(QStringLiteral("<html><body>第%1章<img src=\"%2\"></body></html>").arg(k).arg(shown),
+                                        home.file("chm/000001/" + QString::number(ids[k]) + ".htm"),
+                                        k % 2 ? core::PageForm::Utf16Le : core::PageForm::Gbk));
+        home.write("chm/000001/" + shown, "GIF89a");
+    }
+    core::JobJournal deleting =
+        core::JobJournal::begin(home.path(), core::JobJournal::deleteKind(), {"000001", QString::number(ids[0])});
+    exec("delete from book_novelcontent where ID=?", {ids[0]});
+    deleting.keep(); // a kill after the rows went
+    core::JobJournal moving = core::JobJournal::begin(home.path(), core::JobJournal::moveKind(),
+                                                      {"000001", "000002", QString::number(ids[2]) + " 1"});
+    moving.keep(); // a kill before the files moved
+
+    core::RecoverInterruptedJobs(*ctx);
+    EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + QString::number(ids[0]) + ".htm")));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[0]))));
+    EXPECT_EQ(value("select NovelID from book_novelcontent where ID=?", {ids[2]}).toString(), "000002");
+    EXPECT_TRUE(QFile::exists(home.file("chm/000002/" + QString::number(ids[2]) + ".htm")));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000002/" + pictureOf("000001", ids[2]))));
+    EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[2]))));
+}

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace chapters {
 
 frmContentApart::frmContentApart(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent)
@@ -64,6 +66,7 @@ bool frmContentApart::CheckApartInput()
     }
     bool ok = false;
     const double n = txtWordNums->text().trimmed().toDouble(&ok);
+    ok = ok && std::isfinite(n);
     if (!ok || n < 50) {
         ctx_.message(ok ? ChapterSplitter::tooSmallText() : ChapterSplitter::notNumberText(),
                      core::MessageIcon::Exclamation);
@@ -93,13 +96,15 @@ void frmContentApart::cmdOK_Click()
         if (!ctx_.messageSink || !ctx_.messageSink->ask(ChapterSplitter::confirmText(count)))
             return;
     } else {
-        const int n = int(txtWordNums->text().trimmed().toDouble());
-        if (n > body.size()) {
+        // Compared before it becomes a whole number: a number beyond any body's length is out of range, whatever
+        // its size.
+        const double n = txtWordNums->text().trimmed().toDouble();
+        if (n > double(body.size())) {
             ctx_.message(ChapterSplitter::tooLargeText(), core::MessageIcon::Exclamation);
             txtWordNums->setFocus();
             return;
         }
-        pieces = ChapterSplitter::piecesByLength(body, n, ChapterTitle);
+        pieces = ChapterSplitter::piecesByLength(body, int(n), ChapterTitle);
     }
     if (splitter.store(NovelID, ChapterID, ComeFrom, pieces, source).isEmpty())
         return;

@@ -14,6 +14,8 @@
 #include "core/platform/charset.h"
 #include "core/settingsstore.h"
 #include "core/webroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/missingpage.h"
@@ -25,6 +27,7 @@
 #include "support/modaldialog.h"
 #include "support/runend.h"
 #include "tools/ui/frmbookset.h"
+#include "update/chaptersync.h"
 #include "update/novelupdater.h"
 #include "update/progresspage.h"
 
@@ -32,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -1128,5 +1132,128 @@ TEST_F(UpdateRun, ChaptersChosenByHandTakeTheirPlaceByTheContentsOrder)
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 13; }, 30000));
         for (int p = 1; p <= 13; ++p)
             EXPECT_EQ(form.book().list().row(p).cells[0], expected[p - 1]);
+    }
+}
+
+// 同步书目 with one slot and with four, over a site whose contents page moves for good between two runs. The first
+// run (the page where it was) fetches the two chapters the novel lacks; the second (the old address answers 301 to
+// a new folder whose links are relative) knows the chapters stored from the old folder as the page's chapters there:
+// none is deleted or asked about, each keeps its id, read mark and page and takes the address the page gives now,
+// the new chapter comes, and the move is told. Neither run shows a chapter it fetched or marks one read: the reader
+// stays on the chapter it reads.
+TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMoves)
+{
+    const QStringList lanes = {"1", "4"};
+    // The site's contents page in `folder` listing chapters 1..n by relative links, and their pages.
+    const auto serveFolder = [&](const QString& folder, int n) {
+        QString contents = QStringLiteral("<html><body><!--LIST START-->");
+        for (int i = 1; i <= n; ++i) {
+            contents += QStringLiteral("<a href=\"c%1.htm\">第%1章 搬家</a><br>").arg(i);
+            server.addBytes(folder + QStringLiteral("c%1.htm").arg(i),
+                            QStringLiteral("<html><body><div id=content>第%1章的正文，山路漫长。</div></body></html>")
+                                .arg(i)
+                                .toUtf8(),
+                            "text/html; charset=utf-8");
+        }
+        server.addBytes(folder, (contents + QStringLiteral("<!--LIST END--></body></html>")).toUtf8(),
+                        "text/html; charset=utf-8");
+    };
+    QHash<QString, QHash<int, qint64>> stored; // novel → chapter number → id
+    for (int k = 1; k <= 2; ++k) {
+        const QString id = QStringLiteral("00000%1").arg(k);
+        const QString old = QStringLiteral("/mv%1/old/").arg(k);
+        serveFolder(old, 6);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+                                     {id, QStringLiteral("搬家") + id, server.url(old), k}));
+        // Chapters 1, 3, 4 and 6 stored from the old folder, 1 and 3 read; 2 and 5 missing.
+        int order = 0;
+        for (int i : {1, 3, 4, 6}) {
+            const QString title = QStringLiteral("第%1章 搬家").arg(i);
+            const core::SqlStatus st = core::ExecuteSQL(
+                ctx->DBConnection,
+                "insert into book_novelcontent(NovelID,Title,ComeFrom,DownDate,DownTime,bIsRead,displayorder,WordNums) "
+                "values(?,?,?,'2026-01-01','08:00:00',?,?,20)",
+                {id, title, server.url(old + QStringLiteral("c%1.htm").arg(i)), i <= 3 ? "1" : "0", ++order});
+            ASSERT_TRUE(st.ok);
+            stored[id][i] = st.insertId;
+            QDir().mkpath(dir.file("chm/" + id));
+            ASSERT_TRUE(core::WritePageFile(
+                download::ChapterPageWriter::wrapChapter(download::PageTemplates::chapterTemplate(*ctx),
+                                                           title + QStringLiteral("的正文"), title),
+                dir.file(QStringLiteral("chm/%1/%2.htm").arg(id).arg(st.insertId)), core::PageForm::Gbk));
+        }
+    }
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(lanes[k - 1].toStdString());
+        ctx->settings.MultGetNums = lanes[k - 1];
+        const QString id = QStringLiteral("00000%1").arg(k);
+        const QString old = QStringLiteral("/mv%1/old/").arg(k);
+        const QString moved = QStringLiteral("/mv%1/new/").arg(k);
+        const auto row = [&](int i) {
+            core::Recordset rs;
+            rs.open(ctx->DBConnection,
+                    "select id, bIsRead, ComeFrom, WordNums from book_novelcontent where NovelID=? and Title=?",
+                    {id, QStringLiteral("第%1章 搬家").arg(i)});
+            return rs.atEnd() ? QVariantList() : QVariantList(rs.rows().value(0));
+        };
+        ASSERT_TRUE(selectNovel(form, id));
+        ASSERT_TRUE(readRow(form, 1));
+        const QUrl reading = form.Web1->url();
+        const auto sync = [&] {
+            sink.questions.clear();
+            sink.messages.clear();
+            sink.answer = true;
+            form.command(cmd::mnuEqual)->trigger();
+            ASSERT_TRUE(testsupport::waitForRuns());
+            EXPECT_EQ(sink.questions, QStringList{update::ChapterSync::confirmText()});
+            QTest::qWait(200); // a page the run would have shown is asked for by now
+            EXPECT_EQ(form.Web1->url(), reading);
+        };
+
+        sync();
+        EXPECT_EQ(sink.messages, QStringList{"同步书目完成"});
+        for (int i = 1; i <= 6; ++i) {
+            SCOPED_TRACE(i);
+            const QVariantList r = row(i);
+            ASSERT_EQ(r.size(), 4);
+            if (stored[id].contains(i))
+                EXPECT_EQ(r[0].toLongLong(), stored[id][i]);
+            EXPECT_EQ(r[1].toString(), i <= 3 && i != 2 ? "1" : "0");
+            EXPECT_GT(r[3].toInt(), 0);
+        }
+
+        // The page moves for good and gains a chapter.
+        serveFolder(moved, 7);
+        server.addRedirect(old, server.url(moved).toUtf8(), 301);
+        sync();
+        EXPECT_EQ(sink.messages,
+                  QStringList{QStringLiteral("同步书目完成\n") + update::NovelUpdater::movedText(server.url(moved))});
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select ListUrl from book_novel where NovelID=?", {id});
+        EXPECT_EQ(rs.field(0).toString(), server.url(moved));
+        for (int i = 1; i <= 7; ++i) {
+            SCOPED_TRACE(i);
+            const QVariantList r = row(i);
+            ASSERT_EQ(r.size(), 4);
+            if (stored[id].contains(i)) {
+                EXPECT_EQ(r[0].toLongLong(), stored[id][i]);
+                EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/%1/%2.htm").arg(id).arg(stored[id][i]))));
+            }
+            EXPECT_EQ(r[1].toString(), i <= 3 && i != 2 ? "1" : "0");
+            EXPECT_EQ(r[2].toString(), server.url(moved + QStringLiteral("c%1.htm").arg(i)));
+            EXPECT_GT(r[3].toInt(), 0);
+        }
+        EXPECT_EQ(server.hits(moved + "c1.htm"), 0);
+        EXPECT_EQ(server.hits(moved + "c7.htm"), 1);
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=?", {id});
+        EXPECT_EQ(rs.field(0).toInt(), 7);
     }
 }
