@@ -164,7 +164,8 @@ void ChapterSync::SyncChapterOrder(const QStringList& linked)
         return true;
     });
 
-    s_.list.reloadChapters();
+    // The new rows come in under the reader: the chapter in the pane stays there.
+    s_.list.refillChapters();
     bool anyNew = false;
     for (int r = 0; r < s_.list.rowCount(); ++r) {
         const bool fresh = s_.list.rowChapterId(r) > maxId;

@@ -10,8 +10,10 @@
 #include "core/chapterfiles.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
+#include "core/commands/runnames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "editor/chaptertoolrun.h"
@@ -19,6 +21,7 @@
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/runend.h"
+#include "support/waitfor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,8 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QSignalSpy>
-#include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -93,7 +94,10 @@ protected:
         EXPECT_TRUE(ctx->DBConnection.exec("update book_novelcontent set displayorder=? where id=?",
                                            {rs.field(0).toInt() + 1, id}));
         body.replace("{id}", QString::number(id));
-        const QString page = download::ChapterPageWriter::wrapChapter(ctx->ArticleTemplate, body, title);
+        QString page = download::ChapterPageWriter::wrapChapter(ctx->ArticleTemplate, body, title);
+        // A UTF-8 page says so, as one the program stores does; a UTF-16 page goes by its mark.
+        if (form == core::PageForm::Utf8)
+            page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=utf-8"));
         EXPECT_TRUE(core::WritePageFile(page, pagePath(id), form));
         return id;
     }
@@ -129,7 +133,7 @@ protected:
         form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 30000));
         showNovel(kNovel);
     }
     void showNovel(const QString& id)
@@ -199,10 +203,8 @@ protected:
         w->chkAll->setChecked(false);
         sink.answer = true;
         press(*w);
-        if (w->run().running()) {
-            QSignalSpy ended(&w->run(), &editor::ChapterToolRun::finished);
-            ASSERT_TRUE(ended.wait(30000));
-        }
+        // The run goes on beside the window: the pages are looked at once it has ended.
+        ASSERT_TRUE(testsupport::waitFor([w] { return !w->run().running(); }, 30000));
         w->close();
         QApplication::processEvents();
     }
@@ -280,17 +282,17 @@ TEST_F(SplitPieces, PicturesThePiecesShareStayWhileAnyPageShowsThem)
     const QString body =
         QStringLiteral("<p>第1章 甲</p><p><img src=\"%1_{id}_1.png\"></p><p>第2章 乙</p><p><img src=\"%1_{id}_2.png\"></p>")
             .arg(kNovel);
-    QList<qint64> chapters;
+    QList<qint64> shown;
     for (const Form& f : kForms)
-        chapters << store(QStringLiteral("图章"), body, f.form) << store(QStringLiteral("另章"), body, f.form);
-    for (qint64 id : chapters)
+        shown << store(QStringLiteral("图章"), body, f.form) << store(QStringLiteral("另章"), body, f.form);
+    for (qint64 id : shown)
         for (int k = 1; k <= 2; ++k)
             picture(QStringLiteral("%1_%2_%3.png").arg(kNovel).arg(id).arg(k));
     start();
-    for (qsizetype i = 0; i < chapters.size(); i += 2) {
+    for (qsizetype i = 0; i < shown.size(); i += 2) {
         SCOPED_TRACE(kForms[i / 2].what);
-        const qint64 a = chapters[i];
-        const qint64 b = chapters[i + 1];
+        const qint64 a = shown[i];
+        const qint64 b = shown[i + 1];
         const auto name = [](qint64 id, int k) { return QStringLiteral("%1_%2_%3.png").arg(kNovel).arg(id).arg(k); };
         QList<qint64> pa, pb;
         splitByPattern(a, pa);

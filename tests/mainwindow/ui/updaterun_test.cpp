@@ -1202,10 +1202,14 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
             rs.open(ctx->DBConnection,
                     "select id, bIsRead, ComeFrom, WordNums from book_novelcontent where NovelID=? and Title=?",
                     {id, QStringLiteral("第%1章 搬家").arg(i)});
-            return rs.atEnd() ? QVariantList() : QVariantList(rs.rows().value(0));
+            return rs.atEnd() ? QVariantList()
+                              : QVariantList{rs.field(0), rs.field(1), rs.field(2), rs.field(3)};
         };
         ASSERT_TRUE(selectNovel(form, id));
-        ASSERT_TRUE(readRow(form, 1));
+        readRow(form, 1);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return form.Web1->url().path().endsWith(QStringLiteral("/%1/%2.htm").arg(id).arg(stored[id][1])); },
+            30000));
         const QUrl reading = form.Web1->url();
         const auto sync = [&] {
             sink.questions.clear();
@@ -1215,7 +1219,7 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
             ASSERT_TRUE(testsupport::waitForRuns());
             EXPECT_EQ(sink.questions, QStringList{update::ChapterSync::confirmText()});
             QTest::qWait(200); // a page the run would have shown is asked for by now
-            EXPECT_EQ(form.Web1->url(), reading);
+            EXPECT_EQ(form.Web1->url(), reading) << form.Web1->url().toString().toStdString();
         };
 
         sync();
