@@ -194,31 +194,56 @@ bool Manuscript::WriteListPageIfChanged()
     return true;
 }
 
-QString Manuscript::htmlToEditorText(const QString& page)
+namespace {
+// The body the workspace edits: an empty chapter has its markers with nothing between them, which is an empty text,
+// not the whole page.
+QString bodyOf(const QString& page)
 {
-    // An empty chapter has its markers with nothing between them: that is an empty text, not the whole page.
     QString body = core::GetBetweenStrict(page, kStart, kEnd);
     if (body.isEmpty() && !(page.contains(kStart) && page.contains(kEnd)))
         body = page;
-    QString text = core::HtmlToText(body);
-    // The page keeps spaces as non-breaking ones; the editor holds plain spaces.
-    text.replace(QChar(0xA0), QLatin1Char(' '));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
+    return body;
+}
+} // namespace
+
+QString Manuscript::htmlToEditorText(const QString& page)
+{
+    return WorkspaceText::fromBody(bodyOf(page)).text();
 }
 
 QString Manuscript::textToHtml(const QString& text)
 {
-    return core::PlainTextToHtml(text);
+    return WorkspaceText::plainToHtml(text);
 }
 
 QString Manuscript::loadChapterText(qint64 id)
 {
     const QString path = pages_.chapterFilePath(novelId_, id);
-    if (path.isEmpty())
+    loadedId_ = id;
+    loaded_ = WorkspaceText::fromBody(path.isEmpty() ? QString() : bodyOf(core::ReadPageFile(path)));
+    return loaded_.text();
+}
+
+QString Manuscript::dropQuestion(qint64 id, const QString& text) const
+{
+    if (id != loadedId_)
         return QString();
-    return htmlToEditorText(core::ReadPageFile(path));
+    const QStringList missing = loaded_.missingMarks(text);
+    const QStringList formatting = loaded_.droppedFormatting();
+    if (missing.isEmpty() && formatting.isEmpty())
+        return QString();
+    QString question;
+    if (!missing.isEmpty())
+        question += QStringLiteral("正文中已没有") + missing.join(QStringLiteral("、")) +
+                    QStringLiteral("，保存后章节页面将不再显示它们所代表的图片、表格或书签。\n");
+    if (!formatting.isEmpty()) {
+        QStringList tags;
+        for (const QString& name : formatting)
+            tags << QLatin1Char('<') + name + QLatin1Char('>');
+        question += QStringLiteral("章节页面中的格式（") + tags.join(QStringLiteral("、")) +
+                    QStringLiteral("）在写作助手中无法显示，保存后将不再保留。\n");
+    }
+    return question + QStringLiteral("是否仍然保存？");
 }
 
 bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& title)
@@ -236,15 +261,19 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
     core::PageForm stored = core::PageForm::Gbk;
     core::ReadPageFile(path, &stored);
     QString charset;
-    const download::ChapterPageWriter::RemadePage page =
-        download::ChapterPageWriter::remadePage(download::PageTemplates::chapterTemplate(ctx_), textToHtml(text), title,
-                                                ctx_.settings.charset, charset, stored);
+    // The text loaded from this chapter puts back what its marks keep; any other text is plain.
+    const bool loaded = id == loadedId_;
+    const QString body = loaded ? loaded_.bodyFor(text) : textToHtml(text);
+    const download::ChapterPageWriter::RemadePage page = download::ChapterPageWriter::remadePage(
+        download::PageTemplates::chapterTemplate(ctx_), body, title, ctx_.settings.charset, charset, stored);
     QString why;
     if (!core::WritePageFile(page.text, path, page.form, &why)) {
         error_ = download::ChapterPageWriter::writeFailure(path, why);
         return false;
     }
-    QString crlf = text;
+    if (loaded)
+        loaded_.saved();
+    QString crlf = loaded ? loaded_.withoutMarks(text) : text;
     crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const int length = int(crlf.size() + crlf.count(QLatin1Char('\n')));
     return bool(core::ExecuteSQL(ctx_.DBConnection,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "download/chapterpagewriter.h"
+#include "writer/workspacetext.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,11 +53,16 @@ public:
     // Deletes a chapter's row and then its page.
     bool DeleteChapter(qint64 id);
 
-    // The chapter's text as the editor holds it ("\n" line ends); "" for a missing or empty page.
+    // The chapter's text as the editor holds it ("\n" line ends); "" for a missing or empty page. What the text
+    // cannot show (pictures, tables, bookmark flags) stands in it as marks (WorkspaceText), kept for the save.
     QString loadChapterText(qint64 id);
-    // Writes the editor's text into the chapter's page and then stores its length. False (and error()) when the page
-    // could not be written; the stored length then stays.
+    // Writes the editor's text into the chapter's page and then stores its length (the text without marks). The
+    // marks of the chapter last loaded go back into the page as the objects they stand for. False (and error()) when
+    // the page could not be written; the stored length then stays.
     bool saveChapter(qint64 id, const QString& text, const QString& title);
+    // What a save of the text into chapter `id` would drop of its page: the objects whose marks the text no longer
+    // holds and the formatting plain text cannot keep, as a question to ask first; "" when it drops nothing.
+    QString dropQuestion(qint64 id, const QString& text) const;
     QString error() const { return error_; }
 
     // True once the chapter list changed (a volume or chapter added, renamed, moved or deleted) since the contents
@@ -85,6 +91,9 @@ private:
     core::ProgramContext& ctx_;
     QString novelId_;
     download::ChapterPageWriter pages_;
+    // The chapter last loaded and what its text keeps of its page.
+    qint64 loadedId_ = 0;
+    WorkspaceText loaded_;
     QString error_;
     bool contentsChanged_ = false;
 };

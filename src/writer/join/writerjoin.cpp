@@ -24,6 +24,8 @@ void WriterJoin::mnuWriter_Click()
     if (frmWriter::openFor(ctx_, book_.tree().selectedKey(), window_)) {
         book_.CurNodeIndex = -1;
         book_.tvwBar_NodeClick(book_.tree().selected());
+        // Chapters added or deleted there change the novel's unread count on its node and in the status bar.
+        book_.SetChangeTreeViewText(book_.tree().selected());
     }
     book_.commands().setEnabled(cmd::mnuWriter, true);
 }

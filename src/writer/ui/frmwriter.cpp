@@ -371,7 +371,13 @@ void frmWriter::mnuSave_Click()
     }
     const QTreeWidgetItem* edited = editedNode();
     const QString title = edited ? edited->text(0) : QString();
-    if (book_->saveChapter(editedId_, txtContent->toPlainText(), title))
+    const QString text = txtContent->toPlainText();
+    // What the text box cannot show stays in the page; only what the user took out, or formatting plain text cannot
+    // hold, would leave it, and that is asked first.
+    if (const QString question = book_->dropQuestion(editedId_, text);
+        !question.isEmpty() && !ctx_.messageSink->ask(question))
+        return;
+    if (book_->saveChapter(editedId_, text, title))
         modified_ = false;
     else if (!book_->error().isEmpty())
         exclaim(book_->error());

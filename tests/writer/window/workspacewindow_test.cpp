@@ -1,0 +1,204 @@
+// The writing workspace as a person reaches it: 小说写作助手 from the main window's menu on the selected novel, a
+// chapter clicked in its tree, a word typed, 保存章节. What the text box cannot show (pictures, tables, a bookmark's
+// flag) keeps its place in the page; what a save would drop is asked first; the main window counts what was added.
+#include "libraryfixture.h"
+
+#include "app/assembly.h"
+#include "core/commands/writernames.h"
+#include "core/fileroutines.h"
+#include "mainwindow/ui/frmbook.h"
+#include "support/modaldialog.h"
+#include "support/pageforms.h"
+#include "writer/ui/frmwriter.h"
+
+#include <QAction>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace cmd = core::cmd;
+
+using namespace testsupport::pageforms;
+
+namespace {
+
+constexpr const char* kNovel = "000151";
+
+class WorkspaceWindow : public testsupport::LibraryFixture
+{
+protected:
+    void openLibrary()
+    {
+        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
+        form->Form_Load();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+        const int node = form->book().tree().indexOfKey(QStringLiteral("栏目") + kNovel);
+        ASSERT_GT(node, 0);
+        form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().selectedNovelId() == kNovel; }, 30000));
+    }
+    // 小说写作助手 from the menu; `inWorkspace` works the modal window and closes it.
+    void workspace(const std::function<void(writer::frmWriter&)>& inWorkspace)
+    {
+        bool ran = false;
+        testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
+            ran = true;
+            inWorkspace(w);
+            if (w.isVisible())
+                w.findChild<QAction*>(QStringLiteral("Toolbar1.Exit"))->trigger();
+        });
+        QAction* open = form->command(cmd::mnuWriter);
+        ASSERT_TRUE(open && open->isEnabled());
+        open->trigger();
+        ASSERT_TRUE(ran);
+    }
+    // Clicks the chapter's node as the mouse does.
+    static void clickChapter(writer::frmWriter& w, qint64 id)
+    {
+        for (QTreeWidgetItemIterator it(w.tvwNovel); *it; ++it) {
+            if ((*it)->data(0, Qt::UserRole).toString() != QStringLiteral("章节") + QString::number(id))
+                continue;
+            (*it)->parent()->setExpanded(true);
+            w.tvwNovel->scrollToItem(*it);
+            const QRect r = w.tvwNovel->visualItemRect(*it);
+            QTest::mouseClick(w.tvwNovel->viewport(), Qt::LeftButton, {}, r.center());
+            return;
+        }
+        ADD_FAILURE() << "no node for chapter " << id;
+    }
+    static void typeAtEnd(writer::frmWriter& w, const QString& words)
+    {
+        QTextCursor cursor = w.txtContent->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        w.txtContent->setTextCursor(cursor);
+        w.txtContent->insertPlainText(words);
+    }
+    static void save(writer::frmWriter& w) { w.findChild<QAction*>(QStringLiteral("Toolbar1.Save"))->trigger(); }
+    QString stored(const Chapter& c) { return core::ReadPageFile(c.path); }
+
+    std::unique_ptr<Novel> novel;
+    std::unique_ptr<mainwindow::frmBook> form;
+};
+
+} // namespace
+
+TEST_F(WorkspaceWindow, SavingKeepsPicturesTablesAndBookmarksWhereTheyStood)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    // Each page gets a centred picture in the middle of its text, a table and a bookmark's flag, written back in its
+    // own form by the page writer.
+    QStringList pictures;
+    for (const Chapter& c : novel->chapters) {
+        const QString name = QStringLiteral("%1_%2_1.png").arg(kNovel).arg(c.id);
+        QImage pic(40, 20, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        ASSERT_TRUE(pic.save(dir.file(QStringLiteral("chm/%1/%2").arg(kNovel, name))));
+        const QString picture = QStringLiteral("<center><img src=\"%1\" border=0></center>").arg(name);
+        pictures << picture;
+        const qsizetype middle = c.body.indexOf(QStringLiteral("第十章"));
+        ASSERT_GT(middle, 0);
+        const QString body = c.body.left(middle) + picture + c.body.mid(middle) +
+                             "<table border=1><tr><td>甲</td><td>乙</td></tr></table>" +
+                             "<a name=001></a><img src=\"../bookmark.gif\"></img>后记";
+        ASSERT_TRUE(core::WritePageFile(c.pageWith(body), c.path, c.form));
+    }
+    openLibrary();
+    sink.questions.clear();
+    sink.messages.clear();
+
+    workspace([&](writer::frmWriter& w) {
+        for (qsizetype i = 0; i < novel->chapters.size(); ++i) {
+            const Chapter& c = novel->chapters[i];
+            clickChapter(w, c.id);
+            ASSERT_EQ(w.editedChapter(), c.id) << c.what;
+            const QString shown = w.txtContent->toPlainText();
+            // The marks stand where the objects stood, in the text the user reads.
+            EXPECT_GT(shown.indexOf("【图片1】"), 20) << c.what << "\n" << qPrintable(shown);
+            EXPECT_LT(shown.indexOf("【图片1】"), shown.indexOf("第十章")) << c.what;
+            EXPECT_LT(shown.indexOf("【表格1】"), shown.indexOf("【书签1】")) << c.what;
+            EXPECT_FALSE(shown.contains("<img")) << c.what;
+            typeAtEnd(w, QStringLiteral("新写的一句。"));
+            save(w);
+            const QString page = stored(c);
+            EXPECT_TRUE(page.contains(pictures[i])) << c.what << "\n" << qPrintable(page);
+            EXPECT_TRUE(page.contains("<table border=1><tr><td>甲</td><td>乙</td></tr></table>")) << c.what;
+            EXPECT_TRUE(page.contains("<a name=001></a><img src=\"../bookmark.gif\"></img>后记")) << c.what;
+            EXPECT_LT(page.indexOf(pictures[i]), page.lastIndexOf("第十章")) << c.what;
+            EXPECT_TRUE(page.contains("后记新写的一句。")) << c.what;
+        }
+    });
+    EXPECT_TRUE(sink.questions.isEmpty()) << qPrintable(sink.questions.join('|'));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    // Opened again, each chapter reads back with its marks in place.
+    for (const Chapter& c : novel->chapters)
+        EXPECT_TRUE(
+            writer::Manuscript(*ctx, kNovel).loadChapterText(c.id).endsWith("【表格1】【书签1】后记新写的一句。"))
+            << c.what;
+}
+
+TEST_F(WorkspaceWindow, ASaveThatWouldDropWhatTheTextCannotShowAsksFirst)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    const Chapter& pictured = novel->chapters[0];
+    const Chapter& formatted = novel->chapters[2]; // UTF-16
+    const QString picture = QStringLiteral("<img src=\"%1_%2_1.png\">").arg(kNovel).arg(pictured.id);
+    ASSERT_TRUE(core::WritePageFile(pictured.pageWith(pictured.body + picture), pictured.path, pictured.form));
+    ASSERT_TRUE(core::WritePageFile(formatted.pageWith("<b>粗体</b>与<a href=\"http://example.com/\">链接</a>"),
+                                    formatted.path, formatted.form));
+    openLibrary();
+    sink.questions.clear();
+    const QString pictureBefore = stored(pictured);
+    const QString formattedBefore = stored(formatted);
+
+    workspace([&](writer::frmWriter& w) {
+        // The user takes the picture's mark out: No keeps the page as it was, Yes saves without the picture.
+        clickChapter(w, pictured.id);
+        QString text = w.txtContent->toPlainText();
+        ASSERT_TRUE(text.contains("【图片1】"));
+        w.txtContent->setPlainText(text.remove("【图片1】"));
+        sink.answer = false;
+        save(w);
+        ASSERT_EQ(sink.questions.size(), 1);
+        EXPECT_TRUE(sink.questions[0].contains("【图片1】")) << qPrintable(sink.questions[0]);
+        EXPECT_EQ(stored(pictured), pictureBefore);
+        sink.answer = true;
+        save(w);
+        EXPECT_FALSE(stored(pictured).contains("<img")) << qPrintable(stored(pictured));
+
+        // Bold and a link cannot live in plain text: the question names them.
+        clickChapter(w, formatted.id);
+        EXPECT_EQ(w.txtContent->toPlainText(), "粗体与链接");
+        sink.answer = false;
+        save(w);
+        ASSERT_EQ(sink.questions.size(), 3);
+        EXPECT_TRUE(sink.questions[2].contains("<b>、<a>")) << qPrintable(sink.questions[2]);
+        EXPECT_EQ(stored(formatted), formattedBefore);
+    });
+}
+
+TEST_F(WorkspaceWindow, AChapterAddedThereCountsOnTheNovelsNode)
+{
+    addCategory("01", "玄幻");
+    addNovel(kNovel, "天下", "01");
+    addChapter(kNovel, "第1章", "0");
+    addChapter(kNovel, "第2章", "1");
+    openLibrary();
+    const int node = form->book().tree().indexOfKey(QStringLiteral("栏目") + kNovel);
+    EXPECT_EQ(form->book().tree().node(node).text, "天下(1)");
+    workspace([&](writer::frmWriter& w) {
+        w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.New"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.New"))->trigger();
+    });
+    EXPECT_EQ(form->book().list().count(), 4);
+    EXPECT_EQ(form->book().tree().node(node).text, "天下(3)");
+    EXPECT_TRUE(form->book().tree().node(node).bold);
+}
