@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/dialogfolders.h"
+#include "core/editedpages.h"
 #include "core/messagesink.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
@@ -103,6 +104,8 @@ public:
     QString LastFindText;
     QString LastReplaceText;
     QString EditContext;
+    // The chapter pages open in the HTML editor, which the chapter tool's runs leave alone.
+    EditedPages editedPages;
     int SearchResultKind = 0;
     QStringList SearchListUrls;
     QStringList SearchNovelNames;

@@ -18,6 +18,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/startupsweep.cpp
   ${CORE_DIR}/stagedfile.h
   ${CORE_DIR}/programcontext.cpp
+  ${CORE_DIR}/editedpages.cpp
   ${CORE_DIR}/storagestartup.cpp
   ${CORE_DIR}/libraryfile.cpp
   ${CORE_DIR}/ownschema.cpp

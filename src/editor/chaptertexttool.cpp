@@ -244,13 +244,28 @@ const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
     return &buffer_;
 }
 
-bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step,
-                              bool closingEndsAtOnce)
+bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& stepOf,
+                              bool closingEndsAtOnce, const QString& changesPagesOf)
 {
     const int n = int(rows.size());
     done_ = 0;
+    written_ = 0;
+    changed_ = 0;
     toDo_ =
         inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
+    // A page open in the HTML editor is left as it is: the editor's save would undo the change, or the change the
+    // user's edit.
+    const auto step = [&](int i) {
+        if (!changesPagesOf.isEmpty() && ctx_.editedPages.isHeld(pagePath(changesPagesOf, rows[i].id))) {
+            QMutexLocker lock(&effectsMutex_);
+            leftOpen_ << rows[i].title.trimmed();
+            return;
+        }
+        const int before = written_;
+        stepOf(i);
+        if (written_ != before)
+            ++changed_;
+    };
     if (inputs.all) {
         if (yield)
             yield();
@@ -316,6 +331,19 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
     return false;
 }
 
+QStringList ChapterTextTool::takeLeftOpen()
+{
+    QMutexLocker lock(&effectsMutex_);
+    return std::exchange(leftOpen_, {});
+}
+
+QString ChapterTextTool::leftOpenMessage(const QStringList& titles)
+{
+    return QStringLiteral("以下%1个章节正在HTML编辑器中打开，本次没有处理，可在编辑器关闭后再处理一次：")
+               .arg(titles.size()) +
+           core::NamedLines(titles);
+}
+
 RunEffects ChapterTextTool::takeEffects()
 {
     QMutexLocker lock(&effectsMutex_);
@@ -349,6 +377,7 @@ void ChapterTextTool::applyEffects(const RunEffects& effects, const QString& nov
 
 void ChapterTextTool::storeColumn(qint64 id, Target column, const QString& value)
 {
+    ++written_;
     if (beside_) {
         QMutexLocker lock(&effectsMutex_);
         effects_.columns.append({id, column, value});
@@ -680,8 +709,10 @@ bool ChapterTextTool::writePage(const QString& page, const QString& path, core::
 {
     // Written back in the form it was read in: a UTF-16 page stays UTF-16, a GBK page GBK.
     QString error;
-    if (core::WritePageFile(page, path, form, &error))
+    if (core::WritePageFile(page, path, form, &error)) {
+        ++written_;
         return true;
+    }
     tell(QStringLiteral("章节文件写入失败：") + path + QLatin1Char('\n') + error);
     return false;
 }
@@ -700,7 +731,7 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
 {
     const QList<ChapterRow> before = rows;
     const bool done = runRows(
-        rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false);
+        rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false, novelId);
     // The contents page lists titles and volume names: it follows them, also after a run cut short.
     bool listed = false;
     for (qsizetype i = 0; i < rows.size() && !listed; ++i)
@@ -744,7 +775,7 @@ bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novel
             ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
                                  kind == 1 ? inputs.replText : inputs.replace, kind);
         },
-        false);
+        false, novelId);
 }
 
 bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId)
@@ -761,7 +792,7 @@ bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QStr
 {
     pictureUse_.reset();
     return runRows(
-        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false);
+        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, novelId);
 }
 
 } // namespace editor

@@ -85,9 +85,15 @@ public:
     std::function<void()> yield;
     // Progress of a run over all chapters, 0 to 100, on the run's thread.
     std::function<void(int)> progress;
-    // The rows a run has done so far, of how many (read from any thread).
+    // The rows a run has done so far, of how many, and how many of them it changed (page or columns; read from any
+    // thread).
     int rowsDone() const { return done_.load(); }
     int rowsToDo() const { return toDo_.load(); }
+    int rowsChanged() const { return changed_.load(); }
+    // The titles of the chapters a run left because the HTML editor held their pages, since the last call.
+    QStringList takeLeftOpen();
+    // What the user is told of them.
+    static QString leftOpenMessage(const QStringList& titles);
 
     // Runs the operation over the rows on the calling thread, bIsRunning set by the caller; `mode` is the find mode
     // or the kind of replace. Returns whether it went through (not cut short); a find's result page in *page.
@@ -161,11 +167,17 @@ private:
     bool smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId);
 
     QString scopeWord() const;
-    bool runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step, bool closingEndsAtOnce);
+    // Runs `step` over the rows in scope. With a novel given, the step changes pages: a row whose page the HTML
+    // editor holds is left whole (page and columns) and its title noted.
+    bool runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& step, bool closingEndsAtOnce,
+                 const QString& changesPagesOf = QString());
 
     core::ProgramContext& ctx_;
     std::atomic<int> done_{0};
     std::atomic<int> toDo_{0};
+    std::atomic<int> written_{0}; // pages and columns the run wrote
+    std::atomic<int> changed_{0};
+    QStringList leftOpen_; // under effectsMutex_
     bool beside_ = false;
     QMutex effectsMutex_;
     RunEffects effects_;

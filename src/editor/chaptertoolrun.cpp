@@ -126,6 +126,9 @@ void ChapterToolRun::end()
     tool_.setBeside(false);
     if (!page_.isEmpty())
         tool_.context().DialogParam = QStringLiteral("Find");
+    // The chapters the run left to an open editor are named once, when it is over.
+    if (const QStringList left = tool_.takeLeftOpen(); !left.isEmpty())
+        tool_.context().message(ChapterTextTool::leftOpenMessage(left), core::MessageIcon::Information);
     emit finished(done_, page_, rowsChanged_);
 }
 

@@ -131,6 +131,11 @@ QString HtmlEditState::readPage()
     return original_;
 }
 
+bool HtmlEditState::pageChangedSinceRead() const
+{
+    return core::ReadPageFile(pagePath_) != original_;
+}
+
 bool HtmlEditState::writeTempPage(const QString& text) const
 {
     QString error;

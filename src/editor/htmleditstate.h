@@ -54,6 +54,9 @@ public:
     // unreadable page. Kept as original().
     QString readPage();
     const QString& original() const { return original_; }
+    // True when the page file no longer reads as it did when the editor read it: another writer (a chapter tool
+    // run, a re-download, a conversion) changed it meanwhile.
+    bool pageChangedSinceRead() const;
     core::PageForm pageForm() const { return form_; }
     // Writes the text to temp.htm in the form the page is read in, so the view decodes it as the page itself;
     // in GBK the characters it lacks become "&#NNNN;". False when nothing was written.

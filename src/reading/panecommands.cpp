@@ -63,6 +63,9 @@ bool PaneCommands::EditChapter(mainwindow::BookWindow& window, const Starter& st
         return false;
     ctx.DialogParam = page;
     ctx.EditContext = QStringLiteral("novel");
+    // From the editor's opening to the write of its answer the chapter tool's runs leave the page alone; other
+    // writers are noticed by the editor's save.
+    const core::EditedPages::Hold held(ctx.editedPages, page);
     const std::optional<QString> edited = window.htmlEditor();
     if (!edited)
         return true;

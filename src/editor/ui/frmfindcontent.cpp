@@ -22,6 +22,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace editor {
@@ -144,7 +146,10 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { ReplaceInChapters(kind); });
     connect(cmdDelSmallPic, &QPushButton::clicked, this, [this] { cmdDelSmallPic_Click(); });
     connect(cmdOCR, &QPushButton::clicked, this, [this] { cmdOCR_Click(); });
-    connect(cmdStop, &QPushButton::clicked, this, [this] { run_.stop(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] {
+        stopped_ = true;
+        run_.stop();
+    });
     connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
     connect(&run_, &ChapterToolRun::finished, this, [this](bool done, const QString& page, bool rowsChanged) {
         // A window closing takes the run's end with it: the run was stopped and what it changed is stored.
@@ -286,6 +291,7 @@ void frmFindContent::beginRun()
     // One run at a time: a second one started meanwhile would end the first silently. Whatever its scope, the run
     // shows its progress and can be stopped, and the window answers meanwhile.
     setRunCommands(false);
+    stopped_ = false;
     lblOp->setText(QStringLiteral("正在处理："));
     ProgressBar1->setValue(0);
     lblOp->show();
@@ -301,6 +307,21 @@ void frmFindContent::endRun(bool announce)
     lblOp->setVisible(announce);
     if (announce)
         lblOp->setText(QStringLiteral("处理完毕。"));
+}
+
+void frmFindContent::endStopped(bool searched)
+{
+    endRun(false);
+    if (!std::exchange(stopped_, false))
+        return; // ended by a failure, which has been told
+    const int done = tool_.rowsDone();
+    const int left = std::max(0, tool_.rowsToDo() - done);
+    lblOp->setText(searched ? QStringLiteral("已停止：查找了%1个章节，其余%2个章节未查找。").arg(done).arg(left)
+                            : QStringLiteral("已停止：处理了%1个章节，其中%2个有改动；其余%3个章节未处理。")
+                                  .arg(done)
+                                  .arg(tool_.rowsChanged())
+                                  .arg(left));
+    lblOp->show();
 }
 
 void frmFindContent::setRunCommands(bool enabled)
@@ -337,7 +358,11 @@ void frmFindContent::FindInChapters(int mode)
     if (run_.running() || !(mode == 0 ? CheckFindText() : mode == 1 ? CheckMarkers() : CheckRegExp()))
         return;
     takeInputs();
-    startRun(ChapterTextTool::Operation::Find, mode, [this](bool, const QString& page, bool) {
+    startRun(ChapterTextTool::Operation::Find, mode, [this](bool done, const QString& page, bool) {
+        if (!done) {
+            endStopped(true);
+            return;
+        }
         endRun(false); // the result page says it
         if (openPage && !page.isEmpty())
             openPage(page);
@@ -356,7 +381,7 @@ void frmFindContent::ReplaceTextInChapters(int kind)
         // Changed titles, volumes and addresses show in the list at once: its rows are read again as shown.
         if (changed && book_.selectedNovelId() == novelId)
             book_.list().rereadRows();
-        endRun(done);
+        done ? endRun(true) : endStopped(false);
         if (showCurrentChapter)
             showCurrentChapter();
     });
@@ -370,7 +395,7 @@ void frmFindContent::ReplaceInChapters(int kind)
     if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.replaceInConfirm(kind)))
         return;
     startRun(ChapterTextTool::Operation::ReplaceIn, kind, [this](bool done, const QString&, bool) {
-        endRun(done);
+        done ? endRun(true) : endStopped(false);
         if (showCurrentChapter)
             showCurrentChapter();
     });
@@ -384,7 +409,7 @@ void frmFindContent::cmdDelSmallPic_Click()
     if (!ctx_.messageSink || !ctx_.messageSink->ask(tool_.smallPicturesConfirm()))
         return;
     startRun(ChapterTextTool::Operation::RemoveSmallPictures, 0, [this](bool done, const QString&, bool) {
-        endRun(done);
+        done ? endRun(true) : endStopped(false);
         if (reloadPane)
             reloadPane();
     });

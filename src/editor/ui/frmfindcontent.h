@@ -84,6 +84,8 @@ private:
     void beginRun();
     // announce: the status strip says the run has finished.
     void endRun(bool announce);
+    // A run cut short by Stop: the label says how far it got (searched, or changed and left untouched).
+    void endStopped(bool searched);
     void setRunCommands(bool enabled);
     void setFindCommands(bool enabled);
     bool warn(const QString& text, QWidget* focus);
@@ -94,6 +96,7 @@ private:
     // After the tool: a run still going is stopped and waited for before the tool goes.
     ChapterToolRun run_;
     std::function<void(bool, const QString&, bool)> ended_;
+    bool stopped_ = false; // Stop was pressed during the run under way
     QStackedWidget* stack_ = nullptr;
 };
 

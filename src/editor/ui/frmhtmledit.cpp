@@ -97,6 +97,19 @@ frmHtmlEdit::frmHtmlEdit(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
         return box.exec();
     };
 
+    askPageChanged = [this] {
+        QMessageBox box(QMessageBox::Warning, ctx_.ProductName, pageChangedText(), QMessageBox::NoButton, this);
+        QPushButton* reload = box.addButton(QStringLiteral("重新载入"), QMessageBox::AcceptRole);
+        QPushButton* overwrite = box.addButton(QStringLiteral("覆盖"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == reload      ? PageChanged::Reload
+               : box.clickedButton() == overwrite ? PageChanged::Overwrite
+                                                  : PageChanged::Cancel;
+    };
+
     // SetDefaultFont: the window, the font lists and the source box take the program's dialog font.
     core::widgets::SetFormFont(this);
     // Form_Load: design tab, the font lists, then the page.
@@ -452,8 +465,14 @@ void frmHtmlEdit::mnuSave_Click()
     leaving_ = true;
     enqueue([this](std::function<void()> finished) {
         auto save = [this, finished] {
-            state_.save(sourceText());
+            const QString text = sourceText();
             finished();
+            if (!mayOverwrite()) {
+                closing_ = false;
+                leaving_ = false;
+                return;
+            }
+            state_.save(text);
             QTimer::singleShot(1, this, [this] { accept(); });
         };
         if (tab_ == EditorTab::Design)
@@ -476,6 +495,8 @@ void frmHtmlEdit::mnuExit_Click()
             int answer = QMessageBox::No;
             if (text != state_.original())
                 answer = askSave ? askSave() : QMessageBox::Cancel;
+            if (answer == QMessageBox::Yes && !mayOverwrite())
+                answer = QMessageBox::Cancel;
             if (answer == QMessageBox::Yes)
                 state_.save(text);
             if (answer == QMessageBox::Cancel) {
@@ -490,6 +511,26 @@ void frmHtmlEdit::mnuExit_Click()
         else
             decide();
     });
+}
+
+QString frmHtmlEdit::pageChangedText()
+{
+    return QStringLiteral("这一章的页面在编辑器打开之后已被改写（如查找替换、重新下载或转换）。\n\n"
+                          "重新载入：放弃编辑器中的修改，显示改写后的页面；\n"
+                          "覆盖：用编辑器中的内容代替改写后的页面；\n"
+                          "取消：回到编辑器，什么也不保存。");
+}
+
+bool frmHtmlEdit::mayOverwrite()
+{
+    if (!state_.pageChangedSinceRead())
+        return true;
+    const PageChanged answer = askPageChanged ? askPageChanged() : PageChanged::Cancel;
+    if (answer == PageChanged::Overwrite)
+        return true;
+    if (answer == PageChanged::Reload)
+        LoadEditFile();
+    return false;
 }
 
 std::optional<QString> frmHtmlEdit::ask(core::ProgramContext& ctx, QWidget* parent,

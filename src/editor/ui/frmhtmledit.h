@@ -52,6 +52,10 @@ public:
     // Asked on Exit or the close box when the page has unsaved edits: QMessageBox::Yes saves, No drops them,
     // Cancel stays in the editor.
     std::function<int()> askSave;
+    // Asked on a save when the page changed on disk since the editor read it.
+    enum class PageChanged { Reload, Overwrite, Cancel };
+    std::function<PageChanged()> askPageChanged;
+    static QString pageChangedText();
     // The help file's page on the editor.
     static QString helpTopic() { return QStringLiteral("common/edit.htm"); }
 
@@ -137,6 +141,9 @@ private:
     void LoadEditFile();
     bool onDesignTab(const QString& sourceMessage, bool exclamation);
     int showDialog(QDialog& dialog);
+    // Before a save: true when the page is as the editor read it or the user chose to overwrite it; otherwise the
+    // editor stays open, with the page read again when the user chose that.
+    bool mayOverwrite();
     void finishOnce();
 
     core::ProgramContext& ctx_;

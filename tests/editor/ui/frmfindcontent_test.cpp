@@ -253,7 +253,7 @@ TEST_F(FindWindowTest, ARunRefusesTheOtherCommandsUntilItHasFinishedAndSaysSo)
 }
 
 // Whatever its scope, a run goes on beside the window: the window answers the user meanwhile, shows the run's
-// progress and Stop, and Stop ends the run before its next chapter.
+// progress and Stop, and Stop ends the run before its next chapter and says how far it got.
 TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop)
 {
     const qint64 a = chapter("一", 1, "ABC 一");
@@ -293,6 +293,8 @@ TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop
     EXPECT_TRUE(pageText(c).contains("ABC 三"));
     EXPECT_TRUE(w->fraButton->isEnabled());
     EXPECT_FALSE(w->cmdStop->isVisible());
-    EXPECT_FALSE(w->lblOp->isVisible()); // no "处理完毕。": it did not finish
+    // Not "处理完毕。": it did not finish, and says what it changed and what it left.
+    EXPECT_TRUE(w->lblOp->isVisible());
+    EXPECT_EQ(w->lblOp->text(), "已停止：处理了1个章节，其中1个有改动；其余2个章节未处理。");
     w->close();
 }

@@ -25,6 +25,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -465,6 +466,92 @@ const Command kCommands[] = {
 };
 
 } // namespace
+
+// 替换 over 所有章节 started while the HTML editor holds a chapter the run has not reached: the run leaves that page
+// and names it when it is over, every other chapter gets the replacement, and the editor's save keeps the word typed.
+TEST_F(PageFormsWindow, ARunLeavesThePageAnOpenEditorHoldsAndNamesIt)
+{
+    open();
+    const Chapter& held = novel->chapters[2]; // UTF-16, after two chapters the run does first
+    editor::frmFindContent* tool = openTool(0);
+    ASSERT_NE(tool, nullptr);
+    tool->txtFindText->setText("山中");
+    tool->txtReplaceText->setText("山外");
+    sink.answer = true;
+    edit(held, [&](editor::frmHtmlEdit& e) {
+        QSignalSpy ended(&tool->run(), &editor::ChapterToolRun::finished);
+        tool->cmdReplace->click();
+        EXPECT_TRUE(ended.wait(30000));
+        designScript(e, "pel.caretTop(); pel.find('下之事', 4); getSelection().collapseToStart()");
+        designScript(e, "document.execCommand('insertText', false, '改')");
+        e.command("Toolbar1.Save")->trigger();
+    });
+    tool->close();
+    QString typed = held.body;
+    typed.insert(typed.indexOf("下之事"), "改");
+    EXPECT_TRUE(StoredAs(held.path, held.form, held.pageWith(typed)));
+    for (const Chapter& c : novel->chapters)
+        if (c.id != held.id)
+            EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(QString(c.body).replace("山中", "山外")))) << c.what;
+    EXPECT_EQ(sink.messages, QStringList{editor::ChapterTextTool::leftOpenMessage({held.title})});
+    EXPECT_TRUE(sink.messages.value(0).contains(held.title));
+}
+
+// Another writer (a re-download, a conversion) rewrites the page while the HTML editor has it open: Save asks first.
+// 取消 stays in the editor and writes nothing, 重新载入 shows the rewritten page, 覆盖 writes the editor's text.
+TEST_F(PageFormsWindow, TheEditorsSaveAsksWhenItsPageWasRewrittenMeanwhile)
+{
+    open();
+    // Answers the editor's question with the button of that caption; `answered` is set once it has been clicked.
+    auto answer = [this](const QString& caption, bool& answered) {
+        answered = false;
+        testsupport::onModalDialog<QMessageBox>(form.get(), [caption, &answered](QMessageBox& box) {
+            EXPECT_EQ(box.text(), editor::frmHtmlEdit::pageChangedText());
+            for (QAbstractButton* b : box.buttons())
+                if (b->text() == caption)
+                    b->click();
+            answered = true;
+        });
+    };
+    auto typeAt = [](editor::frmHtmlEdit& e, const QString& place, const QString& word) {
+        designScript(e, QString("pel.caretTop(); pel.find('%1', 4); getSelection().collapseToStart()").arg(place));
+        designScript(e, QString("document.execCommand('insertText', false, '%1')").arg(word));
+    };
+    const Chapter& first = novel->chapters[0];
+    const QString rewritten = first.pageWith(QString(first.body).replace("山中", "林间"));
+    bool answered = false;
+    edit(first, [&](editor::frmHtmlEdit& e) {
+        typeAt(e, "下之事", "改");
+        ASSERT_TRUE(core::WritePageFile(rewritten, first.path, first.form));
+        answer("取消", answered);
+        e.command("Toolbar1.Save")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && e.isIdle(); }, 30000));
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_TRUE(StoredAs(first.path, first.form, rewritten));
+        answer("重新载入", answered);
+        e.command("Toolbar1.Save")->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered && e.isIdle(); }, 30000));
+        const QString shown = designScript(e, "document.body.innerText").toString();
+        EXPECT_TRUE(shown.contains("林间") && !shown.contains("改")) << qPrintable(shown);
+        // Read again, the page is the editor's own: the next save asks nothing.
+        typeAt(e, "林间", "新");
+        e.command("Toolbar1.Save")->trigger();
+    });
+    EXPECT_TRUE(StoredAs(first.path, first.form, first.pageWith(QString(first.body).replace("山中", "新林间"))));
+
+    const Chapter& second = novel->chapters[2]; // UTF-16
+    edit(second, [&](editor::frmHtmlEdit& e) {
+        typeAt(e, "下之事", "改");
+        ASSERT_TRUE(core::WritePageFile(second.pageWith(QString()), second.path, second.form));
+        answer("覆盖", answered);
+        e.command("Toolbar1.Save")->trigger();
+    });
+    EXPECT_TRUE(answered);
+    QString typed = second.body;
+    typed.insert(typed.indexOf("下之事"), "改");
+    EXPECT_TRUE(StoredAs(second.path, second.form, second.pageWith(typed)));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
 
 TEST_P(PageFormsWindow, EveryPageKeepsItsFormAndGetsExactlyTheCommandsText)
 {
