@@ -13,6 +13,7 @@ add_library(core_data STATIC
   ${CORE_DIR}/scrambletext.cpp
   ${CORE_DIR}/sitetable.cpp
   ${CORE_DIR}/bookmarks.cpp
+  ${CORE_DIR}/bookmarkanchors.cpp
   ${CORE_DIR}/readingdata.cpp
   ${CORE_DIR}/novellistimport.cpp
 )

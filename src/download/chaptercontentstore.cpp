@@ -163,7 +163,10 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
     }
 
     if (id != 0) {
-        // Re-download: only the download date, time and length change, and only together with the file.
+        // Re-download: only the download date, time and length change, and only together with the file. The page's
+        // bookmarks go back where the new text still holds their passages.
+        const QString path = pages_.chapterFilePath(novelId, id);
+        const QList<core::BookmarkAnchors::Place> anchors = anchorsOf(path);
         if (!core::ExecuteSQL(
                 db,
                 QStringLiteral("update book_novelcontent set "
@@ -174,6 +177,7 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
             return fail(pages_.error());
         if (!db.commit())
             return fail(db.error());
+        restoreAnchors(path, anchors);
         length = textLength;
         return true;
     }
@@ -234,6 +238,31 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
     if (ctx_.settings.bIsNewMessageView == QStringLiteral("1") && !ctx_.bIsMessageVisible && showNewChapterMessage)
         showNewChapterMessage();
     return true;
+}
+
+QList<core::BookmarkAnchors::Place> ChapterContentStore::anchorsOf(const QString& path)
+{
+    if (path.isEmpty() || !core::FileExists(path))
+        return {};
+    return core::BookmarkAnchors::placesIn(core::ReadPageFile(path));
+}
+
+void ChapterContentStore::restoreAnchors(const QString& path, const QList<core::BookmarkAnchors::Place>& places)
+{
+    if (places.isEmpty())
+        return;
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::ReadPageFile(path, &form);
+    QStringList lost;
+    const QString placed = core::BookmarkAnchors::placeInto(page, places, &lost);
+    // An anchor that cannot be written back is lost as well: the page keeps its new text either way.
+    if (placed != page && !pages_.writePage(path, placed, form)) {
+        lost.clear();
+        for (const core::BookmarkAnchors::Place& p : places)
+            lost << p.number;
+    }
+    for (const QString& number : std::as_const(lost))
+        lostAnchors_.append({path, number});
 }
 
 } // namespace download

@@ -10,9 +10,13 @@
 #include "download/chaptersitehosts.h"
 #include "download/novelpagewriter.h"
 
+#include "core/bookmarkanchors.h"
+
+#include <QList>
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -69,6 +73,19 @@ public:
     qint64 NextContentId() { return pages_.NextContentId(); }
     bool WriteListPage(core::NovelRecord& novel) { return novelPages_.WriteListPage(novel); }
 
+    // The bookmark anchors of a stored page about to be written anew (none when it holds no bookmark).
+    static QList<core::BookmarkAnchors::Place> anchorsOf(const QString& path);
+    // Puts the anchors back into the page now written at path, before the passages they marked; an anchor whose
+    // passage the new text lacks is noted for takeLostAnchors().
+    void restoreAnchors(const QString& path, const QList<core::BookmarkAnchors::Place>& places);
+    // The pages and anchor numbers that lost their place since the last call.
+    struct LostAnchor
+    {
+        QString pagePath;
+        QString number;
+    };
+    QList<LostAnchor> takeLostAnchors() { return std::exchange(lostAnchors_, {}); }
+
     ChapterPageWriter& pageWriter() { return pages_; }
     NovelPageWriter& novelPages() { return novelPages_; }
     ChapterPictures& pictures() { return pictures_; }
@@ -88,6 +105,7 @@ private:
     std::function<void(const QString&)> statusText_;
     QString error_;
     bool markersMissed_ = false;
+    QList<LostAnchor> lostAnchors_;
 };
 
 } // namespace download

@@ -1,5 +1,6 @@
 #include "download/chapterredownloader.h"
 
+#include "core/bookmarks.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/pictureuse.h"
@@ -207,6 +208,7 @@ void ChapterReDownloader::reDownloadSelected(bool showFirst)
     }
     if (ids.isEmpty() || refuseWhileBusy())
         return;
+    store_.takeLostAnchors(); // only this run's are told
     view_.showRunning(true);
     view_.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
     view_.SetTypeNodeBusyIcon(false);
@@ -229,6 +231,35 @@ void ChapterReDownloader::reDownloadSelected(bool showFirst)
     state_.bIsDownloading = false;
     view_.EnableButton();
     DownContentID = 0;
+    tellLostBookmarks();
+}
+
+void ChapterReDownloader::tellLostBookmarks()
+{
+    const QList<ChapterContentStore::LostAnchor> lost = store_.takeLostAnchors();
+    if (lost.isEmpty())
+        return;
+    core::RecordArrays arrays;
+    if (!core::LoadBookmarks(arrays, ctx_.ProgramFolder))
+        return;
+    auto samePage = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(a).compare(QDir::cleanPath(b), Qt::CaseInsensitive) == 0;
+    };
+    QStringList names;
+    for (const core::BookmarkRecord& b : std::as_const(arrays.Bookmarks))
+        for (const ChapterContentStore::LostAnchor& l : lost)
+            if (b.strPos == l.number && samePage(b.pageKey, l.pagePath))
+                names << b.name;
+    if (!names.isEmpty())
+        ctx_.message(lostBookmarksText(names), core::MessageIcon::Information);
+}
+
+QString ChapterReDownloader::lostBookmarksText(const QStringList& names)
+{
+    return QStringLiteral("重新下载后，以下%1个书签所标记的文字已不在新的章节内容中，找不到原来的位置"
+                          "（书签仍在书签列表中，跳转时打开该章的开头）：")
+               .arg(names.size()) +
+           core::NamedLines(names);
 }
 
 bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, const QString& title,

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace core {
 class ProgramContext;
@@ -50,6 +51,8 @@ public:
     // "NovelID_id_[\s\S]+?>": the references of a chapter page to its own pictures.
     static QString picturePattern(const QString& novelId, qint64 id);
     static QString busyText() { return QStringLiteral("当前正在下载中，请在停止下载后再进行该项操作"); }
+    // What a run says of the bookmarks whose passages the new texts lack.
+    static QString lostBookmarksText(const QStringList& names);
 
 private:
     bool novelNode(QString* novelId) const;
@@ -64,6 +67,7 @@ private:
     bool storePictureChapter(const QString& url, qint64 id, const QString& title, const QString& extension,
                              qint64& length);
     void status(const QString& text);
+    void tellLostBookmarks();
 
     core::ProgramContext& ctx_;
     update::UpdateState& state_;

@@ -494,9 +494,13 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
         if (!placed) {
             QString why;
             const QString path = store_.pageWriter().chapterFilePath(novelId_, e.id);
+            // The page's bookmarks go back where the new text still holds their passages.
+            const QList<core::BookmarkAnchors::Place> anchors = ChapterContentStore::anchorsOf(path);
             placed = core::CommitStagedFile(o->staged, path, &why);
             if (!placed)
                 failChapter(e, ChapterPageWriter::writeFailure(path, why));
+            else
+                store_.restoreAnchors(path, anchors);
             o->staged.clear();
         }
         if (!placed) {

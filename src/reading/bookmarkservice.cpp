@@ -1,5 +1,6 @@
 #include "reading/bookmarkservice.h"
 
+#include "core/bookmarkanchors.h"
 #include "core/bookmarks.h"
 #include "core/datafiles.h"
 #include "core/fileroutines.h"
@@ -38,7 +39,23 @@ QString BookmarkService::chmFolder() const
 
 QString BookmarkService::anchorMarkup(const QString& number)
 {
-    return QStringLiteral("<a name=") + number + QStringLiteral("></a><img src=\"../bookmark.gif\"></img>");
+    return core::BookmarkAnchors::markup(number);
+}
+
+QString BookmarkService::lostPlaceText(const QString& name)
+{
+    return QStringLiteral("书签“%1”在章节页面中已找不到原来的位置（章节内容已重新下载，书签所在的文字已不在其中），"
+                          "将打开该章的开头。")
+        .arg(name);
+}
+
+bool BookmarkService::lostPlace(const core::BookmarkRecord& bookmark)
+{
+    if (bookmark.strPos.isEmpty())
+        return false;
+    const QString path = core::ResolveFileNameCase(bookmark.pageKey);
+    // A missing page is shown as missing; only a page that lost the anchor has lost the place.
+    return core::FileExists(path) && !core::BookmarkAnchors::holds(core::ReadPageFile(path), bookmark.strPos);
 }
 
 bool BookmarkService::takesNoBookmark(const QString& title)
@@ -205,7 +222,9 @@ QUrl BookmarkService::jumpTarget(const QString& novelId)
         if (!marks[i].pageKey.contains(segment))
             continue;
         QUrl url = QUrl::fromLocalFile(core::ResolveFileNameCase(marks[i].pageKey));
-        if (!marks[i].strPos.isEmpty())
+        if (lostPlace(marks[i]))
+            ctx_.message(lostPlaceText(marks[i].name), core::MessageIcon::Information);
+        else if (!marks[i].strPos.isEmpty())
             url.setFragment(marks[i].strPos);
         return url;
     }
@@ -213,7 +232,7 @@ QUrl BookmarkService::jumpTarget(const QString& novelId)
     return QUrl();
 }
 
-QString BookmarkService::listRows(const QList<core::BookmarkRecord>& bookmarks)
+QString BookmarkService::listRows(const QList<core::BookmarkRecord>& bookmarks, const QList<bool>& lost)
 {
     if (bookmarks.isEmpty())
         return QStringLiteral("<tr><td align=center>尚无书签</td></tr>");
@@ -225,7 +244,8 @@ QString BookmarkService::listRows(const QList<core::BookmarkRecord>& bookmarks)
             url.setFragment(b.strPos);
         rows += (i % 2 == 0 ? QStringLiteral("<tr>") : QStringLiteral("<tr bgcolor=#F6F6F6>"));
         rows += QStringLiteral("<td><a href=\"") + url.toString(QUrl::FullyEncoded).toHtmlEscaped() +
-                QStringLiteral("\">") + b.name.toHtmlEscaped() + QStringLiteral("</a></td></tr>");
+                QStringLiteral("\">") + b.name.toHtmlEscaped() + QStringLiteral("</a>") +
+                (lost.value(i) ? QStringLiteral("（已找不到原来的位置）") : QString()) + QStringLiteral("</td></tr>");
     }
     return rows;
 }
@@ -236,7 +256,10 @@ QUrl BookmarkService::writeListPage()
     QString page = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbbookmark.htm"));
     if (!page.contains(QLatin1String("[[Content]]")))
         page = QString::fromUtf8(kBuiltInListPage);
-    page.replace(QStringLiteral("[[Content]]"), listRows(ctx_.arrays.Bookmarks));
+    QList<bool> lost;
+    for (const core::BookmarkRecord& b : std::as_const(ctx_.arrays.Bookmarks))
+        lost << lostPlace(b);
+    page.replace(QStringLiteral("[[Content]]"), listRows(ctx_.arrays.Bookmarks, lost));
     const QString path = ctx_.ProgramFolder + QStringLiteral("/bookmark.htm");
     QString error;
     if (!core::WriteTextFile(page, path, &error)) {
@@ -248,16 +271,7 @@ QUrl BookmarkService::writeListPage()
 
 QString BookmarkService::removeAnchorFromText(const QString& text, const QString& strPos, bool* removed)
 {
-    // The anchor exactly as pages hold it, whichever serialiser wrote it; "001" never takes "0010" along.
-    const QRegularExpression anchor(
-        QStringLiteral("<a\\s+name=[\"']?") + QRegularExpression::escape(strPos) +
-            QStringLiteral("(?![0-9])[\"']?\\s*>\\s*</a>\\s*<img[^>]*bookmark\\.gif[^>]*>(\\s*</img>)?"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString result = text;
-    result.remove(anchor);
-    if (removed)
-        *removed = result.size() != text.size();
-    return result;
+    return core::BookmarkAnchors::without(text, strPos, removed);
 }
 
 bool BookmarkService::removeAnchor(const QString& pagePath, const QString& strPos)

@@ -59,12 +59,17 @@ public:
     bool finish(const Pending& pending, const QString& markedContent, bool region, bool* reload = nullptr);
 
     // The newest bookmark of the novel as an address for the pane; empty (after "本书尚未设书签") when it has none.
+    // A bookmark whose page no longer holds its anchor (a re-download's text lacked its passage) opens the page at
+    // its top, after saying so.
     QUrl jumpTarget(const QString& novelId);
+    // Whether the bookmark's page exists and no longer holds its anchor.
+    static bool lostPlace(const core::BookmarkRecord& bookmark);
+    static QString lostPlaceText(const QString& name);
 
     // Writes bookmark.htm from the list page template and returns its address (empty when it could not be written).
     QUrl writeListPage();
-    // The table rows of the list page.
-    static QString listRows(const QList<core::BookmarkRecord>& bookmarks);
+    // The table rows of the list page; a bookmark whose entry of `lost` is true says it lost its place.
+    static QString listRows(const QList<core::BookmarkRecord>& bookmarks, const QList<bool>& lost = {});
 
     // Takes the anchor numbered `strPos` out of the page text; *removed tells whether there was one.
     static QString removeAnchorFromText(const QString& text, const QString& strPos, bool* removed = nullptr);

@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "core/bookmarkanchors.h"
 #include "core/bookmarks.h"
 #include "core/fileroutines.h"
 #include "reading/bookmarkmanager.h"
@@ -211,6 +212,58 @@ TEST(BookmarkAnchor, RemovalTakesOnlyItsOwnNumber)
               "src=\"../bookmark.gif\">y z");
     BookmarkService::removeAnchorFromText(text, "003", &removed);
     EXPECT_FALSE(removed);
+}
+
+// An anchor carried from a page into its rewritten text: before the passage it marked (whatever markup, entities or
+// blanks the new text gives it), at the one of two equal passages nearer its old place, after the text before it
+// when the passage itself changed, and lost when neither is left.
+TEST(BookmarkAnchor, GoesBackBeforeItsPassageInTheNewText)
+{
+    const QString a1 = core::BookmarkAnchors::markup("001");
+    const QString a2 = core::BookmarkAnchors::markup("002");
+    auto page = [](const QString& body) {
+        return "<html><head><title>萧炎</title></head><body><!--BookContent Start-->" + body +
+               "<!--BookContent End--><a href=Next.htm>萧炎看着药老</a></body></html>";
+    };
+    const struct
+    {
+        const char* old;
+        const char* rewritten;
+        const char* expected; // "" when the anchor is lost
+    } cases[] = {
+        {"前言。<br>萧炎$1看着药老，心中一动。", "新的前言！<br><br>&nbsp;&nbsp;萧炎看着药老，心中一动。",
+         "新的前言！<br><br>&nbsp;&nbsp;萧炎$1看着药老，心中一动。"},
+        {"萧炎$1看&nbsp;着药老", "萧炎<b>看 着</b>药老", "萧炎<b>$1看 着</b>药老"},
+        // Two equal passages: the one nearer the old place.
+        {"他说：好。中间一段很长的文字。他说：$1好。", "他说：好。中间一段很长的文字，稍有改动。他说：好。",
+         "他说：好。中间一段很长的文字，稍有改动。他说：$1好。"},
+        // The passage changed, the text before it stands.
+        {"萧炎看着药老，$1心中一动。", "萧炎看着药老，心里一惊。", "萧炎看着药老，$1心里一惊。"},
+        {"萧炎$1看着药老", "全然不同的文字", ""},
+    };
+    for (const auto& c : cases) {
+        const QString oldPage = page(QString::fromUtf8(c.old).replace("$1", a1));
+        const auto places = core::BookmarkAnchors::placesIn(oldPage);
+        ASSERT_EQ(places.size(), 1) << c.old;
+        QStringList lost;
+        const QString placed = core::BookmarkAnchors::placeInto(page(QString::fromUtf8(c.rewritten)), places, &lost);
+        const QString expected = QString::fromUtf8(c.expected);
+        if (expected.isEmpty()) {
+            EXPECT_EQ(lost, QStringList{"001"}) << c.old;
+            EXPECT_EQ(placed, page(QString::fromUtf8(c.rewritten))) << c.old;
+        } else {
+            EXPECT_TRUE(lost.isEmpty()) << c.old;
+            EXPECT_EQ(placed, page(QString(expected).replace("$1", a1))) << c.old;
+        }
+    }
+    // Two anchors, one lost; the navigation's text after the body is never taken for a passage.
+    const QString two = page("萧炎" + a1 + "看着药老。" + a2 + "又是一日。");
+    QStringList lost;
+    EXPECT_EQ(
+        core::BookmarkAnchors::placeInto(page("萧炎看着药老，别无他话。"), core::BookmarkAnchors::placesIn(two), &lost),
+        page("萧炎" + a1 + "看着药老，别无他话。"));
+    EXPECT_EQ(lost, QStringList{"002"});
+    EXPECT_TRUE(core::BookmarkAnchors::placesIn(page("萧炎看着药老")).isEmpty());
 }
 
 TEST_F(Bookmarks, ManagerAppliesRemovalsOrderAndClear)

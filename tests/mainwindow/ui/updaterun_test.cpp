@@ -3,7 +3,9 @@
 #include "app/assembly.h"
 #include "app/startup.h"
 #include "chapters/ui/frmcontentsel.h"
+#include "core/bookmarkanchors.h"
 #include "core/commands/librarynames.h"
+#include "core/commands/readingnames.h"
 #include "core/commands/runnames.h"
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
@@ -13,14 +15,17 @@
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
 #include "core/settingsstore.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
+#include "download/chapterredownloader.h"
 #include "download/pagetemplates.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/missingpage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "reading/bookmarkservice.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
@@ -1259,5 +1264,87 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
         EXPECT_EQ(server.hits(moved + "c7.htm"), 1);
         rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=?", {id});
         EXPECT_EQ(rs.field(0).toInt(), 7);
+    }
+}
+
+// 重新下载 › 章节内容 of chapters under bookmarks, one slot and several, over pages stored as GBK, UTF-8 and UTF-16:
+// where the new text still holds a bookmark's passage its anchor goes back before it; where it does not, the run
+// names the bookmark, the bookmark list says so, and 跳至本书书签 says so and opens the chapter at its top.
+TEST_F(UpdateRun, AReDownloadPutsBookmarksBackWhereTheirTextStillStands)
+{
+    addSiteNovel("/bm", "000001", QStringLiteral("书签"), 3, QStringLiteral("章"));
+    ctx->settings.DelayTime = "0";
+    ctx->settings.bIsOneBookMark = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 3);
+    auto path = [&](int position) { return form.book().chapterFilePath("000001", form.book().chapterIdAt(position)); };
+    QStringList stored;
+    for (int p = 1; p <= 3; ++p)
+        stored << core::ReadPageFile(path(p));
+    ASSERT_TRUE(stored[0].contains(QStringLiteral("望着远方")));
+    // The site's texts change: chapter 1 gains a sentence before the passage, chapter 3 changes a word before it,
+    // chapter 2 is written anew without it.
+    const QString passage = QStringLiteral("望着远方");
+    const QStringList newTexts = {QStringLiteral("新添的一句。第1章的正文：秦羽站在山顶，望着远方连绵的群山。"),
+                                  QStringLiteral("第2章改写：全然不同的文字。"),
+                                  QStringLiteral("第3章的正文：秦羽站在山巅，望着远方连绵的群山。")};
+    for (int p = 1; p <= 3; ++p)
+        server.addBytes(QStringLiteral("/bm/c%1.htm").arg(p),
+                        ("<html><body><div id=content>" + newTexts[p - 1] + "</div></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+    const core::PageForm forms[] = {core::PageForm::Gbk, core::PageForm::Utf8, core::PageForm::Utf16Le};
+    const QString lostName = QStringLiteral("《书签》第2章 章 - 望着远方");
+
+    for (const QString lanes : {"1", "5"}) {
+        SCOPED_TRACE(lanes.toStdString());
+        ctx->settings.MultGetNums = lanes;
+        QFile::remove(dir.file("bookmark.xml"));
+        // Each page as first stored, in its form, with a bookmark on the passage; chapter 2's is the newest.
+        for (int p : {1, 3, 2}) {
+            ASSERT_TRUE(core::WritePageFile(stored[p - 1], path(p), forms[p - 1]));
+            reading::BookmarkService marks(*ctx);
+            reading::BookmarkService::ShownPage shown;
+            shown.novelId = "000001";
+            shown.novelName = QStringLiteral("书签");
+            shown.chapterId = form.book().chapterIdAt(p);
+            shown.chapterTitle = QStringLiteral("第%1章 章").arg(p);
+            shown.documentTitle = shown.chapterTitle;
+            shown.url = QUrl::fromLocalFile(path(p));
+            shown.selection = passage;
+            reading::BookmarkService::Pending pending;
+            ASSERT_TRUE(marks.begin(shown, pending));
+            const QString body = core::GetBetween(stored[p - 1], "<!--BookContent Start-->", "<!--BookContent End-->");
+            ASSERT_TRUE(marks.finish(pending, QString(body).replace(passage, marks.placeholder() + passage), true));
+        }
+        const QString anchored = core::BookmarkAnchors::markup("001") + passage;
+        for (int p = 1; p <= 3; ++p)
+            ASSERT_TRUE(core::ReadPageFile(path(p)).contains(anchored)) << p;
+        sink.messages.clear();
+
+        form.book().clearListSelection();
+        for (int p = 1; p <= 3; ++p)
+            form.book().selectRow(p, true);
+        form.book().setCurrentRow(1);
+        form.command(cmd::extContentReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+
+        const QString first = core::ReadPageFile(path(1));
+        EXPECT_TRUE(first.contains(QStringLiteral("新添的一句。")));
+        EXPECT_TRUE(first.contains(anchored)) << qPrintable(first);
+        EXPECT_TRUE(core::ReadPageFile(path(3)).contains(QStringLiteral("秦羽站在山巅，") + anchored));
+        EXPECT_FALSE(core::ReadPageFile(path(2)).contains(QStringLiteral("bookmark.gif")));
+        EXPECT_EQ(sink.messages, QStringList{download::ChapterReDownloader::lostBookmarksText({lostName})});
+
+        sink.messages.clear();
+        form.command(cmd::mnuBookmarkEnter)->trigger();
+        EXPECT_EQ(sink.messages, QStringList{reading::BookmarkService::lostPlaceText(lostName)});
+        form.command(cmd::mnuBookmarkList)->trigger();
+        const QString list = core::ReadTextFile(dir.file("bookmark.htm"));
+        EXPECT_EQ(list.count(QStringLiteral("（已找不到原来的位置）")), 1) << qPrintable(list);
+        EXPECT_TRUE(list.contains(lostName.toHtmlEscaped() + QStringLiteral("</a>（已找不到原来的位置）")));
     }
 }
