@@ -188,6 +188,8 @@ bool UndoImport(ProgramContext& ctx, const QString& NovelID, bool removeFolderNo
     });
     if (!undone)
         return false;
+    // The undone rows filled the write-ahead log, which would keep that room for good on a disk with little of it.
+    ctx.DBConnection.truncateLog();
     if (!removeFolderNow)
         discardFolder(ctx, folder, false);
     return true;

@@ -96,7 +96,27 @@ bool writeNewFile(const QString& path, const QByteArray& bytes)
 // The window's turn comes at least this often during a long import.
 constexpr qint64 kTurnMs = 50;
 
-// An open transaction of chapter rows, committed by end() or when it goes.
+// While it lives, what the database would show of its failures is kept instead: the import tells its end in one
+// word of its own, which takes up what was kept.
+class QuietStatements : public core::MessageSink
+{
+public:
+    explicit QuietStatements(core::Database& db) : db_(db), sink_(db.messageSink()) { db_.setMessageSink(this); }
+    ~QuietStatements() override { db_.setMessageSink(sink_); }
+    QuietStatements(const QuietStatements&) = delete;
+    QuietStatements& operator=(const QuietStatements&) = delete;
+    void message(const QString& text, core::MessageIcon, const QString&) override { said_ << text; }
+    bool ask(const QString&, core::MessageIcon, const QString&) override { return false; }
+    const QStringList& said() const { return said_; }
+
+private:
+    core::Database& db_;
+    core::MessageSink* sink_;
+    QStringList said_;
+};
+
+// An open transaction of chapter rows, committed by end() or when it goes. While it is open the database says nothing
+// (no turn of the window falls inside it); a transaction that could not be begun or committed is failed().
 class RowBatch
 {
 public:
@@ -106,19 +126,33 @@ public:
     RowBatch& operator=(const RowBatch&) = delete;
     void begin()
     {
+        if (open_)
+            return;
+        quiet_ = std::make_unique<QuietStatements>(db_);
+        open_ = db_.beginTransaction();
+        failed_ = failed_ || !open_;
         if (!open_)
-            open_ = db_.beginTransaction();
+            end();
     }
     void end()
     {
-        if (open_)
-            db_.commit();
+        if (open_ && !db_.commit())
+            failed_ = true;
         open_ = false;
+        if (quiet_)
+            said_ << quiet_->said();
+        quiet_.reset();
     }
+    bool failed() const { return failed_; }
+    // What the database would have shown while the batches were open.
+    const QStringList& said() const { return said_; }
 
 private:
     core::Database& db_;
+    std::unique_ptr<QuietStatements> quiet_;
+    QStringList said_;
     bool open_ = false;
+    bool failed_ = false;
 };
 
 } // namespace
@@ -233,13 +267,27 @@ qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title
         stampTime_ = now.time().toString(QStringLiteral("HH:mm:ss"));
     }
     const QString vol = volume ? volume->trimmed() : QString();
-    const core::SqlStatus st = core::ExecuteSQL(
-        ctx_.DBConnection,
+    // Said by the import's end (rowFailure), not here.
+    const core::SqlStatus st = ctx_.DBConnection.exec(
         QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title, Displayorder, ComeFrom, DownDate, DownTime, "
                        "BIsRead, WordNums, Volume) VALUES (?,?,?,?,?,?,'0',?,?)"),
         {NovelID, title, order, comeFrom, stampDate_, stampTime_, length < 0 ? QVariant() : QVariant(length),
          vol.isEmpty() ? QVariant() : QVariant(vol)});
+    if (!st)
+        lastFailure_ = st;
     return st ? st.insertId : 0;
+}
+
+QString NovelImporter::rowFailure(const QString& what, const QStringList& said) const
+{
+    // A failed statement leaves little room behind it, or none: what SQLite needs for one page of its log.
+    if (lastFailure_.isDiskFull() || core::LowOnSpace(ctx_.ProgramFolder, 64 * 1024))
+        return core::DiskFullText(ctx_.ProgramFolder);
+    QStringList why = said;
+    if (!lastFailure_.error.isEmpty())
+        why << (lastFailure_.isConnectionFault() ? lastFailure_.connectionFaultText() : lastFailure_.error);
+    why.removeDuplicates();
+    return why.isEmpty() ? what : what + QLatin1Char('\n') + why.join(QLatin1Char('\n'));
 }
 
 bool NovelImporter::diskFull(const QString& folder, qint64 size, Result& r) const
@@ -285,20 +333,35 @@ QString NovelImporter::MissingChaptersMessage(int stored, const QStringList& mis
 bool NovelImporter::createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
                                 core::JobJournal* journal)
 {
+    const QString cannot = QStringLiteral("无法新增小说");
+    lastFailure_ = core::SqlStatus();
     core::NovelRecord rec;
     rec.NovelID = core::NewNovelID(ctx_);
-    if (rec.NovelID.isEmpty())
+    if (rec.NovelID.isEmpty()) {
+        r.error = cannot;
         return false;
+    }
     if (journal) {
         *journal = core::JobJournal::begin(ctx_.ProgramFolder, core::JobJournal::importKind(), {rec.NovelID});
-        if (!journal->isOpen())
+        if (!journal->isOpen()) {
+            r.error = rowFailure(cannot);
             return false;
+        }
     }
     rec.NovelName = name;
     rec.bIsEnd = true;
     rec.ListUrl = listUrl;
-    if (!core::InsertNovel(ctx_, rec, code))
+    bool inserted = false;
+    QStringList said;
+    {
+        const QuietStatements quiet(ctx_.DBConnection);
+        inserted = core::InsertNovel(ctx_, rec, code);
+        said = quiet.said();
+    }
+    if (!inserted) {
+        r.error = rowFailure(cannot, said);
         return false;
+    }
     r.NovelID = rec.NovelID;
     r.NovelName = rec.NovelName;
     r.novels.append({rec.NovelID, rec.NovelName});
@@ -422,7 +485,7 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     // The journal goes when this returns, however the import ended.
     core::JobJournal journal;
     if (!createNovel(novelName, chmPath, code, r, &journal))
-        return fail(QStringLiteral("无法新增小说"));
+        return fail(r.error);
     r.missing = source.missing;
     // From here an import that fails is undone, as one a kill cut short is at the next start.
     auto failed = [&](const QString& why) {
@@ -497,7 +560,7 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
             const qint64 id = insertChapter(r.NovelID, c.title, c.order, QString(), c.page.bytes.size(),
                                             source.programMade ? &c.volume : nullptr);
             if (id <= 0) {
-                r.error = QStringLiteral("无法保存章节");
+                r.error = rowFailure(QStringLiteral("无法保存章节"));
                 break;
             }
             ids << id;
@@ -508,6 +571,10 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
             if (ids.size() - handedOut >= kPiece && writingFiles.done())
                 handOut();
         }
+        // Rows a commit did not keep are no rows: the import fails as a failed insert would.
+        batch.end();
+        if (batch.failed() && r.error.isEmpty())
+            r.error = rowFailure(QStringLiteral("无法保存章节"), batch.said());
     }
     writingFiles.finish(hooks_.yield);
     for (qsizetype i = 0; i < source.files.size(); ++i)
@@ -585,10 +652,8 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         name = QString(folder).remove(QLatin1Char(':'));
     // As for a help file: a kill before the last page is in leaves a journal, and the next start undoes the import.
     core::JobJournal journal;
-    if (!createNovel(name, folder, code, r, &journal)) {
-        r.error = QStringLiteral("无法新增小说");
+    if (!createNovel(name, folder, code, r, &journal))
         return r;
-    }
     // From here an import that fails is undone, as one a kill cut short is at the next start.
     auto failed = [&] {
         status(QStringLiteral("导入已停止"));
@@ -616,7 +681,7 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         const QString& title = titles[i];
         const qint64 id = insertChapter(r.NovelID, title, int(i + 1), source, length, nullptr);
         if (id <= 0) {
-            r.error = QStringLiteral("无法保存章节");
+            r.error = rowFailure(QStringLiteral("无法保存章节"));
             break;
         }
         const bool text = names[i].endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);

@@ -4,6 +4,7 @@
 // name; a new chapter's id is the one its insert returned.
 #pragma once
 
+#include "core/platform/database.h"
 #include "ebooks/chmimportsource.h"
 
 #include <QHash>
@@ -90,7 +91,8 @@ private:
     void status(const QString& text);
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
                          qint64 length, const QString* volume);
-    // With a journal: the import's journal is begun, naming the new novel, before its row is stored.
+    // With a journal: the import's journal is begun, naming the new novel, before its row is stored. False with
+    // r.error saying why.
     bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,
                      core::JobJournal* journal = nullptr);
     // Undoes a new novel's import that failed (r.error says why): r is left without the novel and its error says the
@@ -98,13 +100,18 @@ private:
     bool undoFailed(Result& r, core::JobJournal& journal);
     // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
     bool diskFull(const QString& folder, qint64 size, Result& r) const;
+    // What the import says when its rows could not be stored: the full disk where that was it, else `what` and the
+    // reason. The import's own statements say nothing as they fail, so the user hears one word, not two.
+    // `said`: what the database would have shown of it.
+    QString rowFailure(const QString& what, const QStringList& said = {}) const;
     bool storePlainPage(const QString& source, const QString& target, bool move);
     bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id);
     void writeContentsPage(const QString& NovelID);
 
     core::ProgramContext& ctx_;
     Hooks hooks_;
-    qint64 stampSecond_ = -1; // the second the stored date and time are of
+    core::SqlStatus lastFailure_; // of the import's last statement that failed
+    qint64 stampSecond_ = -1;     // the second the stored date and time are of
     QString stampDate_;
     QString stampTime_;
 };

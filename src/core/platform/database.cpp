@@ -79,10 +79,15 @@ bool SqlStatus::isConnectionFault() const
     }
 }
 
+bool SqlStatus::isDiskFull() const
+{
+    return !ok && ((code & 0xff) == SQLITE_FULL || systemErrno == ENOSPC || systemErrno == EDQUOT);
+}
+
 QString SqlStatus::connectionFaultText() const
 {
     const int primary = code & 0xff;
-    if (primary == SQLITE_FULL || systemErrno == ENOSPC || systemErrno == EDQUOT)
+    if (isDiskFull())
         return kDbConnectionLost + QStringLiteral("（磁盘空间不足，数据库无法写入）");
     if (primary == SQLITE_READONLY || systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM)
         return kDbConnectionLost + QStringLiteral("（数据库文件或其文件夹不可写入）");
@@ -200,6 +205,14 @@ void Database::waitForCheckpoint()
 {
     if (checkpointer_.joinable())
         checkpointer_.join();
+}
+
+bool Database::truncateLog()
+{
+    if (!db_ || transactionDepth_ > 0)
+        return false;
+    waitForCheckpoint();
+    return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) == SQLITE_OK;
 }
 
 void Database::setBusyTimeout(int milliseconds)

@@ -31,6 +31,8 @@ struct SqlStatus
     bool isConnectionFault() const;
     // The message of a connection fault, saying what failed where that is known (no space left, not writable).
     QString connectionFaultText() const;
+    // True when the statement failed for want of room on the disk.
+    bool isDiskFull() const;
 };
 
 class Database
@@ -80,6 +82,10 @@ public:
     bool beginTransaction();
     bool commit();
     void rollback();
+
+    // Copies the whole write-ahead log into the database and empties the log file, giving its room back to the
+    // disk (after a large change was undone). False when the log could not be copied (readers, no room, no log).
+    bool truncateLog();
 
     // How long a statement waits for another connection's lock before it fails (default 2000 ms).
     void setBusyTimeout(int milliseconds);

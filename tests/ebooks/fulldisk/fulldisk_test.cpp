@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -208,35 +209,57 @@ TEST_F(FullDiskWrites, AFolderImportThatFillsTheDiskIsUndone)
     expectNothingOfTheImport();
 }
 
-// A help-file import that meets a full disk halfway says so and is undone at once (its pages go first, which gives the
-// database the room its delete needs): no novel of 0 chapters and no pages stay, and the next start finds nothing.
+// A help-file import that meets a full disk halfway says so, once, and is undone at once (its pages go first, which
+// gives the database the room its delete needs): no novel of 0 chapters and no pages stay, the write-ahead log the
+// undone rows filled gives its room back, and the next start finds nothing. The disk fills with the pages, or with
+// the rows' log before any page is written (many chapters with long titles).
 TEST_F(FullDiskWrites, AHelpFileImportThatFillsTheDiskIsUndone)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty())
         GTEST_SKIP() << "chmcmd (fp-utils) is not installed";
-    QTemporaryDir source;
-    QList<chmtest::Page> pages;
-    QList<chmtest::Entry> contents;
-    for (int i = 1; i <= 120; ++i) {
-        const QString name = QStringLiteral("c%1.htm").arg(i);
-        pages.append({name, "<html><body>" + QByteArray::number(i) + QByteArray(16 * 1024, 'x') + "</body></html>"});
-        contents.append({QStringLiteral("第%1章").arg(i), name});
+    const struct
+    {
+        const char* what;
+        int chapters;
+        int pageBytes;
+        int titleLength;
+        qint64 room; // left on the disk
+    } cases[] = {
+        {"the pages fill it", 120, 16 * 1024, 0, 600 * 1024},
+        {"the rows' log fills it", 300, 10, 240, 150 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The library as the program opens it.
+        ASSERT_TRUE(ctx->DBConnection.useWriteAheadLog());
+        QTemporaryDir source;
+        QList<chmtest::Page> pages;
+        QList<chmtest::Entry> contents;
+        for (int i = 1; i <= c.chapters; ++i) {
+            const QString name = QStringLiteral("c%1.htm").arg(i);
+            pages.append(
+                {name, "<html><body>" + QByteArray::number(i) + QByteArray(c.pageBytes, 'x') + "</body></html>"});
+            contents.append({QStringLiteral("第%1章").arg(i) + QStringLiteral("长").repeated(c.titleLength), name});
+        }
+        const QString chm = chmtest::build(source.filePath("proj"), "bigbook", pages, chmtest::contentsFile(contents));
+        ASSERT_FALSE(chm.isEmpty());
+        ASSERT_TRUE(disk.fill(c.room));
+        ebooks::NovelImporter importer(*ctx, {});
+        const ebooks::NovelImporter::Result r = importer.ImportChm(chm, QString());
+        EXPECT_FALSE(r.done);
+        EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString() << " " << messages().toStdString();
+        EXPECT_TRUE(r.error.contains("导入《bigbook》失败，未完成的导入已撤销")) << r.error.toStdString();
+        // The import's word is its result, which the command shows: nothing was said before it.
+        EXPECT_TRUE(sink.messages.isEmpty()) << messages().toStdString();
+        EXPECT_EQ(QFileInfo(ctx->DBPath + "-wal").size(), 0);
+        EXPECT_TRUE(r.undone);
+        EXPECT_TRUE(r.NovelID.isEmpty());
+        EXPECT_EQ(rows("select count(*) from book_novel"), 1);
+        EXPECT_EQ(rows("select count(*) from book_novelcontent where NovelID<>'000001'"), 0);
+        restart();
+        expectNothingOfTheImport();
+        sink.messages.clear();
     }
-    const QString chm = chmtest::build(source.filePath("proj"), "bigbook", pages, chmtest::contentsFile(contents));
-    ASSERT_FALSE(chm.isEmpty());
-    // Room for the novel's row and some pages, not for the book.
-    ASSERT_TRUE(disk.fill(600 * 1024));
-    ebooks::NovelImporter importer(*ctx, {});
-    const ebooks::NovelImporter::Result r = importer.ImportChm(chm, QString());
-    EXPECT_FALSE(r.done);
-    EXPECT_TRUE(core::IsDiskFullText(r.error)) << r.error.toStdString() << " " << messages().toStdString();
-    EXPECT_TRUE(r.error.contains("导入《bigbook》失败，未完成的导入已撤销")) << r.error.toStdString();
-    EXPECT_TRUE(r.undone);
-    EXPECT_TRUE(r.NovelID.isEmpty());
-    EXPECT_EQ(rows("select count(*) from book_novel"), 1);
-    EXPECT_EQ(rows("select count(*) from book_novelcontent where NovelID<>'000001'"), 0);
-    restart();
-    expectNothingOfTheImport();
 }
 
 TEST_F(FullDiskWrites, ABackupSaysTheDiskIsFullAndLeavesNoPartialBackup)
