@@ -21,6 +21,29 @@ QString dataFolderWriteMessage(const QString& path)
     return QStringLiteral("无法写入数据文件夹，请检查：%1").arg(QDir::toNativeSeparators(path));
 }
 
+QString DatabaseConnectFailedMessage(const QString& path, const QString& engineError)
+{
+    const QFileInfo file(path);
+    QString why;
+    if (file.isSymLink() && !file.exists())
+        why = QStringLiteral("该文件是一个符号链接，它指向的文件不存在：%1")
+                  .arg(QDir::toNativeSeparators(file.symLinkTarget()));
+    else if (!file.exists())
+        why = QStringLiteral("文件不存在");
+    else if (file.isDir())
+        why = QStringLiteral("这是一个文件夹，不是数据库文件");
+    else if (!file.isReadable())
+        why = QStringLiteral("没有读取该文件的权限");
+    else if (!file.isWritable())
+        why = QStringLiteral("没有写入该文件的权限");
+    else if (!engineError.isEmpty())
+        why = engineError;
+    else
+        why = QStringLiteral("该文件不是本程序的数据库（缺少本程序的数据表）");
+    return kDbConnectFailed + QStringLiteral("\n数据库文件：") + QDir::toNativeSeparators(path) +
+           QStringLiteral("\n原因：") + why;
+}
+
 bool PrepareDataFolder(ProgramContext& ctx)
 {
     const QFileInfo info(ctx.ProgramFolder);
@@ -75,7 +98,7 @@ bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage, const std:
             ctx.DBConnection.close();
     }
     if (!ok) {
-        ctx.message(kDbConnectFailed, MessageIcon::Exclamation);
+        ctx.message(DatabaseConnectFailedMessage(ctx.DBPath, ctx.DBConnection.error()), MessageIcon::Exclamation);
         return false;
     }
     ctx.DBConnection.setMessageSink(ctx.messageSink);

@@ -13,6 +13,9 @@ class Registry;
 
 // Shown when the data folder, or a folder or file the program keeps in it, cannot be written.
 QString dataFolderWriteMessage(const QString& path);
+// Shown when the database cannot be connected: the program's words, then the file and why it could not be opened (a
+// link to nowhere, a missing or unreadable file, a folder; else the engine's own words).
+QString DatabaseConnectFailedMessage(const QString& path, const QString& engineError);
 
 // Creates the data folder (with its parents) when missing. False, with a message, when it cannot be had.
 bool PrepareDataFolder(ProgramContext& ctx);
@@ -21,7 +24,8 @@ bool PrepareDataFolder(ProgramContext& ctx);
 // False when the copy failed (the connect that follows then reports it).
 bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
 // Connects DBConnection to DBPath (which must hold the program's tables); on failure shows
-// "数据库连接不成功，请查看"使用说明"-"常见问题"。" (exclamation) and returns false. Then makes sure the temp folder
+// "数据库连接不成功，请查看"使用说明"-"常见问题"。" with the file and the reason (DatabaseConnectFailedMessage,
+// exclamation) and returns false. Then makes sure the temp folder
 // exists. A file that cannot be the library (empty, damaged, foreign: core/libraryfile.h) is not opened at all: with
 // damage given, the problem goes there and nothing is shown (the caller offers a restore); otherwise the
 // damaged-library message is shown. Every page is read first (SQLite's quick_check); `pages`, when valid, is that

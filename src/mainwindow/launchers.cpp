@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
 #include "core/schemaupgrade.h"
+#include "core/storagestartup.h"
 #include "mainwindow/makercontact.h"
 
 namespace mainwindow {
@@ -14,9 +15,9 @@ QString Launchers::helpFilePath() const
     return ctx_.ProgramFolder + QLatin1Char('/') + ctx_.HelpFile;
 }
 
-QString Launchers::reconnectFailedMessage()
+QString Launchers::reconnectFailedMessage() const
 {
-    return core::kDbConnectFailed;
+    return core::DatabaseConnectFailedMessage(ctx_.DBPath, ctx_.DBConnection.error());
 }
 
 void Launchers::mnuHelp_Click()

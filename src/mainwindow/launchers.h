@@ -31,7 +31,8 @@ public:
     void mnuBackUp_Click();
 
     QString helpFilePath() const;
-    static QString reconnectFailedMessage();
+    // What a failed reconnection after the maintenance says: the file and the reason.
+    QString reconnectFailedMessage() const;
 
 private:
     core::ProgramContext& ctx_;

@@ -1,9 +1,11 @@
 #include "libraryfixture.h"
 
 #include "app/startup.h"
+#include "core/dbaccess.h"
 #include "core/settingsstore.h"
 #include "download/pagetemplates.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using app::Startup;
@@ -49,6 +51,24 @@ TEST(StartupFresh, ADatabaseThatCannotBeOpenedEndsTheStart)
     EXPECT_TRUE(damage.startsWith(QStringLiteral("不是可以读取的数据库文件"))) << damage.toStdString();
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(dir.read("pim.mdb"), QByteArray("this is not a database"));
+}
+
+// pim.mdb as a link to a file that is gone (a library moved to a disk not mounted): the start names the file and the
+// reason, and leaves the link as it is.
+TEST(StartupFresh, ADatabaseLinkToNowhereNamesTheFileAndWhy)
+{
+    testsupport::TempDataDir dir;
+    const QString target = dir.file("外接磁盘/pim.mdb");
+    ASSERT_TRUE(QFile::link(target, dir.file("pim.mdb")));
+    core::ProgramContext ctx(dir.path());
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    core::Registry registry(dir.file("registry.ini"));
+    EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry), Startup::Result::DatabaseFailed);
+    EXPECT_EQ(sink.messages, QStringList{core::kDbConnectFailed + "\n数据库文件：" + ctx.DBPath +
+                                         "\n原因：该文件是一个符号链接，它指向的文件不存在：" + target});
+    EXPECT_TRUE(QFileInfo(ctx.DBPath).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 class StartupLibrary : public LibraryFixture

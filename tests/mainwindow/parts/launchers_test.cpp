@@ -1,4 +1,5 @@
 // The launchers that open a document, and the reconnection after database maintenance.
+#include "core/dbaccess.h"
 #include "core/programcontext.h"
 #include "mainwindow/launchers.h"
 #include "support/tempdatadir.h"
@@ -94,7 +95,10 @@ TEST_F(LaunchersTest, AFailedReconnectionEndsTheProgram)
 {
     launchers->showDBMaintain = [] { return true; };
     launchers->mnuBackUp_Click(); // no database file
-    EXPECT_EQ(sink.messages, QStringList{Launchers::reconnectFailedMessage()});
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(
+        sink.messages[0].startsWith(core::kDbConnectFailed + "\n数据库文件：" + ctx->DBPath + "\n原因：文件不存在"))
+        << qPrintable(sink.messages[0]);
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(treeFills, 0);
 }
