@@ -9,17 +9,33 @@
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
 #include "ebooks/chmreader.h"
 #include "ebooks/novelimporter.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace ebooks {
 
 namespace {
 constexpr int kMaxTitle = 250;
 constexpr int kMaxName = 50;
+
+// A name in the folder that no file has, for a page on its way to its new name (n counts the names tried).
+QString freeTempName(const QString& folder, int& n)
+{
+    QString temp;
+    do
+        temp = folder + QStringLiteral("/.restore-") + QString::number(++n) + QStringLiteral(".part");
+    while (QFileInfo::exists(temp));
+    return temp;
+}
 } // namespace
 
 DownNovelRecovery::DownNovelRecovery(core::ProgramContext& ctx) : ctx_(ctx) {}
@@ -80,6 +96,36 @@ QString DownNovelRecovery::GetListPageTitle(const QString& folder) const
     return core::ListPageName(text);
 }
 
+QString DownNovelRecovery::OfferedName(const QString& folder) const
+{
+    const QString title = GetListPageTitle(folder);
+    if (!title.isEmpty())
+        return title;
+    return ChapterPages(folder).isEmpty() ? QString() : QStringLiteral("未命名小说") + folder;
+}
+
+QList<qint64> DownNovelRecovery::ChapterPages(const QString& folder) const
+{
+    QList<qint64> ids;
+    static const QRegularExpression page(QStringLiteral("^([0-9]{1,18})\\.htm$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const QFileInfo& file : QDir(folderPath(folder)).entryInfoList(QDir::Files)) {
+        const QRegularExpressionMatch m = page.match(file.fileName());
+        if (m.hasMatch() && file.size() > 0)
+            ids << m.captured(1).toLongLong();
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+QString DownNovelRecovery::NothingToOfferText(const QStringList& folders)
+{
+    return QStringLiteral("无以前下载的小说：找到%1个没有对应小说的文件夹，但其中既没有目录页List.htm，"
+                          "也没有章节页面，没有可以导入的内容。")
+               .arg(folders.size()) +
+           core::NamedLines(folders);
+}
+
 bool DownNovelRecovery::GetLinks(const QString& html, QStringList& urls, QStringList& titles)
 {
     const core::HtmlDocument doc(html);
@@ -109,7 +155,10 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
     const QString listPath = core::ResolveFileNameCase(novelFolder + QStringLiteral("/List.htm"));
     core::PageForm form = core::PageForm::Gbk;
     const QString page = core::ReadPageFile(listPath, &form);
-    if (page.isEmpty())
+    QStringList urls, titles;
+    const bool linked = !page.isEmpty() && GetLinks(page, urls, titles);
+    const bool fromPages = !linked && !ChapterPages(folder).isEmpty();
+    if (page.isEmpty() && !fromPages)
         return false;
 
     core::NovelRecord rec;
@@ -120,8 +169,11 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
     if (!core::InsertNovel(ctx_, rec, QString()))
         return false;
 
-    QStringList urls, titles;
-    if (!GetLinks(page, urls, titles))
+    if (fromPages) {
+        restoreFromPages(folder);
+        return true;
+    }
+    if (!linked)
         return true;
 
     // First phase: every linked chapter file to a unique temporary name, so that no file named like a new id is
@@ -137,10 +189,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
         if (source.isEmpty() || source.compare(listAbsolute, Qt::CaseInsensitive) == 0 ||
             !QFileInfo(source).isFile())
             continue;
-        QString temp;
-        do
-            temp = novelFolder + QStringLiteral("/.restore-") + QString::number(++n) + QStringLiteral(".part");
-        while (QFileInfo::exists(temp));
+        const QString temp = freeTempName(novelFolder, n);
         if (core::MoveFile(source, temp))
             staged.insert(urls[k], temp);
     }
@@ -178,6 +227,42 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
         core::MoveFile(it.value(), ChmReader::SafeEntryPath(novelFolder, it.key()));
     core::WritePageFile(NovelImporter::Relink(page, relinks), listPath, form);
     return true;
+}
+
+void DownNovelRecovery::restoreFromPages(const QString& folder)
+{
+    const QString novelFolder = folderPath(folder);
+    const QList<qint64> pages = ChapterPages(folder);
+    // First phase, as for a contents page: every page to a temporary name, so no page named like a new id is
+    // replaced before it is read.
+    QList<std::pair<QString, QString>> staged; // temporary file, title
+    int n = 0;
+    for (qint64 id : pages) {
+        const QString source = novelFolder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
+        QString title = core::TitleFromPage(core::PageTitleText(core::ReadPageFile(source))).left(kMaxTitle);
+        if (title.isEmpty())
+            title = QString::number(id);
+        const QString temp = freeTempName(novelFolder, n);
+        if (core::MoveFile(source, temp))
+            staged.append({temp, title});
+    }
+    int order = 0;
+    for (const auto& [temp, title] : std::as_const(staged)) {
+        const core::SqlStatus st = core::ExecuteSQL(
+            ctx_.DBConnection,
+            QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title, Displayorder, BIsRead, WordNums) "
+                           "VALUES (?,?,?,'0',?)"),
+            {folder, title, ++order, qlonglong(core::FileLength(temp))});
+        // A page whose row could not be stored keeps a name of its own, never another chapter's.
+        const QString name = st ? QString::number(st.insertId) : QStringLiteral("restore-") + QString::number(order);
+        core::MoveFile(temp, novelFolder + QLatin1Char('/') + name + QStringLiteral(".htm"));
+    }
+    // The contents page the folder lacked.
+    core::NovelRecord rec;
+    if (core::LoadNovelRecord(ctx_, folder, rec)) {
+        download::ChapterPageWriter pages(ctx_);
+        download::NovelPageWriter(ctx_, pages).WriteListPage(rec);
+    }
 }
 
 bool DownNovelRecovery::DeleteFolder(const QString& folder)

@@ -17,7 +17,7 @@ VolumePages::VolumePages(core::ProgramContext& ctx, std::function<void(const QSt
     : ctx_(ctx), status_(std::move(status)), stopRequested_(std::move(stopRequested))
 {}
 
-bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
+bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped, QStringList* leftOut)
 {
     if (stopped)
         *stopped = false;
@@ -25,6 +25,15 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
     const QList<ChmChapter> chapters = NovelChm::Chapters(ctx_, NovelID, false, &ok);
     if (!ok)
         return false;
+    // Chapters without a page are left out, as the text exports leave them, and named.
+    QList<ChmChapter> missing;
+    NovelChm::WithPages(ctx_, NovelID, chapters, &missing);
+    QSet<qint64> skipped;
+    for (const ChmChapter& c : std::as_const(missing)) {
+        skipped.insert(c.id);
+        if (leftOut)
+            *leftOut << c.title.trimmed();
+    }
     download::ChapterPageWriter pages(ctx_);
     download::NovelPageWriter writer(ctx_, pages);
     // A page that cannot be written ends the run with what failed, never with "done".
@@ -39,11 +48,11 @@ bool VolumePages::MakeVolumePages(const QString& NovelID, bool* stopped)
                          core::MessageIcon::Exclamation);
             return false;
         },
-        stopped);
+        stopped, skipped);
 }
 
 bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>& chapters, const Visit& visit,
-                                bool* stopped)
+                                bool* stopped, const QSet<qint64>& skipped)
 {
     if (stopped)
         *stopped = false;
@@ -58,8 +67,9 @@ bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>&
     int number = 0;
     int taken = 0;
     // The bodies are read on every core ahead of the loop.
-    core::OrderedWork<QString> bodies(chapters.size(),
-                                      [&](qsizetype i) { return reader.ChapterBody(NovelID, chapters[i].id); });
+    core::OrderedWork<QString> bodies(chapters.size(), [&](qsizetype i) {
+        return skipped.contains(chapters[i].id) ? QString() : reader.ChapterBody(NovelID, chapters[i].id);
+    });
     for (const ChmChapter& chapter : chapters) {
         ctx_.yieldEvents();
         if (stopRequested_ && stopRequested_()) {
@@ -78,9 +88,10 @@ bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>&
             announce(number + 1, volume);
             content.clear();
         }
-        content += QStringLiteral("<div align=center><b>") + chmproject::AttributeValue(chapter.title) +
-                   QStringLiteral("</b></div>") + bodies.take(taken) +
-                   QStringLiteral("<br><br>\r\n");
+        const QString body = bodies.take(taken);
+        if (!skipped.contains(chapter.id))
+            content += QStringLiteral("<div align=center><b>") + chmproject::AttributeValue(chapter.title) +
+                       QStringLiteral("</b></div>") + body + QStringLiteral("<br><br>\r\n");
         previous = volume;
         ++taken;
     }

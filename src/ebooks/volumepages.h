@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,16 +24,18 @@ public:
     VolumePages(core::ProgramContext& ctx, std::function<void(const QString&)> status,
                 std::function<bool()> stopRequested);
 
-    // Writes every volume page of the novel from all its chapters, read or unread. False when a stop ended it
-    // (the pages written so far stay, the current one is not written) or the chapters could not be read.
-    bool MakeVolumePages(const QString& NovelID, bool* stopped = nullptr);
+    // Writes every volume page of the novel from all its chapters, read or unread. A chapter without a stored page
+    // has no text: it is left out (its volume still counts, so the pages keep the numbers the contents page links
+    // them by) and its title goes to *leftOut. False when a stop ended it (the pages written so far stay, the
+    // current one is not written) or the chapters could not be read.
+    bool MakeVolumePages(const QString& NovelID, bool* stopped = nullptr, QStringList* leftOut = nullptr);
 
     // The volume pages of the given chapters (in reading order), numbered from 1 as the contents page numbers its
     // "[分卷阅读]" links: visit(text, volume, number, isLast) for each; a visit that returns false ends the run.
-    // False when a stop or a visit ended it.
+    // The chapters of `skipped` count for the volumes but give no text. False when a stop or a visit ended it.
     using Visit = std::function<bool(const QString& text, const QString& volume, int number, bool isLast)>;
     bool ForEachVolume(const QString& NovelID, const QList<ChmChapter>& chapters, const Visit& visit,
-                       bool* stopped = nullptr);
+                       bool* stopped = nullptr, const QSet<qint64>& skipped = {});
 
 private:
     core::ProgramContext& ctx_;

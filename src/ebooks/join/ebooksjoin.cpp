@@ -37,6 +37,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace ebooks {
 
 namespace cmd = core::cmd;
@@ -371,10 +373,11 @@ void EbooksJoin::mnuVolumeText_Click()
         return;
     bool stopped = false;
     bool written = true;
+    QStringList leftOut;
     asVolumeRun([&] {
         VolumePages pages(
             ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
-        written = pages.MakeVolumePages(key.mid(2), &stopped);
+        written = pages.MakeVolumePages(key.mid(2), &stopped, &leftOut);
     });
     if (!written && !stopped) {
         book_.setStatusText(1, QString()); // the failure has been told
@@ -383,7 +386,14 @@ void EbooksJoin::mnuVolumeText_Click()
     const QString done = stopped ? QStringLiteral("停止分卷页的生成") : QStringLiteral("分卷阅读页完成");
     book_.setStatusText(1, done);
     if (!stopped)
-        ctx_.message(done, core::MessageIcon::Information);
+        ctx_.message(withLeftOut(done, leftOut), core::MessageIcon::Information);
+}
+
+QString EbooksJoin::withLeftOut(const QString& done, const QStringList& leftOut)
+{
+    return leftOut.isEmpty() ? done
+                             : done + QLatin1Char('\n') +
+                                   NovelChm::LeftOutMessage(leftOut, QStringLiteral("分卷阅读页未收入%1个章节"));
 }
 
 void EbooksJoin::extVolumeFileGen_Click()
@@ -393,15 +403,21 @@ void EbooksJoin::extVolumeFileGen_Click()
     const QStringList ids = selectedNovels();
     bool stopped = false;
     bool written = true;
+    QStringList leftOut;
     asVolumeRun([&] {
         VolumePages pages(
             ctx_, [this](const QString& text) { book_.setStatusText(1, text); }, [this] { return book_.bIsStop; });
         for (const QString& id : ids) {
             ctx_.yieldEvents();
-            if (book_.bIsStop || (written = pages.MakeVolumePages(id, &stopped), stopped)) {
+            QStringList missing;
+            if (book_.bIsStop || (written = pages.MakeVolumePages(id, &stopped, &missing), stopped)) {
                 stopped = true;
                 return;
             }
+            // Named with their novel: several novels are made at once.
+            const QString novel = QStringLiteral("《") + core::GetNovelName(ctx_, id) + QStringLiteral("》");
+            for (const QString& title : std::as_const(missing))
+                leftOut << novel + title;
             if (!written)
                 return;
         }
@@ -414,7 +430,7 @@ void EbooksJoin::extVolumeFileGen_Click()
         book_.setStatusText(1, QString());
         return;
     }
-    ctx_.message(QStringLiteral("分卷页生成完成"), core::MessageIcon::Information);
+    ctx_.message(withLeftOut(QStringLiteral("分卷页生成完成"), leftOut), core::MessageIcon::Information);
 }
 
 bool EbooksJoin::writeListPage(const QString& novelId)
@@ -623,6 +639,12 @@ void EbooksJoin::mnuGetDownNovel_Click()
     const QStringList folders = recovery.OrphanFolders();
     if (folders.isEmpty()) {
         ctx_.message(QStringLiteral("无以前下载的小说"));
+        return;
+    }
+    // Folders that hold neither a contents page nor chapter pages would make an empty list: say why instead.
+    if (std::none_of(folders.cbegin(), folders.cend(),
+                     [&](const QString& f) { return !recovery.OfferedName(f).isEmpty(); })) {
+        ctx_.message(DownNovelRecovery::NothingToOfferText(folders));
         return;
     }
     if (frmGetDownNovel::ask(ctx_, folders, window_))

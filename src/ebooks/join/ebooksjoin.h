@@ -71,6 +71,8 @@ private:
     QStringList selectedNovels() const;
     // Runs work with the build flag set and the delete commands disabled (the volume runs).
     void asVolumeRun(const std::function<void()>& work);
+    // A volume run's closing word, naming the chapters it left out for want of a page.
+    static QString withLeftOut(const QString& done, const QStringList& leftOut);
     bool writeListPage(const QString& novelId);
     // The node of a new novel under its category (or the root); its index.
     int addNovelNode(const QString& NovelID, const QString& name, const QString& code);

@@ -56,7 +56,7 @@ frmGetDownNovel::frmGetDownNovel(core::ProgramContext& ctx, const QStringList& f
     core::widgets::SetFormFont(this);
     InitDownNovelColumns();
     for (const QString& folder : folders) {
-        const QString title = recovery_.GetListPageTitle(folder);
+        const QString title = recovery_.OfferedName(folder);
         if (title.isEmpty())
             continue;
         auto* item = new QTreeWidgetItem(ListView1, {QString(), title, ctx_.theDir + QStringLiteral("chm/") + folder});

@@ -1,6 +1,7 @@
 #include "ebooksjoinfixture.h"
 
 #include "ebooks/chmfixture.h"
+#include "ebooks/novelchm.h"
 #include "ebooks/ui/frmchm2htm.h"
 #include "support/fakexdgopen.h"
 #include "support/modaldialog.h"
@@ -189,6 +190,27 @@ TEST_F(EbooksJoinTest, AWriteThatFailsSaysWhatFailedInsteadOfDone)
         QDir(blocked).removeRecursively();
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// 生成分卷阅读页 over a novel whose second chapter was never stored: no bare heading stands for it, the closing word
+// names it as the text exports do, and the volumes keep the numbers the contents page links them by.
+TEST_F(EbooksJoinTest, VolumePagesLeaveOutAChapterWithoutAPageAndNameIt)
+{
+    exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead,Volume) values('000001','二',2,'0','卷二')");
+    const qint64 third = ctx->DBConnection
+                             .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead,Volume) "
+                                   "values('000001','三',3,'0','卷三')")
+                             .insertId;
+    ASSERT_TRUE(core::WriteTextFile("<!--BookContent Start-->第三章的字<!--BookContent End-->",
+                                    home.file("chm/000001/" + QString::number(third) + ".htm")));
+    book->selectAndShowNode(book->tree().indexOfKey("栏目000001"));
+    run(cmd::mnuVolumeText);
+    const QString heading = "<div align=center><b>%1</b></div>";
+    EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/vol1.htm")).contains(heading.arg("一") + "正文"));
+    EXPECT_FALSE(core::ReadTextFile(home.file("chm/000001/vol2.htm")).contains(heading.arg("二")));
+    EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/vol3.htm")).contains(heading.arg("三") + "第三章的字"));
+    EXPECT_EQ(sink.messages,
+              QStringList{"分卷阅读页完成\n" + NovelChm::LeftOutMessage({"二"}, "分卷阅读页未收入%1个章节")});
 }
 
 TEST_F(EbooksJoinTest, AWrittenBookWithoutAnOpenerNamesItsFile)

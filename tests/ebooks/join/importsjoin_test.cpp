@@ -8,6 +8,9 @@
 #include "core/commands/ebooksnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/fileroutines.h"
+#include "download/chapterpagewriter.h"
+#include "download/pagetemplates.h"
+#include "ebooks/downnovelrecovery.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -148,6 +151,59 @@ TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
     onDialog<frmGetDownNovel>([](frmGetDownNovel& d) { d.cmdCancel->click(); });
     run(cmd::mnuGetDownNovel);
     EXPECT_EQ(book->tree().node(book->tree().indexOfKey("栏目000005")).text, "marker");
+}
+
+// Download folders without a contents page: one holding chapter pages (stored by the page writer in GBK, UTF-8 and
+// UTF-16) is offered under a name of its own and rebuilt from its pages in the order they were downloaded; folders
+// holding nothing make no empty list but say why.
+TEST_F(ImportsJoinTest, RecoveryRebuildsAFolderWithoutItsContentsPageFromItsPages)
+{
+    QDir().mkpath(home.file("chm/000010"));
+    int listed = -1;
+    QTimer emptyList; // fires only inside a dialog the command would open
+    emptyList.setSingleShot(true);
+    QObject::connect(&emptyList, &QTimer::timeout, [&listed] {
+        if (auto* d = qobject_cast<frmGetDownNovel*>(QApplication::activeModalWidget())) {
+            listed = d->ListView1->topLevelItemCount();
+            d->reject();
+        }
+    });
+    emptyList.start(0);
+    run(cmd::mnuGetDownNovel);
+    emptyList.stop();
+    EXPECT_EQ(listed, -1) << "an empty list was opened";
+    EXPECT_EQ(sink.messages, QStringList{DownNovelRecovery::NothingToOfferText({"000010"})});
+
+    QDir().mkpath(home.file("chm/000009"));
+    download::ChapterPageWriter writer(*ctx);
+    QString novel = "000009";
+    QString charset;
+    ASSERT_TRUE(writer.WriteNovelFile(12, "第一章的正文", "第一章 起", novel, charset));
+    const QString model = download::PageTemplates::chapterTemplate(*ctx);
+    ASSERT_TRUE(core::WritePageFile(download::ChapterPageWriter::wrapChapter(model, "第二章的正文", "第二章 承"),
+                                    home.file("chm/000009/15.htm"), core::PageForm::Utf8Bom));
+    ASSERT_TRUE(core::WritePageFile(download::ChapterPageWriter::wrapChapter(model, "第三章的正文", "第三章 转"),
+                                    home.file("chm/000009/20.htm"), core::PageForm::Utf16Le));
+    sink.messages.clear();
+    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
+        ASSERT_EQ(d.ListView1->topLevelItemCount(), 1);
+        EXPECT_EQ(d.ListView1->topLevelItem(0)->text(1), "未命名小说000009");
+        d.ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        d.cmdOK->click();
+    });
+    run(cmd::mnuGetDownNovel);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_GT(book->tree().indexOfKey("栏目000009"), 0);
+    EXPECT_EQ(column("select Title from book_novelcontent where NovelID='000009' order by Displayorder"),
+              QStringList({"第一章 起", "第二章 承", "第三章 转"}));
+    const QStringList ids = column("select id from book_novelcontent where NovelID='000009' order by Displayorder");
+    ASSERT_EQ(ids.size(), 3);
+    const QString list = core::ReadPageFile(home.file("chm/000009/List.htm"));
+    const char* texts[] = {"第一章的正文", "第二章的正文", "第三章的正文"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(core::ReadPageFile(home.file("chm/000009/" + ids[k] + ".htm")).contains(texts[k])) << k;
+        EXPECT_TRUE(list.contains(ids[k] + ".htm")) << k;
+    }
 }
 
 TEST_F(ImportsJoinTest, UnpackDialogChecksItsInputAndReportsADamagedFile)
