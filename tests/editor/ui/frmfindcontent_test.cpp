@@ -257,23 +257,24 @@ TEST_F(FindWindowTest, ARunRefusesTheOtherCommandsUntilItHasFinishedAndSaysSo)
 TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop)
 {
     const qint64 a = chapter("一", 1, "ABC 一");
-    const qint64 b = chapter("二", 2, "ABC 二");
-    const qint64 c = chapter("三", 3, "ABC 三");
+    const qint64 z = chapter("零", 2, "没有要替换的字");
+    const qint64 b = chapter("二", 3, "ABC 二");
+    const qint64 c = chapter("三", 4, "ABC 三");
     openWindow();
-    select({1, 2, 3});
+    select({1, 2, 3, 4});
     frmFindContent* w = open();
     ASSERT_NE(w, nullptr);
     w->chkAll->setChecked(false); // scope 选中
     w->txtFindText->setText("ABC");
     w->txtReplaceText->setText("xyz");
-    Gate gate(2);
+    Gate gate(3);
     gate.hold(w->tool());
     sink.answer = true;
     w->cmdReplace->click();
     EXPECT_EQ(sink.questions.last(), "您是否确定将选中章节中的\"ABC\"替换为\"xyz\"");
     ASSERT_TRUE(gate.waitReached()); // the window turned its event loop while the run went on
 
-    // The run is held at its second chapter: the window shows it and takes the user's clicks.
+    // The run is held at its third chapter: the window shows it and takes the user's clicks.
     EXPECT_TRUE(w->run().running());
     EXPECT_TRUE(w->ProgressBar1->isVisible());
     EXPECT_TRUE(w->cmdStop->isVisible());
@@ -289,12 +290,13 @@ TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop
     EXPECT_FALSE(ended.first().at(0).toBool()); // cut short
 
     EXPECT_TRUE(pageText(a).contains("xyz 一"));
+    EXPECT_TRUE(pageText(z).contains("没有要替换的字"));
     EXPECT_TRUE(pageText(b).contains("ABC 二"));
     EXPECT_TRUE(pageText(c).contains("ABC 三"));
     EXPECT_TRUE(w->fraButton->isEnabled());
     EXPECT_FALSE(w->cmdStop->isVisible());
     // Not "处理完毕。": it did not finish, and says what it changed and what it left.
     EXPECT_TRUE(w->lblOp->isVisible());
-    EXPECT_EQ(w->lblOp->text(), "已停止：处理了1个章节，其中1个有改动；其余2个章节未处理。");
+    EXPECT_EQ(w->lblOp->text(), "已停止：处理了2个章节，其中1个有改动；其余2个章节未处理。");
     w->close();
 }
