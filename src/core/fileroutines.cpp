@@ -1,4 +1,7 @@
 #include "core/fileroutines.h"
+
+#include "core/charsetdecision.h"
+#include "core/stringroutines.h"
 #include "core/stagedfile.h"
 #include "core/filesafety.h"
 
@@ -342,12 +345,10 @@ bool WriteTextFile(const QString& text, const QString& path, charset::Unencodabl
 
 QString DeclaredPageCharset(const QString& html)
 {
-    static const QRegularExpression declared(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_.:-]+)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const qsizetype headEnd = html.indexOf(QLatin1String("</head"), 0, Qt::CaseInsensitive);
-    const QRegularExpressionMatch m = declared.match(headEnd < 0 ? QStringView(html).left(4096)
-                                                                 : QStringView(html).left(headEnd));
-    return m.hasMatch() ? m.captured(1) : QString();
+    // The declaration is ASCII in every form a page is written in; only the head is searched.
+    const QStringView view = QStringView(html).left(64 * 1024);
+    const qsizetype headEnd = IndexOfNoCase(view, u"</head");
+    return CharsetDecision::declaredCharset(view.left(headEnd >= 0 ? headEnd + 7 : 4096).toLatin1());
 }
 
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
@@ -381,21 +382,30 @@ PageForm declaredForm(const QString& text)
 }
 } // namespace
 
+namespace {
+// A stored page read by the one decision, and the form it is written back in: a byte-order mark is kept, UTF-8 stays
+// UTF-8, any other reading (GB, or a foreign page in Big5 or UTF-16 BE) is written back as GBK.
+QString readStoredPage(const QByteArray& bytes, PageForm& form)
+{
+    CharsetReading read = CharsetDecision::readDocument(bytes);
+    const QByteArray name = charset::iconvName(read.charset);
+    if (read.source == CharsetReading::Source::Mark && name == "UTF-16LE")
+        form = PageForm::Utf16Le;
+    else if (read.source == CharsetReading::Source::Mark && name == "UTF-8")
+        form = PageForm::Utf8Bom;
+    else if (name == "UTF-8")
+        form = PageForm::Utf8;
+    else
+        form = PageForm::Gbk;
+    return std::move(read.text);
+}
+} // namespace
+
 PageForm PageFormOf(const QByteArray& bytes)
 {
-    if (bytes.startsWith("\xFF\xFE"))
-        return PageForm::Utf16Le;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return PageForm::Utf8Bom;
-    // The declaration stands in the head, in ASCII in every form without a byte-order mark. Without one, text that
-    // is valid UTF-8 beyond ASCII is UTF-8 (GBK text almost never is).
-    const PageForm declared = declaredForm(QString::fromLatin1(bytes.left(4096)));
-    if (declared != PageForm::Utf8Bom)
-        return declared;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = utf8.decode(bytes);
-    const bool beyondAscii = std::any_of(bytes.cbegin(), bytes.cend(), [](char c) { return uchar(c) >= 0x80; });
-    return !utf8.hasError() && beyondAscii && !decoded.isEmpty() ? PageForm::Utf8 : PageForm::Gbk;
+    PageForm form = PageForm::Gbk;
+    readStoredPage(bytes, form);
+    return form;
 }
 
 PageForm PageFormFor(const QString& text, PageForm stored)
@@ -408,20 +418,11 @@ PageForm PageFormFor(const QString& text, PageForm stored)
 
 QString DecodePage(const QByteArray& bytes, PageForm* form)
 {
-    const PageForm f = PageFormOf(bytes);
+    PageForm f = PageForm::Gbk;
+    QString text = bytes.isEmpty() ? QString() : readStoredPage(bytes, f);
     if (form)
         *form = f;
-    switch (f) {
-    case PageForm::Utf16Le:
-        return charset::fromUtf16Le(bytes);
-    case PageForm::Utf8Bom:
-        return QString::fromUtf8(bytes.mid(3));
-    case PageForm::Utf8:
-        return QString::fromUtf8(bytes);
-    case PageForm::Gbk:
-        break;
-    }
-    return charset::fromGbk(bytes);
+    return text;
 }
 
 QString ReadPageFile(const QString& path, PageForm* form)
@@ -429,7 +430,90 @@ QString ReadPageFile(const QString& path, PageForm* form)
     return DecodePage(readAll(path), form);
 }
 
+namespace {
+
+// Whether a declared charset names the form: the GB family for GBK, UTF-8 for both UTF-8 forms, UTF-16 for UTF-16,
+// and big5 too there (the program's traditional pages are UTF-16 declared big5: their mark tells how to read them).
+bool namesForm(const QString& label, PageForm form)
+{
+    const QByteArray name = charset::iconvName(label);
+    switch (form) {
+    case PageForm::Gbk:
+        return name == "GB18030";
+    case PageForm::Utf8:
+    case PageForm::Utf8Bom:
+        return name == "UTF-8";
+    case PageForm::Utf16Le:
+        return name.startsWith("UTF-16") || name == "UNICODE" || name == "CP950";
+    }
+    return true;
+}
+
+QLatin1StringView formLabel(PageForm form)
+{
+    switch (form) {
+    case PageForm::Gbk:
+        break;
+    case PageForm::Utf8:
+    case PageForm::Utf8Bom:
+        return QLatin1StringView("utf-8");
+    case PageForm::Utf16Le:
+        return QLatin1StringView("utf-16");
+    }
+    return QLatin1StringView("gb2312");
+}
+
+bool isLabelChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == '_' ||
+           u == '.' || u == ':';
+}
+
+} // namespace
+
+QString PageDeclaringForm(const QString& text, PageForm form)
+{
+    const QStringView view = QStringView(text).left(64 * 1024);
+    const qsizetype headEnd = IndexOfNoCase(view, u"</head");
+    const qsizetype to = headEnd >= 0 ? headEnd : qMin(text.size(), qsizetype(4096));
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype meta = IndexOfNoCase(view.left(to), u"<meta"); meta >= 0;
+         meta = IndexOfNoCase(view.left(to), u"<meta", meta + 5)) {
+        qsizetype close = view.indexOf(QLatin1Char('>'), meta);
+        close = close < 0 || close > to ? to : close;
+        const qsizetype key = IndexOfNoCase(view.left(close), u"charset", meta + 5);
+        if (key < 0)
+            continue;
+        qsizetype i = key + 7;
+        while (i < close && view[i].isSpace())
+            ++i;
+        if (i >= close || view[i] != QLatin1Char('='))
+            continue;
+        ++i;
+        while (i < close && (view[i].isSpace() || view[i] == QLatin1Char('"') || view[i] == QLatin1Char('\'')))
+            ++i;
+        qsizetype end = i;
+        while (end < close && isLabelChar(view[end]))
+            ++end;
+        if (end == i || namesForm(view.mid(i, end - i).toString(), form))
+            continue;
+        out.append(view.mid(copied, i - copied)).append(formLabel(form));
+        copied = end;
+    }
+    if (copied == 0)
+        return text;
+    out.append(QStringView(text).mid(copied));
+    return out;
+}
+
 QByteArray EncodePage(const QString& text, PageForm form)
+{
+    return EncodePageAsIs(PageDeclaringForm(text, form), form);
+}
+
+QByteArray EncodePageAsIs(const QString& text, PageForm form)
 {
     switch (form) {
     case PageForm::Utf16Le:

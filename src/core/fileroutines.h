@@ -31,9 +31,11 @@ QString DeclaredPageCharset(const QString& html);
 // Creates or replaces a page in the charset it declares, characters that charset lacks as "&#NNNN;", so a browser
 // reads it as written; a page that declares no charset (or one unknown here) is written as UTF-8 with its BOM.
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error = nullptr);
-// How a stored page is encoded: by its byte-order mark (UTF-16LE, as pages under the big5 setting are written, or
-// UTF-8), else by the charset it declares (utf-8, else GBK), else UTF-8 when its bytes are valid UTF-8 beyond
-// ASCII, else GBK. A page written back in the form it was read in keeps its bytes wherever its text is unchanged.
+// How a stored page is encoded, as the one decision (CharsetDecision::readDocument) reads it: by its byte-order mark
+// (UTF-16LE, as pages under the big5 setting are written, or UTF-8), else by the charset it declares unless the
+// declaration plainly lies, else UTF-8 when its bytes read as UTF-8 throughout, else GBK (GB18030). A page read as UTF-8
+// without a mark is Utf8; any other reading (GB, or a foreign page in Big5) is written back as GBK. A page written
+// back in the form it was read in keeps its bytes wherever its text is unchanged.
 enum class PageForm { Gbk, Utf16Le, Utf8, Utf8Bom };
 PageForm PageFormOf(const QByteArray& bytes);
 // The form a page's text is written in when it was stored in `stored`: a byte-order mark is kept (a browser goes by
@@ -43,8 +45,15 @@ PageForm PageFormFor(const QString& text, PageForm stored);
 QString DecodePage(const QByteArray& bytes, PageForm* form = nullptr);
 // The page's text in its form; "" for a missing, empty or unreadable file (then *form is Gbk).
 QString ReadPageFile(const QString& path, PageForm* form = nullptr);
-// The text in the form; in GBK the characters it lacks become "&#NNNN;".
+// The text in the form; in GBK the characters it lacks become "&#NNNN;". A page declares the form it is written in:
+// a charset its meta elements name that is not the form's (PageDeclaringForm) is made to name it.
 QByteArray EncodePage(const QString& text, PageForm form);
+// The text in the form, its declarations as they stand.
+QByteArray EncodePageAsIs(const QString& text, PageForm form);
+// The page with every charset its head's meta elements name made to name the form: "gb2312" for GBK (the GB family
+// stays as spelt), "utf-8" for UTF-8, "utf-16" for UTF-16 (big5 stays: the program's traditional pages are UTF-16
+// declared big5). A page that declares nothing stays so.
+QString PageDeclaringForm(const QString& text, PageForm form);
 bool WritePageFile(const QString& text, const QString& path, PageForm form, QString* error = nullptr);
 // A stored page as a command that rewrites or removes it needs it: whether it is there, its text and form as the
 // page reader reads them, and its bytes (to put back exactly when a later step fails).

@@ -8,6 +8,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/runaside.cpp
   ${CORE_DIR}/task.cpp
   ${CORE_DIR}/webroutines.cpp
+  ${CORE_DIR}/charsetdecision.cpp
   ${CORE_DIR}/pagetitle.cpp
   ${CORE_DIR}/chinesescript.cpp
   ${CORE_DIR}/pagescript.cpp

@@ -1,5 +1,6 @@
 #include "core/webroutines.h"
 
+#include "core/charsetdecision.h"
 #include "core/platform/charset.h"
 #include "core/stringroutines.h"
 
@@ -99,6 +100,11 @@ bool findDeclaredValue(QStringView text, QLatin1StringView key, qsizetype from, 
     return end > start;
 }
 
+bool isUtf8Name(const QString& label)
+{
+    return charset::iconvName(label) == "UTF-8";
+}
+
 // Every "charset=" value of the page, and the "encoding=" value of an XML declaration, made to name gb2312.
 QString declareGb2312(const QString& text)
 {
@@ -129,90 +135,27 @@ QString declareGb2312(const QString& text)
     return out;
 }
 
-struct Decoded
-{
-    QString text;
-    QString charset;
-    qsizetype errors = 0;
-};
-
-Decoded decodeAs(const QByteArray& bytes, const QString& name)
-{
-    Decoded d;
-    d.charset = name;
-    d.text = charset::decode(bytes, name, nullptr, &d.errors);
-    return d;
-}
-
-// Damaged beyond use: the bad sequences are more than a twentieth of the non-ASCII text that came through.
-bool isGarbled(const Decoded& d)
-{
-    if (d.errors == 0)
-        return false;
-    qsizetype nonAscii = 0;
-    for (QChar c : d.text)
-        nonAscii += c.unicode() >= 0x80 && c.unicode() != 0xFFFD;
-    return d.errors * 20 > nonAscii;
-}
-
-// The charset a page's text declares: the value after its first "charset=", else after its first "encoding=", up to a
-// blank, quote, "/", ";" or ">"; empty when there is none.
-QString declaredCharset(QStringView text)
-{
-    qsizetype start = 0, end = 0;
-    if (findDeclaredValue(text, QLatin1StringView("charset="), 0, start, end) ||
-        findDeclaredValue(text, QLatin1StringView("encoding="), 0, start, end))
-        return text.mid(start, end - start).toString();
-    return QString();
-}
-
 } // namespace
 
 PageText DecodePage(const QByteArray& bytes, const QString& headerCharset, const QString& defaultCharset)
 {
     PageText page;
+    QString header = headerCharset.trimmed();
+    if (header.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        header = defaultCharset;
     if (bytes.isEmpty()) {
-        page.charset = CharsetName(headerCharset.isEmpty() ? QStringLiteral("gb2312") : headerCharset, defaultCharset);
+        page.charset = CharsetName(header.isEmpty() ? QStringLiteral("gb2312") : header, defaultCharset);
         return page;
     }
-    QStringList tried;
-    Decoded best;
-    bool have = false;
-    // Tries one charset; true when it read the bytes without a bad sequence.
-    const auto tryCharset = [&](const QString& label) {
-        const QString name = CharsetName(label, defaultCharset);
-        if (tried.contains(name, Qt::CaseInsensitive))
-            return false;
-        tried.append(name);
-        Decoded d = decodeAs(bytes, name);
-        if (!have || d.errors < best.errors) {
-            best = std::move(d);
-            have = true;
-        }
-        return best.errors == 0;
-    };
-
-    bool clean = false;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        clean = tryCharset(QStringLiteral("utf-8"));
-    else if (bytes.startsWith("\xFF\xFE"))
-        clean = tryCharset(QStringLiteral("utf-16"));
-    if (!clean && !headerCharset.trimmed().isEmpty())
-        clean = tryCharset(headerCharset.trimmed());
-    if (!clean) {
-        // The declaration is ASCII in every charset a page may be written in.
-        const QString declared = declaredCharset(QString::fromLatin1(bytes));
-        clean = tryCharset(declared.isEmpty() ? QStringLiteral("gb2312") : declared);
-    }
-    if (!clean)
-        clean = tryCharset(QStringLiteral("gb18030"));
-    if (!clean)
-        tryCharset(QStringLiteral("utf-8"));
-
-    page.charset = best.charset;
-    page.ok = !isGarbled(best);
-    page.text = page.charset.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) == 0 ? std::move(best.text)
-                                                                                        : declareGb2312(best.text);
+    CharsetReading read = CharsetDecision::readDocument(bytes, header);
+    // Nothing declared and no UTF-8: the program's own name for the GB family, as the page would have had it.
+    const bool undeclared = read.source == CharsetReading::Source::Bytes && !read.lied;
+    page.charset = undeclared && !isUtf8Name(read.charset) ? QStringLiteral("gb2312")
+                                                           : CharsetName(read.charset, defaultCharset);
+    page.ok = read.readable;
+    page.broken = read.broken;
+    page.text = page.charset.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) == 0 ? std::move(read.text)
+                                                                                        : declareGb2312(read.text);
     return page;
 }
 

@@ -18,20 +18,22 @@ QString BytesToText(const QByteArray& bytes, QString& charset,
 // The name BytesToText uses for a charset label, by the same rules; `defaultCharset` stands in for "none".
 QString CharsetName(const QString& label, const QString& defaultCharset = QStringLiteral("gb2312"));
 
-// A fetched page as text, with the name of the charset that decoded it. `ok` is false when no charset read the bytes
-// without damage (most of their non-ASCII text came out as bad sequences): such a page is not stored.
+// A fetched page as text, with the name of the charset that decoded it. `ok` is false when the bytes are broken
+// throughout in every charset the decision tried: such a page is not stored.
 struct PageText
 {
     QString text;
     QString charset;
     bool ok = true;
+    qsizetype broken = 0; // broken sequences, each one U+FFFD in the text
 };
 
-// Decodes a fetched page as a browser reads it: by a byte-order mark, else by the charset of the HTTP header, else by
-// the one the page declares ("charset=", then "encoding="), else gb2312. When that charset leaves bad sequences, the
-// declared one, GB18030 and UTF-8 are tried too, and the one with the fewest bad sequences wins (a page whose meta
-// tag or header names the wrong charset). The page's own charset declarations are then made to name "gb2312", the
-// charset the program writes pages in; a charset name elsewhere in the text stays as it is.
+// Decodes a fetched page by the one decision (CharsetDecision::readDocument): the byte-order mark, the charset of
+// the HTTP header ("none" standing for `defaultCharset`), the page's own declaration; nothing declared: UTF-8 when it
+// reads throughout, else GB18030 (named "gb2312", the program's name for the family). A declaration is kept but for
+// a plain lie; a few broken sequences become U+FFFD. The page's own charset declarations are then made to name
+// "gb2312", the charset the program writes pages in; a charset name elsewhere in the text stays as it is. `charset`
+// is the name used as BytesToText names it ("gb18030" where a declaration gave way to GB).
 PageText DecodePage(const QByteArray& bytes, const QString& headerCharset,
                     const QString& defaultCharset = QStringLiteral("gb2312"));
 

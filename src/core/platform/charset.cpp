@@ -346,7 +346,118 @@ bool decodeGbPairs(const char* src, size_t size, QString& out)
     return !failed;
 }
 
+// The first byte of a UTF-8 sequence: how many bytes follow it and the range its second byte must lie in (as the
+// encoding standard reads it: no overlong forms, no surrogates, nothing past U+10FFFF); 0 following for a byte that
+// starts none.
+struct Utf8Lead
+{
+    int following = 0;
+    uchar low = 0x80;
+    uchar high = 0xBF;
+};
+
+Utf8Lead utf8Lead(uchar b)
+{
+    if (b >= 0xC2 && b <= 0xDF)
+        return {1, 0x80, 0xBF};
+    if (b >= 0xE0 && b <= 0xEF)
+        return {2, uchar(b == 0xE0 ? 0xA0 : 0x80), uchar(b == 0xED ? 0x9F : 0xBF)};
+    if (b >= 0xF0 && b <= 0xF4)
+        return {3, uchar(b == 0xF0 ? 0x90 : 0x80), uchar(b == 0xF4 ? 0x8F : 0xBF)};
+    return {};
+}
+
+// The sequence starting at p[i]: its length when whole (`whole` true), else the length of its broken start (at least
+// one byte; the byte that broke it starts the next sequence).
+qsizetype utf8Sequence(const uchar* p, qsizetype n, qsizetype i, bool& whole)
+{
+    const Utf8Lead lead = utf8Lead(p[i]);
+    whole = false;
+    if (lead.following == 0)
+        return 1;
+    qsizetype j = i + 1;
+    uchar low = lead.low, high = lead.high;
+    for (int k = 0; k < lead.following; ++k, ++j) {
+        if (j >= n || p[j] < low || p[j] > high)
+            return j - i;
+        low = 0x80;
+        high = 0xBF;
+    }
+    whole = true;
+    return j - i;
+}
+
+// ASCII bytes from p[i] on, eight at a time where they can be.
+qsizetype skipAscii(const uchar* p, qsizetype n, qsizetype i)
+{
+    while (i + 8 <= n) {
+        quint64 word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ULL)
+            break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// UTF-8 as browsers read it: one U+FFFD for each broken sequence (its longest start that could have been whole).
+QString decodeUtf8(const uchar* p, qsizetype n, qsizetype& broken)
+{
+    QString out;
+    out.resize(n);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    qsizetype used = 0;
+    broken = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            dst[used++] = p[i++];
+            continue;
+        }
+        bool whole = false;
+        const qsizetype len = utf8Sequence(p, n, i, whole);
+        if (!whole) {
+            dst[used++] = 0xFFFD;
+            ++broken;
+            i += len;
+            continue;
+        }
+        char32_t cp = p[i] & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+        for (qsizetype k = 1; k < len; ++k)
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        if (cp >= 0x10000) {
+            dst[used++] = QChar::highSurrogate(cp);
+            dst[used++] = QChar::lowSurrogate(cp);
+        } else {
+            dst[used++] = char16_t(cp);
+        }
+        i += len;
+    }
+    out.resize(used);
+    return out;
+}
+
 } // namespace
+
+Utf8Count countUtf8(QByteArrayView bytes, qsizetype stopAfterBroken)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    Utf8Count c;
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while ((i = skipAscii(p, n, i)) < n) {
+        bool whole = false;
+        i += utf8Sequence(p, n, i, whole);
+        if (whole) {
+            ++c.good;
+        } else if (++c.broken > stopAfterBroken && stopAfterBroken >= 0) {
+            c.complete = i >= n;
+            break;
+        }
+    }
+    return c;
+}
 
 QByteArray iconvName(const QString& label)
 {
@@ -387,16 +498,24 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
     if (name == "UTF-8" && srcLeft >= 3 && std::memcmp(src, "\xEF\xBB\xBF", 3) == 0) {
         src += 3;
         srcLeft -= 3;
-    } else if (name == "UTF-16LE" && srcLeft >= 2 && std::memcmp(src, "\xFF\xFE", 2) == 0) {
+    } else if ((name == "UTF-16LE" && srcLeft >= 2 && std::memcmp(src, "\xFF\xFE", 2) == 0) ||
+               (name == "UTF-16BE" && srcLeft >= 2 && std::memcmp(src, "\xFE\xFF", 2) == 0)) {
         src += 2;
         srcLeft -= 2;
     }
-    if (name == "UTF-8") { // Qt's decoder is fast and already substitutes U+FFFD for bad sequences.
+    const bool strictGb18030 = label.trimmed().compare(QLatin1String("gb18030"), Qt::CaseInsensitive) == 0;
+    if (name == "UTF-8") {
         const QByteArrayView in(src, static_cast<qsizetype>(srcLeft));
+        // Qt's decoder is fast; it gives one U+FFFD for each byte of a broken sequence, so a text with one is read
+        // again, one U+FFFD for each broken sequence, as browsers read it. A replacement character the text really
+        // holds is written EF BF BD.
         QString text = QString::fromUtf8(in);
-        // A replacement character the page really holds is written EF BF BD; any other one stands for a bad byte.
+        if (text.count(QChar(0xFFFD)) == in.count(QByteArrayView("\xEF\xBF\xBD")))
+            return text;
+        qsizetype broken = 0;
+        text = decodeUtf8(reinterpret_cast<const uchar*>(in.data()), in.size(), broken);
         if (errors)
-            *errors = text.count(QChar(0xFFFD)) - in.count(QByteArrayView("\xEF\xBF\xBD"));
+            *errors = broken;
         return text;
     }
     if (name == "UTF-16LE") {
@@ -440,7 +559,9 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
             break;
         const char16_t repl = (name == "GB18030" && static_cast<uchar>(*in) == 0x80) ? 0x20AC : 0xFFFD;
         std::memcpy(dst, &repl, 2);
-        if (errors && repl == 0xFFFD)
+        // Only code page 936 (the gb2312/gbk labels) has that euro byte: in a text read as GB18030 itself it is a
+        // broken byte like any other, though it still shows as the euro sign.
+        if (errors && (repl == 0xFFFD || strictGb18030))
             ++*errors;
         dst += 2;
         dstLeft -= 2;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace core::charset {
@@ -20,10 +21,23 @@ QByteArray iconvName(const QString& label);
 // True when iconv knows the label (after the mapping above).
 bool isKnown(const QString& label);
 
-// Decodes bytes in the named charset. Bad or truncated sequences become U+FFFD and never abort the decode.
-// A UTF-8 or UTF-16 byte-order mark matching the charset is dropped. Returns false in *ok for an unknown charset
-// (the result is then empty). *errors receives the number of bad or truncated sequences met.
+// Decodes bytes in the named charset. Bad or truncated sequences become U+FFFD and never abort the decode (in UTF-8
+// one U+FFFD for each broken sequence, as browsers read it). A UTF-8 or UTF-16 byte-order mark matching the charset
+// is dropped. Returns false in *ok for an unknown charset (the result is then empty). *errors receives the number of
+// bad or truncated sequences met; under the label "gb18030" itself a lone byte 80 counts as one, though it reads as
+// the euro sign as code page 936 has it.
 QString decode(const QByteArray& bytes, const QString& label, bool* ok = nullptr, qsizetype* errors = nullptr);
+
+// How UTF-8 reads the bytes (a leading byte-order mark aside): `good` characters beyond ASCII read whole, `broken`
+// sequences. With stopAfterBroken >= 0 the count ends once `broken` passes it, and `complete` says whether the bytes
+// were read to their end.
+struct Utf8Count
+{
+    qsizetype good = 0;
+    qsizetype broken = 0;
+    bool complete = true;
+};
+Utf8Count countUtf8(QByteArrayView bytes, qsizetype stopAfterBroken = -1);
 
 // Encodes text into the named charset; characters it lacks are handled as `mode` says. *ok is false for an unknown
 // charset or, with Unencodable::Fail, for a character the charset lacks.

@@ -3,6 +3,7 @@
 #include "core/platform/shell.h"
 #include "core/stagedfile.h"
 #include "core/startupsweep.h"
+#include "support/byteforms.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -86,6 +87,76 @@ TEST(TextFiles, PagesAreWrittenInTheCharsetTheyDeclare)
         const QString decoded = *c.charset ? charset::decode(bytes, QLatin1String(c.charset))
                                            : (bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : QString());
         EXPECT_TRUE(decoded.contains(QString::fromUtf8(c.back))) << c.head << " " << decoded.toStdString();
+    }
+}
+
+// A stored page is read by the one decision, in every byte form, and written back in its form declaring that form:
+// read again, it gives the same text (a foreign Big5 page comes back as GBK declaring gb2312).
+TEST(TextFiles, StoredPagesAreReadByTheOneDecisionAndWrittenBackDeclaringTheirForm)
+{
+    namespace bf = testsupport::byteforms;
+    const auto head = [](const QString& declared) { return bf::htmlHead(declared) + QStringLiteral("<p>"); };
+    const QString tail = QStringLiteral("</p></body></html>");
+    for (const bf::Row& row : bf::rows()) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = bf::bytesOf(row, head, tail);
+        PageForm form = PageForm::Gbk;
+        const QString text = DecodePage(bytes, &form);
+        EXPECT_TRUE(text.contains(QStringLiteral("<p>") + bf::expectedSample(row))) << text.toStdString();
+        const PageForm expected = row.mark == "\xFF\xFE"     ? PageForm::Utf16Le
+                                  : row.mark == "\xEF\xBB\xBF" ? PageForm::Utf8Bom
+                                  : row.encoding == bf::Encoding::Utf8 ? PageForm::Utf8
+                                                                       : PageForm::Gbk;
+        EXPECT_EQ(form, expected);
+        EXPECT_EQ(PageFormOf(bytes), expected);
+        const QByteArray written = EncodePage(text, form);
+        PageForm again = PageForm::Gbk;
+        const QString reread = DecodePage(written, &again);
+        EXPECT_EQ(again, form);
+        EXPECT_EQ(reread, PageDeclaringForm(text, form));
+        const QString declared = DeclaredPageCharset(reread);
+        if (row.declared.isEmpty())
+            EXPECT_TRUE(declared.isEmpty());
+        else
+            EXPECT_EQ(declared, form == PageForm::Gbk       ? QString("gb2312")
+                                : form == PageForm::Utf16Le ? QString("utf-16")
+                                                            : QString("utf-8"));
+    }
+}
+
+// A page names the form it is written in; a name of the form's own family stays as it is spelt, and the program's
+// traditional pages keep big5 on their UTF-16.
+TEST(TextFiles, APageNamesTheFormItIsWrittenIn)
+{
+    const auto page = [](const QString& meta) {
+        return QStringLiteral("<html><head>") + meta + QStringLiteral("<title>charset=gb2312</title></head><body>"
+                                                                      "charset=gb2312 文字</body></html>");
+    };
+    const QString gb = QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">");
+    const struct
+    {
+        QString meta;
+        PageForm form;
+        QString declared; // what the written page declares
+    } cases[] = {
+        {gb, PageForm::Gbk, "gb2312"},
+        {"<meta charset=GBK>", PageForm::Gbk, "GBK"},
+        {"<meta charset=utf-8>", PageForm::Gbk, "gb2312"},
+        {"<meta charset=big5>", PageForm::Gbk, "gb2312"},
+        {gb, PageForm::Utf8, "utf-8"},
+        {gb, PageForm::Utf8Bom, "utf-8"},
+        {"<meta charset='UTF-8'>", PageForm::Utf8Bom, "UTF-8"},
+        {gb, PageForm::Utf16Le, "utf-16"},
+        {"<meta charset=big5>", PageForm::Utf16Le, "big5"},
+        {"<script charset=gbk src=a.js></script>", PageForm::Utf8, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meta.toStdString() + " " + std::to_string(int(c.form)));
+        const QString written = DecodePage(EncodePage(page(c.meta), c.form));
+        EXPECT_EQ(DeclaredPageCharset(written), c.declared);
+        // Only the declaration changes: the same text elsewhere is text.
+        EXPECT_EQ(written.count(QStringLiteral("charset=gb2312")), c.declared == "gb2312" ? 3 : 2);
+        EXPECT_TRUE(written.endsWith(QStringLiteral("charset=gb2312 文字</body></html>")));
     }
 }
 

@@ -1,0 +1,65 @@
+// What bytes mean: the one decision every reader of pages, documents and plain text files takes, whether the bytes
+// came from a site, a stored page, a rule file, an imported file or a list of the program's own.
+//
+// The byte-order mark decides first (UTF-8, UTF-16 LE or BE; a document that opens with an XML declaration in
+// UTF-16 tells its form without one). Then the charset the answer's header names, then the one the document
+// declares (a `charset` of a meta element in its head, else the encoding of an XML declaration at its start). When
+// nothing is declared: UTF-8 when the bytes read as UTF-8 throughout, else GB18030.
+//
+// A declared charset is kept when it reads the bytes but for a few broken sequences, which become U+FFFD: a page cut
+// inside its last character, a stray byte, one garbled title. A declaration gives way only where it plainly lies:
+//  - one that names UTF-8 on bytes that UTF-8 breaks throughout (more than a few broken sequences, and more broken
+//    sequences than characters it reads whole), as a GB page that claims UTF-8;
+//  - one that names any other charset on bytes that read as UTF-8 throughout (characters beyond ASCII, at most a
+//    few broken sequences and at least four characters read whole for each), as a UTF-8 page that claims GB;
+//  - one that names another charset on bytes it breaks throughout.
+// GB18030 reads almost any bytes without an error, so its lack of errors proves nothing and is never compared.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace core {
+
+// A text read from bytes, with what decided how.
+struct CharsetReading
+{
+    enum class Source {
+        Mark,        // a byte-order mark (or an XML declaration in UTF-16)
+        Header,      // the charset the answer's header names
+        Declaration, // the charset the document declares
+        Bytes        // nothing declared, or every declaration lied: the bytes themselves
+    };
+
+    QString text;
+    // The label it was read in: as the header or the declaration spells it, else "utf-8", "utf-16le", "utf-16be"
+    // or "gb18030".
+    QString charset;
+    Source source = Source::Bytes;
+    qsizetype broken = 0;  // broken sequences, each one U+FFFD in the text
+    bool readable = true;  // false when even this reading breaks the bytes throughout: they are no text
+    bool lied = false;     // a declaration (header or document) gave way
+};
+
+class CharsetDecision
+{
+public:
+    // How many broken sequences are "a few".
+    static constexpr qsizetype kFewBroken = 3;
+
+    // A page or document: the mark, the header's charset (empty: none; a name iconv does not know counts as none),
+    // the document's declaration, the bytes. Empty bytes give the empty text read in the header's charset.
+    static CharsetReading readDocument(const QByteArray& bytes, const QString& headerCharset = QString());
+    // A plain text file, which declares nothing of its own (a "charset=" in it is text): the mark, else the bytes.
+    static CharsetReading readPlainText(const QByteArray& bytes);
+
+    // The charset the document declares in its own bytes, as spelt there; empty when it declares none. (Reading
+    // bytes, a declaration of UTF-16 counts as none: a page that names a charset in ASCII is no UTF-16 page.)
+    static QString declaredCharset(const QByteArray& bytes);
+
+    // The rules above, for a reading of `good` characters beyond ASCII read whole and `broken` sequences.
+    static bool breaksThroughout(qsizetype good, qsizetype broken);
+    static bool readsThroughout(qsizetype good, qsizetype broken);
+};
+
+} // namespace core

@@ -1,0 +1,208 @@
+#include "core/charsetdecision.h"
+#include "core/platform/charset.h"
+#include "core/webroutines.h"
+#include "support/byteforms.h"
+
+#include <gtest/gtest.h>
+
+using core::CharsetDecision;
+using core::CharsetReading;
+namespace bf = testsupport::byteforms;
+
+namespace {
+
+QString page(const QString& declared)
+{
+    return bf::htmlHead(declared) + QStringLiteral("<p>");
+}
+
+const QString kTail = QStringLiteral("</p><p>正文在此。</p></body></html>");
+
+} // namespace
+
+// Every byte form, as a page fetched with its header and as a plain text file, reads as its sample: the mark, then
+// the header, then the declaration, then the bytes; a few broken characters become one U+FFFD each and never change
+// the charset or make the page unreadable.
+TEST(CharsetDecision, EveryByteFormReadsAsItsSample)
+{
+    for (const bf::Row& row : bf::rows()) {
+        SCOPED_TRACE(row.name);
+        const QString sample = bf::expectedSample(row);
+        const CharsetReading doc =
+            CharsetDecision::readDocument(bf::bytesOf(row, page, kTail), QString::fromLatin1(row.header));
+        EXPECT_TRUE(doc.readable);
+        EXPECT_EQ(doc.broken, bf::isBroken(row) ? 1 : 0);
+        EXPECT_TRUE(doc.text.contains(QStringLiteral("<p>") + sample)) << doc.text.toStdString();
+        if (row.broken == bf::Break::Cut)
+            EXPECT_TRUE(doc.text.endsWith(sample));
+        else
+            EXPECT_TRUE(doc.text.endsWith(kTail));
+        if (row.needsDeclaration)
+            continue;
+        const CharsetReading plain = CharsetDecision::readPlainText(
+            bf::bytesOf(row, [](const QString&) { return QStringLiteral("甲乙丙丁\r\n"); }, QStringLiteral("\r\n")));
+        EXPECT_TRUE(plain.readable);
+        EXPECT_TRUE(plain.text.startsWith(QStringLiteral("甲乙丙丁\r\n") + sample)) << plain.text.toStdString();
+    }
+}
+
+// What decided, for the forms where it matters: a plain lie gives way, a broken character never does.
+TEST(CharsetDecision, OnlyAPlainLieGivesWay)
+{
+    using Source = CharsetReading::Source;
+    const struct
+    {
+        const char* name;
+        Source source;
+        QString charset;
+        bool lied;
+    } expected[] = {
+        {"UTF-8, declared", Source::Declaration, "utf-8", false},
+        {"GB, declared gb2312", Source::Declaration, "gb2312", false},
+        {"Big5, declared", Source::Declaration, "big5", false},
+        {"UTF-16 with its mark, declared utf-16", Source::Mark, "utf-16le", false},
+        {"GB, named by the answer's header alone", Source::Header, "gbk", false},
+        {"GB, nothing declared", Source::Bytes, "gb18030", false},
+        {"UTF-8, nothing declared", Source::Bytes, "utf-8", false},
+        {"UTF-8 with its mark, declared gb2312", Source::Mark, "utf-8", false},
+        {"GB declared utf-8: the declaration lies", Source::Bytes, "gb18030", true},
+        {"UTF-8 declared gb2312: the declaration lies", Source::Bytes, "utf-8", true},
+        {"UTF-8, one character broken at the start", Source::Header, "utf-8", false},
+        {"UTF-8, one character broken in the middle", Source::Header, "utf-8", false},
+        {"UTF-8, one character broken at the end", Source::Header, "utf-8", false},
+        {"UTF-8, the answer cut inside its last character", Source::Header, "utf-8", false},
+    };
+    const QList<bf::Row> rows = bf::rows();
+    ASSERT_EQ(rows.size(), qsizetype(std::size(expected)));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_STREQ(rows[i].name, expected[i].name);
+        const CharsetReading r =
+            CharsetDecision::readDocument(bf::bytesOf(rows[i], page, kTail), QString::fromLatin1(rows[i].header));
+        EXPECT_EQ(r.source, expected[i].source);
+        EXPECT_EQ(r.charset, expected[i].charset);
+        EXPECT_EQ(r.lied, expected[i].lied);
+    }
+
+    // A header that lies gives way to a page that does not; both lying give way to the bytes.
+    const QByteArray gbWithMeta = core::charset::toGbk(page("gbk") + bf::kSample + kTail);
+    EXPECT_EQ(CharsetDecision::readDocument(gbWithMeta, "utf-8").charset, "gbk");
+    const QByteArray utf8WithMeta = (page("gbk") + bf::kSample + kTail).toUtf8();
+    const CharsetReading both = CharsetDecision::readDocument(utf8WithMeta, "GBK");
+    EXPECT_EQ(both.charset, "utf-8");
+    EXPECT_TRUE(both.lied);
+
+    // A name nobody knows is no declaration, nor is UTF-16 named in ASCII: the bytes decide.
+    EXPECT_EQ(CharsetDecision::readDocument((page("utf-16") + bf::kSample).toUtf8()).charset, "utf-8");
+    EXPECT_EQ(CharsetDecision::readDocument((page("x-no-such") + bf::kSample).toUtf8(), "x-nothing").charset,
+              "utf-8");
+}
+
+// Where a few broken sequences end and "throughout" begins: a long UTF-8 chapter with broken characters spread through
+// it stays UTF-8; bytes UTF-8 breaks more often than it reads are GB; a tiny GB text that UTF-8 would read is not
+// taken for UTF-8 unless it reads four characters whole for each broken one.
+TEST(CharsetDecision, AFewBrokenSequencesAreNoLie)
+{
+    QString chapter;
+    for (int i = 0; i < 60; ++i)
+        chapter += QStringLiteral("这一回讲的是山中的故事。");
+    QByteArray spread = page("utf-8").toUtf8();
+    for (int k = 0; k < 6; ++k) // six characters cut short, spread through the page
+        spread += chapter.mid(k * 100, 100).toUtf8() + "\xE4\xB8";
+    const CharsetReading kept = CharsetDecision::readDocument(spread);
+    EXPECT_EQ(kept.charset, "utf-8");
+    EXPECT_EQ(kept.broken, 6);
+    EXPECT_FALSE(kept.lied);
+
+    // The same chapter in GB, declared UTF-8: broken throughout.
+    const CharsetReading gb = CharsetDecision::readDocument(core::charset::toGbk(page("utf-8") + chapter));
+    EXPECT_TRUE(gb.lied);
+    EXPECT_EQ(gb.charset, "gb18030");
+    EXPECT_TRUE(gb.text.endsWith(chapter));
+
+    EXPECT_FALSE(CharsetDecision::breaksThroughout(1000, 3));
+    EXPECT_FALSE(CharsetDecision::breaksThroughout(0, 3));
+    EXPECT_TRUE(CharsetDecision::breaksThroughout(3, 4));
+    EXPECT_FALSE(CharsetDecision::breaksThroughout(5, 4));
+    EXPECT_TRUE(CharsetDecision::readsThroughout(1, 0));
+    EXPECT_TRUE(CharsetDecision::readsThroughout(4, 1));
+    EXPECT_FALSE(CharsetDecision::readsThroughout(3, 1));
+    EXPECT_FALSE(CharsetDecision::readsThroughout(1000, 4));
+    EXPECT_FALSE(CharsetDecision::readsThroughout(0, 0));
+
+    // Bytes no charset reads are unreadable, whatever they declare; a page that is all ASCII reads whole.
+    QByteArray noise("<meta charset=utf-8><p>");
+    for (int i = 0; i < 200; ++i)
+        noise += QByteArray("\xFF\x80\xFE\x20\xC3\x28", 6);
+    EXPECT_FALSE(CharsetDecision::readDocument(noise).readable);
+    EXPECT_FALSE(CharsetDecision::readDocument(noise, "gbk").readable);
+    EXPECT_TRUE(CharsetDecision::readDocument("<p>plain</p>").readable);
+}
+
+// UTF-8 reads as browsers read it: one U+FFFD for each broken sequence, the byte that broke it read again.
+TEST(CharsetDecision, Utf8GivesOneReplacementForEachBrokenSequence)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QString text;
+        qsizetype broken;
+    } cases[] = {
+        {"a\xE4\xB8" "b", QStringLiteral("a\uFFFDb"), 1},         // cut short before ASCII
+        {"\xE4\xB8\xE4\xB8\xAD", QStringLiteral("\uFFFD中"), 1},  // cut short before a whole character
+        {"a\xE4\xB8", QStringLiteral("a\uFFFD"), 1},              // cut at the end
+        {"a\xB8\xAD" "b", QStringLiteral("a\uFFFD\uFFFDb"), 2},   // two stray continuation bytes
+        {"\xC0\xAF", QStringLiteral("\uFFFD\uFFFD"), 2},          // an overlong form is no sequence
+        {"\xED\xA0\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD"), 3}, // nor is a surrogate
+        {"\xF0\x9F\x98\x80\xEF\xBF\xBD", QStringLiteral("\U0001F600\uFFFD"), 0}, // a real U+FFFD is no damage
+    };
+    for (const auto& c : cases) {
+        qsizetype broken = -1;
+        EXPECT_EQ(core::charset::decode(c.bytes, "utf-8", nullptr, &broken), c.text) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(broken, c.broken) << c.bytes.toHex().toStdString();
+        const core::charset::Utf8Count count = core::charset::countUtf8(c.bytes);
+        EXPECT_EQ(count.broken, c.broken) << c.bytes.toHex().toStdString();
+    }
+}
+
+// The declaration is a meta element's charset in the head, or an XML declaration's encoding: a charset named in a
+// script or in the body's text is text. A page that names UTF-16 in ASCII is read as if it named nothing.
+TEST(CharsetDecision, TheDeclarationIsTheHeadsMetaOrTheXmlDeclaration)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QString declared;
+    } cases[] = {
+        {"<html><head><meta http-equiv=Content-Type content=\"text/html; charset=GBK\"/></head>", "GBK"},
+        {"<!DOCTYPE html>\r\n<meta charset = 'UTF-8'>", "UTF-8"},
+        {"<html><head><script charset=\"big5\" src=a.js></script><meta charset=gb2312></head>", "gb2312"},
+        {"<html><head><title>t</title></head><body>charset=big5 <meta charset=big5>", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?><rss>", "utf-8"},
+        {"<?xml version='1.0' encoding='GB2312'?><MESSAGE>", "GB2312"},
+        {"<?xml version=\"1.0\"?><MESSAGE>charset=utf-8", ""},
+        {"<meta charset=utf-16>", "utf-16"},
+        {"plain text naming charset=utf-8", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CharsetDecision::declaredCharset(c.bytes), c.declared) << c.bytes.toStdString();
+}
+
+// The fetched-page reader keeps its names: what the header or page named, "gb2312" for a page that named nothing,
+// "gb18030" where a declaration gave way; and a page that is broken throughout is refused.
+TEST(CharsetDecision, TheFetchedPageReaderNamesWhatDecided)
+{
+    const QList<bf::Row> rows = bf::rows();
+    for (const bf::Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const core::PageText text = core::DecodePage(bf::bytesOf(row, page, kTail), QString::fromLatin1(row.header));
+        EXPECT_TRUE(text.ok);
+        EXPECT_EQ(text.broken, bf::isBroken(row) ? 1 : 0);
+        EXPECT_TRUE(text.text.contains(bf::expectedSample(row)));
+        // The page's own declaration names the charset the program writes pages in.
+        EXPECT_EQ(CharsetDecision::declaredCharset(text.text.toLatin1()),
+                  row.declared.isEmpty() ? QString() : QStringLiteral("gb2312"));
+    }
+    EXPECT_EQ(core::DecodePage(bf::bytesOf(rows[5], page, kTail), QString()).charset, "gb2312");
+    EXPECT_EQ(core::DecodePage(bf::bytesOf(rows[8], page, kTail), QString()).charset, "gb18030");
+}
