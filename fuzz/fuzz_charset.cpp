@@ -1,4 +1,7 @@
-// Charsets: bytes decoded in each charset a page may name, and text encoded back; a bad sequence never aborts.
+// Charsets: bytes decoded in each charset a page may name, and by the one decision, and text encoded back; a bad
+// sequence never aborts.
+#include "core/charsetdecision.h"
+#include "core/fileroutines.h"
 #include "core/platform/charset.h"
 #include "core/webroutines.h"
 #include "fuzzinput.h"
@@ -21,5 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A page decoded as the fetch does: header charset, declaration, fallbacks.
     core::DecodePage(raw, QString());
     core::DecodePage(raw, QStringLiteral("utf-8"));
+    // The one decision, for documents and plain text, and a stored page read and written back in its form.
+    core::CharsetDecision::readDocument(raw, QStringLiteral("gbk"));
+    core::CharsetDecision::readPlainText(raw);
+    core::PageForm form = core::PageForm::Gbk;
+    const QString page = core::DecodePage(raw, &form);
+    core::EncodePage(page, form);
+    // UTF-8's count of broken sequences and its decoder agree.
+    qsizetype broken = 0;
+    core::charset::decode(raw, QStringLiteral("utf-8"), nullptr, &broken);
+    if (core::charset::countUtf8(raw).broken != broken)
+        __builtin_trap();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "core/datafiles.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
@@ -29,8 +30,8 @@ Startup::Result Startup::loadSettingsAndDatabase(core::ProgramContext& ctx, core
     core::MakePrivate(registry.filePath());
     core::CopyDatabaseTemplate(ctx, core::paths::shareFolder() + QStringLiteral("/pim.dat"));
     core::LoadOrCreateSettings(ctx, registry);
-    ctx.FilterTitles = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter1.txt"));
-    ctx.FilterUrls = core::ReadTextFile(ctx.ProgramFolder + QStringLiteral("/filter2.txt"));
+    ctx.FilterTitles = core::datafiles::readList(ctx.ProgramFolder + QStringLiteral("/filter1.txt"));
+    ctx.FilterUrls = core::datafiles::readList(ctx.ProgramFolder + QStringLiteral("/filter2.txt"));
     QString problem;
     if (!core::InitGlobalsAndOpenDatabase(ctx, damage ? &problem : nullptr, pages)) {
         if (problem.isEmpty())

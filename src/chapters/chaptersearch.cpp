@@ -68,38 +68,9 @@ bool ChapterSearch::CheckContentUrl(const QString& address)
 
 QString ChapterSearch::DecodeHtml(const QByteArray& bytes, QString& charset)
 {
-    QString text;
-    if (!charset.isEmpty()) {
-        charset = charset.toLower();
-        text = core::BytesToText(bytes, charset);
-    } else {
-        QString gb = QStringLiteral("gb2312");
-        text = core::BytesToText(bytes, gb);
-        auto clean = [](QString cs, bool question) {
-            cs = cs.section(QLatin1Char(' '), 0, 0);
-            for (const char* c : {"/", "\"", "'"})
-                cs.remove(QLatin1String(c));
-            if (question)
-                cs.remove(QLatin1Char('?'));
-            return cs;
-        };
-        QString cs = core::GetBetween(text, QStringLiteral("charset="), QStringLiteral(">"));
-        cs = cs.isEmpty() ? QString() : clean(cs, false);
-        if (cs.isEmpty()) {
-            cs = core::GetBetween(text, QStringLiteral("encoding="), QStringLiteral(">"));
-            cs = cs.isEmpty() ? QString() : clean(cs, true);
-        }
-        if (cs.isEmpty())
-            cs = QStringLiteral("gb2312");
-        charset = cs;
-        if (cs.toLower() != QLatin1String("gb2312"))
-            text = core::BytesToText(bytes, charset);
-    }
-    if (!charset.isEmpty() && charset.toLower() != QLatin1String("gb2312")) {
-        text.replace(charset, QStringLiteral("gb2312"));
-        text.replace(charset.toUpper(), QStringLiteral("gb2312"));
-    }
-    return text;
+    core::PageText page = core::DecodePage(bytes, charset);
+    charset = page.charset;
+    return std::move(page.text);
 }
 
 void ChapterSearch::start(const QString& address)

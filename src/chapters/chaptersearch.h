@@ -52,7 +52,8 @@ public:
     static bool parseResults(const QString& page, const QString& searchedTitle, QStringList& urls, QStringList& titles);
     // A chapter address the program can fetch: an absolute http or https address with a host.
     static bool CheckContentUrl(const QString& address);
-    // The page text: in the response's charset, else in the one the page declares, else gb2312.
+    // The page text, read as every fetched page is (core::DecodePage, with the response's charset); `charset`
+    // receives the name used.
     static QString DecodeHtml(const QByteArray& bytes, QString& charset);
 
     // Starts fetching the address; finished() follows once, after this returns (also when stopped or refused).

@@ -45,11 +45,13 @@ bool breaks(const CharsetReading& r)
            CharsetDecision::breaksThroughout(wholeCharacters(r.text), r.broken);
 }
 
-// A UTF-8 reading that reads the bytes throughout; the count stops as soon as it cannot.
-bool readAsUtf8Throughout(const QByteArray& bytes)
+// Whether UTF-8 reads the bytes throughout (and, to overturn a declaration, reads them as text of mostly three-byte
+// characters, as Chinese text is: a short GB text is often valid UTF-8 of two-byte ones). The count stops as soon as
+// it cannot.
+bool readAsUtf8Throughout(const QByteArray& bytes, bool overDeclaration)
 {
     const charset::Utf8Count c = charset::countUtf8(bytes, CharsetDecision::kFewBroken);
-    return c.complete && CharsetDecision::readsThroughout(c.good, c.broken);
+    return c.complete && CharsetDecision::readsThroughout(c.good, c.broken) && (!overDeclaration || 2 * c.wide >= c.good);
 }
 
 // The byte-order mark's charset, or an XML declaration's in UTF-16; empty when the bytes begin with neither.
@@ -167,7 +169,7 @@ CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)
         r.readable = !breaks(r);
         return r;
     }
-    if (readAsUtf8Throughout(bytes))
+    if (readAsUtf8Throughout(bytes, false))
         return readIn(bytes, QStringLiteral("utf-8"), CharsetReading::Source::Bytes);
     CharsetReading r = readIn(bytes, QStringLiteral("gb18030"), CharsetReading::Source::Bytes);
     r.readable = !breaks(r);
@@ -210,7 +212,7 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
     for (int i = 0; i < count; ++i) {
         if (!isUtf8Label(named[i].label)) {
             if (utf8Throughout < 0)
-                utf8Throughout = readAsUtf8Throughout(bytes) ? 1 : 0;
+                utf8Throughout = readAsUtf8Throughout(bytes, true) ? 1 : 0;
             if (utf8Throughout == 1) {
                 lied = true;
                 continue;

@@ -11,7 +11,9 @@
 //  - one that names UTF-8 on bytes that UTF-8 breaks throughout (more than a few broken sequences, and more broken
 //    sequences than characters it reads whole), as a GB page that claims UTF-8;
 //  - one that names any other charset on bytes that read as UTF-8 throughout (characters beyond ASCII, at most a
-//    few broken sequences and at least four characters read whole for each), as a UTF-8 page that claims GB;
+//    few broken sequences and at least four characters read whole for each) and read mostly as characters of three
+//    or four bytes, as Chinese text in UTF-8 does: a UTF-8 page that claims GB (a short GB text, such as one name, is
+//    often valid UTF-8 of two-byte characters, and keeps its declaration);
 //  - one that names another charset on bytes it breaks throughout.
 // GB18030 reads almost any bytes without an error, so its lack of errors proves nothing and is never compared.
 #pragma once

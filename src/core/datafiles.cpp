@@ -1,6 +1,8 @@
 #include "core/datafiles.h"
 
+#include "core/charsetdecision.h"
 #include "core/fileroutines.h"
+#include "core/platform/charset.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,17 +31,41 @@ QString findFile(const QString& folder, const QString& name)
     return ResolveFileNameCase(folder + QLatin1Char('/') + name);
 }
 
-QString readText(const QString& path, bool* tooLarge)
+namespace {
+
+QByteArray readBytes(const QString& path, bool* tooLarge)
 {
     const bool large = QFileInfo(path).size() > MaxDataFileSize;
     if (tooLarge)
         *tooLarge = large;
-    return large ? QString() : ReadTextFile(path);
+    QFile file(path);
+    if (large || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+} // namespace
+
+QString readText(const QString& path, bool* tooLarge)
+{
+    return CharsetDecision::readDocument(readBytes(path, tooLarge)).text;
+}
+
+QString readList(const QString& path, bool* tooLarge)
+{
+    return CharsetDecision::readPlainText(readBytes(path, tooLarge)).text;
+}
+
+QByteArray textBytes(const QString& text)
+{
+    if (charset::fitsGbk(text))
+        return charset::toGbk(text);
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
 bool writeText(const QString& path, const QString& text, QString* error)
 {
-    return WriteTextFile(text, path, charset::Unencodable::Question, error);
+    return WriteFileAtomically(textBytes(text), path, error);
 }
 
 bool writeCanonical(const QString& folder, const QString& canonicalName, const QString& text)

@@ -56,7 +56,7 @@ bool SaveShowTypes(const RecordArrays& arrays, const QString& programFolder)
 
 void LoadMusicList(RecordArrays& arrays, const QString& programFolder)
 {
-    const QString text = datafiles::readText(programFolder + QStringLiteral("/musiclist.dat"));
+    const QString text = datafiles::readList(programFolder + QStringLiteral("/musiclist.dat"));
     QStringList paths;
     for (const QString& line : text.split(QStringLiteral("\r\n"))) {
         bool blank = true;

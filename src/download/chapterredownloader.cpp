@@ -309,11 +309,16 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
             if (!bytes.isEmpty() && !state_.bIsGetFail) {
                 status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
                        QStringLiteral("内容..."));
-                state_.ListHtml = updater_.DecodeHtml(bytes);
+                bool readable = true;
+                state_.ListHtml = updater_.DecodeHtml(bytes, &readable);
                 qint64 rowId = id;
-                ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
-                                                state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
-                why = store_.error();
+                if (readable) {
+                    ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
+                                                    state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
+                    why = store_.error();
+                } else {
+                    why = ChapterPage::undecodableText(); // never stored over the chapter's text
+                }
             } else {
                 why = state_.failText.isEmpty() ? QStringLiteral("网页内容为空") : state_.failText;
             }

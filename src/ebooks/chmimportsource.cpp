@@ -1,5 +1,6 @@
 #include "ebooks/chmimportsource.h"
 
+#include "core/charsetdecision.h"
 #include "core/pagetitle.h"
 #include "core/platform/charset.h"
 #include "core/platform/regex.h"
@@ -351,7 +352,8 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         return n.size() > 4 && n.endsWith(QLatin1String(".hhc"), Qt::CaseInsensitive);
     };
     const QString hhc = all.firstIn(QString(), isContents);
-    QString contents = hhc.isEmpty() ? QString() : core::charset::fromGbk(readFile(hhc));
+    // The contents file is a page of its own: read as pages are (older compilers wrote it in GBK, declaring nothing).
+    QString contents = hhc.isEmpty() ? QString() : core::CharsetDecision::readDocument(readFile(hhc)).text;
     // The folder of the first page holds the pages.
     auto pageFolder = [&] {
         QString first = valueAfter(contents, QStringLiteral("name=\"Local\" value=\""));

@@ -1,14 +1,13 @@
 #include "ebooks/chmreader.h"
 
+#include "core/charsetdecision.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
-#include "core/platform/charset.h"
 #include "ebooks/chmstructure.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,11 +21,7 @@ namespace {
 // Entry names are stored as UTF-8; files made by older compilers may carry the ANSI code page instead.
 QString decodeName(const QByteArray& raw)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString name = utf8(raw);
-    if (!utf8.hasError())
-        return name;
-    return core::charset::fromGbk(raw);
+    return core::CharsetDecision::readPlainText(raw).text;
 }
 
 // The help system's own objects: the system and topic tables, the full-text index, the storage sections.

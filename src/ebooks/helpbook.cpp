@@ -1,15 +1,14 @@
 #include "ebooks/helpbook.h"
 
+#include "core/charsetdecision.h"
 #include "core/fileroutines.h"
 #include "core/paths.h"
-#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "ebooks/chmstructure.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace ebooks {
 
@@ -194,22 +193,7 @@ QString HelpBook::unreadable(const QString& page) const
 
 QString HelpBook::pageText(const QString& page) const
 {
-    const QByteArray bytes = resource(page);
-    if (bytes.startsWith("\xFF\xFE"))
-        return core::charset::fromUtf16Le(bytes.mid(2));
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    // The declaration is ASCII in every charset a page may name.
-    const QString declared = core::DeclaredPageCharset(QString::fromLatin1(bytes.left(4096)));
-    bool known = false;
-    if (!declared.isEmpty()) {
-        const QString text = core::charset::decode(bytes, declared, &known);
-        if (known)
-            return text;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    return utf8.hasError() ? core::charset::fromGbk(bytes) : text;
+    return core::CharsetDecision::readDocument(resource(page)).text;
 }
 
 QString HelpBook::FilePath(const core::ProgramContext& ctx)

@@ -1,5 +1,6 @@
 #include "ebooks/novelimporter.h"
 
+#include "core/charsetdecision.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
@@ -27,7 +28,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,22 +49,15 @@ QString percent(qsizetype k, qsizetype n)
     return QString::number(n > 0 ? double(k) / double(n) * 100.0 : 0.0, 'f', 2) + QLatin1Char('%');
 }
 
-// Text from a local text file: UTF-16 with its mark, UTF-8 when the bytes are valid UTF-8 (the desktop's own
-// encoding), else the ANSI code page.
+// Text from a local text file, read by the one decision for plain text: its byte-order mark, else UTF-8 when it reads
+// so throughout (the desktop's own encoding), else GB.
 QString readPlainText(const QString& path, bool* ok)
 {
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
     if (!*ok)
         return QString();
-    const QByteArray bytes = f.readAll();
-    if (bytes.startsWith("\xFF\xFE"))
-        return core::charset::fromUtf16Le(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return core::charset::fromGbk(bytes);
+    return core::CharsetDecision::readPlainText(f.readAll()).text;
 }
 
 // A file of a novel folder the import has just made for itself alone: written once, in place, its subfolders made

@@ -1,6 +1,7 @@
 #include "library/librarycommands.h"
 
 #include "core/bookmarks.h"
+#include "core/datafiles.h"
 #include "core/datatablexml.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -304,13 +305,9 @@ bool LibraryCommands::saveFilters(const QString& titles, const QString& urls)
     const QString t = LinkFilters::normalize(titles);
     const QString u = LinkFilters::normalize(urls);
     QString error;
-    // The lists are GBK files: a character GBK lacks would change an entry, so such a list is not written, and
-    // neither file is touched.
-    if (!core::charset::fitsGbk(t) || !core::charset::fitsGbk(u))
-        return warn(QStringLiteral("过滤设置中有无法保存的字符，请修改后再保存"));
-    if (!core::WriteTextFile(t, LinkFilters::titlesFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail,
-                             &error) ||
-        !core::WriteTextFile(u, LinkFilters::urlsFile(ctx_.ProgramFolder), core::charset::Unencodable::Fail, &error))
+    // GBK where every entry fits, else UTF-8 with its mark: an entry GBK cannot hold is kept as typed.
+    if (!core::datafiles::writeText(LinkFilters::titlesFile(ctx_.ProgramFolder), t, &error) ||
+        !core::datafiles::writeText(LinkFilters::urlsFile(ctx_.ProgramFolder), u, &error))
         return warn(QStringLiteral("过滤设置保存失败：") + error);
     ctx_.FilterTitles = t;
     ctx_.FilterUrls = u;

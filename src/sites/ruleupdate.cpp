@@ -46,8 +46,9 @@ RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<co
     if (answer.bytes.size() > MaxBytes)
         return Outcome::Malformed;
     // Read as the import reads a rule file: a file that cannot be read is no rule file, and nothing is merged.
-    return SiteSignList::ReadRuleText(SiteSignList::DecodeRuleFile(answer.bytes), rules) ? Outcome::Read
-                                                                                         : Outcome::Malformed;
+    return SiteSignList::ReadRuleText(SiteSignList::DecodeRuleFile(answer.bytes, answer.charset), rules)
+               ? Outcome::Read
+               : Outcome::Malformed;
 }
 
 } // namespace sites

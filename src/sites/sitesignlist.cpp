@@ -1,12 +1,12 @@
 #include "sites/sitesignlist.h"
 
+#include "core/charsetdecision.h"
 #include "core/datafiles.h"
 #include "core/datatablexml.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/messagexml.h"
 #include "core/platform/charset.h"
-#include "core/platform/xmldocument.h"
 #include "core/programcontext.h"
 #include "core/sitesigns.h"
 #include "core/stringroutines.h"
@@ -202,36 +202,17 @@ bool SiteSignList::ReadRuleText(const QString& text, QList<core::SiteSignRecord>
     return true;
 }
 
-QString SiteSignList::DecodeRuleFile(const QByteArray& bytes)
+QString SiteSignList::DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset)
 {
-    // Our own files are GBK under a gb2312 declaration; another tool's may declare UTF-8 or Big5, or carry a
-    // byte-order mark.
-    QByteArray body = bytes;
-    QString label;
-    if (body.startsWith("\xEF\xBB\xBF")) {
-        label = QStringLiteral("utf-8");
-        body.remove(0, 3);
-    } else if (body.startsWith("\xFF\xFE")) {
-        label = QStringLiteral("utf-16le");
-        body.remove(0, 2);
-    } else if (body.startsWith("\xFE\xFF")) {
-        label = QStringLiteral("utf-16be");
-        body.remove(0, 2);
-    } else if (body.startsWith(QByteArrayView("<\0?\0", 4))) {
-        label = QStringLiteral("utf-16le"); // a declaration in UTF-16 without a mark
-    } else if (body.startsWith(QByteArrayView("\0<\0?", 4))) {
-        label = QStringLiteral("utf-16be");
-    } else {
-        label = core::XmlDocument::declaredEncoding(body.left(256)).trimmed();
-        if (label.isEmpty())
-            label = QStringLiteral("gb2312");
-    }
-    // A file that does not read cleanly in its encoding is refused whole: a misread marker would reach every novel
-    // of its site.
-    bool known = false;
-    qsizetype errors = 0;
-    const QString text = core::charset::decode(body, label, &known, &errors);
-    return known && errors == 0 ? text : QString();
+    // Read as every document is: our own files are GBK under a gb2312 declaration; another tool's may declare UTF-8
+    // or Big5, carry a byte-order mark, or declare nothing (UTF-8, XML's own default, when it reads so).
+    // A file that does not read cleanly is refused whole: a misread marker would reach every novel of its site. So is
+    // one that declares an encoding unknown here, whatever its bytes look like.
+    const QString declared = core::CharsetDecision::declaredCharset(bytes);
+    if (!declared.isEmpty() && !core::charset::isKnown(declared))
+        return QString();
+    core::CharsetReading read = core::CharsetDecision::readDocument(bytes, headerCharset);
+    return read.readable && read.broken == 0 ? std::move(read.text) : QString();
 }
 
 QString SiteSignList::ReadRuleFile(const QString& path)

@@ -60,9 +60,10 @@ public:
     // Reads the rule sets of a rule file's text (6, 7–8, 9–16 or 17 and more fields per record). False when the
     // text holds no readable SiteSign record.
     static bool ReadRuleText(const QString& text, QList<core::SiteSignRecord>& out);
-    // A rule file's text: read by its byte-order mark, else by its XML declaration, else as GB. Empty for a file
-    // that does not read cleanly in that encoding, or names one that is unknown.
-    static QString DecodeRuleFile(const QByteArray& bytes);
+    // A rule file's text, read by the one decision of what bytes mean (core::CharsetDecision: the byte-order mark,
+    // the answer's header charset, the XML declaration, else UTF-8 when it reads throughout, else GB). Empty for a
+    // file with a broken sequence in that reading, or one that declares an encoding unknown here.
+    static QString DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset = QString());
     static QString ReadRuleFile(const QString& path);
     // The document of every row (or only the selected rows); rows without a name are left out by the writer.
     QString exportText(bool onlySelected) const;

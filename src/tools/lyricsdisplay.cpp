@@ -1,10 +1,9 @@
 #include "tools/lyricsdisplay.h"
 
-#include "core/platform/charset.h"
+#include "core/charsetdecision.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 #include <cmath>
 
@@ -43,15 +42,7 @@ bool LyricsDisplay::readLines(const QString& path, QStringList& lines)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        text = QString::fromUtf8(bytes.mid(3));
-    } else {
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = utf8.decode(bytes);
-        if (utf8.hasError())
-            text = core::charset::fromGbk(bytes);
-    }
+    QString text = core::CharsetDecision::readPlainText(bytes).text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
     lines.clear();
     for (const QString& line : text.split(QLatin1Char('\n'))) {

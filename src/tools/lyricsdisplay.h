@@ -18,8 +18,8 @@ public:
     static int ListIdx(const QStringList& lines, const QString& text);
     // The lyrics file of a track whose name ends in ".mp3" (exact case): the same path ending in ".lrc"; "" else.
     static QString lyricsPath(const QString& trackPath);
-    // The file's non-empty lines in order; lines end in CR LF, CR or LF. UTF-8 when the bytes are valid UTF-8,
-    // else GBK. False when the file exists and cannot be read.
+    // The file's non-empty lines in order; lines end in CR LF, CR or LF. Read as every plain text file is
+    // (core::CharsetDecision). False when the file exists and cannot be read.
     static bool readLines(const QString& path, QStringList& lines);
 
     // After every change of track: the track's name (lyrics off), its lyrics (on, for .mp3) or nothing.

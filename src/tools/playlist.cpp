@@ -1,5 +1,6 @@
 #include "tools/playlist.h"
 
+#include "core/datafiles.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
@@ -111,7 +112,8 @@ bool PlayList::save(int selectedIndex, bool viewLyric, bool randomPlay)
             a.MusicList << row.path;
             text += row.path + QStringLiteral("\r\n");
         }
-        ok = core::WriteTextFile(text, listFilePath());
+        // GBK when every path fits, else UTF-8 with its mark: a name GBK lacks is kept, and read back after a restart.
+        ok = core::datafiles::writeText(listFilePath(), text);
     }
     a.MusicIndex = selectedIndex >= 0 && selectedIndex < rows_.size() ? selectedIndex : 0;
     ctx_.settings.bIsViewLyric = viewLyric ? QStringLiteral("1") : QStringLiteral("0");

@@ -151,9 +151,16 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             chapterFailed(i, url, title, st.failText.isEmpty() ? emptyText() : st.failText);
             continue;
         }
-        st.ListHtml = s_.updater.DecodeHtml(bytes);
+        bool readable = true;
+        st.ListHtml = s_.updater.DecodeHtml(bytes, &readable);
         if (st.bIsStop)
             break;
+        if (!readable) {
+            // Bytes no charset reads are never stored as a chapter, with one slot as with several.
+            st.ListHtml.clear();
+            chapterFailed(i, url, title, NovelUpdater::undecodableText());
+            continue;
+        }
         st.bIsFollowLinks = true;
         st.SubLinks.clear();
         st.bIsHaveSubLinks = false;
@@ -292,8 +299,10 @@ void NewChapterDownload::downloadSubPages()
         st.bIsFollowLinks = false;
         st.bIsGetFail = false;
         const QByteArray bytes = s_.updater.HttpGetBytes(link.Url);
-        st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes);
-        if (st.ListHtml.isEmpty() || st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
+        bool readable = true;
+        st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes, &readable);
+        if (!readable || st.ListHtml.isEmpty() ||
+            st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
         qint64 id = 0;
         qint64 length = 0;

@@ -2,6 +2,7 @@
 #include "core/programcontext.h"
 #include "sites/novelsearch.h"
 #include "sites/siteaddresses.h"
+#include "support/byteforms.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -248,4 +249,32 @@ TEST_F(NovelSearchTest, PlaceholderSitesAreNotAskedAndAloneMeanNoSiteChosen)
     EXPECT_TRUE(sink.questions[0].startsWith("没有选择可以搜索的小说网站"));
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_EQ(chooserShown, 1);
+}
+
+// A site's answer in every byte form is read by the one charset decision: each result's name shows as the page wrote
+// it, a broken character as one U+FFFD; a result the cut answer never finished is not listed, the others are.
+TEST_F(NovelSearchTest, EveryByteFormOfAnAnswerShowsItsNames)
+{
+    namespace bf = testsupport::byteforms;
+    ctx.settings.bIsSearchSelSite = "1"; // the sites alone
+    addSite("甲", "/bf");
+    for (const bf::Row& row : bf::rows()) {
+        SCOPED_TRACE(row.name);
+        server.addBytes("/bf",
+                        bf::bytesOf(row,
+                                    [](const QString& d) {
+                                        return bf::htmlHead(d) + "<a href=\"/book/1.html\">天下第一</a>"
+                                                                 "<a href=\"/book/2.html\">";
+                                    },
+                                    "</a></body></html>"),
+                        bf::contentType(row));
+        chooserShown = 0;
+        run(0, "天下", "");
+        EXPECT_EQ(chooserShown, 1);
+        QStringList names = ctx.SearchNovelNames;
+        names.removeAll(QString());
+        EXPECT_EQ(names, row.broken == bf::Break::Cut
+                             ? QStringList{"天下第一-甲"}
+                             : QStringList({"天下第一-甲", bf::expectedSample(row) + "-甲"}));
+    }
 }

@@ -2,6 +2,7 @@
 #include "sites/learnersites.h"
 #include "sites/novelsearch.h"
 #include "sites/searchrulelearner.h"
+#include "support/byteforms.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -241,4 +242,33 @@ TEST_F(LearnerTest, ResultMarkersItCannotLearnAreSaidNotStoredAsSuccess)
     // What is known stays in the record for the user to complete.
     EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
     EXPECT_EQ(SearchRuleLearner::readableResults(QString(), learner.record), 0);
+}
+
+// The result page in every byte form is read by the one charset decision: the learner finds its words and learns the
+// same rule, a broken character or a cut answer in the page notwithstanding. (A Big5 page cannot hold the simplified
+// words the learner looks for, 搜索结果 among them.)
+TEST_F(LearnerTest, EveryByteFormOfTheResultPageTeachesTheSameRule)
+{
+    namespace bf = testsupport::byteforms;
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/read/123/1.html", "<html><body>正文<a href=\"index.html\">返回目录</a></body></html>");
+    const QString results = "搜索结果<table><tr><td>书名</td><td>作者</td><td>最新章节</td></tr><tr><td><a "
+                            "href=\"/info/123.html\">我的小说</a></td><td>某人</td><td><a href=\"" +
+                            server.root() + "/read/123/1.html\">第一章</a></td></tr></table><p>";
+    for (const bf::Row& row : bf::rows()) {
+        if (row.encoding == bf::Encoding::Big5)
+            continue;
+        SCOPED_TRACE(row.name);
+        server.addBytes("/s.php",
+                        bf::bytesOf(row, [&](const QString& d) { return bf::htmlHead(d) + results; },
+                                    "</p></body></html>"),
+                        bf::contentType(row));
+        sink.messages.clear();
+        learner.record = core::SiteRecord();
+        ASSERT_TRUE(learn()) << qPrintable(sink.messages.join("|"));
+        EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_EQ(learner.record.ContentStart, "<td>作者</td>");
+        EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
+        EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
+    }
 }

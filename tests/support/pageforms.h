@@ -116,15 +116,38 @@ struct Chapter
     QString pageWith(const QString& newBody) const { return pageWith(newBody, shownTitle); }
 };
 
-// The bytes of the file are exactly `expected` in `form`; the failure names the chapter and shows the page as read.
+// Whether a page that declares `declared` names the form it is stored in: the GB family for GBK, UTF-8 for both UTF-8
+// forms, UTF-16 (or big5, the program's traditional pages, whose mark tells how to read them) for UTF-16.
+inline bool declaresForm(const QString& declared, core::PageForm form)
+{
+    const QString d = declared.toLower();
+    switch (form) {
+    case core::PageForm::Gbk:
+        return d == "gb2312" || d == "gbk" || d == "gb18030";
+    case core::PageForm::Utf8:
+    case core::PageForm::Utf8Bom:
+        return d == "utf-8" || d == "utf8";
+    case core::PageForm::Utf16Le:
+        return d.startsWith("utf-16") || d == "big5";
+    }
+    return false;
+}
+
+// The bytes of the file are exactly `expected` in `form`, and the page names that form where it declares a charset;
+// the failure names the chapter and shows the page as read.
 inline ::testing::AssertionResult StoredAs(const QString& path, core::PageForm form, const QString& expected)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ::testing::AssertionFailure() << "no page " << path.toStdString();
     const QByteArray bytes = file.readAll();
-    if (bytes == core::EncodePage(expected, form))
-        return ::testing::AssertionSuccess();
+    if (bytes == core::EncodePage(expected, form)) {
+        const QString declared = core::DeclaredPageCharset(core::DecodePage(bytes));
+        if (declared.isEmpty() || declaresForm(declared, form))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the page declares " << declared.toStdString()
+                                             << ", not the form it is stored in";
+    }
     core::PageForm read = core::PageForm::Gbk;
     const QString text = core::DecodePage(bytes, &read);
     auto name = [](core::PageForm f) {

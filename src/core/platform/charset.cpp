@@ -448,9 +448,11 @@ Utf8Count countUtf8(QByteArrayView bytes, qsizetype stopAfterBroken)
     qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     while ((i = skipAscii(p, n, i)) < n) {
         bool whole = false;
-        i += utf8Sequence(p, n, i, whole);
+        const qsizetype length = utf8Sequence(p, n, i, whole);
+        i += length;
         if (whole) {
             ++c.good;
+            c.wide += length > 2;
         } else if (++c.broken > stopAfterBroken && stopAfterBroken >= 0) {
             c.complete = i >= n;
             break;

@@ -34,6 +34,7 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok = nullptr
 struct Utf8Count
 {
     qsizetype good = 0;
+    qsizetype wide = 0; // of `good`, those of three or four bytes (Chinese text is; GB bytes seldom make one)
     qsizetype broken = 0;
     bool complete = true;
 };

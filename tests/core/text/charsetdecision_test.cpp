@@ -92,6 +92,11 @@ TEST(CharsetDecision, OnlyAPlainLieGivesWay)
     EXPECT_EQ(both.charset, "utf-8");
     EXPECT_TRUE(both.lied);
 
+    // A short GB text is often valid UTF-8 of two-byte characters (站 is D5 BE): it keeps its declaration.
+    const QByteArray station = core::charset::toGbk("<?xml version=\"1.0\" encoding=\"gb2312\"?><a>站1</a><a>站2</a>");
+    ASSERT_EQ(core::charset::countUtf8(station).broken, 0);
+    EXPECT_EQ(CharsetDecision::readDocument(station).text, "<?xml version=\"1.0\" encoding=\"gb2312\"?><a>站1</a><a>站2</a>");
+
     // A name nobody knows is no declaration, nor is UTF-16 named in ASCII: the bytes decide.
     EXPECT_EQ(CharsetDecision::readDocument((page("utf-16") + bf::kSample).toUtf8()).charset, "utf-8");
     EXPECT_EQ(CharsetDecision::readDocument((page("x-no-such") + bf::kSample).toUtf8(), "x-nothing").charset,

@@ -4,9 +4,11 @@
 #include "ebooks/novelimporter.h"
 
 #include "core/fileroutines.h"
+#include "core/stringroutines.h"
 #include "core/platform/charset.h"
 #include "download/novelpagewriter.h"
 #include "ebooksdb.h"
+#include "support/byteforms.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -362,6 +364,52 @@ TEST_F(NovelImporterTest, LocalFilesAreAppendedInReverseOrderWithPicturesOnTheir
     EXPECT_TRUE(chapterFile(added[2]).contains("第一"));
     EXPECT_EQ(home.read("chm/000001/" + QString::number(added[0]) + ".htm"), "<html>三</html>");
     EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/List.htm")).contains("一"));
+}
+
+// Every byte form of a file an import takes in, read by the one charset decision: the web page and the text file of a
+// folder import (a text file has no declaration: the Big5 row, which only its declaration tells, is left out), and a
+// page of a help file. Each comes out as its sample, a broken character as one U+FFFD, and the import says it is done.
+TEST_F(NovelImporterTest, EveryByteFormOfAnImportedFileReadsAsItsSample)
+{
+    namespace bf = testsupport::byteforms;
+    const auto pageHead = [](const QString& d) { return bf::htmlHead(d) + QStringLiteral("<p>"); };
+    const auto textHead = [](const QString&) { return QStringLiteral("楔子\r\n"); };
+    const auto stored = [&](const QString& novel, const QString& id) {
+        QString text = core::DecodeHtmlEntities(core::DecodePage(home.read("chm/" + novel + "/" + id + ".htm")));
+        return text.replace(QChar(0xA0), QLatin1Char(' '));
+    };
+    const QList<bf::Row> rows = bf::rows();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const bf::Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QString sample = bf::expectedSample(row);
+        const QString folder = "in" + QString::number(i);
+        home.write(folder + "/a.htm", bf::bytesOf(row, pageHead, "</p></body></html>"));
+        if (!row.needsDeclaration)
+            home.write(folder + "/b.txt", bf::bytesOf(row, textHead, "\r\n"));
+        statuses.clear();
+        const NovelImporter::Result r = importer().ImportFolder(home.file(folder), "");
+        ASSERT_TRUE(r.done) << qPrintable(r.error);
+        EXPECT_EQ(statuses.last(), "导入完成");
+        const QStringList ids =
+            column("select ID from book_novelcontent where NovelID=? order by Displayorder", {r.NovelID});
+        ASSERT_EQ(ids.size(), row.needsDeclaration ? 1 : 2);
+        EXPECT_TRUE(stored(r.NovelID, ids[0]).contains("<p>" + sample)) << qPrintable(stored(r.NovelID, ids[0]));
+        if (!row.needsDeclaration)
+            EXPECT_TRUE(stored(r.NovelID, ids[1]).contains("楔子<br>\n" + sample)) << qPrintable(stored(r.NovelID, ids[1]));
+
+        const QString chm = chmtest::build(home.file("src" + QString::number(i)), "b" + QString::number(i),
+                                           {{"1.htm", bf::bytesOf(row, pageHead, "</p></body></html>")}},
+                                           chmtest::contentsFile({{"天下", "1.htm"}}));
+        ASSERT_FALSE(chm.isEmpty());
+        const NovelImporter::Result help = importer().ImportChm(chm, "");
+        ASSERT_TRUE(help.done) << qPrintable(help.error);
+        const QStringList helpIds = column("select ID from book_novelcontent where NovelID=?", {help.NovelID});
+        ASSERT_EQ(helpIds.size(), 1);
+        EXPECT_EQ(column("select Title from book_novelcontent where NovelID=?", {help.NovelID}), QStringList{"天下"});
+        EXPECT_TRUE(stored(help.NovelID, helpIds[0]).contains("<p>" + sample))
+            << qPrintable(stored(help.NovelID, helpIds[0]));
+    }
 }
 
 TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)

@@ -3,6 +3,7 @@
 #include "sites/ui/frmaddsitesign.h"
 #include "sites/ui/frmsitesign.h"
 #include "sites/ui/frmsitesigncompare.h"
+#include "support/byteforms.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -231,8 +232,9 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     }
 }
 
-// The rule server and 导入 read a rule file alike: by its byte-order mark, else its XML declaration, else as GB; a
-// file that does not read in its encoding is refused before anything is merged, and the list stays as it was.
+// The rule server and 导入 read a rule file alike, by the one charset decision: its byte-order mark, else its XML
+// declaration (unless it plainly lies), else UTF-8 where it reads so, else GB; a file that does not read cleanly, or
+// names an encoding nobody knows, is refused before anything is merged, and the list stays as it was.
 TEST_F(RuleWindowsTest, UpdateAndImportReadARuleFileInItsOwnEncoding)
 {
     testsupport::FixtureServer server;
@@ -264,7 +266,10 @@ TEST_F(RuleWindowsTest, UpdateAndImportReadARuleFileInItsOwnEncoding)
          core::charset::encode(document("<?xml version=\"1.0\" encoding=\"big5\"?>"), QStringLiteral("big5"),
                                core::charset::Unencodable::NumericEntity),
          true},
-        {"GB bytes declared UTF-8", core::charset::toGbk(document(utf8)), false},
+        // The declaration plainly lies (UTF-8 breaks the bytes throughout): they read as GB, cleanly.
+        {"GB bytes declared UTF-8", core::charset::toGbk(document(utf8)), true},
+        // Nothing declared and no mark: XML's own default, UTF-8, where the bytes read so.
+        {"UTF-8, nothing declared", document(none).toUtf8(), true},
         {"an encoding nobody knows", document("<?xml version=\"1.0\" encoding=\"x-no-such\"?>").toUtf8(), false},
     };
     for (const auto& c : cases) {
@@ -342,4 +347,45 @@ TEST(RuleCompare, AnswersOfTheDialog)
     closed.show();
     closed.close();
     EXPECT_EQ(closed.CompareResult, 0);
+}
+
+// Every byte form of a rule file, fetched by 在线更新 and read by 导入: a new rule whose name shows as the file wrote
+// it; a file with a broken character anywhere is refused whole with the file-format message (a misread marker would
+// reach every novel of the site), and the list stays as it was.
+TEST_F(RuleWindowsTest, EveryByteFormOfARuleFileIsMergedOrRefusedWhole)
+{
+    namespace bf = testsupport::byteforms;
+    testsupport::FixtureServer server;
+    ctx.settings.NovelConnTimeOut = "5";
+    home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    const auto head = [](const QString& declared) {
+        return bf::xmlDeclaration(declared) + "<MESSAGE><SiteSign><a>";
+    };
+    const QString tail = "</a><b>http://www.new.com/</b><c>目次</c><d/><e/><f/></SiteSign></MESSAGE>";
+    for (const bf::Row& row : bf::rows()) {
+        for (bool online : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (online ? " online" : " imported"));
+            frmSiteSign w(ctx, nam, QString());
+            sink.messages.clear();
+            const QByteArray bytes = bf::bytesOf(row, head, tail);
+            if (online) {
+                server.addBytes("/book/down/sitesign.xml", bytes, bf::contentType(row, "text/xml"));
+                w.cmdRefresh->click();
+                ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
+            } else {
+                home.write("import.xml", bytes);
+                w.chooseImportFile = [&](const QString&) { return home.file("import.xml"); };
+                w.cmdGet_Click();
+            }
+            if (bf::isBroken(row)) {
+                EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), "文件为空或文件格式不对");
+                EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
+                continue;
+            }
+            EXPECT_EQ(sink.messages, online ? QStringList{"在线信息下载完毕"} : QStringList());
+            ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
+            EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), bf::kSample);
+            EXPECT_EQ(w.ListView1->topLevelItem(6)->text(3), "目次");
+        }
+    }
 }

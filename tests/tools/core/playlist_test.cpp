@@ -1,6 +1,8 @@
 #include "core/inifile.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
+#include "support/byteforms.h"
 #include "support/tempdatadir.h"
 #include "tools/playlist.h"
 
@@ -99,4 +101,40 @@ TEST_F(PlayListTest, SaveWritesTheListAndTheOptions)
     ASSERT_TRUE(list.save(-1, false, false));
     EXPECT_TRUE(ctx.arrays.MusicListEmpty);
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("musiclist.dat"))));
+}
+
+// Every name survives a restart: the list is GBK when every path fits (as older versions wrote it, and read as
+// before), else UTF-8 with its mark. And every byte form of a list reads as its sample (a list declares nothing: the
+// Big5 row, which only a declaration tells, is left out).
+TEST_F(PlayListTest, EveryNameSurvivesARestartAndEveryByteFormReads)
+{
+    const auto reloaded = [this] {
+        core::RecordArrays arrays;
+        core::LoadMusicList(arrays, home.path());
+        return arrays.MusicList;
+    };
+    list.addPath(QStringLiteral("/m/노래.mp3"));
+    list.addPath(QStringLiteral("/m/天下.mp3"));
+    ASSERT_TRUE(list.save(0, false, false));
+    EXPECT_TRUE(home.read(QStringLiteral("musiclist.dat")).startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(reloaded(), (QStringList{QStringLiteral("/m/노래.mp3"), QStringLiteral("/m/天下.mp3")}));
+
+    list.clear();
+    list.addPath(QStringLiteral("/m/天下.mp3"));
+    ASSERT_TRUE(list.save(0, false, false));
+    EXPECT_EQ(home.read(QStringLiteral("musiclist.dat")), core::charset::toGbk(QStringLiteral("/m/天下.mp3\r\n")));
+    EXPECT_EQ(reloaded(), QStringList{QStringLiteral("/m/天下.mp3")});
+
+    namespace bf = testsupport::byteforms;
+    for (const bf::Row& row : bf::rows()) {
+        if (row.needsDeclaration)
+            continue;
+        SCOPED_TRACE(row.name);
+        home.write(QStringLiteral("musiclist.dat"),
+                   bf::bytesOf(row, [](const QString&) { return QStringLiteral("/m/甲.mp3\r\n/m/"); },
+                               QStringLiteral(".mp3\r\n")));
+        const QString last = QStringLiteral("/m/") + bf::expectedSample(row) +
+                             (row.broken == bf::Break::Cut ? QString() : QStringLiteral(".mp3"));
+        EXPECT_EQ(reloaded(), (QStringList{QStringLiteral("/m/甲.mp3"), last}));
+    }
 }

@@ -1,6 +1,7 @@
 #include "../core/toolsdb.h"
 
 #include "core/inifile.h"
+#include "core/readingdata.h"
 #include "core/widgets/updown.h"
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
@@ -286,6 +287,20 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
     EXPECT_EQ(ctx->arrays.MusicList, (QStringList{QStringLiteral("/m/b.mp3"), QStringLiteral("/m/a.mp3")}));
     EXPECT_EQ(ctx->arrays.MusicIndex, 0);
     EXPECT_EQ(ctx->settings.bIsRndPlay, QStringLiteral("1"));
+}
+
+// 播放列表's OK keeps a name GBK cannot hold: after a restart (the list read again) it is the same name.
+TEST_F(Dialogs, PlayListKeepsEveryNameAcrossARestart)
+{
+    QString lastFolder;
+    tools::frmPlayList dialog(*ctx, lastFolder);
+    dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/노래.mp3"), QStringLiteral("/m/天下.mp3")}; };
+    dialog.cmdAdd->click();
+    dialog.cmdOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    core::RecordArrays restarted;
+    core::LoadMusicList(restarted, home.path());
+    EXPECT_EQ(restarted.MusicList, (QStringList{QStringLiteral("/m/天下.mp3"), QStringLiteral("/m/노래.mp3")}));
 }
 
 // 还原数据库 in the wizard refuses a backup that holds anything but the program's own tables, indexes and columns:
