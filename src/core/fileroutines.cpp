@@ -358,6 +358,9 @@ bool WriteHtmlPage(const QString& html, const QString& path, QString* error)
         // Nothing a browser could go by: the byte-order mark makes it read UTF-8.
         return WriteFileAtomically(QByteArray("\xEF\xBB\xBF") + html.toUtf8(), path, error);
     }
+    // A UTF-16 page is read by its mark alone: a browser takes a UTF-16 declaration it can read in ASCII for UTF-8.
+    if (charset::iconvName(declared).startsWith("UTF-16"))
+        return WriteFileAtomically(charset::toUtf16LeWithBom(html), path, error);
     bool ok = true;
     const QByteArray bytes = charset::encode(html, declared, charset::Unencodable::NumericEntity, &ok);
     if (!ok) {

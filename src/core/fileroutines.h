@@ -29,7 +29,8 @@ bool WriteTextFile(const QString& text, const QString& path, charset::Unencodabl
 // The charset a page declares in its head (`charset=` of a meta element), "" when it names none.
 QString DeclaredPageCharset(const QString& html);
 // Creates or replaces a page in the charset it declares, characters that charset lacks as "&#NNNN;", so a browser
-// reads it as written; a page that declares no charset (or one unknown here) is written as UTF-8 with its BOM.
+// reads it as written (one declaring UTF-16 as UTF-16 LE with its mark); a page that declares no charset (or one
+// unknown here) is written as UTF-8 with its BOM.
 bool WriteHtmlPage(const QString& html, const QString& path, QString* error = nullptr);
 // How a stored page is encoded, as the one decision (CharsetDecision::readDocument) reads it: by its byte-order mark
 // (UTF-16LE, as pages under the big5 setting are written, or UTF-8), else by the charset it declares unless the

@@ -1,5 +1,6 @@
 #include "core/pagewordsearch.h"
 
+#include "core/charsetdecision.h"
 #include "core/platform/charset.h"
 
 #include <cerrno>
@@ -50,9 +51,15 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
         return !utf16Tells_ || holds(p + 2, n - 2, utf16_);
     if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
         return !utf8Tells_ || holds(p + 3, n - 3, utf8_);
+    if (n >= 2 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF)
+        return true; // UTF-16 BE, a foreign page: not screened
     if (!gbTells_ || !utf8Tells_)
         return true;
-    return holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_));
+    if (holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_)))
+        return true;
+    // A foreign page that declares another charset (Big5) is read in it: not screened.
+    const QByteArray declared = charset::iconvName(CharsetDecision::declaredCharset(page));
+    return !declared.isEmpty() && declared != "GB18030" && declared != "UTF-8" && !declared.startsWith("UTF-16");
 }
 
 bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)

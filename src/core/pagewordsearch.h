@@ -16,7 +16,8 @@ public:
     const QString& word() const { return word_; }
     // False when the page's text, as DecodePage reads it, cannot hold the word; true when it may. A hit of bytes
     // is only a "may": in a GBK page the word's bytes can begin on the trail byte of a character (a trail byte in
-    // 40-7E looks like ASCII), in a UTF-16 page on an odd offset, so the caller decodes the page to know.
+    // 40-7E looks like ASCII), in a UTF-16 page on an odd offset, so the caller decodes the page to know. A page
+    // read in a charset other than GB, UTF-8 and UTF-16 LE (a foreign page declared Big5) always may.
     bool mayHold(const QByteArray& page) const;
 
     // Reads the whole file into `bytes`, reusing its room; false (bytes empty) for a missing file, one that is not a

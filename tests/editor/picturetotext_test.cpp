@@ -125,5 +125,7 @@ TEST_F(PictureToTextTest, AUnicodePageStaysUnicode)
     };
     EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Done);
     EXPECT_TRUE(core::IsUnicodeFile(home.file("chm/000012/7.htm")));
-    EXPECT_EQ(core::ReadTextFileUnicode(home.file("chm/000012/7.htm")), page("𠀀"));
+    // Written back as UTF-16, it names that form.
+    EXPECT_EQ(core::ReadTextFileUnicode(home.file("chm/000012/7.htm")),
+              page("𠀀").replace("charset=gb2312", "charset=utf-16"));
 }

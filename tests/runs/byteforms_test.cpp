@@ -70,8 +70,9 @@ TEST_P(ByteFormsTest, ContentsPagesAndChaptersReadAsTheyDeclare)
                   cut ? QStringLiteral("楔子") : QStringLiteral("楔子|") + sample);
         const QString first = storedText(id, idOf(id, "楔子"));
         EXPECT_TRUE(first.contains("楔子的正文。" + sample)) << first.toStdString();
-        if (!cut)
+        if (!cut) {
             EXPECT_TRUE(storedText(id, idOf(id, sample)).contains("第二回：" + bf::kSample));
+        }
         const QString status = view.statuses.last();
         EXPECT_TRUE(status.startsWith(GetParam() == 1 ? "<<测试小说>>更新完毕" : "更新完成")) << status.toStdString();
         EXPECT_FALSE(status.contains("失败")) << status.toStdString();

@@ -1,5 +1,6 @@
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
+#include "core/pagewordsearch.h"
 #include "core/platform/shell.h"
 #include "core/stagedfile.h"
 #include "core/startupsweep.h"
@@ -76,6 +77,7 @@ TEST(TextFiles, PagesAreWrittenInTheCharsetTheyDeclare)
         {"<meta charset='utf-8'>", "utf-8", "进度：第3章 镕 😀 &amp;"},
         {"<meta charset=big5>", "big5", "&#36827;度：第3章 &#38229; &#128512; &amp;"},
         {"<title>no declaration</title>", "", "进度：第3章 镕 😀 &amp;"},
+        {"<meta charset=utf-16>", "utf-16", "进度：第3章 镕 😀 &amp;"},
     };
     TempDataDir dir;
     for (const Case& c : cases) {
@@ -87,6 +89,9 @@ TEST(TextFiles, PagesAreWrittenInTheCharsetTheyDeclare)
         const QString decoded = *c.charset ? charset::decode(bytes, QLatin1String(c.charset))
                                            : (bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : QString());
         EXPECT_TRUE(decoded.contains(QString::fromUtf8(c.back))) << c.head << " " << decoded.toStdString();
+        if (QByteArray(c.charset) == "utf-16") {
+            EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << "a UTF-16 page is read by its mark";
+        }
     }
 }
 
@@ -115,12 +120,11 @@ TEST(TextFiles, StoredPagesAreReadByTheOneDecisionAndWrittenBackDeclaringTheirFo
         EXPECT_EQ(again, form);
         EXPECT_EQ(reread, PageDeclaringForm(text, form));
         const QString declared = DeclaredPageCharset(reread);
-        if (row.declared.isEmpty())
-            EXPECT_TRUE(declared.isEmpty());
-        else
-            EXPECT_EQ(declared, form == PageForm::Gbk       ? QString("gb2312")
-                                : form == PageForm::Utf16Le ? QString("utf-16")
-                                                            : QString("utf-8"));
+        const QString named = row.declared.isEmpty()       ? QString()
+                              : form == PageForm::Gbk     ? QString("gb2312")
+                              : form == PageForm::Utf16Le ? QString("utf-16")
+                                                          : QString("utf-8");
+        EXPECT_EQ(declared, named);
     }
 }
 
@@ -158,6 +162,23 @@ TEST(TextFiles, APageNamesTheFormItIsWrittenIn)
         EXPECT_EQ(written.count(QStringLiteral("charset=gb2312")), c.declared == "gb2312" ? 3 : 2);
         EXPECT_TRUE(written.endsWith(QStringLiteral("charset=gb2312 文字</body></html>")));
     }
+}
+
+// The find's screening lets through every page the page reader could read the word in: one in GB or UTF-8 bytes, and
+// a foreign page read in another charset (Big5 declared, UTF-16 BE) whatever its bytes; a GB page without the word
+// is screened out.
+TEST(TextFiles, TheFindsScreeningPassesEveryPageThatMayHoldTheWord)
+{
+    const PageWordSearch search(QStringLiteral("山中"));
+    const QString page = QStringLiteral("<html><head><meta charset=%1></head><body>天下山中</body></html>");
+    EXPECT_TRUE(search.mayHold(charset::toGbk(page.arg("gb2312"))));
+    EXPECT_TRUE(search.mayHold(page.arg("utf-8").toUtf8()));
+    const QByteArray big5 = charset::encode(page.arg("big5"), QStringLiteral("big5"), charset::Unencodable::Fail);
+    ASSERT_EQ(DecodePage(big5), page.arg("big5"));
+    EXPECT_TRUE(search.mayHold(big5));
+    EXPECT_TRUE(search.mayHold(QByteArray("\xFE\xFF", 2) + charset::encode(page.arg("utf-16"), "utf-16be",
+                                                                            charset::Unencodable::Fail)));
+    EXPECT_FALSE(search.mayHold(charset::toGbk(QStringLiteral("<html><head><meta charset=gb2312></head>天下</html>"))));
 }
 
 TEST(TextFiles, PlainTextWritesANoBreakSpaceAsASpace)

@@ -395,8 +395,10 @@ TEST_F(NovelImporterTest, EveryByteFormOfAnImportedFileReadsAsItsSample)
             column("select ID from book_novelcontent where NovelID=? order by Displayorder", {r.NovelID});
         ASSERT_EQ(ids.size(), row.needsDeclaration ? 1 : 2);
         EXPECT_TRUE(stored(r.NovelID, ids[0]).contains("<p>" + sample)) << qPrintable(stored(r.NovelID, ids[0]));
-        if (!row.needsDeclaration)
-            EXPECT_TRUE(stored(r.NovelID, ids[1]).contains("楔子<br>\n" + sample)) << qPrintable(stored(r.NovelID, ids[1]));
+        if (!row.needsDeclaration) {
+            EXPECT_TRUE(stored(r.NovelID, ids[1]).contains("楔子<br>\n" + sample))
+                << qPrintable(stored(r.NovelID, ids[1]));
+        }
 
         const QString chm = chmtest::build(home.file("src" + QString::number(i)), "b" + QString::number(i),
                                            {{"1.htm", bf::bytesOf(row, pageHead, "</p></body></html>")}},

@@ -1,4 +1,5 @@
 #include "core/bookmarks.h"
+#include "core/datafiles.h"
 #include "core/platform/charset.h"
 #include "core/recordarrays.h"
 #include "library/librarycommands.h"
@@ -430,7 +431,7 @@ TEST_F(CommandsTest, SkipListIsStoredWithNullForEmptyAndWarnsOfBadExpressions)
     EXPECT_TRUE(value("select NeedDelUrl from book_novel where NovelID='000001'").isNull());
 }
 
-TEST_F(CommandsTest, FiltersAreTrimmedWrittenInGbkAndKeptWhole)
+TEST_F(CommandsTest, FiltersAreTrimmedWrittenInGbkOrUtf8AndKeptWhole)
 {
     ASSERT_TRUE(commands->saveFilters("  vip||[[第.+卷(]]  \n", ""));
     EXPECT_EQ(home.read("filter1.txt"), core::charset::toGbk("vip||[[第.+卷(]]"));
@@ -444,9 +445,13 @@ TEST_F(CommandsTest, FiltersAreTrimmedWrittenInGbkAndKeptWhole)
     ASSERT_TRUE(commands->saveFilters("", many.join("||")));
     EXPECT_EQ(core::charset::fromGbk(home.read("filter2.txt")).count("||"), 9999);
 
-    // A character the GBK file cannot hold: refused, the old file and list stay.
-    EXPECT_FALSE(commands->saveFilters("😀", ""));
-    EXPECT_EQ(home.read("filter1.txt"), "");
+    // A character GBK cannot hold is kept: that list is written in UTF-8 with its mark, and the start-up reads it
+    // back whole; the other list stays GBK.
+    ASSERT_TRUE(commands->saveFilters("😀||镕", many.join("||")));
+    EXPECT_EQ(home.read("filter1.txt"), "\xEF\xBB\xBF" + QString("😀||镕").toUtf8());
+    EXPECT_EQ(core::datafiles::readList(home.file("filter1.txt")), "😀||镕");
+    EXPECT_EQ(ctx->FilterTitles, "😀||镕");
+    EXPECT_EQ(home.read("filter2.txt"), core::charset::toGbk(many.join("||")));
     EXPECT_EQ(ctx->FilterUrls, many.join("||"));
     EXPECT_EQ(LinkFilters::invalidExpressions("[[]]||a||[[b]]"), QStringList());
 }
