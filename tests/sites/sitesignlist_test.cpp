@@ -340,4 +340,19 @@ TEST(SiteSignList, RuleFilesAreReadInTheirDeclaredEncoding)
         EXPECT_EQ(out[0].name, "镕站") << name;
     }
     EXPECT_TRUE(SiteSignList::ReadRuleFile(home.file("missing.xml")).isEmpty());
+
+    // The euro byte 80 is a character of code page 936 only: a file that names gb2312 may hold it, one read as
+    // GB18030 because it named nothing breaks there and is refused, as is one with a broken UTF-8 character.
+    const QByteArray euro = core::charset::toGbk("<MESSAGE><SiteSign><a>镕站</a><b>http://a/</b><c>") + "\x80" +
+                            "</c><d/><e/><f/></SiteSign></MESSAGE>";
+    EXPECT_TRUE(SiteSignList::DecodeRuleFile("<?xml version=\"1.0\" encoding=\"gb2312\"?>" + euro).contains("€"));
+    EXPECT_TRUE(SiteSignList::DecodeRuleFile("<?xml version=\"1.0\"?>" + euro).isEmpty());
+    EXPECT_TRUE(SiteSignList::DecodeRuleFile(
+                    ("<?xml version=\"1.0\"?>" + doc).toUtf8().replace("\xE7\xAB\x99", "\xE7\xAB"))
+                    .isEmpty());
+    // The answer's header names the charset when the file names none.
+    const QString big5 = "<MESSAGE><SiteSign><a>天下站</a><b>http://a/</b><c/><d/><e/><f/></SiteSign></MESSAGE>";
+    EXPECT_TRUE(
+        SiteSignList::DecodeRuleFile(core::charset::encode(big5, "big5", core::charset::Unencodable::Fail), "big5")
+            .contains("天下站"));
 }
