@@ -45,13 +45,16 @@ bool breaks(const CharsetReading& r)
            CharsetDecision::breaksThroughout(wholeCharacters(r.text), r.broken);
 }
 
-// Whether UTF-8 reads the bytes throughout (and, to overturn a declaration, reads them as text of mostly three-byte
-// characters, as Chinese text is: a short GB text is often valid UTF-8 of two-byte ones). The count stops as soon as
-// it cannot.
-bool readAsUtf8Throughout(const QByteArray& bytes, bool overDeclaration)
+// Whether UTF-8 reads the bytes throughout, and convincingly: as text of mostly three- or four-byte characters, as
+// Chinese text is, or of many characters. A short GB text is often valid UTF-8 of two-byte ones (路 is C2 B7, "·" in
+// UTF-8; one GB character in seven reads so, a few in a row seldom, many never), and stays GB whether it declares so
+// or declares nothing, as an older list of the program's own does. The count stops as soon as it cannot.
+bool readAsUtf8Throughout(const QByteArray& bytes)
 {
+    constexpr qsizetype kManyCharacters = 8;
     const charset::Utf8Count c = charset::countUtf8(bytes, CharsetDecision::kFewBroken);
-    return c.complete && CharsetDecision::readsThroughout(c.good, c.broken) && (!overDeclaration || 2 * c.wide >= c.good);
+    return c.complete && CharsetDecision::readsThroughout(c.good, c.broken) &&
+           (2 * c.wide >= c.good || c.good >= kManyCharacters);
 }
 
 // The byte-order mark's charset, or an XML declaration's in UTF-16; empty when the bytes begin with neither.
@@ -169,7 +172,7 @@ CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)
         r.readable = !breaks(r);
         return r;
     }
-    if (readAsUtf8Throughout(bytes, false))
+    if (readAsUtf8Throughout(bytes))
         return readIn(bytes, QStringLiteral("utf-8"), CharsetReading::Source::Bytes);
     CharsetReading r = readIn(bytes, QStringLiteral("gb18030"), CharsetReading::Source::Bytes);
     r.readable = !breaks(r);
@@ -212,7 +215,7 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
     for (int i = 0; i < count; ++i) {
         if (!isUtf8Label(named[i].label)) {
             if (utf8Throughout < 0)
-                utf8Throughout = readAsUtf8Throughout(bytes, true) ? 1 : 0;
+                utf8Throughout = readAsUtf8Throughout(bytes) ? 1 : 0;
             if (utf8Throughout == 1) {
                 lied = true;
                 continue;

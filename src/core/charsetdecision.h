@@ -4,7 +4,9 @@
 // The byte-order mark decides first (UTF-8, UTF-16 LE or BE; a document that opens with an XML declaration in
 // UTF-16 tells its form without one). Then the charset the answer's header names, then the one the document
 // declares (a `charset` of a meta element in its head, else the encoding of an XML declaration at its start). When
-// nothing is declared: UTF-8 when the bytes read as UTF-8 throughout, else GB18030.
+// nothing is declared: UTF-8 when the bytes read as UTF-8 throughout, mostly in characters of three or four bytes as
+// Chinese text does or in many characters, else GB18030 (a short GB text, such as one name, is often valid UTF-8 of a
+// few two-byte characters).
 //
 // A declared charset is kept when it reads the bytes but for a few broken sequences, which become U+FFFD: a page cut
 // inside its last character, a stray byte, one garbled title. A declaration gives way only where it plainly lies:
@@ -12,8 +14,8 @@
 //    sequences than characters it reads whole), as a GB page that claims UTF-8;
 //  - one that names any other charset on bytes that read as UTF-8 throughout (characters beyond ASCII, at most a
 //    few broken sequences and at least four characters read whole for each) and read mostly as characters of three
-//    or four bytes, as Chinese text in UTF-8 does: a UTF-8 page that claims GB (a short GB text, such as one name, is
-//    often valid UTF-8 of two-byte characters, and keeps its declaration);
+//    or four bytes, as Chinese text in UTF-8 does, or as many characters: a UTF-8 page that claims GB (a short GB
+//    text, such as one name, is often valid UTF-8 of a few two-byte characters, and keeps its declaration);
 //  - one that names another charset on bytes it breaks throughout.
 // GB18030 reads almost any bytes without an error, so its lack of errors proves nothing and is never compared.
 #pragma once

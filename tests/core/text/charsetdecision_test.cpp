@@ -96,6 +96,14 @@ TEST(CharsetDecision, OnlyAPlainLieGivesWay)
     const QByteArray station = core::charset::toGbk("<?xml version=\"1.0\" encoding=\"gb2312\"?><a>站1</a><a>站2</a>");
     ASSERT_EQ(core::charset::countUtf8(station).broken, 0);
     EXPECT_EQ(CharsetDecision::readDocument(station).text, "<?xml version=\"1.0\" encoding=\"gb2312\"?><a>站1</a><a>站2</a>");
+    // Nor does one that declares nothing become UTF-8 of such characters: 路 (C2 B7) is no "·".
+    EXPECT_EQ(CharsetDecision::readPlainText(core::charset::toGbk("/m/路.mp3")).text, "/m/路.mp3");
+    EXPECT_EQ(CharsetDecision::readDocument(core::charset::toGbk("<p>路</p>")).text, "<p>路</p>");
+    // Many such characters are UTF-8: text in Cyrillic or accented Latin.
+    EXPECT_EQ(CharsetDecision::readPlainText(QString("Привет, мир").toUtf8()).text, "Привет, мир");
+    EXPECT_EQ(CharsetDecision::readDocument(QString("<meta charset=gbk>Ça, c'est déjà très réussi: élève, été").toUtf8())
+                  .charset,
+              "utf-8");
 
     // A name nobody knows is no declaration, nor is UTF-16 named in ASCII: the bytes decide.
     EXPECT_EQ(CharsetDecision::readDocument((page("utf-16") + bf::kSample).toUtf8()).charset, "utf-8");

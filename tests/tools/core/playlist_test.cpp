@@ -124,6 +124,9 @@ TEST_F(PlayListTest, EveryNameSurvivesARestartAndEveryByteFormReads)
     ASSERT_TRUE(list.save(0, false, false));
     EXPECT_EQ(home.read(QStringLiteral("musiclist.dat")), core::charset::toGbk(QStringLiteral("/m/天下.mp3\r\n")));
     EXPECT_EQ(reloaded(), QStringList{QStringLiteral("/m/天下.mp3")});
+    // A list an older version wrote in GBK reads as it did, one whose bytes happen to be valid UTF-8 too (路 is C2 B7).
+    home.write(QStringLiteral("musiclist.dat"), core::charset::toGbk(QStringLiteral("/m/路.mp3\r\n")));
+    EXPECT_EQ(reloaded(), QStringList{QStringLiteral("/m/路.mp3")});
 
     namespace bf = testsupport::byteforms;
     for (const bf::Row& row : bf::rows()) {
