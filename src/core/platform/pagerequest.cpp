@@ -13,11 +13,6 @@ namespace {
 // As many redirects as a browser follows before it gives up on a page.
 constexpr int kMaxRedirects = 10;
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 } // namespace
 
 PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(parent), nam_(nam), namAlive_(&nam)
@@ -104,18 +99,18 @@ void PageRequest::ask(const QUrl& url)
         if (generation != generation_)
             return;
         lean_ = 0;
-        if (!a.handOver.isValid())
-            end(std::move(a.result));
-        else if (a.handOver != url_)
-            redirect(a.handOver, a.redirectStatus);
+        if (a.redirectTo.isValid())
+            redirect(a.redirectTo, a.redirectStatus);
         else
-            askFull(url_); // a challenge, or a redirect to no web address: the full client's to answer
+            end(std::move(a.result));
     });
 }
 
 void PageRequest::askFull(const QUrl& url)
 {
-    // Redirects come back here, so every hop is counted and a plain-http one is read strictly too.
+    // Only what the lean client cannot carry (a proxy, a user name) comes here. Redirects come back to this request,
+    // so every hop is counted and one the lean client can carry is read strictly; a redirect to no web address
+    // fails with its status, as on the lean client.
     QNetworkRequest request = HttpFetcher::buildRequest(url, referer_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     reply_ = nam_.get(request);
@@ -124,18 +119,10 @@ void PageRequest::askFull(const QUrl& url)
         QNetworkReply* reply = reply_.data();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray location = reply->rawHeader("Location").trimmed();
-        if (reply->error() != QNetworkReply::NoError || !isRedirect(status) || location.isEmpty()) {
-            end(HttpFetcher::resultOf(reply, maxBytes_));
-            return;
-        }
         const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
-        if (!HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
-            FetchResult r;
-            r.failed = true;
-            r.httpStatus = status;
-            r.errorText = QStringLiteral("无效的网址：") + target.toString();
-            r.finalUrl = reply->url().toString();
-            end(r);
+        if (reply->error() != QNetworkReply::NoError || !LeanHttpClient::isRedirect(status) || location.isEmpty() ||
+            !HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
+            end(HttpFetcher::resultOf(reply, maxBytes_));
             return;
         }
         redirect(target, status);

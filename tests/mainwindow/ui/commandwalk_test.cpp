@@ -118,7 +118,7 @@ TEST_F(CommandWalk, TheAssembledWindowInstallsEveryHookItsLayersDeclare)
     for (const char* hook :
          {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
           "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp", "tools.showChmSet",
-          "Launchers.showDBMaintain", "DownloadQueue.showNewChapterMessage", "frmBook.loadLibrary", "HandOff.mnuNew"})
+          "Launchers.showDBMaintain", "ChapterContentStore.showNewChapterMessage", "frmBook.loadLibrary", "HandOff.mnuNew"})
         EXPECT_TRUE(set.hookNames().contains(QString::fromLatin1(hook))) << hook;
     EXPECT_EQ(set.uninstalledHooks().join(QLatin1Char('\n')).toStdString(), "");
 }
