@@ -207,9 +207,14 @@ QStringList LoadSettingsFromIni(ProgramContext& ctx)
     for (const Settings::Key& key : Settings::keys()) {
         ctx.settings.value(key) = ini.value(QLatin1String(key.section), QLatin1String(key.name));
         applyDefault(ctx, key);
-        if (const QString c = holdToRange(ctx, key); !c.isEmpty())
+        if (const QString c = holdToRange(ctx, key); !c.isEmpty()) {
             changed.append(c);
+            ini.setValue(QLatin1String(key.section), QLatin1String(key.name), ctx.settings.value(key));
+        }
     }
+    // The file keeps the value used, so a change is said once.
+    if (!changed.isEmpty())
+        ini.save(ctx.IniFilePath);
     return changed;
 }
 

@@ -17,7 +17,7 @@ QString GetIniString(const ProgramContext& ctx, const QString& section, const QS
 bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value);
 
 // Every key of book.ini into the settings block, with the defaults applied and numbers held to their ranges; returns
-// each value that was changed so ("IntervalTime=30（原为10）").
+// each value that was changed so ("IntervalTime=30（原为10）"), which book.ini then holds.
 QStringList LoadSettingsFromIni(ProgramContext& ctx);
 // What the user is told of the values LoadSettingsFromIni changed.
 QString rangeChangedText(const QStringList& changed);

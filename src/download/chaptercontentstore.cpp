@@ -269,8 +269,8 @@ void ChapterContentStore::restoreAnchors(const QString& path, const QList<core::
 
 void ChapterContentStore::announce(const QString& novelId, const QString& novelName, qint64 id, const QString& title)
 {
-    ctx_.MessageTitle = QStringLiteral("《") + novelName + QStringLiteral("》出新章节\"") + title +
-                        QStringLiteral("\"了，点此看看。");
+    ctx_.MessageTitle =
+        QStringLiteral("《") + novelName + QStringLiteral("》出新章节\"") + title + QStringLiteral("\"了，点此看看。");
     ctx_.MessageText = pages_.chapterFilePath(novelId, id);
     if (ctx_.settings.bIsNewMessageView == QStringLiteral("1") && !ctx_.bIsMessageVisible && showNewChapterMessage)
         showNewChapterMessage();

@@ -74,9 +74,9 @@ const core::Regex& pictureAttribute()
 }
 
 // Replaces the attributes whose whole value `replace` answers for (a value it returns null for stays as it is).
-QString rewriteAttributes(const QString& text,
-                          const std::function<QString(const QString& name, const QString& value, const QString& quote)>&
-                              replace)
+QString rewriteAttributes(
+    const QString& text,
+    const std::function<QString(const QString& name, const QString& value, const QString& quote)>& replace)
 {
     return pictureAttribute().replace(text, [&](const core::Regex::Match& m) -> QString {
         const int group = m.start(4) >= 0 ? 4 : (m.start(5) >= 0 ? 5 : 6);

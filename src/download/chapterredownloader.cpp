@@ -272,7 +272,7 @@ bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, con
                                               extension, length);
 }
 
-bool ChapterReDownloader::queueChapters(const QList<qint64>& ids)
+bool ChapterReDownloader::queueChapters(const QList<qint64>& ids, bool show)
 {
     state_.ContentQueue.clear();
     for (qint64 id : ids) {
@@ -292,7 +292,8 @@ bool ChapterReDownloader::queueChapters(const QList<qint64>& ids)
     state_.bIsDownloading = true;
     view_.EnableButton();
 
-    // The download list of the queue, on both paths: each chapter's cell says how it went.
+    // The download list of the queue, on both paths: each chapter's cell says how it went, and what failed is listed
+    // at its top at the end.
     update::RowBlocks blocks;
     for (const update::LinkRecord& e : std::as_const(state_.ContentQueue)) {
         if (e.Url.isEmpty() || e.Title.isEmpty())
@@ -304,7 +305,8 @@ bool ChapterReDownloader::queueChapters(const QList<qint64>& ids)
         state_.DownListModel = update::ProgressPage::loadModel();
     update::ProgressPage::replace(
         state_, update::ProgressPage::build(state_.DownListModel, state_.CurNovel.NovelName, blocks.join()));
-    update::ProgressPage::show(state_, view_);
+    if (show)
+        update::ProgressPage::show(state_, view_);
     update::FailureReport::beginNovel(state_);
     return true;
 }
@@ -316,8 +318,8 @@ void ChapterReDownloader::finishRun(int firstRow, const QString& novelId)
     } else if (state_.FailedContentNums > 0 || !state_.LostPictures.isEmpty()) {
         // Named: which chapters or pictures failed and why, on the progress page; the reasons on the status bar.
         update::FailureReport::addToPage(state_, view_);
-        status(update::FailureReport::ending(
-            state_, stored_.isEmpty() ? QStringLiteral("更新失败") : QStringLiteral("更新完成")));
+        status(update::FailureReport::ending(state_, stored_.isEmpty() ? QStringLiteral("更新失败")
+                                                                       : QStringLiteral("更新完成")));
     } else {
         if (!view_.isShowingPage(update::ProgressPage::title()) && firstRow >= 0 && firstRow < list_.rowCount() &&
             view_.selectedNodeKey() == kNovelKey + novelId)
@@ -329,7 +331,8 @@ void ChapterReDownloader::finishRun(int firstRow, const QString& novelId)
 void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
 {
     const QString name = state_.CurNovel.NovelName;
-    if (!queueChapters(ids))
+    // One by one, the status bar tells each chapter as it goes; the list shows when something failed.
+    if (!queueChapters(ids, false))
         return;
     const QList<update::LinkRecord> queue = state_.ContentQueue;
     for (const update::LinkRecord& e : queue) {
@@ -416,7 +419,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
 
 void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
 {
-    if (!queueChapters(ids))
+    if (!queueChapters(ids, true))
         return;
     status(QStringLiteral("正在更新，请稍候..."));
     QString novelId = state_.CurNovel.NovelID;

@@ -3,7 +3,6 @@
 #include "core/platform/leanhttpclient.h"
 #include "core/platform/pagerequest.h"
 
-#include <QHash>
 #include <QMetaObject>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -61,7 +60,7 @@ private:
     struct Slot
     {
         QNetworkAccessManager* nam = nullptr;
-        QPointer<QNetworkReply> reply; // the redirect probe
+        QPointer<QNetworkReply> reply;             // the redirect probe
         std::unique_ptr<update::PageRequest> page; // the request, hop by hop, as one slot asks it
         qsizetype entry = -1;
         QTimer timer;

@@ -220,9 +220,7 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
     st.bIsFollowLinks = true;
     st.SubLinks.clear();
     st.bIsHaveSubLinks = false;
-    QString address = url;
-    QString name = title;
-    s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, address, name, id, volume, length);
+    s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id, volume, length);
     if (s_.store.lastMarkersMissed())
         FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
     if (id > 0 && length > 0)
@@ -260,7 +258,7 @@ void NewChapterDownload::DownloadWaitingChapters()
         const bool stored = fetchChapter(e.Url, e.Title, e.Volume, id, length, why);
         if (stored) {
             // The chapter waited for its text: it arrives now, as news, into its own row.
-            st.ContentQueue[q].Url.clear();
+            st.ContentQueue[q].Url.clear(); // done, also when Stop came meanwhile
             storedUrls.append(e.Url);
             st.bIsNewContent = true;
             ++st.NewContentNums;
@@ -271,8 +269,8 @@ void NewChapterDownload::DownloadWaitingChapters()
         }
         if (st.bIsStop)
             break;
-        st.ContentQueue[q].Url.clear();
         if (!stored) {
+            st.ContentQueue[q].Url.clear();
             chapterFailed(e.ViewIndex, e.Url, e.Title, why);
             continue;
         }

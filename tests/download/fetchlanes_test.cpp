@@ -319,8 +319,8 @@ TEST(LeanHttpClientServes, WebAddressesOnlyAndNeverThroughAProxy)
         const char* address;
         bool lean;
     } cases[] = {
-        {"http://127.0.0.1:8080/b/1.htm", true},  {"HTTP://www.example.com/1.htm", true},
-        {"https://www.example.com/1.htm", true},  {"http://user:secret@www.example.com/1.htm", false},
+        {"http://127.0.0.1:8080/b/1.htm", true}, {"HTTP://www.example.com/1.htm", true},
+        {"https://www.example.com/1.htm", true}, {"http://user:secret@www.example.com/1.htm", false},
         {"ftp://www.example.com/1.htm", false},
     };
     for (const auto& c : cases)

@@ -220,8 +220,9 @@ TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
 {
     ctx->settings.NovelConnTimeOut = QStringLiteral("60"); // a time-out would stall the test, not pass it
     testsupport::FixtureServer tls(testsupport::FixtureServer::Scheme::Https);
-    const QByteArray gif = QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
-                                             "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;");
+    const QByteArray gif =
+        QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;");
     const QList<testsupport::OddAnswer> odd = testsupport::oddAnswers(
         ("<html><body><div id=content>正文甲乙丙。<img src=\"/o/pic.gif\"></div></body></html>"));
     const QList<testsupport::OddAnswer> pictures = testsupport::oddAnswers(gif, "image/gif");
@@ -450,7 +451,8 @@ TEST_P(FailuresTest, AFailedContentsPageShowsNoRowsOfAnEarlierRun)
         }
         for (const QString& shown : {state.DownListHtml, view.shown}) {
             EXPECT_FALSE(shown.contains("downloadview")) << shown.toStdString();
-            EXPECT_TRUE(shown.contains("<td>目录页</td><td>目录页重定向次数过多，无法打开</td>")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("<td>目录页</td><td>目录页重定向次数过多，无法打开</td>"))
+                << shown.toStdString();
         }
     }
 }
@@ -497,7 +499,8 @@ TEST(FetchFailureTest, KindsAndTheirWords)
         {timedOut, FetchFailure::Kind::TimedOut, "网站没有响应（超时），请查看网络连接"},
         {capped, FetchFailure::Kind::TooLarge, "网页内容超过 64 MB，已停止下载"},
         // The status line came, then the connection ended: the site was there, its answer was cut off.
-        {failed(200, "Connection closed"), FetchFailure::Kind::CutOff, "网站的回答没有传完就断开了（Connection closed）"},
+        {failed(200, "Connection closed"), FetchFailure::Kind::CutOff,
+         "网站的回答没有传完就断开了（Connection closed）"},
         {failed(200, "Connection closed", 2), FetchFailure::Kind::CutOff,
          "网站的回答没有传完就断开了（Connection closed）"},
         {failed(0, "Connection closed"), FetchFailure::Kind::Unreachable, "网站断开了连接（Connection closed）"},

@@ -40,7 +40,7 @@ struct LeanHttpClient::Connection
     int port = 80;
     bool tls = false;
     QList<QSslError> certificateErrors; // why the site's certificate was not trusted (https)
-    bool reused = false; // an answer came on it before: the server may have closed it meanwhile
+    bool reused = false;                // an answer came on it before: the server may have closed it meanwhile
     std::unique_ptr<Request> request;
 };
 

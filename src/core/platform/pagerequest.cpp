@@ -87,10 +87,22 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
         deadline_.start(timeoutMs);
 }
 
+bool PageRequest::lean(const QUrl& url)
+{
+    // The system's proxy lookup is not cheap and a parallel slot asks one host over and over: the answer for a host
+    // (and user name) holds as long as this request object, a slot's for its run.
+    const QString key = url.scheme() + QLatin1String("://") + url.userInfo() + QLatin1Char('@') + url.host() +
+                        QLatin1Char(':') + QString::number(url.port());
+    auto it = leanHosts_.constFind(key);
+    if (it == leanHosts_.constEnd())
+        it = leanHosts_.insert(key, LeanHttpClient::serves(url));
+    return *it;
+}
+
 void PageRequest::ask(const QUrl& url)
 {
     url_ = url;
-    if (!LeanHttpClient::serves(url)) {
+    if (!lean(url)) {
         askFull(url);
         return;
     }

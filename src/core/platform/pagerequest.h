@@ -11,6 +11,7 @@
 #include "core/platform/fetchresult.h"
 #include "core/platform/httpfetcher.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -50,6 +51,8 @@ private:
     void end(FetchResult result);
     void drop();
     void ask(const QUrl& url);
+    // Whether the lean client carries the address (LeanHttpClient::serves), looked up once per host.
+    bool lean(const QUrl& url);
     void askFull(const QUrl& url);
     void redirect(const QUrl& target, int status);
 
@@ -68,6 +71,7 @@ private:
     bool refusedPending_ = false;
     bool sendsReferer_ = true;
     quint64 generation_ = 0;
+    QHash<QString, bool> leanHosts_;
 };
 
 } // namespace update

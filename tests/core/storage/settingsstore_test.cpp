@@ -285,12 +285,13 @@ TEST_F(SettingsStore, NumbersBeyondTheirDialogsRangeAreHeldToIt)
     Registry registry(dir.file(QStringLiteral("registry.ini")));
     ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
     EXPECT_EQ(ctx.settings.IntervalTime, QStringLiteral("30"));
-    EXPECT_EQ(sink.messages,
-              QStringList{"设置文件 book.ini 中有超出允许范围的值，已改为：IntervalTime=30（原为10）；MultGetNums=10（原为50）"});
-    dir.write(QStringLiteral("book.ini"), "[Main]\r\nIntervalTime=60\r\n");
+    EXPECT_EQ(sink.messages, QStringList{rangeChangedText({"IntervalTime=30（原为10）", "MultGetNums=10（原为50）"})});
+    EXPECT_TRUE(sink.messages.value(0).startsWith("设置文件 book.ini 中有超出允许范围的值，已改为："));
+    // Said once: book.ini now holds the values used.
     sink.messages.clear();
     ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
     EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(GetIniString(ctx, QStringLiteral("Main"), QStringLiteral("IntervalTime")), QStringLiteral("30"));
 }
 
 // A book.ini that cannot be the settings file is set aside as book.ini.bad, the user is told so, and the start goes
