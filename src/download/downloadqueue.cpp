@@ -619,10 +619,12 @@ void DownloadQueue::storeSubPages(const LinkRecord& e)
         if (state_.bIsStop)
             break;
         QString charset = answer.charset;
+        bool readable = true;
         const QString page = answer.ok() && !answer.bytes.isEmpty()
-                                 ? update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset)
+                                 ? update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset, &readable)
                                  : QString();
-        if (page.isEmpty() || page.contains(QLatin1String("<title>404 Not Found</title>")))
+        // Garbled text is no page of the chapter, as it is no chapter.
+        if (!readable || page.isEmpty() || page.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
         state_.CurCharset = charset; // the page's scripts without a charset of their own are read in it
         state_.ListHtml = page;

@@ -377,8 +377,10 @@ void NewChapterDownload::downloadSubPages()
         st.bIsFollowLinks = false;
         st.bIsGetFail = false;
         const QByteArray bytes = s_.updater.HttpGetBytes(link.Url);
-        st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes);
-        if (st.ListHtml.isEmpty() || st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
+        bool readable = true;
+        st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes, &readable);
+        // Garbled text is no page of the chapter, as it is no chapter.
+        if (!readable || st.ListHtml.isEmpty() || st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
         qint64 id = 0;
         qint64 length = 0;

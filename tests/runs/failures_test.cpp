@@ -152,6 +152,7 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
     huge.closeConnection = true;
     testsupport::FixtureResponse mute;
     mute.neverAnswer = true;
+    server.addBytes("/r/c10.htm", garbledPage(), "text/html"); // garbled text is no chapter
     testsupport::FixtureServer stranger(testsupport::FixtureServer::Scheme::HttpsUntrusted);
     stranger.addBytes("/r/c9.htm", chapterPage("第9章"), "text/html; charset=utf-8");
     server.addStatus("/r/c2.htm", 404);
@@ -177,6 +178,7 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
         {"第8章", refused, "网站拒绝连接，请查看网络连接"},
         // Qt's own words for what is wrong with the certificate follow.
         {"第9章", stranger.url("/r/c9.htm"), "网站的安全证书不受信任（"},
+        {"第10章", url("/r/c10.htm"), "网页的字符编码无法识别"},
     };
     QString contents = "<html><body><!--LIST START-->";
     for (const auto& c : cases)
@@ -206,7 +208,8 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
     }
     EXPECT_LT(page.indexOf(update::FailureReport::chaptersHeading()), page.indexOf("id=downloadview0"));
     EXPECT_EQ(stranger.hits("/r/c9.htm"), 0);
-    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，8个章节下载失败：" : "更新完成，8个章节下载失败：";
+    EXPECT_EQ(count("NovelID='000043' and Title='第10章' and WordNums>0"), 0);
+    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，9个章节下载失败：" : "更新完成，9个章节下载失败：";
     EXPECT_TRUE(finalStatus.startsWith(end)) << finalStatus.toStdString();
 }
 
