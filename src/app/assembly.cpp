@@ -149,7 +149,6 @@ void Assembly::build(core::CommandSet& set)
     chrome->viewRecentDown = [this] { runs_->service().logPages().mnuDownLatest(100); };
     // Both download paths store chapters, one by one and in the parallel queue; either shows the new-chapter popup.
     runs_->service().contentStore().showNewChapterMessage = [chrome] { chrome->showNewChapterMessage(); };
-    runs_->service().queue().showNewChapterMessage = [chrome] { chrome->showNewChapterMessage(); };
 
     // The hand-off from a later start: New with the handed-in address, through the library's commands.
     set.setOwner(QStringLiteral("hand-off"));

@@ -100,10 +100,9 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         return a && a->isEnabled();
     };
 
-    // Installed by the application: the new-chapter popup, after either download path stores a chapter.
+    // Installed by the application: the new-chapter popup, after either download path stores a new chapter.
     set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"),
              service_->contentStore().showNewChapterMessage);
-    set.hook(QStringLiteral("DownloadQueue.showNewChapterMessage"), service_->queue().showNewChapterMessage);
     // A contents page a run has just written takes the place of the notice that it was missing.
     service_->listPageWritten = [this](const QString& novelId) {
         if (book_.selectedNovelId() == novelId && mainwindow::MissingPage::isContentsNotice(window_.Web1->url()) &&

@@ -89,20 +89,27 @@ QString numberText(double v)
     return QString::number(v, 'g', 15);
 }
 
-void holdToRange(ProgramContext& ctx, const Settings::Key& key)
+// Holds a numeric setting to its range; returns "<key>=<used>（原为<stored>）" when the stored value was changed.
+QString holdToRange(ProgramContext& ctx, const Settings::Key& key)
 {
     QString& v = ctx.settings.value(key);
+    const QString stored = v;
+    const auto changed = [&]() {
+        return v == stored ? QString()
+                           : QLatin1String(key.name) + QLatin1Char('=') + v + QStringLiteral("（原为") + stored +
+                                 QStringLiteral("）");
+    };
     const QString name = QLatin1String(key.name);
     if (name == QLatin1String("IntervalTime")) {
         bool ok = false;
         const double minutes = v.trimmed().toDouble(&ok);
         if (!ok || !std::isfinite(minutes))
-            return; // no number: no automatic update, as before
+            return QString(); // no number: no automatic update, as before
         if (minutes <= 0)
             v = minutes < 0 ? QStringLiteral("0") : v;
         else if (minutes < kIntervalMin || minutes > kIntervalMax)
             v = numberText(std::clamp(minutes, kIntervalMin, kIntervalMax));
-        return;
+        return changed();
     }
     for (const Range& r : kRanges) {
         if (name != QLatin1String(r.key))
@@ -113,8 +120,9 @@ void holdToRange(ProgramContext& ctx, const Settings::Key& key)
             v = QString::fromUtf8(key.defaultValue);
         else if (n < r.min || n > r.max)
             v = numberText(std::clamp(n, r.min, r.max));
-        return;
+        return changed();
     }
+    return QString();
 }
 
 // Why book.ini cannot be a settings file: not a file, far beyond any real one, binary, or without any section.
@@ -191,15 +199,23 @@ bool WriteIniString(const ProgramContext& ctx, const QString& section, const QSt
     return ini.save(ctx.IniFilePath);
 }
 
-void LoadSettingsFromIni(ProgramContext& ctx)
+QStringList LoadSettingsFromIni(ProgramContext& ctx)
 {
     IniFile ini;
     ini.load(ctx.IniFilePath);
+    QStringList changed;
     for (const Settings::Key& key : Settings::keys()) {
         ctx.settings.value(key) = ini.value(QLatin1String(key.section), QLatin1String(key.name));
         applyDefault(ctx, key);
-        holdToRange(ctx, key);
+        if (const QString c = holdToRange(ctx, key); !c.isEmpty()) {
+            changed.append(c);
+            ini.setValue(QLatin1String(key.section), QLatin1String(key.name), ctx.settings.value(key));
+        }
     }
+    // The file keeps the value used, so a change is said once.
+    if (!changed.isEmpty())
+        ini.save(ctx.IniFilePath);
+    return changed;
 }
 
 void LoadSettingsFromRegistry(ProgramContext& ctx, const Registry& registry)
@@ -286,12 +302,19 @@ QString SetAsideDamagedIni(ProgramContext& ctx)
         .arg(why, QDir::toNativeSeparators(bad));
 }
 
+QString rangeChangedText(const QStringList& changed)
+{
+    return QStringLiteral("设置文件 book.ini 中有超出允许范围的值，已改为：") + changed.join(QStringLiteral("；"));
+}
+
 bool LoadOrCreateSettings(ProgramContext& ctx, const Registry& registry)
 {
     if (const QString setAside = SetAsideDamagedIni(ctx); !setAside.isEmpty())
         ctx.message(setAside, MessageIcon::Exclamation);
     if (QFileInfo(ctx.IniFilePath).isFile()) {
-        LoadSettingsFromIni(ctx);
+        // A value held to its range (an automatic update every 10 minutes becomes every 30) is said, not hidden.
+        if (const QStringList changed = LoadSettingsFromIni(ctx); !changed.isEmpty())
+            ctx.message(rangeChangedText(changed), MessageIcon::Information);
         return true;
     }
     LoadSettingsFromRegistry(ctx, registry);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace core {
 
@@ -15,8 +16,11 @@ QString GetIniString(const ProgramContext& ctx, const QString& section, const QS
 // Writes one key (the single-key writers: layout, skin, toolbar, last chapter read …) and its variable's file line.
 bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value);
 
-// Every key of book.ini into the settings block, with the defaults applied.
-void LoadSettingsFromIni(ProgramContext& ctx);
+// Every key of book.ini into the settings block, with the defaults applied and numbers held to their ranges; returns
+// each value that was changed so ("IntervalTime=30（原为10）"), which book.ini then holds.
+QStringList LoadSettingsFromIni(ProgramContext& ctx);
+// What the user is told of the values LoadSettingsFromIni changed.
+QString rangeChangedText(const QStringList& changed);
 // The first-run reader: the Main keys up to bIsAddMore and the Chm keys but chmBookmark, from the registry section
 // "ombrelprg"/RegSection, with the same defaults. The keys it does not read are left empty.
 void LoadSettingsFromRegistry(ProgramContext& ctx, const Registry& registry);

@@ -112,6 +112,7 @@ bool ChapterContentStore::storePrepared(PreparedChapter& chapter, QString& url, 
 {
     error_.clear();
     markersMissed_ = chapter.markersMissed;
+    lostPictures_.clear();
     pages_.CurNovelID = state_.CurNovel.NovelID;
     if (stopRequested())
         return false;
@@ -121,8 +122,13 @@ bool ChapterContentStore::storePrepared(PreparedChapter& chapter, QString& url, 
         return false; // an empty text never replaces a stored chapter nor makes a row
     }
     qint64 pictureId = 0;
-    if (ctx_.settings.bIsNovelPicDown == QStringLiteral("1"))
+    if (ctx_.settings.bIsNovelPicDown == QStringLiteral("1")) {
+        pictures_.clearLost();
         pictureStep(chapter.text, id, chapter.siteRoot, chapter.pageFolder, pictureId);
+        lostPictures_ = pictures_.lost();
+        for (update::LostPicture& p : lostPictures_)
+            p.chapter = chapter.title;
+    }
     if (stopRequested())
         return false;
     return writeRowAndFile(chapter.text, url, chapter.title, id, volume, pictureId, length);
@@ -232,11 +238,7 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
     id = newId;
     length = textLength;
 
-    ctx_.MessageTitle = QStringLiteral("《") + state_.CurNovel.NovelName + QStringLiteral("》出新章节\"") + title +
-                        QStringLiteral("\"了，点此看看。");
-    ctx_.MessageText = pages_.chapterFilePath(novelId, newId);
-    if (ctx_.settings.bIsNewMessageView == QStringLiteral("1") && !ctx_.bIsMessageVisible && showNewChapterMessage)
-        showNewChapterMessage();
+    announce(novelId, state_.CurNovel.NovelName, newId, title);
     return true;
 }
 
@@ -263,6 +265,15 @@ void ChapterContentStore::restoreAnchors(const QString& path, const QList<core::
     }
     for (const QString& number : std::as_const(lost))
         lostAnchors_.append({path, number});
+}
+
+void ChapterContentStore::announce(const QString& novelId, const QString& novelName, qint64 id, const QString& title)
+{
+    ctx_.MessageTitle =
+        QStringLiteral("《") + novelName + QStringLiteral("》出新章节\"") + title + QStringLiteral("\"了，点此看看。");
+    ctx_.MessageText = pages_.chapterFilePath(novelId, id);
+    if (ctx_.settings.bIsNewMessageView == QStringLiteral("1") && !ctx_.bIsMessageVisible && showNewChapterMessage)
+        showNewChapterMessage();
 }
 
 } // namespace download

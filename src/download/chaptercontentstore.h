@@ -68,6 +68,12 @@ public:
     // Whether the last chapter stored through StoreChapterContent or storePrepared was kept whole because its
     // content markers matched nothing.
     bool markersMissed() const { return markersMissed_; }
+    // The pictures of the last chapter stored through StoreChapterContent or storePrepared that did not come.
+    QList<update::LostPicture> lostPictures() const { return lostPictures_; }
+
+    // Announces a chapter stored for the first time ("《…》出新章节…"): the popup's texts, and the popup when the
+    // setting asks for it and it is not open. A re-download is no news and announces nothing.
+    void announce(const QString& novelId, const QString& novelName, qint64 id, const QString& title);
 
     qint64 MaxContentId() { return pages_.MaxContentId(); }
     qint64 NextContentId() { return pages_.NextContentId(); }
@@ -106,6 +112,7 @@ private:
     QString error_;
     bool markersMissed_ = false;
     QList<LostAnchor> lostAnchors_;
+    QList<update::LostPicture> lostPictures_;
 };
 
 } // namespace download

@@ -1,6 +1,7 @@
 #include "download/chapterpictures.h"
 
 #include "core/fileroutines.h"
+#include "core/platform/fetchfailure.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/pagerequest.h"
 #include "core/platform/regex.h"
@@ -49,6 +50,42 @@ QString lowerExtension(const QString& name)
     return dot < 0 ? QString() : name.mid(dot).toLower().trimmed();
 }
 
+const QString kPicture = QStringLiteral("图片");
+
+// Why a picture's answer gave no picture, in the words of every failed fetch.
+QString pictureFailure(const update::FetchResult& answer)
+{
+    if (!answer.ok())
+        return update::FetchFailure::of(answer).text(kPicture);
+    return answer.bytes.isEmpty() ? update::FetchFailure::emptyText(kPicture) : QString();
+}
+
+QString unsavedText(const QString& why)
+{
+    return QStringLiteral("图片文件没有保存") + (why.isEmpty() ? QString() : QStringLiteral("：") + why);
+}
+
+// The attributes that hold a picture's address, and the mark of one that did not come: name, "=", quoted value.
+const core::Regex& pictureAttribute()
+{
+    static const core::Regex attribute(
+        QStringLiteral("\\b(src|background|data-pelvora-lost)(\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    return attribute;
+}
+
+// Replaces the attributes whose whole value `replace` answers for (a value it returns null for stays as it is).
+QString rewriteAttributes(
+    const QString& text,
+    const std::function<QString(const QString& name, const QString& value, const QString& quote)>& replace)
+{
+    return pictureAttribute().replace(text, [&](const core::Regex::Match& m) -> QString {
+        const int group = m.start(4) >= 0 ? 4 : (m.start(5) >= 0 ? 5 : 6);
+        const QString quote = group == 4 ? QStringLiteral("\"") : (group == 5 ? QStringLiteral("'") : QString());
+        const QString replaced = replace(m.captured(1), m.captured(group), quote);
+        return replaced.isNull() ? m.captured() : m.captured(1) + m.captured(2) + replaced;
+    });
+}
+
 qint64 monotonicSeconds()
 {
     static QElapsedTimer timer;
@@ -94,15 +131,30 @@ QString ChapterPictures::replaceAttributeValues(const QString& text,
         if (!change.first.isEmpty() && !map.contains(change.first))
             map.insert(change.first, change.second);
     }
-    static const core::Regex attribute(
-        QStringLiteral("\\b(src|background)(\\s*=\\s*)(\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    return attribute.replace(text, [&](const core::Regex::Match& m) -> QString {
-        const int group = m.start(4) >= 0 ? 4 : (m.start(5) >= 0 ? 5 : 6);
-        const auto it = map.constFind(m.captured(group));
-        if (it == map.constEnd())
-            return m.captured();
-        const QString quote = group == 4 ? QStringLiteral("\"") : (group == 5 ? QStringLiteral("'") : QString());
-        return m.captured(1) + m.captured(2) + quote + it.value() + quote;
+    return rewriteAttributes(text, [&](const QString&, const QString& value, const QString& quote) {
+        const auto it = map.constFind(value);
+        return it == map.constEnd() ? QString() : quote + it.value() + quote;
+    });
+}
+
+QString ChapterPictures::markLostPictures(const QString& text,
+                                          const QVector<std::pair<QString, std::pair<QString, QString>>>& lost)
+{
+    if (lost.isEmpty())
+        return text;
+    QHash<QString, std::pair<QString, QString>> map;
+    for (const auto& l : lost)
+        if (!l.first.isEmpty() && !map.contains(l.first))
+            map.insert(l.first, l.second);
+    return rewriteAttributes(text, [&](const QString& name, const QString& value, const QString&) {
+        const auto it = map.constFind(value);
+        if (it == map.constEnd() || name.compare(lostMark(), Qt::CaseInsensitive) == 0)
+            return QString();
+        // Always in double quotes, so the mark after it stands as an attribute of its own.
+        QString web = it->first;
+        web.replace(QLatin1Char('"'), QLatin1String("%22"));
+        return QLatin1Char('"') + web + QStringLiteral("\" ") + lostMark() + QStringLiteral("=\"") + it->second +
+               QLatin1Char('"');
     });
 }
 
@@ -120,6 +172,13 @@ void ChapterPictures::renamePictureId(const QString& folder, const QString& nove
             changes.push_back({name, renamed});
     }
     text = replaceAttributeValues(text, changes);
+    // The marks of pictures that did not come name files that are not there: they follow the chapter's id too.
+    text = rewriteAttributes(text, [&](const QString& name, const QString& value, const QString& quote) {
+        if (name.compare(lostMark(), Qt::CaseInsensitive) != 0 ||
+            !(value.startsWith(oldPrefix + QLatin1Char('_')) || value.startsWith(oldPrefix + QLatin1Char('b'))))
+            return QString();
+        return quote + newPrefix + value.mid(oldPrefix.size()) + quote;
+    });
 }
 
 QString ChapterPictures::localPath(const QString& name) const
@@ -139,19 +198,27 @@ bool ChapterPictures::stopRequested()
     return state_.bIsStop;
 }
 
-bool ChapterPictures::fetchOne(const QString& address, QString& localName)
+bool ChapterPictures::fetchOne(const QString& address, QString& localName, QString& why)
 {
-    state_.bIsGetFail = false;
-    const QByteArray bytes =
-        http_.HttpGetBytes(update::HttpFetcher::CleanDownloadUrl(address), update::SizeCap::Picture);
-    if (bytes.isEmpty() || state_.bIsGetFail)
-        return false; // the text keeps pointing at the missing file; the missing-picture command finds it
+    const update::FetchResult answer =
+        http_.fetch(update::HttpFetcher::CleanDownloadUrl(address), update::SizeCap::Picture);
+    why = pictureFailure(answer);
+    if (!why.isEmpty())
+        return false;
+    const QByteArray& bytes = answer.bytes;
+    QString name = localName;
     if (ctx_.settings.bIsJudgePicExt == QStringLiteral("1")) {
         const QString type = core::ImageTypeOfBytes(bytes);
-        if (!type.isEmpty() && QLatin1Char('.') + type != lowerExtension(localName))
-            localName = withExtension(localName, QLatin1Char('.') + type);
+        if (!type.isEmpty() && QLatin1Char('.') + type != lowerExtension(name))
+            name = withExtension(name, QLatin1Char('.') + type);
     }
-    return core::SaveBytesToFile(bytes, localPath(localName));
+    QString error;
+    if (!core::SaveBytesToFile(bytes, localPath(name), &error)) {
+        why = unsavedText(error);
+        return false;
+    }
+    localName = name;
+    return true;
 }
 
 void ChapterPictures::DownloadChapterPictures(QString& text, const QString& sources, qint64 pictureId,
@@ -164,6 +231,8 @@ void ChapterPictures::DownloadChapterPictures(QString& text, const QString& sour
     const QStringList entries = sources.split(kSep);
     QStringList handled;
     QStringList names;
+    QStringList addresses;
+    QStringList failures; // why each handled picture did not come ("" for one that did)
     bool queued = false;
 
     for (qsizetype n = 0; n + 1 < entries.size(); ++n) {
@@ -193,27 +262,41 @@ void ChapterPictures::DownloadChapterPictures(QString& text, const QString& sour
             record.Url = keep ? QString() : update::HttpFetcher::CleanDownloadUrl(address);
             record.FilePath = localPath(name);
             state_.PicQueue.push_back(record);
-        } else {
+        }
+        QString why;
+        if (!parallel) {
             setStatus(QStringLiteral("正在下载图片\"") + address + QLatin1Char('"'));
             if (!keep)
-                fetchOne(address, name);
+                fetchOne(address, name, why);
         }
         handled << entry;
         names << name;
+        addresses << address;
+        failures << why;
     }
 
     if (parallel && queued) {
         QString localNames = names.join(kSep) + kSep;
-        DownloadQueuedPictures(localNames);
+        DownloadQueuedPictures(localNames, &failures);
         QStringList changed = localNames.split(kSep);
         for (qsizetype i = 0; i < names.size() && i < changed.size(); ++i)
             names[i] = changed[i];
     }
+    if (state_.bIsStop)
+        return; // a stopped chapter is not stored: what did not come is no loss to tell
 
+    // What came is read from its local file; what did not keeps its web address, and its mark names the local file.
     QVector<std::pair<QString, QString>> changes;
-    for (qsizetype i = 0; i < handled.size(); ++i)
-        changes.push_back({handled[i], names[i]});
-    text = replaceAttributeValues(text, changes);
+    QVector<std::pair<QString, std::pair<QString, QString>>> lost;
+    for (qsizetype i = 0; i < handled.size(); ++i) {
+        if (failures.value(i).isEmpty()) {
+            changes.push_back({handled[i], names[i]});
+            continue;
+        }
+        lost.push_back({handled[i], {addresses[i], names[i]}});
+        lost_.append({QString(), addresses[i], failures[i]});
+    }
+    text = markLostPictures(replaceAttributeValues(text, changes), lost);
 }
 
 bool ChapterPictures::IsPictureQueueDone() const
@@ -225,10 +308,17 @@ bool ChapterPictures::IsPictureQueueDone() const
     return true;
 }
 
-void ChapterPictures::DownloadQueuedPictures(QString& localNames)
+void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* failures)
 {
+    if (failures)
+        while (failures->size() < state_.PicQueue.size())
+            failures->append(QString());
     if (state_.bIsStop || IsPictureQueueDone())
         return;
+    const auto failed = [&](qsizetype i, const QString& why) {
+        if (failures)
+            (*failures)[i] = why;
+    };
 
     struct Request
     {
@@ -262,11 +352,14 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
             return;
         const QString url = state_.PicQueue[i].Url;
         const QByteArray bytes = answer.ok() ? answer.bytes : QByteArray();
+        const QString why = pictureFailure(answer);
         // An error page is no picture: nothing is saved, so the missing-picture command finds the chapter later.
         if (answer.errorText == update::HttpFetcher::sizeCapMessage(update::SizeCap::Picture)) {
             setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"") + answer.errorText);
-        } else if (bytes.isEmpty()) {
+            failed(i, why);
+        } else if (!why.isEmpty()) {
             setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"下载失败，下载下一图片中..."));
+            failed(i, why);
         } else {
             QString path = state_.PicQueue[i].FilePath;
             if (ctx_.settings.bIsJudgePicExt == QStringLiteral("1")) {
@@ -285,21 +378,28 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
                 }
             }
             // A picture that could not be written counts as not received.
+            QString error;
+            const bool saved = core::SaveBytesToFile(bytes, path, &error);
             setStatus(QStringLiteral("图片\"") + url +
-                      (core::SaveBytesToFile(bytes, path) ? QStringLiteral("\"下载成功，下载下一图片中...")
-                                                          : QStringLiteral("\"下载失败，下载下一图片中...")));
+                      (saved ? QStringLiteral("\"下载成功，下载下一图片中...")
+                             : QStringLiteral("\"下载失败，下载下一图片中...")));
+            if (!saved)
+                failed(i, unsavedText(error));
         }
         ++received;
         finishEntry(i);
     };
 
+    QVector<bool> unasked(state_.PicQueue.size(), false);
     for (qsizetype i = 0; i < state_.PicQueue.size(); ++i) {
         if (state_.PicQueue[i].Url.isEmpty())
             continue;
         requests[i].start = clockSeconds();
         const QString address = http_.GetRealDownUrl(state_.PicQueue[i].Url);
-        if (!update::HttpFetcher::isWebAddress(address))
+        if (!update::HttpFetcher::isWebAddress(address)) {
+            unasked[i] = true;
             continue; // never requested: ends by its time-out like a request that could not be sent
+        }
         auto* request = new update::PageRequest(nam_);
         requests[i].request = request;
         QObject::connect(request, &update::PageRequest::finished, &loop,
@@ -323,6 +423,10 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames)
             if (now - requests[i].start > (timeoutSetting ? timeout : 30) + received) {
                 setStatus(QStringLiteral("图片\"") + state_.PicQueue[i].Url +
                           QStringLiteral("\"下载失败，下载下一图片中..."));
+                update::FetchResult late;
+                late.timedOut = true;
+                failed(i, unasked[i] ? QStringLiteral("没有取到跳转后的网址：") + state_.PicQueue[i].Url
+                                     : pictureFailure(late));
                 finishEntry(i);
             }
         }

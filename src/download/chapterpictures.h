@@ -1,6 +1,7 @@
 // The pictures of a chapter: each gets a local file in the novel folder (<NovelID>_<id>[b]_<n><ext>), is fetched one
 // after another or, with several parallel tasks, all at once, and the chapter's picture addresses are pointed at the
-// local names.
+// local names. A picture that did not come keeps its web address and names its local file in a mark of its own, so
+// the page never points at a file that is not there and the missing-picture command still finds the chapter.
 #pragma once
 
 #include "update/services.h"
@@ -49,15 +50,29 @@ public:
     bool IsPictureQueueDone() const;
     // Requests every waiting picture of PicQueue at once and saves what arrives; a picture whose type differs from
     // its extension is renamed (with bIsJudgePicExt "1") and its name changed in `localNames` ("||"-joined).
-    void DownloadQueuedPictures(QString& localNames);
+    // `failures` (when given) receives, entry by entry of PicQueue, why a picture was not saved ("" for one that was
+    // or that was not asked for).
+    void DownloadQueuedPictures(QString& localNames, QStringList* failures = nullptr);
+
+    // The pictures that did not come since the last clearLost(), each with its address and why (the chapter is
+    // left for the caller to fill in).
+    const QList<update::LostPicture>& lost() const { return lost_; }
+    void clearLost() { lost_.clear(); }
+    // The attribute that names the local file of a picture that did not come: the missing-picture command reads it
+    // as it reads a picture's own address.
+    static QString lostMark() { return QStringLiteral("data-pelvora-lost"); }
 
     // The address made absolute as the chapter page would resolve it.
     static QString absoluteAddress(const QString& address, const QString& siteRoot, const QString& pageFolder);
     // True for the picture extensions the program stores (".jpg", ".gif", … compared lower-cased and trimmed).
     static bool isPictureExtension(const QString& extension);
-    // The text with every src/background attribute whose whole value equals one of the addresses set to its
-    // replacement (quotes kept). Other occurrences of the address text are left alone.
+    // The text with every src/background attribute (and lost mark) whose whole value equals one of the addresses set
+    // to its replacement (quotes kept). Other occurrences of the address text are left alone.
     static QString replaceAttributeValues(const QString& text, const QVector<std::pair<QString, QString>>& changes);
+    // The text with every src/background attribute whose whole value equals a lost picture's address (first) set to
+    // its web address (second.first), followed by the lost mark naming its local file (second.second).
+    static QString markLostPictures(const QString& text,
+                                    const QVector<std::pair<QString, std::pair<QString, QString>>>& lost);
 
     // Renames the pictures of chapter `from` (<NovelID>_<from>_… and <NovelID>_<from>b_…) in the folder to chapter
     // `to`, and points the text's picture attributes at the new names.
@@ -65,7 +80,8 @@ public:
 
 private:
     QString localPath(const QString& name) const;
-    bool fetchOne(const QString& address, QString& localName);
+    // Fetches one picture into its local file; false (with why) when it did not come.
+    bool fetchOne(const QString& address, QString& localName, QString& why);
     void setStatus(const QString& text);
     bool stopRequested();
 
@@ -73,6 +89,7 @@ private:
     update::UpdateState& state_;
     update::HttpFetcher& http_;
     QNetworkAccessManager& nam_;
+    QList<update::LostPicture> lost_;
 };
 
 } // namespace download

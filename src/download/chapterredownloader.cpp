@@ -272,87 +272,7 @@ bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, con
                                               extension, length);
 }
 
-void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
-{
-    const QString name = state_.CurNovel.NovelName;
-    for (qint64 id : ids) {
-        DownContentID = id;
-        core::Recordset rs;
-        if (!core::OpenRecordset(rs,
-                                 QStringLiteral("select ComeFrom, Title, NovelID from book_novelcontent where id=?"),
-                                 ctx_.DBConnection, {id}) ||
-            rs.atEnd())
-            return; // the chapter is gone: the run ends here
-        QString url = core::FieldText(rs.field(0));
-        QString title = core::FieldText(rs.field(1));
-        const QString rowNovel = core::FieldText(rs.field(2));
-        state_.bIsGetFail = false;
-        state_.bIsDownloading = true;
-        view_.EnableButton();
-        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
-               QStringLiteral("网址..."));
-        url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
-        const QString extension = DownloadQueue::pictureExtension(QString(), url);
-        qint64 length = 0;
-        bool ok = false;
-        QString why; // what failed, in the user's words
-        if (!extension.isEmpty()) {
-            ok = storePictureChapter(url, id, title, extension, length);
-            if (!ok)
-                why = state_.failText.isEmpty() ? QStringLiteral("图片章节没有保存") : state_.failText;
-        } else {
-            const QByteArray bytes = updater_.HttpGetBytes(url);
-            if (state_.bIsStop) {
-                status(QStringLiteral("停止更新"));
-                return;
-            }
-            if (!bytes.isEmpty() && !state_.bIsGetFail) {
-                status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
-                       QStringLiteral("内容..."));
-                bool readable = true;
-                state_.ListHtml = updater_.DecodeHtml(bytes, &readable);
-                qint64 rowId = id;
-                if (readable) {
-                    ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
-                                                    state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
-                    why = store_.error();
-                } else {
-                    why = ChapterPage::undecodableText(); // never stored over the chapter's text
-                }
-            } else {
-                why = state_.failText.isEmpty() ? QStringLiteral("网页内容为空") : state_.failText;
-            }
-        }
-        if (state_.bIsStop) {
-            status(QStringLiteral("停止更新"));
-            return;
-        }
-        if (!ok) {
-            // The chapter keeps its stored text; the rest are not tried. Its reason is kept for the failure list.
-            state_.bIsGetFail = true;
-            if (why.isEmpty())
-                why = ChapterPage::emptyText();
-            update::ChapterFailures::record(ctx_.DBConnection, rowNovel, url, title, why, false);
-            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
-                   QStringLiteral("失败：") + why);
-            return;
-        }
-        update::ChapterFailures::forget(ctx_.DBConnection, rowNovel, {url});
-        stored_.insert(id);
-        status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
-        if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
-            // Its new length and download time; a row that waited for its text becomes an unread chapter.
-            const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-            for (int r = 0; r < list_.rowCount(); ++r)
-                if (list_.rowChapterId(r) == id)
-                    list_.setRowStored(r, length, now);
-        }
-    }
-    if (view_.selectedNodeKey() == kNovelKey + state_.CurNovel.NovelID && firstRow >= 0 && firstRow < list_.rowCount())
-        list_.showRow(firstRow);
-}
-
-void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
+bool ChapterReDownloader::queueChapters(const QList<qint64>& ids, bool show)
 {
     state_.ContentQueue.clear();
     for (qint64 id : ids) {
@@ -360,7 +280,7 @@ void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
         if (!core::OpenRecordset(rs, QStringLiteral("select ComeFrom, Title, Volume from book_novelcontent where id=?"),
                                  ctx_.DBConnection, {id}) ||
             rs.atEnd())
-            return; // the chapter is gone: nothing is started
+            return false; // the chapter is gone: nothing is started
         update::LinkRecord e;
         e.id = id;
         e.Url = core::FieldText(rs.field(0));
@@ -372,7 +292,8 @@ void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
     state_.bIsDownloading = true;
     view_.EnableButton();
 
-    // The download list of the queue.
+    // The download list of the queue, on both paths: each chapter's cell says how it went, and what failed is listed
+    // at its top at the end.
     update::RowBlocks blocks;
     for (const update::LinkRecord& e : std::as_const(state_.ContentQueue)) {
         if (e.Url.isEmpty() || e.Title.isEmpty())
@@ -384,29 +305,130 @@ void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
         state_.DownListModel = update::ProgressPage::loadModel();
     update::ProgressPage::replace(
         state_, update::ProgressPage::build(state_.DownListModel, state_.CurNovel.NovelName, blocks.join()));
-    update::ProgressPage::show(state_, view_);
-
-    status(QStringLiteral("正在更新，请稍候..."));
-    QString novelId = state_.CurNovel.NovelID;
+    if (show)
+        update::ProgressPage::show(state_, view_);
     update::FailureReport::beginNovel(state_);
-    queue_.failuresCountInARow = false; // the user's own re-download: no update counts
-    queue_.DownloadQueuedContents(novelId);
-    queue_.failuresCountInARow = true;
-    stored_ = queue_.storedIds();
-    state_.bIsGetFail = false;
+    return true;
+}
+
+void ChapterReDownloader::finishRun(int firstRow, const QString& novelId)
+{
     if (state_.bIsStop) {
         status(QStringLiteral("停止更新"));
-    } else if (state_.FailedContentNums > 0) {
-        // Named: which chapters failed and why, on the progress page; the first reason on the status bar.
+    } else if (state_.FailedContentNums > 0 || !state_.LostPictures.isEmpty()) {
+        // Named: which chapters or pictures failed and why, on the progress page; the reasons on the status bar.
         update::FailureReport::addToPage(state_, view_);
-        status((stored_.isEmpty() ? QStringLiteral("更新失败，") : QStringLiteral("更新完成，")) +
-               update::FailureReport::summary(state_));
+        status(update::FailureReport::ending(state_, stored_.isEmpty() ? QStringLiteral("更新失败")
+                                                                       : QStringLiteral("更新完成")));
     } else {
         if (!view_.isShowingPage(update::ProgressPage::title()) && firstRow >= 0 && firstRow < list_.rowCount() &&
             view_.selectedNodeKey() == kNovelKey + novelId)
             list_.showRow(firstRow);
         status(QStringLiteral("更新完成"));
     }
+}
+
+void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
+{
+    const QString name = state_.CurNovel.NovelName;
+    // One by one, the status bar tells each chapter as it goes; the list shows when something failed.
+    if (!queueChapters(ids, false))
+        return;
+    const QList<update::LinkRecord> queue = state_.ContentQueue;
+    for (const update::LinkRecord& e : queue) {
+        const qint64 id = e.id;
+        DownContentID = id;
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs,
+                                 QStringLiteral("select ComeFrom, Title, NovelID from book_novelcontent where id=?"),
+                                 ctx_.DBConnection, {id}) ||
+            rs.atEnd())
+            return; // the chapter is gone: the run ends here
+        QString url = core::FieldText(rs.field(0));
+        QString title = core::FieldText(rs.field(1));
+        const QString rowNovel = core::FieldText(rs.field(2));
+        state_.bIsGetFail = false;
+        view_.EnableButton();
+        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+               QStringLiteral("网址..."));
+        url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
+        const QString extension = DownloadQueue::pictureExtension(QString(), url);
+        qint64 length = 0;
+        bool ok = false;
+        QString why; // what failed, in the user's words
+        qsizetype lost = 0;
+        if (!extension.isEmpty()) {
+            ok = storePictureChapter(url, id, title, extension, length);
+            if (!ok)
+                why = state_.failText.isEmpty() ? QStringLiteral("图片章节没有保存") : state_.failText;
+        } else {
+            const QByteArray bytes = updater_.HttpGetBytes(url);
+            if (state_.bIsStop)
+                break;
+            bool readable = true;
+            if (!bytes.isEmpty() && !state_.bIsGetFail) {
+                status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                       QStringLiteral("内容..."));
+                state_.ListHtml = updater_.DecodeHtml(bytes, &readable);
+            }
+            if (!readable) {
+                why = update::NovelUpdater::undecodableText(); // garbled text never replaces a chapter
+            } else if (!bytes.isEmpty() && !state_.bIsGetFail) {
+                qint64 rowId = id;
+                ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
+                                                state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
+                why = store_.error();
+                if (ok) {
+                    const QList<update::LostPicture> pictures = store_.lostPictures();
+                    update::FailureReport::picturesLost(state_, pictures);
+                    lost = pictures.size();
+                }
+            } else {
+                why = state_.failText.isEmpty() ? update::FetchFailure::emptyText() : state_.failText;
+            }
+        }
+        if (state_.bIsStop)
+            break;
+        if (!ok) {
+            // The chapter keeps its stored text; its reason is kept for the failure list, and the rest are asked.
+            state_.bIsGetFail = true;
+            if (why.isEmpty())
+                why = ChapterPage::emptyText();
+            update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, url, title, why, false);
+            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                   QStringLiteral("失败：") + why);
+            continue;
+        }
+        update::ChapterFailures::forget(ctx_.DBConnection, rowNovel, {url});
+        stored_.insert(id);
+        update::ProgressPage::mark(state_, view_, e.ViewIndex,
+                                   update::ProgressPage::doneCell(update::ProgressPage::queueDoneText(), lost));
+        status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
+        if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
+            // Its new length and download time; a row that waited for its text becomes an unread chapter.
+            const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+            for (int r = 0; r < list_.rowCount(); ++r)
+                if (list_.rowChapterId(r) == id)
+                    list_.setRowStored(r, length, now);
+        }
+    }
+    update::ProgressPage::text(state_);
+    state_.bIsGetFail = false;
+    finishRun(firstRow, state_.CurNovel.NovelID);
+}
+
+void ChapterReDownloader::parallel(const QList<qint64>& ids, int firstRow)
+{
+    if (!queueChapters(ids, true))
+        return;
+    status(QStringLiteral("正在更新，请稍候..."));
+    QString novelId = state_.CurNovel.NovelID;
+    queue_.reDownload = true; // the user's own re-download: no update counts, nothing is news
+    queue_.DownloadQueuedContents(novelId);
+    queue_.reDownload = false;
+    stored_ = queue_.storedIds();
+    state_.bIsGetFail = false;
+    finishRun(firstRow, novelId);
 }
 
 } // namespace download

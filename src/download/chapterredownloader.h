@@ -62,6 +62,11 @@ private:
     void selectAndReDownload(const QList<qint64>& ids);
     // The selected chapters again; with showFirst the pane shows the first of them at the end.
     void reDownloadSelected(bool showFirst);
+    // The queue of the chosen chapters and its download list (shown when `show`); false when a chosen chapter is
+    // gone.
+    bool queueChapters(const QList<qint64>& ids, bool show);
+    // The end of a run on either path: stopped, what failed and why, or done (the first chosen chapter shown).
+    void finishRun(int firstRow, const QString& novelId);
     void oneByOne(const QList<qint64>& ids, int firstRow);
     void parallel(const QList<qint64>& ids, int firstRow);
     bool storePictureChapter(const QString& url, qint64 id, const QString& title, const QString& extension,

@@ -297,7 +297,7 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
             state_.bIsGetFail = true;
             failure = update::HttpFetcher::failureText(a.answer);
         } else if (a.answer.bytes.isEmpty()) {
-            failure = QStringLiteral("网页内容为空");
+            failure = update::FetchFailure::emptyText();
         }
         if (!failure.isEmpty()) {
             failChapter(e, failure);
@@ -436,19 +436,19 @@ void DownloadQueue::fetchSource(Run& run, ChapterOutcome& o)
 
 void DownloadQueue::failChapter(const LinkRecord& e, const QString& why)
 {
-    update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, e.Url, e.Title, why,
-                                         failuresCountInARow);
+    update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, e.Url, e.Title, why, !reDownload);
     status(QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
 }
 
-void DownloadQueue::markStored(const LinkRecord& e)
+void DownloadQueue::markStored(const LinkRecord& e, qsizetype lostPictures)
 {
-    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::queueDoneText());
+    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::doneCell(ProgressPage::queueDoneText(), lostPictures));
     stored_.insert(e.id);
     ++state_.NewContentNums;
     if (failedBefore_.contains(e.Url.toLower()))
         recovered_.append(e.Url);
-    notify(e);
+    if (!reDownload)
+        store_.announce(novelId_, state_.CurNovel.NovelName, e.id, e.Title);
 }
 
 void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
@@ -471,7 +471,9 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
             qint64 length = 0;
             if (store_.storePrepared(o.chapter, url, id, QString(), length)) {
                 o.length = length;
-                finishStored(e, run.rules, o, QDateTime::currentDateTime());
+                const QList<update::LostPicture> lost = store_.lostPictures();
+                update::FailureReport::picturesLost(state_, lost);
+                finishStored(e, run.rules, o, QDateTime::currentDateTime(), lost.size());
             } else if (!state_.bIsStop) {
                 failChapter(e, store_.error());
             }
@@ -553,9 +555,9 @@ void DownloadQueue::showStoredRow(qint64 id, qint64 length, const QDateTime& whe
 }
 
 void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
-                                 const QDateTime& when)
+                                 const QDateTime& when, qsizetype lostPictures)
 {
-    markStored(e);
+    markStored(e, lostPictures);
     if (o.chapter.markersMissed)
         update::FailureReport::note(state_, view_, QStringLiteral("章节正文"),
                                     update::FailureReport::contentMarkersMissed());
@@ -602,15 +604,6 @@ void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, c
     showStoredRow(e.id, length, QDateTime::currentDateTime());
 }
 
-void DownloadQueue::notify(const LinkRecord& e)
-{
-    ctx_.MessageTitle = QStringLiteral("《") + state_.CurNovel.NovelName + QStringLiteral("》出新章节\"") + e.Title +
-                        QStringLiteral("\"了，点此看看。");
-    ctx_.MessageText = store_.pageWriter().chapterFilePath(novelId_, e.id);
-    if (ctx_.settings.bIsNewMessageView == QLatin1String("1") && !ctx_.bIsMessageVisible && showNewChapterMessage)
-        showNewChapterMessage();
-}
-
 void DownloadQueue::storeSubPages(const LinkRecord& e)
 {
     qint64 order = core::ChapterOrderById(ctx_, e.id);
@@ -630,6 +623,7 @@ void DownloadQueue::storeSubPages(const LinkRecord& e)
         const QString page = answer.ok() && !answer.bytes.isEmpty()
                                  ? update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset, &readable)
                                  : QString();
+        // Garbled text is no page of the chapter, as it is no chapter.
         if (!readable || page.isEmpty() || page.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
         state_.CurCharset = charset; // the page's scripts without a charset of their own are read in it

@@ -49,11 +49,9 @@ public:
                   update::ChapterListPane& list);
     ~DownloadQueue();
 
-    // Shows the new-chapter popup; installed by the window.
-    std::function<void()> showNewChapterMessage;
-    // Whether a failed chapter counts towards the updates in a row after which its link is left out (a re-download
-    // the user asks for does not count).
-    bool failuresCountInARow = true;
+    // The user's own re-download rather than an update: its failures do not count towards the updates in a row
+    // after which a link is left out, and what it stores is no news (no new-chapter popup).
+    bool reDownload = false;
 
     // Downloads every entry of ContentQueue that has an address; an empty NovelID means the current novel's (and
     // receives it). Returns when all are done, or at once on Stop. An address that is not fetched (a local file
@@ -120,15 +118,15 @@ private:
     void commitRows(Run& run, bool now);
     void fetchSource(Run& run, ChapterOutcome& o);
     void finishStored(const update::LinkRecord& e, const ChapterRules& rules, const ChapterOutcome& o,
-                      const QDateTime& when);
+                      const QDateTime& when, qsizetype lostPictures = 0);
     // The list row of a chapter just stored shows its length and download time.
     void showStoredRow(qint64 id, qint64 length, const QDateTime& when);
     void failChapter(const update::LinkRecord& e, const QString& why);
-    // A chapter's text or picture is in place: its cell, counts and announcement.
-    void markStored(const update::LinkRecord& e);
+    // A chapter's text or picture is in place: its cell (with the pictures that did not come), counts and
+    // announcement.
+    void markStored(const update::LinkRecord& e, qsizetype lostPictures = 0);
     void storePicture(const QByteArray& bytes, const update::LinkRecord& e, const QString& extension);
     void storeSubPages(const update::LinkRecord& e);
-    void notify(const update::LinkRecord& e);
     int listRowOf(qint64 id) const;
     bool novelShown() const;
     void status(const QString& text);

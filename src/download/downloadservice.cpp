@@ -38,6 +38,16 @@ bool DownloadService::lastMarkersMissed() const
     return store_.markersMissed();
 }
 
+QList<update::LostPicture> DownloadService::lastLostPictures() const
+{
+    return store_.lostPictures();
+}
+
+void DownloadService::announceNewChapter(qint64 id, const QString& title)
+{
+    store_.announce(state_.CurNovel.NovelID, state_.CurNovel.NovelName, id, title);
+}
+
 void DownloadService::DownloadQueuedContents(QString& novelId)
 {
     queue_.DownloadQueuedContents(novelId);

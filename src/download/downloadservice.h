@@ -36,6 +36,8 @@ public:
                              const QString& title, qint64& id, const QString& volume, qint64& length) override;
     QString lastStoreError() const override;
     bool lastMarkersMissed() const override;
+    QList<update::LostPicture> lastLostPictures() const override;
+    void announceNewChapter(qint64 id, const QString& title) override;
     void DownloadQueuedContents(QString& novelId) override;
     qint64 MaxContentId() override;
     void WriteListPage(core::NovelRecord& rec) override;

@@ -1,8 +1,8 @@
 #include "download/fetchlanes.h"
 
 #include "core/platform/leanhttpclient.h"
+#include "core/platform/pagerequest.h"
 
-#include <QHash>
 #include <QMetaObject>
 #include <QMutex>
 #include <QNetworkAccessManager>
@@ -46,10 +46,7 @@ public:
 class FetchLanes::Worker : public QObject
 {
 public:
-    explicit Worker(std::shared_ptr<quint64> current) : current_(std::move(current)), jar_(new LaneCookieJar(this))
-    {
-        lean_.setCookieJar(jar_);
-    }
+    explicit Worker(std::shared_ptr<quint64> current) : current_(std::move(current)), jar_(new LaneCookieJar(this)) {}
     ~Worker() override
     {
         end();
@@ -63,8 +60,8 @@ private:
     struct Slot
     {
         QNetworkAccessManager* nam = nullptr;
-        QPointer<QNetworkReply> reply;
-        quint64 lean = 0; // the request on the lean client, when it has it
+        QPointer<QNetworkReply> reply;             // the redirect probe
+        std::unique_ptr<update::PageRequest> page; // the request, hop by hop, as one slot asks it
         qsizetype entry = -1;
         QTimer timer;
         bool active = false;
@@ -76,8 +73,6 @@ private:
     void startNext(int s);
     void probed(int s, bool finished);
     void request(int s, const QString& address);
-    void requestFull(int s, const QUrl& url, const QString& referer);
-    bool lean(const QUrl& url);
     void arrive(int s, bool timedOut, update::FetchResult* result = nullptr);
     // An address that is not fetched over the network: a local file read from disk, or a failure that says why.
     void answerWithoutRequest(int s, const QString& address);
@@ -117,8 +112,6 @@ private:
     LaneCookieJar* jar_;
     std::vector<std::unique_ptr<QNetworkAccessManager>> managers_;
     std::vector<std::unique_ptr<Slot>> slots_;
-    update::LeanHttpClient lean_;    // plain-http requests; the managers take the rest
-    QHash<QString, bool> leanHosts_; // whether the lean client serves a host (no proxy for it), per run
     std::shared_ptr<Outbox> outbox_ = std::make_shared<Outbox>(); // one per run: a stopped run's calls are dropped
     Run run_;
     QObject* receiver_ = nullptr;
@@ -149,7 +142,6 @@ void FetchLanes::Worker::begin(Run run, QObject* receiver, quint64 generation)
     receiver_ = receiver;
     generation_ = generation;
     outbox_ = std::make_shared<Outbox>();
-    leanHosts_.clear();
     next_ = 0;
     running_ = true;
     jar_->reset(run_.cookies);
@@ -181,11 +173,12 @@ void FetchLanes::Worker::end()
     for (auto& slot : slots_) {
         slot->timer.stop();
         slot->active = false;
-        slot->lean = 0;
+        slot->page.reset(); // a request still running is dropped with it
         update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), this);
     }
     slots_.clear();
-    lean_.abortAll(); // also the kept-alive connections: a run leaves no socket open
+    for (const auto& nam : managers_)
+        update::LeanHttpClient::of(*nam).abortAll(); // also the kept-alive connections: a run leaves no socket open
     jar_->onSet = nullptr;
     run_ = Run();
     receiver_ = nullptr;
@@ -251,51 +244,21 @@ void FetchLanes::Worker::request(int s, const QString& address)
         answerWithoutRequest(s, address);
         return;
     }
-    const QUrl url(address); // parsed once per chapter: the run's network thread does this for every request
-    if (url.host().isEmpty()) {
+    if (QUrl(address).host().isEmpty()) {
         answerWithoutRequest(s, address);
         return;
     }
     slot.timer.start(run_.timeoutMs);
-    if (!lean(url)) {
-        requestFull(s, url, address);
-        return;
-    }
-    slot.lean =
-        lean_.get(url, address, update::SizeCap::Page, [this, s, address](update::LeanHttpClient::Answer answer) {
-            Slot& sl = *slots_[s];
-            if (!sl.active || sl.lean != answer.id)
-                return;
-            sl.lean = 0;
-            if (answer.handOver.isValid())
-                requestFull(s, answer.handOver, address); // under the same time-out
-            else
-                arrive(s, false, &answer.result);
+    // The request one slot makes, on this slot's manager: every hop read by the strict reader, redirects counted and
+    // refused alike, under the slot's time-out.
+    if (!slot.page) {
+        slot.page = std::make_unique<update::PageRequest>(*slot.nam);
+        QObject::connect(slot.page.get(), &update::PageRequest::finished, this, [this, s](update::FetchResult r) {
+            if (slots_[s]->active)
+                arrive(s, false, &r);
         });
-}
-
-bool FetchLanes::Worker::lean(const QUrl& url)
-{
-    // The user name counts too: an address that carries one stays with the full client.
-    const QString key = url.scheme() + QLatin1String("://") + url.userInfo() + QLatin1Char('@') + url.host() +
-                        QLatin1Char(':') + QString::number(url.port());
-    auto it = leanHosts_.constFind(key);
-    if (it == leanHosts_.constEnd())
-        it = leanHosts_.insert(key, update::LeanHttpClient::serves(url));
-    return *it;
-}
-
-void FetchLanes::Worker::requestFull(int s, const QUrl& url, const QString& referer)
-{
-    Slot& slot = *slots_[s];
-    slot.reply = slot.nam->get(update::HttpFetcher::buildRequest(url, referer));
-    update::HttpFetcher::capSize(slot.reply, update::SizeCap::Page);
-    QNetworkReply* reply = slot.reply;
-    QObject::connect(reply, &QNetworkReply::finished, this, [this, s, reply] {
-        const Slot& sl = *slots_[s];
-        if (sl.reply == reply && sl.active)
-            arrive(s, false);
-    });
+    }
+    slot.page->start(address, 0, update::SizeCap::Page, address);
 }
 
 void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* result)
@@ -306,16 +269,13 @@ void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* resul
     a.entry = slot.entry;
     a.started = next_;
     QNetworkReply* reply = std::exchange(slot.reply, nullptr);
-    if (const quint64 id = std::exchange(slot.lean, 0))
-        lean_.abort(id); // a time-out closes its connection at once
+    if (timedOut && slot.page)
+        slot.page->cancel(); // a time-out closes its connection at once
     slot.active = false;
     if (result)
         a.result = std::move(*result);
-    else if (timedOut || !reply)
-        a.result.timedOut = true;
     else
-        a.result = update::HttpFetcher::resultOf(reply, update::SizeCap::Page);
-    // Aborted and freed now: a time-out closes its connection at once.
+        a.result.timedOut = true;
     update::HttpFetcher::discard(reply, this);
     // The next request goes out before the answer is handed over.
     if (running_)

@@ -1,9 +1,9 @@
 // The requests of the parallel chapter download, on a network thread of their own: a fixed number of slots, each
 // one request in flight, started in order; a slot takes the next address the moment its answer arrives or its
-// time-out fires, so the window thread's work on the answers never holds the next request back. Plain-http addresses
-// without a proxy go over the lean client (kept-alive connections, answers read in blocks); the rest, and where a
-// redirect leads, over Qt Network. Every answer is handed over as a value (its reply freed on the network thread),
-// to a receiver on the window thread, many answers to one wake-up when they come faster than it takes them.
+// time-out fires, so the window thread's work on the answers never holds the next request back. Each slot asks as
+// one slot does (a PageRequest on its manager): every hop of a redirect chain over the lean client and its strict
+// reader, the same redirects followed and refused, the same words. Every answer is handed over as a value, to a
+// receiver on the window thread, many answers to one wake-up when they come faster than it takes them.
 #pragma once
 
 #include "core/platform/fetchresult.h"

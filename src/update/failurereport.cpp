@@ -19,6 +19,7 @@ void FailureReport::beginNovel(UpdateState& st)
     st.ContentFailText.clear();
     st.ChapterFailures.clear();
     st.NovelNotes.clear();
+    st.LostPictures.clear();
 }
 
 void FailureReport::chapterFailed(core::ProgramContext& ctx, UpdateState& st, MainWindowView& view, qint64 cell,
@@ -41,28 +42,80 @@ void FailureReport::note(UpdateState& st, MainWindowView& view, const QString& p
     view.setStatusText(1, QStringLiteral("<<") + st.CurNovel.NovelName + QStringLiteral(">>") + text);
 }
 
+namespace {
+
+// "<count><what>：<reason>": each reason once, with how many failed for it, the most frequent first (ties in the order
+// they came), the first three and then "等"; a reason alone stands without its count.
+QString countedReasons(qint64 count, const QString& what, const QStringList& reasons, const QString& first)
+{
+    QList<std::pair<QString, int>> counted;
+    for (const QString& reason : reasons) {
+        auto it = std::find_if(counted.begin(), counted.end(), [&reason](const auto& r) { return r.first == reason; });
+        if (it == counted.end())
+            counted.append({reason, 1});
+        else
+            ++it->second;
+    }
+    if (counted.size() <= 1)
+        return QString::number(count) + what + QStringLiteral("：") + first;
+    std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    constexpr qsizetype kNamed = 3;
+    QStringList named;
+    for (qsizetype i = 0; i < counted.size() && i < kNamed; ++i)
+        named << counted[i].first + QStringLiteral("（") + QString::number(counted[i].second) + QStringLiteral("个）");
+    return QString::number(count) + what + QStringLiteral("：") + named.join(QStringLiteral("；")) +
+           (counted.size() > kNamed ? QStringLiteral("等") : QString());
+}
+
+const QString kLostPicture = QStringLiteral("图片没有下载：");
+
+} // namespace
+
 QString FailureReport::summary(const UpdateState& st)
 {
     if (st.FailedContentNums <= 0)
         return QString();
-    // Each reason once, with how many chapters failed for it, the most frequent first (ties in the order they came).
-    QList<std::pair<QString, int>> reasons;
-    for (const PageNote& f : st.ChapterFailures) {
-        auto it = std::find_if(reasons.begin(), reasons.end(), [&f](const auto& r) { return r.first == f.text; });
-        if (it == reasons.end())
-            reasons.append({f.text, 1});
-        else
-            ++it->second;
-    }
-    if (reasons.size() <= 1)
-        return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") + st.ContentFailText;
-    std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    constexpr qsizetype kNamed = 3;
-    QStringList named;
-    for (qsizetype i = 0; i < reasons.size() && i < kNamed; ++i)
-        named << reasons[i].first + QStringLiteral("（") + QString::number(reasons[i].second) + QStringLiteral("个）");
-    return QString::number(st.FailedContentNums) + QStringLiteral("个章节下载失败：") +
-           named.join(QStringLiteral("；")) + (reasons.size() > kNamed ? QStringLiteral("等") : QString());
+    QStringList reasons;
+    for (const PageNote& f : st.ChapterFailures)
+        reasons << f.text;
+    return countedReasons(st.FailedContentNums, QStringLiteral("个章节下载失败"), reasons, st.ContentFailText);
+}
+
+void FailureReport::picturesLost(UpdateState& st, const QList<LostPicture>& lost)
+{
+    st.LostPictures += lost;
+}
+
+QString FailureReport::picturesSummary(const UpdateState& st)
+{
+    if (st.LostPictures.isEmpty())
+        return QString();
+    QStringList reasons;
+    for (const LostPicture& p : st.LostPictures)
+        reasons << p.why;
+    return countedReasons(st.LostPictures.size(), QStringLiteral("张图片没有下载"), reasons, reasons.first());
+}
+
+QString FailureReport::ending(const UpdateState& st, const QString& done)
+{
+    QString text = done;
+    for (const QString& part : {summary(st), picturesSummary(st)})
+        if (!part.isEmpty())
+            text += QStringLiteral("，") + part;
+    const QString notes = notesText(st);
+    if (!notes.isEmpty())
+        text += QStringLiteral("；") + notes;
+    return text;
+}
+
+QString FailureReport::lostPictureNote(const LostPicture& p)
+{
+    return kLostPicture + p.address + QStringLiteral("（") + p.why + QStringLiteral("）");
+}
+
+bool FailureReport::isLostPictureNote(const QString& text)
+{
+    return text.startsWith(kLostPicture);
 }
 
 QString FailureReport::notesText(const UpdateState& st)
@@ -75,7 +128,7 @@ QString FailureReport::notesText(const UpdateState& st)
 
 void FailureReport::addToPage(UpdateState& st, MainWindowView& view)
 {
-    if (st.ChapterFailures.isEmpty() && st.NovelNotes.isEmpty())
+    if (st.ChapterFailures.isEmpty() && st.NovelNotes.isEmpty() && st.LostPictures.isEmpty())
         return;
     QString block;
     if (!st.NovelNotes.isEmpty()) {
@@ -91,6 +144,15 @@ void FailureReport::addToPage(UpdateState& st, MainWindowView& view)
         for (const PageNote& f : std::as_const(st.ChapterFailures))
             block += QStringLiteral("<tr><td>") + f.page.toHtmlEscaped() + QStringLiteral("</td><td>") +
                      f.text.toHtmlEscaped() + QStringLiteral("</td></tr>\r\n");
+        block += QStringLiteral("</table>\r\n");
+    }
+    if (!st.LostPictures.isEmpty()) {
+        block += QStringLiteral("<h3>") + picturesHeading() + QStringLiteral("（") +
+                 QString::number(st.LostPictures.size()) + QStringLiteral("）</h3><table id=lostpictures>\r\n");
+        for (const LostPicture& p : std::as_const(st.LostPictures))
+            block += QStringLiteral("<tr><td>") + p.chapter.toHtmlEscaped() + QStringLiteral("</td><td>") +
+                     p.address.toHtmlEscaped() + QStringLiteral("</td><td>") + p.why.toHtmlEscaped() +
+                     QStringLiteral("</td></tr>\r\n");
         block += QStringLiteral("</table>\r\n");
     }
     ProgressPage::insertAtTop(st, block);

@@ -12,6 +12,7 @@ class ProgramContext;
 namespace update {
 
 class MainWindowView;
+struct LostPicture;
 struct UpdateState;
 
 class FailureReport
@@ -26,9 +27,18 @@ public:
                               bool countsInARow = true);
     // Says `text` about the novel's run once: on the status bar now, and on the progress page at the end.
     static void note(UpdateState& st, MainWindowView& view, const QString& page, const QString& text);
+    // Pictures of a stored chapter that did not come: the novel's run names each with why.
+    static void picturesLost(UpdateState& st, const QList<LostPicture>& lost);
     // "N个章节下载失败：<the reason>", with several reasons each with its count, the most frequent first (the first
     // three, then "等"); "" when no chapter failed.
     static QString summary(const UpdateState& st);
+    // "N张图片没有下载：<the reason>", counted as summary() counts; "" when every picture came.
+    static QString picturesSummary(const UpdateState& st);
+    // The end of a novel's status: `done`, then what failed and the notes.
+    static QString ending(const UpdateState& st, const QString& done);
+    // A run's note of a picture that did not come, as the list of failed novels keeps it; and whether a note is one.
+    static QString lostPictureNote(const LostPicture& p);
+    static bool isLostPictureNote(const QString& text);
     // The notes, joined for a status text ("" when none).
     static QString notesText(const UpdateState& st);
     // The novel's failed chapters and notes at the top of the progress page, shown when the pane shows it.
@@ -41,6 +51,7 @@ public:
 
     // Progress-page headings.
     static QString chaptersHeading() { return QStringLiteral("下载失败的章节"); }
+    static QString picturesHeading() { return QStringLiteral("没有下载的图片"); }
     static QString notesHeading() { return QStringLiteral("请注意"); }
 };
 

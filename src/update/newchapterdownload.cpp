@@ -73,6 +73,11 @@ void NewChapterDownload::run()
         return;
     }
     if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
+        // The chapters still waiting for their text are asked again after the new ones, as the parallel path does.
+        st.ContentQueue.clear();
+        const qint64 maxId = s_.store.MaxContentId();
+        if (maxId >= 0)
+            requeueIncomplete(maxId, st.LinkUrls.size());
         DownloadNewChapters(n);
         return;
     }
@@ -142,49 +147,23 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         const QString title = st.LinkTitles[i];
         status(progressText(novel.NovelName, title, k, newCount));
         ++k;
-        st.bIsGetFail = false;
-        const QByteArray bytes = s_.updater.HttpGetBytes(url);
-        if (st.bIsStop)
-            break;
-        if (bytes.isEmpty() || st.bIsGetFail) {
-            st.bIsGetFail = true;
-            chapterFailed(i, url, title, st.failText.isEmpty() ? emptyText() : st.failText);
-            continue;
-        }
-        bool readable = true;
-        st.ListHtml = s_.updater.DecodeHtml(bytes, &readable);
-        if (st.bIsStop)
-            break;
-        if (!readable) {
-            // Bytes no charset reads are never stored as a chapter, with one slot as with several.
-            st.ListHtml.clear();
-            chapterFailed(i, url, title, NovelUpdater::undecodableText());
-            continue;
-        }
-        st.bIsFollowLinks = true;
-        st.SubLinks.clear();
-        st.bIsHaveSubLinks = false;
         qint64 id = 0;
         qint64 length = 0;
-        s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id,
-                                     st.LinkVolumes.value(i), length);
-        const bool stored = id > 0 && length > 0;
-        if (s_.store.lastMarkersMissed())
-            FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
+        QString why;
+        const bool stored = fetchChapter(url, title, st.LinkVolumes.value(i), id, length, why);
         if (stored) {
             arrivals.append({i, id, url});
             storedUrls.append(url);
             // Only a stored text counts as a new chapter; a stored one is shown even when Stop came meanwhile.
             st.bIsNewContent = true;
             ++st.NewContentNums;
-            ProgressPage::mark(st, s_.view, i, ProgressPage::doneText());
+            ProgressPage::mark(st, s_.view, i, ProgressPage::doneCell(ProgressPage::doneText(), lostPictures()));
             addNewChapterRow(id, i, length);
         }
         if (st.bIsStop)
             break;
         if (!stored) {
-            const QString why = s_.store.lastStoreError();
-            chapterFailed(i, url, title, why.isEmpty() ? emptyText() : why);
+            chapterFailed(i, url, title, why);
             continue;
         }
         pauseBetweenChapters();
@@ -194,19 +173,125 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
         s_.list.refillChapters(); // their rows were added at the end of the list; the page being read stays
     ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
+    if (!st.bIsStop)
+        DownloadWaitingChapters();
     ProgressPage::text(st);
     if (st.bIsStop) {
-        // The new chapters from the one the stop came at on, but for one it stored meanwhile.
+        // The new chapters from the one the stop came at on, but for one it stored meanwhile, and the waiting
+        // chapters not asked yet.
         QSet<qsizetype> stored;
         for (const ChapterPlacement::Arrival& a : std::as_const(arrivals))
             stored.insert(a.link);
         for (qsizetype i = st.CurLinkIndex; i < st.LinkUrls.size(); ++i)
             if (isNew(st, i) && !stored.contains(i))
                 ++st.LeftContentNums;
+        for (const LinkRecord& e : std::as_const(st.ContentQueue))
+            st.LeftContentNums += !e.Url.isEmpty();
         status(QStringLiteral("停止更新"));
         return;
     }
     finishNovel(QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
+}
+
+bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id,
+                                      qint64& length, QString& why)
+{
+    UpdateState& st = s_.state;
+    core::NovelRecord& novel = st.CurNovel;
+    length = 0;
+    why.clear();
+    st.bIsGetFail = false;
+    const QByteArray bytes = s_.updater.HttpGetBytes(url);
+    if (st.bIsStop)
+        return false;
+    if (bytes.isEmpty() || st.bIsGetFail) {
+        st.bIsGetFail = true;
+        why = st.failText.isEmpty() ? FetchFailure::emptyText() : st.failText;
+        return false;
+    }
+    bool readable = true;
+    st.ListHtml = s_.updater.DecodeHtml(bytes, &readable);
+    if (st.bIsStop)
+        return false;
+    if (!readable) {
+        why = NovelUpdater::undecodableText(); // garbled text is never stored as a chapter
+        return false;
+    }
+    st.bIsFollowLinks = true;
+    st.SubLinks.clear();
+    st.bIsHaveSubLinks = false;
+    s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id, volume, length);
+    if (s_.store.lastMarkersMissed())
+        FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
+    if (id > 0 && length > 0)
+        return true;
+    why = s_.store.lastStoreError();
+    if (why.isEmpty() && !st.bIsStop)
+        why = emptyText();
+    return false;
+}
+
+qsizetype NewChapterDownload::lostPictures()
+{
+    const QList<LostPicture> lost = s_.store.lastLostPictures();
+    FailureReport::picturesLost(s_.state, lost);
+    return lost.size();
+}
+
+void NewChapterDownload::DownloadWaitingChapters()
+{
+    UpdateState& st = s_.state;
+    const QString novelId = st.CurNovel.NovelID;
+    QStringList storedUrls;
+    const qint64 total = st.ContentQueue.size();
+    for (qsizetype q = 0; q < st.ContentQueue.size(); ++q) {
+        s_.ctx.yieldEvents();
+        if (st.bIsStop)
+            break;
+        const LinkRecord e = st.ContentQueue[q];
+        if (e.Url.isEmpty())
+            continue;
+        status(progressText(st.CurNovel.NovelName, e.Title, q, total));
+        qint64 id = e.id;
+        qint64 length = 0;
+        QString why;
+        const bool stored = fetchChapter(e.Url, e.Title, e.Volume, id, length, why);
+        if (stored) {
+            // The chapter waited for its text: it arrives now, as news, into its own row.
+            st.ContentQueue[q].Url.clear(); // done, also when Stop came meanwhile
+            storedUrls.append(e.Url);
+            st.bIsNewContent = true;
+            ++st.NewContentNums;
+            ProgressPage::mark(st, s_.view, e.ViewIndex,
+                               ProgressPage::doneCell(ProgressPage::doneText(), lostPictures()));
+            s_.store.announceNewChapter(e.id, e.Title);
+            showStoredRow(e.id, length);
+        }
+        if (st.bIsStop)
+            break;
+        if (!stored) {
+            st.ContentQueue[q].Url.clear();
+            chapterFailed(e.ViewIndex, e.Url, e.Title, why);
+            continue;
+        }
+        pauseBetweenChapters();
+        downloadSubPages();
+    }
+    ChapterFailures::forget(s_.ctx.DBConnection, novelId, storedUrls);
+}
+
+void NewChapterDownload::showStoredRow(qint64 id, qint64 length)
+{
+    if (!novelSelected())
+        return;
+    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    for (int r = 0; r < s_.list.rowCount(); ++r) {
+        if (s_.list.rowChapterId(r) == id) {
+            s_.list.setRowStored(r, length, now);
+            break;
+        }
+    }
+    s_.view.SetChangeTreeViewText(s_.state.CurNovel.NovelID);
 }
 
 void NewChapterDownload::finishNovel(const QString& done)
@@ -214,14 +299,7 @@ void NewChapterDownload::finishNovel(const QString& done)
     UpdateState& st = s_.state;
     noteLeftOut();
     FailureReport::addToPage(st, s_.view);
-    QString text = done;
-    const QString failed = FailureReport::summary(st);
-    if (!failed.isEmpty())
-        text += QStringLiteral("，") + failed;
-    const QString notes = FailureReport::notesText(st);
-    if (!notes.isEmpty())
-        text += QStringLiteral("；") + notes;
-    status(text);
+    status(FailureReport::ending(st, done));
 }
 
 bool NewChapterDownload::leftOut(const QString& url, const QString& title)
@@ -301,8 +379,8 @@ void NewChapterDownload::downloadSubPages()
         const QByteArray bytes = s_.updater.HttpGetBytes(link.Url);
         bool readable = true;
         st.ListHtml = (bytes.isEmpty() || st.bIsGetFail) ? QString() : s_.updater.DecodeHtml(bytes, &readable);
-        if (!readable || st.ListHtml.isEmpty() ||
-            st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
+        // Garbled text is no page of the chapter, as it is no chapter.
+        if (!readable || st.ListHtml.isEmpty() || st.ListHtml.contains(QLatin1String("<title>404 Not Found</title>")))
             continue;
         qint64 id = 0;
         qint64 length = 0;

@@ -23,8 +23,10 @@ public:
     qint64 BuildProgressPage();
     // The style sheet of a novel's first download; false when a stop ended the update there.
     bool FetchNovelStylesheet(qint64 newCount);
-    // One by one: fetch, store, mark, list row, pause, sub-pages.
+    // One by one: fetch, store, mark, list row, pause, sub-pages; then the chapters still waiting for their text.
     void DownloadNewChapters(qint64 newCount);
+    // One by one, the queued chapters that wait for their text (ContentQueue), each into its own row.
+    void DownloadWaitingChapters();
     // Rows of the new chapters without text, the queue of them and of every earlier chapter still without text,
     // the parallel download, and the contents page.
     void ProcessListPage(bool& autoOrder);
@@ -36,7 +38,14 @@ public:
 
 private:
     void status(const QString& text);
+    // Fetches a chapter's page and stores it (a new row when id is 0, else into that row); false with why, or with
+    // nothing said after a stop.
+    bool fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id, qint64& length,
+                      QString& why);
+    // The pictures of the chapter just stored that did not come, counted for the novel's run.
+    qsizetype lostPictures();
     void addNewChapterRow(qint64 id, qint64 link, qint64 length);
+    void showStoredRow(qint64 id, qint64 length);
     // Marks a chapter failed and says why; the novel's failures are counted for the end of the run.
     void chapterFailed(qsizetype link, const QString& url, const QString& title, const QString& why);
     // Links that failed at too many updates in a row are no longer fetched (said once, with the others' notes).

@@ -92,6 +92,13 @@ QString ProgressPage::failedCell(const QString& why)
     return why.isEmpty() ? failedText() : failedText() + QStringLiteral("<br>") + why.toHtmlEscaped();
 }
 
+QString ProgressPage::doneCell(const QString& done, qsizetype lostPictures)
+{
+    return lostPictures <= 0 ? done
+                             : done + QStringLiteral("<br><font color=red>") + QString::number(lostPictures) +
+                                   QStringLiteral("张图片没有下载</font>");
+}
+
 void ProgressPage::insertAtTop(UpdateState& state, const QString& block)
 {
     text(state);

@@ -24,6 +24,8 @@ public:
     static QString failedText() { return QStringLiteral("<font color=red>下载失败</font>"); }
     // A failed cell with its reason below the failed text.
     static QString failedCell(const QString& why);
+    // A done cell, with the number of its chapter's pictures that did not come below it (none: the done text alone).
+    static QString doneCell(const QString& done, qsizetype lostPictures);
     static QString noContentRow() { return QStringLiteral("<tr><td colspan=3 align=center>没有新内容</td></tr>"); }
 
     // The text of model/vbdownload.htm, or a plain page with the same title and placeholders when it is missing.

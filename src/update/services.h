@@ -4,6 +4,7 @@
 // program-wide values (ProgramContext: bIsGetOtherInfo, FilterTitles, FilterUrls), so they need no seam.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -22,6 +23,14 @@ struct LinkRecord
     QString Volume;       // filled for re-queued chapters only
     qint64 ViewIndex = 0; // progress-page cell "downloadview" + ViewIndex
     QString FilePath;     // picture queue: the local file the picture is saved to
+};
+
+// A picture of a stored chapter that did not come: which chapter, its web address, and why.
+struct LostPicture
+{
+    QString chapter;
+    QString address;
+    QString why;
 };
 
 // One row of the manual chapter choice.
@@ -48,6 +57,10 @@ public:
     virtual QString lastStoreError() const = 0;
     // Whether the last chapter's content markers matched nothing, so that its whole page was kept.
     virtual bool lastMarkersMissed() const = 0;
+    // The pictures of the last chapter stored that did not come.
+    virtual QList<LostPicture> lastLostPictures() const = 0;
+    // Tells of a chapter of the current novel stored for the first time (the new-chapter popup).
+    virtual void announceNewChapter(qint64 id, const QString& title) = 0;
 
     // Downloads every entry of UpdateState::ContentQueue with a non-empty Url over the parallel slots
     // (an empty novelId means the current novel); returns when all are done or the stop flag is set.

@@ -34,7 +34,7 @@ QString contentsFailure(const UpdateState& st)
 {
     if (st.failure.failed())
         return st.failure.text(kContentsPage);
-    return st.failText.isEmpty() ? kContentsPage + QStringLiteral("内容为空") : st.failText;
+    return st.failText.isEmpty() ? FetchFailure::emptyText(kContentsPage) : st.failText;
 }
 
 // Why an update that reached the engine did not bring the novel's chapters, or "" when it did.
@@ -112,7 +112,12 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             status(QStringLiteral("停止更新"));
         } else if (bytes.isEmpty() || st.bIsGetFail || !s_.updater.DecodeListPage(bytes, st.ListHtml)) {
             st.bIsGetFail = true;
-            status(failedText(name, contentsFailure(st)));
+            const QString why = contentsFailure(st);
+            status(failedText(name, why));
+            // The progress page is this run's: the contents page that failed and why, none of an earlier run's rows.
+            ProgressPage::replace(st, QString());
+            ProgressPage::addFailures(st, {{novelId, name, kContentsPage, why}});
+            ProgressPage::show(st, s_.view);
         } else {
             reachedEngine_ = true;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
@@ -217,6 +222,7 @@ void UpdateRunner::startMany()
     st.LeftContentNums = 0;
     novelsLeft_ = 0;
     st.RunFailures.clear();
+    ProgressPage::replace(st, QString()); // no earlier run's rows stand for this run
     markedNovel_.clear();
     markedCategory_.clear();
 }
@@ -303,6 +309,8 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             st.RunFailures.append({id, name, f.page, f.text});
         for (const PageNote& n : std::as_const(st.NovelNotes))
             st.RunFailures.append({id, name, n.page, n.text, true});
+        for (const LostPicture& p : std::as_const(st.LostPictures))
+            st.RunFailures.append({id, name, p.chapter, FailureReport::lostPictureNote(p), true});
     }
 }
 
@@ -324,13 +332,16 @@ void UpdateRunner::closeMany()
         // The progress page gets the pages that failed at its top, shown now (or by a double click on the text).
         QSet<QString> failed;
         bool notes = false;
-        bool moves = false; // contents pages that moved for good
+        bool pictures = false; // pictures of stored chapters that did not come
+        bool moves = false;    // contents pages that moved for good
         const QString moved = NovelUpdater::movedText(QString());
         for (const NovelFailure& f : std::as_const(st.RunFailures)) {
             if (!f.note)
                 failed.insert(f.NovelID);
             else if (f.reason.startsWith(moved))
                 moves = true;
+            else if (FailureReport::isLostPictureNote(f.reason))
+                pictures = true;
             else
                 notes = true;
         }
@@ -339,6 +350,8 @@ void UpdateRunner::closeMany()
                        QStringLiteral("本小说更新失败，双击此处查看");
         else if (notes)
             closing += QStringLiteral("；有小说的标志需要检查，双击此处查看");
+        else if (pictures)
+            closing += QStringLiteral("；有章节的图片没有下载，双击此处查看");
         else if (moves)
             closing += QStringLiteral("；有小说的目录页已移到新地址，双击此处查看");
         ProgressPage::addFailures(st, st.RunFailures);

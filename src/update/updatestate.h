@@ -56,6 +56,7 @@ struct UpdateState : FetchState
     QString ContentFailText;         // why the first of them failed
     QList<PageNote> ChapterFailures; // the current novel's failed chapters, each with its own reason
     QList<PageNote> NovelNotes;      // what the current novel's run says once (markers that matched nothing, …)
+    QList<LostPicture> LostPictures; // the current novel's pictures that did not come in this run
     QList<NovelFailure> RunFailures; // the novels of the current run that failed, in run order
     int RenewMinutes = 0;        // minutes counted towards the next automatic update
     bool bIsSkipExistPic = false;

@@ -58,6 +58,27 @@ TEST_F(ChapterPicturesTest, WholeAttributeValuesAreReplacedOnly)
                              "<img src=\"a/11.jpg\">见a/1.jpg<td background=\"L.jpg\">"));
 }
 
+// A picture that did not come keeps its web address in double quotes, whatever quotes it had, with the mark after it;
+// the mark follows the chapter to its real id as the files do.
+TEST_F(ChapterPicturesTest, ALostPictureKeepsItsWebAddressAndItsMarkFollowsTheChapter)
+{
+    const QVector<std::pair<QString, std::pair<QString, QString>>> lost = {
+        {QStringLiteral("a/1.jpg"), {QStringLiteral("http://h/b/a/1.jpg"), QStringLiteral("000003_4_0.jpg")}}};
+    EXPECT_EQ(ChapterPictures::markLostPictures(
+                  QStringLiteral("<img src='a/1.jpg' alt=x><img src=a/1.jpg><td background=\"a/1.jpg\">"), lost),
+              QStringLiteral("<img src=\"http://h/b/a/1.jpg\" data-pelvora-lost=\"000003_4_0.jpg\" alt=x>"
+                             "<img src=\"http://h/b/a/1.jpg\" data-pelvora-lost=\"000003_4_0.jpg\">"
+                             "<td background=\"http://h/b/a/1.jpg\" data-pelvora-lost=\"000003_4_0.jpg\">"));
+
+    data.write(QStringLiteral("chm/000003/000003_4_1.gif"), "GIF89a");
+    QString page = QStringLiteral("<img src=\"000003_4_1.gif\"><img src=\"http://h/2.jpg\" "
+                                  "data-pelvora-lost=\"000003_4_2.jpg\"><img data-pelvora-lost=\"000003_40_1.jpg\">");
+    ChapterPictures::renamePictureId(novelFolder(), QStringLiteral("000003"), 4, 7, page);
+    EXPECT_EQ(page, QStringLiteral("<img src=\"000003_7_1.gif\"><img src=\"http://h/2.jpg\" "
+                                   "data-pelvora-lost=\"000003_7_2.jpg\"><img data-pelvora-lost=\"000003_40_1.jpg\">"));
+    EXPECT_EQ(pictureFiles(), QStringList({"000003_7_1.gif"}));
+}
+
 TEST_F(ChapterPicturesTest, OneAtATimeFetchesEachAddressOnceAndNamesByPosition)
 {
     server.addBytes("/b/a/1.jpg", kJpg, "image/jpeg");
@@ -79,10 +100,15 @@ TEST_F(ChapterPicturesTest, BackgroundsUnknownTypesAndMissingPictures)
     QString text = QStringLiteral("<img src=gone.jpg><img src=attachment.php?id=1><img src=noext>");
     pictures().DownloadChapterPictures(text, QStringLiteral("gone.jpg||attachment.php?id=1||noext||"), 12, siteRoot(),
                                        pageFolder(), false);
-    // A picture that could not be fetched leaves no file (an error page is no picture), but the text points at the
-    // local name, so the missing-picture command finds the chapter later.
+    // A picture that could not be fetched leaves no file (an error page is no picture): the text keeps its web
+    // address, never a local file that is not there, and its mark names the file, so the missing-picture command
+    // finds the chapter later. Why it failed is kept for the run to tell.
     EXPECT_TRUE(pictureFiles().isEmpty());
-    EXPECT_EQ(text, QStringLiteral("<img src=000003_12_0.jpg><img src=attachment.php?id=1><img src=noext>"));
+    EXPECT_EQ(text, "<img src=\"" + server.url("/b/gone.jpg") +
+                        "\" data-pelvora-lost=\"000003_12_0.jpg\"><img src=attachment.php?id=1><img src=noext>");
+    ASSERT_EQ(pictures().lost().size(), 1);
+    EXPECT_EQ(pictures().lost()[0].address, server.url("/b/gone.jpg"));
+    EXPECT_EQ(pictures().lost()[0].why, QStringLiteral("图片不存在（HTTP 404）"));
 
     QString background = QStringLiteral("<td background=\"bg.jpg\">");
     pictures().DownloadChapterPictures(background, QStringLiteral("bg.jpg||"), 12, siteRoot(), pageFolder(), true);
@@ -161,7 +187,11 @@ TEST_F(ChapterPicturesTest, ParallelModeRequestsTogetherAndTakesAttachments)
                                        siteRoot(), pageFolder(), false);
     EXPECT_EQ(pictureFiles(),
               QStringList({"000003_9_0.jpg", "000003_9_1.jpg", "000003_9_2.jpg", "000003_9_3.jpg", "000003_9_4.gif"}));
-    EXPECT_TRUE(text.contains(QStringLiteral("<img src=000003_9_4.gif><img src=000003_9_5.png>")));
+    EXPECT_TRUE(text.contains("<img src=000003_9_4.gif><img src=\"" + server.url("/b/404.png") +
+                              "\" data-pelvora-lost=\"000003_9_5.png\">"))
+        << text.toStdString();
+    ASSERT_EQ(pictures().lost().size(), 1);
+    EXPECT_EQ(pictures().lost()[0].why, QStringLiteral("图片不存在（HTTP 404）"));
     EXPECT_TRUE(pictures().IsPictureQueueDone());
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("图片\"") + server.url("/b/404.png") +
                                      QStringLiteral("\"下载失败，下载下一图片中...")));

@@ -45,21 +45,27 @@ FetchResult fullFetch(QNetworkAccessManager& nam, const QUrl& url, const QString
     return r;
 }
 
-// The lean client's answer, handed over to the full client where it says so, as the lanes do.
-FetchResult leanFetch(LeanHttpClient& lean, QNetworkAccessManager& nam, const QUrl& url, const QString& referer,
+// The lean client's answer, its redirects followed on the lean client too, as the lanes do.
+FetchResult leanFetch(LeanHttpClient& lean, QNetworkAccessManager&, const QUrl& url, const QString& referer,
                       int timeoutMs)
 {
-    std::optional<LeanHttpClient::Answer> answer;
-    const quint64 id = lean.get(url, referer, update::SizeCap::Page, [&](LeanHttpClient::Answer a) { answer = a; });
-    if (!spin([&] { return answer.has_value(); }, timeoutMs)) {
-        lean.abort(id);
-        FetchResult r;
-        r.timedOut = true;
-        return r;
+    QUrl at = url;
+    for (int hop = 0; hop <= 10; ++hop) {
+        std::optional<LeanHttpClient::Answer> answer;
+        const quint64 id = lean.get(at, referer, update::SizeCap::Page, [&](LeanHttpClient::Answer a) { answer = a; });
+        if (!spin([&] { return answer.has_value(); }, timeoutMs)) {
+            lean.abort(id);
+            FetchResult r;
+            r.timedOut = true;
+            return r;
+        }
+        if (!answer->redirectTo.isValid())
+            return answer->result;
+        at = answer->redirectTo;
     }
-    if (answer->handOver.isValid())
-        return fullFetch(nam, answer->handOver, referer, timeoutMs);
-    return answer->result;
+    FetchResult loop;
+    loop.failed = true;
+    return loop;
 }
 
 QString describe(const FetchResult& r)
@@ -305,16 +311,16 @@ TEST_F(FetchLanesTest, StopClosesWhatIsInFlightAtOnce)
     EXPECT_EQ(answered, 0);
 }
 
-// Only plain http without a user name and without a proxy for it goes over the lean client.
-TEST(LeanHttpClientServes, PlainHttpOnlyAndNeverThroughAProxy)
+// http and https without a user name and without a proxy for it go over the lean client.
+TEST(LeanHttpClientServes, WebAddressesOnlyAndNeverThroughAProxy)
 {
     const struct
     {
         const char* address;
         bool lean;
     } cases[] = {
-        {"http://127.0.0.1:8080/b/1.htm", true},  {"HTTP://www.example.com/1.htm", true},
-        {"https://www.example.com/1.htm", false}, {"http://user:secret@www.example.com/1.htm", false},
+        {"http://127.0.0.1:8080/b/1.htm", true}, {"HTTP://www.example.com/1.htm", true},
+        {"https://www.example.com/1.htm", true}, {"http://user:secret@www.example.com/1.htm", false},
         {"ftp://www.example.com/1.htm", false},
     };
     for (const auto& c : cases)

@@ -155,6 +155,7 @@ TEST(HttpAnswerReader, RefusesAnswersItCannotFrameOrDecode)
 {
     const QByteArray gz = testsupport::FixtureServer::gzipStored("text");
     const QByteArray gzLength = QByteArray::number(gz.size());
+    const QByteArray gzTwice = testsupport::FixtureServer::gzipStored(gz);
     struct Case
     {
         const char* name;
@@ -174,6 +175,10 @@ TEST(HttpAnswerReader, RefusesAnswersItCannotFrameOrDecode)
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Encoding: deflate\r\nContent-Length: " + gzLength +
              "\r\n\r\n" + gz,
          "stacked Content-Encoding"},
+        {"gzip twice, declared once",
+         "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzTwice.size()) +
+             "\r\n\r\n" + gzTwice,
+         "compressed twice, declared once"},
         {"a coding not offered", "HTTP/1.1 200 OK\r\nContent-Encoding: br\r\nContent-Length: 4\r\n\r\nabcd",
          "unsupported Content-Encoding"},
         {"gzip as transfer coding",

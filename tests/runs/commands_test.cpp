@@ -208,7 +208,9 @@ TEST_F(CommandsTest, PictureChapterReDownloadDeletesPicturesTheNewTextNoLongerUs
     EXPECT_FALSE(state.bIsDownloading);
 }
 
-TEST_F(CommandsTest, ReDownloadOneByOneEndsAtTheFirstFailure)
+// A chapter that fails does not end a one-by-one re-download: the rest are asked, and the end names what failed and
+// why, as the parallel re-download does.
+TEST_F(CommandsTest, ReDownloadOneByOneGoesOnPastAFailureAndNamesIt)
 {
     ctx->settings.MultGetNums = "1";
     addNovel("000031", url("/o/list.htm"));
@@ -222,8 +224,11 @@ TEST_F(CommandsTest, ReDownloadOneByOneEndsAtTheFirstFailure)
     list.select(ids);
     service->reDownloader().extContentReNew_Click();
     EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"第1章\"更新完成"));
-    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>的章节\"第2章\"失败：网页不存在（HTTP 404）");
-    EXPECT_EQ(server.hits("/o/3.htm"), 0);
+    EXPECT_TRUE(view.statuses.contains("更新小说<<测试小说>>的章节\"第2章\"失败：网页不存在（HTTP 404）"));
+    EXPECT_EQ(view.statuses.last(), "更新完成，1个章节下载失败：网页不存在（HTTP 404）");
+    EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第2章</td><td>网页不存在（HTTP 404）</td></tr>"));
+    EXPECT_EQ(server.hits("/o/3.htm"), 1);
+    EXPECT_GT(value("select WordNums from book_novelcontent where id=?", {ids[2]}).toLongLong(), 10);
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[1]}).toLongLong(), 10); // kept
     EXPECT_GT(list.rows[0].data.length, 10);
     EXPECT_FALSE(view.running);
@@ -264,7 +269,8 @@ TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
     service->reDownloader().extContentReNew_Click();
     EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), "JPEG-picture");
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
-    EXPECT_EQ(view.statuses.last(), "<<测试小说>>的章节\"图二\"更新完成");
+    EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"图二\"更新完成"));
+    EXPECT_EQ(view.statuses.last(), "更新完成");
 }
 
 TEST_F(CommandsTest, VolumeNamesAreRewrittenOnlyAfterConfirmation)

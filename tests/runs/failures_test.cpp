@@ -152,6 +152,9 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
     huge.closeConnection = true;
     testsupport::FixtureResponse mute;
     mute.neverAnswer = true;
+    server.addBytes("/r/c10.htm", garbledPage(), "text/html"); // garbled text is no chapter
+    testsupport::FixtureServer stranger(testsupport::FixtureServer::Scheme::HttpsUntrusted);
+    stranger.addBytes("/r/c9.htm", chapterPage("第9章"), "text/html; charset=utf-8");
     server.addStatus("/r/c2.htm", 404);
     server.addStatus("/r/c3.htm", 503);
     server.add("/r/c4.htm", garbage);
@@ -173,6 +176,9 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
         {"第6章", url("/r/c6.htm"), "网页内容超过 64 MB，已停止下载"},
         {"第7章", url("/r/c7.htm"), "网站没有响应（超时），请查看网络连接"},
         {"第8章", refused, "网站拒绝连接，请查看网络连接"},
+        // Qt's own words for what is wrong with the certificate follow.
+        {"第9章", stranger.url("/r/c9.htm"), "网站的安全证书不受信任（"},
+        {"第10章", url("/r/c10.htm"), "网页的字符编码无法识别"},
     };
     QString contents = "<html><body><!--LIST START-->";
     for (const auto& c : cases)
@@ -201,53 +207,113 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
         EXPECT_TRUE(log.contains(c.title) && log.contains(c.reason.toHtmlEscaped()));
     }
     EXPECT_LT(page.indexOf(update::FailureReport::chaptersHeading()), page.indexOf("id=downloadview0"));
-    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，7个章节下载失败：" : "更新完成，7个章节下载失败：";
+    EXPECT_EQ(stranger.hits("/r/c9.htm"), 0);
+    EXPECT_EQ(count("NovelID='000043' and Title='第10章' and WordNums>0"), 0);
+    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，9个章节下载失败：" : "更新完成，9个章节下载失败：";
     EXPECT_TRUE(finalStatus.startsWith(end)) << finalStatus.toStdString();
 }
 
-// Every odd answer is read alike with one slot or several, on every fetch of an update: a contents page and a picture
-// behind interim answers arrive whole; a chapter whose answer is malformed (stacked codings, a head past its limit, a
-// garbage status line) fails with the malformed answer named, never stored as a page of wrong bytes; a redirect loop
-// says so; none waits out the time-out.
+// Every odd answer, and its second asking behind a redirect, is read alike with one slot or several, over http and
+// https, on every fetch of an update: a contents page behind interim answers arrives whole; a chapter whose answer
+// is malformed, cut short, empty, a challenge or a redirect to no web address fails with its reason, never stored as
+// a page of wrong bytes, and its address is asked no more than the table says; a redirect loop says so at its
+// eleventh hop. Pictures answered so are not kept as files: the page keeps their web addresses (never a local file
+// that is not there), the run names each with its reason, and 缺图章节 finds the chapter.
 TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
 {
     ctx->settings.NovelConnTimeOut = QStringLiteral("60"); // a time-out would stall the test, not pass it
-    const QByteArray gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00"
-                           "\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;";
-    server.add("/o/pic.gif", testsupport::afterInterimAnswers(gif, "image/gif"));
+    testsupport::FixtureServer tls(testsupport::FixtureServer::Scheme::Https);
+    const QByteArray gif =
+        QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;");
     const QList<testsupport::OddAnswer> odd = testsupport::oddAnswers(
         ("<html><body><div id=content>正文甲乙丙。<img src=\"/o/pic.gif\"></div></body></html>"));
+    const QList<testsupport::OddAnswer> pictures = testsupport::oddAnswers(gif, "image/gif");
+    struct Row
+    {
+        testsupport::FixtureServer* site;
+        QString path;
+        const testsupport::OddAnswer* odd;
+    };
+    QList<Row> chapters, pics;
     QString contents = "<html><body><!--LIST START-->";
-    for (qsizetype i = 0; i < odd.size(); ++i) {
-        const QString path = "/o/c" + QString::number(i + 1) + ".htm";
-        server.add(path, odd[i].response);
-        contents += "<a href=\"" + path + "\">第" + QString::number(i + 1) + "章</a><br>";
+    QString pictureChapter = "<html><body><div id=content>图文并茂。";
+    for (testsupport::FixtureServer* site : {&server, &tls}) {
+        site->add("/o/pic.gif", testsupport::afterInterimAnswers(gif, "image/gif"));
+        for (qsizetype i = 0; i < odd.size(); ++i) {
+            chapters.append({site, "/o/c" + QString::number(i + 1) + ".htm", &odd[i]});
+            testsupport::serveOdd(*site, chapters.last().path, odd[i]);
+            contents += "<a href=\"" + site->url(chapters.last().path) + "\">第" + QString::number(chapters.size()) +
+                        "章</a><br>";
+            pics.append({site, "/p/p" + QString::number(i + 1) + ".gif", &pictures[i]});
+            testsupport::serveOdd(*site, pics.last().path, pictures[i]);
+            pictureChapter += "<img src=\"" + site->url(pics.last().path) + "\">";
+        }
     }
-    contents += "<!--LIST END--></body></html>";
+    server.addBytes("/o/pictures.htm", (pictureChapter + "</div></body></html>").toUtf8(), "text/html; charset=utf-8");
+    contents += "<a href=\"/o/pictures.htm\">图片章</a><br><!--LIST END--></body></html>";
     // The contents page itself comes after interim answers too.
     server.add("/o/list.htm", testsupport::afterInterimAnswers(contents.toUtf8(), "text/html; charset=utf-8"));
     addNovel("000046", url("/o/list.htm"));
     update("000046");
 
     const QString& page = state.DownListHtml;
-    // Only the page behind interim answers is stored (one slot keeps no row of a failed chapter, several keep it
-    // waiting).
-    ASSERT_EQ(count("NovelID='000046' and WordNums>0"), 1) << page.toStdString();
-    for (qsizetype i = 0; i < odd.size(); ++i) {
-        SCOPED_TRACE(odd[i].name);
+    int stored = 0;
+    for (qsizetype i = 0; i < chapters.size(); ++i) {
+        const Row& row = chapters[i];
+        SCOPED_TRACE(row.site->root().toStdString() + " " + row.odd->name);
         const QString title = "第" + QString::number(i + 1) + "章";
-        const qint64 id = idOf("000046", title);
-        const QByteArray stored = data.read("chm/000046/" + QString::number(id) + ".htm");
-        if (odd[i].reason.isEmpty()) {
-            EXPECT_TRUE(core::charset::fromGbk(stored).contains("正文甲乙丙")) << stored.toStdString();
-            EXPECT_EQ(QDir(data.file("chm/000046")).entryList({"000046_" + QString::number(id) + "_*.gif"}).size(), 1);
+        EXPECT_EQ(row.site->hits(row.path), row.odd->asked);
+        const QByteArray file = data.read("chm/000046/" + QString::number(idOf("000046", title)) + ".htm");
+        if (row.odd->reason.isEmpty()) {
+            ++stored;
+            EXPECT_TRUE(core::charset::fromGbk(file).contains("正文甲乙丙")) << file.toStdString();
             continue;
         }
-        EXPECT_TRUE(stored.isEmpty()) << stored.left(200).toStdString();
+        EXPECT_TRUE(file.isEmpty()) << file.left(200).toStdString();
         EXPECT_EQ(count("NovelID='000046' and Title=? and WordNums>0", {title}), 0);
-        EXPECT_TRUE(page.contains("<tr><td>" + title + "</td><td>" + odd[i].reason.toHtmlEscaped()))
+        EXPECT_TRUE(page.contains("<tr><td>" + title + "</td><td>" + row.odd->reason.toHtmlEscaped() + "</td>"))
             << page.mid(page.indexOf("failedchapters"), 1500).toStdString();
     }
+    // Only the pages behind interim answers are stored, and the picture chapter.
+    EXPECT_EQ(count("NovelID='000046' and WordNums>0"), stored + 1);
+    EXPECT_EQ(stored, 4);
+
+    const qint64 id = idOf("000046", "图片章");
+    const QString text = core::charset::fromGbk(data.read("chm/000046/" + QString::number(id) + ".htm"));
+    int lost = 0;
+    for (const Row& row : std::as_const(pics)) {
+        SCOPED_TRACE("picture " + row.site->root().toStdString() + " " + row.odd->name);
+        EXPECT_EQ(row.site->hits(row.path), row.odd->asked);
+        const QString address = row.site->url(row.path);
+        if (row.odd->reason.isEmpty()) {
+            EXPECT_FALSE(text.contains(address));
+            continue;
+        }
+        ++lost;
+        EXPECT_TRUE(text.contains("src=\"" + address + "\" data-pelvora-lost=\"000046_" + QString::number(id) + "_"))
+            << text.toStdString();
+        EXPECT_TRUE(page.contains("<tr><td>图片章</td><td>" + address.toHtmlEscaped() + "</td><td>" +
+                                  testsupport::reasonFor(*row.odd, "图片").toHtmlEscaped() + "</td></tr>"))
+            << page.mid(page.indexOf("lostpictures"), 1500).toStdString();
+    }
+    // Every local picture the page names is there; the others are named by the mark beside their web address.
+    const QStringList files = QDir(data.file("chm/000046")).entryList({"000046_" + QString::number(id) + "_*"});
+    EXPECT_EQ(files.size(), pics.size() - lost);
+    for (const QString& name : files)
+        EXPECT_TRUE(text.contains("src=\"" + name + "\"")) << name.toStdString();
+    EXPECT_EQ(text.count("data-pelvora-lost="), lost);
+    EXPECT_TRUE(page.contains(update::ProgressPage::doneCell(
+        GetParam() == 1 ? update::ProgressPage::doneText() : update::ProgressPage::queueDoneText(), lost)));
+    EXPECT_TRUE(view.statuses.last().contains(QString::number(lost) + "张图片没有下载："))
+        << view.statuses.last().toStdString();
+
+    // 缺图章节 finds the chapter whose pictures did not come, and asks for it again.
+    const int before = server.hits("/o/pictures.htm");
+    selectNovel("000046");
+    service->reDownloader().mnuLackPicReNew_Click();
+    EXPECT_EQ(server.hits("/o/pictures.htm"), before + 1);
+    EXPECT_FALSE(sink.messages.contains("没有缺图章节"));
 }
 
 // A loose end marker (a script tag: scripts go before the cut) lets the footer's links in as chapters, and content
@@ -292,8 +358,8 @@ TEST_P(FailuresTest, MarkersThatMatchNothingAreToldAndFooterLinksAreLeftOut)
     EXPECT_TRUE(state.DownListHtml.contains("读者留言甲"));
 }
 
-// 空白章节 where every chapter answers 404 names what failed and why, not the network, and the failed-chapter log
-// keeps each reason.
+// 空白章节 where every chapter answers 404 asks each of them, with one slot as with several, and names what failed
+// and why in the same words, not the network; the failed-chapter log keeps each reason.
 TEST_P(FailuresTest, ReDownloadingBlankChaptersThatAllFailNamesWhatFailed)
 {
     addNovel("000045", url("/b/list.htm"));
@@ -305,13 +371,93 @@ TEST_P(FailuresTest, ReDownloadingBlankChaptersThatAllFailNamesWhatFailed)
     selectNovel("000045");
     service->reDownloader().mnuReNewEmpty_Click();
     const QString finalStatus = view.statuses.last();
-    EXPECT_EQ(finalStatus, GetParam() == 1 ? "更新小说<<测试小说>>的章节\"第1章\"失败：网页不存在（HTTP 404）"
-                                           : "更新失败，3个章节下载失败：网页不存在（HTTP 404）");
-    if (GetParam() > 1)
-        EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第3章</td><td>网页不存在（HTTP 404）</td></tr>"));
+    EXPECT_EQ(finalStatus, "更新失败，3个章节下载失败：网页不存在（HTTP 404）");
+    EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第3章</td><td>网页不存在（HTTP 404）</td></tr>"));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(server.hits("/b/c" + QString::number(i) + ".htm"), 1);
     const QString log = failedLog();
     EXPECT_TRUE(log.contains("第1章") && log.contains("网页不存在（HTTP 404）"));
     EXPECT_FALSE(log.contains("无内容"));
+}
+
+// Chapters that failed before and wait for their text are asked again by 更新所有小说 with one slot as with several,
+// after the new ones; one that comes now counts as new, one that fails again is named with its reason.
+TEST_P(FailuresTest, ChaptersWaitingForTheirTextAreAskedAgainOnEverySlotCount)
+{
+    serve("/w", chaptersOf("/w", 1, 4));
+    server.addStatus("/w/c3.htm", 404);
+    addNovel("000047", url("/w/list.htm"));
+    exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,bIsRead,WordNums,DownDate,DownTime) "
+         "values('000047','第1章',?,1,'0',10,'2024-01-01','10:00:00')",
+         {url("/w/c1.htm")});
+    data.write("chm/000047/" + QString::number(idOf("000047", "第1章")) + ".htm", "<html>第1章</html>");
+    for (int i : {2, 3})
+        exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder) values('000047',?,?,?)",
+             {"第" + QString::number(i) + "章", url("/w/c" + QString::number(i) + ".htm"), i});
+    view.selectedKey = "栏目";
+    runner->mnuAllReNew_Click();
+
+    EXPECT_EQ(server.hits("/w/c1.htm"), 0);
+    EXPECT_EQ(server.hits("/w/c2.htm"), 1);
+    EXPECT_EQ(server.hits("/w/c3.htm"), 1);
+    EXPECT_EQ(server.hits("/w/c4.htm"), 1);
+    EXPECT_EQ(count("NovelID='000047' and WordNums>0"), 3);
+    EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000047/" + QString::number(idOf("000047", "第2章")) + ".htm"))
+                    .contains("第2章的正文"));
+    EXPECT_EQ(view.statuses.last(), "共有2个新章节；1本小说更新失败，双击此处查看");
+    EXPECT_TRUE(state.DownListHtml.contains("<tr><td>测试小说</td><td>第3章</td><td>网页不存在（HTTP 404）</td></tr>"))
+        << state.DownListHtml.toStdString();
+}
+
+// The new-chapter popup tells of chapters stored for the first time, on both paths; a re-download of stored chapters
+// is no news.
+TEST_P(FailuresTest, OnlyNewChaptersAreAnnounced)
+{
+    ctx->settings.bIsNewMessageView = "1";
+    int shown = 0;
+    service->contentStore().showNewChapterMessage = [&shown] { ++shown; };
+    serve("/n", chaptersOf("/n", 1, 3));
+    addNovel("000048", url("/n/list.htm"));
+    update("000048");
+    EXPECT_EQ(shown, 3);
+    EXPECT_TRUE(ctx->MessageTitle.startsWith("《测试小说》出新章节")) << ctx->MessageTitle.toStdString();
+
+    selectNovel("000048");
+    for (auto& row : list.rows)
+        row.selected = true;
+    service->reDownloader().extContentReNew_Click();
+    EXPECT_EQ(view.statuses.last(), "更新完成");
+    EXPECT_EQ(server.hits("/n/c2.htm"), 2);
+    EXPECT_EQ(shown, 3);
+}
+
+// A contents page that fails leaves none of an earlier run's rows on the progress page, nor in the pane: it shows
+// the failure, for one novel as for a run over many.
+TEST_P(FailuresTest, AFailedContentsPageShowsNoRowsOfAnEarlierRun)
+{
+    serve("/f", chaptersOf("/f", 1, 2));
+    addNovel("000049", url("/f/list.htm"));
+    update("000049");
+    ASSERT_TRUE(update::ProgressPage::text(state).contains(
+        "downloadview1>" +
+        (GetParam() == 1 ? update::ProgressPage::doneText() : update::ProgressPage::queueDoneText())));
+    ASSERT_TRUE(view.isShowingPage(update::ProgressPage::title()));
+
+    server.addRedirect("/f/list.htm", "?again"); // for ever
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "更新所有小说" : "更新小说");
+        if (all) {
+            view.selectedKey = "栏目";
+            runner->mnuAllReNew_Click();
+        } else {
+            update("000049");
+        }
+        for (const QString& shown : {state.DownListHtml, view.shown}) {
+            EXPECT_FALSE(shown.contains("downloadview")) << shown.toStdString();
+            EXPECT_TRUE(shown.contains("<td>目录页</td><td>目录页重定向次数过多，无法打开</td>"))
+                << shown.toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, FailuresTest, ::testing::Values(1, 4),
@@ -355,6 +501,18 @@ TEST(FetchFailureTest, KindsAndTheirWords)
          "目录页内容无法解码（corrupt compressed body）"},
         {timedOut, FetchFailure::Kind::TimedOut, "网站没有响应（超时），请查看网络连接"},
         {capped, FetchFailure::Kind::TooLarge, "网页内容超过 64 MB，已停止下载"},
+        // The status line came, then the connection ended: the site was there, its answer was cut off.
+        {failed(200, "Connection closed"), FetchFailure::Kind::CutOff,
+         "网站的回答没有传完就断开了（Connection closed）"},
+        {failed(200, "Connection closed", 2), FetchFailure::Kind::CutOff,
+         "网站的回答没有传完就断开了（Connection closed）"},
+        {failed(0, "Connection closed"), FetchFailure::Kind::Unreachable, "网站断开了连接（Connection closed）"},
+        {failed(0, "The certificate is self-signed, and untrusted", 6), FetchFailure::Kind::Untrusted,
+         "网站的安全证书不受信任（The certificate is self-signed, and untrusted）"},
+        {failed(401, "Error transferring x - server replied: Unauthorized"), FetchFailure::Kind::HttpStatus,
+         "目录页需要登录才能访问（HTTP 401）"},
+        {failed(304, "HTTP 304 Not Modified"), FetchFailure::Kind::HttpStatus, "目录页内容为空（HTTP 304）"},
+        {failed(302, "HTTP 302 Found"), FetchFailure::Kind::HttpStatus, "目录页被转到无效的地址（HTTP 302）"},
     };
     for (const auto& c : cases) {
         const FetchFailure f = FetchFailure::of(c.result);

@@ -201,10 +201,12 @@ TEST_F(NewRowsTest, FurtherPagesOfAChapterFollowItOnBothPaths)
         serve(folder, chaptersOf(folder, 1, 3));
         server.addBytes(folder + "/c2.htm",
                         QByteArray("<html><body><div id=content>第2章的正文</div><a href=\"c2_2.htm\">第2章（二）</a>"
-                                   "<a href=\"c2_3.htm\">第2章（三）</a></body></html>"),
+                                   "<a href=\"c2_3.htm\">第2章（三）</a><a href=\"c2_4.htm\">第2章（四）</a>"
+                                   "</body></html>"),
                         "text/html; charset=utf-8");
         server.addBytes(folder + "/c2_2.htm", chapterPage("第2章（二）"), "text/html; charset=utf-8");
         server.addBytes(folder + "/c2_3.htm", chapterPage("第2章（三）"), "text/html; charset=utf-8");
+        server.addBytes(folder + "/c2_4.htm", garbledPage(), "text/html"); // garbled text is no page of it
         addNovel(id, url(folder + "/list.htm"));
         update(id);
         QStringList titles;

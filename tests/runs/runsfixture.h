@@ -143,6 +143,15 @@ protected:
             .toUtf8();
     }
 
+    // A page whose bytes no charset reads (served as "text/html", no charset).
+    static QByteArray garbledPage()
+    {
+        QByteArray page("<html><head><meta charset=utf-8></head><body>");
+        for (int i = 0; i < 400; ++i)
+            page += QByteArray("\xFF\x80\xFE \xC3\x28\xFF\r\n");
+        return page + "</body></html>";
+    }
+
     QString url(const QString& path) const { return server.url(path); }
 
     void selectNovel(const QString& id)

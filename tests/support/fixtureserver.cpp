@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -98,18 +102,50 @@ QString normalisedPath(const QString& path)
     return path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + path;
 }
 
+QByteArray fixtureFile(const char* name)
+{
+    QFile f(QStringLiteral(PELVORA_FIXTURES_DIR "/tls/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("missing TLS fixture ") + name);
+    return f.readAll();
+}
+
 } // namespace
 
-FixtureServer::FixtureServer()
+void FixtureServer::trustTestAuthority()
 {
-    connect(&server_, &QTcpServer::newConnection, this, &FixtureServer::onNewConnection);
-    if (!server_.listen(QHostAddress::LocalHost, 0))
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(QSslCertificate::fromData(fixtureFile("authority.pem")));
+    QSslConfiguration::setDefaultConfiguration(conf);
+}
+
+FixtureServer::FixtureServer(Scheme scheme) : scheme_(scheme)
+{
+    if (scheme == Scheme::Http) {
+        server_ = std::make_unique<QTcpServer>();
+    } else {
+        const bool trusted = scheme == Scheme::Https;
+        if (trusted)
+            trustTestAuthority();
+        auto tls = std::make_unique<QSslServer>();
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setLocalCertificate(QSslCertificate(fixtureFile(trusted ? "site.pem" : "stranger.pem")));
+        conf.setPrivateKey(QSslKey(fixtureFile(trusted ? "site.key" : "stranger.key"), QSsl::Ec));
+        conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls->setSslConfiguration(conf);
+        server_ = std::move(tls);
+    }
+    if (scheme == Scheme::Http)
+        connect(server_.get(), &QTcpServer::newConnection, this, &FixtureServer::onNewConnection);
+    else // a TLS connection is handed over once its handshake is done
+        connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, &FixtureServer::onNewConnection);
+    if (!server_->listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("fixture server cannot listen on 127.0.0.1");
 }
 
 FixtureServer::~FixtureServer()
 {
-    server_.close();
+    server_->close();
     const auto sockets = buffers_.keys();
     for (QTcpSocket* s : sockets) {
         s->disconnect(this);
@@ -120,7 +156,9 @@ FixtureServer::~FixtureServer()
 
 QString FixtureServer::root() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(scheme_ == Scheme::Http ? QStringLiteral("http") : QStringLiteral("https"))
+        .arg(port());
 }
 
 QString FixtureServer::url(const QString& path) const
@@ -206,7 +244,7 @@ QByteArray FixtureServer::gzipStored(const QByteArray& bytes)
 
 void FixtureServer::onNewConnection()
 {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         buffers_.insert(socket, QByteArray());
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

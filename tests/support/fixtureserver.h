@@ -1,7 +1,7 @@
 // An HTTP/1.1 server on 127.0.0.1 inside the test process, serving fixture sites: files from a folder and answers
 // registered by path (any bytes, charset in the header or only in the page, slow answers, answers that never come
-// or never end, error statuses, redirects, gzip, connection close). It runs on the thread's event loop, so the code
-// under test must wait on events (a local QEventLoop) for the answers to be written.
+// or never end, error statuses, redirects, gzip, connection close), over plain http or over TLS. It runs on the
+// thread's event loop, so the code under test must wait on events (a local QEventLoop) for the answers to be written.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +14,7 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -47,11 +48,15 @@ class FixtureServer : public QObject
 {
     Q_OBJECT
 public:
-    FixtureServer();
+    // How the server speaks: plain http; https with a certificate for 127.0.0.1 from the test authority, which the
+    // process then trusts (tests/fixtures/tls); or https with a certificate no authority vouches for.
+    enum class Scheme { Http, Https, HttpsUntrusted };
+
+    explicit FixtureServer(Scheme scheme = Scheme::Http);
     ~FixtureServer() override;
 
-    quint16 port() const { return server_.serverPort(); }
-    // "http://127.0.0.1:<port>"
+    quint16 port() const { return server_->serverPort(); }
+    // "http://127.0.0.1:<port>" ("https://…" over TLS)
     QString root() const;
     // root() + path ("/" added in front when missing)
     QString url(const QString& path) const;
@@ -87,6 +92,8 @@ public:
 
     // A gzip stream (stored deflate blocks) of the bytes; for tests that check decoding.
     static QByteArray gzipStored(const QByteArray& bytes);
+    // Adds the test authority to the authorities every TLS connection of this process trusts.
+    static void trustTestAuthority();
 
 private:
     void onNewConnection();
@@ -95,7 +102,8 @@ private:
     void write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly);
     bool lookup(const QByteArray& target, FixtureResponse* out) const;
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    Scheme scheme_;
     QHash<QString, FixtureResponse> responses_;
     QString folder_;
     QByteArray folderCharset_;

@@ -138,24 +138,58 @@ TEST_F(PageRequestTest, StopEndsTheFetchAtOnceAndDestroyingDropsIt)
     EXPECT_TRUE(got->ok()) << got->replyError.toStdString();
 }
 
-// The fetches that answer by a signal (searches, the rule update, the learner, the chapter search) read every odd
-// answer as an update's slots do: the same strict reader.
+// The fetches that answer by a signal (searches, the rule update, the learner, the chapter search, pictures) read
+// every odd answer as an update's slots do, over http and https alike: the same strict reader on every hop, every
+// address asked as often as the table says and no more.
 TEST_F(PageRequestTest, EveryOddAnswerIsReadAsTheUpdateReadsIt)
 {
     const QByteArray page = "<html><body>规则文件</body></html>";
-    int n = 0;
-    for (const testsupport::OddAnswer& odd : testsupport::oddAnswers(page)) {
-        SCOPED_TRACE(odd.name);
-        const QString path = "/odd" + QString::number(++n) + ".htm";
-        server.add(path, odd.response);
-        const FetchResult r = fetch(server.url(path), 60000);
-        if (odd.reason.isEmpty()) {
-            EXPECT_TRUE(r.ok());
-            EXPECT_EQ(r.bytes, page);
-        } else {
-            EXPECT_FALSE(r.ok());
-            EXPECT_TRUE(r.bytes.isEmpty());
-            EXPECT_EQ(update::FetchFailure::of(r).text(), odd.reason) << r.replyError.toStdString();
+    FixtureServer tls(FixtureServer::Scheme::Https);
+    for (FixtureServer* site : {&server, &tls}) {
+        int n = 0;
+        for (const testsupport::OddAnswer& odd : testsupport::oddAnswers(page)) {
+            SCOPED_TRACE(site->root().toStdString() + " " + odd.name);
+            const QString path = "/odd" + QString::number(++n) + ".htm";
+            testsupport::serveOdd(*site, path, odd);
+            const FetchResult r = fetch(site->url(path), 60000);
+            EXPECT_EQ(site->hits(path), odd.asked);
+            if (odd.reason.isEmpty() || odd.reason == update::FetchFailure::emptyText()) {
+                // A page, or nothing at all (what every caller then calls an empty page).
+                EXPECT_TRUE(r.ok()) << r.replyError.toStdString();
+                EXPECT_EQ(r.bytes, odd.reason.isEmpty() ? page : QByteArray());
+            } else {
+                EXPECT_FALSE(r.ok());
+                EXPECT_TRUE(r.bytes.isEmpty());
+                EXPECT_EQ(update::FetchFailure::of(r).text(), odd.reason) << r.replyError.toStdString();
+            }
         }
     }
+}
+
+// A site whose certificate the system does not trust says so, in its own words and not as a network failure; one
+// the system trusts answers its page.
+TEST_F(PageRequestTest, AnUntrustedCertificateIsSaidAsSuch)
+{
+    FixtureServer stranger(FixtureServer::Scheme::HttpsUntrusted);
+    stranger.addBytes("/a.htm", "<html>secret</html>");
+    const FetchResult refused = fetch(stranger.url("/a.htm"));
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.bytes.isEmpty());
+    const update::FetchFailure why = update::FetchFailure::of(refused);
+    EXPECT_EQ(why.kind, update::FetchFailure::Kind::Untrusted);
+    EXPECT_TRUE(why.text().startsWith(QStringLiteral("网站的安全证书不受信任（"))) << why.text().toStdString();
+    EXPECT_FALSE(why.text().contains(QStringLiteral("网络"))) << why.text().toStdString();
+    EXPECT_EQ(stranger.hits("/a.htm"), 0);
+
+    FixtureServer trusted(FixtureServer::Scheme::Https);
+    trusted.addBytes("/a.htm", "<html>open</html>", "text/html; charset=utf-8");
+    trusted.addRedirect("/moved.htm", server.url("/plain.htm").toUtf8()); // from https down to http, as sites do
+    server.addBytes("/plain.htm", "<html>plain</html>");
+    const FetchResult page = fetch(trusted.url("/a.htm"));
+    EXPECT_TRUE(page.ok()) << page.replyError.toStdString();
+    EXPECT_EQ(page.bytes, "<html>open</html>");
+    EXPECT_EQ(page.charset, "utf-8");
+    const FetchResult moved = fetch(trusted.url("/moved.htm"));
+    EXPECT_EQ(moved.bytes, "<html>plain</html>");
+    EXPECT_EQ(moved.finalUrl, server.url("/plain.htm"));
 }

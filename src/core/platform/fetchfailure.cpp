@@ -60,6 +60,10 @@ FetchFailure FetchFailure::of(const FetchResult& r)
     while (f.detail.endsWith(QLatin1Char(':')))
         f.detail = f.detail.chopped(1).trimmed(); // "Decompression failed: " with nothing after it
     const int error = r.networkError;
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        f.kind = Kind::Untrusted;
+        return f;
+    }
     if (error == QNetworkReply::TooManyRedirectsError) {
         f.kind = Kind::RedirectLoop;
         f.detail.clear(); // the kind says it all
@@ -85,16 +89,17 @@ FetchFailure FetchFailure::of(const FetchResult& r)
         f.kind = Kind::Malformed;
         return f;
     }
-    if ((error > 0 && error < QNetworkReply::ContentAccessDenied) || error == QNetworkReply::UnknownNetworkError) {
-        f.kind = Kind::Unreachable;
+    // The connection failed: before any answer (the site could not be reached), or after its status line came (the
+    // answer was cut off; the site was there).
+    const bool connectionFailed = (error > 0 && error < QNetworkReply::ContentAccessDenied) ||
+                                  error == QNetworkReply::UnknownNetworkError ||
+                                  (!taggedMalformed && (r.replyError.isEmpty() || isConnectionFailure(r.replyError)));
+    if (connectionFailed) {
+        f.kind = r.httpStatus == 0 ? Kind::Unreachable : Kind::CutOff;
         return f;
     }
-    // The plain-http client: a status line was read (the site answered) or its reader found the answer
-    // malformed; only the socket's own words mean that no answer came.
-    if (!taggedMalformed && r.httpStatus == 0 && (r.replyError.isEmpty() || isConnectionFailure(r.replyError)))
-        f.kind = Kind::Unreachable;
-    else
-        f.kind = Kind::Malformed;
+    // The lean client's reader found the answer malformed.
+    f.kind = Kind::Malformed;
     return f;
 }
 
@@ -116,6 +121,10 @@ QString FetchFailure::text(const QString& page) const
         return QStringLiteral("已停止");
     case Kind::TimedOut:
         return QStringLiteral("网站没有响应（超时），请查看网络连接");
+    case Kind::Untrusted:
+        return QStringLiteral("网站的安全证书不受信任") + after;
+    case Kind::CutOff:
+        return QStringLiteral("网站的回答没有传完就断开了") + after;
     case Kind::Unreachable:
         if (detail.startsWith(QLatin1String("Connection refused")))
             return QStringLiteral("网站拒绝连接，请查看网络连接");
@@ -130,8 +139,14 @@ QString FetchFailure::text(const QString& page) const
     case Kind::HttpStatus:
         if (httpStatus >= 500)
             return QStringLiteral("网站出错（HTTP %1）").arg(httpStatus);
+        if (httpStatus == 401)
+            return page + QStringLiteral("需要登录才能访问（HTTP 401）");
+        if (httpStatus == 407)
+            return QStringLiteral("代理服务器需要登录（HTTP 407）");
         if (httpStatus >= 400)
             return page + QStringLiteral("不存在（HTTP %1）").arg(httpStatus);
+        if (httpStatus == 304) // "not modified" to a request that asked nothing of the kind: nothing came
+            return emptyText(page) + QStringLiteral("（HTTP 304）");
         return page + QStringLiteral("被转到无效的地址（HTTP %1）").arg(httpStatus);
     case Kind::RedirectLoop:
         return page + QStringLiteral("重定向次数过多，无法打开") + after;

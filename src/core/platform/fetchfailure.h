@@ -1,6 +1,7 @@
-// Why a fetch failed, as a kind the user can act on: the site could not be reached, it did not answer in time, it
-// answered with an error status, its answer was malformed or too large, or its content could not be decoded. Every
-// failed chapter and contents page keeps one, and the progress page and the failure lists show its text.
+// Why a fetch failed, as a kind the user can act on: the site could not be reached, it did not answer in time, its
+// certificate is not trusted, it answered with an error status, its answer was cut off, malformed or too large, or
+// its content could not be decoded. Every failed chapter, picture and contents page keeps one, and the progress page
+// and the failure lists show its text.
 #pragma once
 
 #include "core/platform/fetchresult.h"
@@ -15,7 +16,9 @@ struct FetchFailure
         None,         // the fetch succeeded
         Stopped,      // ended by Stop
         Unreachable,  // no connection, refused, unknown host, closed before any answer
+        Untrusted,    // https: the site's certificate is not one the system trusts (or not the site's)
         TimedOut,     // no complete answer within the time-out
+        CutOff,       // the site began its answer, and the connection ended before the answer was whole
         HttpStatus,   // the site answered with a status of 300 or above
         RedirectLoop, // the site sent the request from address to address without end
         Malformed,    // the site answered, but not with a well-formed HTTP answer
@@ -34,9 +37,12 @@ struct FetchFailure
     // A page whose bytes came but could not be read in any charset.
     static FetchFailure undecodable(const QString& detail);
 
-    // The user's words: `page` names what failed ("网页", "目录页", "章节"), as in "目录页不存在（HTTP 404）". Only
+    // The user's words: `page` names what failed ("网页", "目录页", "图片"), as in "目录页不存在（HTTP 404）". Only
     // a failure where the network is the cause asks to check the network connection.
     QString text(const QString& page = QStringLiteral("网页")) const;
+
+    // A fetch that succeeded with nothing in it (a 204, an empty body), in the same words on every path.
+    static QString emptyText(const QString& page = QStringLiteral("网页")) { return page + QStringLiteral("内容为空"); }
 };
 
 } // namespace update

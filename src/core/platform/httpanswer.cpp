@@ -192,6 +192,10 @@ HttpAnswerReader::State HttpAnswerReader::finish()
             ok = inflateAll(body_, -MAX_WBITS, maxBody_, &decoded, &tooLarge);
         if (!ok)
             return fail(tooLarge ? "body too large" : "corrupt compressed body", tooLarge);
+        // Still a gzip stream once its declared coding is undone: compressed twice and declared once, its bytes
+        // would be taken for the page or the picture.
+        if (decoded.startsWith("\x1f\x8b"))
+            return fail("compressed twice, declared once");
         body_ = std::move(decoded);
     }
     state_ = State::Done;

@@ -10,6 +10,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 #include <sys/socket.h>
@@ -33,19 +35,16 @@ struct LeanHttpClient::Request
 struct LeanHttpClient::Connection
 {
     quint64 serial = 0;
-    std::unique_ptr<QTcpSocket> socket;
+    std::unique_ptr<QTcpSocket> socket; // a QSslSocket for https
     QString host;
     int port = 80;
-    bool reused = false; // an answer came on it before: the server may have closed it meanwhile
+    bool tls = false;
+    QList<QSslError> certificateErrors; // why the site's certificate was not trusted (https)
+    bool reused = false;                // an answer came on it before: the server may have closed it meanwhile
     std::unique_ptr<Request> request;
 };
 
 namespace {
-
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 || status == 308;
-}
 
 // The words of the full client for a connection that failed.
 QString socketErrorText(const QTcpSocket& socket, const QString& host)
@@ -113,9 +112,15 @@ LeanHttpClient::~LeanHttpClient()
     abortAll();
 }
 
+bool LeanHttpClient::isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 bool LeanHttpClient::serves(const QUrl& url)
 {
-    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0 || url.host().isEmpty() ||
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty() ||
         !url.userInfo().isEmpty())
         return false;
     // Anything a proxy would carry stays with the full client.
@@ -148,7 +153,8 @@ QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer) const
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
-    if (url.port() != -1 && url.port() != 80)
+    const int standard = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    if (url.port() != -1 && url.port() != standard)
         host += ':' + QByteArray::number(url.port());
     QByteArray wire;
     wire.reserve(512 + path.size());
@@ -182,19 +188,25 @@ quint64 LeanHttpClient::get(const QUrl& url, const QString& referer, qint64 maxB
     const quint64 id = request->id;
     Connection* c = connectionFor(url);
     c->request = std::move(request);
-    if (c->socket->state() == QAbstractSocket::ConnectedState)
+    if (ready(*c))
         send(*c);
     return id;
+}
+
+bool LeanHttpClient::ready(const Connection& c)
+{
+    return c.socket->state() == QAbstractSocket::ConnectedState &&
+           (!c.tls || static_cast<const QSslSocket*>(c.socket.get())->isEncrypted());
 }
 
 LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
 {
     const QString host = url.host();
-    const int port = url.port(80);
+    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const int port = url.port(tls ? 443 : 80);
     for (std::size_t i = 0; i < connections_.size();) {
         Connection* idle = connections_[i].get();
-        if (idle->request || idle->port != port || idle->host != host ||
-            idle->socket->state() != QAbstractSocket::ConnectedState) {
+        if (idle->request || idle->port != port || idle->host != host || idle->tls != tls || !ready(*idle)) {
             ++i;
             continue;
         }
@@ -207,7 +219,20 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
     c->serial = ++lastSerial_;
     c->host = host;
     c->port = port;
-    c->socket = std::make_unique<QTcpSocket>();
+    c->tls = tls;
+    if (tls) {
+        // Qt's socket carries TLS and checks the certificate against the system's authorities; the answer is ours.
+        auto* ssl = new QSslSocket;
+        c->socket.reset(ssl);
+        QObject::connect(ssl, &QSslSocket::sslErrors, ssl,
+                         [c](const QList<QSslError>& errors) { c->certificateErrors = errors; });
+        QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this, c] {
+            if (c->request)
+                send(*c);
+        });
+    } else {
+        c->socket = std::make_unique<QTcpSocket>();
+    }
     QTcpSocket* s = c->socket.get();
     s->setProxy(QNetworkProxy::NoProxy);
     // A long page is taken in pieces of this size as they come, each into the answer's body: the socket's own buffer
@@ -215,7 +240,7 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
     s->setReadBufferSize(64 * 1024);
     QObject::connect(s, &QTcpSocket::connected, s, [this, c] {
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (c->request)
+        if (c->request && ready(*c))
             send(*c);
     });
     QObject::connect(s, &QTcpSocket::readyRead, s, [this, c] { readable(c); });
@@ -228,7 +253,12 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
         [this, alive = std::weak_ptr<const bool>(alive_), serial = c->serial] {
             if (alive.expired())
                 return;
-            if (Connection* now = bySerial(serial))
+            Connection* now = bySerial(serial);
+            if (!now)
+                return;
+            if (now->tls)
+                static_cast<QSslSocket*>(now->socket.get())->connectToHostEncrypted(now->host, quint16(now->port));
+            else
                 now->socket->connectToHost(now->host, quint16(now->port));
         },
         Qt::QueuedConnection);
@@ -250,7 +280,7 @@ void LeanHttpClient::send(Connection& c)
     // from inside get().
     const QByteArray& wire = c.request->wire;
     qsizetype sent = 0;
-    if (c.socket->bytesToWrite() == 0) {
+    if (!c.tls && c.socket->bytesToWrite() == 0) {
         const ssize_t n = ::send(int(c.socket->socketDescriptor()), wire.constData(), size_t(wire.size()),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = n > 0 ? qsizetype(n) : 0;
@@ -289,7 +319,7 @@ void LeanHttpClient::broken(Connection* c)
         drop(c);
         Connection* fresh = connectionFor(url);
         fresh->request = std::move(again);
-        if (fresh->socket->state() == QAbstractSocket::ConnectedState)
+        if (ready(*fresh))
             send(*fresh);
         return;
     }
@@ -302,17 +332,32 @@ void LeanHttpClient::complete(Connection* c, bool closed)
     std::unique_ptr<Request> r = std::move(c->request);
     const bool keep = r->reader.state() == HttpAnswerReader::State::Done && r->reader.keepAlive() &&
                       r->reader.leftover().isEmpty() && c->socket->state() == QAbstractSocket::ConnectedState;
-    QString failure; // a connection that failed or ended early is told in the full client's words
-    if (closed && r->reader.state() == HttpAnswerReader::State::Failed && !r->reader.tooLarge())
-        failure = socketErrorText(*c->socket, c->host);
+    // A connection that failed or ended early is told in the full client's words; a certificate the system does
+    // not trust, by what is wrong with it.
+    QString failure;
+    int networkError = 0;
+    if (closed && r->reader.state() == HttpAnswerReader::State::Failed && !r->reader.tooLarge()) {
+        if (!c->certificateErrors.isEmpty()) {
+            QStringList why;
+            for (const QSslError& e : std::as_const(c->certificateErrors))
+                if (!why.contains(e.errorString()))
+                    why.append(e.errorString());
+            failure = why.join(QStringLiteral("; "));
+            networkError = int(QNetworkReply::SslHandshakeFailedError);
+        } else {
+            failure = socketErrorText(*c->socket, c->host);
+        }
+    }
     if (keep)
         c->reused = true;
     else
         drop(c);
     Answer a = answerOf(*r);
     a.id = r->id;
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         a.result.replyError = failure;
+        a.result.networkError = networkError;
+    }
     // Last: the caller may start its next request from here, on the connection just freed.
     r->done(std::move(a));
 }
@@ -328,22 +373,17 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
             jar_->setCookiesFromUrl(cookies, r.url);
     }
     const int status = reader.status();
-    if (reader.state() == HttpAnswerReader::State::Done) {
-        if (isRedirect(status)) {
-            const QByteArray location = reader.header("Location");
-            const QUrl target = r.url.resolved(QUrl::fromEncoded(location.trimmed()));
-            const QString scheme = target.scheme().toLower();
-            const bool web = !location.isEmpty() && target.isValid() &&
-                             (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-            // The full client follows it (or refuses it) by its own rules, from where this answer points.
-            a.handOver = web ? target : r.url;
+    if (reader.state() == HttpAnswerReader::State::Done && isRedirect(status)) {
+        const QByteArray location = reader.header("Location").trimmed();
+        const QUrl target = r.url.resolved(QUrl::fromEncoded(location));
+        const QString scheme = target.scheme().toLower();
+        if (!location.isEmpty() && target.isValid() && !target.host().isEmpty() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+            a.redirectTo = target;
             a.redirectStatus = status;
             return a;
         }
-        if (status == 401 || status == 407) {
-            a.handOver = r.url; // a challenge: the full client answers it its own way
-            return a;
-        }
+        // Sent to no web address (file:, javascript:, none at all): the redirect fails with its status below.
     }
     res.httpStatus = status;
     res.contentType = QString::fromLatin1(reader.header("Content-Type"));

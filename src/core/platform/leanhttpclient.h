@@ -1,8 +1,9 @@
-// A small HTTP/1.1 client for many plain-http page requests to a few hosts: kept-alive connections per host,
-// reused across requests, read in large blocks. It asks and answers like the full client (Qt Network) for the
-// answers it understands (the same request headers, the same cookie jar, the same FetchResult), and hands the rest
-// back to it: redirects and authentication challenges come back as an address to fetch there. Time-outs are the
-// caller's: abort() ends a request and closes its connection at once.
+// A small HTTP/1.1 client for many page requests to a few hosts, http and https: kept-alive connections per host,
+// reused across requests, read in large blocks, every answer by the one strict reader (Qt's TLS socket only carries
+// the bytes of https). It asks and answers like the full client (Qt Network): the same request headers, the same
+// cookie jar, the same FetchResult. A redirect to a web address comes back as that address, for the caller to count
+// and ask again; anything else (an authentication challenge, a redirect to no web address) is the answer's failure,
+// never a second asking. Time-outs are the caller's: abort() ends a request and closes its connection at once.
 #pragma once
 
 #include "core/platform/fetchresult.h"
@@ -29,8 +30,8 @@ public:
     {
         quint64 id = 0; // get()'s number for the request
         FetchResult result;
-        QUrl handOver; // set: fetch this address on the full client instead (result is then empty)
-        int redirectStatus = 0; // the status of the redirect handed over, else 0
+        QUrl redirectTo;        // set: the answer sends the request on to this http or https address (result is empty)
+        int redirectStatus = 0; // the status of that redirect, else 0
     };
     using Done = std::function<void(Answer)>;
 
@@ -42,13 +43,15 @@ public:
     // The jar whose cookies requests carry and into which answers' cookies go (not owned; may be none).
     void setCookieJar(QNetworkCookieJar* jar) { jar_ = jar; }
 
-    // The client that takes the plain-http requests of a full client (a manager): made on first use, on the
-    // manager's thread, sharing its cookie jar, and gone with it. Every page fetch of the program asks it first, so
-    // one slot reads its answers as strictly as several.
+    // The client that takes the requests of a full client (a manager): made on first use, on the manager's thread,
+    // sharing its cookie jar, and gone with it. Every page fetch of the program asks it first, so one slot reads its
+    // answers as strictly as several.
     static LeanHttpClient& of(QNetworkAccessManager& nam);
 
-    // True for an address this client fetches: plain http, no user name, no proxy for it.
+    // True for an address this client fetches: http or https, no user name, no proxy for it.
     static bool serves(const QUrl& url);
+    // The statuses that send a request on to their Location.
+    static bool isRedirect(int status);
 
     // Starts a GET; `done` is called later on this thread (never from inside get()), unless the request is aborted
     // first. The answer's body is limited to `maxBytes`. An empty referer sends no Referer.
@@ -74,6 +77,8 @@ private:
     struct Request;
     struct Connection;
     void send(Connection& c);
+    // Connected, and for https past the handshake: a request may go out.
+    static bool ready(const Connection& c);
     void readable(Connection* c);
     void broken(Connection* c);
     void complete(Connection* c, bool closed = false);

@@ -13,11 +13,6 @@ namespace {
 // As many redirects as a browser follows before it gives up on a page.
 constexpr int kMaxRedirects = 10;
 
-bool isRedirect(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 } // namespace
 
 PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(parent), nam_(nam), namAlive_(&nam)
@@ -92,10 +87,22 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
         deadline_.start(timeoutMs);
 }
 
+bool PageRequest::lean(const QUrl& url)
+{
+    // The system's proxy lookup is not cheap and a parallel slot asks one host over and over: the answer for a host
+    // (and user name) holds as long as this request object, a slot's for its run.
+    const QString key = url.scheme() + QLatin1String("://") + url.userInfo() + QLatin1Char('@') + url.host() +
+                        QLatin1Char(':') + QString::number(url.port());
+    auto it = leanHosts_.constFind(key);
+    if (it == leanHosts_.constEnd())
+        it = leanHosts_.insert(key, LeanHttpClient::serves(url));
+    return *it;
+}
+
 void PageRequest::ask(const QUrl& url)
 {
     url_ = url;
-    if (!LeanHttpClient::serves(url)) {
+    if (!lean(url)) {
         askFull(url);
         return;
     }
@@ -104,18 +111,18 @@ void PageRequest::ask(const QUrl& url)
         if (generation != generation_)
             return;
         lean_ = 0;
-        if (!a.handOver.isValid())
-            end(std::move(a.result));
-        else if (a.handOver != url_)
-            redirect(a.handOver, a.redirectStatus);
+        if (a.redirectTo.isValid())
+            redirect(a.redirectTo, a.redirectStatus);
         else
-            askFull(url_); // a challenge, or a redirect to no web address: the full client's to answer
+            end(std::move(a.result));
     });
 }
 
 void PageRequest::askFull(const QUrl& url)
 {
-    // Redirects come back here, so every hop is counted and a plain-http one is read strictly too.
+    // Only what the lean client cannot carry (a proxy, a user name) comes here. Redirects come back to this request,
+    // so every hop is counted and one the lean client can carry is read strictly; a redirect to no web address
+    // fails with its status, as on the lean client.
     QNetworkRequest request = HttpFetcher::buildRequest(url, referer_);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     reply_ = nam_.get(request);
@@ -124,18 +131,10 @@ void PageRequest::askFull(const QUrl& url)
         QNetworkReply* reply = reply_.data();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray location = reply->rawHeader("Location").trimmed();
-        if (reply->error() != QNetworkReply::NoError || !isRedirect(status) || location.isEmpty()) {
-            end(HttpFetcher::resultOf(reply, maxBytes_));
-            return;
-        }
         const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
-        if (!HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
-            FetchResult r;
-            r.failed = true;
-            r.httpStatus = status;
-            r.errorText = QStringLiteral("无效的网址：") + target.toString();
-            r.finalUrl = reply->url().toString();
-            end(r);
+        if (reply->error() != QNetworkReply::NoError || !LeanHttpClient::isRedirect(status) || location.isEmpty() ||
+            !HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
+            end(HttpFetcher::resultOf(reply, maxBytes_));
             return;
         }
         redirect(target, status);

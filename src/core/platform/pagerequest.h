@@ -1,15 +1,17 @@
 // One page fetch that answers by a signal instead of a wait: the program's request (Referer, User-Agent, size cap),
-// a time-out and Stop, and the answer handed over as a FetchResult. A plain-http address is asked of the manager's
-// lean client, whose strict reader reads every answer of the program's fetches alike; an authentication challenge
-// and every other address go to the full client. Redirects are followed here, hop by hop and each hop asked the same
-// way: only to http and https addresses (from https to http too, as sites still move pages so), at most ten, a loop
-// ending as one. The window thread goes on with its events meanwhile; what follows the fetch is connected to
-// finished().
+// a time-out and Stop, and the answer handed over as a FetchResult. An http or https address is asked of the
+// manager's lean client, whose strict reader reads every answer of the program's fetches alike; only an address it
+// cannot carry (a proxy for it, a user name) goes to the full client. Redirects are followed here, hop by hop and
+// each hop asked the same way: only to http and https addresses (from https to http too, as sites still move pages
+// so), at most ten, a loop ending as one. Every address is asked once: an authentication challenge or a redirect to
+// no web address is the fetch's failure. The window thread goes on with its events meanwhile; what follows the fetch
+// is connected to finished(). One slot and the parallel slots both fetch through it.
 #pragma once
 
 #include "core/platform/fetchresult.h"
 #include "core/platform/httpfetcher.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +35,8 @@ public:
                const QString& referer = QString());
     // Ends a running fetch now: finished() is emitted with `stopped` set before stop() returns.
     void stop();
+    // Drops a running fetch without a signal; its connection is closed now.
+    void cancel() { drop(); }
     bool isRunning() const { return !reply_.isNull() || lean_ != 0 || refusedPending_; }
     // The rule update and the search-site learner ask a site as a visitor arriving from nowhere: no Referer.
     void setSendsReferer(bool sends) { sendsReferer_ = sends; }
@@ -47,6 +51,8 @@ private:
     void end(FetchResult result);
     void drop();
     void ask(const QUrl& url);
+    // Whether the lean client carries the address (LeanHttpClient::serves), looked up once per host.
+    bool lean(const QUrl& url);
     void askFull(const QUrl& url);
     void redirect(const QUrl& target, int status);
 
@@ -65,6 +71,7 @@ private:
     bool refusedPending_ = false;
     bool sendsReferer_ = true;
     quint64 generation_ = 0;
+    QHash<QString, bool> leanHosts_;
 };
 
 } // namespace update

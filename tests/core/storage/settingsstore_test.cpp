@@ -268,10 +268,30 @@ TEST_F(SettingsStore, NumbersBeyondTheirDialogsRangeAreHeldToIt)
     };
     for (const auto& c : cases) {
         dir.write(QStringLiteral("book.ini"), QByteArray("[Main]\r\n") + c.key + "=" + c.stored + "\r\n");
-        LoadSettingsFromIni(ctx);
+        const QStringList changed = LoadSettingsFromIni(ctx);
         EXPECT_EQ(ctx.settings.value(*Settings::findKey(QLatin1String(c.key))), QLatin1String(c.used))
             << c.key << "=" << c.stored;
+        // Each change is named with what was stored; a value in range is none.
+        EXPECT_EQ(changed, qstrcmp(c.stored, c.used) == 0
+                               ? QStringList()
+                               : QStringList{QString::fromLatin1(c.key) + "=" + c.used + "（原为" + c.stored + "）"})
+            << c.key << "=" << c.stored;
     }
+
+    // At start-up the user is told, once, which values were changed.
+    RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    dir.write(QStringLiteral("book.ini"), "[Main]\r\nIntervalTime=10\r\nMultGetNums=50\r\n");
+    Registry registry(dir.file(QStringLiteral("registry.ini")));
+    ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
+    EXPECT_EQ(ctx.settings.IntervalTime, QStringLiteral("30"));
+    EXPECT_EQ(sink.messages, QStringList{rangeChangedText({"IntervalTime=30（原为10）", "MultGetNums=10（原为50）"})});
+    EXPECT_TRUE(sink.messages.value(0).startsWith("设置文件 book.ini 中有超出允许范围的值，已改为："));
+    // Said once: book.ini now holds the values used.
+    sink.messages.clear();
+    ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
+    EXPECT_TRUE(sink.messages.isEmpty());
+    EXPECT_EQ(GetIniString(ctx, QStringLiteral("Main"), QStringLiteral("IntervalTime")), QStringLiteral("30"));
 }
 
 // A book.ini that cannot be the settings file is set aside as book.ini.bad, the user is told so, and the start goes

@@ -115,10 +115,10 @@ TEST_F(CommandWalk, TheAssembledWindowInstallsEveryHookItsLayersDeclare)
     open();
     const core::CommandSet& set = form->commandSet();
     // A hook of each layer: the window's state, a subsystem's join, the window's chrome, the runs, the hand-off.
-    for (const char* hook :
-         {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
-          "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp", "tools.showChmSet",
-          "Launchers.showDBMaintain", "DownloadQueue.showNewChapterMessage", "frmBook.loadLibrary", "HandOff.mnuNew"})
+    for (const char* hook : {"BookWindow.viewNovelContent", "BookWindow.htmlEditor", "LibraryUi.prepareNovelDialog",
+                             "ChapterJoin.editSkipList", "ReadingJoin.makePage", "EditorJoin.showHelp",
+                             "tools.showChmSet", "Launchers.showDBMaintain",
+                             "ChapterContentStore.showNewChapterMessage", "frmBook.loadLibrary", "HandOff.mnuNew"})
         EXPECT_TRUE(set.hookNames().contains(QString::fromLatin1(hook))) << hook;
     EXPECT_EQ(set.uninstalledHooks().join(QLatin1Char('\n')).toStdString(), "");
 }

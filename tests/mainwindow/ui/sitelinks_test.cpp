@@ -9,6 +9,7 @@
 #include "core/platform/charset.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
+#include "support/oddanswers.h"
 #include "support/runend.h"
 
 #include <QAbstractItemModel>
@@ -236,4 +237,54 @@ TEST_F(SiteLinks, AContentsPageThatCannotBeReadSaysWhyAndStoresNothing)
         EXPECT_TRUE(form.panels[0]->text().contains(QStringLiteral("失败"))) << c.id;
         EXPECT_EQ(storedRows(QString::fromLatin1(c.id)), 0) << c.id;
     }
+}
+
+// 更新小说 from the window, with one slot and with four, over a site that answers every odd way (each behind a 302
+// too, a challenge, a redirect to no web address): the same chapters stored, each address asked as often as the
+// table says, and the same count of failures on the status bar.
+TEST_F(SiteLinks, OddAnswersStoreTheSameThroughTheWindowWithOneSlotAndFour)
+{
+    const QList<testsupport::OddAnswer> odd =
+        testsupport::oddAnswers("<html><body><div id=content>第一章的正文：秦羽望着远方。</div></body></html>");
+    qsizetype failing = 0;
+    for (const testsupport::OddAnswer& o : odd)
+        failing += !o.reason.isEmpty();
+    const auto folderOf = [](const char* lanes) { return "/odd" + QString::fromLatin1(lanes); };
+    const auto idOf = [](const char* lanes) { return "00007" + QString::fromLatin1(lanes); };
+    for (const char* lanes : {"1", "4"}) {
+        QString contents = "<html><body><!--LIST START-->";
+        for (qsizetype i = 0; i < odd.size(); ++i) {
+            testsupport::serveOdd(server, folderOf(lanes) + "/c" + QString::number(i) + ".htm", odd[i]);
+            contents += "<a href=c" + QString::number(i) + ".htm>第" + QString::number(i + 1) + "章</a><br>";
+        }
+        server.addBytes(folderOf(lanes) + "/index.htm", (contents + "<!--LIST END--></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+        addNovel(idOf(lanes), QStringLiteral("怪站") + QString::fromLatin1(lanes), folderOf(lanes) + "/index.htm");
+    }
+    ctx->settings.NovelConnTimeOut = "60"; // a time-out would stall the test, not pass it
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    QStringList stored[2];
+    for (const char* lanes : {"1", "4"}) {
+        SCOPED_TRACE(lanes);
+        ctx->settings.MultGetNums = QString::fromLatin1(lanes);
+        select(form, idOf(lanes), 0);
+        ASSERT_TRUE(form.command(cmd::mnuReNew) && form.command(cmd::mnuReNew)->isEnabled());
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+
+        for (qsizetype i = 0; i < odd.size(); ++i) {
+            SCOPED_TRACE(odd[i].name);
+            EXPECT_EQ(server.hits(folderOf(lanes) + "/c" + QString::number(i) + ".htm"), odd[i].asked);
+            const bool kept = storedRows(idOf(lanes), "WordNums>0 and Title='第" + QString::number(i + 1) + "章'") == 1;
+            EXPECT_EQ(kept, odd[i].reason.isEmpty());
+            if (kept)
+                stored[lanes[0] == '4'] << QString::fromStdString(odd[i].name);
+        }
+        EXPECT_TRUE(form.panels[0]->text().contains(QString::number(failing) + QStringLiteral("个章节下载失败")))
+            << form.panels[0]->text().toStdString();
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_FALSE(stored[0].isEmpty());
 }
