@@ -1,7 +1,8 @@
 #include "core/widgets/keyboardaccess.h"
 
+#include "core/widgets/mnemonics.h"
+
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -107,18 +108,22 @@ void collectLayout(QLayout* layout, QList<QWidget*>& out)
     }
 }
 
-// The label's text as a name: no mnemonic mark, no closing colon.
+// The label's text as a name: no mnemonic mark, no closing colon, and none of the blanks that pad a short label to
+// the width of the others ("字        体：" is read "字体").
 QString nameOf(const QLabel* label)
 {
     if (label->textFormat() == Qt::RichText ||
         (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
         return QString();
-    QString name = label->text();
-    name.remove(QLatin1Char('&'));
-    name = name.simplified();
+    QString name = PlainCaption(label->text()).simplified();
     while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
         name.chop(1);
-    return name.trimmed();
+    name = name.trimmed();
+    for (qsizetype i = name.size() - 2; i > 0; --i) {
+        if (name.at(i) == QLatin1Char(' ') && name.at(i - 1).unicode() >= 0x2E80 && name.at(i + 1).unicode() >= 0x2E80)
+            name.remove(i, 1);
+    }
+    return name;
 }
 
 QWidget* firstWidget(QLayoutItem* item)
@@ -167,17 +172,6 @@ void nameFields(QLayout* layout)
             nameFields(item->layout());
             continue;
         }
-        // A check box before a field ("指定宽度" [   ]) names it as a label would; it lends no key.
-        if (auto* check = qobject_cast<QCheckBox*>(item->widget())) {
-            const QString name = check->text().remove(QLatin1Char('&')).simplified();
-            QList<QWidget*> parts;
-            if (QWidget* field = fieldAfter(layout, i); field && !name.isEmpty())
-                collectWidget(field, parts);
-            for (QWidget* part : parts)
-                if (part->accessibleName().isEmpty())
-                    part->setAccessibleName(name);
-            continue;
-        }
         auto* label = qobject_cast<QLabel*>(item->widget());
         if (!label)
             continue;
@@ -185,7 +179,7 @@ void nameFields(QLayout* layout)
         QWidget* field = fieldAfter(layout, i);
         if (name.isEmpty() || !field)
             continue;
-        // A field made of parts (a number box with its arrows) names each part.
+        // A field made of parts names each part; a button among them keeps its caption.
         QList<QWidget*> parts;
         collectWidget(field, parts);
         if (parts.isEmpty())
@@ -193,7 +187,7 @@ void nameFields(QLayout* layout)
         if (!label->buddy())
             label->setBuddy(parts.first());
         for (QWidget* part : parts)
-            if (part->accessibleName().isEmpty())
+            if (part->accessibleName().isEmpty() && !qobject_cast<QAbstractButton*>(part))
                 part->setAccessibleName(name);
     }
 }
@@ -224,6 +218,12 @@ void NameFieldsByTheirLabels(QWidget* root)
             layouts << w->layout();
     for (QLayout* layout : layouts)
         nameFields(layout);
+    // A "..." button beside a field browses for its value: that is what it is called.
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QString caption = PlainCaption(button->text()).trimmed();
+        if (button->accessibleName().isEmpty() && (caption == QStringLiteral("...") || caption == QStringLiteral("…")))
+            button->setAccessibleName(QStringLiteral("浏览"));
+    }
 }
 
 void PrepareForKeyboard(QWidget* form)
