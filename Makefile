@@ -2,7 +2,7 @@
 # make program — install what the program needs, build the program with its shipped files and help
 # make test — install what the program, the tests and the benchmarks need, build everything, run every test
 # make fuzz — build the fuzz targets with clang and run each briefly
-# make package — build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
+# make package — install what the program needs and dpkg-dev, build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
 JOBS ?= $(shell nproc)

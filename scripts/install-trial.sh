@@ -217,8 +217,9 @@ check_web() {
     ok=0
     said="$said, and 新增小说 opened"
   fi
-  # A program that was not running must not have been started for a web address.
-  if [ -z "$before_pid" ] && in_root pgrep -u "$USER_NAME" -x pelvora >/dev/null 2>&1; then
+  # A program that was not running must not have been started for a web address (the root shares the machine's
+  # processes, and the user's number).
+  if [ -z "$before_pid" ] && pgrep -U "$(in_root id -u "$USER_NAME")" -x pelvora >/dev/null 2>&1; then
     ok=0
     said="$said, and the program started"
   fi
@@ -269,8 +270,8 @@ list="$ROOT$USER_HOME/.config/mimeapps.list"
 # Nothing the desktop reads names the program for web addresses.
 check_files() {
   local claims
-  claims="$(grep -Hs -E '^(x-scheme-handler/https?|MimeType)=.*' "$list" "$entry" \
-    "$ROOT$USER_HOME/.local/share/applications/mimeinfo.cache" | grep -E 'pelvora|https?;' | grep -E 'pelvora|MimeType=.*https?' || true)"
+  claims="$(grep -Hs -E '^x-scheme-handler/https?=.*pelvora' "$list" "$ROOT$USER_HOME/.local/share/applications/mimeinfo.cache" || true)"
+  claims="$claims$(grep -Hs -E '^MimeType=.*x-scheme-handler/https?;' "$entry" || true)"
   if [ -z "$claims" ]; then pass "$1: no file names the program for web addresses"; else fail "$1: $claims"; fi
 }
 
@@ -370,7 +371,7 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   else
     fail "help window ${WIDTH}x${HEIGHT}+${X}+${Y} with $colours colours"
   fi
-  xdo windowclose "$help" 2>/dev/null || true
+  xdo windowfocus --sync "$help" key Escape 2>/dev/null || true
 fi
 
 # ---- 参数设置 › 确定 with 浏览器右键菜单 ticked, on three desktops: the browser as the user's default, no browser,

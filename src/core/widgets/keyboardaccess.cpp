@@ -108,24 +108,6 @@ void collectLayout(QLayout* layout, QList<QWidget*>& out)
     }
 }
 
-// The label's text as a name: no mnemonic mark, no closing colon, and none of the blanks that pad a short label to
-// the width of the others ("字        体：" is read "字体").
-QString nameOf(const QLabel* label)
-{
-    if (label->textFormat() == Qt::RichText ||
-        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
-        return QString();
-    QString name = PlainCaption(label->text()).simplified();
-    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    name = name.trimmed();
-    for (qsizetype i = name.size() - 2; i > 0; --i) {
-        if (name.at(i) == QLatin1Char(' ') && name.at(i - 1).unicode() >= 0x2E80 && name.at(i + 1).unicode() >= 0x2E80)
-            name.remove(i, 1);
-    }
-    return name;
-}
-
 QWidget* firstWidget(QLayoutItem* item)
 {
     if (!item)
@@ -175,7 +157,7 @@ void nameFields(QLayout* layout)
         auto* label = qobject_cast<QLabel*>(item->widget());
         if (!label)
             continue;
-        const QString name = nameOf(label);
+        const QString name = LabelName(label);
         QWidget* field = fieldAfter(layout, i);
         if (name.isEmpty() || !field)
             continue;
@@ -193,6 +175,22 @@ void nameFields(QLayout* layout)
 }
 
 } // namespace
+
+QString LabelName(const QLabel* label)
+{
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return QString();
+    QString name = PlainCaption(label->text()).simplified();
+    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    name = name.trimmed();
+    for (qsizetype i = name.size() - 2; i > 0; --i) {
+        if (name.at(i) == QLatin1Char(' ') && name.at(i - 1).unicode() >= 0x2E80 && name.at(i + 1).unicode() >= 0x2E80)
+            name.remove(i, 1);
+    }
+    return name;
+}
 
 QList<QWidget*> ReadingOrder(QWidget* form)
 {

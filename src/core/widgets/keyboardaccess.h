@@ -3,7 +3,9 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace core::widgets {
@@ -19,6 +21,10 @@ void PrepareForKeyboard(QWidget* form);
 // PrepareForKeyboard does, and leaves its Tab order alone: for windows the program does not build
 // itself (Qt's file dialog, whose 查看 and 文件类型 lists have labels but no name).
 void NameFieldsByTheirLabels(QWidget* window);
+
+// The name a label gives the field it stands for: its text without the key, the closing colon and the blanks that
+// pad a short label to the width of the others ("字        体：" is read "字体"); empty for a rich-text label.
+QString LabelName(const QLabel* label);
 
 // The controls Tab reaches in the form, in the reading order PrepareForKeyboard gives them (hidden ones too).
 QList<QWidget*> ReadingOrder(QWidget* form);

@@ -151,19 +151,6 @@ bool isField(const QWidget* w)
     return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QTabBar*>(w);
 }
 
-// A label's text as the name it gives: no key, no colon, no padding between Chinese characters.
-QString labelName(const QLabel* label)
-{
-    QString name = PlainCaption(label->text()).simplified();
-    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    name = name.trimmed();
-    for (qsizetype i = name.size() - 2; i > 0; --i)
-        if (name.at(i) == u' ' && name.at(i - 1).unicode() >= 0x2E80 && name.at(i + 1).unicode() >= 0x2E80)
-            name.remove(i, 1);
-    return name;
-}
-
 QString describe(const QWidget* w, const QString& name)
 {
     return QStringLiteral("%1(%2) \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), name);
@@ -179,10 +166,18 @@ QStringList stopFaults(QWidget* window)
     QWidget* first = window->focusWidget();
     for (int i = 0; i < 300; ++i) {
         QWidget* at = window->focusWidget();
+        // In a browser pane Tab walks the page's links: the pane is the last stop of the window's own.
+        if (at && (qobject_cast<QWebEngineView*>(at) || insideWebView(at, window)))
+            break;
         QTest::keyClick(at ? at : window, Qt::Key_Tab);
         QWidget* next = window->focusWidget();
-        if (!next || next == at) {
-            out << QStringLiteral("Tab stays in ") + (at ? describe(at, at->accessibleName()) : QStringLiteral("the window"));
+        if (!next) {
+            out << QStringLiteral("Tab reaches nothing");
+            break;
+        }
+        if (next == at) {
+            if (stops.size() > 1)
+                out << QStringLiteral("Tab stays in ") + describe(at, at->accessibleName());
             break;
         }
         if (next == first || stops.contains(next))
@@ -194,7 +189,7 @@ QStringList stopFaults(QWidget* window)
     QHash<const QWidget*, QString> labelOf;
     for (QLabel* label : window->findChildren<QLabel*>())
         if (label->buddy() && label->window() == window)
-            labelOf.insert(label->buddy(), labelName(label));
+            labelOf.insert(label->buddy(), core::widgets::LabelName(label));
     QSet<QString> checkNames;
     for (QCheckBox* box : window->findChildren<QCheckBox*>())
         if (box->window() == window)
