@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 
 namespace tools {
@@ -88,11 +89,17 @@ QString DesktopEntries::execLine(const QStringList& arguments)
                 inner += QLatin1Char('\\');
             inner += c;
         }
-        // A field code is the launcher's own placeholder and stays outside quotes.
-        if (argument == QLatin1String("%u"))
-            quoted << argument;
+        inner.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        // Quoted only where the format asks it (a reserved character): xdg-open's own reader of entries, which a
+        // desktop without GLib uses, takes a quoted program for no program at all. A field code is the launcher's
+        // own placeholder and stays outside quotes.
+        static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+        const bool plain = !argument.isEmpty() &&
+                           std::none_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
+        if (argument == QLatin1String("%u") || plain)
+            quoted << (argument == QLatin1String("%u") ? argument : inner);
         else
-            quoted << QLatin1Char('"') + inner.replace(QLatin1Char('%'), QStringLiteral("%%")) + QLatin1Char('"');
+            quoted << QLatin1Char('"') + inner + QLatin1Char('"');
     }
     // The value itself escapes backslashes once more.
     return quoted.join(QLatin1Char(' ')).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));

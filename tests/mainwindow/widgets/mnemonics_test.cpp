@@ -140,7 +140,7 @@ TEST(Mnemonics, EachPageOfATabControlHasTheLettersTheWindowLeaves)
     for (int p = 0; p < 3; ++p) {
         auto* page = new QWidget;
         auto* pageLayout = new QVBoxLayout(page);
-        boxes.append({});
+        boxes.append(QList<QCheckBox*>());
         for (int i = 0; i < 12; ++i) {
             auto* box = new QCheckBox(QStringLiteral("选项") + QChar(0x4E00 + p * 12 + i), page);
             pageLayout->addWidget(box);

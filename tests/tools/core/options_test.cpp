@@ -221,7 +221,8 @@ TEST_F(Options, AutostartAndHandoffEntries)
     EXPECT_TRUE(autostart.contains(QStringLiteral("Exec=\"/opt/my \\\\\"app\\\\\"/pelvora\"\n")))
         << qPrintable(autostart);
     const QString handoff = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
-    EXPECT_TRUE(handoff.contains(QStringLiteral("addnew\" %u"))) << qPrintable(handoff);
+    // Quoted where the program's path needs it, its other words bare, as xdg-open's own reader of entries takes them.
+    EXPECT_TRUE(handoff.contains(QStringLiteral("Exec=\"/opt/my \\\\\"app\\\\\"/pelvora\" addnew %u\n"))) << qPrintable(handoff);
     // Named as the program, hidden from the applications menu, and claiming the program's own scheme alone: web
     // addresses stay the browsers'. A valid entry by the desktop's own check.
     EXPECT_TRUE(handoff.contains(QStringLiteral("\nName=Pelvora\n")));
@@ -291,7 +292,7 @@ TEST_F(Options, AutostartAndHandoffEntries)
     entries.dataFolder = QStringLiteral("/home/u/novels");
     ASSERT_TRUE(entries.setAutostart(true));
     EXPECT_TRUE(QString::fromUtf8(home.read(QStringLiteral("config/autostart/pelvora.desktop")))
-                    .contains(QStringLiteral("Exec=\"env\" \"PELVORA_HOME=/home/u/novels\" \"/usr/bin/pelvora\"")));
+                    .contains(QStringLiteral("Exec=env PELVORA_HOME=/home/u/novels /usr/bin/pelvora\n")));
 }
 
 TEST_F(Options, FailedOutsideWriteIsReported)
