@@ -3,6 +3,8 @@
 #include "core/widgets/mnemonics.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -29,9 +31,11 @@ bool isContainer(const QWidget* w)
            qobject_cast<const QSplitter*>(w);
 }
 
+// A stop of Tab: a widget with a focus proxy is passed over by Tab (the arrows' box of a number field is the proxy
+// of its own text part).
 bool takesTab(const QWidget* w)
 {
-    return (w->focusPolicy() & Qt::TabFocus) && !isContainer(w);
+    return (w->focusPolicy() & Qt::TabFocus) && !isContainer(w) && !w->focusProxy();
 }
 
 // The items of a layout in reading order: a grid row by row, a form label then field, a box as it runs.
@@ -77,6 +81,9 @@ void collectWidget(QWidget* w, QList<QWidget*>& out)
         out << w;
         return;
     }
+    // A control's own parts (the text part of a spin or list box that takes no focus) are no stops of their own.
+    if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+        return;
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         collectWidget(tabs->tabBar(), out);
         for (int i = 0; i < tabs->count(); ++i)

@@ -16,6 +16,8 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent), text_(new QLineEdit(this)), s
     // One Tab stop per field: the arrows are clicked, or stepped by Up and Down in the text box, never focused (a
     // focused arrow box would take the digits typed after one Tab).
     spin_->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit* part : spin_->findChildren<QLineEdit*>())
+        part->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(text_);
     spin_->setRange(0, 10);
     text_->setFixedWidth(60);

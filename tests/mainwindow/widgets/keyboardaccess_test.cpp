@@ -4,6 +4,7 @@
 #include "core/widgets/updown.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -152,4 +154,13 @@ TEST(KeyboardAccess, ACheckBoxNamesOnlyItselfAndANumberBoxIsOneStop)
         EXPECT_EQ(nameOf(box), box->text());
     EXPECT_EQ(ReadingOrder(&form),
               (QList<QWidget*>{autostart, language, volumes, path, browse, cover, spin->textBox(), font}));
+    // Tab as a user presses it: from the number field straight on to the next field, and back.
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    spin->textBox()->setFocus();
+    QTest::keyClick(spin->textBox(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), font);
+    QTest::keyClick(font, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), spin->textBox());
 }
