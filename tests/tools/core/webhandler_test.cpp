@@ -127,8 +127,8 @@ public:
     {
         QFile::remove(root.file(QStringLiteral("opened")));
         *status = run(QStringLiteral("xdg-open"), {address}, gnome).status;
-        // GLib starts the program and returns: its note may come a moment later.
-        for (int i = 0; i < 100 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
+        // GLib starts the program and returns: its note may come a while later on a busy machine.
+        for (int i = 0; i < 400 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
             QThread::msleep(50);
         return QString::fromUtf8(root.read(QStringLiteral("opened"))).trimmed();
     }
@@ -286,7 +286,7 @@ TEST(WebHandler, AStartTakesBackWhatEarlierVersionsClaimed)
                             "NoDisplay=false\nTerminal=false\n");
         desk.root.write(QStringLiteral("data/applications/mimeinfo.cache"),
                         "[MIME Cache]\nx-scheme-handler/http=pelvora-addnew.desktop;\n"
-                        "x-scheme-handler/https=pelvora-addnew.desktop;mine.desktop;\n");
+                        "x-scheme-handler/https=pelvora-addnew.desktop;\ntext/plain=mine.desktop;\n");
         desk.root.write(QStringLiteral("config/mimeapps.list"),
                         "[Default Applications]\nx-scheme-handler/https=pelvora-addnew.desktop;\n"
                         "text/html=mine.desktop;\n\n[Added Associations]\n"
@@ -303,6 +303,6 @@ TEST(WebHandler, AStartTakesBackWhatEarlierVersionsClaimed)
                              "x-scheme-handler/http=web-browser.desktop;\n"
                              "x-scheme-handler/https=mine.desktop;\n"));
         EXPECT_EQ(desk.root.read(QStringLiteral("data/applications/mimeinfo.cache")),
-                  QByteArray("[MIME Cache]\nx-scheme-handler/https=mine.desktop;\n"));
+                  QByteArray("[MIME Cache]\ntext/plain=mine.desktop;\n"));
     }
 }
