@@ -1,6 +1,7 @@
 #include "../core/toolsdb.h"
 
 #include "core/inifile.h"
+#include "core/widgets/accessiblenames.h"
 #include "core/widgets/updown.h"
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
@@ -347,6 +348,8 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
 // field is named by its own label, never by the check box above it; buttons keep their captions.
 TEST_F(Dialogs, OptionsFieldsAreOneStopEachAndNamedByTheirLabels)
 {
+    // As the program sets up the application: list boxes named as every other field.
+    core::widgets::NameComboBoxesByTheirLabels();
     QDir(home.path()).mkpath(QStringLiteral("out"));
     ctx->settings.NovelChmPath = home.file(QStringLiteral("out"));
     tools::OptionsModel model(*ctx);
