@@ -78,6 +78,12 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
             ScreenFit::fit(widget);
             core::widgets::GiveWindowMnemonics(widget);
             core::widgets::NameFieldsByTheirLabels(widget);
+            // Tab leaves a multi-line box as any field, instead of typing a tab character into it and keeping the
+            // keyboard there.
+            for (QPlainTextEdit* box : widget->findChildren<QPlainTextEdit*>())
+                box->setTabChangesFocus(true);
+            for (QTextEdit* box : widget->findChildren<QTextEdit*>())
+                box->setTabChangesFocus(true);
             if (auto* files = qobject_cast<QFileDialog*>(widget))
                 FileDialogColumns::apply(files);
         }
