@@ -404,6 +404,9 @@ protected:
                                                                               QString(keys[i].key));
         QSet<QString> captions;
         const auto note = [&](const QString& caption, QChar key) {
+            // The digits that read as O and I beside the letters are no keys: 自定义封面(0) looked like Alt+O.
+            if (key == u'0' || key == u'1')
+                faults << where + QStringLiteral(": %1 has a key that reads as a letter").arg(caption);
             if (!captions.contains(coreCaption(caption)))
                 letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
             captions.insert(coreCaption(caption));
