@@ -12,9 +12,9 @@ namespace core::widgets {
 
 // Names every field after the label placed before it in its layout (a label beside a group's field would otherwise
 // lend the field the group's title; a check box names only itself, a button keeps its caption), lets Tab leave
-// multi-line boxes instead of typing a tab character,
-// and sets the Tab order to the form's reading order: its layouts row by row, each row from left to right, into groups
-// and pages where they stand. Fields that have a name of their own keep it.
+// multi-line boxes instead of typing a tab character, and sets the Tab order to the form's reading order: its layouts
+// row by row, each row from left to right, into groups and pages where they stand. Fields that have a name of their
+// own keep it.
 void PrepareForKeyboard(QWidget* form);
 
 // Names every field of the window that has no name of its own after the label before it in its layout, as

@@ -552,8 +552,8 @@ protected:
                 faults << caption + QStringLiteral(" has several keys: ") + given.join(QStringLiteral("; "));
             else if (usual.count(caption) && keys.begin()->first != usual.at(caption))
                 faults << caption + QStringLiteral(" has key ") + given.join(QString());
-            else if (caption == QStringLiteral("...") && keys.begin()->first != QStringLiteral("B") &&
-                     keys.begin()->first != QStringLiteral("-"))
+            // "..." with a key reads "(B)...", a caption of its own: the field's label leads to it.
+            else if (caption == QStringLiteral("...") && keys.begin()->first != QStringLiteral("-"))
                 faults << QStringLiteral("... has key ") + given.join(QString());
         }
         EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
