@@ -2,12 +2,12 @@
 # make program — install what the program needs, build the program with its shipped files and help
 # make test — install what the program, the tests and the benchmarks need, build everything, run every test
 # make fuzz — build the fuzz targets with clang and run each briefly
-# make package — build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
+# make package — install what the program needs and dpkg-dev, build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-program configure configure-program build program run test bench fuzz package package-test clean
+.PHONY: all deps deps-program deps-package configure configure-program build program run test bench fuzz package package-test clean
 
 all: build
 
@@ -16,6 +16,9 @@ deps:
 
 deps-program:
 	bash scripts/install-deps.sh --program
+
+deps-package:
+	bash scripts/install-deps.sh --package
 
 # Configuring takes the tests and benchmarks in when their libraries are installed; a folder configured without them
 # (by make run) is configured again once they are.
@@ -43,11 +46,13 @@ test: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
-# Only what the package holds is built (the program, its shipped files and help), not the tests or benchmarks.
-package: deps program
+# Only what the package holds is built (the program, its shipped files and help), not the tests or benchmarks; only
+# the program's packages and dpkg-dev are installed for it.
+package: deps-package program
 	cmake --build $(BUILD) --target package
 
-package-test: package
+# The check of the package needs the desktop's validators and the rest of the test tools.
+package-test: deps package
 	bash scripts/package-test.sh $(BUILD)
 
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 20).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the program needs to build and run (--program, what `make run` and `make program`
-# ask for), or those and what the tests, benchmarks and the package check need as well (the default, `make test`).
+# ask for), those and dpkg-dev to build its Debian package (--package, `make package`), or those and what the tests,
+# benchmarks and the package check need as well (the default, `make test`).
 # Skips apt entirely when everything is already present, so warm runs stay quick.
 set -euo pipefail
 
@@ -22,7 +23,11 @@ TESTS=(
 )
 
 PACKAGES=("${PROGRAM[@]}")
-if [ "${1:-}" != --program ]; then PACKAGES+=("${TESTS[@]}"); fi
+case "${1:-}" in
+  --program) ;;
+  --package) PACKAGES+=(dpkg-dev) ;;
+  *) PACKAGES+=("${TESTS[@]}") ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Tries the Debian package on a clean Debian 12 as a new user meets it: a fresh root (debootstrap, made once as a
-# shared base and copied for each trial) with xdg-utils, GLib's gio and no browser; apt installs the package with its
+# shared base and copied for each trial) with xdg-utils, GLib's gio and a browser; apt installs the package with its
 # recommends; a normal user starts the installed program under Xvfb on the default data folder, adds a first novel
 # from a site on 127.0.0.1 that has no rules yet (served from outside the root: the root shares the machine's
 # loopback) through the add-novel dialog, typing the site's markers into the section the dialog opens for them, and
 # has its chapters stored, opens 帮助 with the desktop's viewer preferred (there is none for .chm files) and checks
-# that the program's help window shows it, painted, and presses 确定 in 参数设置 (which offers the program for web
-# addresses); then the package is removed and nothing of it may stay. At every stage the desktop is asked for the
-# handler of web addresses (gio mime, xdg-mime) and opens one (xdg-open, plain and in a GNOME session), for a browser
-# found only through mimeinfo.cache, a browser set as the user's default, and no browser: the browser is always the
-# answer, and the program never is. Each trial has a work folder, display and port of its own, so trials may run side
-# by side. Needs root, debootstrap and the Debian mirror; not part of `make test`.
+# that the program's help window shows it, painted, and presses 确定 in 参数设置 (浏览器右键菜单 ticked: the program's
+# own scheme, pelvora-addnew:, then hands a link's address to the add-novel dialog). Then the browser is swapped for
+# another with the program running, the program ends, every browser is removed, and the package is removed, nothing
+# of it staying. After every step the desktop is asked for the handler of web addresses (gio mime, xdg-mime,
+# xdg-settings) and opens one (xdg-open, plain and in a GNOME session): the browser installed then, or nothing, is
+# the answer, and the program never is. 确定 is also pressed on a desktop whose browser is the user's default and on
+# one without a browser. Each trial has a work folder, display and port of its own, so trials may run side by side;
+# the trial's copy of the root (about 2 GB) is removed at the end, its pictures and logs stay (KEEP_ROOT=1 keeps the
+# root as well). Needs root, debootstrap and the Debian mirror; not part of `make test`.
 #   scripts/install-trial.sh <package.deb> [work folder]
 set -euo pipefail
 DEB="$(realpath "$1")"
@@ -55,6 +58,14 @@ cleanup() {
     if [ -s "$ROOT/tmp/$f" ]; then kill "$(cat "$ROOT/tmp/$f")" 2>/dev/null || true; rm -f "$ROOT/tmp/$f"; fi
   done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do umount "${mounted[$i]}" 2>/dev/null || umount -l "${mounted[$i]}" || true; done
+  # The copy of the root goes (its pictures and logs are in the work folder), never while anything is mounted in it.
+  if [ "${KEEP_ROOT:-0}" != 1 ] && [ -d "$ROOT" ]; then
+    if grep -qF " $ROOT/" /proc/mounts; then
+      echo "install trial: $ROOT still has mounts; left in place"
+    else
+      rm -rf --one-file-system "$ROOT"
+    fi
+  fi
 }
 trap cleanup EXIT
 mount -t proc proc "$ROOT/proc" && mounted+=("$ROOT/proc")
@@ -134,47 +145,56 @@ DISPLAY_NO="$(tr -d '\n' <"$ROOT/tmp/xvfb.display")"
 [ -n "$DISPLAY_NO" ] || { echo "Xvfb did not start"; cat "$ROOT/tmp/xvfb.log"; exit 1; }
 echo "display :$DISPLAY_NO, site on port $PORT"
 
-# ---- Web addresses: three desktops, asked with the desktop's own tools ----
-# A browser of the trial's own: it notes the address it is given.
-cat >"$ROOT/usr/local/bin/trial-browser" <<'SH'
-#!/bin/sh
-echo "$1" >>/tmp/browser-got
-SH
-chmod 0755 "$ROOT/usr/local/bin/trial-browser"
+# ---- Web addresses, asked with the desktop's own tools ----
+# Browsers of the trial's own: each notes the address it is given.
+for b in trial-browser other-browser third-browser; do
+  printf '#!/bin/sh\necho "%s $1" >>/tmp/browser-got\n' "$b" >"$ROOT/usr/local/bin/$b"
+  chmod 0755 "$ROOT/usr/local/bin/$b"
+done
 APPS=/usr/share/applications
-# none: no browser; cache: a browser installed by the system, found through the folder's mimeinfo.cache (as a
-# browser package's install leaves it), no default set; default: that browser set as the user's default.
-browser() {
-  if [ "$1" = none ]; then
-    rm -f "$ROOT$APPS/trial-browser.desktop"
-  else
-    mkdir -p "$ROOT$APPS"
-    printf '[Desktop Entry]\nType=Application\nName=Trial Browser\nExec=trial-browser %%u\n%s\n' \
-      'MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;' >"$ROOT$APPS/trial-browser.desktop"
-  fi
+# A browser installed by the system, as its package leaves it: its entry claiming web addresses and the folder's
+# mimeinfo.cache (update-desktop-database); or removed the same way.
+install_browser() {
+  mkdir -p "$ROOT$APPS"
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\n%s\n' "$1" "$1" \
+    'MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;' >"$ROOT$APPS/$1.desktop"
   in_root update-desktop-database "$APPS"
-  # The user's defaults for web addresses go; the rest of their list stays.
+}
+remove_browser() {
+  rm -f "$ROOT$APPS/$1.desktop"
+  in_root update-desktop-database "$APPS"
+}
+# The user's defaults for web addresses: none (the rest of their list stays), or the browser, as `xdg-mime default`
+# sets it.
+user_default() {
   local list="$ROOT$USER_HOME/.config/mimeapps.list"
   if [ -f "$list" ]; then
     awk '/^\[/ { group = $0 } !(group == "[Default Applications]" && $0 ~ /^x-scheme-handler\/https?=/)' "$list" >"$list.new"
     cat "$list.new" >"$list" && rm -f "$list.new"
   fi
-  if [ "$1" = default ]; then
-    as_user xdg-mime default trial-browser.desktop x-scheme-handler/http x-scheme-handler/https
+  if [ -n "$1" ]; then
+    as_user xdg-mime default "$1.desktop" x-scheme-handler/http x-scheme-handler/https
   fi
 }
-# Asks GLib, xdg-mime and xdg-open (plain and in a GNOME session, where it asks GLib) for the handler of web
-# addresses: the browser when there is one, nothing when there is none, the program never.
-check_case() {
-  local stage="$1" desk="$2" want="" gio answer status got url
-  [ "$desk" != none ] && want=trial-browser.desktop
+program_running() { [ -s "$ROOT/tmp/pelvora.pid" ] && kill -0 "$(cat "$ROOT/tmp/pelvora.pid")" 2>/dev/null; }
+# Asks GLib, xdg-mime and xdg-settings for the handler of web addresses and has xdg-open (plain, and in a GNOME
+# session, where it asks GLib) open one: the browser when there is one, nothing when there is none, the program never
+# (no add-novel dialog, no program started for it).
+check_web() {
+  local stage="$1" want="${2:+$2.desktop}" gio http answer browser handler status got url
   gio="$(as_user gio mime x-scheme-handler/https 2>/dev/null | sed -n '1s/^Default application for .*: //p' || true)"
+  http="$(as_user gio mime x-scheme-handler/http 2>/dev/null | sed -n '1s/^Default application for .*: //p' || true)"
   answer="$(as_user xdg-mime query default x-scheme-handler/https 2>/dev/null || true)"
-  local said="gio → '${gio}', xdg-mime → '${answer}'"
+  browser="$(as_user xdg-settings get default-web-browser 2>/dev/null || true)"
+  handler="$(as_user xdg-settings get default-url-scheme-handler https 2>/dev/null || true)"
+  local said="gio → '${gio}' (http '${http}'), xdg-mime → '${answer}', xdg-settings → '${browser}' / '${handler}'"
   local ok=1
-  [ "$gio" = "$want" ] && [ "$answer" = "$want" ] || ok=0
+  [ "$gio" = "$want" ] && [ "$http" = "$want" ] && [ "$answer" = "$want" ] && [ "$browser" = "$want" ] &&
+    [ "$handler" = "$want" ] || ok=0
+  local before_pid=""
+  program_running && before_pid="$(cat "$ROOT/tmp/pelvora.pid")"
   for session in plain GNOME; do
-    url="https://novels.example/$(echo "$stage-$desk-$session" | tr -cs 'a-zA-Z0-9\n' '-')"
+    url="https://novels.example/$(echo "$stage-$session" | tr -cs 'a-zA-Z0-9\n' '-')"
     rm -f "$ROOT/tmp/browser-got"
     status=0
     if [ "$session" = GNOME ]; then
@@ -182,31 +202,81 @@ check_case() {
     else
       as_user timeout 20 xdg-open "$url" >/dev/null 2>&1 || status=$?
     fi
-    for _ in $(seq 1 30); do [ -s "$ROOT/tmp/browser-got" ] || [ "$desk" = none ] && break; sleep 0.1; done
+    for _ in $(seq 1 30); do [ -s "$ROOT/tmp/browser-got" ] || [ -z "$want" ] && break; sleep 0.1; done
     got="$(cat "$ROOT/tmp/browser-got" 2>/dev/null || true)"
-    if [ "$desk" = none ]; then
+    if [ -z "$want" ]; then
       said="$said, $session xdg-open → status $status"
       [ "$status" -ne 0 ] && [ -z "$got" ] || ok=0
     else
-      said="$said, $session xdg-open → status $status, browser got '${got##*/}'"
-      [ "$status" -eq 0 ] && [ "$got" = "$url" ] || ok=0
+      said="$said, $session xdg-open → status $status, '${got%% *}' got '${got##*/}'"
+      [ "$status" -eq 0 ] && [ "$got" = "${want%.desktop} $url" ] || ok=0
     fi
   done
-  # The program's add-novel dialog must not have taken an address.
+  sleep 1
   if [ -n "$(xdo search --onlyvisible --name '^新增小说$' 2>/dev/null | head -n 1 || true)" ]; then
     ok=0
     said="$said, and 新增小说 opened"
   fi
-  if [ "$ok" -eq 1 ]; then pass "$stage, $desk: $said"; else fail "$stage, $desk: $said"; fi
+  # A program that was not running must not have been started for a web address (the root shares the machine's
+  # processes, and the user's number).
+  if [ -z "$before_pid" ] && pgrep -U "$(in_root id -u "$USER_NAME")" -x pelvora >/dev/null 2>&1; then
+    ok=0
+    said="$said, and the program started"
+  fi
+  if [ "$ok" -eq 1 ]; then pass "$stage: $said"; else fail "$stage: $said"; fi
 }
-check_web() {
-  for desk in cache default none; do
-    browser "$desk"
-    check_case "$1" "$desk"
+# The program's own scheme, which the hand-off launcher answers once 确定 wrote it: GLib and xdg-mime name the
+# launcher, and xdg-open (plain and GNOME) hands the address inside to the running program's add-novel dialog.
+check_scheme() {
+  local stage="$1" gio answer dialog session
+  gio="$(as_user gio mime x-scheme-handler/pelvora-addnew 2>/dev/null | sed -n '1s/^Default application for .*: //p' || true)"
+  answer="$(as_user xdg-mime query default x-scheme-handler/pelvora-addnew 2>/dev/null || true)"
+  if [ "$gio" = pelvora-addnew.desktop ] && [ "$answer" = pelvora-addnew.desktop ]; then
+    pass "$stage: the program's scheme is the launcher's (gio, xdg-mime)"
+  else
+    fail "$stage: the program's scheme: gio → '$gio', xdg-mime → '$answer'"
+  fi
+  for session in plain GNOME; do
+    if [ "$session" = GNOME ]; then
+      as_user env XDG_CURRENT_DESKTOP=GNOME timeout 20 xdg-open "pelvora-addnew:http://127.0.0.1:$PORT/n1/list.htm" >/dev/null 2>&1 || true
+    else
+      as_user timeout 20 xdg-open "pelvora-addnew:http://127.0.0.1:$PORT/n1/list.htm" >/dev/null 2>&1 || true
+    fi
+    dialog="$(wait_window '^新增小说$' 20)"
+    if [ -n "$dialog" ]; then
+      pass "$stage: xdg-open pelvora-addnew:… ($session) opened 新增小说"
+      xdo windowfocus --sync "$dialog" key Escape || true
+      for _ in $(seq 1 20); do [ -z "$(xdo search --onlyvisible --name '^新增小说$' 2>/dev/null || true)" ] && break; sleep 0.5; done
+    else
+      fail "$stage: xdg-open pelvora-addnew:… ($session) opened no 新增小说"
+    fi
   done
 }
+# 辅助 › 参数设置, then 确定, with 浏览器右键菜单 ticked (the default).
+press_options_ok() {
+  xdo windowfocus --sync "$main"
+  sleep 0.5
+  xdo key alt+i
+  sleep 1
+  xdo key p
+  local options
+  options="$(wait_window '^设置$' 20)"
+  if [ -z "$options" ]; then fail "参数设置 did not open"; return; fi
+  xdo windowfocus --sync "$options" key Return
+  for _ in $(seq 1 20); do [ -z "$(xdo search --onlyvisible --name '^设置$' 2>/dev/null || true)" ] && break; sleep 0.5; done
+}
+entry="$ROOT$USER_HOME/.local/share/applications/pelvora-addnew.desktop"
+list="$ROOT$USER_HOME/.config/mimeapps.list"
+# Nothing the desktop reads names the program for web addresses.
+check_files() {
+  local claims
+  claims="$(grep -Hs -E '^x-scheme-handler/https?=.*pelvora' "$list" "$ROOT$USER_HOME/.local/share/applications/mimeinfo.cache" || true)"
+  claims="$claims$(grep -Hs -E '^MimeType=.*x-scheme-handler/https?;' "$entry" || true)"
+  if [ -z "$claims" ]; then pass "$1: no file names the program for web addresses"; else fail "$1: $claims"; fi
+}
 
-check_web "before the package"
+install_browser trial-browser
+check_web "before the package" trial-browser
 
 # ---- Install, recommends included ----
 cp "$DEB" "$ROOT/tmp/"
@@ -226,17 +296,19 @@ for f in /usr/bin/pelvora /usr/share/pelvora/Pelvora.chm /usr/share/doc/pelvora/
          /usr/share/doc/pelvora/changelog.Debian.gz /usr/share/applications/org.pelvora.Pelvora.desktop; do
   in_root test -e "$f" || fail "not installed: $f"
 done
-check_web "installed"
+check_web "installed" trial-browser
 
 # ---- The command line ----
 for f in --version --help; do
   out="$(as_user pelvora "$f" 2>&1 | head -n 1)"
   [ -n "$out" ] && pass "pelvora $f: $out" || fail "pelvora $f printed nothing"
 done
-status=0
-out="$(as_user pelvora --bogus 2>&1 >/dev/null | head -n 1)" || status=$?
-[ "$status" -eq 2 ] && pass "pelvora --bogus: status 2, '$out'" || fail "pelvora --bogus ended with $status"
-as_user test ! -e "$DATA" || fail "--version/--help/--bogus made the data folder"
+for f in --bogus ftp://x; do
+  status=0
+  out="$(as_user pelvora "$f" 2>&1 >/dev/null | head -n 1)" || status=$?
+  [ "$status" -eq 2 ] && pass "pelvora $f: status 2, '$out'" || fail "pelvora $f ended with $status"
+done
+as_user test ! -e "$DATA" || fail "--version/--help/--bogus/ftp://x made the data folder"
 
 # ---- The user starts the program and adds a first novel from a site without rules ----
 # The user prefers the desktop's viewer for the help (总是用系统程序打开帮助); this desktop has none for .chm files.
@@ -248,6 +320,7 @@ main="$(wait_window '^Pelvora' 60)"
 [ -n "$main" ] || { fail "the main window did not show"; cat "$ROOT/tmp/pelvora.log"; exit 1; }
 pass "the main window shows (run as $USER_NAME)"
 sleep 3
+check_web "first start" trial-browser
 # What a browser's "open with" hands over: the address and the page's title.
 as_user pelvora addnew "http://127.0.0.1:$PORT/n1/list.htm||试读小说" >/dev/null 2>&1 || true
 dialog="$(wait_window '^新增小说$' 30)"
@@ -298,44 +371,41 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   else
     fail "help window ${WIDTH}x${HEIGHT}+${X}+${Y} with $colours colours"
   fi
+  xdo windowfocus --sync "$help" key Escape 2>/dev/null || true
 fi
 
-# ---- 辅助 › 参数设置, 确定 with 浏览器右键菜单 ticked (the default), on each of the three desktops ----
-press_options_ok() {
-  xdo windowfocus --sync "$main"
-  sleep 0.5
-  xdo key alt+i
-  sleep 1
-  xdo key p
-  local options
-  options="$(wait_window '^设置$' 20)"
-  if [ -z "$options" ]; then fail "参数设置 did not open"; return; fi
-  xdo windowfocus --sync "$options" key Return
-  for _ in $(seq 1 20); do [ -z "$(xdo search --onlyvisible --name '^设置$' 2>/dev/null || true)" ] && break; sleep 0.5; done
-}
-entry="$ROOT$USER_HOME/.local/share/applications/pelvora-addnew.desktop"
-list="$ROOT$USER_HOME/.config/mimeapps.list"
-for desk in cache default none; do
-  browser "$desk"
+# ---- 参数设置 › 确定 with 浏览器右键菜单 ticked, on three desktops: the browser as the user's default, no browser,
+# and the browser found through mimeinfo.cache alone ----
+for desk in default none cache; do
+  case "$desk" in
+    default) user_default trial-browser; want=trial-browser ;;
+    none) user_default ""; remove_browser trial-browser; want="" ;;
+    cache) install_browser trial-browser; want=trial-browser ;;
+  esac
   press_options_ok
-  if [ -f "$entry" ] && grep -qx 'NoDisplay=true' "$entry" && ! grep -q '^MimeType=' "$entry"; then
-    pass "确定 ($desk): the hidden hand-off entry, claiming no type"
+  if [ -f "$entry" ] && grep -qx 'NoDisplay=true' "$entry" && grep -qx 'MimeType=x-scheme-handler/pelvora-addnew;' "$entry"; then
+    pass "确定 ($desk): the hidden hand-off entry, claiming the program's scheme alone"
   else
-    fail "确定 ($desk): the hand-off entry is missing or claims a type"
+    fail "确定 ($desk): the hand-off entry is missing or claims another type: $(grep '^MimeType' "$entry" 2>/dev/null)"
   fi
-  offered="$(awk '/^\[/ { group = $0 } group == "[Added Associations]" && /^x-scheme-handler\/https=/' "$list" 2>/dev/null | head -n 1 || true)"
-  if [ "$desk" = none ]; then
-    if grep -q 'pelvora-addnew' "$list" 2>/dev/null; then fail "确定 (no browser) offered the program: $offered"
-    else pass "确定 (no browser): not offered for web addresses"; fi
-  elif [ "$offered" = 'x-scheme-handler/https=trial-browser.desktop;pelvora-addnew.desktop;' ]; then
-    pass "确定 ($desk): offered behind the browser: $offered"
-  else
-    fail "确定 ($desk): $offered"
-  fi
-  check_case "after 参数设置 › 确定" "$desk"
+  check_files "确定 ($desk)"
+  check_web "确定 ($desk)" "$want"
 done
+check_scheme "确定"
+
+# ---- The browser swapped for another with the program running, then the program ended ----
+remove_browser trial-browser
+install_browser other-browser
+check_web "browser swapped, the program running" other-browser
 as_user sh -c 'kill $(cat /tmp/pelvora.pid)' || true
-sleep 2
+for _ in $(seq 1 20); do program_running || break; sleep 0.5; done
+rm -f "$ROOT/tmp/pelvora.pid"
+check_web "the program ended" other-browser
+
+# ---- Every browser removed, the program not running ----
+remove_browser other-browser
+check_web "every browser removed" ""
+check_files "every browser removed"
 
 # ---- Remove ----
 in_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq pelvora >/dev/null
@@ -344,7 +414,9 @@ for p in /usr/bin/pelvora /usr/share/pelvora /usr/share/applications/org.pelvora
          /usr/share/metainfo/org.pelvora.Pelvora.metainfo.xml /usr/share/icons/hicolor/scalable/apps/org.pelvora.Pelvora.svg; do
   if in_root test -e "$p"; then fail "left behind: $p"; fi
 done
-check_web "after apt-get remove"
+check_web "program removed, no browser" ""
+install_browser third-browser
+check_web "program removed, a browser installed again" third-browser
 in_root sh -c 'kill $(cat /tmp/xvfb.pid) || true'
 
 if [ "$failures" -ne 0 ]; then
@@ -352,4 +424,4 @@ if [ "$failures" -ne 0 ]; then
   tail -n 20 "$ROOT/tmp/pelvora.log" || true
   exit 1
 fi
-echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, web addresses stayed the browser's on all three desktops, removed cleanly"
+echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, the program's scheme handed a link to 新增小说, and web addresses stayed the browser's (or nobody's) through install, first start, 确定 on three desktops, a browser swapped, the program ended, every browser removed and the package removed"

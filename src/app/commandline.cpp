@@ -1,6 +1,9 @@
 #include "app/commandline.h"
 
 #include <QLoggingCategory>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace app {
 
@@ -16,8 +19,9 @@ QString usage()
     return QStringLiteral(
                "用法: pelvora [网址 | addnew 网址]\n"
                "Pelvora %1：网络小说下载阅读器。\n\n"
-               "  网址, addnew 网址   打开“新增小说”对话框并填入此 http/https 网址；\n"
-               "                      程序已在同一数据文件夹上运行时，交给正在运行的程序。\n"
+               "  网址, addnew 网址   打开“新增小说”对话框并填入此 http/https 网址（也可写成\n"
+               "                      pelvora-addnew:网址）；程序已在同一数据文件夹上运行时，\n"
+               "                      交给正在运行的程序。\n"
                "  --help, -h          显示本说明后退出。\n"
                "  --version, -v       显示版本后退出。\n"
                "  --webEngineArgs …   其后的参数交给网页引擎。\n\n"
@@ -58,33 +62,68 @@ int qtOption(const QStringList& arguments, qsizetype at)
 
 } // namespace
 
+bool CommandLine::inHandoffScheme(const QString& text)
+{
+    return text.trimmed().startsWith(handoffScheme() + QLatin1Char(':'), Qt::CaseInsensitive);
+}
+
+QString CommandLine::webAddressOf(const QString& argument)
+{
+    QString address = argument.trimmed();
+    if (inHandoffScheme(address)) {
+        address = address.mid(handoffScheme().size() + 1);
+        // "pelvora-addnew:https%3A%2F%2F…": a bookmark that encoded the page's address.
+        if (address.startsWith(QLatin1String("http%3A"), Qt::CaseInsensitive) ||
+            address.startsWith(QLatin1String("https%3A"), Qt::CaseInsensitive))
+            address = QUrl::fromPercentEncoding(address.toUtf8());
+    }
+    const bool web = address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+                     address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    const bool control = std::any_of(address.begin(), address.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (!web || control || address.section(QLatin1String("://"), 1).isEmpty())
+        return {};
+    return address;
+}
+
 QString CommandLine::answer(const QStringList& arguments, int* status)
 {
     if (status)
         *status = 0;
     if (arguments.isEmpty())
         return {};
+    const auto refuse = [status](const QString& said) {
+        if (status)
+            *status = 2;
+        return QStringLiteral("pelvora: ") + said + QStringLiteral("\n\n") + usage();
+    };
     const QString& first = arguments.first();
     if (first == QLatin1String("--version") || first == QLatin1String("-v"))
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');
     if (first == QLatin1String("--help") || first == QLatin1String("-h"))
         return usage();
-    // Whatever follows addnew is the address, dashes and all.
-    if (first.toLower().startsWith(QLatin1String("addnew")))
+    // Whatever follows addnew is the address, dashes and all; the program's scheme carries nothing but a web address.
+    if (first.toLower().startsWith(QLatin1String("addnew"))) {
+        const QString address = arguments.mid(1).join(QLatin1Char(' '));
+        if (first.size() == 6 && inHandoffScheme(address) && webAddressOf(address).isNull())
+            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(address));
         return {};
+    }
+    qsizetype addresses = 0;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--webEngineArgs") || argument == QLatin1String("--"))
             break;
-        if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+        if (!argument.startsWith(QLatin1Char('-'))) {
+            // One address to add, nothing else: another word would start the program as if none were given.
+            if (webAddressOf(argument).isNull() || ++addresses > 1)
+                return refuse(QStringLiteral("无法识别的参数“%1”").arg(argument));
             continue;
+        }
         if (const int taken = qtOption(arguments, i); taken > 0) {
             i += taken - 1;
             continue;
         }
-        if (status)
-            *status = 2;
-        return QStringLiteral("pelvora: 无法识别的选项“%1”\n\n").arg(argument) + usage();
+        return refuse(QStringLiteral("无法识别的选项“%1”").arg(argument));
     }
     return {};
 }

@@ -10,11 +10,22 @@ namespace app {
 class CommandLine
 {
 public:
-    // The text to print and end with, for a command line that only asks (--version/-v, --help/-h) or holds an
-    // option the program does not know (then *status is 2 and the text, the usage, goes to standard error; else 0);
-    // a null string when the program is to start. Nothing is read or written to answer it. Qt's own options
-    // (-platform, -style …) and what follows --webEngineArgs (the web engine's) pass.
+    // The text to print and end with, for a command line that only asks (--version/-v, --help/-h) or holds what
+    // the program does not take: an unknown option, an argument that is not an address it can add (one http(s)
+    // address, or "addnew" and the address), or the program's scheme around anything but an http(s) address (then
+    // *status is 2 and the text, the usage, goes to standard error; else 0); a null string when the program is to
+    // start. Nothing is read or written to answer it. Qt's own options (-platform, -style …) and what follows
+    // --webEngineArgs (the web engine's) pass.
     static QString answer(const QStringList& arguments, int* status = nullptr);
+
+    // The program's own scheme, which its hand-off launcher answers for a browser's bookmark or link.
+    static QString handoffScheme() { return QStringLiteral("pelvora-addnew"); }
+    // True when the text begins with the program's scheme.
+    static bool inHandoffScheme(const QString& text);
+    // The http(s) address an argument hands over: an http(s) address as it is, or the one the program's scheme
+    // carries ("pelvora-addnew:https://…", also percent-encoded as a bookmark may send it). Null for anything else,
+    // so a link can hand the program nothing but a web address for its add-novel dialog.
+    static QString webAddressOf(const QString& argument);
 
     // The program's version, as the build names it.
     static QString version();

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/commandline.h"
 #include "core/datafiles.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -134,12 +135,8 @@ bool Startup::reopenLastChapter(core::ProgramContext& ctx, BookWindow& window)
 
 QString Startup::addNewAddress(const QStringList& arguments)
 {
-    if (arguments.size() == 1) {
-        const QString only = arguments.first().trimmed();
-        if (only.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-            only.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-            return only;
-    }
+    if (arguments.size() == 1 && !CommandLine::webAddressOf(arguments.first()).isNull())
+        return CommandLine::webAddressOf(arguments.first());
     if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
         return {};
     const QString first = arguments.first();
@@ -147,6 +144,9 @@ QString Startup::addNewAddress(const QStringList& arguments)
         QString address = arguments.mid(1).join(QLatin1Char(' '));
         if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
             address = address.mid(1, address.size() - 2);
+        // What the launcher passes for the program's scheme: the web address inside it, or nothing at all.
+        if (CommandLine::inHandoffScheme(address))
+            return CommandLine::webAddressOf(address);
         return address;
     }
     // One word: the 7th character and the last one are separators around the address.

@@ -48,8 +48,9 @@ public:
     static bool reopenLastChapter(core::ProgramContext& ctx, mainwindow::BookWindow& window);
 
     // The address an "addnew" command line hands in: "addnew <address>" with one pair of quotes removed, or the
-    // one-word form "addnew" + a separator + the address + a closing character; or an http(s) address alone, as the
-    // desktop's launcher passes a web address it opens with the program. Null when the line is none of these.
+    // one-word form "addnew" + a separator + the address + a closing character; or an http(s) address alone. Where
+    // the address is in the program's scheme ("pelvora-addnew:https://…", as the hand-off launcher passes a link or
+    // bookmark), the web address inside it; null when it carries none. Null when the line is none of these.
     static QString addNewAddress(const QStringList& arguments);
 };
 

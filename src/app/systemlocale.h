@@ -1,7 +1,8 @@
 // Qt's own dates, sizes and names (a file dialog's columns and captions) follow the system locale, not the texts the
 // program shows, so under a locale that is not Chinese (LANG=C.UTF-8 among them) they came out in English inside the
 // Chinese window. Qt is told the locale is Chinese; the C library and the programs the program starts keep the
-// user's.
+// user's. A library that reads the locale before main() (the web engine's do) keeps Qt's system locale the
+// environment's: the file dialog's columns are made Chinese on their own (FileDialogColumns).
 #pragma once
 
 #include <QByteArray>

@@ -1,5 +1,6 @@
 #include "app/windowcare.h"
 
+#include "app/filedialogcolumns.h"
 #include "app/screenfit.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
@@ -8,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -76,6 +78,14 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
             ScreenFit::fit(widget);
             core::widgets::GiveWindowMnemonics(widget);
             core::widgets::NameFieldsByTheirLabels(widget);
+            // Tab leaves a multi-line box as any field, instead of typing a tab character into it and keeping the
+            // keyboard there.
+            for (QPlainTextEdit* box : widget->findChildren<QPlainTextEdit*>())
+                box->setTabChangesFocus(true);
+            for (QTextEdit* box : widget->findChildren<QTextEdit*>())
+                box->setTabChangesFocus(true);
+            if (auto* files = qobject_cast<QFileDialog*>(widget))
+                FileDialogColumns::apply(files);
         }
         break;
     case QEvent::Resize:

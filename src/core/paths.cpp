@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace core::paths {
 
@@ -38,6 +39,14 @@ QString shareFolderBeside(const QString& binaryFolder)
 QString modelFolder()
 {
     return shareFolder() + QStringLiteral("/model");
+}
+
+QString defaultEbookFolder()
+{
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty())
+        documents = QDir::homePath() + QStringLiteral("/Documents");
+    return QDir::cleanPath(documents + QStringLiteral("/Pelvora 电子书"));
 }
 
 } // namespace core::paths

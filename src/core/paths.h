@@ -19,4 +19,9 @@ QString shareFolderBeside(const QString& binaryFolder);
 // shareFolder() + "/model"
 QString modelFolder();
 
+// Where e-books and exports go unless the user chose a folder: "Pelvora 电子书" in the user's documents folder
+// (xdg-user-dir DOCUMENTS, else ~/Documents), where the user finds them; never inside the data folder. No trailing
+// "/".
+QString defaultEbookFolder();
+
 } // namespace core::paths

@@ -1,8 +1,10 @@
 #include "core/programcontext.h"
 
 #include "core/messagesink.h"
+#include "core/paths.h"
 #include "core/platform/shell.h"
 
+#include <QDir>
 #include <QUrl>
 
 namespace core {
@@ -28,6 +30,19 @@ void ProgramContext::setMessageSink(MessageSink* sink)
 {
     messageSink = sink;
     DBConnection.setMessageSink(sink);
+}
+
+QString ProgramContext::ebookFolder()
+{
+    QString folder = settings.NovelChmPath.trimmed();
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString standard = paths::defaultEbookFolder();
+    if (folder.isEmpty())
+        folder = standard;
+    folder = QDir::cleanPath(folder);
+    if (folder == standard)
+        QDir().mkpath(folder);
+    return folder;
 }
 
 bool ProgramContext::shellOpen(const QString& target, std::function<void()> failed, std::function<void()> answered)

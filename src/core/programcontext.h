@@ -46,6 +46,10 @@ public:
     bool shellOpen(const QString& target, std::function<void()> failed = {}, std::function<void()> answered = {});
     // Shows a message through messageSink when one is set.
     void message(const QString& text, MessageIcon icon = MessageIcon::Exclamation);
+    // The folder e-books and exports are written to (settings.NovelChmPath, the default one when empty), without a
+    // trailing "/". The default folder is made when missing, so the first build of a new user has a place to go; a
+    // folder the user chose is never made: a missing one stays missing, and the builds say so.
+    QString ebookFolder();
 
     // ---- Seams installed by the GUI (or a test) ----
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()

@@ -16,7 +16,7 @@ struct Settings
     QString bIsNovelSetGood = QStringLiteral("1");
     QString ArticleStyle = QStringLiteral("普通样式");
     QString NovelConnTimeOut = QStringLiteral("30");
-    QString NovelChmPath; // program folder + "/chm" once loaded
+    QString NovelChmPath; // the e-book folder: paths::defaultEbookFolder() once loaded, unless the user chose one
     QString bIsNotReadChm = QStringLiteral("0");
     QString bIsStartLastArticle = QStringLiteral("1");
     QString LastNovelID;
@@ -111,7 +111,7 @@ struct Settings
         WhenEmpty,     // the default replaces an empty value
         WhenNotNumber, // the default replaces a value that is not a number
         OnlyOne,       // anything but "1" becomes "0"
-        ChmFolder,     // empty becomes the program folder + "/chm"
+        ChmFolder,     // empty (or the data folder's "chm", earlier versions' default) becomes paths::defaultEbookFolder()
     };
     struct Key
     {

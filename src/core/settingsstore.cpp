@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "core/messagesink.h"
+#include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
 
@@ -61,8 +62,11 @@ void applyDefault(ProgramContext& ctx, const Settings::Key& key)
             v = QStringLiteral("0");
         break;
     case Settings::DefaultRule::ChmFolder:
-        if (v.isEmpty())
-            v = ctx.theDir + QStringLiteral("chm");
+        // Earlier versions wrote e-books into the data folder's hidden chapter store by default, where the user found
+        // nothing: that default (stored as it was) gives way to today's; a folder the user chose stays.
+        if (v.isEmpty() || QDir::cleanPath(QString(v).replace(QLatin1Char('\\'), QLatin1Char('/'))) ==
+                               QDir::cleanPath(ctx.theDir + QStringLiteral("chm")))
+            v = paths::defaultEbookFolder();
         break;
     }
 }

@@ -96,10 +96,7 @@ TextBookMaker::TextBookMaker(core::ProgramContext& ctx, std::function<void(const
 
 QString TextBookMaker::OutputFolder() const
 {
-    QString folder = ctx_.settings.NovelChmPath;
-    folder.replace('\\', '/');
-    if (folder.isEmpty())
-        folder = ctx_.theDir + QStringLiteral("chm");
+    QString folder = ctx_.ebookFolder();
     if (!folder.endsWith('/'))
         folder += '/';
     return folder;

@@ -42,7 +42,7 @@ public:
     // One text file per volume group into folder, and the volume pages vol<N>.htm.
     Result MakeVolumeTexts(const QString& NovelID, const QString& folder);
 
-    // NovelChmPath (the data folder's chm/ when empty) with a trailing "/".
+    // The e-book folder (ProgramContext::ebookFolder) with a trailing "/".
     QString OutputFolder() const;
     // The number of the n-th of `count` files, as wide as the count and at least three digits, so that the names
     // sort in reading order: 42 of 999 -> "042", 42 of 1,200 -> "0042".

@@ -1,4 +1,5 @@
 #include "library/novelinput.h"
+#include "core/siterecord.h"
 
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
@@ -156,6 +157,26 @@ QString NovelInput::siteAddressOf(const QString& typedUrl)
     if (host.isEmpty())
         return QString();
     return (isSecure ? QStringLiteral("https://") : QStringLiteral("http://")) + host + QLatin1Char('/');
+}
+
+QString NovelInput::ruleNameFor(const QString& site, const QList<core::SiteRecord>& sites)
+{
+    // A host as a reader names it: without "www." and letter case, its port kept.
+    const auto hostOf = [](const QString& address) {
+        const QUrl url(address.trimmed());
+        QString host = url.host().toLower();
+        if (host.startsWith(QLatin1String("www.")))
+            host.remove(0, 4);
+        if (!host.isEmpty() && url.port() > 0)
+            host += QLatin1Char(':') + QString::number(url.port());
+        return host;
+    };
+    const QString host = hostOf(site);
+    for (const core::SiteRecord& known : sites) {
+        if (!known.name.trimmed().isEmpty() && !host.isEmpty() && hostOf(known.url) == host)
+            return known.name.trimmed();
+    }
+    return host.isEmpty() ? site : host;
 }
 
 } // namespace library

@@ -2,12 +2,14 @@
 // of a nameless novel, and turning a page title or a handed-in text into a name and an address.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 namespace core {
 class ProgramContext;
-}
+struct SiteRecord;
+} // namespace core
 
 namespace library {
 
@@ -53,6 +55,9 @@ public:
     static void parseHandOff(const QString& text, QString& address, QString& name);
     // The site address of a typed address ("http://host/", keeping https), or empty when it names no host.
     static QString siteAddressOf(const QString& typedUrl);
+    // The name of a rule stored for a site address from the dialog: the name the site table gives the site, else its
+    // host ("www." dropped), as a reader names a site; the address itself only when it has no host.
+    static QString ruleNameFor(const QString& site, const QList<core::SiteRecord>& sites);
 
     static QString bothEmptyMessage() { return QStringLiteral("请输入小说名称或者目录页网址"); }
     static QString emptyNameMessage() { return QStringLiteral("小说名称不能为空"); }

@@ -246,6 +246,26 @@ StyleValues ReadingStyle::settingsValues() const
     return v;
 }
 
+int ReadingStyle::placeAmongNumbers(const QStringList& list, const QString& value)
+{
+    const auto number = [](QString text, bool* ok) {
+        text = text.trimmed();
+        if (text.endsWith(QLatin1Char('%')))
+            text.chop(1);
+        return text.toDouble(ok);
+    };
+    bool ok = false;
+    const double v = number(value, &ok);
+    if (!ok)
+        return int(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        bool listed = false;
+        if (number(list.at(i), &listed) > v && listed)
+            return i;
+    }
+    return int(list.size());
+}
+
 QString ReadingStyle::backgroundValue(const QString& bgColor, const QString& bgImg)
 {
     if (bgImg.isEmpty())

@@ -64,6 +64,9 @@ public:
     QString readingScript() const;
     // The CSS value that stands for the background: the picture when one is set, else the colour.
     static QString backgroundValue(const QString& bgColor, const QString& bgImg);
+    // Where a size or height the lists lack ("13.5", "150%") goes in a list of numbers, so Up and Down step from it to
+    // its neighbours: before the first larger number; the end when it is no number.
+    static int placeAmongNumbers(const QStringList& list, const QString& value);
 
     // ---- Background pictures ----
     // The gif, jpg and bmp files of the bgimage folder, sorted by name.

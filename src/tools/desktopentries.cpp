@@ -1,12 +1,14 @@
 #include "tools/desktopentries.h"
 
 #include "core/fileroutines.h"
-#include "tools/desktophandlers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
 
 namespace tools {
 
@@ -16,17 +18,6 @@ QString homeFolder(const char* variable, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(variable);
     return QDir::isAbsolutePath(value) ? value : QDir::homePath() + fallback;
-}
-
-QStringList folderList(const char* variable, const QString& fallback)
-{
-    QStringList folders;
-    const QString value = qEnvironmentVariable(variable);
-    for (const QString& folder : (value.isEmpty() ? fallback : value).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
-        if (QDir::isAbsolutePath(folder))
-            folders << QDir::cleanPath(folder);
-    }
-    return folders;
 }
 
 bool writeEntry(const QString& path, const QString& text, QString* error)
@@ -51,6 +42,8 @@ const QStringList kWebTypes = {QStringLiteral("x-scheme-handler/http"), QStringL
 // program's, not the user's.
 const QString kEarlierName = QStringLiteral("Name=使用Ombrel小说下载\n");
 const QString kOurKey = QStringLiteral("\nX-Pelvora-Handoff=true\n");
+// The groups of a mimeapps.list (and of a folder's mimeinfo.cache) whose web-address values may name the launcher.
+const QStringList kGroups = {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")};
 
 bool removeEntry(const QString& path, QString* error)
 {
@@ -69,9 +62,6 @@ DesktopEntries::DesktopEntries(const QString& configHome, const QString& dataHom
 {
     programPath = QCoreApplication::applicationFilePath();
     dataFolder = qEnvironmentVariable("PELVORA_HOME");
-    configDirs = folderList("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
-    dataDirs = folderList("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"));
-    desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'), Qt::SkipEmptyParts);
 }
 
 QString DesktopEntries::autostartPath() const
@@ -99,11 +89,17 @@ QString DesktopEntries::execLine(const QStringList& arguments)
                 inner += QLatin1Char('\\');
             inner += c;
         }
-        // A field code is the launcher's own placeholder and stays outside quotes.
-        if (argument == QLatin1String("%u"))
-            quoted << argument;
+        inner.replace(QLatin1Char('%'), QStringLiteral("%%"));
+        // Quoted only where the format asks it (a reserved character): xdg-open's own reader of entries, which a
+        // desktop without GLib uses, takes a quoted program for no program at all. A field code is the launcher's
+        // own placeholder and stays outside quotes.
+        static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+        const bool plain = !argument.isEmpty() &&
+                           std::none_of(argument.begin(), argument.end(), [](QChar c) { return reserved.contains(c); });
+        if (argument == QLatin1String("%u") || plain)
+            quoted << (argument == QLatin1String("%u") ? argument : inner);
         else
-            quoted << QLatin1Char('"') + inner.replace(QLatin1Char('%'), QStringLiteral("%%")) + QLatin1Char('"');
+            quoted << QLatin1Char('"') + inner + QLatin1Char('"');
     }
     // The value itself escapes backslashes once more.
     return quoted.join(QLatin1Char(' ')).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -130,13 +126,14 @@ bool DesktopEntries::setAutostart(bool on, QString* error)
 
 QString DesktopEntries::handoffText() const
 {
-    // Hidden from the applications menu, and no MimeType: the association in mimeapps.list lists it among the
-    // choices for web addresses. TryExec: once the program is removed, desktops pass the entry over.
+    // Hidden from the applications menu, and claiming the program's own scheme alone: web addresses stay the
+    // browsers', whatever browsers come and go. TryExec: once the program is removed, desktops pass the entry over.
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Pelvora\n"
                           "Comment=Add the novel at this address to Pelvora\n"
                           "Comment[zh_CN]=在 Pelvora 中新增此网址的小说\nIcon=org.pelvora.Pelvora\nExec=") +
            execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")}) +
-           QStringLiteral("\nTryExec=") + programPath + QStringLiteral("\nNoDisplay=true\nTerminal=false") + kOurKey;
+           QStringLiteral("\nTryExec=") + programPath + QStringLiteral("\nMimeType=") + handoffType() +
+           QStringLiteral(";\nNoDisplay=true\nTerminal=false") + kOurKey;
 }
 
 bool DesktopEntries::writtenByUs(const QByteArray& entry) const
@@ -149,62 +146,72 @@ bool DesktopEntries::setHandoffEntry(bool on, QString* error)
 {
     if (!on) {
         const bool removed = removeEntry(handoffPath(), error);
-        return setAssociations(false, error) && removed;
+        return setAssociations(Scheme::Drop, error) && removed;
     }
     // An entry already there stays as the user made it, unless the program wrote it.
     QFile existing(handoffPath());
-    const bool keep = existing.open(QIODevice::ReadOnly) && !writtenByUs(existing.readAll());
+    const bool opened = existing.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? existing.readAll() : QByteArray();
     existing.close();
-    if (!keep && !writeEntry(handoffPath(), handoffText(), error))
+    const bool keep = opened && !writtenByUs(text);
+    if (!keep && text != handoffText().toUtf8() && !writeEntry(handoffPath(), handoffText(), error))
         return false;
-    return setAssociations(true, error);
+    return setAssociations(Scheme::Claim, error);
 }
 
 bool DesktopEntries::refreshHandoffEntry(QString* error)
 {
     QFile existing(handoffPath());
-    if (!existing.open(QIODevice::ReadOnly))
-        return true;
-    const QString text = QString::fromUtf8(existing.readAll());
+    const bool ours = existing.open(QIODevice::ReadOnly) && writtenByUs(existing.readAll());
     existing.close();
-    if (text.contains(kEarlierName))
-        return setHandoffEntry(true, error);
-    // Browsers come and go between starts: the launcher stays behind the ones there now.
-    return !text.contains(kOurKey) || setAssociations(true, error);
+    // The program's launcher is brought to today's form (an earlier one claimed web addresses, or names a program
+    // path that moved); what earlier versions listed for web addresses goes either way.
+    return ours ? setHandoffEntry(true, error) : setAssociations(Scheme::Keep, error);
 }
 
-bool DesktopEntries::setAssociations(bool on, QString* error)
+bool DesktopEntries::setAssociations(Scheme scheme, QString* error)
 {
-    QFile file(mimeAppsPath());
-    if (!file.exists() && !on)
-        return true;
-    QString text;
-    if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly)) {
+    // Web addresses never name the launcher, in the user's list or in their applications folder's cache (an earlier
+    // launcher claimed them, and a cache made while it did still lists it); the program's own scheme names it while
+    // the option is on (Claim), so every desktop's lookup (GLib's, xdg-mime's, KDE's) finds it without a cache.
+    const auto rewrite = [error](const QString& path, bool create, const std::function<QString(QString)>& change) {
+        QFile file(path);
+        const bool exists = file.exists();
+        if (!exists && !create)
+            return true;
+        if (exists && !file.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = mimeAppsPath() + QStringLiteral(": ") + file.errorString();
+                *error = path + QStringLiteral(": ") + file.errorString();
             return false;
         }
-        text = QString::fromUtf8(file.readAll());
+        const QString text = exists ? QString::fromUtf8(file.readAll()) : QString();
         file.close();
-    }
-    const DesktopHandlers desktop(configHome_, dataHome_, configDirs, dataDirs, desktops);
-    QString changed = text;
-    for (const QString& type : kWebTypes) {
-        // Listed after every browser the desktop knows for the type, so none of them can be passed over for it;
-        // with no browser it would be the first, so it is not listed.
-        const QStringList browsers = on ? desktop.handlers(type, kHandoffId) : QStringList();
-        changed = withAssociation(changed, QStringLiteral("Added Associations"), type, kHandoffId, !browsers.isEmpty(),
-                                  browsers);
-        // A default the user once set to the launcher goes with it, so no web link points at a missing entry.
-        if (!on)
-            changed = withAssociation(changed, QStringLiteral("Default Applications"), type, kHandoffId, false);
-    }
-    return changed == text || writeEntry(mimeAppsPath(), changed, error);
+        const QString changed = change(text);
+        return changed == text || writeEntry(path, changed, error);
+    };
+    const auto withoutWeb = [](QString text, const QStringList& groups) {
+        for (const QString& group : groups)
+            for (const QString& type : kWebTypes)
+                text = withAssociation(text, group, type, kHandoffId, false);
+        return text;
+    };
+    const bool cache =
+        rewrite(dataHome_ + QStringLiteral("/applications/mimeinfo.cache"), false, [&](const QString& text) {
+            return withoutWeb(text, {QStringLiteral("MIME Cache")});
+        });
+    return rewrite(mimeAppsPath(), scheme == Scheme::Claim, [&](const QString& text) {
+               QString changed = withoutWeb(text, kGroups);
+               if (scheme != Scheme::Keep) {
+                   for (const QString& group : kGroups)
+                       changed = withAssociation(changed, group, handoffType(), kHandoffId,
+                                                 scheme == Scheme::Claim && group == kGroups.first());
+               }
+               return changed;
+           }) && cache;
 }
 
 QString DesktopEntries::withAssociation(const QString& text, const QString& group, const QString& type,
-                                        const QString& id, bool add, const QStringList& before)
+                                        const QString& id, bool add)
 {
     QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     if (text.endsWith(QLatin1Char('\n')))
@@ -212,10 +219,6 @@ QString DesktopEntries::withAssociation(const QString& text, const QString& grou
     const QString header = QLatin1Char('[') + group + QLatin1Char(']');
     const auto listed = [&](QStringList ids) {
         ids.removeAll(id);
-        for (const QString& each : before) {
-            if (!ids.contains(each))
-                ids << each;
-        }
         return ids << id;
     };
     qsizetype groupEnd = -1; // the group's last line, where a new value goes

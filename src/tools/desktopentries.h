@@ -1,6 +1,8 @@
 // Stands in for the Run key's autostart value and the browser's context-menu entry: XDG desktop entries, one in the
 // user's autostart folder and one hidden launcher in the user's applications folder that hands an address to the
-// program, offered for web addresses through the user's mimeapps.list (never as their default handler).
+// program. The launcher answers the program's own scheme, "pelvora-addnew:<http(s) address>" (what a browser
+// bookmark or link hands over), and never web addresses themselves: whatever browsers are installed, swapped or
+// removed later, and whether the program still runs or is installed at all, no desktop offers it for http or https.
 #pragma once
 
 #include <QString>
@@ -21,31 +23,25 @@ public:
     // Writes or removes the autostart entry (every time, whatever it held). False (reason in *error) when it could
     // not be written or removed.
     bool setAutostart(bool on, QString* error = nullptr);
+    // The type of the program's own scheme, which the launcher claims.
+    static QString handoffType() { return QStringLiteral("x-scheme-handler/pelvora-addnew"); }
     // On: writes the launcher when it is missing, or is one the program wrote (one the user made or changed is left
-    // as it is), and lists it under [Added Associations] of mimeapps.list for http and https, so the desktop offers
-    // it in its "open with" choices, after every browser the desktop knows for that type. The launcher claims no type
-    // itself and is never listed first: a desktop without an explicit default takes the first installed entry of the
-    // added associations, then those claiming the type, and web links would land in the program. Without a browser
-    // it is not listed at all. Off: removes the launcher and its associations.
+    // as it is), and makes it the default for the program's scheme in mimeapps.list. Off: removes the launcher and
+    // that default. Either way, the launcher is taken out of every web-address value that earlier versions wrote
+    // (the user's mimeapps.list, and their applications folder's mimeinfo.cache); the user's own values stay.
     bool setHandoffEntry(bool on, QString* error = nullptr);
-    // At start: replaces a launcher an earlier version wrote (visible, claiming web addresses) by today's, and
-    // lists the program's launcher again after the browsers installed now (or drops it when none is left);
-    // nothing when the program wrote no launcher.
+    // At start: brings a launcher the program wrote to today's form (an earlier one claimed web addresses) and takes
+    // the launcher out of web-address values, as setHandoffEntry does; writes no launcher the program did not write.
     bool refreshHandoffEntry(QString* error = nullptr);
 
-    // The text with the desktop id added to (or removed from) the value of the type in the group of a
-    // mimeapps.list; when added, after the ids of `before` (added where missing); every other line as it was.
+    // The text with the desktop id added to the end of (or removed from) the value of the type in the group of a
+    // mimeapps.list; every other line as it was.
     static QString withAssociation(const QString& text, const QString& group, const QString& type, const QString& id,
-                                   bool add, const QStringList& before = {});
+                                   bool add);
 
     // The program started by both entries, and the data folder it is to use ("" for the default one).
     QString programPath;
     QString dataFolder;
-    // Where the desktop looks besides the user's folders: $XDG_CONFIG_DIRS, $XDG_DATA_DIRS (their defaults when
-    // unset) and $XDG_CURRENT_DESKTOP's names.
-    QStringList configDirs;
-    QStringList dataDirs;
-    QStringList desktops;
 
     // The Exec value for the arguments: each quoted, with the characters the desktop entry format reserves escaped.
     static QString execLine(const QStringList& arguments);
@@ -54,7 +50,9 @@ private:
     QStringList command() const;
     QString handoffText() const;
     bool writtenByUs(const QByteArray& entry) const;
-    bool setAssociations(bool on, QString* error);
+    // The launcher out of every web-address value, and the program's scheme given to it, taken from it, or left.
+    enum class Scheme { Claim, Drop, Keep };
+    bool setAssociations(Scheme scheme, QString* error);
     QString configHome_;
     QString dataHome_;
 };

@@ -1,11 +1,14 @@
 #include "tools/optionsmodel.h"
 
 #include "core/fileroutines.h"
+#include "core/paths.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "core/settingsstore.h"
 #include "download/pagetemplates.h"
 #include "tools/desktopentries.h"
+
+#include <QDir>
 
 #include <cmath>
 
@@ -231,6 +234,9 @@ OptionsComplaint OptionsModel::CheckOptions(const OptionsForm& form) const
     const QString path = form.NovelChmPath.trimmed();
     if (path.isEmpty())
         return {QStringLiteral("电子书输出目录不能为空"), QStringLiteral("txtPath")};
+    // The default folder shown before any build made it is a folder to make, not a wrong one.
+    if (QDir::cleanPath(path) == core::paths::defaultEbookFolder())
+        QDir().mkpath(path);
     if (!core::FolderExists(path))
         return {QStringLiteral("无效的电子书输出目录，请重新输入"), QStringLiteral("txtPath")};
     for (const char* key : {"ListPerLineNums", "DelayTime", "LinkDepth"}) {

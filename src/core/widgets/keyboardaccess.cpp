@@ -1,7 +1,10 @@
 #include "core/widgets/keyboardaccess.h"
 
+#include "core/widgets/mnemonics.h"
+
 #include <QAbstractButton>
-#include <QCheckBox>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -28,9 +31,11 @@ bool isContainer(const QWidget* w)
            qobject_cast<const QSplitter*>(w);
 }
 
+// A stop of Tab: a widget with a focus proxy is passed over by Tab (the arrows' box of a number field is the proxy
+// of its own text part).
 bool takesTab(const QWidget* w)
 {
-    return (w->focusPolicy() & Qt::TabFocus) && !isContainer(w);
+    return (w->focusPolicy() & Qt::TabFocus) && !isContainer(w) && !w->focusProxy();
 }
 
 // The items of a layout in reading order: a grid row by row, a form label then field, a box as it runs.
@@ -76,6 +81,9 @@ void collectWidget(QWidget* w, QList<QWidget*>& out)
         out << w;
         return;
     }
+    // A control's own parts (the text part of a spin or list box that takes no focus) are no stops of their own.
+    if (qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w))
+        return;
     if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
         collectWidget(tabs->tabBar(), out);
         for (int i = 0; i < tabs->count(); ++i)
@@ -105,20 +113,6 @@ void collectLayout(QLayout* layout, QList<QWidget*>& out)
         else if (item->layout())
             collectLayout(item->layout(), out);
     }
-}
-
-// The label's text as a name: no mnemonic mark, no closing colon.
-QString nameOf(const QLabel* label)
-{
-    if (label->textFormat() == Qt::RichText ||
-        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
-        return QString();
-    QString name = label->text();
-    name.remove(QLatin1Char('&'));
-    name = name.simplified();
-    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
-        name.chop(1);
-    return name.trimmed();
 }
 
 QWidget* firstWidget(QLayoutItem* item)
@@ -167,25 +161,14 @@ void nameFields(QLayout* layout)
             nameFields(item->layout());
             continue;
         }
-        // A check box before a field ("指定宽度" [   ]) names it as a label would; it lends no key.
-        if (auto* check = qobject_cast<QCheckBox*>(item->widget())) {
-            const QString name = check->text().remove(QLatin1Char('&')).simplified();
-            QList<QWidget*> parts;
-            if (QWidget* field = fieldAfter(layout, i); field && !name.isEmpty())
-                collectWidget(field, parts);
-            for (QWidget* part : parts)
-                if (part->accessibleName().isEmpty())
-                    part->setAccessibleName(name);
-            continue;
-        }
         auto* label = qobject_cast<QLabel*>(item->widget());
         if (!label)
             continue;
-        const QString name = nameOf(label);
+        const QString name = LabelName(label);
         QWidget* field = fieldAfter(layout, i);
         if (name.isEmpty() || !field)
             continue;
-        // A field made of parts (a number box with its arrows) names each part.
+        // A field made of parts names each part; a button among them keeps its caption.
         QList<QWidget*> parts;
         collectWidget(field, parts);
         if (parts.isEmpty())
@@ -193,12 +176,28 @@ void nameFields(QLayout* layout)
         if (!label->buddy())
             label->setBuddy(parts.first());
         for (QWidget* part : parts)
-            if (part->accessibleName().isEmpty())
+            if (part->accessibleName().isEmpty() && !qobject_cast<QAbstractButton*>(part))
                 part->setAccessibleName(name);
     }
 }
 
 } // namespace
+
+QString LabelName(const QLabel* label)
+{
+    if (label->textFormat() == Qt::RichText ||
+        (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())))
+        return QString();
+    QString name = PlainCaption(label->text()).simplified();
+    while (name.endsWith(QChar(u'：')) || name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    name = name.trimmed();
+    for (qsizetype i = name.size() - 2; i > 0; --i) {
+        if (name.at(i) == QLatin1Char(' ') && name.at(i - 1).unicode() >= 0x2E80 && name.at(i + 1).unicode() >= 0x2E80)
+            name.remove(i, 1);
+    }
+    return name;
+}
 
 QList<QWidget*> ReadingOrder(QWidget* form)
 {
@@ -224,6 +223,12 @@ void NameFieldsByTheirLabels(QWidget* root)
             layouts << w->layout();
     for (QLayout* layout : layouts)
         nameFields(layout);
+    // A "..." button beside a field browses for its value: that is what it is called.
+    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
+        const QString caption = PlainCaption(button->text()).trimmed();
+        if (button->accessibleName().isEmpty() && (caption == QStringLiteral("...") || caption == QStringLiteral("…")))
+            button->setAccessibleName(QStringLiteral("浏览"));
+    }
 }
 
 void PrepareForKeyboard(QWidget* form)

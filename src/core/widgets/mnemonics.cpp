@@ -12,11 +12,14 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
 #include <algorithm>
+#include <numeric>
 
 namespace core::widgets {
 
@@ -67,7 +70,7 @@ const Word kWords[] = {
     {u"按字数", "W"},      {u"按字符", "C"},     {u"电子书", "B", true},     {u"图书", "B", true},       {u"书柜", "C"},
     {u"总览", "O"},        {u"排行榜", "R"},     {u"全屏", "F"},       {u"是", "Y"},         {u"否", "N"},
     {u"是否", "", true},   {u"批量", "B", true},  {u"全部", "A", true}, {u"所有", "A", true}, {u"自动", "A", true}, {u"当前", "C", true},
-    {u"总是", "W", true},  {u"直接", "D", true}, {u"在线", "O", true}, {u"不再", "N", true}, {u"更多", "M", true},
+    {u"批量新增", "B"},    {u"总是", "W", true},  {u"直接", "D", true}, {u"在线", "O", true}, {u"不再", "N", true}, {u"更多", "M", true},
 };
 
 // Longest words first, so "下一个" is found before "下一" might be, "文件夹" before "文件".
@@ -89,9 +92,10 @@ bool isKeyLetter(QChar c)
     return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+// Past the letters, digits; not 0 and 1, which read as O and I beside them.
 const QString& everyLetter()
 {
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ23456789");
     return letters;
 }
 
@@ -211,8 +215,9 @@ bool hasMeaning(const QString& caption)
 
 QString SuitableLetters(const QString& caption)
 {
+    // "..." beside a field: its key would show as "(B)...", a caption of its own; the field's label leads to it.
     if (isEllipsis(caption))
-        return QStringLiteral("B"); // Browse
+        return QString();
     const QString text = PlainCaption(caption);
     // Words found left to right, each place taken by the longest word that starts there.
     QString strong, weak;
@@ -233,7 +238,7 @@ QString SuitableLetters(const QString& caption)
     }
     QString letters = strong + weak;
     for (const QChar c : text) {
-        if (c.unicode() < 128 && isKeyLetter(c.toUpper()))
+        if (c.unicode() < 128 && isKeyLetter(c.toUpper()) && c != u'0' && c != u'1')
             letters += c.toUpper();
     }
     return letters;
@@ -316,6 +321,27 @@ bool isCaptioned(QAbstractButton* b)
 
 } // namespace
 
+QList<QWidget*> PagesOf(const QWidget* control)
+{
+    QList<QWidget*> pages;
+    if (!control)
+        return pages;
+    QWidget* child = const_cast<QWidget*>(control);
+    for (QWidget* parent = child->parentWidget(); parent && !child->isWindow();
+         child = parent, parent = parent->parentWidget())
+        if (qobject_cast<QStackedWidget*>(parent))
+            pages.prepend(child);
+    return pages;
+}
+
+bool ShowTogether(const QWidget* a, const QWidget* b)
+{
+    const QList<QWidget*> pa = PagesOf(a);
+    const QList<QWidget*> pb = PagesOf(b);
+    const qsizetype n = std::min(pa.size(), pb.size());
+    return pa.mid(0, n) == pb.mid(0, n);
+}
+
 void GiveWindowMnemonics(QWidget* window)
 {
     if (!window)
@@ -340,31 +366,69 @@ void GiveWindowMnemonics(QWidget* window)
                 if (!a->isSeparator() && a->isVisible())
                     titles << a;
 
-    QString used = lettersOfOtherKeys(window);
+    // Each caption with the pages (of tab and stack controls) it stands on: a button on one page and a button on
+    // another never show together, so each page has the letters the window's other captions leave, and a window of
+    // many pages does not run out of them.
     QStringList captions;
-    for (QAction* a : titles)
+    QList<QList<QWidget*>> pages;
+    for (QAction* a : titles) {
         captions << a->text();
-    for (QAbstractButton* b : buttons)
-        captions << b->text();
-    // A letter given before comes back first, when no caption of its own claims it.
-    for (const QString& c : captions)
-        used += MnemonicOf(c);
-    used.remove(QChar());
-    for (qsizetype i = 0; i < buttons.size(); ++i) {
-        QString& caption = captions[titles.size() + i];
-        const QChar before = buttons[i]->property(kLetterProperty).toChar();
-        if (!MnemonicOf(caption).isNull() || before.isNull() || used.contains(before) ||
-            PlainCaption(caption).trimmed().isEmpty())
-            continue;
-        caption = WithMnemonic(caption, before);
-        used += before;
+        pages << QList<QWidget*>();
     }
-    const QStringList given = GiveMnemonics(captions, used);
+    for (QAbstractButton* b : buttons) {
+        captions << b->text();
+        pages << PagesOf(b);
+    }
+    const auto together = [&pages](qsizetype i, qsizetype j) {
+        const qsizetype n = std::min(pages[i].size(), pages[j].size());
+        return pages[i].mid(0, n) == pages[j].mid(0, n);
+    };
+    QList<qsizetype> order(captions.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&pages](qsizetype a, qsizetype b) {
+        return pages[a].size() < pages[b].size();
+    });
+    const QString otherKeys = lettersOfOtherKeys(window);
+    QSet<qsizetype> done;
+    for (const qsizetype first : order) {
+        if (done.contains(first))
+            continue;
+        QList<qsizetype> group; // the captions on the same pages, in window order
+        for (qsizetype i = 0; i < captions.size(); ++i)
+            if (pages[i] == pages[first])
+                group << i;
+        // Taken: the window's other keys and every key of a caption that shows with this group.
+        QString used = otherKeys;
+        for (qsizetype j = 0; j < captions.size(); ++j)
+            if (together(first, j))
+                used += MnemonicOf(captions[j]);
+        used.remove(QChar());
+        // A letter given before comes back first, when no caption that shows with it claims it.
+        for (const qsizetype i : group) {
+            if (i < titles.size())
+                continue;
+            QString& caption = captions[i];
+            const QChar before = buttons[i - titles.size()]->property(kLetterProperty).toChar();
+            if (!MnemonicOf(caption).isNull() || before.isNull() || used.contains(before) ||
+                PlainCaption(caption).trimmed().isEmpty())
+                continue;
+            caption = WithMnemonic(caption, before);
+            used += before;
+        }
+        QStringList own;
+        for (const qsizetype i : group)
+            own << captions[i];
+        const QStringList given = GiveMnemonics(own, used);
+        for (qsizetype k = 0; k < group.size(); ++k) {
+            captions[group[k]] = given[k];
+            done.insert(group[k]);
+        }
+    }
     for (qsizetype i = 0; i < titles.size(); ++i)
-        if (titles[i]->text() != given[i])
-            titles[i]->setText(given[i]);
+        if (titles[i]->text() != captions[i])
+            titles[i]->setText(captions[i]);
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        const QString& caption = given[titles.size() + i];
+        const QString& caption = captions[titles.size() + i];
         if (buttons[i]->text() != caption)
             buttons[i]->setText(caption);
         if (const QChar letter = MnemonicOf(caption); !letter.isNull())

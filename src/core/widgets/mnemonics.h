@@ -5,6 +5,7 @@
 // buttons and once in a menu, as far as letters last.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -25,14 +26,19 @@ QString SuitableLetters(const QString& caption);
 // The captions, in order, each given an access key where it has none; letters in taken and those the captions
 // already use are not given again. A caption of one known word claims its letter first (the buttons that end a
 // dialog before the others), so 确定, 取消 and 退出 have the same key in every window. A caption that is empty, that
-// holds no letter or word of its own ("..." takes B for Browse or none), or for which no letter is left, stays as it
+// holds no letter or word of its own ("...", which would read "(B)..."), or for which no letter is left, stays as it
 // is. A caption ending in a bare "(X)" gets that letter marked.
 QStringList GiveMnemonics(const QStringList& captions, const QString& taken = {});
 
 // The window's push buttons, captioned tool buttons, check boxes and radio boxes (hidden ones too, in their place) and
-// its menu bar's titles, which share the window's Alt keys. A button keeps a letter it was given before while that
-// letter is free, so its key stays when the window is shown again with another caption.
+// its menu bar's titles, which share the window's Alt keys; buttons on different pages of a tab or stack control,
+// which never show together, may share a letter (a hidden button's key does nothing). A button keeps a letter it was
+// given before while that letter is free, so its key stays when the window is shown again with another caption.
 void GiveWindowMnemonics(QWidget* window);
+// The pages of tab and stack controls the control stands on inside its window, outermost first.
+QList<QWidget*> PagesOf(const QWidget* control);
+// Whether two controls of a window can show at once: neither stands on a page that hides the other.
+bool ShowTogether(const QWidget* a, const QWidget* b);
 // A menu's entries (submenus included) that have none.
 void GiveMenuMnemonics(QMenu* menu);
 // Sets a button's caption; a caption without access key keeps the letter the button had.

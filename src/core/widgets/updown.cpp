@@ -13,6 +13,12 @@ UpDown::UpDown(QWidget* parent) : QWidget(parent), text_(new QLineEdit(this)), s
     // Only the spin buttons of the spin box are used; its own text field is covered by width.
     spin_->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     spin_->setFixedWidth(18);
+    // One Tab stop per field: the arrows are clicked, or stepped by Up and Down in the text box, never focused (a
+    // focused arrow box would take the digits typed after one Tab).
+    spin_->setFocusPolicy(Qt::NoFocus);
+    for (QLineEdit* part : spin_->findChildren<QLineEdit*>())
+        part->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(text_);
     spin_->setRange(0, 10);
     text_->setFixedWidth(60);
     // Digits only, however they come (typed, pasted, from an input method); every other key does what it does in

@@ -1,5 +1,6 @@
-// A numeric spin box: a digits-only text box with spin buttons beside it, Min, Max, Value and a Change signal. Keys
-// other than digits and Up/Down do what they do in any field.
+// A numeric spin box: a digits-only text box with spin buttons beside it, Min, Max, Value and a Change signal. One
+// Tab stop, the text box; Up and Down step the number. Keys other than digits and Up/Down do what they do in any
+// field.
 #pragma once
 
 #include <QWidget>

@@ -292,10 +292,7 @@ void EbooksJoin::mnuBook_Click()
                                     : QStringLiteral("没有章节"));
         return;
     }
-    QString folder = ctx_.settings.NovelChmPath;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (folder.isEmpty())
-        folder = ctx_.theDir + QStringLiteral("chm");
+    const QString folder = ctx_.ebookFolder();
     if (!core::FolderExists(folder)) {
         end();
         ctx_.message(QStringLiteral("电子书输出目录不存在，请在设置中重新设定电子书输出目录"));

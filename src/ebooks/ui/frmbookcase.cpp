@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
+#include "core/widgets/mnemonics.h"
 #include "core/widgets/toolpictures.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmstructure.h"
@@ -87,8 +88,26 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
 
     Toolbar1 = new QToolBar(this);
     Toolbar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    Toolbar1->addAction(mnuAdd);
-    Toolbar1->addAction(mnuEdit);
+    // A toolbar button shows its command without the menu's key: "查找图书(F)" there would promise Alt+F, which
+    // opens the 分类(F) menu. Its state follows the menu entry's, and it runs the entry.
+    const auto mirror = [this](QAction* entry) {
+        QAction* button = Toolbar1->addAction(core::widgets::PlainCaption(entry->text()));
+        button->setObjectName(entry->objectName());
+        button->setCheckable(entry->isCheckable());
+        const auto follow = [entry, button] {
+            button->setEnabled(entry->isEnabled());
+            button->setChecked(entry->isChecked());
+        };
+        follow();
+        connect(entry, &QAction::changed, button, follow);
+        connect(button, &QAction::triggered, entry, [entry, follow] {
+            entry->trigger();
+            follow();
+        });
+        return button;
+    };
+    QAction* btnAdd = mirror(mnuAdd);
+    QAction* btnEdit = mirror(mnuEdit);
     QAction* btnDelete = Toolbar1->addAction(QStringLiteral("删除"));
     btnDelete->setObjectName(QStringLiteral("Delete"));
     Toolbar1->addSeparator();
@@ -100,11 +119,12 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     Toolbar1->addAction(QStringLiteral("阅读图书"), this, [this] { ReadBook(); })
         ->setObjectName(QStringLiteral("ReadBook"));
     Toolbar1->addSeparator();
-    Toolbar1->addAction(mnuBookFind);
+    QAction* btnFind = mirror(mnuBookFind);
     Toolbar1->addSeparator();
     Toolbar1->addAction(QStringLiteral("退出"), this, [this] { close(); })->setObjectName(QStringLiteral("Exit"));
     const std::pair<QAction*, const char*> pictures[] = {
-        {mnuAdd, "category-add"}, {mnuEdit, "category-edit"}, {btnDelete, "delete"}, {mnuBookFind, "find"}};
+        {mnuAdd, "category-add"}, {mnuEdit, "category-edit"}, {mnuBookFind, "find"}, {btnAdd, "category-add"},
+        {btnEdit, "category-edit"},  {btnDelete, "delete"},      {btnFind, "find"}};
     for (const auto& [action, picture] : pictures)
         action->setIcon(core::widgets::ToolPictures::icon(QLatin1String(picture)));
     const std::pair<const char*, const char*> byName[] = {

@@ -120,9 +120,7 @@ void frmChmCollection::cmdOK_Click()
     const QString name = txtName->text().trimmed();
     if (!CheckCollectionName(name) || listRows_ == 0)
         return;
-    QString folder = ctx_.settings.NovelChmPath;
-    if (folder.isEmpty())
-        folder = ctx_.theDir + QStringLiteral("chm");
+    const QString folder = ctx_.ebookFolder();
     if (!core::FolderExists(folder)) {
         ctx_.message(QStringLiteral("电子书输出目录不存在，请在设置中重新设定电子书输出目录"));
         return;

@@ -89,6 +89,9 @@ frmTableInsert::frmTableInsert(frmHtmlEdit& editor) : QDialog(&editor), editor_(
     };
     unitRow(chkWidth, QStringLiteral("指定宽度"), txtWidth, optPixel1, optPercent1, layout, 2);
     unitRow(chkHeight, QStringLiteral("指定高度"), txtHeight, optPixel2, optPercent2, layout, 3);
+    // The boxes have no label of their own (the check box before each names only itself): they hold the size.
+    txtWidth->setAccessibleName(QStringLiteral("宽度"));
+    txtHeight->setAccessibleName(QStringLiteral("高度"));
     top->addWidget(frame4);
 
     auto* frame3 = new QGroupBox(QStringLiteral("样式"), this);

@@ -381,7 +381,7 @@ void frmAddNovel::cmdSiteSignSave_Click()
     if (!target) {
         arrays_.SiteSigns.append(core::SiteSignRecord());
         target = &arrays_.SiteSigns.last();
-        target->name = site;
+        target->name = NovelInput::ruleNameFor(site, ctx_.arrays.Sites);
         target->url = site;
     }
     target->ListStart = txtListStart->text().trimmed();

@@ -64,6 +64,11 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLoo
     // The swatches show a colour, no caption: a screen reader says which colour each one chooses.
     lblBgColor->setAccessibleName(QStringLiteral("背景颜色"));
     lblFontColor->setAccessibleName(QStringLiteral("字体颜色"));
+    // The body's and the title's font boxes have the same labels: their names say which text each sets.
+    cboFontName->setAccessibleName(QStringLiteral("正文字体"));
+    cboFontSize->setAccessibleName(QStringLiteral("正文字体大小"));
+    cboTitleFontName->setAccessibleName(QStringLiteral("标题字体"));
+    cboTitleFontSize->setAccessibleName(QStringLiteral("标题字体大小"));
     cboShowType->lineEdit()->setAccessibleName(QStringLiteral("方案名称"));
     // Each field is named by the label before it.
     const auto label = [](const QString& text, QWidget* field) {
@@ -167,8 +172,11 @@ void frmContentSet::choose(QComboBox* box, const QString& text, bool addMissing)
         }
     }
     if (index < 0 && addMissing && !text.isEmpty()) {
-        box->addItem(text);
-        index = box->count() - 1;
+        QStringList listed;
+        for (int i = 0; i < box->count(); ++i)
+            listed << box->itemText(i);
+        index = ReadingStyle::placeAmongNumbers(listed, text);
+        box->insertItem(index, text);
     }
     box->setCurrentIndex(index);
 }

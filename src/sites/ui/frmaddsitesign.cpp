@@ -40,6 +40,9 @@ frmAddSiteSign::frmAddSiteSign(core::ProgramContext& ctx, SiteSignList& list, bo
     for (int i = 0; i < core::SiteSignRecord::FieldCount; ++i) {
         fields[i] = new QLineEdit(this);
         fields[i]->setObjectName(QStringLiteral("txt") + names[i].left(1).toUpper() + names[i].mid(1));
+        // Wide enough to show a whole marker ("<div id=\"content\" class=\"text\">"), two columns still inside a
+        // 1024-pixel screen.
+        fields[i]->setMinimumWidth(fields[i]->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30);
         QFormLayout* target = i < 2 ? basicLayout : (i < 9 ? ruleLayout : otherLayout);
         target->addRow(QString::fromUtf8(kLabels[i]), fields[i]);
     }

@@ -1,6 +1,7 @@
 #include "tools/ui/frmbookset.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/keyboardaccess.h"
 #include "core/widgets/updown.h"
 #include "core/widgets/windowhelpers.h"
 
@@ -146,9 +147,10 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
     SSTab1->addTab(page({check(QStringLiteral("bIsSearchSelSite")), check(QStringLiteral("bIsEndSearchOnce"))}),
                    QStringLiteral("搜索设置"));
     QCheckBox* ieButton = check(QStringLiteral("bIsIERButton"));
-    // There is no browser menu to extend here: the option offers the program among the desktop's choices for web
-    // addresses, never as their default.
-    ieButton->setToolTip(QStringLiteral("在网页地址的“打开方式”中加入 Pelvora，用它新增小说（不会成为默认浏览器）"));
+    // There is no browser menu to extend here: the option lets links and bookmarks of the program's own scheme hand
+    // an address to the add-novel dialog; web addresses stay the browsers'.
+    ieButton->setToolTip(QStringLiteral("让以 pelvora-addnew: 开头的链接（例如浏览器书签）打开“新增小说”对话框；"
+                                        "Pelvora 不会成为网页链接的打开程序"));
     SSTab1->addTab(
         page({group(QStringLiteral("Frame15"), QStringLiteral("编辑设置"),
                     {check(QStringLiteral("bIsOtherEditor")), row({txtOtherEditor, cmdSelect})}),
@@ -159,8 +161,8 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
               group(QStringLiteral("Frame12"), QStringLiteral("浏览器设置"), {ieButton})}),
         QStringLiteral("其他设置"));
 
-    // The editor's path box has no label of its own: the box that switches it on names it.
-    txtOtherEditor->setAccessibleName(checks.value(QStringLiteral("bIsOtherEditor"))->text());
+    // The editor's path box has no label of its own (the check box above it names only itself).
+    txtOtherEditor->setAccessibleName(QStringLiteral("外部编辑器"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SSTab1);
@@ -186,6 +188,8 @@ frmBookSet::frmBookSet(core::ProgramContext& ctx, OptionsModel& model, QWidget* 
     });
 
     core::widgets::SetFormFont(this);
+    // Tab in reading order, page by page; each field named by its own label.
+    core::widgets::PrepareForKeyboard(this);
     loaded_ = model_.LoadOptions();
     showForm(loaded_);
     SSTab1->setCurrentIndex(0);

@@ -215,7 +215,7 @@ void frmWriter::buildMenus(QMenuBar* bar)
     add(info, QStringLiteral("上移"), &frmWriter::mnuUp_Click);
     add(info, QStringLiteral("下移"), &frmWriter::mnuDown_Click);
     info->addSeparator();
-    add(info, QStringLiteral("删除辅助(&D)"), &frmWriter::mnuDelete_Click);
+    add(info, QStringLiteral("删除辅助"), &frmWriter::mnuDelete_Click);
 
     tvwNovel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvwNovel, &QWidget::customContextMenuRequested, this,

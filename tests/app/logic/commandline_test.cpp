@@ -27,14 +27,35 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
         EXPECT_TRUE(CommandLine::answer(starts, &status).isNull()) << qPrintable(starts.join(' '));
         EXPECT_EQ(status, 0);
     }
-    // An option the program does not know: the usage, and status 2 (a usage error).
-    for (const QStringList& wrong :
-         {QStringList{"--bogus"}, QStringList{"-x"}, QStringList{"http://a.com/", "--verbose"},
-          QStringList{"-platform"}, QStringList{"--help=1"}, QStringList{"-reverse=1"}}) {
-        const QString said = CommandLine::answer(wrong, &status);
-        EXPECT_EQ(status, 2) << qPrintable(wrong.join(' '));
-        EXPECT_TRUE(said.contains(QStringLiteral("无法识别的选项“%1”").arg(wrong.last()))) << qPrintable(said);
+    // An option the program does not know, or an argument that is no address it can add: the usage, and status 2
+    // (a usage error), instead of a start that drops the argument.
+    struct Wrong
+    {
+        QStringList line;
+        QString said;
+    };
+    for (const Wrong& wrong : {
+             Wrong{{"--bogus"}, "无法识别的选项“--bogus”"},
+             Wrong{{"-x"}, "无法识别的选项“-x”"},
+             Wrong{{"http://a.com/", "--verbose"}, "无法识别的选项“--verbose”"},
+             Wrong{{"-platform"}, "无法识别的选项“-platform”"},
+             Wrong{{"--help=1"}, "无法识别的选项“--help=1”"},
+             Wrong{{"-reverse=1"}, "无法识别的选项“-reverse=1”"},
+             Wrong{{"ftp://x"}, "无法识别的参数“ftp://x”"},
+             Wrong{{"-platform", "offscreen", "novel.htm"}, "无法识别的参数“novel.htm”"},
+             Wrong{{"http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
+             Wrong{{"pelvora-addnew:file:///etc/passwd"}, "无法识别的参数“pelvora-addnew:file:///etc/passwd”"},
+             Wrong{{"addnew", "pelvora-addnew:ftp://x"}, "不是 http/https 网址“pelvora-addnew:ftp://x”"},
+         }) {
+        const QString said = CommandLine::answer(wrong.line, &status);
+        EXPECT_EQ(status, 2) << qPrintable(wrong.line.join(' '));
+        EXPECT_TRUE(said.startsWith("pelvora: " + wrong.said + "\n")) << qPrintable(said);
         EXPECT_TRUE(said.endsWith(CommandLine::answer({"--help"}))) << "followed by the usage";
+    }
+    for (const QStringList& starts : {QStringList{"pelvora-addnew:https://a.com/1/"},
+                                      QStringList{"addnew", "pelvora-addnew:https%3A%2F%2Fa.com%2F1%2F"}}) {
+        EXPECT_TRUE(CommandLine::answer(starts, &status).isNull()) << qPrintable(starts.join(' '));
+        EXPECT_EQ(status, 0);
     }
 }
 
@@ -82,7 +103,7 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
         int status;
     };
     for (const QString& folder : {fresh, running}) {
-        for (const Case& c : {Case{"--version", 0}, Case{"--help", 0}, Case{"--bogus", 2}}) {
+        for (const Case& c : {Case{"--version", 0}, Case{"--help", 0}, Case{"--bogus", 2}, Case{"ftp://x", 2}}) {
             QProcess program;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("PELVORA_HOME", folder);

@@ -140,6 +140,15 @@ TEST(StartupCommandLine, AddNewAddress)
         {{"HTTP://a/b/"}, "HTTP://a/b/"},
         {{"https://a/", "more"}, QString()},
         {{"file:///a/b"}, QString()},
+        // The program's own scheme, as its launcher passes a bookmark's or a link's address: only a web address
+        // comes out of it, whether encoded or not.
+        {{"addnew", "pelvora-addnew:https://a/b/?c=1"}, "https://a/b/?c=1"},
+        {{"addnew", "Pelvora-AddNew:https%3A%2F%2Fa%2Fb%2F%3Fc%3D1"}, "https://a/b/?c=1"},
+        {{"pelvora-addnew:http://a/b/"}, "http://a/b/"},
+        {{"addnew", "pelvora-addnew:file:///etc/passwd"}, QString()},
+        {{"addnew", "pelvora-addnew:https%3A%2F%2Fa%2F%0Aaddnew%20x"}, QString()},
+        {{"addnew", "pelvora-addnew:"}, QString()},
+        {{"pelvora-addnew:javascript:alert(1)"}, QString()},
         {{"other"}, QString()},
         {{}, QString()},
     };

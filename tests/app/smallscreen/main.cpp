@@ -1,5 +1,6 @@
 // gtest main for the tests of a small screen: the application runs on an X server of its own whose one screen is
-// 1024×600, the smallest a laptop of today has, without a window manager. Without Xvfb the tests are skipped.
+// 1024×600, the smallest a laptop of today has, without a window manager, under LANG=C.UTF-8. Without Xvfb the tests
+// are skipped.
 #include <QApplication>
 #include <QByteArray>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include "core/sanitizerdefaults.h"
 
 #include "smallscreen.h"
+
+#include "app/systemlocale.h"
 
 namespace {
 
@@ -56,7 +59,14 @@ int main(int argc, char** argv)
             qunsetenv("QT_QPA_PLATFORM");
     }
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The locale a bare system or a container has: Qt's own texts (the file dialog's sizes and dates) must come out
+    // in Chinese all the same, as the program sets Qt up before its application object.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        qunsetenv(variable);
+    qputenv("LANG", "C.UTF-8");
+    app::SystemLocale::makeQtChinese();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     int result = 0;
     {
         QApplication app(argc, argv);

@@ -1,7 +1,10 @@
-// Every window and dialog of the program, opened from the real window on a 1024×600 screen with the application set
-// up as the program sets it up: each fits the screen with its buttons in reach, also after it grows; every control
-// Tab reaches has a name for a screen reader that is its label's, not its value or its group's title; and the
-// buttons' access keys are one letter each in a window and the same letter for the same caption in every window.
+// Every window and dialog of the program, opened from the real window on a 1024×600 screen under LANG=C.UTF-8 with
+// the application set up as the program sets it up: each fits the screen with its buttons in reach, also after it
+// grows; Tab, pressed as a user presses it, stops once at every control, and each stop has a name for a screen reader
+// that its own label gives (not its value, its group's title or a neighbouring check box); the access keys of
+// buttons, menu titles and menu entries are one letter each among what shows together, the same letter for the same
+// command in every window, and no toolbar button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
+// its date column wide enough for them.
 #include "libraryfixture.h"
 #include "smallscreen.h"
 
@@ -36,25 +39,36 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QFileSystemModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSet>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -137,64 +151,166 @@ bool isField(const QWidget* w)
     return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QTabBar*>(w);
 }
 
-// Every control of the window Tab can reach, as a screen reader has it: a name, not its value, and for a field not
-// the title of the group it stands in.
-QStringList nameFaults(QWidget* window)
+QString describe(const QWidget* w, const QString& name)
+{
+    return QStringLiteral("%1(%2) \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), name);
+}
+
+// The stops Tab makes in the window as it shows now, pressed as a user presses it from the control that has the
+// focus, once round; each stop as a screen reader has it: a name, the one its own label gives, not its value, not the
+// title of the group it stands in, not a neighbouring check box's; and one stop per control.
+QStringList stopFaults(QWidget* window)
 {
     QStringList out;
-    for (QWidget* w : window->findChildren<QWidget*>()) {
-        if (w->window() != window || !w->isVisible() || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
-            insideWebView(w, window))
+    QList<QWidget*> stops;
+    QWidget* first = window->focusWidget();
+    for (int i = 0; i < 300; ++i) {
+        QWidget* at = window->focusWidget();
+        // In a browser pane Tab walks the page's links: the pane is the last stop of the window's own.
+        if (at && (qobject_cast<QWebEngineView*>(at) || insideWebView(at, window)))
+            break;
+        QTest::keyClick(at ? at : window, Qt::Key_Tab);
+        QWidget* next = window->focusWidget();
+        if (!next) {
+            out << QStringLiteral("Tab reaches nothing");
+            break;
+        }
+        if (next == at) {
+            if (stops.size() > 1)
+                out << QStringLiteral("Tab stays in ") + describe(at, at->accessibleName());
+            break;
+        }
+        if (next == first || stops.contains(next))
+            break;
+        stops << next;
+        if (!first)
+            first = next;
+    }
+    QHash<const QWidget*, QString> labelOf;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy() && label->window() == window)
+            labelOf.insert(label->buddy(), core::widgets::LabelName(label));
+    QSet<QString> checkNames;
+    for (QCheckBox* box : window->findChildren<QCheckBox*>())
+        if (box->window() == window)
+            checkNames.insert(PlainCaption(box->text()).trimmed());
+    QSet<std::pair<const QWidget*, QString>> seen;
+    for (QWidget* w : stops) {
+        if (insideWebView(w, window))
             continue;
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
         if (!iface)
             continue;
         const QString name = iface->text(QAccessible::Name).trimmed();
         const QString value = iface->text(QAccessible::Value).trimmed();
-        QString fault;
+        QStringList faults;
         if (name.isEmpty())
-            fault = QStringLiteral("no name");
+            faults << QStringLiteral("no name");
         // An item view answers every text with its name: it has no value of its own.
         else if (!value.isEmpty() && name == value && !qobject_cast<QAbstractItemView*>(w))
-            fault = QStringLiteral("named by its value");
-        else if (isField(w))
+            faults << QStringLiteral("named by its value");
+        if (!name.isEmpty() && labelOf.contains(w) && !labelOf.value(w).isEmpty() && !name.contains(labelOf.value(w)))
+            faults << QStringLiteral("not named by its label \"%1\"").arg(labelOf.value(w));
+        if (isField(w)) {
             for (QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
                 if (auto* group = qobject_cast<QGroupBox*>(p); group && name == PlainCaption(group->title()))
-                    fault = QStringLiteral("named by its group");
-        if (!fault.isEmpty())
-            out << QStringLiteral("%1 %2(%3) \"%4\"")
-                       .arg(fault, QString::fromLatin1(w->metaObject()->className()), w->objectName(), name);
+                    faults << QStringLiteral("named by its group");
+            if (!qobject_cast<QCheckBox*>(w) && checkNames.contains(name))
+                faults << QStringLiteral("named by a check box");
+        }
+        // A second stop of one control: its parts share its name and its place.
+        if (!name.isEmpty() && !seen.contains({w->parentWidget(), name}))
+            seen.insert({w->parentWidget(), name});
+        else if (!name.isEmpty() && !qobject_cast<QAbstractButton*>(w))
+            faults << QStringLiteral("a second stop of one control");
+        for (const QString& f : faults)
+            out << f + QLatin1Char(' ') + describe(w, name);
     }
     return out;
 }
 
-// Captions that take part in a window's Alt keys: its menu bar's titles and its captioned buttons.
-QList<std::pair<QString, QChar>> keysOf(QWidget* window)
+// Qt's file dialog as it lists a folder: each entry's size and date in Chinese, the date in full in its column.
+QStringList fileDialogFaults(QWidget* window)
 {
-    QList<std::pair<QString, QChar>> out;
+    QStringList out;
+    auto* view = window->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = window->findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return out;
+    QTest::qWaitFor([&] { return view->model() && view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+    QAbstractItemModel* shown = view->model();
+    const QModelIndex root = view->rootIndex();
+    for (int row = 0; row < shown->rowCount(root); ++row) {
+        const QString name = shown->index(row, 0, root).data().toString();
+        const QString size = shown->index(row, 1, root).data().toString();
+        const QString date = shown->index(row, 3, root).data().toString();
+        if (!size.isEmpty() && !size.contains(QStringLiteral("字节")) && !size.contains(QStringLiteral("B")))
+            out << QStringLiteral("file dialog: %1's size \"%2\"").arg(name, size);
+        if (size.contains(QStringLiteral("bytes")) || !date.contains(QChar(u'/')) ||
+            std::any_of(date.begin(), date.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; }))
+            out << QStringLiteral("file dialog: %1's date \"%2\"").arg(name, date);
+        const int needs = view->fontMetrics().horizontalAdvance(date) + 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+        if (view->columnWidth(3) < needs)
+            out << QStringLiteral("file dialog: the date column (%1 px) cuts \"%2\" (%3 px)")
+                       .arg(view->columnWidth(3))
+                       .arg(date)
+                       .arg(needs);
+    }
+    if (shown->rowCount(root) == 0)
+        out << QStringLiteral("file dialog: lists nothing");
+    return out;
+}
+
+// A caption with its access key and the control that shows it (a menu bar's title: the menu bar).
+struct Key
+{
+    QString caption;
+    QChar key;
+    const QWidget* control;
+};
+
+// Captions that take part in a window's Alt keys: its menu bar's titles and its captioned buttons.
+QList<Key> keysOf(QWidget* window)
+{
+    QList<Key> out;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
         if (bar->window() == window)
             for (QAction* a : bar->actions())
                 if (!a->isSeparator() && a->isVisible())
-                    out.append({a->text(), MnemonicOf(a->text())});
-    // The buttons in the order they are given keys: reading order, push buttons ahead of check and radio boxes.
-    QList<QAbstractButton*> buttons;
-    for (QWidget* w : core::widgets::ReadingOrder(window))
-        if (auto* b = qobject_cast<QAbstractButton*>(w))
-            buttons << b;
-    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
-        if (!buttons.contains(b))
-            buttons << b;
-    std::stable_partition(buttons.begin(), buttons.end(), [](QAbstractButton* b) {
-        return !qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b);
-    });
-    for (QAbstractButton* b : buttons) {
+                    out.append({a->text(), MnemonicOf(a->text()), bar});
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         auto* tool = qobject_cast<QToolButton*>(b);
         if (b->window() != window || PlainCaption(b->text()).trimmed().isEmpty() ||
             (tool && (tool->defaultAction() || !tool->icon().isNull())))
             continue;
-        out.append({b->text(), MnemonicOf(b->text())});
+        out.append({b->text(), MnemonicOf(b->text()), b});
     }
+    return out;
+}
+
+// The entries of a window's menus, menu by menu (submenus included), as the program gives them keys when a menu is
+// first shown.
+QList<QList<QAction*>> menusOf(QWidget* window)
+{
+    QList<QList<QAction*>> out;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        menu->ensurePolished();
+        core::widgets::GiveMenuMnemonics(menu);
+        QList<QAction*> entries;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            entries << a;
+            if (a->menu())
+                walk(a->menu());
+        }
+        out << entries;
+    };
+    for (QMenuBar* bar : window->findChildren<QMenuBar*>())
+        if (bar->window() == window)
+            for (QAction* a : bar->actions())
+                if (a->menu())
+                    walk(a->menu());
     return out;
 }
 
@@ -256,35 +372,64 @@ protected:
         seen << where;
         for (const QString& f : fitFaults(window))
             faults << where + QStringLiteral(": ") + f;
+        window->activateWindow();
+        QTest::qWaitForWindowActive(window, 2000);
         QList<QTabWidget*> tabs;
         for (QTabWidget* t : window->findChildren<QTabWidget*>())
             if (t->window() == window && t->isVisible())
                 tabs << t;
-        QStringList names = nameFaults(window);
+        QStringList names = stopFaults(window);
         for (QTabWidget* t : tabs) {
             const int current = t->currentIndex();
             for (int i = 0; i < t->count(); ++i) {
                 t->setCurrentIndex(i);
-                names << nameFaults(window);
+                // Tab goes round the page from its tab.
+                t->tabBar()->setFocus();
+                names << stopFaults(window);
             }
             t->setCurrentIndex(current);
         }
+        names << fileDialogFaults(window);
         names.removeDuplicates();
         for (const QString& f : names)
             faults << where + QStringLiteral(": ") + f;
-        // A caption that a window shows twice (two 浏览 buttons) cannot have its key twice: its first place counts.
-        QHash<QChar, QString> owner;
+        // Keys that show together are one letter each. A caption that a window shows twice (two 浏览 buttons)
+        // cannot have its key twice: its first place counts.
+        const QList<Key> keys = keysOf(window);
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            for (qsizetype j = i + 1; j < keys.size(); ++j)
+                if (!keys[i].key.isNull() && keys[i].key == keys[j].key &&
+                    core::widgets::ShowTogether(keys[i].control, keys[j].control))
+                    faults << where + QStringLiteral(": %1 and %2 share %3").arg(keys[i].caption, keys[j].caption,
+                                                                              QString(keys[i].key));
         QSet<QString> captions;
-        for (const auto& [caption, key] : keysOf(window)) {
-            if (!key.isNull()) {
-                if (owner.contains(key))
-                    faults << where + QStringLiteral(": %1 and %2 share %3").arg(owner.value(key), caption, key);
-                owner.insert(key, caption);
-            }
+        const auto note = [&](const QString& caption, QChar key) {
+            // The digits that read as O and I beside the letters are no keys: 自定义封面(0) looked like Alt+O.
+            if (key == u'0' || key == u'1')
+                faults << where + QStringLiteral(": %1 has a key that reads as a letter").arg(caption);
             if (!captions.contains(coreCaption(caption)))
                 letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
             captions.insert(coreCaption(caption));
+        };
+        for (const Key& k : keys)
+            note(k.caption, k.key);
+        // Each menu's entries: one letter each, and the same letter for the same command as everywhere else.
+        for (const QList<QAction*>& menu : menusOf(window)) {
+            QHash<QChar, QString> owner;
+            for (QAction* a : menu) {
+                const QChar key = MnemonicOf(a->text());
+                if (!key.isNull() && owner.contains(key))
+                    faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), a->text(), key);
+                if (!key.isNull())
+                    owner.insert(key, a->text());
+                note(a->text(), key);
+            }
         }
+        // A toolbar button shows its command, never a key: Alt with that letter opens a menu or does nothing.
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            for (QToolButton* b : bar->findChildren<QToolButton*>())
+                if (b->isVisible() && QRegularExpression(QStringLiteral("\\([A-Z0-9]\\)")).match(b->text()).hasMatch())
+                    faults << where + QStringLiteral(": toolbar button \"%1\" shows a key").arg(b->text());
     }
 
     // Runs `open`, which shows a modal dialog (and may wait in its loop); the dialog is inspected, `inside` runs in
@@ -407,8 +552,8 @@ protected:
                 faults << caption + QStringLiteral(" has several keys: ") + given.join(QStringLiteral("; "));
             else if (usual.count(caption) && keys.begin()->first != usual.at(caption))
                 faults << caption + QStringLiteral(" has key ") + given.join(QString());
-            else if (caption == QStringLiteral("...") && keys.begin()->first != QStringLiteral("B") &&
-                     keys.begin()->first != QStringLiteral("-"))
+            // "..." with a key reads "(B)...", a caption of its own: the field's label leads to it.
+            else if (caption == QStringLiteral("...") && keys.begin()->first != QStringLiteral("-"))
                 faults << QStringLiteral("... has key ") + given.join(QString());
         }
         EXPECT_EQ(faults.join(QLatin1Char('\n')).toStdString(), "");
@@ -430,6 +575,12 @@ TEST_F(WindowTour, TheLibraryAndChapterWindows)
 {
     open();
     inspect(form.get());
+    // The guide names the bars of the 查看 menu with the menu's own words.
+    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/options.htm"));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(guide.readAll());
+    for (const core::CommandName bar : {cmd::mnuToolbar, cmd::mnuStatusBar, cmd::mnuNav, cmd::mnuCellLine})
+        EXPECT_TRUE(page.contains(PlainCaption(form->command(bar)->text()))) << PlainCaption(form->command(bar)->text()).toStdString();
     ctx->settings.bIsAddMore = "0";
     // 新增小说 in its short layout; an address of a site without rules opens the markers by themselves, and the
     // grown dialog still fits.
@@ -469,6 +620,14 @@ TEST_F(WindowTour, TheBookReadingAndEditingWindows)
     open();
     // A message box of the program's, and Qt's own file dialog.
     visit(cmd::mnuGetDownNovel, "栏目", 0, "QMessageBox");
+    // The file dialog lists a folder of the user's: a folder and a file, whose size and date it shows.
+    QTemporaryDir mine;
+    ASSERT_TRUE(QDir(mine.path()).mkpath(QStringLiteral("小说")));
+    QFile file(mine.filePath(QStringLiteral("全本.chm")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(276, 'x'));
+    file.close();
+    ctx->dialogFolders.chosen(QStringLiteral("chm"), file.fileName());
     visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("浏览"), "QFileDialog"); });
     // A download folder the library lost: offered for taking back.
@@ -519,7 +678,13 @@ TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
 {
     open();
     visit(cmd::mnuSiteSignSet, "栏目", 0, "sites::frmSiteSign", [&](QDialog& d) {
-        visitFrom(d, QStringLiteral("新增"), "sites::frmAddSiteSign");
+        // The marker fields show a whole marker.
+        visitFrom(d, QStringLiteral("新增"), "sites::frmAddSiteSign", [&](QDialog& editor) {
+            for (QLineEdit* field : editor.findChildren<QLineEdit*>()) {
+                const int needs = field->fontMetrics().horizontalAdvance(QStringLiteral("<div id=\"content\">")) + 12;
+                EXPECT_GE(field->width(), needs) << field->objectName().toStdString();
+            }
+        });
         // What an import asks of a rule the library has already.
         sites::CompareValues had, imported;
         had[0] = imported[0] = QStringLiteral("甲站");

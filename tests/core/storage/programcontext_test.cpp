@@ -1,11 +1,14 @@
 #include "core/programcontext.h"
 
 #include "core/messagesink.h"
+#include "core/paths.h"
 #include "support/fakexdgopen.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -41,6 +44,30 @@ TEST(ProgramContext, FolderFormsAndStartValues)
     EXPECT_EQ(ctx.RegSection, QStringLiteral("prg20"));
     EXPECT_EQ(ctx.DBPassword.size(), 20);
     EXPECT_TRUE(ctx.bIsSearchResultEmpty);
+}
+
+// E-books go to the user's documents folder as xdg-user-dir names it, made at the first build; a folder the user
+// chose is used as it is and never made.
+TEST(ProgramContext, TheEbookFolderIsInTheUsersDocumentsUnlessOneWasChosen)
+{
+    testsupport::TempDataDir home;
+    const QByteArray savedHome = qgetenv("HOME"), savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.file("config")));
+    home.write("config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n");
+    ProgramContext ctx(home.file("data"));
+    ctx.settings.NovelChmPath = paths::defaultEbookFolder();
+    EXPECT_EQ(ctx.settings.NovelChmPath, home.file("文档/Pelvora 电子书"));
+    EXPECT_EQ(ctx.ebookFolder(), home.file("文档/Pelvora 电子书"));
+    EXPECT_TRUE(QFileInfo(home.file("文档/Pelvora 电子书")).isDir());
+    ctx.settings.NovelChmPath = home.file("chosen/");
+    EXPECT_EQ(ctx.ebookFolder(), home.file("chosen"));
+    EXPECT_FALSE(QFileInfo::exists(home.file("chosen")));
+    qputenv("HOME", savedHome);
+    if (savedConfig.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 TEST(ProgramContext, YieldAndShellOpenGoThroughTheInstalledHooks)

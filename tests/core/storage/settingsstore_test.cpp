@@ -2,6 +2,7 @@
 
 #include "core/inifile.h"
 #include "core/platform/charset.h"
+#include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/settingsstore.h"
 
@@ -41,7 +42,9 @@ TEST_F(SettingsStore, MissingAndBadValuesTakeTheirDefaults)
     EXPECT_EQ(s.TitleWidth3, QStringLiteral("4500"));
     EXPECT_EQ(s.Skin, QStringLiteral("1"));
     EXPECT_EQ(s.bIsAutoShutdown, QStringLiteral("0"));
-    EXPECT_EQ(s.NovelChmPath, dir.path() + QStringLiteral("/chm"));
+    // E-books go where the user finds them, not into the data folder.
+    EXPECT_EQ(s.NovelChmPath, paths::defaultEbookFolder());
+    EXPECT_FALSE(s.NovelChmPath.startsWith(dir.path()));
     EXPECT_EQ(s.FontBold, QStringLiteral("none"));
     EXPECT_EQ(s.ArticleStyle, QStringLiteral("普通样式"));
     EXPECT_EQ(s.charset, QStringLiteral("gb2312"));
@@ -109,6 +112,15 @@ TEST_F(SettingsStore, GbkValuesRoundTripAndAPathGbkCannotHoldSwitchesTheFileToUt
     EXPECT_EQ(again.settings.FontName, QStringLiteral("宋体"));
     EXPECT_EQ(again.settings.OtherEditor.size(), 600);
     EXPECT_EQ(GetIniString(again, QStringLiteral("main"), QStringLiteral("othereditor")).size(), 600);
+
+    // The data folder's chm/, the default earlier versions stored, gives way to today's; a chosen folder stays.
+    for (const QString& earlier : {dir.path() + QStringLiteral("/chm"), dir.path() + QStringLiteral("/chm/")}) {
+        again.settings.NovelChmPath = earlier;
+        ASSERT_TRUE(SaveOptionSettingsToIni(again));
+        ProgramContext later(dir.path());
+        LoadSettingsFromIni(later);
+        EXPECT_EQ(later.settings.NovelChmPath, paths::defaultEbookFolder()) << qPrintable(earlier);
+    }
 }
 
 // A file without a byte-order mark is GBK, also when its bytes happen to be valid UTF-8; UTF-8 is taken only from a

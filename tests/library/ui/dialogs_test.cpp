@@ -176,7 +176,8 @@ TEST_F(DialogsTest, RuleButtons)
     dialog->cmdSiteSignSave->click();
     EXPECT_EQ(sink.messages.value(1), "标志内容已存入到设定中");
     const QString file = core::charset::fromGbk(home.read("sitesign.xml"));
-    EXPECT_TRUE(file.contains("<name>http://h.com/</name>")) << qPrintable(file);
+    // Named as a reader names the site (its host), not by the bare address.
+    EXPECT_TRUE(file.contains("<name>h.com</name>")) << qPrintable(file);
     EXPECT_TRUE(file.contains("<ListStart>&lt;dl&gt;</ListStart>"));
     dialog->txtListStart->clear();
     dialog->cmdSiteSignGet->click();
@@ -185,6 +186,15 @@ TEST_F(DialogsTest, RuleButtons)
     dialog->cmdSiteSignGet->click();
     dialog->cmdSiteSignSave->click();
     EXPECT_EQ(sink.messages.mid(2), QStringList({"无效的目录页网址", "无效的目录页网址"}));
+    // A site the site table names is stored under that name.
+    core::SiteRecord site;
+    site.name = QStringLiteral("甲站");
+    site.url = QStringLiteral("https://www.jia.example/modules/search.php?q=");
+    ctx->arrays.Sites.append(site);
+    dialog->txtListUrl->setText("http://JIA.example/book/2/");
+    dialog->cmdSiteSignSave->click();
+    EXPECT_TRUE(core::charset::fromGbk(home.read("sitesign.xml")).contains("<name>甲站</name>"))
+        << qPrintable(core::charset::fromGbk(home.read("sitesign.xml")));
 }
 
 TEST_F(DialogsTest, EditShowsTheNovelsOwnMarkersAndKeepsItsModeWhenAnAddressIsHandedIn)

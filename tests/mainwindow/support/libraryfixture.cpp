@@ -4,10 +4,21 @@
 #include "core/dbaccess.h"
 #include "core/storagestartup.h"
 
+#include <QFile>
+
 namespace testsupport {
+
+LibraryFixture::~LibraryFixture()
+{
+    if (!savedHome.isNull())
+        qputenv("HOME", savedHome);
+}
 
 void LibraryFixture::SetUp()
 {
+    ASSERT_TRUE(home.isValid());
+    savedHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
     ctx = std::make_unique<core::ProgramContext>(subFolder().isEmpty() ? dir.path()
                                                                        : dir.path() + QLatin1Char('/') + subFolder());
     ctx->setMessageSink(&sink);

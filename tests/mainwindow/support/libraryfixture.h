@@ -8,6 +8,8 @@
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"
 
+#include <QByteArray>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,9 @@ namespace testsupport {
 class LibraryFixture : public ::testing::Test
 {
 protected:
+    // The user's home is a temporary one for the test's length: what the program writes to the user's folders (the
+    // e-books in the documents folder) stays out of the home of whoever runs the tests.
+    ~LibraryFixture() override;
     void SetUp() override;
     // The data folder below the temporary folder ("" for the temporary folder itself).
     virtual QString subFolder() const { return QString(); }
@@ -35,6 +40,8 @@ protected:
     QString cell(int position, int column) const { return window->list().row(position).cells[column - 2]; }
     QString readFlag(qint64 chapterId);
 
+    QTemporaryDir home;
+    QByteArray savedHome;
     TempDataDir dir;
     std::unique_ptr<core::ProgramContext> ctx;
     std::unique_ptr<core::Registry> registry;

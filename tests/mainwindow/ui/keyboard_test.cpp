@@ -386,35 +386,41 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
 namespace {
 
 // The faults of a set of captions as keys: captions without a key, keys that two captions share.
-QStringList keyFaults(const QStringList& captions)
+// Captions with the control that shows each (none for a menu's entries, which show together).
+using Captions = QList<std::pair<QString, const QWidget*>>;
+
+// Every caption has a key, and captions that show together have one each; buttons on different pages of a tab
+// control never show together and may share a letter.
+QStringList keyFaults(const Captions& captions)
 {
     QStringList out;
-    QHash<QChar, QString> owner;
-    for (const QString& c : captions) {
-        const QChar key = core::widgets::MnemonicOf(c);
-        if (key.isNull())
-            out << QStringLiteral("no key: ") + c;
-        else if (owner.contains(key))
-            out << QStringLiteral("%1 and %2 share %3").arg(owner.value(key), c, key);
-        else
-            owner.insert(key, c);
+    for (qsizetype i = 0; i < captions.size(); ++i) {
+        const QChar key = core::widgets::MnemonicOf(captions[i].first);
+        if (key.isNull()) {
+            out << QStringLiteral("no key: ") + captions[i].first;
+            continue;
+        }
+        for (qsizetype j = 0; j < i; ++j)
+            if (core::widgets::MnemonicOf(captions[j].first) == key &&
+                core::widgets::ShowTogether(captions[i].second, captions[j].second))
+                out << QStringLiteral("%1 and %2 share %3").arg(captions[j].first, captions[i].first, key);
     }
     return out;
 }
 
 // The captions a window's Alt keys may belong to: its menu bar's titles and its captioned buttons.
-QStringList windowCaptions(QWidget* window)
+Captions windowCaptions(QWidget* window)
 {
-    QStringList out;
+    Captions out;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
         for (QAction* a : bar->actions())
             if (!a->isSeparator() && a->isVisible())
-                out << a->text();
+                out.append({a->text(), bar});
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         auto* tool = qobject_cast<QToolButton*>(b);
         if (b->window() != window || b->text().isEmpty() || (tool && (tool->defaultAction() || !tool->icon().isNull())))
             continue;
-        out << b->text();
+        out.append({b->text(), b});
     }
     return out;
 }
@@ -438,10 +444,10 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
         if (!QTest::qWaitForWindowExposed(menu))
             continue; // a menu the window keeps closed now
         ++menus;
-        QStringList captions;
+        Captions captions;
         for (QAction* a : menu->actions())
             if (!a->isSeparator() && a->isVisible())
-                captions << a->text();
+                captions.append({a->text(), nullptr});
         EXPECT_EQ(keyFaults(captions), QStringList()) << qPrintable(menu->objectName() + " " + menu->title());
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));

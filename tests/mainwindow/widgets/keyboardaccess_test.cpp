@@ -4,6 +4,7 @@
 #include "core/widgets/updown.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -16,6 +17,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -109,4 +111,56 @@ TEST(KeyboardAccess, FieldsTakeTheirLabelsNamesAndTabFollowsTheReadingOrder)
             next = next->nextInFocusChain();
         EXPECT_EQ(next, head[i + 1]) << i;
     }
+}
+
+// A page of check boxes with labelled rows between them, as an options page is built: each field is named by its own
+// label (padded labels read without their padding), never by the check box above it; a check box names only itself,
+// a button keeps its caption, and a number box is one Tab stop.
+TEST(KeyboardAccess, ACheckBoxNamesOnlyItselfAndANumberBoxIsOneStop)
+{
+    QDialog form;
+    auto* top = new QVBoxLayout(&form);
+    const auto row = [&](const QList<QWidget*>& widgets) {
+        auto* box = new QWidget(&form);
+        auto* layout = new QHBoxLayout(box);
+        for (QWidget* w : widgets)
+            layout->addWidget(w);
+        top->addWidget(box);
+    };
+    auto* autostart = new QCheckBox("开机后自动启动", &form);
+    auto* language = new QLineEdit(&form);
+    auto* volumes = new QCheckBox("加入分卷阅读", &form);
+    auto* path = new QLineEdit(&form);
+    auto* browse = new QPushButton("浏览", &form);
+    auto* cover = new QCheckBox("自定义封面", &form);
+    auto* spin = new core::widgets::UpDown(&form);
+    auto* font = new QLineEdit(&form);
+    top->addWidget(autostart);
+    row({new QLabel("选择语言"), language});
+    top->addWidget(volumes);
+    row({new QLabel("电子书存放目录："), path, browse});
+    top->addWidget(cover);
+    row({new QLabel("目录页每行"), spin, new QLabel("个章节标题")});
+    row({new QLabel("字        体："), font});
+
+    PrepareForKeyboard(&form);
+
+    EXPECT_EQ(nameOf(language), "选择语言");
+    EXPECT_EQ(nameOf(path), "电子书存放目录");
+    EXPECT_EQ(nameOf(browse), "浏览");
+    EXPECT_EQ(nameOf(spin->textBox()), "目录页每行");
+    EXPECT_EQ(nameOf(font), "字体");
+    for (QCheckBox* box : {autostart, volumes, cover})
+        EXPECT_EQ(nameOf(box), box->text());
+    EXPECT_EQ(ReadingOrder(&form),
+              (QList<QWidget*>{autostart, language, volumes, path, browse, cover, spin->textBox(), font}));
+    // Tab as a user presses it: from the number field straight on to the next field, and back.
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    spin->textBox()->setFocus();
+    QTest::keyClick(spin->textBox(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), font);
+    QTest::keyClick(font, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), spin->textBox());
 }

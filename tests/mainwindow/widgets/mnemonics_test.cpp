@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -42,18 +43,23 @@ TEST(Mnemonics, EachCaptionGetsTheLetterOfItsMeaningOnceInItsList)
         {"a colon and an ellipsis stay at the end", {"查找内容：", "替换为…"}, {}, {"查找内容(&F)：", "替换为(&R)…"}},
         {"empty captions and escaped ampersands", {"", "A && B"}, {}, {"", "A && B(&A)"}},
         {"the longest word wins", {"文件夹", "文件"}, {}, {"文件夹(&D)", "文件(&F)"}},
+        {"a browse button of dots alone shows no key; 批量新增 is B wherever it stands",
+         {"...", "批量新增"},
+         {},
+         {"...", "批量新增(&B)"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GiveMnemonics(c.captions, c.taken), c.expected) << c.what;
 
-    // Past the last letter and digit, captions stay without a key rather than share one.
+    // Past the last letter and digit, captions stay without a key rather than share one; 0 and 1, which read as O and
+    // I, are never given.
     const QStringList many(40, QStringLiteral("项"));
     const QStringList given = GiveMnemonics(many);
     QString letters;
     for (const QString& g : given)
         if (const QChar key = MnemonicOf(g); !key.isNull())
             letters += key;
-    EXPECT_EQ(letters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"));
+    EXPECT_EQ(letters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ23456789"));
     EXPECT_EQ(given.last(), QStringLiteral("项"));
 }
 
@@ -121,4 +127,50 @@ TEST(Mnemonics, AWindowsButtonsAnswerTheirAltKeysOneLetterEach)
     GiveWindowMnemonics(&window);
     EXPECT_EQ(more->text(), QStringLiteral("更多选项(&M)"));
     EXPECT_EQ(PlainCaption(ok->text()), QStringLiteral("确定"));
+}
+
+// A window of many pages, as 参数设置: each page's check boxes take the letters the window's buttons leave, so no
+// page runs out of letters into digits, and a key pressed works the box of the page that shows.
+TEST(Mnemonics, EachPageOfATabControlHasTheLettersTheWindowLeaves)
+{
+    QDialog window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QTabWidget(&window);
+    QList<QList<QCheckBox*>> boxes;
+    for (int p = 0; p < 3; ++p) {
+        auto* page = new QWidget;
+        auto* pageLayout = new QVBoxLayout(page);
+        boxes.append(QList<QCheckBox*>());
+        for (int i = 0; i < 12; ++i) {
+            auto* box = new QCheckBox(QStringLiteral("选项") + QChar(0x4E00 + p * 12 + i), page);
+            pageLayout->addWidget(box);
+            boxes.last() << box;
+        }
+        tabs->addTab(page, QStringLiteral("页%1").arg(p));
+    }
+    auto* ok = new QPushButton(QStringLiteral("确定"), &window);
+    layout->addWidget(tabs);
+    layout->addWidget(ok);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GiveWindowMnemonics(&window);
+
+    EXPECT_EQ(ok->text(), QStringLiteral("确定(&O)"));
+    for (const QList<QCheckBox*>& page : boxes) {
+        QString keys;
+        for (QCheckBox* box : page)
+            keys += MnemonicOf(box->text());
+        EXPECT_EQ(keys, QStringLiteral("ABCDEFGHIJKL")) << "every page: letters, none of them O or a digit";
+    }
+    EXPECT_FALSE(core::widgets::ShowTogether(boxes[0][0], boxes[1][0]));
+    EXPECT_TRUE(core::widgets::ShowTogether(boxes[1][0], ok));
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    tabs->setCurrentIndex(1);
+    boxes[1][5]->setFocus();
+    QTest::keyClick(boxes[1][5], Qt::Key_A, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[1][0]->isChecked(); }, 5000));
+    EXPECT_FALSE(boxes[0][0]->isChecked());
+    EXPECT_FALSE(boxes[2][0]->isChecked());
 }

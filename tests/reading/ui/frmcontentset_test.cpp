@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -136,4 +137,33 @@ TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
     EXPECT_TRUE(again.chkFontBold->isChecked());
     EXPECT_TRUE(again.chkFontItalic->isChecked());
     EXPECT_EQ(again.cboFontSize->currentText(), QStringLiteral("13.5"));
+}
+
+// The shipped sheet's 13.5 (18px) and its line height 1.9 are no entries of their lists: each stands between its
+// neighbours, so the keys step from it to the next smaller and larger value, not to the list's end.
+TEST_F(ContentSet, AValueTheListLacksStepsToItsNeighbours)
+{
+    QDir().mkpath(dir.file("chm"));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/chm/style.css"), dir.file("chm/style.css")));
+    frmContentSet form(*ctx);
+    form.show();
+    ASSERT_EQ(form.cboFontSize->currentText(), QStringLiteral("13.5"));
+    const auto number = [](QString text) { return text.remove('%').toDouble(); };
+    for (QComboBox* box : {form.cboFontSize, form.cboLineHeight}) {
+        const QString shown = box->currentText();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Down);
+        EXPECT_GT(number(box->currentText()), number(shown));
+        const QString larger = box->currentText();
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_EQ(box->currentText(), shown);
+        QTest::keyClick(box, Qt::Key_Up);
+        EXPECT_LT(number(box->currentText()), number(shown));
+        // The neighbours are the list's: every entry before is smaller, every entry after larger.
+        for (int i = 0; i < box->count(); ++i)
+            EXPECT_EQ(number(box->itemText(i)) < number(shown), i < box->findText(shown)) << qPrintable(box->itemText(i));
+        EXPECT_NE(larger, shown);
+    }
+    EXPECT_EQ(form.cboFontSize->findText("12") + 1, form.cboFontSize->findText("13.5"));
 }

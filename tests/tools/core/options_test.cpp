@@ -205,13 +205,6 @@ TEST_F(Options, AutostartAndHandoffEntries)
     tools::DesktopEntries entries(home.file(QStringLiteral("config")), home.file(QStringLiteral("data")));
     entries.programPath = QStringLiteral("/opt/my \"app\"/pelvora");
     entries.dataFolder.clear();
-    // A browser the desktop finds by its entry alone, none set as default.
-    entries.configDirs = {home.file(QStringLiteral("etc"))};
-    entries.dataDirs = {home.file(QStringLiteral("system"))};
-    entries.desktops.clear();
-    home.write(QStringLiteral("system/applications/firefox-esr.desktop"),
-               "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox-esr %u\n"
-               "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
     model.entries = &entries;
 
     tools::OptionsForm form = model.LoadOptions();
@@ -219,6 +212,7 @@ TEST_F(Options, AutostartAndHandoffEntries)
     form.flags[QStringLiteral("bIsIERButton")] = false;
     ASSERT_TRUE(model.SaveOptions(form)) << "clearing entries that never existed is no failure";
     EXPECT_FALSE(QFileInfo::exists(entries.autostartPath()));
+    EXPECT_FALSE(QFileInfo::exists(entries.mimeAppsPath()));
 
     form.flags[QStringLiteral("bIsAutoStart")] = true;
     form.flags[QStringLiteral("bIsIERButton")] = true;
@@ -227,23 +221,24 @@ TEST_F(Options, AutostartAndHandoffEntries)
     EXPECT_TRUE(autostart.contains(QStringLiteral("Exec=\"/opt/my \\\\\"app\\\\\"/pelvora\"\n")))
         << qPrintable(autostart);
     const QString handoff = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
-    EXPECT_TRUE(handoff.contains(QStringLiteral("addnew\" %u"))) << qPrintable(handoff);
-    // Named as the program, hidden from the applications menu, and claiming no type: a desktop without an explicit
-    // default takes the first entry claiming a type as its handler. A valid entry by the desktop's own check.
+    // Quoted where the program's path needs it, its other words bare, as xdg-open's own reader of entries takes them.
+    EXPECT_TRUE(handoff.contains(QStringLiteral("Exec=\"/opt/my \\\\\"app\\\\\"/pelvora\" addnew %u\n"))) << qPrintable(handoff);
+    // Named as the program, hidden from the applications menu, and claiming the program's own scheme alone: web
+    // addresses stay the browsers'. A valid entry by the desktop's own check.
     EXPECT_TRUE(handoff.contains(QStringLiteral("\nName=Pelvora\n")));
     EXPECT_TRUE(handoff.contains(QStringLiteral("\nNoDisplay=true\n")));
-    EXPECT_FALSE(handoff.contains(QStringLiteral("MimeType")));
+    EXPECT_TRUE(handoff.contains(QStringLiteral("\nMimeType=x-scheme-handler/pelvora-addnew;\n")));
+    EXPECT_FALSE(handoff.contains(QStringLiteral("http")));
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {entries.handoffPath()});
     ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate (desktop-file-utils) is needed";
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
-    // Offered for web addresses as one choice among others, behind the browser, never as their default.
-    const QByteArray offered =
-        "[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n"
-        "x-scheme-handler/https=firefox-esr.desktop;pelvora-addnew.desktop;\n";
-    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered);
+    // The default for the program's scheme, so xdg-mime finds it without a cache; nothing for web addresses.
+    const QByteArray scheme =
+        "[Default Applications]\nx-scheme-handler/pelvora-addnew=pelvora-addnew.desktop;\n";
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), scheme);
 
-    // The visible entry an earlier version wrote, claiming web addresses, is replaced.
+    // The visible entry an earlier version wrote, claiming web addresses, is replaced, at a start and by 确定.
     const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=\"/usr/bin/pelvora\" "
                                "\"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
                                "NoDisplay=false\nTerminal=false\n";
@@ -253,29 +248,36 @@ TEST_F(Options, AutostartAndHandoffEntries)
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_EQ(QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))), handoff);
-    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), offered) << "listed once";
-    // Where the user's list names the launcher first (an earlier version wrote it so), it moves behind the browser;
-    // the user's other values and groups stay where they were.
-    home.write(QStringLiteral("config/mimeapps.list"),
-               "[Added Associations]\nx-scheme-handler/https=pelvora-addnew.desktop;gone.desktop;\n"
-               "text/plain=gone.desktop;\n\n[Default Applications]\ntext/html=gone.desktop;\n");
+    EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), scheme) << "listed once";
+    // What an earlier version listed for web addresses goes, first or last in a value, default or added; the user's
+    // other values and groups stay where they were.
+    const QByteArray userList = "[Added Associations]\nx-scheme-handler/https=pelvora-addnew.desktop;gone.desktop;\n"
+                                "text/plain=gone.desktop;\nx-scheme-handler/http=firefox-esr.desktop;"
+                                "pelvora-addnew.desktop;\n\n[Default Applications]\ntext/html=gone.desktop;\n"
+                                "x-scheme-handler/http=pelvora-addnew.desktop;\n";
+    home.write(QStringLiteral("config/mimeapps.list"), userList);
     ASSERT_TRUE(entries.refreshHandoffEntry());
     EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")),
-              QByteArray("[Added Associations]\n"
-                         "x-scheme-handler/https=gone.desktop;firefox-esr.desktop;pelvora-addnew.desktop;\n"
-                         "text/plain=gone.desktop;\n"
-                         "x-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n\n"
-                         "[Default Applications]\ntext/html=gone.desktop;\n"));
+              QByteArray("[Added Associations]\nx-scheme-handler/https=gone.desktop;\n"
+                         "text/plain=gone.desktop;\nx-scheme-handler/http=firefox-esr.desktop;\n\n"
+                         "[Default Applications]\ntext/html=gone.desktop;\n"
+                         "x-scheme-handler/pelvora-addnew=pelvora-addnew.desktop;\n"));
+    // Also when the launcher is gone (removed by hand, or the option cleared by an earlier version): a start takes
+    // the web values back and writes no launcher.
+    QFile::remove(entries.handoffPath());
+    home.write(QStringLiteral("config/mimeapps.list"), userList);
+    ASSERT_TRUE(entries.refreshHandoffEntry());
+    EXPECT_FALSE(QFileInfo::exists(entries.handoffPath()));
+    EXPECT_FALSE(QString::fromUtf8(home.read(QStringLiteral("config/mimeapps.list"))).contains(QStringLiteral("pelvora")));
 
-    // An entry already there is left as the user made it; clearing the option removes it and its associations,
-    // and a default the user had set to it, keeping every other line of the user's list.
+    // An entry already there is left as the user made it; clearing the option removes it and the scheme's default,
+    // keeping every other line of the user's list.
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), "mine");
     ASSERT_TRUE(model.SaveOptions(form));
     EXPECT_EQ(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")), QByteArray("mine"));
     home.write(QStringLiteral("config/mimeapps.list"),
-               "[Default Applications]\nx-scheme-handler/http=pelvora-addnew.desktop;\ntext/html=firefox-esr.desktop\n\n"
-               "[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;pelvora-addnew.desktop;\n"
-               "x-scheme-handler/https=pelvora-addnew.desktop;\n");
+               "[Default Applications]\nx-scheme-handler/pelvora-addnew=pelvora-addnew.desktop;\n"
+               "text/html=firefox-esr.desktop\n\n[Added Associations]\nx-scheme-handler/http=firefox-esr.desktop;\n");
     form.flags[QStringLiteral("bIsAutoStart")] = false;
     form.flags[QStringLiteral("bIsIERButton")] = false;
     ASSERT_TRUE(model.SaveOptions(form));
@@ -290,7 +292,7 @@ TEST_F(Options, AutostartAndHandoffEntries)
     entries.dataFolder = QStringLiteral("/home/u/novels");
     ASSERT_TRUE(entries.setAutostart(true));
     EXPECT_TRUE(QString::fromUtf8(home.read(QStringLiteral("config/autostart/pelvora.desktop")))
-                    .contains(QStringLiteral("Exec=\"env\" \"PELVORA_HOME=/home/u/novels\" \"/usr/bin/pelvora\"")));
+                    .contains(QStringLiteral("Exec=env PELVORA_HOME=/home/u/novels /usr/bin/pelvora\n")));
 }
 
 TEST_F(Options, FailedOutsideWriteIsReported)

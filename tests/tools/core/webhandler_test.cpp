@@ -1,6 +1,8 @@
-// The desktop's own tools (GLib's gio, xdg-mime, xdg-open plain and in a GNOME session) asked for the handler of web
-// addresses over a home of the test's own, before the program offers itself for them, after, after a start and after
-// the offer is withdrawn: the browser the user had always answers, and without one the program never does.
+// The desktop's own tools (GLib's gio, xdg-mime, xdg-settings, xdg-open plain and in a GNOME session) asked for the
+// handler of web addresses over a home of the test's own: before 浏览器右键菜单 writes the program's launcher, after,
+// after the browser is swapped for another while the program is not started again, after every browser is removed
+// and after the option is cleared. The browser installed then, or nothing, answers, never the program; the program's
+// own scheme hands an address to it.
 #include "support/tempdatadir.h"
 #include "tools/desktopentries.h"
 
@@ -30,9 +32,6 @@ public:
         script(QStringLiteral("pelvora"), "echo \"pelvora $*\" >>\"$OPENED\"\n");
         entries.programPath = root.file(QStringLiteral("bin/pelvora"));
         entries.dataFolder.clear();
-        entries.configDirs = {root.file(QStringLiteral("etc"))};
-        entries.dataDirs = {root.file(QStringLiteral("system"))};
-        entries.desktops.clear();
     }
 
     void script(const QString& name, const char* body)
@@ -57,6 +56,24 @@ public:
     {
         QFile::remove(root.file(QStringLiteral("system/applications/") + id));
         QFile::remove(root.file(QStringLiteral("system/applications/mimeinfo.cache")));
+    }
+
+    // The user's default browser, as `xdg-mime default` sets it; none: the default lines go, the rest stays.
+    void setDefault(const QString& id)
+    {
+        if (!id.isEmpty()) {
+            ASSERT_EQ(run(QStringLiteral("xdg-mime"), {QStringLiteral("default"), id, QStringLiteral("x-scheme-handler/http"),
+                                                       QStringLiteral("x-scheme-handler/https")})
+                          .status,
+                      0);
+            return;
+        }
+        QString text = QString::fromUtf8(root.read(QStringLiteral("config/mimeapps.list")));
+        for (const QString& type : {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")})
+            for (const char* browser : {"web-browser.desktop", "new-browser.desktop"})
+                text = tools::DesktopEntries::withAssociation(text, QStringLiteral("Default Applications"), type,
+                                                              QString::fromLatin1(browser), false);
+        root.write(QStringLiteral("config/mimeapps.list"), text.toUtf8());
     }
 
     QProcessEnvironment environment(bool gnome) const
@@ -106,14 +123,67 @@ public:
     }
 
     // What xdg-open handed the address to: "browser <address>", "pelvora addnew <address>", or "" with its status.
-    QString open(bool gnome, int* status) const
+    QString open(const QString& address, bool gnome, int* status) const
     {
         QFile::remove(root.file(QStringLiteral("opened")));
-        *status = run(QStringLiteral("xdg-open"), {kAddress}, gnome).status;
-        // GLib starts the program and returns: its note may come a moment later.
-        for (int i = 0; i < 100 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
+        *status = run(QStringLiteral("xdg-open"), {address}, gnome).status;
+        // GLib starts the program and returns: its note may come a while later on a busy machine.
+        for (int i = 0; i < 400 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
             QThread::msleep(50);
         return QString::fromUtf8(root.read(QStringLiteral("opened"))).trimmed();
+    }
+
+    // Every desktop's answer for web addresses is the browser (an empty id: none), and opening one reaches it or
+    // nothing; the program is never named or started.
+    void expectWebAddressesGoTo(const QString& browser) const
+    {
+        for (const QString& type : {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")})
+            EXPECT_EQ(gioDefault(type), browser) << qPrintable(type);
+        EXPECT_EQ(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                   QStringLiteral("x-scheme-handler/https")})
+                      .out,
+                  browser);
+        EXPECT_EQ(run(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")}).out,
+                  browser);
+        EXPECT_EQ(run(QStringLiteral("xdg-settings"),
+                      {QStringLiteral("get"), QStringLiteral("default-url-scheme-handler"), QStringLiteral("https")})
+                      .out,
+                  browser);
+        for (const bool gnome : {false, true}) {
+            int status = -1;
+            const QString opened = open(kAddress, gnome, &status);
+            if (!browser.isEmpty()) {
+                EXPECT_EQ(opened, QStringLiteral("browser ") + kAddress) << "GNOME session: " << gnome;
+            } else {
+                EXPECT_EQ(opened, QString()) << "GNOME session: " << gnome;
+                EXPECT_NE(status, 0) << "GNOME session: " << gnome;
+            }
+        }
+        // Nothing a desktop reads names the program for web addresses.
+        for (const QString& file : {QStringLiteral("config/mimeapps.list"), QStringLiteral("data/applications/mimeinfo.cache"),
+                                    QStringLiteral("data/applications/pelvora-addnew.desktop")})
+            for (const QString& line : QString::fromUtf8(root.read(file)).split(QLatin1Char('\n')))
+                EXPECT_FALSE((line.startsWith(QStringLiteral("x-scheme-handler/http")) && line.contains(QStringLiteral("pelvora"))) ||
+                             (line.startsWith(QStringLiteral("MimeType=")) && line.contains(QStringLiteral("/http"))))
+                    << qPrintable(file + QStringLiteral(": ") + line);
+    }
+
+    // The program's scheme: named by GLib and xdg-mime, and xdg-open hands its address to the launcher's program
+    // (on = the launcher written), or to nothing.
+    void expectTheSchemeReaches(bool on) const
+    {
+        const QString id = on ? QStringLiteral("pelvora-addnew.desktop") : QString();
+        EXPECT_EQ(gioDefault(tools::DesktopEntries::handoffType()), id);
+        EXPECT_EQ(run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                   tools::DesktopEntries::handoffType()})
+                      .out,
+                  id);
+        const QString link = QStringLiteral("pelvora-addnew:") + kAddress;
+        for (const bool gnome : {false, true}) {
+            int status = -1;
+            EXPECT_EQ(open(link, gnome, &status), on ? QStringLiteral("pelvora addnew ") + link : QString())
+                << "GNOME session: " << gnome;
+        }
     }
 
     testsupport::TempDataDir root;
@@ -148,78 +218,91 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WebHandlerOn,
                                            DesktopCase{"NoBrowser", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_P(WebHandlerOn, TheDesktopAnswersTheUsersBrowserBeforeAndAfterTheOption)
+TEST_P(WebHandlerOn, WebAddressesStayTheBrowsersWhateverBrowsersComeAndGo)
 {
     if (!toolsPresent())
         GTEST_SKIP() << "needs gio (libglib2.0-bin) and xdg-utils, which scripts/install-deps.sh installs";
     const DesktopCase& c = GetParam();
-    const QString browserId = QStringLiteral("web-browser.desktop");
     Desktop desk;
     if (c.browser)
-        desk.installBrowser(browserId);
-    if (c.setDefault) {
-        ASSERT_EQ(desk.run(QStringLiteral("xdg-mime"),
-                           {QStringLiteral("default"), browserId, QStringLiteral("x-scheme-handler/http"),
-                            QStringLiteral("x-scheme-handler/https")})
-                      .status,
-                  0);
+        desk.installBrowser(QStringLiteral("web-browser.desktop"));
+    if (c.setDefault)
+        desk.setDefault(QStringLiteral("web-browser.desktop"));
+    const QString browser = c.browser ? QStringLiteral("web-browser.desktop") : QString();
+    {
+        SCOPED_TRACE("before the option");
+        desk.expectWebAddressesGoTo(browser);
+        desk.expectTheSchemeReaches(false);
     }
-    const QString expected = c.browser ? browserId : QString();
-    const auto check = [&](const char* stage) {
-        SCOPED_TRACE(stage);
-        for (const QString& type : {QStringLiteral("x-scheme-handler/http"), QStringLiteral("x-scheme-handler/https")})
-            EXPECT_EQ(desk.gioDefault(type), expected) << qPrintable(type);
-        EXPECT_EQ(desk.run(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                                        QStringLiteral("x-scheme-handler/https")})
-                      .out,
-                  expected);
-        for (const bool gnome : {false, true}) {
-            int status = -1;
-            const QString opened = desk.open(gnome, &status);
-            if (c.browser) {
-                EXPECT_EQ(opened, QStringLiteral("browser ") + kAddress) << "GNOME session: " << gnome;
-            } else {
-                EXPECT_EQ(opened, QString()) << "GNOME session: " << gnome;
-                EXPECT_NE(status, 0) << "GNOME session: " << gnome;
-            }
-        }
-    };
-    check("before");
     ASSERT_TRUE(desk.entries.setHandoffEntry(true));
-    ASSERT_TRUE(QFileInfo::exists(desk.entries.handoffPath()));
-    const QString list = QString::fromUtf8(desk.root.read(QStringLiteral("config/mimeapps.list")));
-    // Offered behind the browser, or not at all when there is none.
-    EXPECT_EQ(list.contains(QStringLiteral("x-scheme-handler/https=") + browserId +
-                            QStringLiteral(";pelvora-addnew.desktop;")),
-              c.browser)
-        << qPrintable(list);
-    EXPECT_EQ(list.contains(QStringLiteral("pelvora-addnew.desktop")), c.browser) << qPrintable(list);
-    check("after the option");
+    {
+        SCOPED_TRACE("after the option");
+        desk.expectWebAddressesGoTo(browser);
+        desk.expectTheSchemeReaches(true);
+    }
+    // The browser swapped for another (made the default where the old one was), the program not started again: the
+    // new browser answers.
+    if (c.browser) {
+        desk.removeBrowser(QStringLiteral("web-browser.desktop"));
+        desk.installBrowser(QStringLiteral("new-browser.desktop"));
+        if (c.setDefault)
+            desk.setDefault(QStringLiteral("new-browser.desktop"));
+        SCOPED_TRACE("after the browser is swapped");
+        desk.expectWebAddressesGoTo(QStringLiteral("new-browser.desktop"));
+        desk.expectTheSchemeReaches(true);
+    }
+    // Every browser removed (and the user's default with it): nothing answers, the program least of all.
+    desk.removeBrowser(QStringLiteral("new-browser.desktop"));
+    desk.setDefault(QString());
+    {
+        SCOPED_TRACE("after every browser is removed");
+        desk.expectWebAddressesGoTo(QString());
+        desk.expectTheSchemeReaches(true);
+    }
     ASSERT_TRUE(desk.entries.setHandoffEntry(false));
+    EXPECT_FALSE(QFileInfo::exists(desk.entries.handoffPath()));
     EXPECT_FALSE(
         QString::fromUtf8(desk.root.read(QStringLiteral("config/mimeapps.list"))).contains(QStringLiteral("pelvora")));
-    check("after the option is cleared");
+    SCOPED_TRACE("after the option is cleared");
+    desk.expectTheSchemeReaches(false);
 }
 
-TEST(WebHandler, AStartListsTheLauncherBehindTheBrowsersThere)
+// What earlier versions left (a visible launcher claiming web addresses, the launcher listed among the user's web
+// values and in their folder's cache) is taken back at the next start, the user's own values kept; the browser
+// installed now answers, or nothing.
+TEST(WebHandler, AStartTakesBackWhatEarlierVersionsClaimed)
 {
     if (!toolsPresent())
         GTEST_SKIP() << "needs gio (libglib2.0-bin) and xdg-utils, which scripts/install-deps.sh installs";
-    // The browser the offer was made behind is replaced by another, none set as default.
-    Desktop desk;
-    desk.installBrowser(QStringLiteral("old-browser.desktop"));
-    ASSERT_TRUE(desk.entries.setHandoffEntry(true));
-    desk.removeBrowser(QStringLiteral("old-browser.desktop"));
-    desk.installBrowser(QStringLiteral("new-browser.desktop"));
-    ASSERT_TRUE(desk.entries.refreshHandoffEntry());
-    EXPECT_EQ(desk.gioDefault(QStringLiteral("x-scheme-handler/https")), QStringLiteral("new-browser.desktop"));
-    int status = -1;
-    EXPECT_EQ(desk.open(true, &status), QStringLiteral("browser ") + kAddress);
-
-    // Every browser gone: the offer goes too, and GLib names no handler.
-    desk.removeBrowser(QStringLiteral("new-browser.desktop"));
-    ASSERT_TRUE(desk.entries.refreshHandoffEntry());
-    EXPECT_EQ(desk.gioDefault(QStringLiteral("x-scheme-handler/https")), QString());
-    EXPECT_EQ(desk.open(true, &status), QString());
-    EXPECT_TRUE(QFileInfo::exists(desk.entries.handoffPath())) << "the launcher itself stays for the hand-off";
+    for (const bool browser : {true, false}) {
+        SCOPED_TRACE(browser ? "a browser installed" : "no browser");
+        Desktop desk;
+        if (browser)
+            desk.installBrowser(QStringLiteral("web-browser.desktop"));
+        desk.root.write(QStringLiteral("data/applications/pelvora-addnew.desktop"),
+                        "[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=\"" +
+                            desk.entries.programPath.toUtf8() +
+                            "\" \"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+                            "NoDisplay=false\nTerminal=false\n");
+        desk.root.write(QStringLiteral("data/applications/mimeinfo.cache"),
+                        "[MIME Cache]\nx-scheme-handler/http=pelvora-addnew.desktop;\n"
+                        "x-scheme-handler/https=pelvora-addnew.desktop;\ntext/plain=mine.desktop;\n");
+        desk.root.write(QStringLiteral("config/mimeapps.list"),
+                        "[Default Applications]\nx-scheme-handler/https=pelvora-addnew.desktop;\n"
+                        "text/html=mine.desktop;\n\n[Added Associations]\n"
+                        "x-scheme-handler/http=web-browser.desktop;pelvora-addnew.desktop;\n"
+                        "x-scheme-handler/https=pelvora-addnew.desktop;mine.desktop;\n");
+        ASSERT_NE(desk.gioDefault(QStringLiteral("x-scheme-handler/https")), QString(browser ? "web-browser.desktop" : ""))
+            << "what the earlier version left took web addresses";
+        ASSERT_TRUE(desk.entries.refreshHandoffEntry());
+        desk.expectWebAddressesGoTo(browser ? QStringLiteral("web-browser.desktop") : QString());
+        desk.expectTheSchemeReaches(true);
+        EXPECT_EQ(desk.root.read(QStringLiteral("config/mimeapps.list")),
+                  QByteArray("[Default Applications]\ntext/html=mine.desktop;\n"
+                             "x-scheme-handler/pelvora-addnew=pelvora-addnew.desktop;\n\n[Added Associations]\n"
+                             "x-scheme-handler/http=web-browser.desktop;\n"
+                             "x-scheme-handler/https=mine.desktop;\n"));
+        EXPECT_EQ(desk.root.read(QStringLiteral("data/applications/mimeinfo.cache")),
+                  QByteArray("[MIME Cache]\ntext/plain=mine.desktop;\n"));
+    }
 }

@@ -2,12 +2,14 @@
 
 #include "core/inifile.h"
 #include "core/readingdata.h"
+#include "core/widgets/accessiblenames.h"
 #include "core/widgets/updown.h"
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
 #include "tools/ui/frmplaylist.h"
 #include "update/chapterfailures.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -354,4 +357,43 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
     tools::frmDBMaintain wizard(*ctx);
     runWizard(wizard, wizard.optRestore, good);
     EXPECT_EQ(sink.messages.last(), QStringLiteral("数据库已还原！"));
+}
+
+// 参数设置 by the keyboard: a number field is one Tab stop (its arrows are not one; Up and Down step it), and every
+// field is named by its own label, never by the check box above it; buttons keep their captions.
+TEST_F(Dialogs, OptionsFieldsAreOneStopEachAndNamedByTheirLabels)
+{
+    // As the program sets up the application: list boxes named as every other field.
+    core::widgets::NameComboBoxesByTheirLabels();
+    QDir(home.path()).mkpath(QStringLiteral("out"));
+    ctx->settings.NovelChmPath = home.file(QStringLiteral("out"));
+    tools::OptionsModel model(*ctx);
+    tools::frmBookSet dialog(*ctx, model);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QLineEdit* timeout = dialog.spins.value(QStringLiteral("NovelConnTimeOut"))->textBox();
+    QLineEdit* tasks = dialog.spins.value(QStringLiteral("MultGetNums"))->textBox();
+    QTest::mouseClick(timeout, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), timeout);
+    QTest::keyClick(timeout, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), tasks);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+    EXPECT_EQ(tasks->text(), QStringLiteral("7"));
+    EXPECT_EQ(timeout->text(), QStringLiteral("30"));
+    QTest::keyClick(tasks, Qt::Key_Up);
+    EXPECT_EQ(tasks->text(), QStringLiteral("8"));
+
+    const auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    EXPECT_EQ(name(timeout), QStringLiteral("连接超时"));
+    EXPECT_EQ(name(dialog.cboCharSet), QStringLiteral("选择语言"));
+    EXPECT_EQ(name(dialog.spins.value(QStringLiteral("DelayTime"))->textBox()), QStringLiteral("每章下载后等待"));
+    EXPECT_EQ(name(dialog.txtPath), QStringLiteral("电子书存放目录"));
+    EXPECT_EQ(name(dialog.cmdBrowse), QStringLiteral("浏览"));
+    EXPECT_EQ(name(dialog.spins.value(QStringLiteral("ListPerLineNums"))->textBox()), QStringLiteral("目录页每行"));
+    EXPECT_EQ(name(dialog.txtChmAuthor), QStringLiteral("制作人"));
+    EXPECT_EQ(name(dialog.cboArticleStyle), QStringLiteral("章节显示样式"));
+    EXPECT_EQ(name(dialog.cmdSelect), QStringLiteral("选择"));
+    EXPECT_EQ(name(dialog.txtOtherEditor), QStringLiteral("外部编辑器"));
 }
