@@ -389,9 +389,13 @@ QString slashesForBackslashes(const QString& link)
         if (at >= 0 && at < end)
             end = at;
     }
+    // Most links hold none: they are handed back shared, not copied (writing into the copy would detach it).
+    const qsizetype first = link.indexOf(QLatin1Char('\\'));
+    if (first < 0 || first >= end)
+        return link;
     QString out = link;
-    for (qsizetype i = 0; i < end; ++i)
-        if (out[i] == u'\\')
+    for (qsizetype i = first; i < end; ++i)
+        if (out.at(i) == u'\\')
             out[i] = u'/';
     return out;
 }

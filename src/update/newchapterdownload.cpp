@@ -131,6 +131,11 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     qint64 k = 0;
     QList<ChapterPlacement::Arrival> arrivals;
     QStringList storedUrls;
+    HttpFetcher& http = s_.updater.fetcher();
+    // With no pause between chapters and no sub-pages to fetch after one, the next chapter is asked for the moment
+    // this one's answer has come, while it is stored: the connection does not wait for the window thread's work.
+    const bool askAhead =
+        settingNumber(s_.ctx.settings.DelayTime) <= 0 && s_.ctx.settings.LinkDepth != QLatin1String("2");
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         st.CurLinkIndex = i;
         s_.ctx.yieldEvents();
@@ -146,6 +151,13 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         const QByteArray bytes = s_.updater.HttpGetBytes(url);
         if (st.bIsStop)
             break;
+        if (askAhead) {
+            qsizetype next = i + 1;
+            while (next < st.LinkUrls.size() && !isNew(st, next))
+                ++next;
+            if (next < st.LinkUrls.size())
+                http.fetchAhead(st.LinkUrls[next]);
+        }
         if (bytes.isEmpty() || st.bIsGetFail) {
             st.bIsGetFail = true;
             chapterFailed(i, url, title, st.failText.isEmpty() ? emptyText() : st.failText);
@@ -183,6 +195,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         pauseBetweenChapters();
         downloadSubPages();
     }
+    http.dropAhead(); // a stop leaves the next chapter unasked
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
     if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
         s_.list.refillChapters(); // their rows were added at the end of the list; the page being read stays
