@@ -304,13 +304,13 @@ TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
 TEST_F(DownloadRunTest, FailedChaptersAreMarkedAndFetchedAgainByTheNextUpdateAndTheReDownload)
 {
     ctx->settings.MultGetNums = "4";
-    ctx->settings.NovelConnTimeOut = "1";
+    // A limit every answer but the one that never comes keeps however busy the machine is.
+    ctx->settings.NovelConnTimeOut = "3";
     const QList<SiteChapter> site = chaptersOf("/n5", 1, 10);
     serve("/n5", site);
     server.addStatus("/n5/c3.htm", 404);
     testsupport::FixtureResponse slow;
-    slow.body = chapterPage("第5章");
-    slow.delayMs = 2000; // slower than the time-out
+    slow.neverAnswer = true; // it times out
     server.add("/n5/c5.htm", slow);
     server.addBytes("/n5/c7.htm", QByteArray());
     testsupport::FixtureResponse closing;
@@ -503,17 +503,18 @@ TEST_F(DownloadRunTest, EachAnswerIsDecodedByItsOwnCharsetInEitherOrder)
 TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInAScript)
 {
     ctx->settings.MultGetNums = "2";
-    ctx->settings.NovelConnTimeOut = "2";
+    ctx->settings.NovelConnTimeOut = "4";
     const QList<SiteChapter> site = chaptersOf("/sc", 1, 3);
     serve("/sc", site, false);
     testsupport::FixtureResponse never;
     never.neverAnswer = true;
     server.add(site[0].path, never);
-    // Chapter 2 holds its slot a while, so chapter 3 is answered after chapter 1 has timed out.
+    // Chapter 2 holds its slot a while, so chapter 3 is answered after chapter 1 has timed out; each of the two
+    // leaves its own time-out a wide margin on a busy machine.
     testsupport::FixtureResponse slow;
     slow.body = chapterPage("第2章");
     slow.contentType = "text/html; charset=utf-8";
-    slow.delayMs = 1200;
+    slow.delayMs = 2400;
     server.add(site[1].path, slow);
     testsupport::FixtureResponse scripted = slow;
     scripted.body = "<html><body><div id=content><script src=\"t3.txt\"></script></div></body></html>";
@@ -535,7 +536,7 @@ TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInASc
 TEST_F(DownloadRunTest, ATimedOutRequestClosesItsConnection)
 {
     ctx->settings.MultGetNums = "2";
-    ctx->settings.NovelConnTimeOut = "0.3";
+    ctx->settings.NovelConnTimeOut = "2"; // the contents page comes within it on a busy machine too
     // The contents page ends with its connection, so only the chapters' could be left open.
     testsupport::FixtureResponse list;
     list.body = "<html><body><!--LIST START--><a href=\"/to/c1.htm\">第1章</a><a href=\"/to/c2.htm\">第2章</a>"

@@ -338,7 +338,6 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString refused = QStringLiteral("http://127.0.0.1:%1/x.htm").arg(closed.serverPort());
     closed.close();
-    ctx.settings.NovelConnTimeOut = QStringLiteral("0.3");
     state.CurCharset = QStringLiteral("big5");
 
     struct Case
@@ -359,6 +358,8 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
+        // A short limit only where the answer never comes: the others come within a long one on a busy machine.
+        ctx.settings.NovelConnTimeOut = c.timedOut ? QStringLiteral("0.3") : QStringLiteral("30");
         const FetchResult r = fetcher.fetch(c.url);
         EXPECT_EQ(r.ok(), c.ok);
         EXPECT_EQ(r.httpStatus, c.status);
