@@ -412,9 +412,28 @@ QString cleanLink(const QString& link)
 
 } // namespace
 
+namespace {
+
+// The parts of the base address: a page's links are resolved against one base, parsed once per thread rather than
+// once per link (four strings made and freed for each of a long novel's 50,000 links).
+const UrlParts& baseParts(const QString& base)
+{
+    thread_local bool parsed = false;
+    thread_local QString last;
+    thread_local UrlParts parts;
+    if (!parsed || base != last) {
+        parts = parseUrl(QStringView(base).trimmed());
+        last = base;
+        parsed = true;
+    }
+    return parts;
+}
+
+} // namespace
+
 QString ResolveUrl(const QString& base, const QString& link)
 {
-    const UrlParts b = parseUrl(QStringView(base).trimmed());
+    const UrlParts& b = baseParts(base);
     const bool webBase = isWebScheme(b.scheme) && b.hasAuthority;
     const bool localBase = (b.scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) ||
                            (b.scheme.isEmpty() && !b.hasAuthority && b.path.startsWith(QLatin1Char('/')));

@@ -61,6 +61,22 @@ void ContentsListReader::findMissingMarkers(const QString& page, const QString& 
         endMissed = core::IndexOfNoCase(page, ListEnd, ListStart.isEmpty() ? 0 : from) < 0;
 }
 
+QString ContentsListReader::cutList(const QString& page, const QString& ListStart, const QString& ListEnd,
+                                    bool& startMissed, bool& endMissed)
+{
+    if (ListStart.isEmpty() || ListEnd.isEmpty()) {
+        findMissingMarkers(page, ListStart, ListEnd, startMissed, endMissed);
+        return NovelUpdater::CutListText(page, ListStart, ListEnd);
+    }
+    // Both markers, as most rules have them: the cut's own search says which it missed (a long page is searched
+    // once, not twice).
+    qsizetype startAt = -1, endAt = -1;
+    const QString cut = core::GetBetween(page, ListStart, ListEnd, startAt, endAt);
+    startMissed = startAt < 0;
+    endMissed = !startMissed && endAt < 0;
+    return cut.isEmpty() ? page : cut;
+}
+
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
@@ -78,8 +94,8 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     ContentsList out;
     takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
     out.CutListText =
-        normalizeCutText(NovelUpdater::CutListText(out.pageText, in.ListStart, in.ListEnd), in.charsetSetting, in.big5);
-    findMissingMarkers(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed);
+        normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
+                         in.charsetSetting, in.big5);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 
@@ -138,8 +154,9 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
         titles.resize(urls.size());
     urls.detach();
     titles.detach();
-    core::runInRanges(urls.size(),
-             [this, &urls, &titles, &c](qsizetype from, qsizetype to) { filter_.RunLinkRange(urls, titles, c, from, to); });
+    core::runInRanges(urls.size(), [this, &urls, &titles, &c](qsizetype from, qsizetype to) {
+        filter_.RunLinkRange(urls, titles, c, from, to);
+    });
     volumeWork.finish({});
 
     ScriptPage page;
@@ -248,8 +265,7 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
                     continue;
                 // Most keys are lower case already: no copy for those. The page moved: a chapter it links in its
                 // new folder may be stored under the old one.
-                const QString& key = keys.at(i);
-                olds[i] = stored.storedAs(urls.at(i), key.isLower() ? key : key.toLower());
+                olds[i] = stored.storedAs(urls.at(i), core::LowerCase(keys.at(i)));
             }
         });
         for (qsizetype i = 0; i < olds.size(); ++i) {
