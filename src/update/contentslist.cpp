@@ -80,9 +80,12 @@ QString ContentsListReader::cutList(const QString& page, const QString& ListStar
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
-    t.remove(QStringLiteral("<!---->"));
-    if (t.contains(QLatin1String("<!--")))
-        t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    // One look for a comment over a long list; most hold none.
+    if (t.contains(QLatin1String("<!--"))) {
+        t.remove(QStringLiteral("<!---->"));
+        if (t.contains(QLatin1String("<!--")))
+            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    }
     // The titles turn simplified; the addresses (attribute values) stay as the site gave them.
     if (big5)
         t = core::ConvertHtmlTextScript(t, false);
@@ -209,10 +212,15 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
     // Links are compared by the page they name, however they are written.
     QHash<QStringView, qsizetype> last;
     last.reserve(urls.size());
+    qsizetype linked = 0;
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (!keys[i].isEmpty())
+        if (!keys[i].isEmpty()) {
             last.insert(keys[i], i);
+            ++linked;
+        }
     }
+    if (last.size() == linked)
+        return; // every page linked once, as in nearly every list: nothing to drop
     // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
     // further down. Those chapters are taken where the full list has them, in its order and under its volume.
     qsizetype block = 0, run = 0;

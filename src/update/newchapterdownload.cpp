@@ -65,8 +65,8 @@ void NewChapterDownload::run()
     failCounts_ = ChapterFailures::counts(s_.ctx.DBConnection, st.CurNovel.NovelID);
     leftOut_.clear();
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i)
-        if (isNew(st, i) && leftOut(st.LinkUrls[i], st.LinkTitles[i]))
-            st.LinkUrls[i].clear();
+        if (isNew(st, i) && leftOut(st.LinkUrls.at(i), st.LinkTitles.at(i)))
+            st.LinkUrls[i].clear(); // read through at(): the lists, shared with the reading's, are copied only here
     const qint64 n = BuildProgressPage();
     if (!FetchNovelStylesheet(n)) {
         st.LeftContentNums += n; // stopped before the first chapter
