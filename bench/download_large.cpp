@@ -1,7 +1,7 @@
 // One large answer: a picture of PELVORA_BENCH_LARGE_MB megabytes (20) fetched from bench/loopsite on 127.0.0.1,
 // by the program's fetch (the page request over its plain-http client and strict reader, as a chapter's picture is
 // fetched) against `curl -o /dev/null` of the same address. The two run in turns, nine each; each side's figure is
-// its median, from the request to the whole body in memory (curl: its whole run, start included).
+// its median, from the request to the whole body in memory (curl: its own time_total of the transfer).
 #include "benchmain.h"
 #include "benchpairs.h"
 #include "core/platform/fetchstate.h"
@@ -72,14 +72,15 @@ double oursMs()
 
 double curlMs()
 {
+    // curl's own count of the transfer (%{time_total}: from its start of the request to the last byte), not its
+    // process's start and end, which the program's figure has no share of.
     QProcess p;
-    QElapsedTimer t;
-    t.start();
-    p.start(QStringLiteral("curl"),
-            {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), site().url});
+    p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                     QStringLiteral("-w"), QStringLiteral("%{time_total}"), site().url});
     p.waitForFinished(-1);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 ? ms : -1;
+    bool ok = false;
+    const double seconds = p.readAllStandardOutput().trimmed().toDouble(&ok);
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && ok ? seconds * 1000.0 : -1;
 }
 
 const BenchPair& runs()

@@ -678,7 +678,8 @@ def cpp_rows(folder, table, busy):
          "chmcmd alone", 1.1),
         ("bench_imports", "BM_ImportChm3000Chapters", "BM_ExtractChmLibAlone", "import of that e-book",
          "extract_chmLib", 2.0),
-        ("bench_download_large", "BM_LargeAnswer", "BM_CurlLargeAnswer", "one large answer (a 20 MB picture)",
+        ("bench_download_large", "BM_LargeAnswer", "BM_CurlLargeAnswer",
+         "one large answer (a %s MB picture)" % os.environ.get("PELVORA_BENCH_LARGE_MB", "20"),
          "curl -o /dev/null", 2.0),
     ]
     for exe, ours, floor, label, floor_label, limit in pairs:
