@@ -237,8 +237,11 @@ bool NovelPageWriter::WriteListPage(core::NovelRecord& novel)
 bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel)
 {
     const QString databasePath = ctx_.DBConnection.path();
-    // A library kept in memory (tests) has no second connection; outside a run nothing waits without the window.
-    if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:"))
+    // A library kept in memory (tests) has no second connection; outside a run nothing waits without the window; a
+    // transaction still open holds rows a second connection would not see.
+    sqlite3* own = ctx_.DBConnection.handle();
+    if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:") ||
+        (own && sqlite3_get_autocommit(own) == 0))
         return WriteListPage(novel);
     ListPageJob job = listPageJob(novel);
     if (job.folder.isEmpty())
