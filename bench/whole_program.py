@@ -8,10 +8,11 @@ starts processes, prepares data folders and reads the figures; nothing it does l
 that sees the last chapter stored (every 5 ms).
 
 Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes) and over one slot, the
-growth of CPU per chapter, new-chapter detection on a long novel and its contents page written after it, and start-up against a bare Qt + web-engine window (activated as a
-window manager would, so the start-up sweep that waits for it runs too). Figures of the C++ benchmarks (select a long
-novel with and without its contents page, the chapter tool against grep and sed and in the window, e-book and export
-floors) are read from the JSON files run-bench.sh leaves, quiet and beside busy processes.
+growth of CPU per chapter, new-chapter detection on a long novel and its contents page written after it, and start-up
+against a bare Qt + web-engine window (activated as a window manager would, so the start-up sweep that waits for it
+runs too). Figures of the C++ benchmarks (select a long novel with and without its contents page, the chapter tool
+against grep and sed and in the window, e-book and export floors, one large answer) are read from the JSON files
+run-bench.sh leaves, quiet and beside busy processes.
 The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
 load average as it was taken. Sizes come from the environment (see SIZES); the defaults are the targets' own.
 """
