@@ -3,9 +3,10 @@
 // after an optional latency. It counts what it answers on the monotonic clock, so the program and curl are timed
 // the same way, from the contents-page request to the last chapter answered.
 //
-//   loopsite --chapters N [--latency MS] [--first K]
+//   loopsite --chapters N [--latency MS] [--first K] [--large BYTES]
 // prints "port P" and serves until killed. --first K lists only chapters K..N on the contents page (the same
-// chapter numbers), for runs whose first chapters are stored already. Besides the site:
+// chapter numbers), for runs whose first chapters are stored already. --large serves a picture of that many bytes
+// as /large.jpg, for one large answer. Besides the site:
 //   GET /_stats  one "name value" line per figure (times in ms on CLOCK_MONOTONIC, -1 when not yet)
 //   GET /_reset  forgets the figures
 //   GET /_watch?pid=P  at the next first contents request, sends P a SIGUSR2 before answering: the program's probe
@@ -17,8 +18,10 @@
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -63,7 +66,7 @@ struct Figures
     double lastChapterAnswered = -1;
     long chaptersAnswered = 0;
     long requests = 0;
-    pid_t watched = 0;   // signalled at the first contents request
+    pid_t watched = 0; // signalled at the first contents request
     bool signalled = false;
 
     void reset()
@@ -93,24 +96,40 @@ struct Site
     int latencyMs = 0;
     std::string contents;
     std::vector<std::string> pages; // index 1..chapters
+    std::string large;              // /large.jpg
     Figures figures;
 };
 
 Site site;
 
-std::string answer(int status, const std::string& type, const std::string& body, bool keepAlive)
+// The answer with its body; with `length`, only the head of an answer whose body of that length is sent apart.
+std::string answer(int status, const std::string& type, const std::string& body, bool keepAlive,
+                   size_t length = std::string::npos)
 {
     std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
-                       "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nContent-Type: " + type +
+                       "\r\nContent-Length: " + std::to_string(length == std::string::npos ? body.size() : length) +
                        (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     return head + body;
 }
 
-bool sendAll(int fd, const std::string& bytes)
+// The bytes, and a long body after them, in one call: the body is not copied behind the head.
+bool sendAll(int fd, const std::string& head, const std::string& body = std::string())
 {
     size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    const size_t total = head.size() + body.size();
+    while (sent < total) {
+        iovec parts[2];
+        int count = 0;
+        if (sent < head.size())
+            parts[count++] = {const_cast<char*>(head.data()) + sent, head.size() - sent};
+        const size_t inBody = sent < head.size() ? 0 : sent - head.size();
+        if (inBody < body.size())
+            parts[count++] = {const_cast<char*>(body.data()) + inBody, body.size() - inBody};
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = size_t(count);
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -191,6 +210,8 @@ void serve(int fd)
         bool ok;
         if (isContents)
             ok = sendAll(fd, answer(200, type, site.contents, keepAlive));
+        else if (path == "/large.jpg" && !site.large.empty())
+            ok = sendAll(fd, answer(200, "image/jpeg", std::string(), keepAlive, site.large.size()), site.large);
         else if (chapter)
             ok = sendAll(fd, answer(200, type, site.pages[size_t(chapter)], keepAlive));
         else
@@ -224,9 +245,11 @@ int main(int argc, char** argv)
             site.latencyMs = std::atoi(argv[i + 1]);
         else if (a == "--first")
             first = std::atoi(argv[i + 1]);
+        else if (a == "--large")
+            site.large.assign(size_t(std::max(0L, std::atol(argv[i + 1]))), '\x55');
     }
     if (site.chapters < 1) {
-        std::fprintf(stderr, "usage: loopsite --chapters N [--latency MS] [--first K]\n");
+        std::fprintf(stderr, "usage: loopsite --chapters N [--latency MS] [--first K] [--large BYTES]\n");
         return 2;
     }
     std::string body;

@@ -7,11 +7,12 @@ request to the last chapter (curl: the contents page, then the chapters with --p
 starts processes, prepares data folders and reads the figures; nothing it does lies in a timed path but the poll
 that sees the last chapter stored (every 5 ms).
 
-Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes), the growth of CPU per
-chapter, new-chapter detection on a long novel, and start-up against a bare Qt + web-engine window (activated as a
-window manager would, so the start-up sweep that waits for it runs too). Figures of the C++ benchmarks (select a long
-novel with and without its contents page, the chapter tool against grep and sed and in the window, e-book and export
-floors) are read from the JSON files run-bench.sh leaves, quiet and beside busy processes.
+Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes) and over one slot, the
+growth of CPU per chapter, new-chapter detection on a long novel and its contents page written after it, and start-up
+against a bare Qt + web-engine window (activated as a window manager would, so the start-up sweep that waits for it
+runs too). Figures of the C++ benchmarks (select a long novel with and without its contents page, the chapter tool
+against grep and sed and in the window, e-book and export floors, one large answer) are read from the JSON files
+run-bench.sh leaves, quiet and beside busy processes.
 The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
 load average as it was taken. Sizes come from the environment (see SIZES); the defaults are the targets' own.
 """
@@ -29,6 +30,7 @@ import urllib.request
 
 SIZES = {
     "PELVORA_BENCH_UPDATE": "1000",          # chapters of the update rows
+    "PELVORA_BENCH_ONESLOT": "500",          # chapters of the one-slot row (20 ms latency)
     "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
@@ -37,7 +39,7 @@ SIZES = {
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
-    "PELVORA_BENCH_ROWS": "update,latency0,growth,detect,startup",
+    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,startup",
 }
 
 
@@ -248,14 +250,16 @@ def kill_group(proc):
 
 
 def curl_floor(site, slots, first=1):
-    """Contents page, then the chapters first..N with --parallel-max: ms from the contents request to the last."""
+    """Contents page, then the chapters first..N with --parallel-max (one slot: one after another over one kept-alive
+    connection): ms from the contents request to the last."""
     with tempfile.NamedTemporaryFile("w", suffix=".cfg", delete=False) as cfg:
         for i in range(first, site.chapters + 1):
             cfg.write('url = "%s"\noutput = "/dev/null"\n' % site.url("/b/c%d.htm" % i))
         name = cfg.name
     site.reset()
     subprocess.run(["curl", "-s", "-o", "/dev/null", site.url("/b/list.htm")], check=True)
-    subprocess.run(["curl", "-s", "--parallel", "--parallel-immediate", "--parallel-max", str(slots), "-K", name],
+    parallel = ["--parallel", "--parallel-immediate", "--parallel-max", str(slots)] if slots > 1 else []
+    subprocess.run(["curl", "-s"] + parallel + ["-K", name],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.unlink(name)
     s = site.stats()
@@ -285,9 +289,19 @@ def click_update_all(proc, home, display):
     return before
 
 
+def list_page_holds(home, title):
+    """Whether the novel's List.htm (GBK) names the chapter."""
+    try:
+        with open(os.path.join(home, "chm", "000001", "List.htm"), "rb") as f:
+            return title.encode("gbk") in f.read()
+    except OSError:
+        return False
+
+
 def run_update(build, display, site, slots, stored=0, click=False):
     """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
-    Figures from the contents-page request."""
+    Figures from the contents-page request; the contents page's from the last chapter stored to its List.htm
+    written with the newest chapter and the process settled."""
     home = prepare_home(build, site, slots, stored, update=not click)
     db = os.path.join(home, "pim.mdb")
     site.reset()
@@ -315,7 +329,14 @@ def run_update(build, display, site, slots, stored=0, click=False):
         if stored_count(db) < site.chapters:
             raise RuntimeError("timed out with %d of %d chapters stored" % (max(stored_count(db), 0) - stored,
                                                                             site.chapters - stored))
+        newest = "第%d章" % site.chapters
+        while time.monotonic() < deadline and not list_page_holds(home, newest):
+            time.sleep(0.005)
+        listed_ms = time.monotonic() * 1000.0
+        if not list_page_holds(home, newest):
+            raise RuntimeError("List.htm was not written with the newest chapter")
         cpu1 = settled_cpu(proc.pid, home)
+        settled_ms = time.monotonic() * 1000.0
         new = site.chapters - stored
         return {
             "ms": end_ms - s["contents_requested"],
@@ -323,6 +344,8 @@ def run_update(build, display, site, slots, stored=0, click=False):
             "cpu_ms": (cpu1[0] - cpu0[0]) / new,
             "window_cpu_ms": (cpu1[1] - cpu0[1]) / new,
             "gap_ms": longest_gap(home, s["contents_requested"], end_ms),
+            "list_ms": listed_ms - end_ms,
+            "list_gap_ms": longest_gap(home, end_ms, settled_ms),
         }
     finally:
         kill_group(proc)
@@ -430,8 +453,13 @@ def update_rows(build, display, table, rows, busy_levels):
         cases.append((20, "update of %d new chapters, 20 ms latency, 8 slots" % n))
     if "latency0" in rows:
         cases.append((0, "same at 0 ms latency"))
-    for latency, label in cases:
-        site = LoopSite(build, n, latency)
+    if "oneslot" in rows:
+        one = int(env("PELVORA_BENCH_ONESLOT"))
+        cases.append((20, "update of %d new chapters, 20 ms latency, 1 slot" % one, 1, one))
+    for case in cases:
+        latency, label = case[0], case[1]
+        slots, chapters = (case[2], case[3]) if len(case) > 2 else (8, n)
+        site = LoopSite(build, chapters, latency)
         try:
             for busy in busy_levels:
                 table.level = busy
@@ -441,8 +469,8 @@ def update_rows(build, display, table, rows, busy_levels):
                     # A run of a tenth of a second is at the mercy of the scheduler: each side is taken as the
                     # median of several, curl and the program in turn.
                     for _ in range(int(env("PELVORA_BENCH_REPEAT"))):
-                        floors.append(curl_floor(site, 8))
-                        runs.append(run_update(build, display, site, 8))
+                        floors.append(curl_floor(site, slots))
+                        runs.append(run_update(build, display, site, slots))
                 finally:
                     stop_busy(load)
                 floor = statistics.median(floors)
@@ -450,13 +478,15 @@ def update_rows(build, display, table, rows, busy_levels):
                 r["gap_ms"] = max(x["gap_ms"] for x in runs)
                 ratio = r["ms"] / floor
                 here = where(busy)
-                limit = 1.1 if latency else 2.0
+                limit = 1.05 if slots == 1 else 1.1 if latency else 2.0
                 measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter, " \
                            "longest freeze %.0f ms (medians of %d; the freeze the longest)" % (
                                ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], r["gap_ms"], len(runs))
                 met = ratio <= limit and (latency or r["window_cpu_ms"] <= 0.3)
                 table.add("%s (%s)" % (label, here), measured,
-                          "<= %.1fx curl%s" % (limit, "" if latency else "; <= 0.3 ms/chapter on the window thread"),
+                          "<= %sx curl%s%s" % ("%.2f" % limit if slots == 1 else "%.1f" % limit,
+                                               " with one connection" if slots == 1 else "",
+                                               "" if latency else "; <= 0.3 ms/chapter on the window thread"),
                           met)
         finally:
             site.close()
@@ -521,6 +551,13 @@ def detect_row(build, display, table, busy=0):
               "longest freeze %.0f ms; at start-up %.0f ms, freeze %.0f ms" % (
                   detect, len(ms), min(ms), max(ms), gap, at_start["detect_ms"], at_start["gap_ms"]),
               "<= 300 ms; no freeze > 50 ms", detect <= 300 and gap <= 50)
+    # The same runs, from the last new chapter stored to the novel's List.htm written and the program settled.
+    list_gap = max(r["list_gap_ms"] for r in runs + [at_start])
+    table.add("contents page after an update of a %d-chapter novel (%s)" % (stored + 5, where(busy)),
+              "longest freeze %.0f ms from the last chapter stored to List.htm written (the longest of %d runs; "
+              "written %.0f ms after, median)" % (list_gap, len(runs) + 1,
+                                                 statistics.median(r["list_ms"] for r in runs)),
+              "no freeze > 50 ms", list_gap <= 50)
 
 
 def startup_row(build, display, table, busy=0):
@@ -642,6 +679,9 @@ def cpp_rows(folder, table, busy):
          "chmcmd alone", 1.1),
         ("bench_imports", "BM_ImportChm3000Chapters", "BM_ExtractChmLibAlone", "import of that e-book",
          "extract_chmLib", 2.0),
+        ("bench_download_large", "BM_LargeAnswer", "BM_CurlLargeAnswer",
+         "one large answer (a %s MB picture)" % os.environ.get("PELVORA_BENCH_LARGE_MB", "20"),
+         "curl -o /dev/null", 2.0),
     ]
     for exe, ours, floor, label, floor_label, limit in pairs:
         data = bench_json(folder, exe)
@@ -682,7 +722,7 @@ def main():
     xvfb, display = start_xvfb()
     try:
         steps = []
-        if "update" in rows or "latency0" in rows:
+        if "update" in rows or "latency0" in rows or "oneslot" in rows:
             steps.append(("update", 0, lambda busy: update_rows(build, display, table, rows, busy_levels)))
         for busy in table_levels():
             for name, row in (("growth", growth_row), ("detect", detect_row), ("startup", startup_row)):

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QUrl;
 
@@ -123,6 +124,10 @@ public:
 
     // ---- Data documents: site table, rule sets, bookmarks, page styles, schemes, music list (data area) ----
     RecordArrays arrays;
+
+    // Held while a novel's contents page is made from the rows and written: a run writes it beside the window
+    // thread, and a command that changes the rows meanwhile writes it after that write, so its page comes last.
+    std::mutex listPageTurn;
 
 private:
     std::unique_ptr<DesktopOpener> desktop_; // the xdg-open children shellOpen waits for

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <gumbo.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
 
 namespace {
@@ -64,22 +68,86 @@ bool sameNoCaseAt(QStringView text, qsizetype start, QStringView needle)
 
 // The cut shared by the three GetBetween forms, from the start marker found at p1.
 QString cutAfter(const QString& source, qsizetype p1, const QString& startMarker, const QString& endMarker,
-                 bool trimmedRest)
+                 bool trimmedRest, qsizetype* endAt = nullptr)
 {
+    if (endAt)
+        *endAt = -1;
     if (p1 < 0 || endMarker.isEmpty())
         return QString();
     const qsizetype q = p1 + startMarker.size();
     const qsizetype p2 = IndexOfNoCase(source, endMarker, q);
+    if (endAt)
+        *endAt = p2;
     if (p2 >= 0)
         return source.mid(q, p2 - q);
     return trimmedRest ? trimSpaces(QStringView(source).mid(q)) : QString();
 }
 
-QString cutBetween(const QString& source, const QString& startMarker, const QString& endMarker, bool trimmedRest)
+QString cutBetween(const QString& source, const QString& startMarker, const QString& endMarker, bool trimmedRest,
+                   qsizetype* startAt = nullptr, qsizetype* endAt = nullptr)
 {
-    if (source.isEmpty())
+    const qsizetype p1 = source.isEmpty() ? -1 : IndexOfNoCase(source, startMarker, 0);
+    if (startAt)
+        *startAt = p1;
+    if (source.isEmpty()) {
+        if (endAt)
+            *endAt = -1;
         return QString();
-    return cutAfter(source, IndexOfNoCase(source, startMarker, 0), startMarker, endMarker, trimmedRest);
+    }
+    return cutAfter(source, p1, startMarker, endMarker, trimmedRest, endAt);
+}
+
+// A character outside ASCII without letter case, in the ranges Chinese text is made of: general punctuation, the CJK
+// symbols, kana and ideographs, Hangul syllables, the compatibility ideographs and the full-width forms but their
+// Latin letters. Every one maps to itself in either direction (the test checks the whole plane against Qt).
+bool hasNoCase(char16_t c)
+{
+    if (c >= 0xFF00 && c <= 0xFFEF)
+        return !((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A));
+    return (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c < 0xA000) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF);
+}
+
+// The text with its ASCII letters from `from` to `to` shifted by `shift`, or Qt's own mapping when it holds a
+// character that may have case.
+QString mapCase(const QString& text, char16_t from, char16_t to, int shift, QString (QString::*qt)() const&)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Addresses are ASCII: eight characters at a time, as long as none is outside ASCII or one to map.
+    const __m128i below = _mm_set1_epi16(short(from - 1)), above = _mm_set1_epi16(short(to + 1));
+    const __m128i wide = _mm_set1_epi16(short(0xFF80)), zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i mapped = _mm_and_si128(_mm_cmpgt_epi16(v, below), _mm_cmplt_epi16(v, above));
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, wide), zero);
+        if (_mm_movemask_epi8(mapped) != 0 || _mm_movemask_epi8(ascii) != 0xFFFF)
+            break;
+    }
+#endif
+    for (; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80 ? (c >= from && c <= to) : !hasNoCase(c))
+            break;
+    }
+    if (i == n)
+        return text;
+    if (p[i] >= 0x80)
+        return (text.*qt)();
+    QString out = text;
+    char16_t* q = reinterpret_cast<char16_t*>(out.data());
+    for (; i < n; ++i) {
+        const char16_t c = q[i];
+        if (c < 0x80) {
+            if (c >= from && c <= to)
+                q[i] = char16_t(c + shift);
+        } else if (!hasNoCase(c)) {
+            return (text.*qt)();
+        }
+    }
+    return out;
 }
 
 // Where the needle (not empty) stands from `from` on, letter case counted. The places of its first character are
@@ -159,9 +227,25 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
     return out;
 }
 
+QString LowerCase(const QString& text)
+{
+    return mapCase(text, u'A', u'Z', 'a' - 'A', &QString::toLower);
+}
+
+QString UpperCase(const QString& text)
+{
+    return mapCase(text, u'a', u'z', 'A' - 'a', &QString::toUpper);
+}
+
 QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker)
 {
     return cutBetween(source, startMarker, endMarker, true);
+}
+
+QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker, qsizetype& startAt,
+                   qsizetype& endAt)
+{
+    return cutBetween(source, startMarker, endMarker, true, &startAt, &endAt);
 }
 
 QString GetBetweenStrict(const QString& source, const QString& startMarker, const QString& endMarker)

@@ -16,10 +16,21 @@ class MessageSink;
 qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from = 0);
 qsizetype LastIndexOfNoCase(QStringView text, QStringView needle);
 
+// QString::toLower() and toUpper(), the same text, at a fraction of their cost for text of ASCII and characters that
+// have no letter case (the CJK ideographs, kana, Hangul, CJK and general punctuation): Qt looks each character up in
+// its Unicode tables, which over a long novel's 50,000 titles and addresses came to a tenth of the detection. A
+// text that does not change is handed back shared; any other character goes to Qt.
+QString LowerCase(const QString& text);
+QString UpperCase(const QString& text);
+
 // Text between the first start marker and the next end marker (neither included, not trimmed). When the end marker
 // is missing: the rest after the start marker, with ASCII spaces trimmed. Empty when the start marker is missing, the
 // source is empty or the end marker is empty. An empty start marker is found at the beginning.
 QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker);
+// As GetBetween; also says where the markers stood: `startAt` -1 when the start marker is missing, `endAt` -1 when
+// the end marker is missing after it (or was not looked for).
+QString GetBetween(const QString& source, const QString& startMarker, const QString& endMarker, qsizetype& startAt,
+                   qsizetype& endAt);
 // As GetBetween, but empty when the end marker is missing; never trimmed.
 QString GetBetweenStrict(const QString& source, const QString& startMarker, const QString& endMarker);
 // As GetBetween, from the last occurrence of the start marker.

@@ -332,9 +332,13 @@ QString slashesForBackslashes(const QString& link)
         if (at >= 0 && at < end)
             end = at;
     }
+    // Most links hold none: they are handed back shared, not copied (writing into the copy would detach it).
+    const qsizetype first = link.indexOf(QLatin1Char('\\'));
+    if (first < 0 || first >= end)
+        return link;
     QString out = link;
-    for (qsizetype i = 0; i < end; ++i)
-        if (out[i] == u'\\')
+    for (qsizetype i = first; i < end; ++i)
+        if (out.at(i) == u'\\')
             out[i] = u'/';
     return out;
 }
@@ -351,9 +355,28 @@ QString cleanLink(const QString& link)
 
 } // namespace
 
+namespace {
+
+// The parts of the base address: a page's links are resolved against one base, parsed once per thread rather than
+// once per link (four strings made and freed for each of a long novel's 50,000 links).
+const UrlParts& baseParts(const QString& base)
+{
+    thread_local bool parsed = false;
+    thread_local QString last;
+    thread_local UrlParts parts;
+    if (!parsed || base != last) {
+        parts = parseUrl(QStringView(base).trimmed());
+        last = base;
+        parsed = true;
+    }
+    return parts;
+}
+
+} // namespace
+
 QString ResolveUrl(const QString& base, const QString& link)
 {
-    const UrlParts b = parseUrl(QStringView(base).trimmed());
+    const UrlParts& b = baseParts(base);
     const bool webBase = isWebScheme(b.scheme) && b.hasAuthority;
     const bool localBase = (b.scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) ||
                            (b.scheme.isEmpty() && !b.hasAuthority && b.path.startsWith(QLatin1Char('/')));

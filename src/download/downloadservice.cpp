@@ -60,7 +60,7 @@ qint64 DownloadService::MaxContentId()
 
 void DownloadService::WriteListPage(core::NovelRecord& rec)
 {
-    if (store_.WriteListPage(rec) && listPageWritten)
+    if (store_.novelPages().WriteListPageAside(rec) && listPageWritten)
         listPageWritten(rec.NovelID);
 }
 

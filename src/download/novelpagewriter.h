@@ -6,6 +6,7 @@
 #include <QVector>
 
 namespace core {
+class Database;
 class ProgramContext;
 struct NovelRecord;
 } // namespace core
@@ -31,12 +32,19 @@ public:
     // synopsis and cover. A cover inside the novel's own folder is cut to its bare file name, also in the record.
     // False when the chapters could not be read or the page not written (the previous page then stays).
     bool WriteListPage(core::NovelRecord& novel);
+    // The same at the end of a run (a task): the rows are read on a connection of their own and the page made and
+    // written on a worker, while the run waits without holding the window thread (a long novel's page is hundreds of
+    // milliseconds of work). Outside a task, or on a library kept in memory, as WriteListPage.
+    bool WriteListPageAside(core::NovelRecord& novel);
 
     // The rows of the chapter table: volume headings and rows of `perLine` cells.
     static QString listRows(const QVector<ChapterEntry>& chapters, int perLine, bool volumeLinks);
     // The contents page from a template (placeholders replaced in the fixed order).
     QString listPage(const QString& listTemplate, const QString& rows, const QString& novelId, const QString& name,
                      const QString& author, const QString& brief, QString& bookImg) const;
+    static QString listPageText(const QString& listTemplate, const QString& theDir, const QString& rows,
+                                const QString& novelId, const QString& name, const QString& author,
+                                const QString& brief, QString& bookImg);
 
     // vol<N>.htm: the chapter template titled "分卷阅读<N>-<volume>", its Prior/Next links pointing at the
     // neighbouring volume pages (List.htm before the first and after the last).
@@ -48,6 +56,18 @@ public:
     bool WriteFullTextPage(const QString& text, const QString& NovelID);
 
 private:
+    // What a contents page is made from besides its rows, taken on the window thread.
+    struct ListPageJob
+    {
+        QString novelId, folder, listTemplate, theDir, name, author, brief, bookImg;
+        int perLine = 2;
+        bool volumeLinks = false;
+        QString error;
+    };
+    ListPageJob listPageJob(core::NovelRecord& novel) const;
+    // Reads the rows through `db`, makes the page and writes it: on any thread, touching only the job and the file.
+    static bool writeListPage(ListPageJob& job, core::Database& db);
+
     core::ProgramContext& ctx_;
     ChapterPageWriter& pages_;
 };

@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 namespace editor {
 
@@ -44,6 +45,26 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
         return fail(QStringLiteral("not a readable picture: %1").arg(picturePath));
     image = image.convertToFormat(QImage::Format_Grayscale8);
     api_->tess.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
+    // The engine asks its monitor between words: a stop ends a long picture early, and its progress is shown.
+    struct Monitor : tesseract::ETEXT_DESC
+    {
+        OcrEngine* self = nullptr;
+        int shown = -1;
+    } monitor;
+    monitor.self = this;
+    monitor.cancel_this = &monitor;
+    monitor.cancel = [](void* m, int) {
+        auto* mon = static_cast<Monitor*>(m);
+        if (mon->self->progressed && mon->progress != mon->shown) {
+            mon->shown = mon->progress;
+            mon->self->progressed(mon->progress);
+        }
+        return mon->self->stopped && mon->self->stopped();
+    };
+    if (api_->tess.Recognize(&monitor) != 0 || (stopped && stopped())) {
+        api_->tess.Clear();
+        return fail(QStringLiteral("recognition stopped or failed: %1").arg(picturePath));
+    }
     char* out = api_->tess.GetUTF8Text();
     text = out ? QString::fromUtf8(out) : QString();
     delete[] out;

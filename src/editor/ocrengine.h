@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace editor {
@@ -19,6 +20,9 @@ public:
     // The language data to load and the folder holding it ("" for the library's own).
     QString language = QStringLiteral("chi_sim");
     QString dataPath;
+    // Asked while a picture is recognised: true ends it early (it then fails). Progress within the picture, 0 to 100.
+    std::function<bool()> stopped;
+    std::function<void(int percent)> progressed;
 
     // The picture's text. False (reason in *error) when the engine cannot start, the picture cannot be read or
     // nothing was recognised. The engine starts on the first picture and serves the later ones.

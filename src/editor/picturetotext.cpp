@@ -1,13 +1,14 @@
 #include "editor/picturetotext.h"
 
 #include "core/chapterfiles.h"
-#include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "editor/ocrengine.h"
 
 #include <QFileInfo>
+
+#include <optional>
 
 namespace editor {
 
@@ -42,53 +43,99 @@ QString PictureToText::textToHtml(const QString& text)
     return t.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
 }
 
-PictureToText::Result PictureToText::run(const QString& novelId, qint64 chapterId)
+PictureToText::Result PictureToText::prepare(const QString& novelId, qint64 chapterId, Job& job)
 {
-    const QString path = folder(novelId) + QString::number(chapterId) + QStringLiteral(".htm");
-    core::StoredPage stored;
+    job = Job();
+    job.path = folder(novelId) + QString::number(chapterId) + QStringLiteral(".htm");
     QString error;
-    if (!core::ReadStoredPage(path, stored, &error)) {
-        ctx_.message(QStringLiteral("章节文件无法读取：") + path + QStringLiteral("（") + error + QStringLiteral("）"),
+    if (!core::ReadStoredPage(job.path, job.stored, &error)) {
+        ctx_.message(QStringLiteral("章节文件无法读取：") + job.path + QStringLiteral("（") + error +
+                         QStringLiteral("）"),
                      core::MessageIcon::Exclamation);
         return Result::NotWritten;
     }
-    QString page = stored.text;
-    const QStringList list = pictures(page, novelId, chapterId);
-    if (list.isEmpty()) {
+    job.pictures = pictures(job.stored.text, novelId, chapterId);
+    if (job.pictures.isEmpty()) {
         ctx_.message(QStringLiteral("本章没有相应的图片或者没有下载到本地"), core::MessageIcon::Exclamation);
         return Result::NoPictures;
     }
-    OcrEngine engine;
-    auto recogniser = recognise ? recognise : [&engine](const QString& picture, QString& text) {
-        return engine.recognise(picture, text);
+    return Result::Done;
+}
+
+PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& recogniser, const Watch& watch)
+{
+    const qsizetype total = job.pictures.size();
+    const auto stopped = [&watch] { return watch.stopped && watch.stopped(); };
+    // The engine's own progress inside a picture counts for that picture's share of the whole.
+    qsizetype done = 0;
+    const auto progressed = [&watch, &done, total](int withinPicture) {
+        if (watch.progressed && total > 0)
+            watch.progressed(int((done * 100 + qBound(0, withinPicture, 100)) / total));
     };
-    if (busy)
-        busy(true);
-    bool ok = true;
-    for (const QString& picture : list) {
-        const QString name = QFileInfo(picture).fileName();
-        const qsizetype at = page.indexOf(name);
-        const qsizetype open = at < 0 ? -1 : page.lastIndexOf(QLatin1Char('<'), at);
-        const qsizetype close = at < 0 ? -1 : page.indexOf(QLatin1Char('>'), at);
-        QString text;
-        if (open < 0 || close < 0 || !recogniser(picture, text)) {
-            ok = false;
-            break;
-        }
-        page.replace(open, close - open + 1, textToHtml(text));
+    std::optional<OcrEngine> engine; // made here: it loads its language data on the thread that recognises
+    Recogniser recognise = recogniser;
+    if (!recognise) {
+        engine.emplace();
+        engine->stopped = stopped;
+        engine->progressed = progressed;
+        recognise = [&engine](const QString& picture, QString& text) { return engine->recognise(picture, text); };
     }
-    if (busy)
-        busy(false);
-    if (!ok) {
+    job.page = job.stored.text;
+    for (const QString& picture : std::as_const(job.pictures)) {
+        if (stopped())
+            return Result::Stopped;
+        progressed(0);
+        const QString name = QFileInfo(picture).fileName();
+        const qsizetype at = job.page.indexOf(name);
+        const qsizetype open = at < 0 ? -1 : job.page.lastIndexOf(QLatin1Char('<'), at);
+        const qsizetype close = at < 0 ? -1 : job.page.indexOf(QLatin1Char('>'), at);
+        QString text;
+        const bool ok = open >= 0 && close >= 0 && recognise(picture, text);
+        if (stopped())
+            return Result::Stopped; // a stop inside a picture ends its recognition early: nothing of it counts
+        if (!ok)
+            return Result::Failed;
+        job.page.replace(open, close - open + 1, textToHtml(text));
+        ++done;
+    }
+    progressed(0);
+    return Result::Done;
+}
+
+PictureToText::Result PictureToText::finish(const Job& job, Result recognised)
+{
+    if (recognised == Result::Stopped)
+        return recognised; // the user asked for it: nothing to tell
+    if (recognised != Result::Done) {
         ctx_.message(QStringLiteral("识别错误，需要安装tesseract-ocr-chi-sim"), core::MessageIcon::Exclamation);
         return Result::Failed;
     }
+    // The recognition took its time: a page edited or removed meanwhile keeps what it has now.
+    core::StoredPage now;
+    if (!core::ReadStoredPage(job.path, now) || now.exists != job.stored.exists || now.bytes != job.stored.bytes) {
+        ctx_.message(QStringLiteral("本章在识别期间已被改动，识别出的文字没有写入"), core::MessageIcon::Exclamation);
+        return Result::PageChanged;
+    }
     // The recognised text lands in the page's own form: a UTF-8 page stays UTF-8, a UTF-16 page UTF-16.
-    if (!core::WritePageFile(page, path, stored.form, &error)) {
+    QString error;
+    if (!core::WritePageFile(job.page, job.path, job.stored.form, &error)) {
         ctx_.message(error);
         return Result::NotWritten;
     }
     return Result::Done;
+}
+
+PictureToText::Result PictureToText::run(const QString& novelId, qint64 chapterId)
+{
+    Job job;
+    if (const Result prepared = prepare(novelId, chapterId, job); prepared != Result::Done)
+        return prepared;
+    if (busy)
+        busy(true);
+    const Result recognised = recogniseAll(job, recognise);
+    if (busy)
+        busy(false);
+    return finish(job, recognised);
 }
 
 } // namespace editor

@@ -1,7 +1,9 @@
 // Picture to text for one chapter: each downloaded picture the page shows is recognised and its tag replaced by the
 // text, HTML-encoded with a <br> per line break. All or nothing: the page is written once, after the last picture,
-// and not at all when one picture fails.
+// and not at all when one picture fails, the recognition is stopped or the page changed meanwhile.
 #pragma once
+
+#include "core/fileroutines.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,40 @@ public:
     explicit PictureToText(core::ProgramContext& ctx);
 
     // Recognises one picture file; false when it fails. Unset: the Tesseract engine.
-    std::function<bool(const QString& path, QString& text)> recognise;
+    using Recogniser = std::function<bool(const QString& path, QString& text)>;
+    Recogniser recognise;
     // Called before each listed picture (the window processes events) and around the recognition (busy pointer).
     std::function<void()> yield;
     std::function<void(bool)> busy;
 
-    enum class Result { Done, NoPictures, Failed, NotWritten };
-    // Runs over the chapter's page and tells the user about a failure ("本章没有相应的图片或者没有下载到本地",
-    // "识别错误，需要安装tesseract-ocr-chi-sim" or the write error).
+    enum class Result { Done, NoPictures, Failed, NotWritten, Stopped, PageChanged };
+
+    // What a recognition works from, read before it starts: the chapter's page as stored and its pictures.
+    struct Job
+    {
+        QString path;
+        core::StoredPage stored;
+        QStringList pictures;
+        QString page; // the page with the recognised texts in place, once recognised
+    };
+    // What watches a recognition running beside the window: asked between pictures and inside one.
+    struct Watch
+    {
+        std::function<bool()> stopped;
+        std::function<void(int percent)> progressed; // 0 to 100 over all the pictures
+    };
+
+    // The three steps of run(): prepare and finish on the window thread, recogniseAll on any thread (it touches
+    // nothing but the job, the files of its pictures and what it is given).
+    // Reads the chapter's page and lists its pictures; tells the user when there is nothing to do.
+    Result prepare(const QString& novelId, qint64 chapterId, Job& job);
+    // Recognises the job's pictures in turn with `recogniser` (unset: a Tesseract engine made for this call).
+    static Result recogniseAll(Job& job, const Recogniser& recogniser, const Watch& watch = {});
+    // Tells the user about a failed recognition, or writes the recognised page in the form it was stored in, only
+    // when the page on disk is still the one the recognition read.
+    Result finish(const Job& job, Result recognised);
+
+    // All three on the calling thread.
     Result run(const QString& novelId, qint64 chapterId);
 
     // The full paths of the chapter's non-empty pictures: the files of the novel's folder its page's img tags show by

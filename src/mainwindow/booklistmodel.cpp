@@ -105,6 +105,7 @@ void BookListModel::knowIds() const
     if (idsKnown_)
         return;
     std::vector<qint64> ids;
+    ids.reserve(size_t(count())); // the list's length as filled: a long list's ids are not copied as they come
     if (source_.ids && !source_.ids(ids)) {
         // Asked again next time; meanwhile rows are read by position, one entry each, as callers change them.
         if (lazyCount_ >= 0) {

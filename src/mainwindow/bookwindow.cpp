@@ -470,7 +470,12 @@ QList<int> BookWindow::selectedPositions() const
     const int n = list_.count();
     const int lastColumn = qMax(1, list_.columnCount()) - 1;
     QList<int> out;
-    for (const QItemSelectionRange& r : selection_.selection()) {
+    const QItemSelection selection = selection_.selection();
+    qsizetype rows = 0;
+    for (const QItemSelectionRange& r : selection)
+        rows += r.isValid() ? r.height() : 0;
+    out.reserve(qMin<qsizetype>(rows, n)); // a long selection is not copied as it grows
+    for (const QItemSelectionRange& r : selection) {
         if (!r.isValid() || r.parent().isValid())
             continue;
         // The list selects whole rows; a range over some columns counts as selectedRows() would count it.

@@ -14,6 +14,15 @@ bool ChapterFailures::ensureTable(core::Database& db)
     return bool(core::ExecuteSQL(db, QString::fromLatin1(core::ownschema::kFailedChapterTable)));
 }
 
+bool ChapterFailures::hasTable(core::Database& db)
+{
+    // Read at the start of every update: a look at the schema, not a statement that may write it.
+    core::Recordset rs;
+    return core::OpenRecordset(
+               rs, QStringLiteral("select 1 from sqlite_master where type='table' and name='book_failedchapter'"), db) &&
+           !rs.atEnd();
+}
+
 int ChapterFailures::limit(const core::ProgramContext& ctx)
 {
     bool ok = false;
@@ -46,7 +55,7 @@ int ChapterFailures::record(core::Database& db, const QString& novelId, const QS
 
 void ChapterFailures::forget(core::Database& db, const QString& novelId, const QStringList& urls)
 {
-    if (urls.isEmpty() || !ensureTable(db))
+    if (urls.isEmpty() || !hasTable(db))
         return;
     core::InTransaction(db, [&] {
         for (const QString& url : urls)
@@ -60,7 +69,7 @@ QHash<QString, int> ChapterFailures::counts(core::Database& db, const QString& n
 {
     QHash<QString, int> out;
     core::Recordset rs;
-    if (!ensureTable(db) || !core::OpenRecordset(rs, QStringLiteral("select ComeFrom, Fails from book_failedchapter where NovelID=?"), db,
+    if (!hasTable(db) || !core::OpenRecordset(rs, QStringLiteral("select ComeFrom, Fails from book_failedchapter where NovelID=?"), db,
                              {novelId}))
         return out;
     for (; !rs.atEnd(); rs.MoveNext())
@@ -71,7 +80,7 @@ QHash<QString, int> ChapterFailures::counts(core::Database& db, const QString& n
 QString ChapterFailures::reasonOf(core::Database& db, const QString& novelId, const QString& url)
 {
     core::Recordset rs;
-    if (!ensureTable(db) || !core::OpenRecordset(rs, QStringLiteral("select Reason from book_failedchapter where NovelID=? and ComeFrom=?"),
+    if (!hasTable(db) || !core::OpenRecordset(rs, QStringLiteral("select Reason from book_failedchapter where NovelID=? and ComeFrom=?"),
                              db, {novelId, url}) ||
         rs.atEnd())
         return QString();

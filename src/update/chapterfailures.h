@@ -32,6 +32,8 @@ public:
     static QHash<QString, int> counts(core::Database& db, const QString& novelId);
     // Makes the table in a library from before this record; false when that failed.
     static bool ensureTable(core::Database& db);
+    // Whether the table is there: a library without it holds no failures, and reading them makes nothing.
+    static bool hasTable(core::Database& db);
     // The reason recorded for an address, or "".
     static QString reasonOf(core::Database& db, const QString& novelId, const QString& url);
 };

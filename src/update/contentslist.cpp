@@ -61,12 +61,31 @@ void ContentsListReader::findMissingMarkers(const QString& page, const QString& 
         endMissed = core::IndexOfNoCase(page, ListEnd, ListStart.isEmpty() ? 0 : from) < 0;
 }
 
+QString ContentsListReader::cutList(const QString& page, const QString& ListStart, const QString& ListEnd,
+                                    bool& startMissed, bool& endMissed)
+{
+    if (ListStart.isEmpty() || ListEnd.isEmpty()) {
+        findMissingMarkers(page, ListStart, ListEnd, startMissed, endMissed);
+        return NovelUpdater::CutListText(page, ListStart, ListEnd);
+    }
+    // Both markers, as most rules have them: the cut's own search says which it missed (a long page is searched
+    // once, not twice).
+    qsizetype startAt = -1, endAt = -1;
+    const QString cut = core::GetBetween(page, ListStart, ListEnd, startAt, endAt);
+    startMissed = startAt < 0;
+    endMissed = !startMissed && endAt < 0;
+    return cut.isEmpty() ? page : cut;
+}
+
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
-    t.remove(QStringLiteral("<!---->"));
-    if (t.contains(QLatin1String("<!--")))
-        t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    // One look for a comment over a long list; most hold none.
+    if (t.contains(QLatin1String("<!--"))) {
+        t.remove(QStringLiteral("<!---->"));
+        if (t.contains(QLatin1String("<!--")))
+            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
+    }
     // The titles turn simplified; the addresses (attribute values) stay as the site gave them.
     if (big5)
         t = core::ConvertHtmlTextScript(t, false);
@@ -78,8 +97,8 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     ContentsList out;
     takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
     out.CutListText =
-        normalizeCutText(NovelUpdater::CutListText(out.pageText, in.ListStart, in.ListEnd), in.charsetSetting, in.big5);
-    findMissingMarkers(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed);
+        normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
+                         in.charsetSetting, in.big5);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 
@@ -138,8 +157,9 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
         titles.resize(urls.size());
     urls.detach();
     titles.detach();
-    core::runInRanges(urls.size(),
-             [this, &urls, &titles, &c](qsizetype from, qsizetype to) { filter_.RunLinkRange(urls, titles, c, from, to); });
+    core::runInRanges(urls.size(), [this, &urls, &titles, &c](qsizetype from, qsizetype to) {
+        filter_.RunLinkRange(urls, titles, c, from, to);
+    });
     volumeWork.finish({});
 
     ScriptPage page;
@@ -192,10 +212,15 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
     // Links are compared by the page they name, however they are written.
     QHash<QStringView, qsizetype> last;
     last.reserve(urls.size());
+    qsizetype linked = 0;
     for (qsizetype i = 0; i < urls.size(); ++i) {
-        if (!keys[i].isEmpty())
+        if (!keys[i].isEmpty()) {
             last.insert(keys[i], i);
+            ++linked;
+        }
     }
+    if (last.size() == linked)
+        return; // every page linked once, as in nearly every list: nothing to drop
     // A "newest chapters" block above the full list: a run of at least two links at the top that all stand again
     // further down. Those chapters are taken where the full list has them, in its order and under its volume.
     qsizetype block = 0, run = 0;
@@ -248,8 +273,7 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
                     continue;
                 // Most keys are lower case already: no copy for those. The page moved: a chapter it links in its
                 // new folder may be stored under the old one.
-                const QString& key = keys.at(i);
-                olds[i] = stored.storedAs(urls.at(i), key.isLower() ? key : key.toLower());
+                olds[i] = stored.storedAs(urls.at(i), core::LowerCase(keys.at(i)));
             }
         });
         for (qsizetype i = 0; i < olds.size(); ++i) {

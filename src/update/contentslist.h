@@ -92,6 +92,10 @@ public:
     // Which of the list markers the cut looks for are missing from the page (as CutListText looks for them).
     static void findMissingMarkers(const QString& page, const QString& ListStart, const QString& ListEnd,
                                    bool& startMissed, bool& endMissed);
+    // The list's text as NovelUpdater::CutListText cuts it from the page, and which markers findMissingMarkers finds
+    // missing.
+    static QString cutList(const QString& page, const QString& ListStart, const QString& ListEnd, bool& startMissed,
+                           bool& endMissed);
     // The normalised list text: zero characters and comments removed, Big5 text made simplified.
     static QString normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5);
     // Empties every link but one of each page the list links more than once, by their keys (see the definition

@@ -36,7 +36,7 @@ LinkFilter::LinkFilter(const SiteHosts& hosts) : hosts_(hosts), stopTitles_(ship
 
 bool LinkFilter::isStopTitle(const QString& title) const
 {
-    return stopTitles_.contains(title.toUpper());
+    return stopTitles_.contains(core::UpperCase(title));
 }
 
 bool LinkFilter::DropFileLink(const QString& address)
@@ -49,7 +49,7 @@ bool LinkFilter::DropFileLink(const QString& address)
         QStringLiteral(".bin"), QStringLiteral(".dll"), QStringLiteral(".ppt"), QStringLiteral(".mp2"),
         QStringLiteral(".ram"), QStringLiteral(".m3u"), QStringLiteral(".aif"), QStringLiteral(".swf")};
     static const QSet<QString> three{QStringLiteral(".rm"), QStringLiteral(".ra"), QStringLiteral(".cn")};
-    const QString t = trimSpaces(address).toLower();
+    const QString t = core::LowerCase(trimSpaces(address));
     // Every ending starts with ".": looking there first spares cutting pieces out of every address.
     const qsizetype n = t.size();
     return (n >= 4 && t[n - 4] == u'.' && four.contains(t.right(4))) ||
@@ -79,8 +79,8 @@ QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext
         return ctx.BaseUrl + QLatin1Char('/'); // the folder itself, which the filters drop
     const bool pathLike = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('\\')) ||
                           a.startsWith(QLatin1String("./")) || a.startsWith(QLatin1String("../"));
-    if (!pathLike && !startsWithWebScheme(a) &&
-        (a.contains(QLatin1String("javascript:"), Qt::CaseInsensitive) || a.contains(QLatin1Char('('))))
+    static const QString script = QStringLiteral("javascript:");
+    if (!pathLike && !startsWithWebScheme(a) && (core::IndexOfNoCase(a, script) >= 0 || a.contains(QLatin1Char('('))))
         return DecodeScriptLink(a, ctx);
     const QString resolved = core::ResolveUrl(linkBase(ctx), a);
     if (startsWithWebScheme(a) && a.endsWith(QLatin1Char('/')) &&
@@ -260,9 +260,9 @@ void LinkFilter::applyFilters(QString& url, const QString& title, const Forms& f
     const quint64 inUrl = f.urlWords.find(url);
     if ((inUrl & f.aboutUs) || ((inTitle & f.quit) && (inUrl & f.log) && (inUrl & f.out)))
         return url.clear();
-    if (f.lowerTitleWords.find(t.toLower()))
+    if (f.lowerTitleWords.find(core::LowerCase(t)))
         return url.clear();
-    const QString lu = url.toLower();
+    const QString lu = core::LowerCase(url);
     const quint64 inLowerUrl = f.lowerUrlWords.find(lu);
     if ((inLowerUrl & f.lowerUrlDrop) || (f.article && !(inLowerUrl & f.article)))
         return url.clear();

@@ -26,8 +26,10 @@ void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QStri
         title.truncate(kMaxTitle);
     outTitle = trimSpaces(title);
 
-    a.remove(QStringLiteral("about:blank"));
-    a.remove(QStringLiteral("about:"));
+    if (a.contains(QLatin1String("about:"))) { // seldom: each of a long list's links is spared two searches
+        a.remove(QStringLiteral("about:blank"));
+        a.remove(QStringLiteral("about:"));
+    }
     a = trimSpaces(a);
     if (!a.isEmpty() && seen) {
         if (seen->contains(a))

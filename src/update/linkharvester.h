@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/platform/regex.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "update/services.h"
 
@@ -33,7 +34,7 @@ struct StoredAddresses
     // under the old folder (movedFrom) and the page now links them in the new one (movedTo), both ending in "/".
     QString movedFrom;
     QString movedTo;
-    static QString key(const QString& address) { return core::AddressKey(address).toLower(); }
+    static QString key(const QString& address) { return core::LowerCase(core::AddressKey(address)); }
     bool contains(const QString& address) const { return keys.contains(key(address)); }
     // The stored ComeFrom of the page, or empty when none is stored.
     QString stored(const QString& address) const { return keys.value(key(address)); }

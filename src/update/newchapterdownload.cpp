@@ -65,8 +65,8 @@ void NewChapterDownload::run()
     failCounts_ = ChapterFailures::counts(s_.ctx.DBConnection, st.CurNovel.NovelID);
     leftOut_.clear();
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i)
-        if (isNew(st, i) && leftOut(st.LinkUrls[i], st.LinkTitles[i]))
-            st.LinkUrls[i].clear();
+        if (isNew(st, i) && leftOut(st.LinkUrls.at(i), st.LinkTitles.at(i)))
+            st.LinkUrls[i].clear(); // read through at(): the lists, shared with the reading's, are copied only here
     const qint64 n = BuildProgressPage();
     if (!FetchNovelStylesheet(n)) {
         st.LeftContentNums += n; // stopped before the first chapter
@@ -136,6 +136,11 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     qint64 k = 0;
     QList<ChapterPlacement::Arrival> arrivals;
     QStringList storedUrls;
+    HttpFetcher& http = s_.updater.fetcher();
+    // With no pause between chapters and no sub-pages to fetch after one, the next chapter is asked for the moment
+    // this one's answer has come, while it is stored: the connection does not wait for the window thread's work.
+    const bool askAhead =
+        settingNumber(s_.ctx.settings.DelayTime) <= 0 && s_.ctx.settings.LinkDepth != QLatin1String("2");
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         st.CurLinkIndex = i;
         s_.ctx.yieldEvents();
@@ -147,10 +152,18 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         const QString title = st.LinkTitles[i];
         status(progressText(novel.NovelName, title, k, newCount));
         ++k;
+        QString next; // asked for as soon as this chapter's answer has come
+        if (askAhead) {
+            qsizetype n = i + 1;
+            while (n < st.LinkUrls.size() && !isNew(st, n))
+                ++n;
+            if (n < st.LinkUrls.size())
+                next = st.LinkUrls[n];
+        }
         qint64 id = 0;
         qint64 length = 0;
         QString why;
-        const bool stored = fetchChapter(url, title, st.LinkVolumes.value(i), id, length, why);
+        const bool stored = fetchChapter(url, title, st.LinkVolumes.value(i), id, length, why, next);
         if (stored) {
             arrivals.append({i, id, url});
             storedUrls.append(url);
@@ -169,6 +182,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         pauseBetweenChapters();
         downloadSubPages();
     }
+    http.dropAhead(); // a stop leaves the next chapter unasked
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
     if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
         s_.list.refillChapters(); // their rows were added at the end of the list; the page being read stays
@@ -194,7 +208,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
 }
 
 bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id,
-                                      qint64& length, QString& why)
+                                      qint64& length, QString& why, const QString& askNext)
 {
     UpdateState& st = s_.state;
     core::NovelRecord& novel = st.CurNovel;
@@ -204,6 +218,8 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
     const QByteArray bytes = s_.updater.HttpGetBytes(url);
     if (st.bIsStop)
         return false;
+    if (!askNext.isEmpty())
+        s_.updater.fetcher().fetchAhead(askNext);
     if (bytes.isEmpty() || st.bIsGetFail) {
         st.bIsGetFail = true;
         why = st.failText.isEmpty() ? FetchFailure::emptyText() : st.failText;

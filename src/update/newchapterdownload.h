@@ -39,9 +39,9 @@ public:
 private:
     void status(const QString& text);
     // Fetches a chapter's page and stores it (a new row when id is 0, else into that row); false with why, or with
-    // nothing said after a stop.
+    // nothing said after a stop. askNext, when given, is asked for the moment this answer has come.
     bool fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id, qint64& length,
-                      QString& why);
+                      QString& why, const QString& askNext = QString());
     // The pictures of the chapter just stored that did not come, counted for the novel's run.
     qsizetype lostPictures();
     void addNewChapterRow(qint64 id, qint64 link, qint64 length);

@@ -69,7 +69,7 @@ public:
     // The largest chapter id over all novels, 0 for an empty table; negative when the query failed.
     virtual qint64 MaxContentId() = 0;
 
-    // Rewrites the novel's List.htm from the record and its stored chapters.
+    // Rewrites the novel's List.htm from the record and its stored chapters; in a run, beside the window thread.
     virtual void WriteListPage(core::NovelRecord& rec) = 0;
 
     // Re-downloads the chapters selected in the chapter list of the selected novel; returns when done.

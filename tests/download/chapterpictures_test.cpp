@@ -138,6 +138,9 @@ TEST_F(ChapterPicturesTest, AddressWithDotsCannotLeaveTheNovelFolder)
 
 TEST_F(ChapterPicturesTest, LargePictureIsStoredWhole)
 {
+    // What is checked is the size, not the pace: the longest limit the settings allow, which no busy machine
+    // reaches for 20 MB from the loopback server (the test's own limit of 5 s was passed at a load of 25).
+    ctx->settings.NovelConnTimeOut = QStringLiteral("200");
     QByteArray big = kJpg;
     big.append(QByteArray(20 * 1024 * 1024, '\x55'));
     server.addBytes("/b/big.jpg", big, "image/jpeg");

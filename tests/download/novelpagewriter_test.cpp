@@ -2,7 +2,9 @@
 #include "download/novelpagewriter.h"
 
 #include "core/novelrecord.h"
+#include "core/task.h"
 #include "downloadfixture.h"
+#include "support/waitfor.h"
 
 using downloadtest::kNovel;
 using Entry = download::NovelPageWriter::ChapterEntry;
@@ -150,6 +152,31 @@ TEST_F(NovelPageWriterTest, UserStyleListTemplateIsUsed)
     novel.NovelName = QStringLiteral("名");
     ASSERT_TRUE(writer->WriteListPage(novel));
     EXPECT_EQ(readGbk(QStringLiteral("chm/000003/List.htm")), QStringLiteral("<b>名</b>") + ctx->theDir + "|");
+}
+
+// In a run the page is made on a connection of its own: it holds the rows the run committed, and, while the run's
+// transaction is still open, the rows it holds too (the page is then made on the run's own connection).
+TEST_F(NovelPageWriterTest, ThePageWrittenBesideTheRunHoldsTheRunsRows)
+{
+    addChapter(QStringLiteral("第一章"), QString(), 1);
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("名");
+    QString committed, open;
+    bool ended = false;
+    core::startTask([&] {
+        writer->WriteListPageAside(novel);
+        committed = readGbk(QStringLiteral("chm/000003/List.htm"));
+        ctx->DBConnection.beginTransaction();
+        addChapter(QStringLiteral("第二章"), QString(), 2);
+        writer->WriteListPageAside(novel);
+        open = readGbk(QStringLiteral("chm/000003/List.htm"));
+        ctx->DBConnection.commit();
+        ended = true;
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ended; }, 30000));
+    EXPECT_TRUE(committed.contains(QStringLiteral("第一章"))) << qPrintable(committed);
+    EXPECT_TRUE(open.contains(QStringLiteral("第一章")) && open.contains(QStringLiteral("第二章"))) << qPrintable(open);
 }
 
 TEST_F(NovelPageWriterTest, VolumeAndFullTextPages)

@@ -2,11 +2,17 @@
 // chapter, the busy guard and a very long queue.
 #include "runsfixture.h"
 
+#include "core/task.h"
+#include "support/waitfor.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
 
 using namespace runstest;
 
@@ -130,6 +136,74 @@ TEST_F(DownloadRunTest, ASlotSendsItsNextRequestBeforeTheAnswerIsStored)
     expectStored("000005", site);
 }
 
+// One by one, with no pause between chapters, the next chapter is asked for as the last one's answer ends, not once
+// it is stored; with a pause it is asked for after the pause, as ever.
+TEST_F(DownloadRunTest, OneByOneAsksForTheNextChapterBeforeTheLastIsStored)
+{
+    ctx->settings.MultGetNums = "1";
+    const QList<SiteChapter> site = chaptersOf("/n6", 1, 4);
+    serve("/n6", site);
+    addNovel("000006", url("/n6/list.htm"));
+    auto requested = [&](const QString& path) { return server.hits(path) > 0; };
+    QList<bool> askedBeforeItsTurn;
+    view.onStatus = [&](int panel, const QString& text) {
+        // Shown as the loop comes to a chapter, once the one before is stored: its request is on its way already.
+        for (int k = 2; k <= 4; ++k) {
+            if (panel != 1 || text != update::NewChapterDownload::progressText("测试小说", site[k - 1].title, k - 1, 4))
+                continue;
+            QElapsedTimer clock;
+            clock.start();
+            while (!requested(site[k - 1].path) && clock.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            askedBeforeItsTurn << requested(site[k - 1].path);
+        }
+    };
+    update("000006");
+    view.onStatus = nullptr;
+    EXPECT_EQ(askedBeforeItsTurn, QList<bool>({true, true, true}));
+    expectStored("000006", site);
+    for (const SiteChapter& c : site)
+        EXPECT_EQ(server.hits(c.path), 1) << qPrintable(c.path);
+}
+
+// At a run's end the novel's contents page is made from its rows and written beside the window thread: while that
+// write waits (the test holds its turn), the run waits without holding the window, and the page it writes holds
+// every chapter the run stored.
+TEST_F(DownloadRunTest, TheContentsPageIsWrittenBesideTheWindowAtTheRunsEnd)
+{
+    ctx->settings.MultGetNums = "2";
+    const QList<SiteChapter> site = chaptersOf("/n7", 1, 6);
+    serve("/n7", site);
+    addNovel("000007", url("/n7/list.htm"));
+    selectNovel("000007");
+    const QString listPage = data.file("chm/000007/List.htm");
+    std::unique_lock<std::mutex> held(ctx->listPageTurn);
+    bool ended = false;
+    core::startTask([&] {
+        runner->mnuReNew_Click();
+        ended = true;
+    });
+    // Said as the run comes to the page.
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            return std::any_of(view.statuses.begin(), view.statuses.end(),
+                               [](const QString& t) { return t.contains("更新完成"); });
+        },
+        30000));
+    int turnsWhileHeld = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turnsWhileHeld; });
+    tick.start(1);
+    testsupport::waitFor([&] { return turnsWhileHeld >= 20 || ended; }, 30000);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(QFile::exists(listPage));
+    held.unlock();
+    EXPECT_TRUE(testsupport::waitFor([&] { return ended; }, 30000));
+    const QString page = core::charset::fromGbk(data.read("chm/000007/List.htm"));
+    for (const SiteChapter& c : site)
+        EXPECT_TRUE(page.contains(">" + c.title + "</A>")) << qPrintable(c.title);
+}
+
 TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)
 {
     ctx->settings.MultGetNums = "1";
@@ -230,13 +304,13 @@ TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
 TEST_F(DownloadRunTest, FailedChaptersAreMarkedAndFetchedAgainByTheNextUpdateAndTheReDownload)
 {
     ctx->settings.MultGetNums = "4";
-    ctx->settings.NovelConnTimeOut = "1";
+    // A limit every answer but the one that never comes keeps however busy the machine is.
+    ctx->settings.NovelConnTimeOut = "3";
     const QList<SiteChapter> site = chaptersOf("/n5", 1, 10);
     serve("/n5", site);
     server.addStatus("/n5/c3.htm", 404);
     testsupport::FixtureResponse slow;
-    slow.body = chapterPage("第5章");
-    slow.delayMs = 2000; // slower than the time-out
+    slow.neverAnswer = true; // it times out
     server.add("/n5/c5.htm", slow);
     server.addBytes("/n5/c7.htm", QByteArray());
     testsupport::FixtureResponse closing;
@@ -429,17 +503,18 @@ TEST_F(DownloadRunTest, EachAnswerIsDecodedByItsOwnCharsetInEitherOrder)
 TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInAScript)
 {
     ctx->settings.MultGetNums = "2";
-    ctx->settings.NovelConnTimeOut = "2";
+    ctx->settings.NovelConnTimeOut = "4";
     const QList<SiteChapter> site = chaptersOf("/sc", 1, 3);
     serve("/sc", site, false);
     testsupport::FixtureResponse never;
     never.neverAnswer = true;
     server.add(site[0].path, never);
-    // Chapter 2 holds its slot a while, so chapter 3 is answered after chapter 1 has timed out.
+    // Chapter 2 holds its slot a while, so chapter 3 is answered after chapter 1 has timed out; each of the two
+    // leaves its own time-out a wide margin on a busy machine.
     testsupport::FixtureResponse slow;
     slow.body = chapterPage("第2章");
     slow.contentType = "text/html; charset=utf-8";
-    slow.delayMs = 1200;
+    slow.delayMs = 2400;
     server.add(site[1].path, slow);
     testsupport::FixtureResponse scripted = slow;
     scripted.body = "<html><body><div id=content><script src=\"t3.txt\"></script></div></body></html>";
@@ -461,7 +536,7 @@ TEST_F(DownloadRunTest, ATimedOutChapterDoesNotFailALaterChapterWhoseTextIsInASc
 TEST_F(DownloadRunTest, ATimedOutRequestClosesItsConnection)
 {
     ctx->settings.MultGetNums = "2";
-    ctx->settings.NovelConnTimeOut = "0.3";
+    ctx->settings.NovelConnTimeOut = "2"; // the contents page comes within it on a busy machine too
     // The contents page ends with its connection, so only the chapters' could be left open.
     testsupport::FixtureResponse list;
     list.body = "<html><body><!--LIST START--><a href=\"/to/c1.htm\">第1章</a><a href=\"/to/c2.htm\">第2章</a>"

@@ -371,9 +371,14 @@ void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, b
     else
         out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "\r\n";
-    if (!headOnly)
+    // A long body goes after the head as it is, shared with the registered answer: copied behind the head, each
+    // answer of a 20 MB picture cost the server a fresh 20 MB (a tenth of a second on a busy virtual machine).
+    constexpr qsizetype kApart = 256 * 1024;
+    if (!headOnly && body.size() < kApart)
         out += body;
     socket->write(out);
+    if (!headOnly && body.size() >= kApart)
+        socket->write(body);
     if (response.closeConnection)
         socket->disconnectFromHost();
 }

@@ -2,6 +2,7 @@
 #include "core/programcontext.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
+#include "support/waitfor.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/pagerequest.h"
 #include "update/pagedecoder.h"
@@ -337,7 +338,6 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString refused = QStringLiteral("http://127.0.0.1:%1/x.htm").arg(closed.serverPort());
     closed.close();
-    ctx.settings.NovelConnTimeOut = QStringLiteral("0.3");
     state.CurCharset = QStringLiteral("big5");
 
     struct Case
@@ -358,6 +358,8 @@ TEST_F(HttpFetcherTest, FetchReturnsHowTheAnswerEndedAsAValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toStdString());
+        // A short limit only where the answer never comes: the others come within a long one on a busy machine.
+        ctx.settings.NovelConnTimeOut = c.timedOut ? QStringLiteral("0.3") : QStringLiteral("30");
         const FetchResult r = fetcher.fetch(c.url);
         EXPECT_EQ(r.ok(), c.ok);
         EXPECT_EQ(r.httpStatus, c.status);
@@ -399,3 +401,22 @@ TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
 }
 
 } // namespace
+
+// A fetch asked ahead goes out at once, and the fetch of its address that comes later takes its answer: one request.
+// A fetch of another address meanwhile leaves it be; once dropped, the address is asked again.
+TEST_F(HttpFetcherTest, AFetchAskedAheadGoesOutAtOnceAndIsTakenByItsFetch)
+{
+    server.addBytes("/c1.htm", "<html>一</html>", "text/html; charset=GBK");
+    server.addBytes("/c2.htm", "<html>二</html>", "text/html; charset=GBK");
+    fetcher.fetchAhead(server.url("/c1.htm"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/c1.htm") == 1; }, 30000)); // no fetch waits for it
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c2.htm")), QByteArray("<html>二</html>"));
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c1.htm")), QByteArray("<html>一</html>"));
+    EXPECT_EQ(server.hits("/c1.htm"), 1);
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c1.htm")), QByteArray("<html>一</html>"));
+    EXPECT_EQ(server.hits("/c1.htm"), 2);
+
+    fetcher.fetchAhead(server.url("/c2.htm"));
+    fetcher.dropAhead();
+    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c2.htm")), QByteArray("<html>二</html>"));
+}

@@ -574,6 +574,41 @@ TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)
     EXPECT_TRUE(rest.endsWith(QStringLiteral("<a href=4999.htm>4999</a>\n")));
 }
 
+// The list is cut and its missed markers found in one search of the page: the same cut and the same missed markers
+// as the cut and the look for missing markers each made on their own, whatever the page holds.
+TEST_F(NovelUpdaterTest, TheListCutSaysWhichMarkersItMissed)
+{
+    struct Case
+    {
+        const char16_t *page, *start, *end;
+        bool startMissed, endMissed;
+    };
+    const Case cases[] = {
+        {u"<html><!--LIST START-->一<!--list end-->尾", u"<!--list start-->", u"<!--LIST END-->", false, false},
+        {u"<html><!--LIST START-->一二 ", u"<!--list start-->", u"<!--LIST END-->", false, true},
+        {u"<html>一<!--list end-->", u"<!--list start-->", u"<!--LIST END-->", true, false},
+        {u"<!--list end-->前<!--list start-->后", u"<!--list start-->", u"<!--LIST END-->", false, true},
+        {u"<!--list start--><!--list end-->", u"<!--list start-->", u"<!--LIST END-->", false, false},
+        {u"", u"<!--list start-->", u"<!--LIST END-->", true, false},
+        {u"前<a>后<a>尾", u"<a>", u"", false, false},
+        {u"前<a>后", u"", u"<b>", false, true},
+        {u"前后", u"", u"", false, false},
+    };
+    for (const Case& c : cases) {
+        const QString page = QString::fromUtf16(c.page), start = QString::fromUtf16(c.start),
+                      end = QString::fromUtf16(c.end);
+        bool startMissed = !c.startMissed, endMissed = !c.endMissed;
+        const QString cut = update::ContentsListReader::cutList(page, start, end, startMissed, endMissed);
+        EXPECT_EQ(cut, NovelUpdater::CutListText(page, start, end)) << page.toStdString();
+        EXPECT_EQ(startMissed, c.startMissed) << page.toStdString();
+        EXPECT_EQ(endMissed, c.endMissed) << page.toStdString();
+        bool separateStart = false, separateEnd = false;
+        update::ContentsListReader::findMissingMarkers(page, start, end, separateStart, separateEnd);
+        EXPECT_EQ(std::make_pair(startMissed, endMissed), std::make_pair(separateStart, separateEnd))
+            << page.toStdString();
+    }
+}
+
 TEST_F(NovelUpdaterTest, NoCacheParameter)
 {
     const QString a = updater->AppendNoCacheParam("http://host/list.asp?id=5");

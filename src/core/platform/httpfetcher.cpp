@@ -7,6 +7,7 @@
 #include "core/task.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -50,6 +51,16 @@ QString HttpFetcher::sizeCapMessage(qint64 maxBytes)
 {
     return QStringLiteral("网页内容超过 %1 MB，已停止下载").arg(maxBytes / (1024 * 1024));
 }
+
+// A fetch asked ahead: its request, its answer once it has come, and when it was asked.
+struct HttpFetcher::Ahead
+{
+    QString url;
+    qint64 maxBytes = 0;
+    std::unique_ptr<PageRequest> request;
+    std::optional<FetchResult> answer;
+    QElapsedTimer asked;
+};
 
 HttpFetcher::HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkAccessManager& nam,
                          const SiteHosts& hosts)
@@ -267,8 +278,57 @@ QString HttpFetcher::failureText(const FetchResult& result)
     return FetchFailure::of(result).text();
 }
 
+void HttpFetcher::fetchAhead(const QString& url, qint64 maxBytes)
+{
+    dropAhead();
+    const QString address = url.trimmed();
+    const QUrl target(address);
+    if (isLocalPath(url) || matchesRedirectPattern(url, false) || !isWebAddress(address) || !target.isValid() ||
+        target.host().isEmpty())
+        return; // read or probed when it is fetched
+    auto ahead = std::make_unique<Ahead>();
+    ahead->url = url;
+    ahead->maxBytes = maxBytes;
+    ahead->request = std::make_unique<PageRequest>(nam_);
+    Ahead* a = ahead.get();
+    QObject::connect(a->request.get(), &PageRequest::finished, a->request.get(),
+                     [a](const FetchResult& got) { a->answer = got; });
+    a->asked.start();
+    a->request->start(address, 0, maxBytes, address);
+    ahead_ = std::move(ahead);
+}
+
+void HttpFetcher::dropAhead()
+{
+    ahead_.reset(); // a request still running is dropped with its object
+}
+
+FetchResult HttpFetcher::awaitAnswer(PageRequest& request, const std::optional<FetchResult>& answer, int timeoutMs)
+{
+    FetchResult r;
+    const WaitEnd end = waitUntil([&answer] { return answer.has_value(); },
+                                  [&request](core::TaskLoop& loop) {
+                                      QObject::connect(&request, &PageRequest::finished, &loop, &core::TaskLoop::quit);
+                                  },
+                                  timeoutMs);
+    if (end == WaitEnd::Finished && answer) {
+        r = *answer;
+    } else if (end == WaitEnd::TimedOut) {
+        r.timedOut = true;
+    } else {
+        r.stopped = true;
+    }
+    return r;
+}
+
 FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
 {
+    if (ahead_ && ahead_->url == url && ahead_->maxBytes == maxBytes) {
+        const std::unique_ptr<Ahead> ahead = std::move(ahead_);
+        // The time-out runs from the request, as it would have had this fetch asked it itself.
+        return awaitAnswer(*ahead->request, ahead->answer,
+                           int(qMax<qint64>(0, timeoutMilliseconds() - ahead->asked.elapsed())));
+    }
     if (isLocalPath(url))
         return readLocal(url, maxBytes);
 
@@ -288,19 +348,7 @@ FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
     std::optional<FetchResult> answer;
     QObject::connect(&request, &PageRequest::finished, &request, [&answer](const FetchResult& got) { answer = got; });
     request.start(address.trimmed(), 0, maxBytes, address.trimmed());
-    const WaitEnd end = waitUntil([&answer] { return answer.has_value(); },
-                                  [&request](core::TaskLoop& loop) {
-                                      QObject::connect(&request, &PageRequest::finished, &loop, &core::TaskLoop::quit);
-                                  },
-                                  timeoutMilliseconds());
-    if (end == WaitEnd::Finished && answer) {
-        r = std::move(*answer);
-    } else if (end == WaitEnd::TimedOut) {
-        r.timedOut = true;
-    } else {
-        r.stopped = true;
-    }
-    return r;
+    return awaitAnswer(request, answer, timeoutMilliseconds());
 }
 
 QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)

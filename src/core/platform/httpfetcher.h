@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -22,6 +24,8 @@ class TaskLoop;
 } // namespace core
 
 namespace update {
+
+class PageRequest;
 
 // The most an answer may hold, checked while it arrives: generous for real pages, so only a runaway or hostile
 // answer is cut off.
@@ -47,6 +51,13 @@ public:
     // ("/..." or "file:") inside the local folder is read from disk. The request is a PageRequest's: a plain-http
     // answer is read by the strict reader, as the parallel slots read theirs.
     FetchResult fetch(const QString& url, qint64 maxBytes = SizeCap::Page);
+
+    // Asks for `url` now, for a fetch() of the same address to come: the next chapter of a download one by one goes
+    // out as the last one's answer ends, while that one is stored, as a slot of the parallel download asks its next.
+    // The later fetch takes the answer (its time-out counted from here); a fetch of another address leaves it be.
+    // Only a web address that needs no redirect probe is asked ahead. Another fetchAhead, or dropAhead, drops it.
+    void fetchAhead(const QString& url, qint64 maxBytes = SizeCap::Page);
+    void dropAhead();
 
     // fetch() for the routines that read the state's flags: the body, or empty. Sets bIsGetFail on failure (never
     // clears it), failReason, failText, and CurCharset from the Content-Type (a script or plain text without a charset
@@ -132,6 +143,10 @@ private:
     bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
     FetchResult readLocal(const QString& url, qint64 maxBytes);
 
+    struct Ahead;
+    // The answer of a request started with `answer` connected to its end: waits for it, the time-out or Stop.
+    FetchResult awaitAnswer(PageRequest& request, const std::optional<FetchResult>& answer, int timeoutMs);
+
     core::ProgramContext& ctx_;
     FetchState& state_;
     QNetworkAccessManager& nam_;
@@ -139,6 +154,7 @@ private:
     int turnMs_ = 50;
     QList<core::TaskLoop*> loops_;
     QString localFolder_;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 } // namespace update

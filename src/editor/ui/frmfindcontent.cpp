@@ -8,7 +8,6 @@
 #include "editor/picturetotext.h"
 #include "mainwindow/bookwindow.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -46,7 +45,7 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& caption, const QS
 } // namespace
 
 frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx), run_(tool_)
+    : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx), run_(tool_), ocrRun_(ctx)
 {
     setWindowTitle(QStringLiteral("章节内容-查找/替换 "));
     setModal(false);
@@ -149,8 +148,17 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     connect(cmdStop, &QPushButton::clicked, this, [this] {
         stopped_ = true;
         run_.stop();
+        ocrRun_.stop();
     });
     connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
+    connect(&ocrRun_, &PictureToTextRun::progressed, ProgressBar1, &QProgressBar::setValue);
+    connect(&ocrRun_, &PictureToTextRun::finished, this, [this](PictureToText::Result result) {
+        const bool done = result == PictureToText::Result::Done;
+        if (done && reloadPane)
+            reloadPane(); // the page changed under the pane, whatever became of this window
+        if (!tool_.bIsClosing)
+            endRun(done);
+    });
     connect(&run_, &ChapterToolRun::finished, this, [this](bool done, const QString& page, bool rowsChanged) {
         // A window closing takes the run's end with it: the run was stopped and what it changed is stored.
         if (tool_.bIsClosing)
@@ -418,7 +426,7 @@ void frmFindContent::cmdDelSmallPic_Click()
 // Picture to text works on the list's current chapter only.
 void frmFindContent::cmdOCR_Click()
 {
-    if (!CheckNovelSelected())
+    if (run_.running() || ocrRun_.running() || !CheckNovelSelected())
         return;
     if (chkAll->isChecked() &&
         (!ctx_.messageSink || !ctx_.messageSink->ask(QStringLiteral("图片转文字处理只能单章处理方式，是否处理本章"))))
@@ -426,23 +434,11 @@ void frmFindContent::cmdOCR_Click()
     const int position = book_.currentPosition();
     if (position == 0)
         return;
-    PictureToText ocr(ctx_);
-    ocr.recognise = recognise;
-    ocr.yield = [] { QApplication::processEvents(); };
-    ocr.busy = [](bool on) {
-        if (on)
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        else
-            QApplication::restoreOverrideCursor();
-    };
-    setRunCommands(false);
-    lblOp->hide();
-    const bool done = ocr.run(book_.selectedNovelId(), book_.chapterIdAt(position)) == PictureToText::Result::Done;
-    if (tool_.bIsClosing)
-        return;
-    endRun(done);
-    if (done && reloadPane)
-        reloadPane();
+    // The recognition runs beside the window with its progress and Stop; the page is written when it is over.
+    ocrRun_.recognise = recognise;
+    beginRun();
+    if (!ocrRun_.start(book_.selectedNovelId(), book_.chapterIdAt(position)))
+        endRun(false);
 }
 
 } // namespace editor

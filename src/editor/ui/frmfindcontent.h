@@ -4,6 +4,7 @@
 
 #include "editor/chaptertexttool.h"
 #include "editor/chaptertoolrun.h"
+#include "editor/picturetotextrun.h"
 
 #include <QDialog>
 
@@ -54,6 +55,8 @@ public:
     ChapterTextTool& tool() { return tool_; }
     // The run going on beside the window, if any: its progress and end.
     ChapterToolRun& run() { return run_; }
+    // Picture to text going on beside the window, if any.
+    PictureToTextRun& pictureRun() { return ocrRun_; }
 
     QRadioButton* optType[4] = {};
     QWidget* fra[4] = {};
@@ -61,7 +64,7 @@ public:
     QCheckBox *chkTitle, *chkVolume, *chkComeFrom, *chkAll;
     QWidget* fraButton;
     QPushButton *cmdFind, *cmdReplace, *cmdCancel;
-    // Shown while a run goes on: ends it before its next chapter.
+    // Shown while a run goes on: ends it before its next chapter (picture to text: within its picture).
     QPushButton* cmdStop;
     QPushButton *cmdHalfToAll, *cmdAlltoHalf, *cmdDelPic, *cmdPicSetCenter, *cmdPicResize, *cmdClearContent,
         *cmdDelSmallPic, *cmdOCR;
@@ -95,6 +98,7 @@ private:
     ChapterTextTool tool_;
     // After the tool: a run still going is stopped and waited for before the tool goes.
     ChapterToolRun run_;
+    PictureToTextRun ocrRun_;
     std::function<void(bool, const QString&, bool)> ended_;
     bool stopped_ = false; // Stop was pressed during the run under way
     QStackedWidget* stack_ = nullptr;

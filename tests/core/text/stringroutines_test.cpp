@@ -144,6 +144,26 @@ TEST(StringRoutines, MarkerSearchIgnoresCaseAsQtDoes)
     EXPECT_TRUE(cut.endsWith(QStringLiteral("第1999章</a>\n")));
 }
 
+// The cheaper case mapping gives Qt's own result for every character of the basic plane, alone and within text that
+// takes its quick way (ASCII and Chinese), and hands back unchanged text shared.
+TEST(StringRoutines, LowerAndUpperCaseAreQtsForEveryCharacter)
+{
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const QString one = QString(QChar(char16_t(c)));
+        const QString texts[] = {one, QStringLiteral("第Ab章") + one + QStringLiteral("，x"),
+                                 QStringLiteral("http://www.e") + one + QStringLiteral("xample.com/B/1.htm")};
+        for (const QString& t : texts) {
+            ASSERT_EQ(LowerCase(t), t.toLower()) << std::hex << unsigned(c);
+            ASSERT_EQ(UpperCase(t), t.toUpper()) << std::hex << unsigned(c);
+        }
+    }
+    const QString beyond = QString::fromUtf16(u"\U00010400 Straße 𝒜"); // a letter with case beyond the plane, ß
+    EXPECT_EQ(LowerCase(beyond), beyond.toLower());
+    EXPECT_EQ(UpperCase(beyond), beyond.toUpper());
+    const QString lower = QStringLiteral("http://www.example.com/b/第1章.htm");
+    EXPECT_TRUE(LowerCase(lower).isSharedWith(lower));
+}
+
 TEST(StringRoutines, RegularExpressionRoutines)
 {
     EXPECT_EQ(RegExpMatchList(QStringLiteral("a1b22c333"), QStringLiteral("\\d+")), QStringLiteral("1||22||333||"));

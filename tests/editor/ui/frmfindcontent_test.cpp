@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -298,5 +299,78 @@ TEST_F(FindWindowTest, ARunOverSelectedChaptersLeavesTheWindowLiveAndAnswersStop
     // Not "处理完毕。": it did not finish, and says what it changed and what it left.
     EXPECT_TRUE(w->lblOp->isVisible());
     EXPECT_EQ(w->lblOp->text(), "已停止：处理了2个章节，其中1个有改动；其余2个章节未处理。");
+    w->close();
+}
+
+// 图片→文字 recognises beside the window: the window answers meanwhile and shows the progress over the pictures and
+// 停止. 停止 ends the recognition and leaves the page as it was; a page edited meanwhile keeps the edit; a
+// recognition let be writes the texts in place of the pictures.
+TEST_F(FindWindowTest, PictureToTextRecognisesBesideTheWindowWithProgressAndStop)
+{
+    const qint64 a = chapter("一", 1, "前<img src=\"p1.gif\">中<img src=\"p2.gif\">后");
+    home.write("chm/000123/p1.gif", "GIF89a....");
+    home.write("chm/000123/p2.gif", "GIF89a....");
+    openWindow();
+    select({1});
+    frmFindContent* w = open();
+    ASSERT_NE(w, nullptr);
+    w->chkAll->setChecked(false);
+    w->optType[3]->click();
+    // Each picture waits on the run's thread until the test lets it go (at most 10 s: a recogniser called on the
+    // window thread would otherwise hold it for good).
+    struct Held
+    {
+        QSemaphore reached, release;
+    };
+    auto held = std::make_shared<Held>();
+    w->recognise = [held](const QString& path, QString& text) {
+        held->reached.release();
+        held->release.tryAcquire(1, 10000);
+        text = QFileInfo(path).baseName() + "<字>";
+        return true;
+    };
+    auto reached = [&] { return QTest::qWaitFor([&] { return held->reached.tryAcquire(); }, 30000); };
+    auto ended = [&] { return QTest::qWaitFor([&] { return !w->pictureRun().running(); }, 30000); };
+    const QByteArray before = home.read("chm/000123/" + QString::number(a) + ".htm");
+
+    w->cmdOCR->click();
+    ASSERT_TRUE(reached()); // the window turned its event loop while the first picture was recognised
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
+    EXPECT_EQ(w->ProgressBar1->value(), 0);
+    EXPECT_TRUE(w->cmdStop->isVisible());
+    EXPECT_FALSE(w->cmdOCR->isEnabled());
+    EXPECT_FALSE(w->fraButton->isEnabled());
+    held->release.release();
+    ASSERT_TRUE(reached());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->ProgressBar1->value() == 50; }, 30000));
+    w->cmdStop->click();
+    held->release.release();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(home.read("chm/000123/" + QString::number(a) + ".htm"), before);
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_TRUE(w->cmdOCR->isEnabled());
+    EXPECT_FALSE(w->cmdStop->isVisible());
+    EXPECT_FALSE(w->lblOp->isVisible());
+
+    // The page is edited while its pictures are recognised: the edit stays, and the user is told.
+    w->cmdOCR->click();
+    ASSERT_TRUE(reached());
+    page("000123", a, "改过<img src=\"p1.gif\">", "一");
+    const QByteArray edited = home.read("chm/000123/" + QString::number(a) + ".htm");
+    held->release.release(2);
+    ASSERT_TRUE(reached());
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(home.read("chm/000123/" + QString::number(a) + ".htm"), edited);
+    EXPECT_EQ(sink.messages, QStringList{"本章在识别期间已被改动，识别出的文字没有写入"});
+
+    // Let be, the texts take the pictures' places once the last is recognised.
+    sink.messages.clear();
+    page("000123", a, "前<img src=\"p1.gif\">中<img src=\"p2.gif\">后", "一");
+    held->release.release(2);
+    w->cmdOCR->click();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(pageText(a).contains("前p1&lt;字&gt;中p2&lt;字&gt;后")) << qPrintable(pageText(a));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(w->lblOp->text(), "处理完毕。");
     w->close();
 }

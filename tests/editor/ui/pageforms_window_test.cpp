@@ -294,6 +294,7 @@ void pictureToText(PageFormsWindow& t)
             return true;
         };
         tool->cmdOCR->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running(); }, 30000)); // beside the window
         tool->close();
         EXPECT_TRUE(StoredAs(c.path, c.form,
                              c.pageWith(c.body + editor::PictureToText::textToHtml("识别出的第一行，镕\n第二行 <&>"))))

@@ -276,6 +276,8 @@ TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
     tool->optType[3]->click();
     ASSERT_TRUE(tool->cmdOCR->isVisible());
     tool->cmdOCR->click();
+    // The recognition runs beside the window; the page is written once it is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running(); }, 60000));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
     const QString text = core::ReadTextFile(page(ids[1]));
     EXPECT_TRUE(text.contains("<p>前</p>天下第一章节内容<br>春风又绿江南岸<p>后</p>")) << qPrintable(text);

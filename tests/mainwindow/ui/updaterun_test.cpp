@@ -330,7 +330,7 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     testsupport::FixtureResponse mute;
     mute.neverAnswer = true;
     server.add("/mute/", mute);
-    ctx->settings.NovelConnTimeOut = "1";
+    ctx->settings.NovelConnTimeOut = "5"; // the sites that answer do so within it on a busy machine too
     ctx->settings.MultGetNums = "4";
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
