@@ -2,7 +2,8 @@
 # Runs every test with CTest. Widget tests run on a pool of Xvfb displays, one test per display at a time (ctest
 # hands them out through a resource file); headless tests run beside them.
 # TEST_JOBS (default: every core) limits how many tests run at once; TEST_DISPLAYS
-# how many displays the widget tests share (default: a third of the jobs, 1 to 4).
+# how many displays the widget tests share (default: a third of the jobs, 1 to 4). Arguments after the build folder
+# go to ctest (-R NAME runs some tests only).
 set -euo pipefail
 BUILD="${1:-build}"
 JOBS="${TEST_JOBS:-$(nproc)}"
@@ -18,17 +19,17 @@ trap cleanup EXIT
 
 ids=()
 if command -v Xvfb >/dev/null 2>&1; then
-  for n in $(seq 90 160); do
-    [ "${#ids[@]}" -lt "$DISPLAYS" ] || break
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":${n}" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-      XVFB_PIDS+=($!)
-      for _ in $(seq 1 50); do
-        [ -e "/tmp/.X11-unix/X${n}" ] && break
-        sleep 0.1
-      done
-      if [ -e "/tmp/.X11-unix/X${n}" ]; then ids+=("$n"); fi
-    fi
+  # Xvfb picks a free display itself (-displayfd), so runs side by side never share one.
+  while [ "${#ids[@]}" -lt "$DISPLAYS" ]; do
+    fifo="$(mktemp -u)"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    XVFB_PIDS+=($!)
+    n=""
+    read -r -t 10 n <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$n" ] || break
+    ids+=("$n")
   done
 fi
 if [ "${#ids[@]}" -gt 0 ]; then
@@ -48,4 +49,4 @@ resources="$(pwd)/test-displays.json"
   for id in "${ids[@]}"; do printf '%s{"id":"%s","slots":1}' "$sep" "$id"; sep=","; done
   printf ']}]}\n'
 } > "$resources"
-ctest --output-on-failure -j "$JOBS" --resource-spec-file "$resources"
+ctest --output-on-failure -j "$JOBS" --resource-spec-file "$resources" "${@:2}"
