@@ -1,13 +1,14 @@
 # make run  — install what the program needs, build the program (no test or benchmark), start it on its default data folder
 # make program — install what the program needs, build the program with its shipped files and help
 # make test — install what the program, the tests and the benchmarks need, build everything, run every test
+# make test-sanitize — build the tests that need no window with AddressSanitizer and UBSan (build-sanitize/), run them
 # make fuzz — build the fuzz targets with clang and run each briefly
 # make package — install what the program needs and dpkg-dev, build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps deps-program deps-package configure configure-program build program run test bench fuzz package package-test clean
+.PHONY: all deps deps-program deps-package configure configure-program build program run test test-sanitize bench fuzz package package-test clean
 
 all: build
 
@@ -43,6 +44,10 @@ run: program
 test: build
 	bash scripts/run-tests.sh $(BUILD)
 
+# The sanitizer build lives in a folder of its own; any report fails it.
+test-sanitize: deps
+	bash scripts/run-sanitize.sh build-sanitize
+
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
@@ -60,4 +65,4 @@ fuzz:
 	bash scripts/run-fuzz.sh build-fuzz
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer in a build folder of their own and runs them;
+# any sanitizer report fails the test that made it, and so the run. By default the tests that need no window run
+# (SANITIZE_WIDGETS=1 adds the widget tests, which take several times as long). Arguments after the build folder go
+# to ctest, as for scripts/run-tests.sh.
+set -euo pipefail
+BUILD="${1:-build-sanitize}"
+JOBS="${JOBS:-$(nproc)}"
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$BUILD/build.ninja" ] || [ ! -f "$BUILD/tests/CTestTestfile.cmake" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVORA_SANITIZE=ON \
+    -DPELVORA_BUILD_BENCH=OFF
+fi
+# Reports name the source lines; a leak or an error ends the process with a failing status.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+if [ "${SANITIZE_WIDGETS:-0}" = 1 ]; then
+  cmake --build "$BUILD" -j "$JOBS"
+  bash "$ROOT/scripts/run-tests.sh" "$BUILD" "${@:2}"
+else
+  cmake --build "$BUILD" -j "$JOBS" --target pelvora_headless_tests
+  bash "$ROOT/scripts/run-tests.sh" "$BUILD" -LE gui "${@:2}"
+fi
