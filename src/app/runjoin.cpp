@@ -92,7 +92,8 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     });
     connect(&window_, &frmBook::paneTextKnown, this, [this] {
         // The run asked for a free pane before this page answered (it may have ended since): it gets the pane now.
-        if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty)
+        if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty &&
+            mayBeEmptyContentsPage(window_.Web1->url()))
             update::ProgressPage::show(book_.state, *this);
     });
     runner_->allReNewEnabled = [this] {
@@ -294,6 +295,11 @@ void RunJoin::ShowHtml(const QString& html)
     window_.ShowHtml(html);
 }
 
+bool RunJoin::mayBeEmptyContentsPage(const QUrl& url)
+{
+    return !url.isLocalFile() || url.fileName().compare(QLatin1String("List.htm"), Qt::CaseInsensitive) == 0;
+}
+
 bool RunJoin::isShowingPage(const QString& title) const
 {
     const QUrl url = window_.Web1->url();
@@ -304,8 +310,11 @@ bool RunJoin::isShowingPage(const QString& title) const
         if (url.isEmpty() || url.toString() == QLatin1String("about:blank") ||
             mainwindow::MissingPage::isContentsNotice(url))
             return true;
-        // A page without text (a new novel's empty contents page) counts as nothing shown. Asked before the page
-        // has answered, the download list follows once it has (paneTextKnown).
+        // A page without text (a new novel's empty contents page) counts as nothing shown; a chapter being read
+        // never does, whatever its text reads as while it loads. Asked before the page has answered, the download
+        // list follows once it has (paneTextKnown).
+        if (!mayBeEmptyContentsPage(url))
+            return false;
         const frmBook::PaneText text = window_.paneText();
         emptyAsked_ = text == frmBook::PaneText::Unknown;
         return text == frmBook::PaneText::Empty;
@@ -313,6 +322,10 @@ bool RunJoin::isShowingPage(const QString& title) const
     // The page ShowHtml wrote is known by the title in its text, also before the pane has it in.
     if (window_.isPaneLoading() || (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile()))
         return shownTitle_ == title;
+    // Any other file is a stored page, never a page of ours; while it loads the pane still gives the title of the
+    // page before it.
+    if (url.isLocalFile())
+        return false;
     return window_.Web1->title() == title;
 }
 

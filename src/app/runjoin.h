@@ -67,6 +67,8 @@ public:
     void EnableButton() override;
     void ShowHtml(const QString& html) override;
     bool isShowingPage(const QString& title) const override;
+    // Whether the page at url may be a novel's contents page, which counts as nothing shown while it is empty.
+    static bool mayBeEmptyContentsPage(const QUrl& url);
     void setElementInnerHtml(const QString& elementId, const QString& html) override;
     void yieldEvents() override;
 

@@ -331,8 +331,9 @@ void ChapterReDownloader::finishRun(int firstRow, const QString& novelId)
 void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
 {
     const QString name = state_.CurNovel.NovelName;
-    // One by one, the status bar tells each chapter as it goes; the list shows when something failed.
-    if (!queueChapters(ids, false))
+    // One by one, the status bar tells each chapter as it goes; the run's own list takes the place of an earlier
+    // run's in the pane (a chapter being read stays), as with several slots.
+    if (!queueChapters(ids, true))
         return;
     const QList<update::LinkRecord> queue = state_.ContentQueue;
     for (const update::LinkRecord& e : queue) {

@@ -80,7 +80,7 @@ void DownloadService::ShowDownloadList()
         ctx_.message(QStringLiteral("当前没有下载"), core::MessageIcon::Information);
         return;
     }
-    view_.ShowHtml(update::ProgressPage::text(state_));
+    view_.ShowHtml(update::ProgressPage::textToShow(state_));
 }
 
 } // namespace download

@@ -71,7 +71,7 @@ QString ProgressPage::build(const QString& model, const QString& novelName, cons
 void ProgressPage::mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText)
 {
     state.DownListCells.mark(n, stateText);
-    if (view.isShowingPage(title()))
+    if (state.DownListShownPage == state.DownListPage && view.isShowingPage(title()))
         view.setElementInnerHtml(QStringLiteral("downloadview") + QString::number(n), stateText);
 }
 
@@ -85,6 +85,13 @@ void ProgressPage::replace(UpdateState& state, QString html)
 {
     state.DownListCells.clear();
     state.DownListHtml = std::move(html);
+    ++state.DownListPage;
+}
+
+const QString& ProgressPage::textToShow(UpdateState& state)
+{
+    state.DownListShownPage = state.DownListPage;
+    return text(state);
 }
 
 QString ProgressPage::failedCell(const QString& why)
@@ -103,8 +110,7 @@ void ProgressPage::insertAtTop(UpdateState& state, const QString& block)
 {
     text(state);
     if (state.DownListHtml.isEmpty())
-        state.DownListHtml =
-            build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString());
+        replace(state, build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString()));
     QString& html = state.DownListHtml;
     const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
     const qsizetype at = body < 0 ? 0 : html.indexOf(QLatin1Char('>'), body) + 1;
@@ -129,7 +135,7 @@ void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& fa
 void ProgressPage::show(UpdateState& state, MainWindowView& view)
 {
     if (view.isShowingPage(title()) || view.isShowingPage(QString()))
-        view.ShowHtml(text(state));
+        view.ShowHtml(textToShow(state));
 }
 
 void ProgressCellMarks::mark(qint64 n, const QString& stateText)

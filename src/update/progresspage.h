@@ -39,13 +39,16 @@ public:
     // of view alone; other templates get the rows as they are.
     static constexpr int kBlockRows = 100;
     static QString inBlocks(const QString& model, const QString& rows);
-    // Marks cell n of the progress page: in the pane at once while the pane shows the page, in DownListHtml at the
-    // next text() (a long run marks thousands of cells, and each insert would move the rest of the page).
+    // Marks cell n of the progress page: in the pane at once while the pane shows this page (not an earlier run's),
+    // in DownListHtml at the next text() (a long run marks thousands of cells, and each insert would move the rest
+    // of the page).
     static void mark(UpdateState& state, MainWindowView& view, qint64 n, const QString& stateText);
     // DownListHtml with every cell marked so far: what shows, saves or extends the page reads it through here.
     static const QString& text(UpdateState& state);
     // A new page in DownListHtml: marks of the page it replaces do not carry over.
     static void replace(UpdateState& state, QString html);
+    // text(), for a pane about to show it: cells marked from now on go to the pane too.
+    static const QString& textToShow(UpdateState& state);
     // Puts at the top of DownListHtml (a page of its own when there is none) the pages of the novels a run could
     // not update, each novel with which page failed and why, and the run's notes: what a look at the list is for
     // comes first, not below a long novel's rows.

@@ -93,6 +93,10 @@ struct UpdateState : FetchState
     QString DownListModel; // progress-page template (vbdownload.htm)
     QString DownListHtml;  // the progress page shown
     ProgressCellMarks DownListCells; // cells marked since DownListHtml last took them
+    // Which progress page DownListHtml is (each new page counts one up) and which one the pane was last given: a run
+    // marks cells on screen only while the pane shows its own page, never the page of the run before it.
+    qint64 DownListPage = 0;
+    qint64 DownListShownPage = -1;
     QString DownListRows;  // table rows of the progress page
 };
 

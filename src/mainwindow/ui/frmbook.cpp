@@ -86,8 +86,16 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     connect(&book_.list(), &BookListModel::changesPending, this,
             [this] { pacer_.post(PacedList, [this] { book_.list().flushChanges(); }); });
     // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
+    // A page written for the pane and not yet in (a run's progress page) is replaced by the one asked for now: the
+    // pane no longer waits for it, so what the run marks afterwards never takes the place of the page being read.
     connect(
-        &book_, &BookWindow::navigate, this, [this](const QUrl& url) { Web1->load(url); }, Qt::QueuedConnection);
+        &book_, &BookWindow::navigate, this,
+        [this](const QUrl& url) {
+            paneLoading_ = false;
+            paneStarted_ = false;
+            Web1->load(url);
+        },
+        Qt::QueuedConnection);
     connect(&book_, &BookWindow::scrollToRow, this,
             [this](int position) { ListView1->scrollTo(book_.list().index(position - 1, 0)); });
     connect(&book_, &BookWindow::closeRequested, this, &QWidget::close);
@@ -886,7 +894,7 @@ void frmBook::StatusBar1_PanelDblClick(int panel)
         if (QAction* a = command(cmd::mnuNews); a && a->isEnabled())
             a->trigger();
     } else if (!book_.DownListHtml.isEmpty()) {
-        showDownList(update::ProgressPage::text(book_.state));
+        showDownList(update::ProgressPage::textToShow(book_.state));
     }
 }
 

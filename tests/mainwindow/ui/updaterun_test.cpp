@@ -1348,3 +1348,82 @@ TEST_F(UpdateRun, AReDownloadPutsBookmarksBackWhereTheirTextStillStands)
         EXPECT_TRUE(list.contains(lostName.toHtmlEscaped() + QStringLiteral("</a>（已找不到原来的位置）")));
     }
 }
+
+// An update of any origin leaves the chapter being read on screen, with one slot and several: the window's timer,
+// 更新所有小说 and 更新小说 alike. The run's progress page waits for a double click on the status text.
+TEST_F(UpdateRun, TheChapterBeingReadStaysWhateverStartedTheUpdate)
+{
+    addSiteNovel("/t", "000001", QStringLiteral("定时"), 3, QStringLiteral("定时"));
+    ctx->settings.DelayTime = "0";
+    ctx->settings.IntervalTime = "1";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 3);
+
+    const struct
+    {
+        const char* origin;
+        std::function<void()> start;
+    } origins[] = {{"timer", [&] { form.autoRenewTick(); }},
+                   {"update all", [&] { form.command(cmd::mnuAllReNew)->trigger(); }},
+                   {"update the novel", [&] { form.command(cmd::mnuReNew)->trigger(); }}};
+    int chapters = 3;
+    for (const QString lanes : {"1", "4"}) {
+        for (const auto& o : origins) {
+            SCOPED_TRACE(lanes.toStdString() + " " + o.origin);
+            ctx->settings.MultGetNums = lanes;
+            ASSERT_TRUE(readRow(form, 2));
+            const QUrl reading = form.Web1->url();
+            serveNovel("/t", ++chapters, QStringLiteral("定时"));
+            o.start();
+            ASSERT_TRUE(testsupport::waitForRuns());
+            ASSERT_EQ(form.book().list().count(), chapters);
+            QTest::qWait(200); // a page the run would have shown is asked for by now
+            EXPECT_EQ(form.Web1->url(), reading) << form.Web1->url().toString().toStdString();
+            EXPECT_FALSE(form.isPaneLoading());
+        }
+    }
+}
+
+// A re-download with one slot marks its own progress page: the page of the run before it, still in the pane, keeps
+// its cells, and the new page, shown in its place, says how each chosen chapter went.
+TEST_F(UpdateRun, AReDownloadMarksItsOwnProgressPage)
+{
+    addSiteNovel("/m", "000001", QStringLiteral("缺图"), 3, QStringLiteral("缺图"));
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    for (const QString lanes : {"1", "4"}) {
+        SCOPED_TRACE(lanes.toStdString());
+        ctx->settings.MultGetNums = lanes;
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "delete from book_novelcontent"));
+        form.book().CurNodeIndex = -1;
+        form.book().tvwBar_NodeClick(form.book().tree().indexOfKey("栏目000001"));
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        ASSERT_EQ(form.book().list().count(), 3);
+        ASSERT_TRUE(showsProgressWith(form, QStringLiteral("第3章 缺图")));
+        // The update's page: three cells, 下载完成 (one slot) or 下载成功 (several).
+        const QString updateDone = lanes == "1" ? update::ProgressPage::doneText() : update::ProgressPage::queueDoneText();
+        const QString before = form.book().state.DownListHtml;
+        ASSERT_TRUE(before.contains(QStringLiteral("id=downloadview1>") + updateDone));
+
+        // 空白章节 over chapter 3 alone: its page lists that chapter only, as cell 0.
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "update book_novelcontent set WordNums=null where Title like '第3章%'"));
+        form.command(cmd::mnuReNewEmpty)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        const QString after = form.book().state.DownListHtml;
+        EXPECT_TRUE(after.contains(QStringLiteral("id=downloadview0>") + update::ProgressPage::queueDoneText()))
+            << after.toStdString();
+        EXPECT_FALSE(after.contains(QStringLiteral("第1章 缺图")));
+        // On screen: the re-download's page, not the update's with its first cell marked again.
+        ASSERT_TRUE(showsProgressWith(form, QStringLiteral("第3章 缺图")));
+        (void)QTest::qWaitFor([&] { return !paneText(form).contains(QStringLiteral("第1章 缺图")); }, 30000);
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("第1章 缺图"))) << paneText(form).toStdString();
+    }
+}
