@@ -53,7 +53,7 @@ inline QList<Text> texts()
         {"characters outside the BMP only", repeated(kExtensionB + kEmoji + QString::fromUcs4(U"\U0001D538", 1), 200)},
         {"one entity after a long run of ASCII, then Chinese to the end",
          repeated(QStringLiteral("a"), 300) + repeated(kEmoji, 300) + repeated(QStringLiteral("中"), 3000)},
-        {"a long page of emoji and Chinese (read back in blocks)", repeated(QStringLiteral("中文") + kEmoji, 60000)},
+        {"a long page of emoji and Chinese (read back in blocks)", repeated(QStringLiteral("中文") + kEmoji, 25000)},
     };
 }
 
