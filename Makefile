@@ -60,7 +60,7 @@ package: deps-package program
 package-test: deps package
 	bash scripts/package-test.sh $(BUILD)
 
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 20).
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (default 60).
 fuzz:
 	bash scripts/run-fuzz.sh build-fuzz
 

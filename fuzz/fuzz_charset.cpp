@@ -1,10 +1,61 @@
 // Charsets: bytes decoded in each charset a page may name, and by the one decision, and text encoded back; a bad
-// sequence never aborts.
+// sequence never aborts. Text of any mix written in GB reads back as the same text: every character GBK holds as
+// itself, every other one as one entity (or one "?" in plain text).
 #include "core/charsetdecision.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "fuzzinput.h"
+
+#include <unordered_map>
+
+namespace {
+
+// Text to write, its own "&" taken out, so every reference read back is one the writer made; so are the C1 controls,
+// whose references HTML reads as the Windows-1252 characters of those bytes, so that no page can carry them.
+QString toWrite(QString text)
+{
+    for (QChar& c : text)
+        if (c == QLatin1Char('&') || (c.unicode() >= 0x80 && c.unicode() <= 0x9F))
+            c = QLatin1Char('+');
+    return text;
+}
+
+// Whether GBK holds the character, asked once a character: the fuzzer meets the same ones again and again.
+bool fits(char32_t cp)
+{
+    static std::unordered_map<char32_t, bool> known;
+    const auto it = known.find(cp);
+    if (it != known.end())
+        return it->second;
+    return known[cp] = core::charset::fitsGbk(QString::fromUcs4(&cp, 1));
+}
+
+void checkRoundTrip(const QString& text)
+{
+    using core::charset::Unencodable;
+    // Pages and markup files (every GB page writer comes here): the same text once the references are read.
+    const QByteArray gb = core::charset::toGbk(text, Unencodable::NumericEntity);
+    if (core::DecodeHtmlEntities(core::charset::decode(gb, QStringLiteral("gbk"))) != text)
+        __builtin_trap();
+    // GB18030 holds every character (the text has no lone surrogate).
+    if (core::charset::decode(core::charset::encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity),
+                              QStringLiteral("gb18030")) != text)
+        __builtin_trap();
+    // Plain text: what GBK holds as itself, the rest one "?" a character.
+    const QString plain = core::charset::decode(core::charset::toGbk(text, Unencodable::Question),
+                                                QStringLiteral("gbk"));
+    const QList<uint> was = text.toUcs4();
+    const QList<uint> got = plain.toUcs4();
+    if (was.size() != got.size())
+        __builtin_trap();
+    for (qsizetype k = 0; k < was.size(); ++k)
+        if (got[k] != was[k] && (got[k] != '?' || fits(was[k])))
+            __builtin_trap();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -19,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     core::charset::toGbk(text);
     core::charset::fromUtf16Le(raw);
     core::charset::toUtf16LeWithBom(fuzz::text(data, size));
+    checkRoundTrip(toWrite(fuzz::text(data, size)));
+    // The same bytes read as a GB page would be, broken sequences and all, written back.
+    checkRoundTrip(toWrite(core::charset::decode(raw, QStringLiteral("gbk"))));
     QString charset = QStringLiteral("gb2312");
     core::BytesToText(raw, charset);
     // A page decoded as the fetch does: header charset, declaration, fallbacks.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang's libFuzzer in their own build folder and runs each for a short while
-# (FUZZ_SECONDS, default 20) on the seed inputs in fuzz/corpus/. A crash or sanitizer report fails the run; the
-# input that caused it is kept in the build folder.
+# Builds the fuzz targets with clang's libFuzzer in their own build folder and runs each for FUZZ_SECONDS (default
+# 60: the charset target grew a page of ordinary text into one that overran the GB writer's old buffer in 8 to 18
+# seconds on a busy machine) on the seed inputs in fuzz/corpus/. A crash, a sanitizer report or a failed check fails
+# the run; the input that caused it is kept in the build folder. FUZZ_TARGETS names the targets to run (default: all).
 set -euo pipefail
 BUILD="${1:-build-fuzz}"
-SECONDS_EACH="${FUZZ_SECONDS:-20}"
+SECONDS_EACH="${FUZZ_SECONDS:-60}"
+TARGETS="${FUZZ_TARGETS:-html links xml ini charset address expression httpanswer connection chm}"
 JOBS="${JOBS:-3}"
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "make fuzz needs clang++ with libFuzzer (Debian: clang libclang-rt-14-dev)" >&2
@@ -19,11 +21,13 @@ if ! grep -q "pelvora_fuzzers" "$BUILD/build.ninja"; then
   echo "the compiler has no libFuzzer: no fuzz targets" >&2
   exit 1
 fi
-cmake --build "$BUILD" --target pelvora_fuzzers -j "$JOBS"
+fuzzers=()
+for target in $TARGETS; do fuzzers+=("fuzz_$target"); done
+cmake --build "$BUILD" --target "${fuzzers[@]}" -j "$JOBS"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
-for target in html links xml ini charset address expression httpanswer chm; do
+for target in $TARGETS; do
   corpus="$BUILD/corpus/$target"
   mkdir -p "$corpus" "$BUILD/crashes/$target"
   seeds=()

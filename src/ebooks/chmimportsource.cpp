@@ -401,7 +401,8 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         if (path.isEmpty())
             continue;
         const qint64 length = reader.size(name);
-        if (length < 0 || !reader.readInto(name, s.data.data() + at)) {
+        // The buffer was sized by the same lengths; one that has changed since is refused, never written past.
+        if (length < 0 || length > s.data.size() - at || !reader.readInto(name, s.data.data() + at)) {
             s.error = ChmStructure::unreadableMessage(in.chmPath, name);
             s.data.clear();
             return s;

@@ -60,8 +60,8 @@ QString FullTextPage::pageText(const QString& page)
         decoded += body.mid(last, m.capturedStart() - last);
         bool ok = false;
         const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
-        decoded += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                                                      : m.captured(0);
+        const char32_t character = code;
+        decoded += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(&character, 1) : m.captured(0);
         last = m.capturedEnd();
     }
     decoded += body.mid(last);

@@ -56,6 +56,9 @@ TEST(HttpAnswerReader, ReadsEveryBodyFormInAnyBlocks)
          "ok", true},
         {"connection close", "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok", false, 200, "ok",
          false},
+        {"kept alive by one Connection header, closed by the next",
+         "HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nConnection: TE, close\r\nContent-Length: 2\r\n\r\nok", false,
+         200, "ok", false},
         {"gzip",
          "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
              QByteArray::number(testsupport::FixtureServer::gzipStored(text).size()) + "\r\n\r\n" +

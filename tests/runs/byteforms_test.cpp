@@ -7,6 +7,7 @@
 #include "core/stringroutines.h"
 #include "download/chapterpage.h"
 #include "support/byteforms.h"
+#include "support/hardtexts.h"
 #include "update/novelupdater.h"
 
 using namespace runstest;
@@ -78,6 +79,38 @@ TEST_P(ByteFormsTest, ContentsPagesAndChaptersReadAsTheyDeclare)
         EXPECT_FALSE(status.contains("失败")) << status.toStdString();
         EXPECT_FALSE(state.DownListHtml.contains(update::NovelUpdater::undecodableText()));
     }
+}
+
+// Chapters served in UTF-8 that GBK holds only in part (emoji, U+FFFD, Hangul, characters outside the BMP, in any
+// mix): each is stored whole in GB on both paths, every character GBK lacks as one entity, its row beside it.
+TEST_P(ByteFormsTest, ChaptersOfWhatGbkLacksAreStoredWhole)
+{
+    namespace hard = testsupport::hardtexts;
+    const QList<hard::Text> texts = hard::texts();
+    QString list = "<html><head><meta charset=utf-8></head><body><!--LIST START-->";
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString path = "/hard/c" + QString::number(i) + ".htm";
+        list += "<a href=\"" + path + "\">第" + QString::number(i + 1) + "章</a><br>";
+        server.addBytes(path,
+                        ("<html><head><meta charset=utf-8></head><body><div id=content>" + texts[i].text +
+                         "</div></body></html>")
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    server.addBytes("/hard/list.htm", (list + "<!--LIST END--></body></html>").toUtf8(), "text/html; charset=utf-8");
+    addNovel("000801", url("/hard/list.htm"));
+    update("000801");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        const qint64 id = idOf("000801", "第" + QString::number(i + 1) + "章");
+        ASSERT_GT(id, 0);
+        const QByteArray bytes = data.read("chm/000801/" + QString::number(id) + ".htm");
+        EXPECT_EQ(core::PageFormOf(bytes), core::PageForm::Gbk);
+        EXPECT_FALSE(bytes.contains('\0'));
+        EXPECT_EQ(hard::characters(storedText("000801", id)), hard::characters(texts[i].text));
+        EXPECT_GT(value("select WordNums from book_novelcontent where id=?", {id}).toLongLong(), 0);
+    }
+    EXPECT_FALSE(view.statuses.last().contains("失败")) << view.statuses.last().toStdString();
 }
 
 // A chapter no charset reads is refused alike on both paths, with the same words, and stores nothing.

@@ -405,6 +405,7 @@ qsizetype skipAscii(const uchar* p, qsizetype n, qsizetype i)
 // UTF-8 as browsers read it: one U+FFFD for each broken sequence (its longest start that could have been whole).
 QString decodeUtf8(const uchar* p, qsizetype n, qsizetype& broken)
 {
+    // No byte makes more than one unit (four bytes make two), so n units hold the text.
     QString out;
     out.resize(n);
     char16_t* dst = reinterpret_cast<char16_t*>(out.data());
@@ -537,28 +538,31 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
         if (decodeGbPairs(src, srcLeft, text))
             return text;
     }
-    // UTF-16 never needs more units than the input has bytes (plus replacements, at most one per byte).
+    // UTF-16 seldom needs more units than the input has bytes (plus replacements, at most one per byte); iconv says
+    // when it is out of room, and a replacement makes room before it is written.
     QString out;
     out.resize(static_cast<qsizetype>(srcLeft) + 8);
     char* dst = reinterpret_cast<char*>(out.data());
-    char* const dstBase = dst;
     size_t dstLeft = static_cast<size_t>(out.size()) * 2;
+    const auto grow = [&] {
+        const size_t used = static_cast<size_t>(dst - reinterpret_cast<char*>(out.data()));
+        out.resize(out.size() * 2);
+        dst = reinterpret_cast<char*>(out.data()) + used;
+        dstLeft = static_cast<size_t>(out.size()) * 2 - used;
+    };
     char* in = const_cast<char*>(src);
     while (srcLeft > 0) {
         const size_t r = iconv(conv.get(), &in, &srcLeft, &dst, &dstLeft);
         if (r != static_cast<size_t>(-1))
             break;
-        if (errno == E2BIG) { // cannot happen with the sizing above, but stay safe
-            const size_t used = static_cast<size_t>(dst - dstBase);
-            out.resize(out.size() * 2);
-            dst = reinterpret_cast<char*>(out.data()) + used;
-            dstLeft = static_cast<size_t>(out.size()) * 2 - used;
+        if (errno == E2BIG) {
+            grow();
             continue;
         }
         // EILSEQ or EINVAL (truncated at the end): one replacement character, skip one byte, go on. A lone 0x80 in
         // a GB page is the euro sign of code page 936, which GB18030 does not have.
         if (dstLeft < 2)
-            break;
+            grow();
         const char16_t repl = (name == "GB18030" && static_cast<uchar>(*in) == 0x80) ? 0x20AC : 0xFFFD;
         std::memcpy(dst, &repl, 2);
         // Only code page 936 (the gb2312/gbk labels) has that euro byte: in a text read as GB18030 itself it is a
@@ -576,6 +580,37 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
 }
 
 namespace {
+
+// Bytes written into a buffer that makes room before every write. How much a character takes is known only as it is
+// written (two bytes as a rule, up to ten as a numeric entity), so no write relies on a size worked out in advance.
+class GrowingBytes
+{
+public:
+    explicit GrowingBytes(qsizetype expected)
+        : bytes_(qMax<qsizetype>(expected, 16), Qt::Uninitialized), data_(bytes_.data())
+    {
+    }
+    // Where the next `count` bytes go; they count once advance() is called.
+    char* room(qsizetype count)
+    {
+        if (bytes_.size() - used_ < count) {
+            bytes_.resize(qMax(used_ + count, bytes_.size() + bytes_.size() / 2));
+            data_ = bytes_.data();
+        }
+        return data_ + used_;
+    }
+    void advance(qsizetype count) { used_ += count; }
+    QByteArray take()
+    {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    QByteArray bytes_;
+    char* data_;
+    qsizetype used_ = 0;
+};
 
 // The text in the charset iconv knows as `name`, character by character where iconv stops.
 QByteArray encodeThrough(const QString& text, const QByteArray& name, Unencodable mode, bool* ok)
@@ -658,37 +693,35 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
     const GbkCodes& codes = GbkCodes::get();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    QByteArray out(n * 2, Qt::Uninitialized);
-    qsizetype used = 0;
+    GrowingBytes out(n * 2);
     for (qsizetype pos = 0; pos < n; ++pos) {
         const char16_t c = units[pos];
         if (c < 0x80) {
-            out[used++] = char(c);
+            *out.room(1) = char(c);
+            out.advance(1);
             continue;
         }
         if (const quint16 code = codes.of(c)) {
-            out[used++] = char(code >> 8);
-            out[used++] = char(code & 0xFF);
+            char* at = out.room(2);
+            at[0] = char(code >> 8);
+            at[1] = char(code & 0xFF);
+            out.advance(2);
             continue;
         }
         const qsizetype width =
             QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(units[pos + 1]) ? 2 : 1;
         bool fits = true;
         const QByteArray one = encodeThrough(text.mid(pos, width), name, mode, &fits);
-        if (used + one.size() > out.size())
-            out.resize(used + one.size() + (n - pos) * 2);
-        std::memcpy(out.data() + used, one.constData(), size_t(one.size()));
-        used += one.size();
+        std::memcpy(out.room(one.size()), one.constData(), size_t(one.size()));
+        out.advance(one.size());
         if (!fits) {
             if (ok)
                 *ok = false;
-            out.resize(used);
-            return out;
+            return out.take();
         }
         pos += width - 1;
     }
-    out.resize(used);
-    return out;
+    return out.take();
 }
 
 QByteArray toGbk(const QString& text, Unencodable mode, bool* ok)

@@ -127,7 +127,8 @@ bool HttpAnswerReader::keepAlive() const
 {
     if (part_ == Part::ToClose || !reusable_)
         return false;
-    const QByteArray connection = header("Connection").toLower();
+    // Every Connection header counts: "close" in any of them ends the connection.
+    const QList<QByteArray> connection = listOf(headers_, "Connection");
     if (connection.contains("close"))
         return false;
     return version_ >= 11 || connection.contains("keep-alive");

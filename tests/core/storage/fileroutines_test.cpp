@@ -5,6 +5,7 @@
 #include "core/stagedfile.h"
 #include "core/startupsweep.h"
 #include "support/byteforms.h"
+#include "support/hardtexts.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>
@@ -97,6 +98,32 @@ TEST(TextFiles, PagesAreWrittenInTheCharsetTheyDeclare)
 
 // A stored page is read by the one decision, in every byte form, and written back in its form declaring that form:
 // read again, it gives the same text (a foreign Big5 page comes back as GBK declaring gb2312).
+TEST(TextFiles, GbFilesAndPagesHoldEveryCharacterWhateverTheMix)
+{
+    namespace hard = testsupport::hardtexts;
+    TempDataDir dir;
+    for (const hard::Text& row : hard::texts()) {
+        SCOPED_TRACE(row.name);
+        const QString& text = row.text;
+        // Markup files keep what GBK lacks as entities, plain text as one "?" a character.
+        ASSERT_TRUE(WriteTextFile(text, dir.file("list.xml")));
+        ASSERT_EQ(hard::readBack(dir.read("list.xml")), text);
+        ASSERT_TRUE(WriteTextFile(text, dir.file("book.txt")));
+        EXPECT_EQ(ReadTextFile(dir.file("book.txt")), hard::withQuestionMarks(text));
+        // A page declaring GB, written as it declares, as a stored chapter, and encoded for an e-book.
+        const QString page = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                            "charset=gb2312\"></head><body>") +
+                             text + QStringLiteral("</body></html>");
+        ASSERT_TRUE(WriteHtmlPage(page, dir.file("page.htm")));
+        EXPECT_EQ(hard::readBack(dir.read("page.htm")), page);
+        ASSERT_TRUE(WritePageFile(page, dir.file("1.htm"), PageForm::Gbk));
+        PageForm form = PageForm::Utf8;
+        EXPECT_EQ(core::DecodeHtmlEntities(ReadPageFile(dir.file("1.htm"), &form)), page);
+        EXPECT_EQ(form, PageForm::Gbk);
+        EXPECT_EQ(hard::readBack(EncodePage(page, PageForm::Gbk)), page);
+    }
+}
+
 TEST(TextFiles, StoredPagesAreReadByTheOneDecisionAndWrittenBackDeclaringTheirForm)
 {
     namespace bf = testsupport::byteforms;

@@ -1,4 +1,5 @@
 #include "core/platform/charset.h"
+#include "support/hardtexts.h"
 
 #include <QList>
 #include <array>
@@ -51,6 +52,35 @@ TEST(Charset, GbkWriterReplacesWhatGbkLacks)
               QByteArray("a?"));
     EXPECT_FALSE(fitsGbk(QString::fromUcs4(U"\U0001F600", 1)));
     EXPECT_TRUE(fitsGbk(QStringLiteral("发展頭髮")));
+}
+
+TEST(Charset, EveryGbWriterWritesEveryCharacterWhateverTheMix)
+{
+    namespace hard = testsupport::hardtexts;
+    for (const hard::Text& row : hard::texts()) {
+        SCOPED_TRACE(row.name);
+        const QString& text = row.text;
+        // GBK under each label a page names, characters it lacks as one entity per code point.
+        for (const char* label : {"gbk", "gb2312", "x-gbk", "cp936"}) {
+            SCOPED_TRACE(label);
+            ASSERT_EQ(hard::readBack(encode(text, QString::fromLatin1(label), Unencodable::NumericEntity)), text);
+        }
+        ASSERT_EQ(hard::readBack(toGbk(text, Unencodable::NumericEntity)), text);
+        // GB18030 itself holds every character: no entity at all.
+        const QByteArray gb18030 = encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity);
+        EXPECT_FALSE(gb18030.contains("&#"));
+        EXPECT_EQ(decode(gb18030, QStringLiteral("gb18030")), text);
+        // Plain text: one "?" for each character GBK lacks.
+        const QString plain = hard::withQuestionMarks(text);
+        EXPECT_EQ(decode(toGbk(text, Unencodable::Question), QStringLiteral("gbk")), plain);
+        // Asked to fail, it fails exactly when some character does not fit, having written what came before it.
+        bool ok = true;
+        const QByteArray upToFailure = toGbk(text, Unencodable::Fail, &ok);
+        EXPECT_EQ(ok, plain == text);
+        EXPECT_EQ(fitsGbk(text), plain == text);
+        const qsizetype firstMissing = plain == text ? text.size() : plain.indexOf(QLatin1Char('?'));
+        EXPECT_EQ(decode(upToFailure, QStringLiteral("gbk")), text.left(firstMissing));
+    }
 }
 
 TEST(Charset, Utf16LeRoundTrip)
@@ -138,15 +168,7 @@ TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
     iconv_t gb18030 = iconv_open("GB18030", "UTF-16LE");
     ASSERT_NE(gbk, reinterpret_cast<iconv_t>(-1));
     ASSERT_NE(gb18030, reinterpret_cast<iconv_t>(-1));
-    const auto write = [](iconv_t cd, char16_t c) {
-        std::array<char, 8> out{};
-        char* from = reinterpret_cast<char*>(&c);
-        char* to = out.data();
-        size_t left = sizeof c, room = out.size();
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        const bool written = iconv(cd, &from, &left, &to, &room) != size_t(-1) && left == 0;
-        return written ? QByteArray(out.data(), qsizetype(out.size() - room)) : QByteArray();
-    };
+    const auto write = testsupport::hardtexts::iconvBytes;
     QString text;
     QList<QByteArray> expected;
     for (int c = 0x80; c < 0x10000; ++c) {

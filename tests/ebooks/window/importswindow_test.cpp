@@ -1,7 +1,12 @@
 // The imports and the overview through the main window: their entries, enabled, run what they name.
 #include "core/commands/ebooksnames.h"
 #include "core/commands/toolbarnames.h"
+#include "core/dbaccess.h"
+#include "core/fileroutines.h"
+#include "core/stringroutines.h"
 #include "libraryfixture.h"
+#include "support/hardtexts.h"
+#include "support/modaldialog.h"
 #include "support/waitfor.h"
 
 #include "app/assembly.h"
@@ -11,6 +16,8 @@
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QWebEngineView>
@@ -180,4 +187,56 @@ TEST_F(ImportsInWindow, ImportedNovelsShowTheirUnreadCountInTheTreeAtOnce)
     EXPECT_TRUE(form->book().tree().node(fromFolder).text.endsWith("(3)"))
         << form->book().tree().node(fromFolder).text.toStdString();
     EXPECT_EQ(form->book().statusText(4), "3篇章节,3篇未读");
+}
+
+// 章节 › 导入本地文件 of UTF-8 text files that GBK holds only in part (emoji, U+FFFD, Hangul, characters outside the
+// BMP, in any mix), chosen in the file dialog: each becomes a chapter whose page holds its whole text in GB, every
+// character GBK lacks as one entity, and whose row the list shows.
+TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
+{
+    namespace hard = testsupport::hardtexts;
+    const QList<hard::Text> texts = hard::texts();
+    QString typed;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString name = "第" + QString::number(i + 1) + "章.txt";
+        dir.write("txt/" + name, texts[i].text.toUtf8());
+        typed += "\"" + name + "\" ";
+    }
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01");
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    bool chosen = false;
+    testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        d.setDirectory(dir.file("txt"));
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(typed.trimmed());
+        QMetaObject::invokeMethod(&d, "accept");
+        chosen = !d.isVisible();
+        if (!chosen)
+            d.reject();
+    });
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    ASSERT_TRUE(chosen);
+    ASSERT_EQ(form->book().list().count(), texts.size());
+    QStringList listed;
+    for (int row = 1; row <= form->book().list().count(); ++row)
+        listed << form->book().list().row(row).cells[0];
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts[i].name);
+        const QString title = "第" + QString::number(i + 1) + "章";
+        EXPECT_TRUE(listed.contains(title)) << listed.join(' ').toStdString();
+        core::Recordset rows;
+        ASSERT_TRUE(core::OpenRecordset(rows, "SELECT id, WordNums FROM book_novelcontent WHERE Title=?",
+                                        ctx->DBConnection, {title}));
+        ASSERT_FALSE(rows.atEnd());
+        EXPECT_GT(rows.field(1).toLongLong(), 0);
+        const QByteArray page = dir.read("chm/000001/" + rows.field(0).toString() + ".htm");
+        EXPECT_EQ(core::PageFormOf(page), core::PageForm::Gbk);
+        EXPECT_FALSE(page.contains('\0'));
+        EXPECT_EQ(hard::characters(core::GetBetween(hard::readBack(page), "<!--BookContent Start-->",
+                                                    "<!--BookContent End-->")),
+                  hard::characters(texts[i].text));
+    }
 }
