@@ -233,8 +233,10 @@ TEST_F(ProxyTest, NoProxyGoesStraightAndAUserNameGoesTheSameWay)
         ASSERT_FALSE(server.requests().isEmpty());
         EXPECT_EQ(server.requests().last().headers.value("authorization"), basic);
         EXPECT_EQ(server.requests().last().target, "/a.htm");
-        if (proxied)
-            EXPECT_FALSE(relayed().last().contains("walker")) << relayed().last().toStdString();
+        if (proxied) { // the proxy is asked for the address without its user name
+            ASSERT_FALSE(relay.requests().isEmpty());
+            EXPECT_EQ(relayed().last(), "GET " + named(server.url("/a.htm")));
+        }
 
         const int before = server.hits("/login.htm");
         const FetchResult refused = fetch(named(server.url("/login.htm")).replace("://", "://walker:pw@"));
@@ -250,9 +252,12 @@ TEST_F(ProxyTest, ASocksProxyOnlyCarriesTheBytes)
     tls.addBytes("/a.htm", "<html>secure</html>", "text/html; charset=utf-8");
     env.set("http_proxy", "socks5://127.0.0.1:" + QByteArray::number(relay.port()));
     EXPECT_EQ(HttpRoute::of(QUrl(named(server.url("/a.htm")))).via, HttpRoute::Via::Socks5);
-    EXPECT_EQ(fetch(named(server.url("/a.htm"))).bytes, "<html>plain</html>");
+    const FetchResult plain = fetch(named(server.url("/a.htm")));
+    EXPECT_EQ(plain.bytes, "<html>plain</html>") << FetchFailure::of(plain).text().toStdString();
+    ASSERT_EQ(server.requests().size(), 1);
     EXPECT_EQ(server.requests().last().target, "/a.htm");
-    EXPECT_EQ(fetch(named(tls.url("/a.htm"))).bytes, "<html>secure</html>");
+    const FetchResult secure = fetch(named(tls.url("/a.htm")));
+    EXPECT_EQ(secure.bytes, "<html>secure</html>") << FetchFailure::of(secure).text().toStdString();
     const QString name = "SOCKS " + testsupport::kSiteName + ":";
     EXPECT_EQ(relayed(), QStringList({name + QString::number(server.port()), name + QString::number(tls.port())}));
 }

@@ -107,12 +107,20 @@ void failOnStatus(FetchResult& res, const QUrl& url, int status, const QByteArra
         res.replyError = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reason));
 }
 
+// The socket's descriptor is its connection's own: through a SOCKS proxy it is not, and is never written or read.
+bool ownDescriptor(const QTcpSocket& socket)
+{
+    return socket.proxy().type() == QNetworkProxy::NoProxy;
+}
+
 // An idle kept-alive connection may be asked again only while nothing has come on it since its last answer: stray
 // bytes (or the server's close) would otherwise be read as the next answer.
 bool quietSince(QTcpSocket& socket)
 {
     if (socket.bytesAvailable() > 0)
         return false;
+    if (!ownDescriptor(socket))
+        return true; // through a SOCKS proxy only what its engine has taken can be seen
     char byte;
     const ssize_t n = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -334,7 +342,7 @@ void LeanHttpClient::send(Connection& c)
     // from inside get().
     const QByteArray& wire = c.request->wire;
     qsizetype sent = 0;
-    if (!c.tls && c.socket->bytesToWrite() == 0) {
+    if (!c.tls && c.socket->bytesToWrite() == 0 && ownDescriptor(*c.socket)) {
         const ssize_t n = ::send(int(c.socket->socketDescriptor()), wire.constData(), size_t(wire.size()),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = n > 0 ? qsizetype(n) : 0;
