@@ -9,6 +9,8 @@ add_library(core_net STATIC
   ${CORE_DIR}/platform/fetchfailure.h
   ${CORE_DIR}/platform/httpanswer.cpp
   ${CORE_DIR}/platform/httpanswer.h
+  ${CORE_DIR}/platform/httproute.cpp
+  ${CORE_DIR}/platform/httproute.h
   ${CORE_DIR}/platform/leanhttpclient.cpp
   ${CORE_DIR}/platform/leanhttpclient.h
   ${CORE_DIR}/platform/pagerequest.cpp

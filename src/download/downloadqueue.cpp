@@ -4,6 +4,7 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/platform/httpfetcher.h"
+#include "core/platform/leanhttpclient.h"
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
@@ -212,6 +213,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     lanes.jump = http_.jumpRules();
     lanes.cookies = cookiesFor(queue);
     lanes.localFolder = http_.localFolder();
+    lanes.hostAddresses = update::LeanHttpClient::of(nam_).hostAddresses();
     lanes.answered = [&run, &expected](const FetchLanes::Answer& answer) {
         --expected;
         Arrival a;

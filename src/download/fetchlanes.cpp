@@ -163,6 +163,8 @@ void FetchLanes::Worker::begin(Run run, QObject* receiver, quint64 generation)
                 arrive(s, true);
         });
     }
+    for (const auto& nam : managers_)
+        update::LeanHttpClient::of(*nam).setHostAddresses(run_.hostAddresses);
     for (int s = 0; s < count && running_; ++s)
         startNext(s);
 }

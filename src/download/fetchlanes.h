@@ -9,6 +9,7 @@
 #include "core/platform/fetchresult.h"
 #include "core/platform/httpfetcher.h"
 
+#include <QHash>
 #include <QList>
 #include <QNetworkCookie>
 #include <QString>
@@ -40,6 +41,7 @@ public:
         update::HttpFetcher::JumpRules jump; // addresses asked of the redirect probe first
         QList<QNetworkCookie> cookies;       // the program's cookies for these addresses
         QString localFolder; // local addresses are read from disk inside this folder (none: they fail)
+        QHash<QString, QString> hostAddresses; // the program's names answered without the resolver (tests)
         // Called on the receiver's thread, in the order they happen.
         std::function<void(const Answer&)> answered;
         // Cookies an answer set, for the program's own jar.

@@ -8,7 +8,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -309,26 +308,4 @@ TEST_F(FetchLanesTest, StopClosesWhatIsInFlightAtOnce)
     lanes.stop();
     EXPECT_TRUE(spin([&] { return server.openConnections() == 0; }, 2000));
     EXPECT_EQ(answered, 0);
-}
-
-// http and https without a user name and without a proxy for it go over the lean client.
-TEST(LeanHttpClientServes, WebAddressesOnlyAndNeverThroughAProxy)
-{
-    const struct
-    {
-        const char* address;
-        bool lean;
-    } cases[] = {
-        {"http://127.0.0.1:8080/b/1.htm", true}, {"HTTP://www.example.com/1.htm", true},
-        {"https://www.example.com/1.htm", true}, {"http://user:secret@www.example.com/1.htm", false},
-        {"ftp://www.example.com/1.htm", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LeanHttpClient::serves(QUrl(QString::fromLatin1(c.address))), c.lean) << c.address;
-
-    const QNetworkProxy before = QNetworkProxy::applicationProxy();
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), 3128));
-    EXPECT_FALSE(LeanHttpClient::serves(QUrl(QStringLiteral("http://www.example.com/1.htm"))));
-    QNetworkProxy::setApplicationProxy(before);
-    EXPECT_TRUE(LeanHttpClient::serves(QUrl(QStringLiteral("http://www.example.com/1.htm"))));
 }

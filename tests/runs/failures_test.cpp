@@ -3,8 +3,10 @@
 // nothing, and links left out after failing at too many updates in a row.
 #include "runsfixture.h"
 
+#include "core/platform/leanhttpclient.h"
 #include "download/downloadlogpages.h"
 #include "support/oddanswers.h"
+#include "support/relayproxy.h"
 #include "update/failurereport.h"
 
 #include <QTcpServer>
@@ -40,6 +42,8 @@ protected:
         service->logPages().mnuDownError();
         return core::charset::fromGbk(data.read("recentdown.htm"));
     }
+
+    void everyOddAnswerIsReadAlike(bool proxied);
 };
 
 QString chapterTitles(int from, int to)
@@ -214,14 +218,31 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
 }
 
 // Every odd answer, and its second asking behind a redirect, is read alike with one slot or several, over http and
-// https, on every fetch of an update: a contents page behind interim answers arrives whole; a chapter whose answer
-// is malformed, cut short, empty, a challenge or a redirect to no web address fails with its reason, never stored as
-// a page of wrong bytes, and its address is asked no more than the table says; a redirect loop says so at its
-// eleventh hop. Pictures answered so are not kept as files: the page keeps their web addresses (never a local file
-// that is not there), the run names each with its reason, and 缺图章节 finds the chapter.
+// https, straight or through the desktop's proxy, on every fetch of an update: a contents page behind interim
+// answers arrives whole; a chapter whose answer is malformed, cut short, empty, a challenge or a redirect to no web
+// address fails with its reason, never stored as a page of wrong bytes, and its address is asked no more than the
+// table says; a redirect loop says so at its eleventh hop. Pictures answered so are not kept as files: the page keeps
+// their web addresses (never a local file that is not there), the run names each with its reason, and 缺图章节 finds
+// the chapter. The sites are named, as a proxy is never asked for a loopback address.
 TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
 {
+    everyOddAnswerIsReadAlike(false);
+}
+
+TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeThroughAProxy)
+{
+    everyOddAnswerIsReadAlike(true);
+}
+
+void FailuresTest::everyOddAnswerIsReadAlike(bool proxied)
+{
     ctx->settings.NovelConnTimeOut = QStringLiteral("60"); // a time-out would stall the test, not pass it
+    testsupport::ProxyEnvironment env;
+    env.clear();
+    testsupport::RelayProxy relay;
+    if (proxied)
+        env.set("http_proxy", relay.address().toLatin1());
+    update::LeanHttpClient::of(nam).setHostAddresses({{testsupport::kSiteName, QStringLiteral("127.0.0.1")}});
     testsupport::FixtureServer tls(testsupport::FixtureServer::Scheme::Https);
     const QByteArray gif =
         QByteArrayLiteral("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
@@ -243,19 +264,31 @@ TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
         for (qsizetype i = 0; i < odd.size(); ++i) {
             chapters.append({site, "/o/c" + QString::number(i + 1) + ".htm", &odd[i]});
             testsupport::serveOdd(*site, chapters.last().path, odd[i]);
-            contents += "<a href=\"" + site->url(chapters.last().path) + "\">第" + QString::number(chapters.size()) +
-                        "章</a><br>";
+            contents += "<a href=\"" + testsupport::named(site->url(chapters.last().path)) + "\">第" +
+                        QString::number(chapters.size()) + "章</a><br>";
             pics.append({site, "/p/p" + QString::number(i + 1) + ".gif", &pictures[i]});
             testsupport::serveOdd(*site, pics.last().path, pictures[i]);
-            pictureChapter += "<img src=\"" + site->url(pics.last().path) + "\">";
+            pictureChapter += "<img src=\"" + testsupport::named(site->url(pics.last().path)) + "\">";
         }
     }
     server.addBytes("/o/pictures.htm", (pictureChapter + "</div></body></html>").toUtf8(), "text/html; charset=utf-8");
     contents += "<a href=\"/o/pictures.htm\">图片章</a><br><!--LIST END--></body></html>";
     // The contents page itself comes after interim answers too.
     server.add("/o/list.htm", testsupport::afterInterimAnswers(contents.toUtf8(), "text/html; charset=utf-8"));
-    addNovel("000046", url("/o/list.htm"));
+    addNovel("000046", testsupport::named(url("/o/list.htm")));
     update("000046");
+    if (proxied) {
+        QStringList asked;
+        for (const testsupport::FixtureRequest& r : relay.requests())
+            asked << QString::fromLatin1(r.method + ' ' + r.target);
+        // The contents page with its cache-busting query, and a tunnel to the https site.
+        const QString list = "GET " + testsupport::named(url("/o/list.htm")) + "?";
+        EXPECT_TRUE(std::any_of(asked.cbegin(), asked.cend(), [&](const QString& a) { return a.startsWith(list); }))
+            << asked.join('\n').toStdString();
+        EXPECT_TRUE(asked.contains("CONNECT " + testsupport::kSiteName + ":" + QString::number(tls.port())));
+    } else {
+        EXPECT_TRUE(relay.requests().isEmpty());
+    }
 
     const QString& page = state.DownListHtml;
     int stored = 0;
@@ -285,7 +318,7 @@ TEST_P(FailuresTest, EveryOddAnswerIsReadAlikeWithOneSlotOrSeveral)
     for (const Row& row : std::as_const(pics)) {
         SCOPED_TRACE("picture " + row.site->root().toStdString() + " " + row.odd->name);
         EXPECT_EQ(row.site->hits(row.path), row.odd->asked);
-        const QString address = row.site->url(row.path);
+        const QString address = testsupport::named(row.site->url(row.path));
         if (row.odd->reason.isEmpty()) {
             EXPECT_FALSE(text.contains(address));
             continue;

@@ -254,6 +254,22 @@ void FixtureServer::onNewConnection()
     }
 }
 
+FixtureRequest FixtureRequest::parse(const QByteArray& head)
+{
+    const QList<QByteArray> lines = head.split('\n');
+    FixtureRequest request;
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    request.method = first.value(0);
+    request.target = first.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
+    }
+    return request;
+}
+
 void FixtureServer::onReadyRead(QTcpSocket* socket)
 {
     QByteArray& buffer = buffers_[socket];
@@ -262,18 +278,8 @@ void FixtureServer::onReadyRead(QTcpSocket* socket)
         const int end = buffer.indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        const FixtureRequest request = FixtureRequest::parse(buffer.left(end));
         buffer.remove(0, end + 4);
-        FixtureRequest request;
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        request.method = first.value(0);
-        request.target = first.value(1);
-        for (int i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const int colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
         // Requests of the engine carry no body; a Content-Length body is skipped.
         const int bodyLength = request.headers.value("content-length").toInt();
         if (bodyLength > 0)

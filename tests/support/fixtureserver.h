@@ -42,6 +42,9 @@ struct FixtureRequest
     QByteArray method;
     QByteArray target;                    // path and query as sent
     QMap<QByteArray, QByteArray> headers; // names in lower case
+
+    // The request line and headers of a request's head (up to its blank line).
+    static FixtureRequest parse(const QByteArray& head);
 };
 
 class FixtureServer : public QObject

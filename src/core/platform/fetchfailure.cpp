@@ -126,6 +126,8 @@ QString FetchFailure::text(const QString& page) const
     case Kind::CutOff:
         return QStringLiteral("网站的回答没有传完就断开了") + after;
     case Kind::Unreachable:
+        if (detail.startsWith(QLatin1String("Proxy "))) // the desktop's proxy, not the site, could not be reached
+            return QStringLiteral("连接不上代理服务器（") + detail + QStringLiteral("），请查看网络连接");
         if (detail.startsWith(QLatin1String("Connection refused")))
             return QStringLiteral("网站拒绝连接，请查看网络连接");
         if (detail.startsWith(QLatin1String("Host ")))

@@ -9,7 +9,6 @@
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -25,6 +24,7 @@ struct LeanHttpClient::Request
     Request(qint64 max) : reader(max) {}
     quint64 id = 0;
     QUrl url;
+    HttpRoute route;
     QByteArray wire;
     qint64 maxBytes = 0;
     Done done;
@@ -41,24 +41,76 @@ struct LeanHttpClient::Connection
     bool tls = false;
     QList<QSslError> certificateErrors; // why the site's certificate was not trusted (https)
     bool reused = false;                // an answer came on it before: the server may have closed it meanwhile
+    HttpRoute route;                    // straight to the site, or through a proxy
+    std::unique_ptr<HttpAnswerReader> tunnel; // the proxy's answer to CONNECT, while the tunnel is being opened
     std::unique_ptr<Request> request;
 };
 
 namespace {
 
-// The words of the full client for a connection that failed.
-QString socketErrorText(const QTcpSocket& socket, const QString& host)
+// The words of the full client for a connection that failed. Through a proxy, what never reached it says so:
+// the site was not the one that refused.
+QString socketErrorText(const QTcpSocket& socket, const QString& host, const HttpRoute& route)
 {
+    const bool proxied = !route.direct();
     switch (socket.error()) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("Connection refused");
+        return proxied ? QStringLiteral("Proxy connection refused") : QStringLiteral("Connection refused");
     case QAbstractSocket::HostNotFoundError:
-        return QStringLiteral("Host %1 not found").arg(host);
+        return proxied ? QStringLiteral("Proxy host %1 not found").arg(route.host)
+                       : QStringLiteral("Host %1 not found").arg(host);
     case QAbstractSocket::RemoteHostClosedError:
         return QStringLiteral("Connection closed");
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return QStringLiteral("Proxy error: ") + socket.errorString();
     default:
         return socket.errorString();
     }
+}
+
+QByteArray basicCredentials(const QString& user, const QString& password)
+{
+    return "Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64();
+}
+
+bool isTls(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// The address's host as the Host header names it: the port only where it is not the scheme's own (always, with
+// `withPort`, as CONNECT names it).
+QByteArray hostHeader(const QUrl& url, bool withPort = false)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    const int standard = isTls(url) ? 443 : 80;
+    if (withPort || (url.port() != -1 && url.port() != standard))
+        host += ':' + QByteArray::number(url.port(standard));
+    return host;
+}
+
+// The failure of an answer whose status is no page: an error status, or one that is neither a page nor followed.
+void failOnStatus(FetchResult& res, const QUrl& url, int status, const QByteArray& reason)
+{
+    res.failed = true;
+    if (status >= 400)
+        res.replyError = QStringLiteral("Error transferring %1 - server replied: %2")
+                             .arg(url.toString(), QString::fromLatin1(reason));
+    else
+        res.replyError = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reason));
+}
+
+// The socket's descriptor is its connection's own: through a SOCKS proxy it is not, and is never written or read.
+bool ownDescriptor(const QTcpSocket& socket)
+{
+    return socket.proxy().type() == QNetworkProxy::NoProxy;
 }
 
 // An idle kept-alive connection may be asked again only while nothing has come on it since its last answer: stray
@@ -67,6 +119,8 @@ bool quietSince(QTcpSocket& socket)
 {
     if (socket.bytesAvailable() > 0)
         return false;
+    if (!ownDescriptor(socket))
+        return true; // through a SOCKS proxy only what its engine has taken can be seen
     char byte;
     const ssize_t n = ::recv(int(socket.socketDescriptor()), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
     return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
@@ -117,20 +171,6 @@ bool LeanHttpClient::isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool LeanHttpClient::serves(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty() ||
-        !url.userInfo().isEmpty())
-        return false;
-    // Anything a proxy would carry stays with the full client.
-    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
-    for (const QNetworkProxy& p : proxies)
-        if (p.type() != QNetworkProxy::NoProxy && p.type() != QNetworkProxy::DefaultProxy)
-            return false;
-    return true;
-}
-
 QByteArray LeanHttpClient::acceptLanguage()
 {
     static const QByteArray value = []() -> QByteArray {
@@ -145,24 +185,26 @@ QByteArray LeanHttpClient::acceptLanguage()
     return value;
 }
 
-QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer) const
+QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer, const HttpRoute& route) const
 {
     QByteArray path = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (path.isEmpty())
         path = "/";
-    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-    if (host.contains(':'))
-        host = '[' + host + ']';
-    const int standard = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
-    if (url.port() != -1 && url.port() != standard)
-        host += ':' + QByteArray::number(url.port());
+    const QByteArray host = hostHeader(url);
+    // An http proxy is asked for the whole address (never its user name); https goes through its tunnel, as direct.
+    const bool absolute = route.via == HttpRoute::Via::HttpProxy && !isTls(url);
     QByteArray wire;
     wire.reserve(512 + path.size());
-    wire += "GET " + path + " HTTP/1.1\r\nHost: " + host +
+    wire += "GET " + (absolute ? "http://" + host + path : path) + " HTTP/1.1\r\nHost: " + host +
             (referer.isEmpty() ? QByteArray() : "\r\nReferer: " + referer.toUtf8()) +
             "\r\nUser-Agent: " + HttpFetcher::userAgent() +
             "\r\nConnection: Keep-Alive\r\nAccept-Encoding: gzip, deflate\r\nAccept-Language: " + acceptLanguage() +
             "\r\n";
+    // Credentials in the address go with the request, once: a challenge after them is the answer's failure.
+    if (!url.userName().isEmpty())
+        wire += "Authorization: " + basicCredentials(url.userName(), url.password()) + "\r\n";
+    if (absolute && !route.user.isEmpty())
+        wire += "Proxy-Authorization: " + basicCredentials(route.user, route.password) + "\r\n";
     if (jar_) {
         QByteArray cookies;
         for (const QNetworkCookie& c : jar_->cookiesForUrl(url)) {
@@ -179,14 +221,20 @@ QByteArray LeanHttpClient::wireOf(const QUrl& url, const QString& referer) const
 
 quint64 LeanHttpClient::get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done)
 {
+    return get(url, referer, maxBytes, std::move(done), HttpRoute::of(url));
+}
+
+quint64 LeanHttpClient::get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done, const HttpRoute& route)
+{
     auto request = std::make_unique<Request>(maxBytes);
     request->id = ++lastId_;
     request->url = url;
-    request->wire = wireOf(url, referer);
+    request->route = route;
+    request->wire = wireOf(url, referer, route);
     request->maxBytes = maxBytes;
     request->done = std::move(done);
     const quint64 id = request->id;
-    Connection* c = connectionFor(url);
+    Connection* c = connectionFor(url, route);
     c->request = std::move(request);
     if (ready(*c))
         send(*c);
@@ -199,14 +247,15 @@ bool LeanHttpClient::ready(const Connection& c)
            (!c.tls || static_cast<const QSslSocket*>(c.socket.get())->isEncrypted());
 }
 
-LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
+LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url, const HttpRoute& route)
 {
     const QString host = url.host();
-    const bool tls = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    const bool tls = isTls(url);
     const int port = url.port(tls ? 443 : 80);
     for (std::size_t i = 0; i < connections_.size();) {
         Connection* idle = connections_[i].get();
-        if (idle->request || idle->port != port || idle->host != host || idle->tls != tls || !ready(*idle)) {
+        if (idle->request || idle->port != port || idle->host != host || idle->tls != tls || !(idle->route == route) ||
+            !ready(*idle)) {
             ++i;
             continue;
         }
@@ -220,6 +269,7 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
     c->host = host;
     c->port = port;
     c->tls = tls;
+    c->route = route;
     if (tls) {
         // Qt's socket carries TLS and checks the certificate against the system's authorities; the answer is ours.
         auto* ssl = new QSslSocket;
@@ -234,13 +284,19 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
         c->socket = std::make_unique<QTcpSocket>();
     }
     QTcpSocket* s = c->socket.get();
-    s->setProxy(QNetworkProxy::NoProxy);
+    // An http proxy is spoken to by this client itself; a SOCKS proxy only carries the bytes, as Qt's socket does.
+    if (route.via == HttpRoute::Via::Socks5)
+        s->setProxy(QNetworkProxy(QNetworkProxy::Socks5Proxy, route.host, route.port, route.user, route.password));
+    else
+        s->setProxy(QNetworkProxy::NoProxy);
     // A long page is taken in pieces of this size as they come, each into the answer's body: the socket's own buffer
     // stays small and its memory is used again, where taking all that has come at once holds each megabyte twice.
     s->setReadBufferSize(64 * 1024);
     QObject::connect(s, &QTcpSocket::connected, s, [this, c] {
         c->socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (c->request && ready(*c))
+        if (c->tls && c->route.via == HttpRoute::Via::HttpProxy)
+            openTunnel(*c);
+        else if (c->request && ready(*c))
             send(*c);
     });
     QObject::connect(s, &QTcpSocket::readyRead, s, [this, c] { readable(c); });
@@ -256,10 +312,16 @@ LeanHttpClient::Connection* LeanHttpClient::connectionFor(const QUrl& url)
             Connection* now = bySerial(serial);
             if (!now)
                 return;
-            if (now->tls)
-                static_cast<QSslSocket*>(now->socket.get())->connectToHostEncrypted(now->host, quint16(now->port));
+            const HttpRoute& route = now->route;
+            // A SOCKS proxy finds the site by its name; the table answers for the names this client resolves.
+            const QString address = route.via == HttpRoute::Via::Socks5 ? now->host : addressOf(now->host);
+            if (route.via == HttpRoute::Via::HttpProxy) // plain: https opens its tunnel first
+                now->socket->connectToHost(addressOf(route.host), route.port);
+            else if (now->tls)
+                static_cast<QSslSocket*>(now->socket.get())
+                    ->connectToHostEncrypted(address, quint16(now->port), now->host);
             else
-                now->socket->connectToHost(now->host, quint16(now->port));
+                now->socket->connectToHost(address, quint16(now->port));
         },
         Qt::QueuedConnection);
     return c;
@@ -280,7 +342,7 @@ void LeanHttpClient::send(Connection& c)
     // from inside get().
     const QByteArray& wire = c.request->wire;
     qsizetype sent = 0;
-    if (!c.tls && c.socket->bytesToWrite() == 0) {
+    if (!c.tls && c.socket->bytesToWrite() == 0 && ownDescriptor(*c.socket)) {
         const ssize_t n = ::send(int(c.socket->socketDescriptor()), wire.constData(), size_t(wire.size()),
                                  MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = n > 0 ? qsizetype(n) : 0;
@@ -289,9 +351,67 @@ void LeanHttpClient::send(Connection& c)
         c.socket->write(wire.constData() + sent, wire.size() - sent);
 }
 
+void LeanHttpClient::openTunnel(Connection& c)
+{
+    c.tunnel = std::make_unique<HttpAnswerReader>(0, true);
+    QUrl site;
+    site.setScheme(QStringLiteral("https"));
+    site.setHost(c.host);
+    site.setPort(c.port);
+    const QByteArray target = hostHeader(site, true);
+    QByteArray wire =
+        "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\nUser-Agent: " + HttpFetcher::userAgent() + "\r\n";
+    if (!c.route.user.isEmpty())
+        wire += "Proxy-Authorization: " + basicCredentials(c.route.user, c.route.password) + "\r\n";
+    c.socket->write(wire + "\r\n");
+}
+
+bool LeanHttpClient::tunnelRead(Connection* c, const QByteArray& bytes)
+{
+    if (!c->tunnel)
+        return false;
+    HttpAnswerReader& proxy = *c->tunnel;
+    if (proxy.feed(bytes) == HttpAnswerReader::State::Reading)
+        return true;
+    const int status = proxy.status();
+    if (proxy.state() == HttpAnswerReader::State::Done && status >= 200 && status < 300 && proxy.leftover().isEmpty()) {
+        // The tunnel stands: TLS with the site over it, the certificate checked against the site's name.
+        c->tunnel.reset();
+        auto* ssl = static_cast<QSslSocket*>(c->socket.get());
+        ssl->setPeerVerifyName(c->host);
+        ssl->startClientEncryption();
+        return true;
+    }
+    // The proxy refused the tunnel (a login it wants, a site it cannot reach) or answered out of step: that answer
+    // is the request's, never a page of the site and never followed.
+    std::unique_ptr<Request> r = std::move(c->request);
+    Answer a;
+    FetchResult& res = a.result;
+    res.failed = true;
+    if (proxy.state() != HttpAnswerReader::State::Done) {
+        res.replyError = malformedText(proxy.error());
+    } else if (status >= 200 && status < 300) {
+        res.replyError = malformedText("bytes after the proxy's answer to CONNECT");
+    } else { // its body, if any, is no concern: the connection goes
+        res.httpStatus = status;
+        res.contentType = QString::fromLatin1(proxy.header("Content-Type"));
+        if (r)
+            failOnStatus(res, r->url, status, proxy.reason());
+    }
+    drop(c);
+    if (r) {
+        a.id = r->id;
+        res.finalUrl = r->url.toString();
+        r->done(std::move(a));
+    }
+    return true;
+}
+
 void LeanHttpClient::readable(Connection* c)
 {
     const QByteArray bytes = c->socket->readAll();
+    if (tunnelRead(c, bytes))
+        return;
     if (!c->request) {
         drop(c); // bytes nobody asked for: the connection is no longer in step
         return;
@@ -306,6 +426,12 @@ void LeanHttpClient::broken(Connection* c)
         drop(c);
         return;
     }
+    if (c->tunnel && c->socket->bytesAvailable() > 0) {
+        const quint64 serial = c->serial;
+        tunnelRead(c, c->socket->readAll());
+        if (!bySerial(serial))
+            return; // the proxy's answer ended the request
+    }
     Request& r = *c->request;
     if (c->socket->bytesAvailable() > 0 && r.reader.feed(c->socket->readAll()) != HttpAnswerReader::State::Reading) {
         complete(c);
@@ -317,7 +443,7 @@ void LeanHttpClient::broken(Connection* c)
         again->retried = true;
         const QUrl url = again->url;
         drop(c);
-        Connection* fresh = connectionFor(url);
+        Connection* fresh = connectionFor(url, again->route);
         fresh->request = std::move(again);
         if (ready(*fresh))
             send(*fresh);
@@ -345,7 +471,9 @@ void LeanHttpClient::complete(Connection* c, bool closed)
             failure = why.join(QStringLiteral("; "));
             networkError = int(QNetworkReply::SslHandshakeFailedError);
         } else {
-            failure = socketErrorText(*c->socket, c->host);
+            failure = socketErrorText(*c->socket, c->host, c->route);
+            if (failure.startsWith(QLatin1String("Proxy ")))
+                networkError = int(QNetworkReply::ProxyConnectionRefusedError); // the site was never reached
         }
     }
     if (keep)
@@ -395,13 +523,8 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
     } else if (reader.state() != HttpAnswerReader::State::Done) {
         res.failed = true;
         res.replyError = malformedText(reader.error());
-    } else if (status >= 400) {
-        res.failed = true;
-        res.replyError = QStringLiteral("Error transferring %1 - server replied: %2")
-                             .arg(r.url.toString(), QString::fromLatin1(reader.reason()));
     } else if (status < 200 || status >= 300) {
-        res.failed = true;
-        res.replyError = QStringLiteral("HTTP %1 %2").arg(status).arg(QString::fromLatin1(reader.reason()));
+        failOnStatus(res, r.url, status, reader.reason());
     } else {
         res.bytes = reader.body();
     }

@@ -4,11 +4,16 @@
 // cookie jar, the same FetchResult. A redirect to a web address comes back as that address, for the caller to count
 // and ask again; anything else (an authentication challenge, a redirect to no web address) is the answer's failure,
 // never a second asking. Time-outs are the caller's: abort() ends a request and closes its connection at once.
+// Through the desktop's proxy too: plain http asks an http proxy for the whole address, https opens a tunnel through
+// it (CONNECT, the proxy's answer read by the same reader) and speaks TLS with the site over it; a SOCKS proxy only
+// carries the bytes. An address carrying a user name sends it, as Basic, with its one request.
 #pragma once
 
 #include "core/platform/fetchresult.h"
+#include "core/platform/httproute.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QUrl>
 
 #include <functional>
@@ -48,14 +53,20 @@ public:
     // answers as strictly as several.
     static LeanHttpClient& of(QNetworkAccessManager& nam);
 
-    // True for an address this client fetches: http or https, no user name, no proxy for it.
-    static bool serves(const QUrl& url);
+    // Names this client connects to at the address the table gives, not the system resolver's (tests name their
+    // loopback sites so, since a loopback address is never sent through a proxy); https still checks the certificate
+    // against the name. Empty in the program.
+    void setHostAddresses(const QHash<QString, QString>& table) { hostAddresses_ = table; }
+    const QHash<QString, QString>& hostAddresses() const { return hostAddresses_; }
+
     // The statuses that send a request on to their Location.
     static bool isRedirect(int status);
 
     // Starts a GET; `done` is called later on this thread (never from inside get()), unless the request is aborted
-    // first. The answer's body is limited to `maxBytes`. An empty referer sends no Referer.
+    // first. The answer's body is limited to `maxBytes`. An empty referer sends no Referer. The request goes by
+    // `route`, by default the one the desktop's proxy settings give the address (HttpRoute::of).
     quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done);
+    quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done, const HttpRoute& route);
     // Ends a request now and closes its connection; its `done` is not called.
     void abort(quint64 id);
     void abortAll();
@@ -83,12 +94,19 @@ private:
     void broken(Connection* c);
     void complete(Connection* c, bool closed = false);
     void drop(Connection* c);
-    Connection* connectionFor(const QUrl& url);
+    Connection* connectionFor(const QUrl& url, const HttpRoute& route);
     Connection* bySerial(quint64 serial) const;
     Answer answerOf(Request& r);
-    QByteArray wireOf(const QUrl& url, const QString& referer) const;
+    QByteArray wireOf(const QUrl& url, const QString& referer, const HttpRoute& route) const;
+    // The tunnel of https through an http proxy: CONNECT sent once the proxy is reached, its answer read; TLS with
+    // the site starts over it only when the proxy answered 2xx and nothing more.
+    void openTunnel(Connection& c);
+    // Takes the bytes of the proxy's answer to CONNECT; false when the tunnel is not being opened.
+    bool tunnelRead(Connection* c, const QByteArray& bytes);
+    QString addressOf(const QString& host) const { return hostAddresses_.value(host.toLower(), host); }
 
     QNetworkCookieJar* jar_ = nullptr;
+    QHash<QString, QString> hostAddresses_;
     // Held by what the client posts to a later turn: a dropped socket lives on until its deferred delete, after
     // anything posted before it, and may outlive the client.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

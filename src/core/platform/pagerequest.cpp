@@ -22,7 +22,7 @@ PageRequest::PageRequest(QNetworkAccessManager& nam, QObject* parent) : QObject(
         FetchResult r;
         r.timedOut = true;
         r.errorText = QStringLiteral("连接超时");
-        r.finalUrl = reply_ ? reply_->url().toString() : url_.toString();
+        r.finalUrl = url_.toString();
         end(r);
     });
 }
@@ -39,12 +39,6 @@ void PageRequest::drop()
     ++generation_;
     if (const quint64 id = std::exchange(lean_, 0); id && namAlive_)
         LeanHttpClient::of(*namAlive_).abort(id);
-    if (QNetworkReply* reply = reply_.data()) {
-        reply_.clear();
-        reply->disconnect(this);
-        reply->abort();
-        reply->deleteLater();
-    }
 }
 
 int PageRequest::timeoutOf(const QString& seconds)
@@ -87,58 +81,34 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
         deadline_.start(timeoutMs);
 }
 
-bool PageRequest::lean(const QUrl& url)
+const HttpRoute& PageRequest::route(const QUrl& url)
 {
     // The system's proxy lookup is not cheap and a parallel slot asks one host over and over: the answer for a host
-    // (and user name) holds as long as this request object, a slot's for its run.
-    const QString key = url.scheme() + QLatin1String("://") + url.userInfo() + QLatin1Char('@') + url.host() +
-                        QLatin1Char(':') + QString::number(url.port());
-    auto it = leanHosts_.constFind(key);
-    if (it == leanHosts_.constEnd())
-        it = leanHosts_.insert(key, LeanHttpClient::serves(url));
+    // holds as long as this request object, a slot's for its run.
+    const QString key =
+        url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') + QString::number(url.port());
+    auto it = routes_.constFind(key);
+    if (it == routes_.constEnd())
+        it = routes_.insert(key, HttpRoute::of(url));
     return *it;
 }
 
 void PageRequest::ask(const QUrl& url)
 {
     url_ = url;
-    if (!lean(url)) {
-        askFull(url);
-        return;
-    }
     const quint64 generation = generation_;
-    lean_ = LeanHttpClient::of(nam_).get(url, referer_, maxBytes_, [this, generation](LeanHttpClient::Answer a) {
-        if (generation != generation_)
-            return;
-        lean_ = 0;
-        if (a.redirectTo.isValid())
-            redirect(a.redirectTo, a.redirectStatus);
-        else
-            end(std::move(a.result));
-    });
-}
-
-void PageRequest::askFull(const QUrl& url)
-{
-    // Only what the lean client cannot carry (a proxy, a user name) comes here. Redirects come back to this request,
-    // so every hop is counted and one the lean client can carry is read strictly; a redirect to no web address
-    // fails with its status, as on the lean client.
-    QNetworkRequest request = HttpFetcher::buildRequest(url, referer_);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    reply_ = nam_.get(request);
-    HttpFetcher::capSize(reply_, maxBytes_);
-    connect(reply_.data(), &QNetworkReply::finished, this, [this] {
-        QNetworkReply* reply = reply_.data();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QByteArray location = reply->rawHeader("Location").trimmed();
-        const QUrl target = reply->url().resolved(QUrl::fromEncoded(location));
-        if (reply->error() != QNetworkReply::NoError || !LeanHttpClient::isRedirect(status) || location.isEmpty() ||
-            !HttpFetcher::isWebAddress(target.toString()) || target.host().isEmpty()) {
-            end(HttpFetcher::resultOf(reply, maxBytes_));
-            return;
-        }
-        redirect(target, status);
-    });
+    lean_ = LeanHttpClient::of(nam_).get(
+        url, referer_, maxBytes_,
+        [this, generation](LeanHttpClient::Answer a) {
+            if (generation != generation_)
+                return;
+            lean_ = 0;
+            if (a.redirectTo.isValid())
+                redirect(a.redirectTo, a.redirectStatus);
+            else
+                end(std::move(a.result));
+        },
+        route(url));
 }
 
 void PageRequest::redirect(const QUrl& target, int status)
@@ -148,12 +118,6 @@ void PageRequest::redirect(const QUrl& target, int status)
         movedTo_ = target.toString();
     else
         movedForNow_ = true;
-    // The previous hop's reply goes first: its connection is not held while the next one is asked.
-    if (QNetworkReply* reply = reply_.data()) {
-        reply_.clear();
-        reply->disconnect(this);
-        reply->deleteLater();
-    }
     if (++redirects_ > kMaxRedirects) {
         FetchResult r;
         r.failed = true;
@@ -172,7 +136,7 @@ void PageRequest::stop()
         return;
     FetchResult r;
     r.stopped = true;
-    r.finalUrl = reply_ ? reply_->url().toString() : url_.toString();
+    r.finalUrl = url_.toString();
     end(r);
 }
 

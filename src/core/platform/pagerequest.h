@@ -1,7 +1,7 @@
 // One page fetch that answers by a signal instead of a wait: the program's request (Referer, User-Agent, size cap),
 // a time-out and Stop, and the answer handed over as a FetchResult. An http or https address is asked of the
-// manager's lean client, whose strict reader reads every answer of the program's fetches alike; only an address it
-// cannot carry (a proxy for it, a user name) goes to the full client. Redirects are followed here, hop by hop and
+// manager's lean client, whose strict reader reads every answer of the program's fetches alike, straight or through
+// the desktop's proxy, with a user name in the address or without. Redirects are followed here, hop by hop and
 // each hop asked the same way: only to http and https addresses (from https to http too, as sites still move pages
 // so), at most ten, a loop ending as one. Every address is asked once: an authentication challenge or a redirect to
 // no web address is the fetch's failure. The window thread goes on with its events meanwhile; what follows the fetch
@@ -10,6 +10,7 @@
 
 #include "core/platform/fetchresult.h"
 #include "core/platform/httpfetcher.h"
+#include "core/platform/httproute.h"
 
 #include <QHash>
 #include <QObject>
@@ -17,7 +18,6 @@
 #include <QTimer>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace update {
 
@@ -37,7 +37,7 @@ public:
     void stop();
     // Drops a running fetch without a signal; its connection is closed now.
     void cancel() { drop(); }
-    bool isRunning() const { return !reply_.isNull() || lean_ != 0 || refusedPending_; }
+    bool isRunning() const { return lean_ != 0 || refusedPending_; }
     // The rule update and the search-site learner ask a site as a visitor arriving from nowhere: no Referer.
     void setSendsReferer(bool sends) { sendsReferer_ = sends; }
 
@@ -51,15 +51,13 @@ private:
     void end(FetchResult result);
     void drop();
     void ask(const QUrl& url);
-    // Whether the lean client carries the address (LeanHttpClient::serves), looked up once per host.
-    bool lean(const QUrl& url);
-    void askFull(const QUrl& url);
+    // The way to the address's host (HttpRoute::of), looked up once per host.
+    const HttpRoute& route(const QUrl& url);
     void redirect(const QUrl& target, int status);
 
     QNetworkAccessManager& nam_;
     // Null once the manager is gone: a request deleted later may outlive it, and its lean client went with it.
     QPointer<QNetworkAccessManager> namAlive_;
-    QPointer<QNetworkReply> reply_;
     quint64 lean_ = 0;  // the request on the manager's lean client, while it has it
     QUrl url_;          // the address asked now
     QString referer_;   // sent with every hop
@@ -71,7 +69,7 @@ private:
     bool refusedPending_ = false;
     bool sendsReferer_ = true;
     quint64 generation_ = 0;
-    QHash<QString, bool> leanHosts_;
+    QHash<QString, HttpRoute> routes_;
 };
 
 } // namespace update
