@@ -78,7 +78,8 @@ qsizetype markupEnd(const QString& html, qsizetype at)
 // A start tag of a link to the program's own neighbours or contents page (the templates' navigation).
 bool isNavigationLink(QStringView tag)
 {
-    static const Regex link(QStringLiteral("^<a\\s[^>]*\\bhref\\s*=\\s*[\"']?(?:Prior|Next|List)\\.htm(?:[\"'\\s>]|$)"));
+    static const Regex link(
+        QStringLiteral("^<a\\s[^>]*\\bhref\\s*=\\s*[\"']?(?:Prior|Next|List)\\.htm(?:[\"'\\s>]|$)"));
     return link.contains(tag);
 }
 

@@ -181,10 +181,10 @@ void RemoveOrphanPages(const QString& folder, const QDateTime& before, const std
             return;
         qint64 seq = -1;
         bool held = false;
-        const bool read =
-            library.each("select seq from sqlite_sequence where name='book_novelcontent'",
-                         [&](sqlite3_stmt* s) { seq = std::max(seq, sqlite3_column_int64(s, 0)); }) &&
-            library.each("select 1 from book_novelcontent where ID=?", [&](sqlite3_stmt*) { held = true; }, id);
+        const bool read = library.each("select seq from sqlite_sequence where name='book_novelcontent'",
+                                       [&](sqlite3_stmt* s) { seq = std::max(seq, sqlite3_column_int64(s, 0)); }) &&
+                          library.each(
+                              "select 1 from book_novelcontent where ID=?", [&](sqlite3_stmt*) { held = true; }, id);
         const bool claimed =
             read && (held || seq >= id ||
                      (seq < 0 ? library.bind("insert into sqlite_sequence(name,seq) values('book_novelcontent',?)", id)

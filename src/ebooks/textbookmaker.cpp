@@ -384,11 +384,10 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     // what is written by then is turned into UTF-8 (lossless, it all fitted).
     bool utf8 = false;
     bool headingFits = true;
-    QByteArray bytes =
-        perChapter || mode == Mode::TextOnly
-            ? QByteArray()
-            : (mode == Mode::Document ? QByteArray("<body>") : QByteArray()) +
-                  encodePart(heading, mode, &encoded, &headingFits);
+    QByteArray bytes = perChapter || mode == Mode::TextOnly
+                           ? QByteArray()
+                           : (mode == Mode::Document ? QByteArray("<body>") : QByteArray()) +
+                                 encodePart(heading, mode, &encoded, &headingFits);
     if (!headingFits) {
         utf8 = true;
         bytes = QByteArray("\xEF\xBB\xBF") + plainText(heading).toUtf8();

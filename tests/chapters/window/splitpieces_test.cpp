@@ -325,8 +325,8 @@ TEST_F(SplitPieces, ASplitByLengthCutsBetweenWholeCharacters)
     start();
     for (const Split& sp : splits) {
         SCOPED_TRACE(std::string(sp.what) + ", " + sp.form);
-        const QString source = core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->",
-                                                "<!--BookContent End-->");
+        const QString source =
+            core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->", "<!--BookContent End-->");
         const QList<qint64> made = splitByLength(sp.id, sp.n);
         ASSERT_GE(made.size(), 2) << qPrintable(sink.messages.join('|'));
         QString joined;

@@ -50,15 +50,17 @@ TEST(PageScript, OwnPagesConvertBackAndForthKeepingTheirMarkup)
 TEST(PageScript, OwnPagesChangeEveryTextButTheirNavigation)
 {
     const QString page =
-        OwnStyleMarker() + QStringLiteral("<title>第1章&nbsp;标题</title><h2>红样式标记 第1章&nbsp;标题</h2>"
-                                          "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
-                                          " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">发展</a></div>"
-                                          "<p>简体样式</p><!--BookContent Start-->发展<!--BookContent End-->");
+        OwnStyleMarker() +
+        QStringLiteral("<title>第1章&nbsp;标题</title><h2>红样式标记 第1章&nbsp;标题</h2>"
+                       "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
+                       " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">发展</a></div>"
+                       "<p>简体样式</p><!--BookContent Start-->发展<!--BookContent End-->");
     EXPECT_EQ(ConvertPageScript(page, true),
-              OwnStyleMarker() + QStringLiteral("<title>第1章&nbsp;標題</title><h2>紅樣式標記 第1章&nbsp;標題</h2>"
-                                                "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
-                                                " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">發展</a>"
-                                                "</div><p>簡體樣式</p><!--BookContent Start-->發展<!--BookContent End-->"));
+              OwnStyleMarker() +
+                  QStringLiteral("<title>第1章&nbsp;標題</title><h2>紅樣式標記 第1章&nbsp;標題</h2>"
+                                 "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
+                                 " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">發展</a>"
+                                 "</div><p>簡體樣式</p><!--BookContent Start-->發展<!--BookContent End-->"));
 }
 
 TEST(PageScript, OtherPagesChangeOnlyTheTextBetweenTags)

@@ -240,7 +240,7 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
     }
     const auto [textId, textLength] = rows.value("正文");
     EXPECT_EQ(textLength, 5);
-    EXPECT_TRUE(core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(textId)))
-                    .contains(QStringLiteral("字")));
+    EXPECT_TRUE(
+        core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(textId))).contains(QStringLiteral("字")));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }

@@ -112,8 +112,8 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     EXPECT_EQ(sink.messages, QStringList(4, leftOut)) << qPrintable(sink.messages.join('|'));
 }
 
-// 制作成电子书(txt格式), 转换各章节为单独的txt文件 and 转换各分卷为单独的txt文件 keep every character: a file whose text
-// GBK holds whole stays GBK, one holding Hangul or a character beyond the BMP is UTF-8 with its mark (the whole
+// 制作成电子书(txt格式), 转换各章节为单独的txt文件 and 转换各分卷为单独的txt文件 keep every character: a file whose
+// text GBK holds whole stays GBK, one holding Hangul or a character beyond the BMP is UTF-8 with its mark (the whole
 // novel's file turns so when such a chapter comes after a megabyte already written), from GBK, UTF-8 and UTF-16
 // pages alike; no "?" stands for a character.
 TEST_F(PageFormsExports, TextExportsKeepEveryCharacter)
