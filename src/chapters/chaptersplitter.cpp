@@ -1,6 +1,7 @@
 #include "chapters/chaptersplitter.h"
 
 #include "chapters/chapterpages.h"
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -321,8 +322,15 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByLength(const QString& bod
     const QList<Markup> markup = readMarkup(body);
     QList<qsizetype> cuts;
     qsizetype at = 0;
-    while (body.size() - at > n) {
-        at += n;
+    for (;;) {
+        // n whole characters on (a pair of surrogates or a letter with its marks is one); a rest of n or fewer makes
+        // no further cut.
+        qsizetype next = at;
+        for (int k = 0; k < n && next < body.size(); ++k)
+            next = core::CharacterEnd(body, next);
+        if (next >= body.size())
+            break;
+        at = next;
         // Inside a tag: after its ">". Inside a character reference: after its ";".
         if (const Markup* m = markupAround(markup, at))
             at = m->to;
@@ -367,7 +375,7 @@ QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, c
                 QStringLiteral("insert into book_novelcontent(NovelID,Title,Displayorder,ComeFrom,DownDate,DownTime,"
                                "BIsRead,WordNums) values(?,?,?,?,?,?,'0',?)"),
                 {novelId, piece.title, order + m + 1, comeFrom, now.toString(QStringLiteral("yyyy-MM-dd")),
-                 now.toString(QStringLiteral("HH:mm:ss")), qint64(piece.text.size())});
+                 now.toString(QStringLiteral("HH:mm:ss")), core::CharacterCount(piece.text)});
             if (!st)
                 return false;
             ids.append(st.insertId);

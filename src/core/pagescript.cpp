@@ -7,9 +7,6 @@ namespace core {
 
 namespace {
 
-const QString kBodyStart = QStringLiteral("<!--BookContent Start-->");
-const QString kBodyEnd = QStringLiteral("<!--BookContent End-->");
-
 // The marker as a conversion of the whole page to traditional characters leaves it.
 QString convertedMarker()
 {
@@ -78,8 +75,18 @@ qsizetype markupEnd(const QString& html, qsizetype at)
     return end;
 }
 
-// Converts, in `out`, the text of html[from, to) between its markup; lengths never change, so positions hold.
-void convertRange(QString& out, const QString& html, qsizetype from, qsizetype to, bool toTraditional)
+// A start tag of a link to the program's own neighbours or contents page (the templates' navigation).
+bool isNavigationLink(QStringView tag)
+{
+    static const Regex link(
+        QStringLiteral("^<a\\s[^>]*\\bhref\\s*=\\s*[\"']?(?:Prior|Next|List)\\.htm(?:[\"'\\s>]|$)"));
+    return link.contains(tag);
+}
+
+// Converts, in `out`, the text of html[from, to) between its markup; lengths never change, so positions hold. With
+// keepNavigation the text of the program's navigation links stays too.
+void convertRange(QString& out, const QString& html, qsizetype from, qsizetype to, bool toTraditional,
+                  bool keepNavigation = false)
 {
     qsizetype text = from;
     qsizetype i = from;
@@ -92,10 +99,14 @@ void convertRange(QString& out, const QString& html, qsizetype from, qsizetype t
             ++i;
             continue;
         }
-        const qsizetype end = markupEnd(html, i);
+        qsizetype end = markupEnd(html, i);
         if (end < 0) {
             ++i;
             continue;
+        }
+        if (keepNavigation && isNavigationLink(QStringView(html).mid(i, end - i))) {
+            const qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            end = close < 0 ? end : tagEnd(html, close);
         }
         flush(i);
         i = text = std::min(end, to);
@@ -126,27 +137,12 @@ QString ConvertPageScript(const QString& page, bool toTraditional)
 {
     if (!HasOwnStyleMarker(page))
         return ConvertHtmlTextScript(page, toTraditional);
+    // Every text of the page, the template's own words and headings (a user's style puts the title where it likes)
+    // included; the markers are comments, and the navigation links keep their words.
     QString source = page;
     source.replace(convertedMarker(), OwnStyleMarker());
     QString out = source;
-    const qsizetype start = source.indexOf(kBodyStart);
-    const qsizetype end = start < 0 ? -1 : source.indexOf(kBodyEnd, start + kBodyStart.size());
-    const qsizetype bodyFrom = end < 0 ? -1 : start + kBodyStart.size();
-    if (bodyFrom >= 0)
-        convertRange(out, source, bodyFrom, end, toTraditional);
-    // The elements that show the title, where the templates put them (as the retitling finds them).
-    static const Regex titles(
-        QStringLiteral("<title\\b[^>]*>([\\s\\S]*?)</title\\s*>"
-                       "|<(h[1-6]|div|td|span|p|font)\\b[^>]*\\bclass\\s*=\\s*[\"']?"
-                       "(?:pv-title|pv-frame-head|article_title)\\b[^>]*>([\\s\\S]*?)</\\2\\s*>"));
-    titles.forEachMatch(source, [&](const Regex::Match& m) {
-        const int group = m.start(1) >= 0 ? 1 : 3;
-        const qsizetype from = m.start(group);
-        const qsizetype to = m.end(group);
-        if (bodyFrom < 0 || to <= start || from >= end + kBodyEnd.size())
-            convertRange(out, source, from, to, toTraditional);
-        return true;
-    });
+    convertRange(out, source, 0, source.size(), toTraditional, true);
     return out;
 }
 

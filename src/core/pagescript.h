@@ -17,9 +17,9 @@ bool HasOwnStyleMarker(const QString& page);
 // styles and tags stay as they are.
 QString ConvertHtmlTextScript(const QString& html, bool toTraditional);
 
-// A stored page converted. Of a page the program wrote (HasOwnStyleMarker) only the body between
-// "<!--BookContent Start-->" and "<!--BookContent End-->" and the elements that show the title change, and a marker
-// an earlier conversion changed is set right; any other page is converted as ConvertHtmlTextScript does.
+// A stored page converted as ConvertHtmlTextScript does. Of a page the program wrote (HasOwnStyleMarker) every text
+// changes but the words of its navigation (the links to Prior.htm, Next.htm and List.htm), and a marker an earlier
+// conversion changed is set right.
 QString ConvertPageScript(const QString& page, bool toTraditional);
 
 } // namespace core

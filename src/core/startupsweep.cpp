@@ -49,6 +49,17 @@ public:
     Library& operator=(const Library&) = delete;
     bool isOpen() const { return db_ != nullptr; }
     bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // Runs a statement with one integer bound; false when it failed.
+    bool bind(const char* sql, qint64 value)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_bind_int64(stmt, 1, value);
+        const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+        sqlite3_finalize(stmt);
+        return done;
+    }
     // Calls row(statement) for each row of the query; false when it failed.
     template <typename Row> bool each(const char* sql, Row row, qint64 value = 0)
     {
@@ -97,7 +108,7 @@ void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before, const 
             QFile::remove(info.filePath());
 }
 
-void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop)
+void RemoveOrphanPages(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
 {
     const QString database = folder + QStringLiteral("/pim.mdb");
     if (!QFileInfo(database).isFile())
@@ -124,7 +135,8 @@ void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop)
         if (!read)
             return;
     }
-    QList<std::pair<QString, qint64>> orphans; // path, id
+    QList<std::pair<QString, qint64>> orphans;   // path, id
+    QList<std::pair<QString, qint64>> unclaimed; // pages of ids not handed out, written before this start
     for (const QString& novel : std::as_const(novels)) {
         if (stopped(stop))
             return;
@@ -134,12 +146,20 @@ void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop)
         const QStringList pages = QDir(dir).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort);
         for (const QString& name : pages) {
             const qint64 id = ChapterPageId(name);
-            // A page of an id not handed out yet is a chapter being stored by this run.
-            if (id > 0 && id <= handedOut && !rows.contains(id))
-                orphans.append({dir + QLatin1Char('/') + name, id});
+            if (id <= 0)
+                continue;
+            const QString path = dir + QLatin1Char('/') + name;
+            if (id <= handedOut) {
+                if (!rows.contains(id))
+                    orphans.append({path, id});
+            } else if (olderThan(QFileInfo(path), before)) {
+                // A page of an id not handed out yet is a chapter this run is storing, unless it was written
+                // before this start: then a kill came between the page and its row's commit.
+                unclaimed.append({path, id});
+            }
         }
     }
-    if (orphans.isEmpty() || stopped(stop))
+    if ((orphans.isEmpty() && unclaimed.isEmpty()) || stopped(stop))
         return;
     // Asked again on a fresh connection right before each goes: the walk took a while.
     Library library(database);
@@ -152,6 +172,31 @@ void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop)
         if (!held)
             QFile::remove(path);
     }
+    // The row of a killed run's page never came: the page is no chapter's, and the text it holds is still where
+    // it came from (the site, the chapter split, the imported file). It goes, as a deleted row's page does; left,
+    // the next chapter given its id would show it. Its id is handed out first, in a write of its own that waits for
+    // any insert under way, so no chapter of this run can take it while it goes.
+    for (const auto& [path, id] : std::as_const(unclaimed)) {
+        if (stopped(stop) || !library.exec("BEGIN IMMEDIATE"))
+            return;
+        qint64 seq = -1;
+        bool held = false;
+        const bool read = library.each("select seq from sqlite_sequence where name='book_novelcontent'",
+                                       [&](sqlite3_stmt* s) { seq = std::max(seq, sqlite3_column_int64(s, 0)); }) &&
+                          library.each(
+                              "select 1 from book_novelcontent where ID=?", [&](sqlite3_stmt*) { held = true; }, id);
+        const bool claimed =
+            read && (held || seq >= id ||
+                     (seq < 0 ? library.bind("insert into sqlite_sequence(name,seq) values('book_novelcontent',?)", id)
+                              : library.bind("update sqlite_sequence set seq=? where name='book_novelcontent'", id)));
+        if (!claimed || !library.exec("COMMIT")) {
+            library.exec("ROLLBACK");
+            return;
+        }
+        // A page this run wrote since (under an id handed out before the claim) is newer than the start.
+        if (!held && olderThan(QFileInfo(path), before))
+            QFile::remove(path);
+    }
 }
 
 StartUpSweep::StartUpSweep(const QString& folder, const QDateTime& started)
@@ -161,7 +206,7 @@ StartUpSweep::StartUpSweep(const QString& folder, const QDateTime& started)
     thread_ = std::thread([this, folder, before] {
         RemoveStaleTemporaryFiles(folder, before, &stop_);
         RemoveStaleWorkFiles(folder, before, &stop_);
-        RemoveOrphanPages(folder, &stop_);
+        RemoveOrphanPages(folder, before, &stop_);
     });
 }
 

@@ -1,9 +1,9 @@
 // What killed runs leave in the data folder, removed beside the window once it is up: the temporary files of atomic
 // writes, the staging folders of e-book builds (temp/ebook-XXXXXX), the folders an undone import set aside
 // (temp/discard-…), the part files of a compaction or a restore (temp.mdb.part-XXXXXX, pim.mdb.part-XXXXXX, with
-// their journals), and the pages of chapter rows that were deleted. Only what was last written before this run
-// started goes; a page only from the folder of a novel the library holds (a folder without its novel is the
-// recovery command's to offer) and only when its id was handed out before this start and no row has it any more.
+// their journals), and the pages of chapter rows that were deleted or never committed. Only what was last written
+// before this run started goes; a page only from the folder of a novel the library holds (a folder without its novel
+// is the recovery command's to offer) and only when no row has its id.
 #pragma once
 
 #include <QDateTime>
@@ -17,8 +17,10 @@ namespace core {
 // The staging folders and part files last written before `before` (all when it is invalid). Only for the data
 // folder, while no other instance can be writing. A set `stop` ends the walk early.
 void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before = {}, const std::atomic<bool>* stop = nullptr);
-// The pages "chm/<NovelID>/<id>.htm" of novels in the library whose ids the database handed out and holds no more.
-void RemoveOrphanPages(const QString& folder, const std::atomic<bool>* stop = nullptr);
+// The pages "chm/<NovelID>/<id>.htm" of novels in the library whose ids the database handed out and holds no more,
+// and those of ids not handed out yet that were last written before `before` (all when it is invalid): a kill came
+// between such a page and its row's commit. Their ids are handed out first, so no later chapter takes one.
+void RemoveOrphanPages(const QString& folder, const QDateTime& before = {}, const std::atomic<bool>* stop = nullptr);
 
 // Runs the whole sweep on a thread of its own for what was last written before `started` (the start of the
 // program): it walks the whole chapter store, so start-up does not wait for it, and what this run has written since

@@ -1,15 +1,16 @@
 #include "download/chaptercontentstore.h"
 
 #include "core/activecontent.h"
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
+#include "core/platform/httpfetcher.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
-#include "core/platform/httpfetcher.h"
 #include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 #include "update/updatestate.h"
@@ -143,7 +144,7 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         length = 0;
         return false; // an empty text never replaces a stored chapter nor makes a row
     }
-    const qint64 textLength = text.size();
+    const qint64 textLength = core::CharacterCount(text);
     QString page = ctx_.settings.bIsAutoType == QStringLiteral("1") ? core::ReformatChapterText(text) : text;
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));

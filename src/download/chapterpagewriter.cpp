@@ -1,6 +1,5 @@
 #include "download/chapterpagewriter.h"
 
-#include "core/chinesescript.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -95,10 +94,9 @@ QString ChapterPageWriter::chapterPage(const QString& chapterTemplate, const QSt
     QString page;
     if (charsetSetting == QStringLiteral("big5") && charset.isEmpty()) {
         charset = QStringLiteral("big5");
-        // What a reader reads turns traditional; the template's own markup (its marker, its navigation) stays.
-        page = isWholePage(html) ? core::ConvertPageScript(html, true)
-                                 : wrapChapter(chapterTemplate, core::ConvertHtmlTextScript(html, true),
-                                               core::ConvertChineseScript(title, true));
+        // What a reader reads turns traditional, the template's own words with the text; its markup (its marker,
+        // its navigation) stays.
+        page = core::ConvertPageScript(isWholePage(html) ? html : wrapChapter(chapterTemplate, html, title), true);
     } else {
         page = wrapChapter(chapterTemplate, html, title);
     }

@@ -104,7 +104,7 @@ ChapterPictures::ChapterPictures(core::ProgramContext& ctx, update::UpdateState&
 bool ChapterPictures::isPictureExtension(const QString& extension)
 {
     static const QStringList known = {".jpg", ".gif", ".jpeg", ".bmp",  ".wmf", ".png", ".pcx", ".emf",
-                                      ".pic", ".pix", ".tif",  ".tiff", ".tga", ".jif", ".psd"};
+                                      ".pic", ".pix", ".tif",  ".tiff", ".tga", ".jif", ".psd", ".webp"};
     return known.contains(extension.toLower().trimmed());
 }
 

@@ -1,5 +1,6 @@
 #include "download/downloadqueue.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -10,6 +11,7 @@
 #include "core/stagedfile.h"
 #include "core/task.h"
 #include "download/chaptercontentstore.h"
+#include "download/chapterpictures.h"
 #include "download/fetchlanes.h"
 #include "download/pagetemplates.h"
 #include "update/chapterfailures.h"
@@ -111,6 +113,7 @@ QString DownloadQueue::pictureExtension(const QString& contentType, const QStrin
                   {{"image/gif", nullptr}, "tmp11.gif"},
                   {{"image/bmp", nullptr}, "tmp11.bmp"},
                   {{"image/png", nullptr}, "tmp11.png"},
+                  {{"image/webp", nullptr}, "tmp11.webp"},
                   {{"image/tiff", "image/tif"}, "tmp11.tif"}};
     const QString type = contentType.toLower();
     QString name = url;
@@ -122,12 +125,7 @@ QString DownloadQueue::pictureExtension(const QString& contentType, const QStrin
     }
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString ext = dot < 0 ? QString() : name.mid(dot).toLower().trimmed();
-    static const QStringList kPictures = {QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".jpeg"),
-                                          QStringLiteral(".bmp"), QStringLiteral(".wmf"), QStringLiteral(".png"),
-                                          QStringLiteral(".pcx"), QStringLiteral(".emf"), QStringLiteral(".pic"),
-                                          QStringLiteral(".pix"), QStringLiteral(".tif"), QStringLiteral(".tiff"),
-                                          QStringLiteral(".tga"), QStringLiteral(".jif"), QStringLiteral(".psd")};
-    return kPictures.contains(ext) ? ext : QString();
+    return ChapterPictures::isPictureExtension(ext) ? ext : QString();
 }
 
 QString DownloadQueue::progressText(const QString& title, qint64 started, qint64 total)
@@ -392,7 +390,7 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
     }
-    o.length = text.size();
+    o.length = core::CharacterCount(text);
     o.kind = ChapterOutcome::Stored;
     return o;
 }
@@ -584,7 +582,7 @@ bool DownloadQueue::StorePictureChapter(core::ProgramContext& ctx, ChapterPageWr
     QString nid = novelId;
     QString charset;
     const QDateTime now = QDateTime::currentDateTime();
-    length = page.size();
+    length = core::CharacterCount(page);
     return !folder.isEmpty() && core::EnsureFolder(folder) &&
            core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
            pages.WriteNovelFile(id, page, title, nid, charset) &&

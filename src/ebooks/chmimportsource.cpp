@@ -10,6 +10,7 @@
 #include "download/chapterpagewriter.h"
 #include "ebooks/chmreader.h"
 #include "ebooks/chmstructure.h"
+#include "ebooks/novelimporter.h"
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
 
@@ -225,17 +226,21 @@ QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
     return books.size() >= 2 ? books : QList<Book>();
 }
 
-QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting)
+QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting, qint64& length)
 {
+    const QString text = core::DecodePage(page);
+    length = NovelImporter::PageTextLength(text);
     if (core::PageFormOf(page) != core::PageForm::Utf16Le)
         return page;
-    return core::EncodePage(ChmImportSource::AnsiPage(core::DecodePage(page), charsetSetting), core::PageForm::Gbk);
+    return core::EncodePage(ChmImportSource::AnsiPage(text, charsetSetting), core::PageForm::Gbk);
 }
 
-QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in)
+QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in, qint64& length)
 {
-    const QString body = core::GetBetween(core::DecodePage(c.page.bytes), QStringLiteral("<!--BookContent Start-->"),
-                                          QStringLiteral("<!--BookContent End-->"));
+    const QString page = core::DecodePage(c.page.bytes);
+    const QString body =
+        core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
+    length = NovelImporter::PageTextLength(body.isEmpty() ? page : body);
     if (body.isEmpty())
         return c.page.bytes;
     QString charset;
@@ -320,8 +325,9 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
     const bool programMade = s.programMade;
     core::runInRanges(s.chapters.size(), [chapters, programMade, &in](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
-            chapters[k].stored = programMade ? templatePageBytes(chapters[k], in)
-                                             : plainPageBytes(chapters[k].page.bytes, in.charsetSetting);
+            chapters[k].stored = programMade
+                                     ? templatePageBytes(chapters[k], in, chapters[k].length)
+                                     : plainPageBytes(chapters[k].page.bytes, in.charsetSetting, chapters[k].length);
     });
 }
 

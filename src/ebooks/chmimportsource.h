@@ -36,6 +36,7 @@ struct ChmImportSource
         int order = 0;
         File page;         // the page as the help file holds it
         QByteArray stored; // the chapter file: the body in the chapter template, or the page itself
+        qint64 length = 0; // the characters of its text (NovelImporter::PageTextLength), its WordNums
     };
 
     QString error; // why the help file cannot be imported; nothing else is set then

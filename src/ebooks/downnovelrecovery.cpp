@@ -204,7 +204,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
         chapter.Title = titles[k];
         chapter.Displayorder = k + 1;
         if (!temp.isEmpty())
-            chapter.WordNums = core::FileLength(temp);
+            chapter.WordNums = NovelImporter::FileTextLength(temp);
         const core::SqlStatus st = core::ExecuteSQL(
             ctx_.DBConnection,
             QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title, Displayorder, BIsRead, WordNums) "
@@ -252,7 +252,7 @@ void DownNovelRecovery::restoreFromPages(const QString& folder)
             ctx_.DBConnection,
             QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title, Displayorder, BIsRead, WordNums) "
                            "VALUES (?,?,?,'0',?)"),
-            {folder, title, ++order, qlonglong(core::FileLength(temp))});
+            {folder, title, ++order, qlonglong(NovelImporter::FileTextLength(temp))});
         // A page whose row could not be stored keeps a name of its own, never another chapter's.
         const QString name = st ? QString::number(st.insertId) : QStringLiteral("restore-") + QString::number(order);
         core::MoveFile(temp, novelFolder + QLatin1Char('/') + name + QStringLiteral(".htm"));

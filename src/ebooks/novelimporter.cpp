@@ -1,5 +1,6 @@
 #include "ebooks/novelimporter.h"
 
+#include "core/charactercount.h"
 #include "core/charsetdecision.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -14,6 +15,8 @@
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
+#include "download/chapterpictures.h"
+#include "download/downloadqueue.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/chmimportsource.h"
@@ -230,6 +233,27 @@ QStringList NovelImporter::TitlesOfFiles(const QStringList& names)
 QString NovelImporter::EncodeText(const QString& text)
 {
     return core::PlainTextToHtml(text);
+}
+
+qint64 NovelImporter::PageTextLength(const QString& page)
+{
+    qsizetype start = -1, end = -1;
+    const QString body = core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"),
+                                          QStringLiteral("<!--BookContent End-->"), start, end);
+    return core::CharacterCount(start >= 0 && end >= 0 ? body : page);
+}
+
+qint64 NovelImporter::FileTextLength(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const QString text = readPlainText(path, &ok);
+        return ok ? core::CharacterCount(EncodeText(text)) : -1;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return -1;
+    return PageTextLength(core::DecodePage(in.readAll()));
 }
 
 QString NovelImporter::Relink(const QString& html, const QHash<QString, QString>& addresses)
@@ -550,7 +574,7 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
                 break;
             }
             status(QStringLiteral("正在导入文件中，导入进度：") + percent(c.order - 1, source.total));
-            const qint64 id = insertChapter(r.NovelID, c.title, c.order, QString(), c.page.bytes.size(),
+            const qint64 id = insertChapter(r.NovelID, c.title, c.order, QString(), c.length,
                                             source.programMade ? &c.volume : nullptr);
             if (id <= 0) {
                 r.error = rowFailure(QStringLiteral("无法保存章节"));
@@ -666,8 +690,9 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         }
         status(QStringLiteral("正在导入文件夹中文件，导入进度：") + percent(i, names.size()));
         const QString source = folder + QLatin1Char('/') + names[i];
-        const qint64 length = core::FileLength(source);
-        if (length < 0 || !QFileInfo(source).isReadable()) {
+        const qint64 size = core::FileLength(source);
+        const qint64 length = size < 0 ? -1 : FileTextLength(source);
+        if (length < 0) {
             r.skipped << source;
             continue;
         }
@@ -681,7 +706,7 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         if (!(text ? storeTextFile(source, title, r.NovelID, id)
                    : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
-            if (diskFull(novelFolder, length, r))
+            if (diskFull(novelFolder, size, r))
                 break;
             r.skipped << source;
             continue;
@@ -708,15 +733,19 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
         r.error = QStringLiteral("无法建立小说文件夹");
         return r;
     }
-    static const QStringList pictures = {QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".bmp"),
-                                         QStringLiteral(".jpeg")};
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
         if (hooks_.yield)
             hooks_.yield();
         const QString path = folder + QLatin1Char('/') + names[i];
         if (!QFileInfo(path).isFile())
             continue;
-        const qint64 length = core::FileLength(path);
+        // Whatever the download takes for a picture is one here too, whatever the dialog's filter offered.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+        const bool picture = !extension.isEmpty() && download::ChapterPictures::isPictureExtension(extension);
+        const qint64 size = core::FileLength(path);
+        // A picture's length is that of its page, counted as it is written.
+        const qint64 length = size < 0 ? -1 : picture ? 0 : FileTextLength(path);
         if (length < 0) {
             r.skipped << path;
             continue;
@@ -732,28 +761,24 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             r.error = QStringLiteral("无法保存章节");
             break;
         }
-        const QString lower = path.toLower();
         bool stored = false;
-        if (lower.endsWith(QLatin1String(".txt"))) {
+        if (suffix == QLatin1String("txt")) {
             stored = storeTextFile(path, rec.Title, NovelID, id);
-        } else if (const auto ext = std::find_if(pictures.begin(), pictures.end(),
-                                                 [&](const QString& e) { return lower.endsWith(e); });
-                   ext != pictures.end()) {
-            const QString picture = NovelID + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + *ext;
+        } else if (picture) {
             QFile in(path);
-            QString novel = NovelID;
-            QString charset;
+            qint64 pageLength = 0;
             stored = in.open(QIODevice::ReadOnly) &&
-                     core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + picture) &&
-                     pages.WriteNovelFile(
-                         id, QStringLiteral("<center><img src=") + picture + QStringLiteral(" border=0></center>"),
-                         rec.Title, novel, charset);
+                     download::DownloadQueue::StorePictureChapter(ctx_, pages, NovelID, id, rec.Title, in.readAll(),
+                                                                  extension, pageLength);
         } else {
             stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
         }
         if (!stored) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
-            if (diskFull(novelFolder, length, r))
+            if (picture)
+                core::DeleteFileIfExists(novelFolder + QLatin1Char('/') + NovelID + QLatin1Char('_') +
+                                         QString::number(id) + QStringLiteral("_0") + extension);
+            if (diskFull(novelFolder, size, r))
                 break;
             r.skipped << path;
             continue;

@@ -78,6 +78,12 @@ public:
     static QStringList TitlesOfFiles(const QStringList& names);
     // Plain text as a chapter body: "&" first, then HtmlEncode, so the text comes back as typed.
     static QString EncodeText(const QString& text);
+    // The characters (core::CharacterCount) of the text a page holds, as a download counts what it stores: its body
+    // between the content markers, the whole page when it has none.
+    static qint64 PageTextLength(const QString& page);
+    // The same for the chapter a file becomes: a text file's text as the body it is stored as, a page's as above.
+    // -1 when the file cannot be read.
+    static qint64 FileTextLength(const QString& path);
     // What the user is told when a help file's contents name chapters whose pages it lacks: how many were stored,
     // how many are missing, and the first ten missing by title.
     static QString MissingChaptersMessage(int stored, const QStringList& missing);

@@ -1,5 +1,6 @@
 #include "ebooks/textbookmaker.h"
 
+#include "core/datafiles.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
@@ -199,15 +200,28 @@ struct TextBookMaker::MadeChapter
 {
     QString text;   // the plain text (one file per chapter)
     TextPiece piece; // its piece of the whole novel, the middle normalised
-    QByteArray bytes; // the middle encoded for the file (Text, Document)
+    QByteArray bytes; // the middle encoded for the file (Text, Document); for Text in GBK, empty when GBK lacks some
     bool encoded = true;
+    bool fitsGbk = true; // Text: GBK holds every character of the middle
 };
 
 namespace {
+// What a plain-text file holds of a page's text: plain spaces for the pages' no-break spaces.
+QString plainText(QString text)
+{
+    return text.replace(QChar(0xA0), QLatin1Char(' '));
+}
+
+// A plain-text file keeps every character: GBK when every one fits, else UTF-8 with its mark (never "?").
+bool writePlainTextFile(const QString& text, const QString& path, QString* why)
+{
+    return core::datafiles::writeText(path, plainText(text), why);
+}
+
 // A part of the whole-novel file: a document is HTML, so the text's own "&", "<" and ">" are escaped, its breaks are
-// HTML breaks, and characters GBK lacks stay readable as entities there; a text file takes "?" for them and plain
-// spaces for the pages' no-break spaces.
-QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok)
+// HTML breaks, and characters GBK lacks stay readable as entities there; a text file takes plain spaces for the
+// pages' no-break spaces, and *fits turns false (no bytes) when GBK lacks a character: the file is then UTF-8.
+QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok, bool* fits)
 {
     if (mode == TextBookMaker::Mode::Document)
         return core::charset::toGbk(part.replace(QLatin1Char('&'), QStringLiteral("&amp;"))
@@ -215,8 +229,8 @@ QByteArray encodePart(QString part, TextBookMaker::Mode mode, bool* ok)
                                         .replace(QLatin1Char('>'), QStringLiteral("&gt;"))
                                         .replace(kCrLf, QStringLiteral("<br>")),
                                     core::charset::Unencodable::NumericEntity, ok);
-    return core::charset::toGbk(part.replace(QChar(0xA0), QLatin1Char(' ')), core::charset::Unencodable::Question,
-                                ok);
+    const QByteArray bytes = core::charset::toGbk(plainText(part), core::charset::Unencodable::Fail, fits);
+    return *fits ? bytes : QByteArray();
 }
 // The whole-novel file in the making: written in pieces to a temporary file beside its name (the name made safe
 // by the caller, inside the output folder), renamed into place by commit(); anything else leaves no file behind.
@@ -232,6 +246,22 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // What is written so far, GBK text until now, becomes UTF-8 with its mark: the rest of the text needs it.
+    void toUtf8()
+    {
+        if (path_.isEmpty() || !error_.isEmpty() || staged_.isEmpty())
+            return;
+        QFile file(staged_);
+        errno = 0;
+        QByteArray gbk;
+        if (file.open(QIODevice::ReadOnly))
+            gbk = file.readAll();
+        file.close();
+        const QByteArray utf8 = QByteArray("\xEF\xBB\xBF") + core::charset::fromGbk(gbk).toUtf8();
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(utf8) != utf8.size() || !file.flush())
+            error_ = errno ? core::WriteErrorText(errno, QFileInfo(path_).absolutePath()) : file.errorString();
+    }
+    bool started() const { return !staged_.isEmpty(); }
     void write(const QByteArray& bytes)
     {
         if (path_.isEmpty() || !error_.isEmpty())
@@ -279,7 +309,7 @@ TextBookMaker::MadeChapter TextBookMaker::makeChapter(const QString& text, Mode 
     made.piece = SplitText(text);
     made.piece.middle = normalize(made.piece.middle);
     if (mode != Mode::TextOnly)
-        made.bytes = encodePart(made.piece.middle, mode, &made.encoded);
+        made.bytes = encodePart(made.piece.middle, mode, &made.encoded, &made.fitsGbk);
     return made;
 }
 
@@ -350,10 +380,18 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
     if (!author.isEmpty())
         heading += QStringLiteral("作者：") + author + kCrLf;
     bool encoded = true;
-    QByteArray bytes =
-        perChapter || mode == Mode::TextOnly
-            ? QByteArray()
-            : (mode == Mode::Document ? QByteArray("<body>") : QByteArray()) + encodePart(heading, mode, &encoded);
+    // A text file is GBK while GBK holds every character, and UTF-8 with its mark from the first one it lacks on:
+    // what is written by then is turned into UTF-8 (lossless, it all fitted).
+    bool utf8 = false;
+    bool headingFits = true;
+    QByteArray bytes = perChapter || mode == Mode::TextOnly
+                           ? QByteArray()
+                           : (mode == Mode::Document ? QByteArray("<body>") : QByteArray()) +
+                                 encodePart(heading, mode, &encoded, &headingFits);
+    if (!headingFits) {
+        utf8 = true;
+        bytes = QByteArray("\xEF\xBB\xBF") + plainText(heading).toUtf8();
+    }
     // The file is written as the chapters come, beside its name, and put in place at the end.
     // The name goes into the file name: keep it inside the output folder.
     const QString wholeFile = perChapter || mode == Mode::TextOnly
@@ -367,7 +405,14 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
         if (mode == Mode::TextOnly) {
             whole += part;
         } else if (middle) {
-            bytes += current->bytes;
+            if (!utf8 && !current->fitsGbk) {
+                utf8 = true;
+                // The mark opens the file: in the part written already, or in the bytes still to come.
+                bytes = (out.started() ? QByteArray() : QByteArray("\xEF\xBB\xBF")) +
+                        core::charset::fromGbk(bytes).toUtf8();
+                out.toUtf8();
+            }
+            bytes += utf8 && mode == Mode::Text ? plainText(current->piece.middle).toUtf8() : current->bytes;
             ok = current->encoded;
         } else {
             // Breaks alone: plain ASCII.
@@ -404,7 +449,7 @@ TextBookMaker::Result TextBookMaker::MakeTextBook(const QString& NovelID, Mode m
             const QString file =
                 chapterFolder + ChapterNumber(n, int(chapters.size())) + '_' + core::SafeFileName(row.title) + ".txt";
             QString why;
-            if (!core::WriteTextFile(normalize(made.text), file, core::charset::Unencodable::Question, &why)) {
+            if (!writePlainTextFile(normalize(made.text), file, &why)) {
                 ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
                 return result;
             }
@@ -506,8 +551,7 @@ TextBookMaker::Result TextBookMaker::MakeVolumeTexts(const QString& NovelID, con
             file += '-' + core::SafeFileName(volumeName);
         file += QStringLiteral(".txt");
         QString why;
-        if (!core::WriteTextFile(normalize(core::StripPageNoise(content)), file, core::charset::Unencodable::Question,
-                                 &why)) {
+        if (!writePlainTextFile(normalize(core::StripPageNoise(content)), file, &why)) {
             ctx_.message(writeFailure(file, why), core::MessageIcon::Exclamation);
             return false;
         }

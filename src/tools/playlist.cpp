@@ -96,34 +96,39 @@ int PlayList::remove(int index)
     return qMin(index, int(rows_.size()) - 1);
 }
 
-bool PlayList::save(int selectedIndex, bool viewLyric, bool randomPlay)
+bool PlayList::save(int selectedIndex, bool viewLyric, bool randomPlay, QString* error)
 {
-    bool ok = true;
-    core::RecordArrays& a = ctx_.arrays;
-    if (rows_.isEmpty()) {
-        a.MusicListEmpty = true;
-        a.MusicList.clear();
-        ok = core::DeleteFileIfExists(listFilePath());
+    const auto failed = [&](const QString& path, const QString& why) {
+        if (error)
+            *error = why.isEmpty() ? path : path + QLatin1Char('\n') + why;
+        return false;
+    };
+    // The files first: a list or an option that could not be written changes nothing the player goes by.
+    const QString path = listFilePath();
+    QString why;
+    QStringList paths;
+    for (const Row& row : rows_)
+        paths << row.path;
+    if (paths.isEmpty()) {
+        if (!core::DeleteFileIfExists(path))
+            return failed(path, why);
     } else {
-        a.MusicListEmpty = false;
-        a.MusicList.clear();
-        QString text;
-        for (const Row& row : rows_) {
-            a.MusicList << row.path;
-            text += row.path + QStringLiteral("\r\n");
-        }
         // GBK when every path fits, else UTF-8 with its mark: a name GBK lacks is kept, and read back after a restart.
-        ok = core::datafiles::writeText(listFilePath(), text);
+        if (!core::datafiles::writeText(path, paths.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), &why))
+            return failed(path, why);
     }
+    core::RecordArrays& a = ctx_.arrays;
+    a.MusicListEmpty = paths.isEmpty();
+    a.MusicList = paths;
     a.MusicIndex = selectedIndex >= 0 && selectedIndex < rows_.size() ? selectedIndex : 0;
-    ctx_.settings.bIsViewLyric = viewLyric ? QStringLiteral("1") : QStringLiteral("0");
-    ctx_.settings.bIsRndPlay = randomPlay ? QStringLiteral("1") : QStringLiteral("0");
-    ok = core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsViewLyric"),
-                              ctx_.settings.bIsViewLyric) &&
-         ok;
-    ok = core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsRndPlay"), ctx_.settings.bIsRndPlay) &&
-         ok;
-    return ok;
+    const QString lyric = viewLyric ? QStringLiteral("1") : QStringLiteral("0");
+    const QString random = randomPlay ? QStringLiteral("1") : QStringLiteral("0");
+    if (!core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsViewLyric"), lyric) ||
+        !core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsRndPlay"), random))
+        return failed(ctx_.IniFilePath, QString());
+    ctx_.settings.bIsViewLyric = lyric;
+    ctx_.settings.bIsRndPlay = random;
+    return true;
 }
 
 } // namespace tools

@@ -41,8 +41,10 @@ public:
     void clear() { rows_.clear(); }
 
     // OK: musiclist.dat, MusicList, MusicListEmpty and MusicIndex (selected index, 0 when none), then the two
-    // options into the settings and book.ini. False when a file could not be written (the lists are set anyway).
-    bool save(int selectedIndex, bool viewLyric, bool randomPlay);
+    // options into book.ini and the settings. False, with the file and why in *error, when a file could not be
+    // written: a list not written leaves the program's list as it was, options not written leave the settings.
+    static QString saveFailedText() { return QStringLiteral("播放列表保存失败："); }
+    bool save(int selectedIndex, bool viewLyric, bool randomPlay, QString* error = nullptr);
 
     static const QString& musicExtensions();
     QString listFilePath() const;

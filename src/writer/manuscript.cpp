@@ -1,5 +1,6 @@
 #include "writer/manuscript.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -275,7 +276,7 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
         loaded_.saved();
     QString crlf = loaded ? loaded_.withoutMarks(text) : text;
     crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const int length = int(crlf.size() + crlf.count(QLatin1Char('\n')));
+    const qint64 length = core::CharacterCount(crlf) + crlf.count(QLatin1Char('\n'));
     return bool(core::ExecuteSQL(ctx_.DBConnection,
                                  QStringLiteral("update book_novelcontent set WordNums=? where id=?"), {length, id}));
 }

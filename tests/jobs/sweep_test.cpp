@@ -82,6 +82,36 @@ TEST_F(SweepTest, PagesOfDeletedRowsGoOnlyFromTheLibrarysNovels)
     EXPECT_TRUE(QFile::exists(home.file("chm/000009/" + QString::number(ids[1]) + ".htm")));
 }
 
+// A kill between a chapter's page and its row's commit leaves a page under an id the library never handed out. The
+// next start removes it (its text is still where it came from: the site, the split chapter, the imported file) and
+// hands its id out, so the next chapter stored never shows that text; a page this run is storing stays.
+TEST_F(SweepTest, APageWhoseRowAKillNeverCommittedGoesAndItsIdIsNotGivenAgain)
+{
+    novel("000001", "书");
+    const QList<qint64> ids = chapters("000001", 3);
+    const qint64 killed = ids.last() + 1;
+    const QString leftover = "chm/000001/" + QString::number(killed) + ".htm";
+    home.write(leftover, "<html><body>第4章 a kill came before its row</body></html>");
+    age(home.file(leftover), 3600);
+    // One more page of an id beyond, written since this start: a chapter being stored now.
+    const QString storing = "chm/000001/" + QString::number(killed + 1) + ".htm";
+    home.write(storing, "being stored");
+
+    core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime().addSecs(-60));
+    sweep.wait();
+    EXPECT_FALSE(QFile::exists(home.file(leftover)));
+    EXPECT_TRUE(QFile::exists(home.file(storing)));
+    for (qint64 id : ids)
+        EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + QString::number(id) + ".htm"))) << id;
+    // The next chapter gets an id of its own: neither the leftover's nor one a page already stands for.
+    const qint64 next = ctx->DBConnection
+                            .exec("insert into book_novelcontent(NovelID,Title,Displayorder,bIsRead) "
+                                  "values('000001','第5章',5,'0')")
+                            .insertId;
+    EXPECT_GT(next, killed);
+    EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+}
+
 // A journal of a job this program does not know is kept for a later version; those it recovered are gone.
 TEST_F(SweepTest, RecoveryRemovesTheJournalsItFinished)
 {

@@ -34,8 +34,14 @@ void takeDisplay()
 
 } // namespace
 
+// A test executable that must prepare its process before any thread starts (a mount namespace of its own) defines
+// this.
+extern "C" void pelvoraTestProcessSetup() __attribute__((weak));
+
 int main(int argc, char** argv)
 {
+    if (pelvoraTestProcessSetup)
+        pelvoraTestProcessSetup();
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

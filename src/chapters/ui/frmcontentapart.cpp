@@ -3,6 +3,7 @@
 #include "chapters/chaptercommands.h"
 #include "chapters/chaptersplitter.h"
 #include "chapters/ui/dialogbuttons.h"
+#include "core/charactercount.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
@@ -99,7 +100,7 @@ void frmContentApart::cmdOK_Click()
         // Compared before it becomes a whole number: a number beyond any body's length is out of range, whatever
         // its size.
         const double n = txtWordNums->text().trimmed().toDouble();
-        if (n > double(body.size())) {
+        if (n > double(core::CharacterCount(body))) {
             ctx_.message(ChapterSplitter::tooLargeText(), core::MessageIcon::Exclamation);
             txtWordNums->setFocus();
             return;

@@ -163,7 +163,12 @@ bool frmPlayList::ask(core::ProgramContext& ctx, QString& lastFolder, QWidget* p
 
 void frmPlayList::cmdOK_Click()
 {
-    list_.save(GetSelectedItemIndex() - 1, chkbIsViewLyric->isChecked(), chkbIsRndPlay->isChecked());
+    // A list that could not be saved is said, and the dialog stays: nothing plays from a list the disk lacks.
+    QString error;
+    if (!list_.save(GetSelectedItemIndex() - 1, chkbIsViewLyric->isChecked(), chkbIsRndPlay->isChecked(), &error)) {
+        ctx_.message(PlayList::saveFailedText() + error, core::MessageIcon::Exclamation);
+        return;
+    }
     accept();
 }
 

@@ -8,6 +8,7 @@
 #include "chapters/ui/frmcontentapart.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "core/chapterfiles.h"
+#include "core/charactercount.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
 #include "core/commands/runnames.h"
@@ -180,6 +181,14 @@ protected:
             made.removeOne(old);
         return made;
     }
+    QList<qint64> splitByLength(qint64 id, int n)
+    {
+        return split(id, [n](chapters::frmContentApart& d) {
+            d.optType[1]->click();
+            d.txtWordNums->setText(QString::number(n));
+            d.cmdOK->click();
+        });
+    }
     void splitByPattern(qint64 id, QList<qint64>& made)
     {
         made = split(id, [](chapters::frmContentApart& d) { d.cmdOK->click(); });
@@ -272,6 +281,76 @@ TEST_F(SplitPieces, ASplitByANumberTooLargeSaysSoAndMakesNothing)
         d.cmdOK->click();
     });
     EXPECT_TRUE(made.isEmpty());
+    EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
+}
+
+// 按字数拆分 counts and cuts characters, not UTF-16 units: a character outside the BMP is never cut in two, a mark
+// never leaves its letter, in GBK, UTF-8 and UTF-16 pages (GBK keeps what it lacks as references, which the cut
+// passes whole). The pieces hold the body between them, each one's 字数 its characters; a number between the body's
+// characters and its units is beyond the body.
+TEST_F(SplitPieces, ASplitByLengthCutsBetweenWholeCharacters)
+{
+    QString pairs, marked, mixed;
+    for (int k = 0; k < 60; ++k) {
+        pairs += QString::fromUcs4(std::u32string{char32_t(0x20000 + k)}.c_str()) + QStringLiteral("字");
+        marked += QStringLiteral("e\u0301\u0323字");
+        mixed += (k % 3 == 0 ? QStringLiteral("<b>\U0001D11E</b>") : QStringLiteral("\u1E9B\u0323")) +
+                 QStringLiteral("노래");
+    }
+    const struct
+    {
+        const char* what;
+        QString body;
+        int n;
+        int firstPiece; // characters of the first piece where the page holds every character itself
+    } cases[] = {
+        {"pairs beyond the BMP", pairs, 52, 52},
+        {"letters with two marks", marked, 51, 51},
+        {"marked letters, Hangul and markup", mixed, 50, -1},
+    };
+    struct Split
+    {
+        const char* what;
+        const char* form;
+        core::PageForm pageForm;
+        qint64 id;
+        int n;
+        int firstPiece;
+    };
+    QList<Split> splits;
+    for (const auto& c : cases)
+        for (const Form& f : kForms)
+            splits.append({c.what, f.what, f.form, store(QStringLiteral("长章"), c.body, f.form), c.n, c.firstPiece});
+    const qint64 tooLarge = store(QStringLiteral("长章"), pairs, core::PageForm::Utf8);
+    start();
+    for (const Split& sp : splits) {
+        SCOPED_TRACE(std::string(sp.what) + ", " + sp.form);
+        const QString source =
+            core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->", "<!--BookContent End-->");
+        const QList<qint64> made = splitByLength(sp.id, sp.n);
+        ASSERT_GE(made.size(), 2) << qPrintable(sink.messages.join('|'));
+        QString joined;
+        for (qsizetype k = 0; k < made.size(); ++k) {
+            core::PageForm stored = core::PageForm::Gbk;
+            const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
+            EXPECT_EQ(stored, sp.pageForm);
+            const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
+            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), core::CharacterCount(body)) << k;
+            EXPECT_FALSE(body.contains(QChar(u'?')) || body.contains(QChar(0xFFFD))) << qPrintable(body);
+            ASSERT_FALSE(body.isEmpty());
+            // Neither end of a piece holds half a character, and none begins with a mark.
+            EXPECT_FALSE(body.front().isLowSurrogate() || body.back().isHighSurrogate()) << qPrintable(body);
+            EXPECT_NE(body.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
+            if (k == 0 && sp.firstPiece > 0 && sp.pageForm != core::PageForm::Gbk)
+                EXPECT_EQ(core::CharacterCount(body), sp.firstPiece) << qPrintable(body);
+            joined += body;
+        }
+        // Between them the pieces hold the text (a piece cut inside an element closes or opens it again).
+        static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+        EXPECT_EQ(QString(joined).remove(tags), QString(source).remove(tags));
+    }
+    // 120 characters in 180 units: 150 is more than the chapter holds.
+    EXPECT_TRUE(splitByLength(tooLarge, 150).isEmpty());
     EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
 }
 

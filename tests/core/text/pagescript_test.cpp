@@ -22,7 +22,7 @@ QString ownPage(const QString& marker, const QString& title, const QString& body
 
 } // namespace
 
-TEST(PageScript, OwnPagesChangeOnlyTheirTitleAndBody)
+TEST(PageScript, OwnPagesConvertBackAndForthKeepingTheirMarkup)
 {
     const QString body = QStringLiteral("　　这一回发展很快。<img src=\"000001_3_0.jpg\" alt=\"发展\"><!--发展--><br>");
     const QString page = ownPage(OwnStyleMarker(), QStringLiteral("第一回 发展"), body, QStringLiteral("返回目录"));
@@ -43,6 +43,24 @@ TEST(PageScript, OwnPagesChangeOnlyTheirTitleAndBody)
     EXPECT_TRUE(back.contains(OwnStyleMarker()));
     EXPECT_TRUE(back.contains(QStringLiteral("<h1 class=\"pv-title\">第一回 发展</h1>")));
     EXPECT_TRUE(back.contains(QStringLiteral("<!--BookContent Start-->　　这一回发展很快。")));
+}
+
+// A style of the user's shows the title and words of its own where it likes: all of it converts, the navigation's
+// words aside.
+TEST(PageScript, OwnPagesChangeEveryTextButTheirNavigation)
+{
+    const QString page =
+        OwnStyleMarker() +
+        QStringLiteral("<title>第1章&nbsp;标题</title><h2>红样式标记 第1章&nbsp;标题</h2>"
+                       "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
+                       " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">发展</a></div>"
+                       "<p>简体样式</p><!--BookContent Start-->发展<!--BookContent End-->");
+    EXPECT_EQ(ConvertPageScript(page, true),
+              OwnStyleMarker() +
+                  QStringLiteral("<title>第1章&nbsp;標題</title><h2>紅樣式標記 第1章&nbsp;標題</h2>"
+                                 "<div class=nav><a href=\"Prior.htm\">上一页</a> <A HREF=list.htm>返回目录</a>"
+                                 " <a href='Next.htm' title=\"发\">下一页</a> <a href=\"Lists.htm\">發展</a>"
+                                 "</div><p>簡體樣式</p><!--BookContent Start-->發展<!--BookContent End-->"));
 }
 
 TEST(PageScript, OtherPagesChangeOnlyTheTextBetweenTags)

@@ -135,10 +135,11 @@ TEST_F(NovelImporterTest, ProgramMadeEbookKeepsChaptersOrderVolumesAndBodies)
 
 TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
 {
-    const QByteArray ansi = core::charset::toGbk("<html><body>甲乙</body></html>");
-    const QByteArray utf16 =
-        core::charset::toUtf16LeWithBom("<html><head><meta http-equiv=Content-Type content=\"text/html; "
-                                        "charset=unicode\"></head><body>丙丁鬥</body></html>");
+    const QString ansiPage = QStringLiteral("<html><body>甲乙</body></html>");
+    const QString utf16Page = QStringLiteral("<html><head><meta http-equiv=Content-Type content=\"text/html; "
+                                             "charset=unicode\"></head><body>丙丁鬥𠀀</body></html>");
+    const QByteArray ansi = core::charset::toGbk(ansiPage);
+    const QByteArray utf16 = core::charset::toUtf16LeWithBom(utf16Page);
     const QString hhc = chmtest::contentsFile({{"卷一", ""},
                                                {"第一章 &amp; x", "1.htm", 1},
                                                {"第二章", "2.htm", 1},
@@ -151,11 +152,11 @@ TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
     const NovelImporter::Result r = importer().ImportChm(chm, "");
     ASSERT_TRUE(r.done) << qPrintable(r.error);
     // Entries count from the site-properties object; folder entries and missing pages make no chapter. Names are
-    // attribute values: "&amp;" is "&".
+    // attribute values: "&amp;" is "&". 字数 counts each page's characters, whatever bytes its form takes.
     EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ifnull(Volume,'-')||'|'||WordNums from book_novelcontent "
                      "order by Displayorder"),
-              QStringList({"第一章 & x|3|-|" + QString::number(ansi.size()),
-                           "第二章|4|-|" + QString::number(utf16.size()), "第三章|6|-|1"}));
+              QStringList({"第一章 & x|3|-|" + QString::number(ansiPage.size()),
+                           "第二章|4|-|" + QString::number(utf16Page.size() - 1), "第三章|6|-|1"}));
     EXPECT_EQ(column("select ifnull(LB,'null') from book_novel"), QStringList{"null"});
     const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
     EXPECT_EQ(home.read("chm/000001/" + ids[0] + ".htm"), ansi);

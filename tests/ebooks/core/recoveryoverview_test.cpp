@@ -61,7 +61,7 @@ TEST_F(RecoveryTest, RestoreRelinksEveryChapterToItsOwnText)
     EXPECT_EQ(column("select NovelName from book_novel"), QStringList{title.left(50)});
     EXPECT_EQ(column("select ID||'|'||Title||'|'||Displayorder||'|'||ifnull(WordNums,'null') from book_novelcontent "
                      "order by ID"),
-              QStringList({"2|第一章|2|8", "3|第二章|3|8", "4|第三章|4|8", "5|丢失|5|null"}));
+              QStringList({"2|第一章|2|4", "3|第二章|3|4", "4|第三章|4|4", "5|丢失|5|null"}));
     for (const auto& [id, text] : {std::pair{2, "一的正文"}, {3, "二的正文"}, {4, "三的正文"}})
         EXPECT_EQ(core::ReadTextFile(home.file(QStringLiteral("chm/000007/%1.htm").arg(id))), text) << id;
     const QString list = core::ReadTextFile(home.file("chm/000007/List.htm"));

@@ -10,13 +10,18 @@
 #include "support/waitfor.h"
 
 #include "app/assembly.h"
+#include "core/fileroutines.h"
+#include "core/platform/recordset.h"
+#include "core/stringroutines.h"
 #include "ebooks/chmfixture.h"
 #include "ebooks/hostilechm.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStandardPaths>
@@ -239,4 +244,62 @@ TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
                                                     "<!--BookContent End-->")),
                   hard::characters(texts[i].text));
     }
+}
+
+// 导入本地文件 takes a file by what it is: a picture of any kind the download takes (not only those its filter
+// lists) becomes a picture chapter as a .jpg does, never a page of its raw bytes; a text file's 字数 counts its
+// characters, one for each beyond the BMP.
+TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCountsCharacters)
+{
+    addNovel("000001", "星辰变", QVariant());
+    QDir().mkpath(dir.file("chm/000001"));
+    const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } pictures[] = {{"插图.png", png},
+                    {"封面.JPG", "\xFF\xD8\xFF\xE0jfif"},
+                    {"动图.gif", "GIF89a\x01\x00"},
+                    {"位图.bmp", "BM\x10\x00"},
+                    {"新图.webp", "RIFF\x10\0\0\0WEBPVP8 "}};
+    QStringList names;
+    for (const auto& p : pictures) {
+        dir.write(QStringLiteral("local/") + p.name, p.bytes);
+        names << p.name;
+    }
+    dir.write("local/正文.txt", QStringLiteral("𠀀𠀁字노래").toUtf8());
+    names << "正文.txt";
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
+        folder = dir.file("local");
+        return names;
+    };
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select id, Title, WordNums from book_novelcontent where NovelID='000001' "
+                                           "order by Displayorder"));
+    QHash<QString, std::pair<qint64, qint64>> rows; // title: id, WordNums
+    for (const auto& r : rs.rows())
+        rows.insert(r[1].toString(), {r[0].toLongLong(), r[2].toLongLong()});
+    ASSERT_EQ(rows.size(), int(std::size(pictures)) + 1) << qPrintable(sink.messages.join('|'));
+    for (const auto& p : pictures) {
+        const QString title = QString::fromUtf8(p.name).section('.', 0, 0);
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_TRUE(rows.contains(title));
+        const auto [id, length] = rows.value(title);
+        const QString extension = QString::fromUtf8(p.name).section('.', 1).toLower();
+        const QString picture = QStringLiteral("000001_%1_0.%2").arg(id).arg(extension);
+        EXPECT_EQ(dir.read("chm/000001/" + picture), p.bytes);
+        const QString page = core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)));
+        const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
+        EXPECT_EQ(body, "<center><img src=" + picture + " border=0></center>");
+        EXPECT_EQ(length, body.size());
+    }
+    const auto [textId, textLength] = rows.value("正文");
+    EXPECT_EQ(textLength, 5);
+    EXPECT_TRUE(
+        core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(textId))).contains(QStringLiteral("字")));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }

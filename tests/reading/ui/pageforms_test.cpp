@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -182,6 +183,39 @@ TEST_F(PageFormsReading, PagesAnEarlierVersionConvertedWholeStillHaveTheirBodyFo
     EXPECT_TRUE(StoredAs(c.path, core::PageForm::Utf8, foreign));
     EXPECT_EQ(sink.messages, QStringList({"所选章节没有可转换的内容，未作改动"}));
     EXPECT_EQ(form->book().statusText(1), QStringLiteral("所选章节没有可转换的内容，未作改动"));
+}
+
+// A user's style shows the title, and words of its own, in a heading of its own: after 按当前设置样式转换 and
+// 转换为繁体中文(Big5)码 the heading is converted as the title element is, on pages that were GBK, UTF-8 and UTF-16;
+// the marker and the navigation stay as the template has them.
+TEST_F(PageFormsReading, TheBig5ConversionConvertsTheUsersHeadingsWithTheTitle)
+{
+    const Novel novel(*ctx);
+    ASSERT_TRUE(novel.ok);
+    open();
+    // The style the user chose: its template, as the window has read it.
+    ctx->ArticleTemplate = chapterTemplate().replace(QStringLiteral("<h1 class=\"pv-title\">[[title]]</h1>"),
+                                                     QStringLiteral("<h2>红样式标记 [[title]]</h2>"));
+    ASSERT_TRUE(ctx->ArticleTemplate.contains(QStringLiteral("<h2>红样式标记 [[title]]</h2>")));
+    selectAll(novel.id, int(novel.chapters.size()));
+    form->command(cmd::mnuSetGood)->trigger();
+    form->command(cmd::mnubig5charset)->trigger();
+    static const QRegularExpression title(QStringLiteral("<title>([^<]*)</title>"));
+    static const QRegularExpression heading(QStringLiteral("<h2>([^<]*)</h2>"));
+    for (const Chapter& c : novel.chapters) {
+        SCOPED_TRACE(c.what);
+        core::PageForm stored = core::PageForm::Gbk;
+        const QString page = core::ReadPageFile(c.path, &stored);
+        EXPECT_EQ(stored, core::PageForm::Utf16Le);
+        const QString shown = title.match(page).captured(1);
+        ASSERT_FALSE(shown.isEmpty()) << qPrintable(page);
+        EXPECT_EQ(shown, core::ConvertChineseScript(shown, true));
+        EXPECT_EQ(heading.match(page).captured(1), QStringLiteral("紅樣式標記 ") + shown) << qPrintable(page);
+        EXPECT_TRUE(page.contains(core::OwnStyleMarker()));
+        EXPECT_TRUE(page.contains(QStringLiteral(">返回目录</a>")));
+        EXPECT_TRUE(page.contains(core::ConvertHtmlTextScript(c.body, true)));
+    }
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
 
 // The reader's own 自动排版 (its popup menu, over the page it shows): each page is typeset in its form, under the

@@ -1,0 +1,95 @@
+// 播放列表 on a disk that runs out of room: 确定 says the list could not be saved and the dialog stays; what the player
+// plays from and what the next start reads stay as they were. The disk is a real file system of its own
+// (support/fulldisk.h); where none can be mounted the test skips and says why.
+#include "core/commands/commandset.h"
+#include "core/commands/toolsnames.h"
+#include "core/datafiles.h"
+#include "core/messagesink.h"
+#include "core/programcontext.h"
+#include "core/readingdata.h"
+#include "mainwindow/bookwindow.h"
+#include "support/fulldisk.h"
+#include "support/modaldialog.h"
+#include "tools/join/toolsjoin.h"
+#include "tools/playlist.h"
+#include "tools/ui/frmplaylist.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+extern "C" void pelvoraTestProcessSetup()
+{
+    testsupport::FullDisk::enterPrivateMounts();
+}
+
+namespace cmd = core::cmd;
+
+TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
+{
+    testsupport::FullDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
+    const QString home = disk.path() + "/data";
+    ASSERT_TRUE(QDir().mkpath(home));
+    core::ProgramContext ctx(home);
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    ASSERT_TRUE(core::datafiles::writeText(home + "/musiclist.dat", "/m/旧歌.mp3\r\n"));
+    ASSERT_TRUE(core::datafiles::writeText(ctx.IniFilePath, "[Main]\r\nbIsRndPlay=0\r\n"));
+    core::LoadMusicList(ctx.arrays, home);
+    ASSERT_EQ(ctx.arrays.MusicList, QStringList{"/m/旧歌.mp3"});
+    const QByteArray listBefore = [&] {
+        QFile f(home + "/musiclist.dat");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    const QString randomBefore = ctx.settings.bIsRndPlay;
+    mainwindow::BookWindow book(ctx);
+    QMainWindow window;
+    QHash<QString, QAction*> actions;
+    core::CommandSet set;
+    set.action = [&](core::CommandName command) {
+        QAction*& a = actions[command.toString()];
+        if (!a)
+            a = new QAction(command.toString(), &window);
+        return a;
+    };
+    tools::ToolsJoin join(ctx, book, &window, {}, set);
+
+    bool stayed = false;
+    QStringList shownWhileOpen;
+    testsupport::onModalDialog<tools::frmPlayList>(&window, [&](tools::frmPlayList& d) {
+        d.chooseFiles = [] { return QStringList{QStringLiteral("/m/新歌.mp3")}; };
+        d.cmdAdd->click();
+        d.chkbIsRndPlay->setChecked(true);
+        ASSERT_TRUE(disk.fill());
+        d.cmdOK->click();
+        stayed = d.isVisible() && d.result() != QDialog::Accepted;
+        shownWhileOpen = ctx.arrays.MusicList;
+        disk.release();
+        d.cmdCancel->click();
+    });
+    set.trigger(cmd::mnuMusicList);
+
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(sink.messages.size(), 1) << qPrintable(sink.messages.join('|'));
+    EXPECT_TRUE(sink.messages.first().startsWith(tools::PlayList::saveFailedText() + home + "/musiclist.dat"))
+        << qPrintable(sink.messages.first());
+    EXPECT_TRUE(sink.messages.first().contains(disk.path())) << qPrintable(sink.messages.first());
+    // Nothing the player goes by changed, on disk or in the program.
+    EXPECT_EQ(shownWhileOpen, QStringList{"/m/旧歌.mp3"});
+    EXPECT_EQ(ctx.arrays.MusicList, QStringList{"/m/旧歌.mp3"});
+    EXPECT_EQ(ctx.settings.bIsRndPlay, randomBefore);
+    QFile list(home + "/musiclist.dat");
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    EXPECT_EQ(list.readAll(), listBefore);
+    EXPECT_TRUE(QDir(home).entryList({"*.tmp*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
