@@ -315,7 +315,7 @@ TEST_F(SettingsStore, ADamagedSettingsFileIsSetAsideAndTheStartGoesOnWithDefault
     Registry registry(dir.file(QStringLiteral("registry.ini")));
     QByteArray junk(1024 * 1024, '\0');
     for (int i = 0; i < junk.size(); ++i)
-        junk[i] = char((i * 7919 + 13) % 251 + 1); // no NUL, no section: only the size gives it away
+        junk[i] = char((qint64(i) * 7919 + 13) % 251 + 1); // no NUL, no section: only the size gives it away
     const QByteArray lines = "[Main]\r\nMultGetNums=3\r\n" + QByteArray("\n").repeated(1000000);
     const QByteArray binary = QByteArray("[Main]\r\nMultGetNums=3\r\n") + QByteArray(64, '\0');
     const struct
