@@ -4,16 +4,23 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/editornames.h"
 #include "core/commands/writernames.h"
 #include "core/fileroutines.h"
+#include "editor/chaptertoolrun.h"
+#include "editor/ui/frmfindcontent.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
 #include "writer/ui/frmwriter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
@@ -268,4 +275,58 @@ TEST_F(WorkspaceWindow, ADroppedOrDeletedPictureGoesOnceNoPageShowsIt)
             EXPECT_FALSE(QFile::exists(file(name))) << qPrintable(name);
     });
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
+
+// 清空图片 over 所有章节 while the workspace has a UTF-16 chapter loaded: the run leaves that chapter whole and names
+// it once it is over, and clears the others (GB and UTF-8 among them) with their pictures; 保存章节 afterwards writes
+// the typed words with the chapter's picture still in place and shown.
+TEST_F(WorkspaceWindow, ARunLeavesTheChapterTheWorkspaceHoldsAndNamesIt)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    const auto file = [&](const QString& name) { return dir.file(QStringLiteral("chm/%1/%2").arg(kNovel, name)); };
+    QStringList names;
+    for (const Chapter& c : novel->chapters) {
+        names << QStringLiteral("%1_%2_1.png").arg(kNovel).arg(c.id);
+        QImage pic(40, 20, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        ASSERT_TRUE(pic.save(file(names.last())));
+        ASSERT_TRUE(core::WritePageFile(c.pageWith(c.body + QStringLiteral("<img src=\"%1\">").arg(names.last())),
+                                        c.path, c.form));
+    }
+    const Chapter& held = novel->chapters[2]; // UTF-16
+    openLibrary();
+    sink.answer = true;
+    sink.messages.clear();
+    workspace([&](writer::frmWriter& w) {
+        clickChapter(w, held.id);
+        ASSERT_EQ(w.editedChapter(), held.id);
+        QAction* find = form->command(cmd::mnuFind);
+        ASSERT_TRUE(find && find->isEnabled());
+        find->trigger();
+        editor::frmFindContent* tool = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<editor::frmFindContent*>(top); f && f->isVisible())
+                tool = f;
+        ASSERT_NE(tool, nullptr);
+        tool->chkAll->setChecked(true);
+        bool ended = false;
+        QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [&ended] { ended = true; });
+        tool->optType[3]->click();
+        tool->cmdDelPic->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        tool->close();
+        typeAtEnd(w, QStringLiteral("新写的一句。"));
+        save(w);
+    });
+    EXPECT_EQ(sink.messages, QStringList{editor::ChapterTextTool::leftOpenMessage({held.title})});
+    for (qsizetype i = 0; i < novel->chapters.size(); ++i) {
+        const Chapter& c = novel->chapters[i];
+        SCOPED_TRACE(c.what);
+        const QString page = stored(c);
+        EXPECT_EQ(page.contains("<img"), c.id == held.id);
+        EXPECT_EQ(QFile::exists(file(names[i])), c.id == held.id);
+    }
+    EXPECT_TRUE(stored(held).contains(QStringLiteral("新写的一句。")));
 }
