@@ -8,12 +8,15 @@
 // - ToolOverChapters/0 and /1: in the real window, 替换 over a novel of 35,500 chapters, all of them selected in the
 //   list, with the scope 选中 (0) and 所有章节 (1): from the click on 替换 to the run's end, and the longest stretch
 //   the window thread spent away from its event loop meanwhile (the click itself included).
+// - ClearPictures: 清空图片 over all chapters of a 60,000-chapter novel, one chapter in a hundred showing a picture,
+//   against one read of what every page shows (PELVORA_BENCH_CLEAR_CHAPTERS overrides the size).
 // PELVORA_BENCH_TOOL_CHAPTERS overrides the window rows' novel size (35500).
 #include "benchlibrary.h"
 #include "benchpairs.h"
 #include "benchwindow.h"
 #include "core/commands/editornames.h"
 #include "core/messagesink.h"
+#include "core/pictureuse.h"
 #include "core/platform/charset.h"
 #include "editor/chaptertoolrun.h"
 #include "editor/ui/frmfindcontent.h"
@@ -358,6 +361,89 @@ void BM_ToolOverChapters(benchmark::State& state)
     tool->close();
 }
 BENCHMARK(BM_ToolOverChapters)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// ---------------------------------------------------------------------------------------------------------------
+// 清空图片 over a long novel whose pictures are few
+
+int clearChapters()
+{
+    const int n = qEnvironmentVariable("PELVORA_BENCH_CLEAR_CHAPTERS", "60000").toInt();
+    return n > 0 ? n : 60000;
+}
+
+// 清空图片 over all chapters of a 60,000-chapter novel in which one chapter in a hundred shows a picture: the run
+// reads what the novel's pages show once, at its first picture, and before each removal only the pages written since
+// (its own and any other command's). `read_once_ms` is one read of what every page shows, the cost a run would pay
+// at each picture if it read the pages again there.
+void BM_ClearPictures(benchmark::State& state)
+{
+    const int n = clearChapters();
+    double readOnceMs = 0;
+    for (auto _ : state) {
+        QTemporaryDir dir;
+        core::ProgramContext ctx(dir.path());
+        ctx.DBConnection.create(ctx.DBPath);
+        ctx.DBConnection.execScript(BenchSchema());
+        const QString folder = dir.path() + QStringLiteral("/chm/") + kNovel;
+        QDir().mkpath(folder);
+        QList<editor::ChapterRow> rows;
+        QStringList pictures;
+        ctx.DBConnection.beginTransaction();
+        for (int k = 1; k <= n; ++k) {
+            const qint64 id = ctx.DBConnection
+                                  .exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
+                                                       "WordNums, bIsRead) values (?, ?, ?, 800, '1')"),
+                                        {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
+                                  .insertId;
+            QString body = chapterBody(k, false, 800);
+            if (k % 100 == 0) {
+                pictures << kNovel + QStringLiteral("_%1_1.jpg").arg(id);
+                body += QStringLiteral("<img src=\"") + pictures.last() + QStringLiteral("\">");
+                writeBytes(folder + QLatin1Char('/') + pictures.last(), "picture");
+            }
+            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"), chapterPage(k, body));
+            rows.append({id, {}, {}, {}, false});
+        }
+        ctx.DBConnection.commit();
+        QElapsedTimer read;
+        read.start();
+        const core::PictureUse use = core::PictureUse::read(folder);
+        readOnceMs = double(read.nsecsElapsed()) / 1e6;
+        if (use.unshown(pictures).size() != 0) {
+            state.SkipWithError("the pages were not read");
+            return;
+        }
+
+        editor::ChapterTextTool tool(ctx);
+        tool.inputs.all = true;
+        editor::ChapterToolRun run(tool);
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(&run, &editor::ChapterToolRun::finished, &loop, [&](bool d) {
+            done = d;
+            loop.quit();
+        });
+        QElapsedTimer t;
+        t.start();
+        if (!run.start(editor::ChapterTextTool::Operation::ReplaceIn, editor::ChapterTextTool::RemovePictures, rows,
+                       kNovel)) {
+            state.SkipWithError("the run did not start");
+            return;
+        }
+        loop.exec();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        const bool gone = std::none_of(pictures.cbegin(), pictures.cend(), [&](const QString& name) {
+            return QFile::exists(folder + QLatin1Char('/') + name);
+        });
+        if (!done || !gone) {
+            state.SkipWithError("the run did not remove every picture");
+            return;
+        }
+    }
+    state.counters["read_once_ms"] = readOnceMs;
+    state.counters["chapters"] = n;
+}
+BENCHMARK(BM_ClearPictures)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "chapters/chapterpages.h"
 #include "core/confirmation.h"
 #include "core/dbaccess.h"
+#include "core/editedpages.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
@@ -184,6 +185,8 @@ void ChapterCommands::propertiesChanged(int position, qint64 id, const QString& 
     if (title != oldTitle) {
         // The title changes where the page shows it; the page keeps its form and every other character.
         const QString path = ChapterPages::pagePath(ctx_, novel, id);
+        // Held from the read to the write: a run's step on the page ends first, one not yet there leaves it.
+        const core::EditedPages::Hold held(ctx_.editedPages, path);
         core::StoredPage page;
         if (ChapterPages::read(ctx_, path, page) && page.exists) {
             QString error;

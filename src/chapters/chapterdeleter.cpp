@@ -7,6 +7,7 @@
 #include "core/jobjournal.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/pageclaim.h"
 #include "core/programcontext.h"
 #include "update/chapterlistpane.h"
 #include "update/services.h"
@@ -41,8 +42,13 @@ QList<qint64> ChapterDeleter::deleteChapters(core::ProgramContext& ctx, const QS
     if (folder.isEmpty() || ids.isEmpty())
         return deleted;
     QStringList lines{novelId};
-    for (qint64 id : ids)
+    QStringList pages;
+    for (qint64 id : ids) {
         lines << QString::number(id);
+        pages << folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
+    }
+    // Held until the pages are gone: a run's step on one of them ends first, and none writes one back afterwards.
+    const core::PageHolds held(ctx.editedPages, pages);
     // Rows first, in one transaction with the skip-list entries, then the files: a kill after the commit leaves
     // files the journal names, and the next start removes them; a kill before it leaves every chapter whole.
     core::JobJournal journal = core::JobJournal::begin(ctx.ProgramFolder, core::JobJournal::deleteKind(), lines);

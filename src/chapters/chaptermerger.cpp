@@ -4,6 +4,7 @@
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pageclaim.h"
 #include "core/pictureuse.h"
 #include "core/programcontext.h"
 
@@ -13,6 +14,12 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
 {
     if (ids.size() < 2 || ChapterPages::folder(ctx_, novelId).isEmpty())
         return false;
+    // Held from the read to the last write: a run passing these chapters leaves them (and names them), so the merged
+    // page is made from the pages as they are, and no run writes a page back after it went.
+    QStringList paths;
+    for (qint64 id : ids)
+        paths << ChapterPages::pagePath(ctx_, novelId, id);
+    const core::PageHolds held(ctx_.editedPages, paths);
     // Every page is read before anything changes: one that is there but cannot be read stops the merge.
     QList<core::StoredPage> pages;
     for (qint64 id : ids) {

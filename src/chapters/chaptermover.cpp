@@ -6,6 +6,8 @@
 #include "core/fileroutines.h"
 #include "core/jobjournal.h"
 #include "core/novelqueries.h"
+#include "core/pageclaim.h"
+#include "core/pagewrites.h"
 #include "core/pictureuse.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
@@ -21,6 +23,14 @@ bool ChapterMover::fail(const QString& what)
 {
     ctx_.message(what, core::MessageIcon::Exclamation);
     return false;
+}
+
+QStringList ChapterMover::pagesOf(const QString& folder, const QList<qint64>& ids)
+{
+    QStringList pages;
+    for (qint64 id : ids)
+        pages << folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
+    return pages;
 }
 
 bool ChapterMover::folders(const QString& novelId, const QString& target, const QList<qint64>& ids, QString& from,
@@ -67,6 +77,8 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
     QString from, to;
     if (!folders(novelId, target, ids, from, to))
         return result;
+    // The pages are held while they move: a run passing them leaves them, so none is written back where it left.
+    const core::PageHolds held(ctx_.editedPages, pagesOf(from, ids));
     QHash<qint64, QStringList> pictures;
     core::PictureUse staying;
     // A chapter's pictures are those its page shows, whatever novel's name they carry (a chapter moved here and
@@ -102,7 +114,14 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
                 for (qint64 id : batch) {
                     staying.leave(id);
                     const QStringList own = pictures.value(id);
-                    if (!core::MoveChapterFiles(from, to, id, own, &failed, staying.shownAmong(own)))
+                    // Decided while no page lands, with the pages written since read again: a picture a page
+                    // written meanwhile shows is copied, not taken away.
+                    bool moved = false;
+                    core::PageWrites::exclusive([&] {
+                        staying.refresh();
+                        moved = core::MoveChapterFiles(from, to, id, own, &failed, staying.shownAmong(own));
+                    });
+                    if (!moved)
                         break;
                     ++filesMoved;
                 }
@@ -145,6 +164,8 @@ bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, co
     QString from, to;
     if (!folders(novelId, target, ids, from, to))
         return false;
+    // Copied as they are: a run's step on one of them ends first, and none starts while they are copied.
+    const core::PageHolds held(ctx_.editedPages, pagesOf(from, ids));
     QStringList created;
     QList<qint64> made;
     QString failed;
@@ -178,7 +199,8 @@ bool ChapterMover::copyToNovel(const QString& novelId, const QString& target, co
                 }
             }
             const QString page = to + QLatin1Char('/') + QString::number(newId) + QStringLiteral(".htm");
-            if (QFile::exists(page) || !QFile::copy(source, page)) {
+            if (QFile::exists(page) ||
+                !core::PageWrites::land(page, [&] { return QFile::copy(source, page); })) {
                 failed = page;
                 return false;
             }

@@ -53,6 +53,7 @@ public:
                      QList<qint64>* newIds = nullptr);
 
 private:
+    static QStringList pagesOf(const QString& folder, const QList<qint64>& ids);
     bool fail(const QString& what);
     // Both chapter folders (the target's made when missing); false for an unusable pair.
     bool folders(const QString& novelId, const QString& target, const QList<qint64>& ids, QString& from, QString& to);

@@ -44,6 +44,17 @@ bool ChapterPages::read(core::ProgramContext& ctx, const QString& path, core::St
     return false;
 }
 
+bool ChapterPages::unchangedSince(core::ProgramContext& ctx, const QString& path, const core::StoredPage& page)
+{
+    core::StoredPage now;
+    if (!read(ctx, path, now))
+        return false;
+    if (now.exists == page.exists && now.bytes == page.bytes)
+        return true;
+    ctx.message(changedText(), core::MessageIcon::Exclamation);
+    return false;
+}
+
 namespace {
 
 // Where the body stands: after the first start marker (letter case ignored, as GetBetween takes the body out) up to

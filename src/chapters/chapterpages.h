@@ -27,6 +27,11 @@ public:
     // cannot be read is named in a message and gives false: the command stops rather than take it for empty.
     static bool read(core::ProgramContext& ctx, const QString& path, core::StoredPage& page);
 
+    // After a command's question: false, after a message, when the page is no longer as `page` read it before the
+    // question (a writer outside the program's holds changed it meanwhile); the command then writes nothing.
+    static bool unchangedSince(core::ProgramContext& ctx, const QString& path, const core::StoredPage& page);
+    static QString changedText() { return QStringLiteral("章节内容在确认期间已被改变，本次没有处理，请重新操作。"); }
+
     // The page with the text between its content markers replaced and, when `encodedTitle` is not null, its title
     // elements showing that title; a null string when the page lacks a marker.
     static QString withBody(const QString& page, const QString& body, const QString& encodedTitle = QString());

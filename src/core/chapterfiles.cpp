@@ -1,5 +1,7 @@
 #include "core/chapterfiles.h"
 
+#include "core/pagewrites.h"
+
 #include "core/fileroutines.h"
 #include "core/orderedwork.h"
 #include "core/platform/regex.h"
@@ -165,6 +167,7 @@ bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const Q
     if (QFileInfo::exists(page)) {
         if (QFileInfo::exists(pageTarget) || !renameFile(page, pageTarget))
             return fail(pageTarget);
+        PageWrites::note(pageTarget);
         moved.append({page, pageTarget});
     }
     QStringList ahead; // sources whose copy the target holds already

@@ -1,6 +1,7 @@
 #include "core/fileroutines.h"
 
 #include "core/charsetdecision.h"
+#include "core/pagewrites.h"
 #include "core/stringroutines.h"
 #include "core/stagedfile.h"
 #include "core/filesafety.h"
@@ -176,9 +177,15 @@ QString StageFile(const QByteArray& bytes, const QString& path, QString* error)
 
 bool CommitStagedFile(const QString& staged, const QString& path, QString* error)
 {
-    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) != 0) {
+    int err = 0;
+    if (!PageWrites::land(path, [&] {
+            const bool renamed =
+                std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(path).constData()) == 0;
+            err = renamed ? 0 : errno;
+            return renamed;
+        })) {
         if (error)
-            *error = WriteErrorText(errno, QFileInfo(path).absolutePath());
+            *error = WriteErrorText(err, QFileInfo(path).absolutePath());
         QFile::remove(staged);
         return false;
     }
@@ -654,7 +661,7 @@ bool MoveFile(const QString& source, const QString& destination)
 {
     if (!QFileInfo(source).isFile() || QFileInfo::exists(destination))
         return false;
-    return QFile::rename(source, destination);
+    return PageWrites::land(destination, [&] { return QFile::rename(source, destination); });
 }
 
 bool MoveFolderIfExists(const QString& source, const QString& destination)

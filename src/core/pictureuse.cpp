@@ -2,6 +2,7 @@
 
 #include "core/chapterfiles.h"
 #include "core/fileroutines.h"
+#include "core/pagewrites.h"
 #include "core/runaside.h"
 
 #include <QDir>
@@ -15,16 +16,45 @@ namespace core {
 
 namespace {
 
-struct PageRead
-{
-    qint64 id = 0;
-    bool readable = true;
-    QStringList names;
-};
-
 bool isAscii(const QString& text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+}
+
+} // namespace
+
+namespace {
+
+// What page `id` of the folder shows. With `needles` (the wanted names as bytes), a page whose bytes hold none of them
+// shows none without being decoded (every form but UTF-16 writes an ASCII name as its bytes).
+PageRead readPage(const QString& folder, qint64 id, bool byName, const QList<QByteArray>& needles)
+{
+    PageRead out;
+    out.id = id;
+    QFile file(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.readable = !file.exists();
+        return out;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        out.readable = false;
+        return out;
+    }
+    if (!bytes.startsWith("\xFF\xFE")) {
+        bool may = false;
+        if (byName) {
+            for (const QByteArray& needle : needles)
+                may = may || bytes.contains(needle);
+        } else {
+            const QByteArray lower = bytes.toLower();
+            may = lower.contains("<img") || lower.contains("background");
+        }
+        if (!may)
+            return out;
+    }
+    out.names = PagePictureNames(DecodePage(bytes));
+    return out;
 }
 
 } // namespace
@@ -35,55 +65,54 @@ PictureUse PictureUse::read(const QString& folder, const QStringList& names, con
     use.wanted_ = QSet<QString>(names.cbegin(), names.cend());
     if (folder.isEmpty())
         return use;
+    use.folder_ = folder;
+    use.leaving_ = leaving;
+    // Watched before the first page is read: a page written while the others are read is read again at removal.
+    use.writes_ = std::make_shared<PageWrites>(folder);
     QList<qint64> ids;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort))
         if (const qint64 id = ChapterPageId(name); id > 0 && !leaving.contains(id))
             ids << id;
-    // Most pages show none of the names: their bytes say so without decoding (every form but UTF-16 writes an ASCII
-    // name as its bytes).
-    QList<QByteArray> needles;
-    bool byName = !names.isEmpty();
-    for (const QString& name : names) {
-        byName = byName && isAscii(name);
-        needles << name.toLatin1();
-    }
+    const QList<QByteArray> needles = use.needles();
+    const bool byName = !needles.isEmpty();
     std::vector<PageRead> pages(size_t(ids.size()));
     runInRanges(ids.size(), [&](qsizetype from, qsizetype to) {
-        for (qsizetype i = from; i < to; ++i) {
-            PageRead& out = pages[size_t(i)];
-            out.id = ids[i];
-            QFile file(folder + QLatin1Char('/') + QString::number(ids[i]) + QStringLiteral(".htm"));
-            if (!file.open(QIODevice::ReadOnly)) {
-                out.readable = !file.exists();
-                continue;
-            }
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) {
-                out.readable = false;
-                continue;
-            }
-            if (!bytes.startsWith("\xFF\xFE")) {
-                bool may = false;
-                if (byName) {
-                    for (const QByteArray& needle : std::as_const(needles))
-                        may = may || bytes.contains(needle);
-                } else {
-                    const QByteArray lower = bytes.toLower();
-                    may = lower.contains("<img") || lower.contains("background");
-                }
-                if (!may)
-                    continue;
-            }
-            out.names = PagePictureNames(DecodePage(bytes));
-        }
+        for (qsizetype i = from; i < to; ++i)
+            pages[size_t(i)] = readPage(folder, ids[i], byName, needles);
     });
-    for (const PageRead& page : pages) {
-        if (!page.readable)
-            use.unreadable_.insert(page.id);
-        else
-            use.add(page.id, page.names);
-    }
+    for (const PageRead& page : pages)
+        use.take(page);
     return use;
+}
+
+QList<QByteArray> PictureUse::needles() const
+{
+    QList<QByteArray> out;
+    for (const QString& name : wanted_) {
+        if (!isAscii(name))
+            return {};
+        out << name.toLatin1();
+    }
+    return out;
+}
+
+void PictureUse::take(const PageRead& page)
+{
+    leave(page.id);
+    if (!page.readable)
+        unreadable_.insert(page.id);
+    else
+        add(page.id, page.names);
+}
+
+void PictureUse::refresh()
+{
+    if (!writes_)
+        return;
+    const QList<QByteArray> wanted = needles();
+    for (qint64 id : writes_->take())
+        if (!leaving_.contains(id))
+            take(readPage(folder_, id, !wanted.isEmpty(), wanted));
 }
 
 void PictureUse::add(qint64 id, const QStringList& names)
@@ -169,15 +198,27 @@ QHash<qint64, QStringList> PicturesOfChapters(const QString& folder, const QStri
     return found;
 }
 
-QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, const PictureUse& use)
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse& use)
 {
     QStringList removed;
-    for (const QString& name : use.unshown(names)) {
-        const QString path = folder + QLatin1Char('/') + name;
-        if (QFileInfo::exists(path) && DeleteFileIfExists(path))
-            removed << name;
-    }
+    if (names.isEmpty())
+        return removed;
+    // Decided while no page lands: the pages written since the use was read are read again first, so a page any
+    // command wrote meanwhile keeps what it shows.
+    PageWrites::exclusive([&] {
+        use.refresh();
+        for (const QString& name : use.unshown(names)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(path) && DeleteFileIfExists(path))
+                removed << name;
+        }
+    });
     return removed;
+}
+
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse&& use)
+{
+    return RemoveUnshownPictures(folder, names, use);
 }
 
 void RemoveGoneChapters(const QString& folder, const QString& novelId, const QList<qint64>& ids,

@@ -5,6 +5,7 @@
 // moved in from another novel shows pictures named for its old place.
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -12,8 +13,19 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace core {
+
+class PageWrites;
+
+// What one page showed when it was read; `readable` false for a page that exists but could not be read.
+struct PageRead
+{
+    qint64 id = 0;
+    bool readable = true;
+    QStringList names;
+};
 
 class PictureUse
 {
@@ -33,9 +45,17 @@ public:
     // The names of the list that no staying page shows, and those that one does.
     QStringList unshown(const QStringList& names) const;
     QStringList shownAmong(const QStringList& names) const;
+    // Reads again the pages of the folder written since the use was read or last refreshed (by any command).
+    void refresh();
 
 private:
     void add(qint64 id, const QStringList& names);
+    void take(const PageRead& page);
+    // The wanted names as the bytes a page holds them in; empty when any name is not ASCII (or every name is wanted).
+    QList<QByteArray> needles() const;
+    QString folder_;
+    QSet<qint64> leaving_;
+    std::shared_ptr<PageWrites> writes_;
     QSet<QString> wanted_; // empty: every name
     QHash<QString, QSet<qint64>> shownBy_;
     QHash<qint64, QStringList> byPage_;
@@ -53,8 +73,10 @@ QHash<qint64, QStringList> PicturesOfChapters(const QString& folder, const QStri
 // Every name of the lists, once.
 QStringList PictureNamesOf(const QHash<qint64, QStringList>& pictures);
 
-// Removes the files of `names` in the folder that no page of `use` shows; returns the names removed.
-QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, const PictureUse& use);
+// Removes the files of `names` in the folder that no page shows at that moment: `use` as read, with the pages any
+// command wrote since read again, while no page lands. Returns the names removed.
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse& use);
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse&& use);
 
 // Removes the pages of chapters whose rows are gone and, first, their pictures that no other page of the folder
 // shows (removed, when set, hears of each chapter). Done again after an interruption, it removes what is left.

@@ -14,11 +14,13 @@ add_library(core_storage STATIC
   ${CORE_DIR}/pagewordsearch.cpp
   ${CORE_DIR}/chapterfiles.cpp
   ${CORE_DIR}/pictureuse.cpp
+  ${CORE_DIR}/pagewrites.cpp
   ${CORE_DIR}/jobjournal.cpp
   ${CORE_DIR}/startupsweep.cpp
   ${CORE_DIR}/stagedfile.h
   ${CORE_DIR}/programcontext.cpp
   ${CORE_DIR}/editedpages.cpp
+  ${CORE_DIR}/pageclaim.h
   ${CORE_DIR}/storagestartup.cpp
   ${CORE_DIR}/libraryfile.cpp
   ${CORE_DIR}/ownschema.cpp

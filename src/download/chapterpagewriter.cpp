@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/pageclaim.h"
 #include "core/pagescript.h"
 #include "core/platform/charset.h"
 #include "core/platform/recordset.h"
@@ -83,7 +84,13 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
         error_ = QStringLiteral("无效的章节文件：") + NovelID + QLatin1Char('/') + QString::number(id);
         return false;
     }
-
+    // A page another command holds (the HTML editor, the workspace, a split waiting for its answer) is left to it:
+    // this chapter is not stored this time, and its failure says why. A run's step on the page is waited for.
+    if (ctx_.editedPages.isHeld(path)) {
+        error_ = core::HeldPageText(path);
+        return false;
+    }
+    const core::EditedPages::Hold held(ctx_.editedPages, path);
     return writeBytes(
         path, chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
 }

@@ -6,6 +6,7 @@
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/pageclaim.h"
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
 #include "core/pictureuse.h"
@@ -253,16 +254,25 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     changed_ = 0;
     toDo_ =
         inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
-    // A page open in the HTML editor is left as it is: the editor's save would undo the change, or the change the
-    // user's edit.
+    // A page another command holds (the HTML editor, a split or merge between its read and its write) is left as it
+    // is: that command's write would undo the change, or the change what that command read. The page is claimed for
+    // the step that reads and writes it, so a command waits for that step rather than write over it.
     const auto step = [&](int i) {
-        if (!changesPagesOf.isEmpty() && ctx_.editedPages.isHeld(pagePath(changesPagesOf, rows[i].id))) {
-            QMutexLocker lock(&effectsMutex_);
-            leftOpen_ << rows[i].title.trimmed();
-            return;
-        }
         const int before = written_;
-        stepOf(i);
+        if (changesPagesOf.isEmpty()) {
+            stepOf(i);
+        } else {
+            const core::PageClaim claim(ctx_.editedPages, pagePath(changesPagesOf, rows[i].id));
+            if (!claim.taken()) {
+                QMutexLocker lock(&effectsMutex_);
+                leftOpen_ << rows[i].title.trimmed();
+                return;
+            }
+            stepOf(i);
+        }
+        // The pictures the page no longer shows go once the page is free again: the novel's pages may be read first.
+        if (afterPage_)
+            std::exchange(afterPage_, {})();
         if (written_ != before)
             ++changed_;
     };
@@ -339,7 +349,7 @@ QStringList ChapterTextTool::takeLeftOpen()
 
 QString ChapterTextTool::leftOpenMessage(const QStringList& titles)
 {
-    return QStringLiteral("以下%1个章节正在HTML编辑器中打开，本次没有处理，可在编辑器关闭后再处理一次：")
+    return QStringLiteral("以下%1个章节正在HTML编辑器或其他操作中使用，本次没有处理，可在其结束后再处理一次：")
                .arg(titles.size()) +
            core::NamedLines(titles);
 }
@@ -691,18 +701,20 @@ void ChapterTextTool::dropPictures(const QString& novelId, qint64 id, const QStr
     const QString folder = core::NovelFolderPath(ctx_, novelId);
     if (folder.isEmpty() || names.isEmpty())
         return;
-    // A run reads the novel's pages once, at its first picture, and follows the pages it writes; a single chapter
-    // asks about its own pictures only.
+    // A run reads the novel's pages once, at its first picture, and follows the pages written since (its own and any
+    // other command's); a single chapter asks about its own pictures only.
     if (!bIsRunning) {
         core::RemoveUnshownPictures(folder, names, core::PictureUse::read(folder, names));
         return;
     }
-    if (!pictureUse_ || pictureFolder_ != folder) {
-        pictureUse_ = std::make_unique<core::PictureUse>(core::PictureUse::read(folder));
-        pictureFolder_ = folder;
-    }
-    pictureUse_->update(id, page);
-    core::RemoveUnshownPictures(folder, names, *pictureUse_);
+    afterPage_ = [this, folder, id, page, names] {
+        if (!pictureUse_ || pictureFolder_ != folder) {
+            pictureUse_ = std::make_unique<core::PictureUse>(core::PictureUse::read(folder));
+            pictureFolder_ = folder;
+        }
+        pictureUse_->update(id, page);
+        core::RemoveUnshownPictures(folder, names, *pictureUse_);
+    };
 }
 
 bool ChapterTextTool::writePage(const QString& page, const QString& path, core::PageForm form)
@@ -769,13 +781,15 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
 bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
     pictureUse_.reset();
-    return runRows(
+    const bool done = runRows(
         rows,
         [&](int i) {
             ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
                                  kind == 1 ? inputs.replText : inputs.replace, kind);
         },
         false, novelId);
+    pictureUse_.reset(); // and its watch of the folder's pages
+    return done;
 }
 
 bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId)
@@ -791,8 +805,10 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
 bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId)
 {
     pictureUse_.reset();
-    return runRows(
+    const bool done = runRows(
         rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, novelId);
+    pictureUse_.reset();
+    return done;
 }
 
 } // namespace editor

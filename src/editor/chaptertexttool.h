@@ -90,7 +90,8 @@ public:
     int rowsDone() const { return done_.load(); }
     int rowsToDo() const { return toDo_.load(); }
     int rowsChanged() const { return changed_.load(); }
-    // The titles of the chapters a run left because the HTML editor held their pages, since the last call.
+    // The titles of the chapters a run left because another command held their pages (the HTML editor, a split
+    // waiting for its answer), since the last call.
     QStringList takeLeftOpen();
     // What the user is told of them.
     static QString leftOpenMessage(const QStringList& titles);
@@ -185,6 +186,8 @@ private:
     mutable QByteArray buffer_;
     // What the novel's pages show, read once per run at its first picture removed.
     std::unique_ptr<core::PictureUse> pictureUse_;
+    // The pictures a run's step leaves to remove once its page is released.
+    std::function<void()> afterPage_;
     QString pictureFolder_;
 };
 

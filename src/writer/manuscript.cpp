@@ -1,11 +1,13 @@
 #include "writer/manuscript.h"
 
+#include "core/chapterfiles.h"
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
+#include "core/pictureuse.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
@@ -172,11 +174,22 @@ bool Manuscript::swapChapters(qint64 id1, qint64 id2)
 
 bool Manuscript::DeleteChapter(qint64 id)
 {
+    if (id == loadedId_) {
+        // The chapter goes: the workspace no longer holds it.
+        loadedId_ = 0;
+        loadedPage_ = core::StoredPage();
+        held_.reset();
+    }
     if (!changed(bool(
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))))
         return false;
     const QString path = pages_.chapterFilePath(novelId_, id);
-    return path.isEmpty() || core::DeleteFileIfExists(path);
+    if (path.isEmpty())
+        return true;
+    // Its pictures go with it, but one another page shows (a piece of a split chapter) stays.
+    const core::EditedPages::Hold held(ctx_.editedPages, path);
+    core::RemoveGoneChapters(pages_.novelFolder(novelId_), novelId_, {id});
+    return !core::FileExists(path);
 }
 
 bool Manuscript::WriteListPageIfChanged()
@@ -221,7 +234,15 @@ QString Manuscript::loadChapterText(qint64 id)
 {
     const QString path = pages_.chapterFilePath(novelId_, id);
     loadedId_ = id;
-    loaded_ = WorkspaceText::fromBody(path.isEmpty() ? QString() : bodyOf(core::ReadPageFile(path)));
+    // Held while it is loaded, as the HTML editor holds its page: a run passing the chapter leaves it (and names it),
+    // so a save never undoes the run's change nor the run the user's text.
+    held_.reset();
+    if (!path.isEmpty())
+        held_ = std::make_unique<core::EditedPages::Hold>(ctx_.editedPages, path);
+    loadedPage_ = core::StoredPage();
+    if (!path.isEmpty())
+        core::ReadStoredPage(path, loadedPage_);
+    loaded_ = WorkspaceText::fromBody(bodyOf(loadedPage_.text));
     return loaded_.text();
 }
 
@@ -257,13 +278,24 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
         return false;
     }
     QDir().mkpath(folder);
+    const core::EditedPages::Hold held(ctx_.editedPages, path);
     // The chapter is made anew from the template, in the form its stored page has (as WriteNovelFile makes it
     // otherwise): a page kept with a byte-order mark keeps it.
-    core::PageForm stored = core::PageForm::Gbk;
-    core::ReadPageFile(path, &stored);
+    core::StoredPage before;
+    if (!core::ReadStoredPage(path, before, &error_)) {
+        error_ = QStringLiteral("章节文件无法读取：") + path + QStringLiteral("（") + error_ + QStringLiteral("）");
+        return false;
+    }
+    const core::PageForm stored = before.form;
     QString charset;
     // The text loaded from this chapter puts back what its marks keep; any other text is plain.
     const bool loaded = id == loadedId_;
+    // A page some writer outside the program's holds changed since it was loaded is not written over: the marks of
+    // the text stand for what the page held then.
+    if (loaded && (before.exists != loadedPage_.exists || before.bytes != loadedPage_.bytes)) {
+        error_ = changedText();
+        return false;
+    }
     const QString body = loaded ? loaded_.bodyFor(text) : textToHtml(text);
     const download::ChapterPageWriter::RemadePage page = download::ChapterPageWriter::remadePage(
         download::PageTemplates::chapterTemplate(ctx_), body, title, ctx_.settings.charset, charset, stored);
@@ -272,8 +304,16 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
         error_ = download::ChapterPageWriter::writeFailure(path, why);
         return false;
     }
-    if (loaded)
+    if (loaded) {
         loaded_.saved();
+        core::ReadStoredPage(path, loadedPage_);
+    }
+    // The pictures the page showed and shows no more go, unless another page shows them.
+    QStringList dropped = core::PagePictureNames(before.text);
+    const QStringList kept = core::PagePictureNames(page.text);
+    dropped.removeIf([&](const QString& name) { return kept.contains(name) || !core::IsChapterPictureName(name); });
+    if (!dropped.isEmpty())
+        core::RemoveUnshownPictures(folder, dropped, core::PictureUse::read(folder, dropped));
     QString crlf = loaded ? loaded_.withoutMarks(text) : text;
     crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const qint64 length = core::CharacterCount(crlf) + crlf.count(QLatin1Char('\n'));

@@ -2,12 +2,16 @@
 // with default names, renaming, moving, deleting, and a chapter's text loaded from and saved to its page.
 #pragma once
 
+#include "core/editedpages.h"
+#include "core/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "writer/workspacetext.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 namespace core {
 class ProgramContext;
@@ -50,20 +54,26 @@ public:
     bool renameChapter(qint64 id, const QString& title);
     // Exchanges the reading places of two chapters.
     bool swapChapters(qint64 id1, qint64 id2);
-    // Deletes a chapter's row and then its page.
+    // Deletes a chapter's row and then its page, with the pictures no other page shows.
     bool DeleteChapter(qint64 id);
 
     // The chapter's text as the editor holds it ("\n" line ends); "" for a missing or empty page. What the text
     // cannot show (pictures, tables, bookmark flags) stands in it as marks (WorkspaceText), kept for the save.
     QString loadChapterText(qint64 id);
     // Writes the editor's text into the chapter's page and then stores its length (the text without marks). The
-    // marks of the chapter last loaded go back into the page as the objects they stand for. False (and error()) when
-    // the page could not be written; the stored length then stays.
+    // marks of the chapter last loaded go back into the page as the objects they stand for; a picture the page no
+    // longer shows goes unless another page shows it. A loaded page that a writer holding nothing changed since is
+    // not written over (changedText()). False (and error()) when the page could not be written; the stored length
+    // then stays.
     bool saveChapter(qint64 id, const QString& text, const QString& title);
     // What a save of the text into chapter `id` would drop of its page: the objects whose marks the text no longer
     // holds and the formatting plain text cannot keep, as a question to ask first; "" when it drops nothing.
     QString dropQuestion(qint64 id, const QString& text) const;
     QString error() const { return error_; }
+    static QString changedText()
+    {
+        return QStringLiteral("章节页面在载入后已被其他操作或程序改变，本次没有保存；请复制正文后重新载入该章节。");
+    }
 
     // True once the chapter list changed (a volume or chapter added, renamed, moved or deleted) since the contents
     // page was last written.
@@ -91,9 +101,11 @@ private:
     core::ProgramContext& ctx_;
     QString novelId_;
     download::ChapterPageWriter pages_;
-    // The chapter last loaded and what its text keeps of its page.
+    // The chapter last loaded and what its text keeps of its page; the page as it was read, held while loaded.
     qint64 loadedId_ = 0;
     WorkspaceText loaded_;
+    core::StoredPage loadedPage_;
+    std::unique_ptr<core::EditedPages::Hold> held_;
     QString error_;
     bool contentsChanged_ = false;
 };

@@ -1,9 +1,11 @@
 #include "chapters/ui/frmcontentapart.h"
 
 #include "chapters/chaptercommands.h"
+#include "chapters/chapterpages.h"
 #include "chapters/chaptersplitter.h"
 #include "chapters/ui/dialogbuttons.h"
 #include "core/charactercount.h"
+#include "core/editedpages.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
@@ -82,6 +84,10 @@ void frmContentApart::cmdOK_Click()
     if (!CheckApartInput() || ChapterID <= 0)
         return;
     ChapterSplitter splitter(ctx_);
+    // Held from the read its question comes from to the write of the pieces: a run passing the chapter meanwhile
+    // leaves it and names it, so the pieces are the page the question was about.
+    const QString path = ChapterPages::pagePath(ctx_, NovelID, ChapterID);
+    const core::EditedPages::Hold held(ctx_.editedPages, path);
     core::StoredPage source;
     QString body;
     if (!splitter.readSource(NovelID, ChapterID, source, body))
@@ -107,7 +113,8 @@ void frmContentApart::cmdOK_Click()
         }
         pieces = ChapterSplitter::piecesByLength(body, int(n), ChapterTitle);
     }
-    if (splitter.store(NovelID, ChapterID, ComeFrom, pieces, source).isEmpty())
+    if (!ChapterPages::unchangedSince(ctx_, path, source) ||
+        splitter.store(NovelID, ChapterID, ComeFrom, pieces, source).isEmpty())
         return;
     commands_.splitDone(position_);
     accept();

@@ -1,7 +1,7 @@
 // 拆分章节 through the main window over pages stored in GBK, UTF-8 and UTF-16: the pieces of a body wrapped in
 // paragraphs or indented with references are chapters of text with whole markup, and the pieces share the split
 // chapter's pictures without losing them to a delete, 移除小图片 or a move of either side.
-#include "libraryfixture.h"
+#include "novelwindow.h"
 
 #include "app/assembly.h"
 #include "chapters/chaptersplitter.h"
@@ -40,14 +40,8 @@ namespace cmd = core::cmd;
 
 namespace {
 
-const QString kNovel = QStringLiteral("000151");
-
-struct Form
-{
-    const char* what;
-    core::PageForm form;
-};
-const Form kForms[] = {{"GBK", core::PageForm::Gbk}, {"UTF-8", core::PageForm::Utf8}, {"UTF-16", core::PageForm::Utf16Le}};
+using Form = testsupport::PageFormCase;
+const auto& kForms = testsupport::kPageForms;
 
 // Whether every element the page opens is closed in order (void elements and comments aside).
 bool wellFormed(const QString& page, QString* why)
@@ -73,54 +67,14 @@ bool wellFormed(const QString& page, QString* why)
 
 } // namespace
 
-class SplitPieces : public testsupport::LibraryFixture
+class SplitPieces : public testsupport::NovelWindow
 {
 protected:
     void SetUp() override
     {
-        LibraryFixture::SetUp();
-        addNovel(kNovel, "天下", QVariant());
+        NovelWindow::SetUp();
         addNovel("000200", "别处", QVariant(), "0", 2);
-        QDir().mkpath(dir.file("chm/" + kNovel));
         QDir().mkpath(dir.file("chm/000200"));
-        ctx->ArticleTemplate = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle1.htm"));
-    }
-    // A chapter at the end of the novel whose page, made by the chapter writer from the shipped template, holds the
-    // body; the page is stored in the form. Its pictures' names hold "{id}" for the chapter's id.
-    qint64 store(const QString& title, QString body, core::PageForm form)
-    {
-        core::Recordset rs;
-        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID=?", {kNovel});
-        const qint64 id = addChapter(kNovel, title, "0");
-        EXPECT_TRUE(ctx->DBConnection.exec("update book_novelcontent set displayorder=? where id=?",
-                                           {rs.field(0).toInt() + 1, id}));
-        body.replace("{id}", QString::number(id));
-        QString page = download::ChapterPageWriter::wrapChapter(ctx->ArticleTemplate, body, title);
-        // A UTF-8 page says so, as one the program stores does; a UTF-16 page goes by its mark.
-        if (form == core::PageForm::Utf8)
-            page.replace(QStringLiteral("charset=gb2312"), QStringLiteral("charset=utf-8"));
-        EXPECT_TRUE(core::WritePageFile(page, pagePath(id), form));
-        return id;
-    }
-    // A small picture file of the novel (移除小图片 takes those below 50 000 bytes).
-    void picture(const QString& name)
-    {
-        QImage image(30, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        ASSERT_TRUE(image.save(dir.file("chm/" + kNovel + "/" + name)));
-    }
-    QString pagePath(qint64 id, const QString& novel = kNovel) const
-    {
-        return dir.file(QStringLiteral("chm/%1/%2.htm").arg(novel).arg(id));
-    }
-    QList<qint64> ids(const QString& novel = kNovel)
-    {
-        QList<qint64> out;
-        core::Recordset rs;
-        rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID=? order by displayorder", {novel});
-        for (const auto& r : rs.rows())
-            out << r[0].toLongLong();
-        return out;
     }
     QVariant column(qint64 id, const char* name)
     {
@@ -129,57 +83,10 @@ protected:
         return rs.atEnd() ? QVariant() : rs.field(0);
     }
 
-    void start()
-    {
-        form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
-        form->Form_Load();
-        form->show();
-        ASSERT_TRUE(testsupport::waitFor([&] { return !form->book().bIsLoading; }, 30000));
-        showNovel(kNovel);
-    }
-    void showNovel(const QString& id)
-    {
-        mainwindow::BookWindow& book = form->book();
-        book.CurNodeIndex = -1;
-        form->tvwBar->setCurrentIndex(book.tree().indexOf(book.tree().indexOfKey("栏目" + id)));
-        book.tvwBar_NodeClick(book.tree().indexOfKey("栏目" + id));
-        ASSERT_EQ(book.list().count(), ids(id).size());
-    }
-    // The chapters' rows selected, the first one current.
-    void choose(const QList<qint64>& chosen)
-    {
-        mainwindow::BookWindow& book = form->book();
-        book.clearListSelection();
-        for (qint64 id : chosen)
-            for (int p = 1; p <= book.list().count(); ++p)
-                if (book.chapterIdAt(p) == id)
-                    book.selectRow(p, true);
-        for (int p = 1; p <= book.list().count(); ++p)
-            if (book.chapterIdAt(p) == chosen.first())
-                book.setCurrentRow(p);
-    }
-    void trigger(core::CommandName name)
-    {
-        QAction* a = form->command(name);
-        ASSERT_TRUE(a && a->isEnabled()) << name.view();
-        a->trigger();
-    }
-    // 拆分章节 of the chapter with the dialog filled in by `fill`; the new chapters' ids.
     QList<qint64> split(qint64 id, const std::function<void(chapters::frmContentApart&)>& fill)
     {
-        const QList<qint64> before = ids();
-        choose({id});
         sink.answer = true;
-        testsupport::onModalDialog<chapters::frmContentApart>(form.get(), [fill](chapters::frmContentApart& d) {
-            fill(d);
-            if (d.isVisible())
-                d.cmdCancel->click();
-        });
-        trigger(cmd::mnuContentApart);
-        QList<qint64> made = ids();
-        for (qint64 old : before)
-            made.removeOne(old);
-        return made;
+        return NovelWindow::split(id, fill);
     }
     QList<qint64> splitByLength(qint64 id, int n)
     {
@@ -217,21 +124,6 @@ protected:
         w->close();
         QApplication::processEvents();
     }
-    // Every picture each page of the novel shows is there.
-    void expectEveryPicture(const QString& novel = kNovel)
-    {
-        for (qint64 id : ids(novel)) {
-            const QString page = core::ReadPageFile(pagePath(id, novel));
-            for (const QString& name : core::PagePictureNames(page))
-                EXPECT_TRUE(QFile::exists(dir.file("chm/" + novel + "/" + name))) << id << " shows " << qPrintable(name);
-        }
-    }
-    bool exists(const QString& name, const QString& novel = kNovel) const
-    {
-        return QFile::exists(dir.file("chm/" + novel + "/" + name));
-    }
-
-    std::unique_ptr<mainwindow::frmBook> form;
 };
 
 // A body in paragraphs and one indented with &nbsp;: the pieces are the chapters, each of text, titled by its

@@ -7,6 +7,7 @@
 #include "chapters/chaptersdb.h"
 #include "mainwindow/commandtable.h"
 #include "support/browserprobe.h"
+#include "support/rungate.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -45,37 +46,7 @@ protected:
         QSignalSpy ended(&w->run(), &editor::ChapterToolRun::finished);
         ASSERT_TRUE(ended.wait(30000));
     }
-    // Holds the run before the chapter it is about to change, on the run's own thread, until released; the test
-    // waits for it there by turning the window's event loop. A gate that goes lets the run go on.
-    class Gate
-    {
-    public:
-        explicit Gate(int at = 1) : s_(std::make_shared<State>()) { s_->at = at; }
-        ~Gate() { open(); }
-        void hold(editor::ChapterTextTool& tool)
-        {
-            tool.yield = [s = s_] {
-                if (++s->seen == s->at) {
-                    s->reached.release();
-                    s->release.acquire();
-                }
-            };
-        }
-        bool waitReached()
-        {
-            return QTest::qWaitFor([this] { return s_->reached.tryAcquire(); }, 30000);
-        }
-        void open() { s_->release.release(1000); }
-
-    private:
-        struct State
-        {
-            QSemaphore reached, release;
-            int at = 1; // the call (counted from 1) at which the run is held
-            std::atomic<int> seen{0};
-        };
-        std::shared_ptr<State> s_;
-    };
+    using Gate = testsupport::RunGate;
     std::unique_ptr<EditorJoin> join;
     QStringList opened;
     int shown = 0;

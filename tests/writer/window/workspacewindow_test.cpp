@@ -4,16 +4,23 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/editornames.h"
 #include "core/commands/writernames.h"
 #include "core/fileroutines.h"
+#include "editor/chaptertoolrun.h"
+#include "editor/ui/frmfindcontent.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
 #include "writer/ui/frmwriter.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
@@ -201,4 +208,125 @@ TEST_F(WorkspaceWindow, AChapterAddedThereCountsOnTheNovelsNode)
     EXPECT_EQ(form->book().list().count(), 4);
     EXPECT_EQ(form->book().tree().node(node).text, "天下(3)");
     EXPECT_TRUE(form->book().tree().node(node).bold);
+}
+
+// A picture the workspace drops goes by the one picture rule, in GB, UTF-16 and UTF-8 pages: after 是 to a save
+// without 【图片1】 its file goes unless another page shows it, and 删除 of a chapter takes the pictures its page
+// showed that no other page shows; the last page showing a shared picture takes it along.
+TEST_F(WorkspaceWindow, ADroppedOrDeletedPictureGoesOnceNoPageShowsIt)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    const auto file = [&](const QString& name) { return dir.file(QStringLiteral("chm/%1/%2").arg(kNovel, name)); };
+    const auto picture = [&](const QString& name) {
+        QImage pic(40, 20, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        ASSERT_TRUE(pic.save(file(name)));
+    };
+    // Each chapter shows a picture of its own and one the UTF-8 chapter with a mark shows too.
+    const QList<const Chapter*> chosen = {&novel->chapters[0], &novel->chapters[2], &novel->chapters[3]};
+    const Chapter& sharer = novel->chapters[4];
+    QStringList own, shared;
+    for (const Chapter* c : chosen) {
+        own << QStringLiteral("%1_%2_1.png").arg(kNovel).arg(c->id);
+        shared << QStringLiteral("%1_%2_2.png").arg(kNovel).arg(c->id);
+        picture(own.last());
+        picture(shared.last());
+        ASSERT_TRUE(core::WritePageFile(
+            c->pageWith(c->body + QStringLiteral("<img src=\"%1\"><img src=\"%2\">").arg(own.last(), shared.last())),
+            c->path, c->form));
+    }
+    QString sharerBody = sharer.body;
+    for (const QString& name : shared)
+        sharerBody += QStringLiteral("<img src=\"%1\">").arg(name);
+    ASSERT_TRUE(core::WritePageFile(sharer.pageWith(sharerBody), sharer.path, sharer.form));
+    openLibrary();
+    sink.answer = true;
+
+    workspace([&](writer::frmWriter& w) {
+        // The first two drop both marks on 保存章节: the own picture goes, the shared one stays with the page that
+        // still shows it.
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(chosen[i]->what);
+            clickChapter(w, chosen[i]->id);
+            QString text = w.txtContent->toPlainText();
+            ASSERT_TRUE(text.contains("【图片1】") && text.contains("【图片2】")) << qPrintable(text);
+            w.txtContent->setPlainText(text.remove("【图片1】").remove("【图片2】"));
+            save(w);
+            EXPECT_FALSE(stored(*chosen[i]).contains("<img"));
+            EXPECT_FALSE(QFile::exists(file(own[i])));
+            EXPECT_TRUE(QFile::exists(file(shared[i])));
+        }
+        // 删除 of the third: its own picture goes with its row and page, the shared one stays.
+        const auto remove = [&](qint64 id) {
+            clickChapter(w, id);
+            for (QAction* a : w.tvwNovel->actions())
+                if (a->text() == QStringLiteral("删除"))
+                    a->trigger();
+        };
+        remove(chosen[2]->id);
+        EXPECT_FALSE(QFile::exists(chosen[2]->path));
+        EXPECT_FALSE(QFile::exists(file(own[2])));
+        EXPECT_TRUE(QFile::exists(file(shared[2])));
+        // The page that showed the shared pictures goes last: they go with it.
+        remove(sharer.id);
+        for (const QString& name : shared)
+            EXPECT_FALSE(QFile::exists(file(name))) << qPrintable(name);
+    });
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
+
+// 清空图片 over 所有章节 while the workspace has a UTF-16 chapter loaded: the run leaves that chapter whole and names
+// it once it is over, and clears the others (GB and UTF-8 among them) with their pictures; 保存章节 afterwards writes
+// the typed words with the chapter's picture still in place and shown.
+TEST_F(WorkspaceWindow, ARunLeavesTheChapterTheWorkspaceHoldsAndNamesIt)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    const auto file = [&](const QString& name) { return dir.file(QStringLiteral("chm/%1/%2").arg(kNovel, name)); };
+    QStringList names;
+    for (const Chapter& c : novel->chapters) {
+        names << QStringLiteral("%1_%2_1.png").arg(kNovel).arg(c.id);
+        QImage pic(40, 20, QImage::Format_RGB32);
+        pic.fill(Qt::black);
+        ASSERT_TRUE(pic.save(file(names.last())));
+        ASSERT_TRUE(core::WritePageFile(c.pageWith(c.body + QStringLiteral("<img src=\"%1\">").arg(names.last())),
+                                        c.path, c.form));
+    }
+    const Chapter& held = novel->chapters[2]; // UTF-16
+    openLibrary();
+    sink.answer = true;
+    sink.messages.clear();
+    workspace([&](writer::frmWriter& w) {
+        clickChapter(w, held.id);
+        ASSERT_EQ(w.editedChapter(), held.id);
+        QAction* find = form->command(cmd::mnuFind);
+        ASSERT_TRUE(find && find->isEnabled());
+        find->trigger();
+        editor::frmFindContent* tool = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<editor::frmFindContent*>(top); f && f->isVisible())
+                tool = f;
+        ASSERT_NE(tool, nullptr);
+        tool->chkAll->setChecked(true);
+        bool ended = false;
+        QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [&ended] { ended = true; });
+        tool->optType[3]->click();
+        tool->cmdDelPic->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 30000));
+        tool->close();
+        typeAtEnd(w, QStringLiteral("新写的一句。"));
+        save(w);
+    });
+    EXPECT_EQ(sink.messages, QStringList{editor::ChapterTextTool::leftOpenMessage({held.title})});
+    for (qsizetype i = 0; i < novel->chapters.size(); ++i) {
+        const Chapter& c = novel->chapters[i];
+        SCOPED_TRACE(c.what);
+        const QString page = stored(c);
+        EXPECT_EQ(page.contains("<img"), c.id == held.id);
+        EXPECT_EQ(QFile::exists(file(names[i])), c.id == held.id);
+    }
+    EXPECT_TRUE(stored(held).contains(QStringLiteral("新写的一句。")));
 }
