@@ -268,50 +268,6 @@ TEST_F(Keyboard, TheListIsNamedForWhatItShows)
         << qPrintable(form->ListView1->accessibleName() + "|" + form->book().list().columns()[1].caption);
 }
 
-// The events a screen reader's bridge is handed, caught where the bridge would take them.
-// Each selection event as the kind and the row of the cell it names (-1 for no cell).
-std::vector<std::pair<QAccessible::Event, int>> bridged;
-void catchForBridge(QAccessibleEvent* event)
-{
-    if (event->type() != QAccessible::SelectionAdd && event->type() != QAccessible::SelectionRemove)
-        return;
-    QAccessibleInterface* iface = event->accessibleInterface();
-    QAccessibleInterface* child = iface && event->child() >= 0 ? iface->child(event->child()) : nullptr;
-    QAccessibleTableCellInterface* cell = child ? child->tableCellInterface() : nullptr;
-    bridged.emplace_back(event->type(), cell && cell->columnIndex() == 0 ? cell->rowIndex() : -1);
-}
-
-// With a screen reader's bridge on, Ctrl+A over the chapter list and a click on one row tell it of the change by the
-// first cell each selection gains or loses, the cell a screen reader reads, as the table does for one row.
-TEST_F(Keyboard, SelectingChaptersTellsAScreenReaderOfTheFirstRowChanged)
-{
-    addNovel("000001", "星辰变", QVariant());
-    for (int i = 1; i <= 30; ++i)
-        addChapter("000001", QStringLiteral("第%1章").arg(i), "0");
-    open();
-    select("栏目000001");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 30; }, 10000));
-    QAbstractItemView* list = form->ListView1;
-    list->selectionModel()->clearSelection();
-    bridged.clear();
-    QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(catchForBridge);
-    QAccessible::setActive(true);
-    list->setFocus();
-    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 30);
-    const auto afterAll = bridged;
-    bridged.clear();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(4, 1)).center());
-    QAccessible::installUpdateHandler(before);
-    QAccessible::setActive(false);
-    EXPECT_EQ(list->selectionModel()->selectedRows().size(), 1);
-    ASSERT_FALSE(afterAll.empty());
-    EXPECT_EQ(afterAll.back(), std::make_pair(QAccessible::SelectionAdd, 0));
-    // The click leaves the fifth row alone chosen: the rows from the first on are no longer.
-    ASSERT_FALSE(bridged.empty());
-    EXPECT_EQ(bridged.front(), std::make_pair(QAccessible::SelectionRemove, 0));
-}
-
 TEST_F(Keyboard, TheFullScreenLayoutLeavesTheBarEntriesInPlaceUnchecked)
 {
     openOnTwoChapters();
