@@ -67,6 +67,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -258,11 +259,18 @@ QSet<QWidget*> focusableControls(QWidget* window)
     return out;
 }
 
-// A browser pane hands the focus on past its page's last link, as the web engine does when Tab leaves the page.
+// A browser pane (a web view, the help's text browser) hands the focus on past its page's last link, as Tab leaves
+// the page: the window's next control, passing over the links Tab walks first.
 struct PaneLeaving : QWidget
 {
-    using QWidget::focusNextPrevChild;
+    void leave(bool next) { QWidget::focusNextPrevChild(next); }
 };
+
+QWidget* paneOf(QWidget* w, QWidget* window)
+{
+    QWidget* stop = stopOf(w, window);
+    return qobject_cast<QWebEngineView*>(stop) || qobject_cast<QTextBrowser*>(stop) ? stop : nullptr;
+}
 
 // Tab (or Shift+Tab) pressed as a user presses it, from the control that has the focus, as many times as the window
 // has controls and once more: it stops at every enabled shown control once and comes back round to where it started.
@@ -283,8 +291,8 @@ QStringList tabCycleFaults(QWidget* window, bool forward)
     QList<QWidget*> stops{start};
     for (qsizetype i = 0; i < controls.size(); ++i) {
         QWidget* at = window->focusWidget();
-        if (at && qobject_cast<QWebEngineView*>(stopOf(at, window)) && stopOf(at, window) != at)
-            static_cast<PaneLeaving*>(stopOf(at, window))->focusNextPrevChild(forward);
+        if (QWidget* pane = at ? paneOf(at, window) : nullptr)
+            static_cast<PaneLeaving*>(pane)->leave(forward);
         else
             QTest::keyClick(at ? at : window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
                             forward ? Qt::NoModifier : Qt::ShiftModifier);
@@ -558,6 +566,8 @@ protected:
         };
         for (const Key& k : keys)
             note(k.caption, k.key, false);
+        // PELVORA_TOUR_KEYS=1 prints every caption with its key, window by window and menu by menu, to choose a
+        // letter that is free wherever a caption stands.
         if (qEnvironmentVariableIsSet("PELVORA_TOUR_KEYS")) {
             QStringList shown;
             for (const Key& k : keys)
