@@ -12,3 +12,12 @@ foreach(b bench_mainwindow bench_mainwindow_window bench_mainwindow_select)
     add_dependencies(${b} pelvora_model)
   endif()
 endforeach()
+# Selecting in a long chapter list with a screen reader's bridge on (keys and clicks as a user gives them).
+find_package(Qt6 QUIET COMPONENTS Test)
+if(TARGET app AND TARGET Qt6::Test)
+  pelvora_add_bench(bench_mainwindow_accessible SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainwindow_accessible.cpp
+                    LIBS app Qt6::Test)
+  if(TARGET pelvora_model)
+    add_dependencies(bench_mainwindow_accessible pelvora_model)
+  endif()
+endif()

@@ -9,9 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <benchmark/benchmark.h>
@@ -48,39 +46,9 @@ QString missingNovelId()
 QString libraryFolder()
 {
     return BenchLibrary([](core::ProgramContext& ctx) {
-        core::Database& db = ctx.DBConnection;
-        const QByteArray page = "<html><head><title>t</title></head><body><!--BookContent Start-->text"
-                                "<!--BookContent End--></body></html>";
-        QList<std::pair<QString, int>> novels;
         for (int size : sizes())
-            novels.append({novelId(size), size});
-        novels.append({missingNovelId(), missingSize()});
-        for (const auto& [id, size] : std::as_const(novels)) {
-            db.beginTransaction();
-            db.exec(QStringLiteral(
-                        "insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, ?, '0')"),
-                    {id, QStringLiteral("长篇%1").arg(size), size});
-            const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + id;
-            QDir().mkpath(folder);
-            for (int k = 1; k <= size; ++k) {
-                const qint64 chapter =
-                    db.exec(
-                          QStringLiteral("insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, "
-                                         "bIsRead, displayorder, Volume, WordNums) values (?, ?, ?, '2026-12-01', "
-                                         "'08:00:00', ?, ?, '第一卷', 3000)"),
-                          {id, QStringLiteral("第%1章 标题").arg(k),
-                           QStringLiteral("https://example.com/b/%1.html").arg(k),
-                           k % 3 ? QStringLiteral("1") : QStringLiteral("0"), k})
-                        .insertId;
-                QFile f(folder + QLatin1Char('/') + QString::number(chapter) + QStringLiteral(".htm"));
-                if (f.open(QIODevice::WriteOnly))
-                    f.write(page);
-            }
-            QFile list(folder + QStringLiteral("/List.htm"));
-            if (id != missingNovelId() && list.open(QIODevice::WriteOnly))
-                list.write("<html><head><title>目录</title></head><body></body></html>");
-            db.commit();
-        }
+            AddBenchNovel(ctx, novelId(size), size);
+        AddBenchNovel(ctx, missingNovelId(), missingSize(), false);
     });
 }
 

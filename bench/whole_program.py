@@ -10,7 +10,8 @@ that sees the last chapter stored (every 5 ms).
 Rows: the update of N new chapters at 20 ms and 0 ms latency (quiet and beside busy processes) and over one slot, the
 growth of CPU per chapter, new-chapter detection on a long novel and its contents page written after it, and start-up
 against a bare Qt + web-engine window (activated as a window manager would, so the start-up sweep that waits for it
-runs too). Figures of the C++ benchmarks (select a long novel with and without its contents page, the chapter tool
+runs too). Figures of the C++ benchmarks (select a long novel with and without its contents page, Ctrl+A and a click in
+a long chapter list with a screen reader's bridge on, the chapter tool
 against grep and sed and in the window, e-book and export floors, one large answer) are read from the JSON files
 run-bench.sh leaves, quiet and beside busy processes.
 The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
@@ -655,6 +656,24 @@ def cpp_rows(folder, table, busy):
         table.add(label, "first rows %.0f ms, longest freeze %.0f ms%s" % (
             first, freeze, "" if ref is None else " (with List.htm: %.0f / %.0f ms)" % ref),
                   target, first <= 100 and freeze <= 50)
+    bridge = bench_json(folder, "bench_mainwindow_accessible")
+    target = "no freeze > 50 ms"
+    found = False
+    for name, b in sorted(bridge.items()):
+        if not name.startswith("BM_SelectWithScreenReaderBridge/"):
+            continue
+        found = True
+        label = "Ctrl+A, then a click on one row, in a list of %s chapters with a screen reader's bridge on (%s)" % (
+            name.split("/")[1], here("bench_mainwindow_accessible"))
+        if b.get("error_occurred"):
+            table.add(label, "failed: %s" % b.get("error_message", "?"), target, False)
+            continue
+        all_ms, click = b.get("select_all_ms", 0), b.get("click_ms", 0)
+        table.add(label, "Ctrl+A %.0f ms, click %.0f ms (longest freezes of 3 runs)" % (all_ms, click), target,
+                  all_ms <= 50 and click <= 50)
+    if not found:
+        table.add("Ctrl+A and a click with a screen reader's bridge on (%s)" % here("bench_mainwindow_accessible"),
+                  "not measured (bench_mainwindow_accessible missing or failed)", target, None)
     tool = bench_json(folder, "bench_editor_chaptertool")
     runs = {}
     for name, b in tool.items():

@@ -47,6 +47,16 @@ run_executables() {
         else
           "$b" "${args[@]}" || failed+=("$name ($label)")
         fi ;;
+      bench_mainwindow_accessible)
+        # A session bus of its own, on which the accessibility bus is started before the window comes, as a
+        # desktop with a screen reader has it.
+        if command -v xvfb-run >/dev/null && command -v dbus-run-session >/dev/null; then
+          env -u QT_QPA_PLATFORM dbus-run-session -- sh -c 'dbus-send --session --print-reply --dest=org.a11y.Bus \
+              /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null; exec xvfb-run -a -s "-screen 0 1280x1024x24" "$@"' \
+            sh "$b" "${args[@]}" || failed+=("$name ($label)")
+        else
+          failed+=("$name ($label): needs xvfb-run and dbus-run-session")
+        fi ;;
       *) "$b" "${args[@]}" || failed+=("$name ($label)") ;;
     esac
     # The load the machine had over the minute the benchmark ran.

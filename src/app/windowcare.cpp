@@ -8,12 +8,14 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QTextEdit>
 #include <QTimer>
@@ -64,6 +66,21 @@ void refitSoon(QWidget* window)
     });
 }
 
+// The captions the file dialog's buttons were given, set as its labels: the dialog puts its labels back on its
+// buttons as the chosen file changes.
+void keepFileDialogKeys(QFileDialog* files)
+{
+    auto* box = files->findChild<QDialogButtonBox*>();
+    if (!box)
+        return;
+    const QDialogButtonBox::StandardButton accept =
+        files->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open;
+    if (QPushButton* b = box->button(accept))
+        files->setLabelText(QFileDialog::Accept, b->text());
+    if (QPushButton* b = box->button(QDialogButtonBox::Cancel))
+        files->setLabelText(QFileDialog::Reject, b->text());
+}
+
 } // namespace
 
 bool WindowCare::eventFilter(QObject* watched, QEvent* event)
@@ -76,7 +93,15 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
         if (isCared(widget)) {
             ScreenFit::scrollWhenTooLarge(widget);
             ScreenFit::fit(widget);
+            auto* files = qobject_cast<QFileDialog*>(widget);
+            // Qt's file dialog brings keys of its translation's own (选择(C), which left 取消 the A): its buttons
+            // are given theirs as every window's are, and keep them when the dialog sets its caption again.
+            if (files)
+                for (const QFileDialog::DialogLabel label : {QFileDialog::Accept, QFileDialog::Reject})
+                    files->setLabelText(label, core::widgets::PlainCaption(files->labelText(label)));
             core::widgets::GiveWindowMnemonics(widget);
+            if (files)
+                keepFileDialogKeys(files);
             core::widgets::NameFieldsByTheirLabels(widget);
             // Tab leaves a multi-line box as any field, instead of typing a tab character into it and keeping the
             // keyboard there.
@@ -84,7 +109,11 @@ bool WindowCare::eventFilter(QObject* watched, QEvent* event)
                 box->setTabChangesFocus(true);
             for (QTextEdit* box : widget->findChildren<QTextEdit*>())
                 box->setTabChangesFocus(true);
-            if (auto* files = qobject_cast<QFileDialog*>(widget))
+            // Tab leaves a table as well, where it would walk the cells and never reach the buttons below; the
+            // arrows walk the cells.
+            for (QAbstractItemView* view : widget->findChildren<QAbstractItemView*>())
+                view->setTabKeyNavigation(false);
+            if (files)
                 FileDialogColumns::apply(files);
         }
         break;

@@ -181,6 +181,23 @@ void nameFields(QLayout* layout)
     }
 }
 
+// The control a stop is the part of: the outermost widget below the form that hands its focus to it (a tab
+// control to its tabs, a number field to its text box), else the stop itself. Qt enters such a control at the
+// control's own place in the Tab chain and goes on from the part's: moved apart, the control would send Tab back to
+// its part from wherever it was left and trap it in a loop; moved as one, they stay together.
+QWidget* compoundOf(QWidget* stop, QWidget* form)
+{
+    QWidget* outer = stop;
+    for (QWidget* p = stop->parentWidget(); p && p != form && !p->isWindow(); p = p->parentWidget()) {
+        QWidget* proxy = p->focusProxy();
+        while (proxy && proxy->focusProxy())
+            proxy = proxy->focusProxy();
+        if (proxy == stop)
+            outer = p;
+    }
+    return outer;
+}
+
 } // namespace
 
 QString LabelName(const QLabel* label)
@@ -241,8 +258,21 @@ void PrepareForKeyboard(QWidget* form)
     for (QTextEdit* box : form->findChildren<QTextEdit*>())
         box->setTabChangesFocus(true);
     const QList<QWidget*> order = ReadingOrder(form);
-    for (qsizetype i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget* stop = order[i];
+        QWidget* control = compoundOf(stop, form);
+        // Qt moves no widget that takes no focus of its own (a number field lends its text box's): such a control
+        // takes it for the move, and the control and its part have their own back.
+        const Qt::FocusPolicy controlOwn = control->focusPolicy();
+        const Qt::FocusPolicy stopOwn = stop->focusPolicy();
+        if (controlOwn == Qt::NoFocus)
+            control->setFocusPolicy(Qt::TabFocus);
+        QWidget::setTabOrder(order[i - 1], control);
+        if (controlOwn == Qt::NoFocus) {
+            control->setFocusPolicy(controlOwn);
+            stop->setFocusPolicy(stopOwn);
+        }
+    }
 }
 
 } // namespace core::widgets

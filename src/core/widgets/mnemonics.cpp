@@ -44,7 +44,7 @@ const Word kWords[] = {
     {u"新建", "N"},        {u"删除", "D"},       {u"移除", "R"},       {u"清空", "L"},       {u"清除", "L"},
     {u"修改", "M"},        {u"编辑", "E"},       {u"属性", "P"},       {u"查找", "F"},       {u"搜索", "S"},
     {u"替换", "R"},        {u"下一个", "N"},     {u"下一步", "N"},     {u"上一步", "B"},     {u"下一条", "N"},
-    {u"上一条", "P"},      {u"全选", "A"},       {u"选择全部", "A"},   {u"全部选择", "A"},   {u"反选", "I"},
+    {u"上一条", "P"},      {u"全选", "S"},       {u"选择全部", "A"},   {u"全部选择", "A"},   {u"反选", "V"},
     {u"全部不选", "N"},    {u"不选择", "N"},     {u"取消选择", "N"},   {u"选择", "S"},       {u"导入", "I"},
     {u"导出", "E"},        {u"上移", "U"},       {u"下移", "D"},       {u"向上", "U"},       {u"向下", "D"},
     {u"移至", "M"},        {u"移动", "M"},       {u"排序", "O"},       {u"刷新", "R"},       {u"停止", "S"},
@@ -71,6 +71,12 @@ const Word kWords[] = {
     {u"总览", "O"},        {u"排行榜", "R"},     {u"全屏", "F"},       {u"是", "Y"},         {u"否", "N"},
     {u"是否", "", true},   {u"批量", "B", true},  {u"全部", "A", true}, {u"所有", "A", true}, {u"自动", "A", true}, {u"当前", "C", true},
     {u"批量新增", "B"},    {u"总是", "W", true},  {u"直接", "D", true}, {u"在线", "O", true}, {u"不再", "N", true}, {u"更多", "M", true},
+    // Whole captions whose letter would otherwise differ from one window or menu to the next, as the words before
+    // them lend it: each has the one letter that is free wherever it stands (全选 beside 新增, 反选 beside 导入,
+    // 新增章节 beside 新增分卷, 重新生成目录页 beside 生成分卷阅读页, 更多小说网站设置 beside a 搜索, 导入本地文件
+    // beside 插入章节, 跳至本书书签 beside 跳至章节).
+    {u"新增章节", "A"},    {u"新增分卷", "V"},   {u"生成分卷阅读页", "V"}, {u"重新生成目录页", "G"},
+    {u"更多小说网站设置", "M"}, {u"插入章节", "N"}, {u"导入本地文件", "I"}, {u"跳至本书书签", "K"},
 };
 
 // Longest words first, so "下一个" is found before "下一" might be, "文件夹" before "文件".

@@ -174,6 +174,9 @@ void frmBookCaseBatchAdd::InitBatchGrid()
     Fg->setRowCount(1);
     for (int c = 0; c < 4; ++c)
         setCell(0, c, QString());
+    // The empty row waits for files: nothing is chosen in it.
+    Fg->setCurrentItem(nullptr);
+    Fg->clearSelection();
 }
 
 QString frmBookCaseBatchAdd::cell(int row, int column) const

@@ -14,7 +14,8 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
-#include <QToolBar>
+#include <QHBoxLayout>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -98,9 +99,12 @@ frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt:
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    toolbar = new QToolBar(this);
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    layout->addWidget(toolbar);
+    // A row of buttons rather than a toolbar: Tab reaches them and each shows its key, as a dialog's buttons.
+    buttonRow = new QWidget(this);
+    buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    auto* row = new QHBoxLayout(buttonRow);
+    row->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(buttonRow);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     tvwContents = new QTreeWidget(split);
@@ -118,28 +122,43 @@ frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt:
     layout->addWidget(split, 1);
 
     QStyle* st = style();
-    QAction* back = toolbar->addAction(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"),
-                                       webHelp, &QTextBrowser::backward);
-    back->setObjectName(QStringLiteral("cmdBack"));
+    // Each command an action of the window's (its key works wherever the focus is; tests trigger it by name) shown by
+    // a captioned button.
+    const auto command = [this, row](const QIcon& icon, const QString& caption, const QString& name, auto slot) {
+        auto* action = new QAction(icon, caption, this);
+        action->setObjectName(name);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+        auto* button = new QToolButton(buttonRow);
+        button->setObjectName(name + QStringLiteral("Button"));
+        button->setText(caption);
+        button->setIcon(icon);
+        button->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonTextBesideIcon);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        connect(button, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+        row->addWidget(button);
+        return action;
+    };
+    QAction* back = command(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"), QStringLiteral("cmdBack"),
+                            [this] { webHelp->backward(); });
     back->setShortcut(QKeySequence::Back);
-    QAction* forward = toolbar->addAction(st->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进"),
-                                          webHelp, &QTextBrowser::forward);
-    forward->setObjectName(QStringLiteral("cmdForward"));
+    QAction* forward = command(st->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进"),
+                               QStringLiteral("cmdForward"), [this] { webHelp->forward(); });
     forward->setShortcut(QKeySequence::Forward);
     connect(webHelp, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(webHelp, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     back->setEnabled(false);
     forward->setEnabled(false);
-    toolbar->addAction(st->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"), this, [this] {
-        showTopic(QString());
-    })->setObjectName(QStringLiteral("cmdHome"));
-    toolbar->addSeparator();
-    toolbar->addAction(QStringLiteral("用系统程序打开"), this, [this] { openWithDesktop(); })
-        ->setObjectName(QStringLiteral("cmdDesktopViewer"));
-    chkDesktopViewer = new QCheckBox(QStringLiteral("总是用系统程序打开帮助"), toolbar);
+    command(st->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"), QStringLiteral("cmdHome"),
+            [this] { showTopic(QString()); });
+    command(QIcon(), QStringLiteral("用系统程序打开"), QStringLiteral("cmdDesktopViewer"), [this] { openWithDesktop(); });
+    chkDesktopViewer = new QCheckBox(QStringLiteral("总是用系统程序打开帮助"), buttonRow);
     chkDesktopViewer->setObjectName(QStringLiteral("chkDesktopViewer"));
     chkDesktopViewer->setChecked(HelpBook::PrefersDesktopViewer(ctx_));
-    toolbar->addWidget(chkDesktopViewer);
+    row->addWidget(chkDesktopViewer);
+    row->addStretch(1);
     connect(chkDesktopViewer, &QCheckBox::toggled, this, [this](bool on) {
         if (!HelpBook::SetPrefersDesktopViewer(ctx_, on))
             ctx_.message(QStringLiteral("设置无法保存"));

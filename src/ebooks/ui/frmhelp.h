@@ -11,7 +11,6 @@
 class QCheckBox;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QToolBar;
 
 namespace core {
 class ProgramContext;
@@ -54,7 +53,7 @@ public:
     void showTopic(const QString& topic);
     QString currentPage() const;
 
-    QToolBar* toolbar = nullptr;
+    QWidget* buttonRow = nullptr;
     QTreeWidget* tvwContents = nullptr;
     HelpBrowser* webHelp = nullptr;
     QCheckBox* chkDesktopViewer = nullptr;

@@ -1,5 +1,6 @@
 #include "mainwindow/ui/listview.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -38,6 +39,27 @@ void ListView::changeEvent(QEvent* event)
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitRowHeight();
+}
+
+void ListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    if (QAccessible::isActive()) {
+        // The table's accessible children: a row of the column headers, then each row, each led by its row header
+        // (hidden here, counted all the same).
+        const auto tell = [this](const QItemSelection& ranges, QAccessible::Event type) {
+            if (ranges.isEmpty() || !ranges.first().isValid())
+                return;
+            const QModelIndex first = ranges.first().topLeft();
+            const int columns = first.model()->columnCount();
+            QAccessibleEvent event(this, type);
+            event.setChild((first.row() + 1) * (columns + 1) + first.column() + 1);
+            QAccessible::updateAccessibility(&event);
+        };
+        tell(selected, QAccessible::SelectionAdd);
+        tell(deselected, QAccessible::SelectionRemove);
+    }
+    // Past the table's own telling, to the view's repaint of what changed.
+    QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 QModelIndex ListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)

@@ -20,6 +20,10 @@ public:
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    // Tells a screen reader of a change of selection by its first cell, as the table does, without the table's
+    // list of every selected cell: Ctrl+A over 200,000 chapters, or a click that ends such a selection, would list
+    // millions of cells on the window thread each time the accessibility bridge is on.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void changeEvent(QEvent* event) override;
 
 private:

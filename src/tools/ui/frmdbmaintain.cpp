@@ -119,7 +119,8 @@ void frmDBMaintain::ShowStep()
     fraBackup->setVisible(view.frame == DatabaseMaintenance::Frame::Backup);
     fraRepair->setVisible(view.frame == DatabaseMaintenance::Frame::Repair);
     cmdPrior->setEnabled(view.priorEnabled);
-    core::widgets::SetCaption(cmdNext, view.next);
+    // 开始 is S wherever it stands; 下一步 keeps the letter the button was given.
+    core::widgets::SetCaption(cmdNext, view.next == QStringLiteral("开始") ? QStringLiteral("开始(&S)") : view.next);
 }
 
 void frmDBMaintain::cmdNext_Click()

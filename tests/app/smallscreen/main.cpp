@@ -1,8 +1,9 @@
 // gtest main for the tests of a small screen: the application runs on an X server of its own whose one screen is
-// 1024×600, the smallest a laptop of today has, without a window manager, under LANG=C.UTF-8. Without Xvfb the tests
-// are skipped.
+// 1024×600, the smallest a laptop of today has (or the size PELVORA_TEST_SCREEN names, "1280x1024"), without a window
+// manager, under LANG=C.UTF-8. Without Xvfb the tests are skipped.
 #include <QApplication>
 #include <QByteArray>
+#include <QList>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ bool startServer(QProcess& server)
     server.setProgram(QStringLiteral("Xvfb"));
     server.setArguments({QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
                          QStringLiteral("0"),
-                         QStringLiteral("%1x%2x24").arg(smallscreen::kWidth).arg(smallscreen::kHeight),
+                         QStringLiteral("%1x%2x24").arg(smallscreen::width).arg(smallscreen::height),
                          QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     server.setChildProcessModifier([fd = fds[0]] { ::close(fd); });
     server.start();
@@ -47,6 +48,11 @@ bool startServer(QProcess& server)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    if (const QList<QByteArray> size = qgetenv("PELVORA_TEST_SCREEN").split('x');
+        size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
+        smallscreen::width = size[0].toInt();
+        smallscreen::height = size[1].toInt();
+    }
     QProcess server;
     // Listing the tests needs no screen.
     if (testing::GTEST_FLAG(list_tests))

@@ -1,9 +1,11 @@
-// Every window and dialog of the program, opened from the real window on a 1024×600 screen under LANG=C.UTF-8 with
-// the application set up as the program sets it up: each fits the screen with its buttons in reach, also after it
-// grows; Tab, pressed as a user presses it, stops once at every control, and each stop has a name for a screen reader
+// Every window and dialog of the program, opened from the real window on a 1024×600 screen (and again on 1280×1024)
+// under LANG=C.UTF-8 with the application set up as the program sets it up: each fits the screen with its buttons in
+// reach, also after it grows; Tab and Shift+Tab, pressed as a user presses them, go round every enabled shown control
+// of the window and of each page once and come back round; each stop has a name for a screen reader
 // that its own label gives (not its value, its group's title or a neighbouring check box); the access keys of
-// buttons, menu titles and menu entries are one letter each among what shows together, the same letter for the same
-// command in every window, and no toolbar button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
+// buttons, menu titles, menu entries and popups are one letter each among what shows together, the same letter for
+// the same command in every window, dialog, popup and file dialog (one table over all the tours), and no toolbar
+// button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
 // its date column wide enough for them.
 #include "libraryfixture.h"
 #include "smallscreen.h"
@@ -39,6 +41,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QAccessible>
 #include <QApplication>
@@ -64,6 +67,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -229,13 +233,105 @@ QStringList stopFaults(QWidget* window)
     return out;
 }
 
+// The stop a focused widget stands for: a browser pane as a whole (its page is walked by the web engine), else the
+// widget.
+QWidget* stopOf(QWidget* w, QWidget* window)
+{
+    for (QWidget* p = w; p && p != window; p = p->parentWidget())
+        if (qobject_cast<QWebEngineView*>(p))
+            return p;
+    return w;
+}
+
+// The controls Tab must reach in the window as it shows now: enabled, shown, taking Tab, each once (a part that hands
+// its focus to its control is that control; a browser pane is one stop).
+QSet<QWidget*> focusableControls(QWidget* window)
+{
+    QSet<QWidget*> out;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || !w->isVisible() || !w->isEnabled())
+            continue;
+        if (qobject_cast<QWebEngineView*>(w))
+            out.insert(w);
+        else if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && !insideWebView(w, window))
+            out.insert(w);
+    }
+    return out;
+}
+
+// A browser pane (a web view, the help's text browser) hands the focus on past its page's last link, as Tab leaves
+// the page: the window's next control, passing over the links Tab walks first.
+struct PaneLeaving : QWidget
+{
+    void leave(bool next) { QWidget::focusNextPrevChild(next); }
+};
+
+QWidget* paneOf(QWidget* w, QWidget* window)
+{
+    QWidget* stop = stopOf(w, window);
+    return qobject_cast<QWebEngineView*>(stop) || qobject_cast<QTextBrowser*>(stop) ? stop : nullptr;
+}
+
+// Tab (or Shift+Tab) pressed as a user presses it, from the control that has the focus, as many times as the window
+// has controls and once more: it stops at every enabled shown control once and comes back round to where it started.
+QStringList tabCycleFaults(QWidget* window, bool forward)
+{
+    QStringList out;
+    const QString key = forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+    const QSet<QWidget*> controls = focusableControls(window);
+    if (controls.isEmpty())
+        return out;
+    if (!window->focusWidget() || !controls.contains(stopOf(window->focusWidget(), window)))
+        QTest::keyClick(window, Qt::Key_Tab);
+    QWidget* start = window->focusWidget() ? stopOf(window->focusWidget(), window) : nullptr;
+    if (!start) {
+        out << key + QStringLiteral(" reaches nothing");
+        return out;
+    }
+    QList<QWidget*> stops{start};
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        QWidget* at = window->focusWidget();
+        if (QWidget* pane = at ? paneOf(at, window) : nullptr)
+            static_cast<PaneLeaving*>(pane)->leave(forward);
+        else
+            QTest::keyClick(at ? at : window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+        stops << (window->focusWidget() ? stopOf(window->focusWidget(), window) : nullptr);
+    }
+    const QSet<QWidget*> reached(stops.begin(), stops.end());
+    QStringList missed, extra, twice;
+    for (QWidget* w : controls)
+        if (!reached.contains(w))
+            missed << describe(w, w->accessibleName());
+    for (QWidget* w : reached)
+        if (w && !controls.contains(w))
+            extra << describe(w, w->accessibleName());
+    for (QWidget* w : reached)
+        if (w && stops.count(w) > (w == start ? 2 : 1))
+            twice << describe(w, w->accessibleName());
+    missed.sort();
+    extra.sort();
+    twice.sort();
+    if (!missed.isEmpty())
+        out << QStringLiteral("%1 never reaches %2").arg(key, missed.join(QStringLiteral(", ")));
+    if (!extra.isEmpty())
+        out << QStringLiteral("%1 stops at %2, which is hidden, disabled or takes no Tab").arg(key, extra.join(QStringLiteral(", ")));
+    if (!twice.isEmpty())
+        out << QStringLiteral("%1 goes round %2 twice").arg(key, twice.join(QStringLiteral(", ")));
+    if (missed.isEmpty() && twice.isEmpty() && stops.last() != start)
+        out << QStringLiteral("%1 does not come back round to %2").arg(key, describe(start, start->accessibleName()));
+    return out;
+}
+
 // Qt's file dialog as it lists a folder: each entry's size and date in Chinese, the date in full in its column.
 QStringList fileDialogFaults(QWidget* window)
 {
     QStringList out;
     auto* view = window->findChild<QTreeView*>(QStringLiteral("treeView"));
     auto* model = window->findChild<QFileSystemModel*>();
-    if (!view || !model)
+    // A folder dialog lists only folders, which have no size, and the start folder may hold none.
+    if (!view || !model || (qobject_cast<QFileDialog*>(window) &&
+                            static_cast<QFileDialog*>(window)->fileMode() == QFileDialog::Directory))
         return out;
     QTest::qWaitFor([&] { return view->model() && view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
     QAbstractItemModel* shown = view->model();
@@ -306,11 +402,23 @@ QList<QList<QAction*>> menusOf(QWidget* window)
         }
         out << entries;
     };
+    QSet<QMenu*> reached;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
         if (bar->window() == window)
             for (QAction* a : bar->actions())
                 if (a->menu())
-                    walk(a->menu());
+                    reached.insert(a->menu());
+    // The popups the window holds (a list's right-click menu, a toolbar button's drop-down): each menu that no other
+    // opens as its submenu.
+    const QList<QMenu*> held = window->findChildren<QMenu*>();
+    for (QMenu* m : held)
+        if (m->parentWidget() && m->parentWidget()->window() == window &&
+            std::none_of(held.begin(), held.end(), [m](QMenu* other) { return other->actions().contains(m->menuAction()); }))
+            reached.insert(m);
+    QList<QMenu*> menus(reached.begin(), reached.end());
+    std::sort(menus.begin(), menus.end(), [](QMenu* a, QMenu* b) { return a->objectName() < b->objectName(); });
+    for (QMenu* m : menus)
+        walk(m);
     return out;
 }
 
@@ -342,8 +450,11 @@ protected:
     }
     void TearDown() override { qApp->removeEventFilter(&care); }
 
+    // The main window, once for all tours of a test.
     void open()
     {
+        if (form)
+            return;
         form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
         ctx->urlOpener = [](const QUrl&) { return true; };
         form->Form_Load();
@@ -363,13 +474,42 @@ protected:
             book.selectRow(row, true);
     }
 
+    // Tab's and Shift+Tab's round of the window as it shows now, each from the control that has the focus.
+    static QStringList tabCycles(QWidget* window)
+    {
+        // A browser pane takes Tab once its page has a view, made as the pane first shows.
+        QTest::qWaitFor([&] {
+            const QList<QWebEngineView*> panes = window->findChildren<QWebEngineView*>();
+            return std::all_of(panes.begin(), panes.end(),
+                               [](QWebEngineView* v) { return !v->isVisible() || v->focusProxy(); });
+        }, 5000);
+        QWidget* from = window->focusWidget();
+        QStringList out = tabCycleFaults(window, true);
+        if (from)
+            from->setFocus(Qt::TabFocusReason);
+        out << tabCycleFaults(window, false);
+        if (from)
+            from->setFocus(Qt::TabFocusReason);
+        return out;
+    }
+
     // Looks at a window as it shows now, each page of its tab controls in turn.
     void inspect(QWidget* window)
+    {
+        const QString where = titleOf(window);
+        seen << where;
+        if (!lettersOnly)
+            inspectKeyboard(window);
+        noteLetters(window);
+    }
+
+    // The window's fit, its Tab stops and their names, Tab's round of the window and of each page, and Qt's file
+    // dialog's columns.
+    void inspectKeyboard(QWidget* window)
     {
         // A window that has just grown is fitted again once the window system has its new size.
         QTest::qWaitFor([&] { return fitFaults(window).isEmpty(); }, 2000);
         const QString where = titleOf(window);
-        seen << where;
         for (const QString& f : fitFaults(window))
             faults << where + QStringLiteral(": ") + f;
         window->activateWindow();
@@ -379,6 +519,7 @@ protected:
             if (t->window() == window && t->isVisible())
                 tabs << t;
         QStringList names = stopFaults(window);
+        names << tabCycles(window);
         for (QTabWidget* t : tabs) {
             const int current = t->currentIndex();
             for (int i = 0; i < t->count(); ++i) {
@@ -386,6 +527,9 @@ protected:
                 // Tab goes round the page from its tab.
                 t->tabBar()->setFocus();
                 names << stopFaults(window);
+                t->tabBar()->setFocus();
+                for (const QString& f : tabCycles(window))
+                    names << QStringLiteral("on page %1: ").arg(PlainCaption(t->tabText(i))) + f;
             }
             t->setCurrentIndex(current);
         }
@@ -393,6 +537,13 @@ protected:
         names.removeDuplicates();
         for (const QString& f : names)
             faults << where + QStringLiteral(": ") + f;
+    }
+
+    // The window's access keys into the table of letters: one letter each among what shows together and in each menu
+    // and popup, the same letter for the same command in every window; no key on a toolbar button.
+    void noteLetters(QWidget* window)
+    {
+        const QString where = titleOf(window);
         // Keys that show together are one letter each. A caption that a window shows twice (two 浏览 buttons)
         // cannot have its key twice: its first place counts.
         const QList<Key> keys = keysOf(window);
@@ -403,16 +554,32 @@ protected:
                     faults << where + QStringLiteral(": %1 and %2 share %3").arg(keys[i].caption, keys[j].caption,
                                                                               QString(keys[i].key));
         QSet<QString> captions;
-        const auto note = [&](const QString& caption, QChar key) {
+        // A button caption counts at its first place; a menu entry at every place (the same command in two menus
+        // of one window has one letter).
+        const auto note = [&](const QString& caption, QChar key, bool everyPlace) {
             // The digits that read as O and I beside the letters are no keys: 自定义封面(0) looked like Alt+O.
             if (key == u'0' || key == u'1')
                 faults << where + QStringLiteral(": %1 has a key that reads as a letter").arg(caption);
-            if (!captions.contains(coreCaption(caption)))
+            if (everyPlace || !captions.contains(coreCaption(caption)))
                 letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
             captions.insert(coreCaption(caption));
         };
         for (const Key& k : keys)
-            note(k.caption, k.key);
+            note(k.caption, k.key, false);
+        // PELVORA_TOUR_KEYS=1 prints every caption with its key, window by window and menu by menu, to choose a
+        // letter that is free wherever a caption stands.
+        if (qEnvironmentVariableIsSet("PELVORA_TOUR_KEYS")) {
+            QStringList shown;
+            for (const Key& k : keys)
+                shown << k.caption;
+            std::cout << "KEYS " << where.toStdString() << ": " << shown.join(QStringLiteral(" | ")).toStdString() << "\n";
+            for (const QList<QAction*>& menu : menusOf(window)) {
+                QStringList entries;
+                for (QAction* a : menu)
+                    entries << a->text();
+                std::cout << "MENU " << where.toStdString() << ": " << entries.join(QStringLiteral(" | ")).toStdString() << "\n";
+            }
+        }
         // Each menu's entries: one letter each, and the same letter for the same command as everywhere else.
         for (const QList<QAction*>& menu : menusOf(window)) {
             QHash<QChar, QString> owner;
@@ -422,7 +589,7 @@ protected:
                     faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), a->text(), key);
                 if (!key.isNull())
                     owner.insert(key, a->text());
-                note(a->text(), key);
+                note(a->text(), key, true);
             }
         }
         // A toolbar button shows its command, never a key: Alt with that letter opens a menu or does nothing.
@@ -537,13 +704,23 @@ protected:
         EXPECT_EQ(throughModal(entry(d, caption), inside).toStdString(), expected);
     }
 
+    // The tours, each from the main window: the library and chapter windows; the book, reading and editing windows;
+    // the site, tool and workspace windows; an update that lets the user choose the chapters it downloads.
+    void tourLibrary();
+    void tourReading();
+    void tourSites();
+    void tourChoice();
+
     // What the tour found: the faults of every window, and the captions whose key is not the same everywhere or not
     // the one the caption has in every Chinese program.
     void report()
     {
-        const std::map<QString, QString> usual{{QStringLiteral("确定"), QStringLiteral("O")},
-                                               {QStringLiteral("取消"), QStringLiteral("C")},
-                                               {QStringLiteral("退出"), QStringLiteral("X")}};
+        const std::map<QString, QString> usual{
+            {QStringLiteral("确定"), QStringLiteral("O")}, {QStringLiteral("取消"), QStringLiteral("C")},
+            {QStringLiteral("退出"), QStringLiteral("X")}, {QStringLiteral("是"), QStringLiteral("Y")},
+            {QStringLiteral("否"), QStringLiteral("N")},   {QStringLiteral("帮助"), QStringLiteral("H")},
+            {QStringLiteral("打开"), QStringLiteral("O")}, {QStringLiteral("保存"), QStringLiteral("S")},
+            {QStringLiteral("浏览"), QStringLiteral("B")}};
         for (const auto& [caption, keys] : letters) {
             QStringList given;
             for (const auto& [key, windows] : keys)
@@ -567,11 +744,11 @@ protected:
     QStringList faults;
     // Caption → key ("-" for none) → windows.
     std::map<QString, std::map<QString, QStringList>> letters;
+    // Only the table of letters is filled: the windows' fit and Tab are left to the tours of their own.
+    bool lettersOnly = false;
 };
 
-} // namespace
-
-TEST_F(WindowTour, TheLibraryAndChapterWindows)
+void WindowTour::tourLibrary()
 {
     open();
     inspect(form.get());
@@ -609,10 +786,9 @@ TEST_F(WindowTour, TheLibraryAndChapterWindows)
     visit(cmd::mnuContentMove, "栏目000001", 1, "chapters::frmMoveContent");
     select("栏目");
     EXPECT_EQ(throughWindows(command(cmd::mnuBookFind)), QStringList{"library::frmFindBook"});
-    report();
 }
 
-TEST_F(WindowTour, TheBookReadingAndEditingWindows)
+void WindowTour::tourReading()
 {
     dir.write("书架/甲.txt", "甲");
     ctx->DBConnection.exec(QStringLiteral("insert into pri_mynovel(MC,LB,WJLJ) values('甲','01',?)"),
@@ -630,6 +806,8 @@ TEST_F(WindowTour, TheBookReadingAndEditingWindows)
     ctx->dialogFolders.chosen(QStringLiteral("chm"), file.fileName());
     visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("浏览"), "QFileDialog"); });
+    // Qt's folder dialog, as 导入本地文件夹 opens it.
+    visit(cmd::mnuGetFolder, "栏目", 0, "QFileDialog");
     // A download folder the library lost: offered for taking back.
     dir.write("chm/000005/List.htm", "<CENTER>old</CENTER><a href=1.htm>1</a>");
     visit(cmd::mnuGetDownNovel, "栏目", 0, "ebooks::frmGetDownNovel");
@@ -671,10 +849,9 @@ TEST_F(WindowTour, TheBookReadingAndEditingWindows)
     form->book().setCurrentRow(1);
     form->book().ListView1_ItemClick();
     EXPECT_EQ(throughWindows(command(cmd::mnuAllScreen)), QStringList{"reading::frmView"});
-    report();
 }
 
-TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
+void WindowTour::tourSites()
 {
     open();
     visit(cmd::mnuSiteSignSet, "栏目", 0, "sites::frmSiteSign", [&](QDialog& d) {
@@ -717,11 +894,10 @@ TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
     visit(cmd::mnuDayTip, "栏目", 0, "mainwindow::frmDayTip");
     visit(cmd::mnuAbout, "栏目", 0, "mainwindow::frmAbout");
     visit(cmd::mnuToolbarDefine, "栏目", 0, "mainwindow::frmToolBar");
-    report();
 }
 
 // An update that lets the user choose the chapters it downloads.
-TEST_F(WindowTour, TheChapterChoiceOfAnUpdate)
+void WindowTour::tourChoice()
 {
     testsupport::FixtureServer server;
     QString contents = QStringLiteral("<html><body><!--LIST START--><ul>");
@@ -746,5 +922,42 @@ TEST_F(WindowTour, TheChapterChoiceOfAnUpdate)
     // The run waits for the choice without a loop of its own: the dialog is served by the loop the tour turns.
     EXPECT_EQ(throughModal(command(cmd::mnuReNew)).toStdString(), "chapters::frmContentSel");
     EXPECT_TRUE(testsupport::waitForRuns());
+}
+
+} // namespace
+
+TEST_F(WindowTour, TheLibraryAndChapterWindows)
+{
+    tourLibrary();
+    report();
+}
+
+TEST_F(WindowTour, TheBookReadingAndEditingWindows)
+{
+    tourReading();
+    report();
+}
+
+TEST_F(WindowTour, TheSiteToolAndWorkspaceWindows)
+{
+    tourSites();
+    report();
+}
+
+TEST_F(WindowTour, TheChapterChoiceOfAnUpdate)
+{
+    tourChoice();
+    report();
+}
+
+// One table of letters over every window, dialog, popup and file dialog the tours open: the same command has the
+// same letter everywhere.
+TEST_F(WindowTour, OneLetterPerCommandEverywhere)
+{
+    lettersOnly = true;
+    tourLibrary();
+    tourReading();
+    tourSites();
+    tourChoice();
     report();
 }

@@ -129,6 +129,10 @@ TEST_F(BookcaseBatchTest, BookDialogHandsOverToTheBatchDialog)
         ASSERT_TRUE(d.cmdBatch->isVisible());
         onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
             batchShown = true;
+            // It opens on an empty row that waits for files, nothing chosen in it.
+            EXPECT_EQ(batch.Fg->rowCount(), 1);
+            EXPECT_TRUE(batch.Fg->selectedItems().isEmpty());
+            EXPECT_FALSE(batch.Fg->currentIndex().isValid());
             batch.cmdCancel->click();
         });
         d.cmdBatch->click();
