@@ -49,15 +49,27 @@ QString percent(qsizetype k, qsizetype n)
     return QString::number(n > 0 ? double(k) / double(n) * 100.0 : 0.0, 'f', 2) + QLatin1Char('%');
 }
 
-// Text from a local text file, read by the one decision for plain text: its byte-order mark, else UTF-8 when it reads
-// so throughout (the desktop's own encoding), else GB.
-QString readPlainText(const QString& path, bool* ok)
+// Text from a local text file, read by the one decision for plain text: its byte-order mark, else UTF-16 by its zero
+// bytes, else UTF-8 when it reads so throughout (the desktop's own encoding), else GB. *ok is false for a file that
+// cannot be opened or holds no text (a picture, an archive, NULs: *notText then).
+QString readPlainText(const QString& path, bool* ok, bool* notText)
 {
+    *notText = false;
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
     if (!*ok)
         return QString();
-    return core::CharsetDecision::readPlainText(f.readAll()).text;
+    core::CharsetReading read = core::CharsetDecision::readPlainText(f.readAll());
+    *notText = !read.isText;
+    *ok = read.isText;
+    return std::move(read.text);
+}
+
+// A file left out of an import, with why when it is worth telling.
+QString skippedFile(const QString& path, bool notText)
+{
+    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextReason() + QStringLiteral("）")
+                   : path;
 }
 
 // A file of a novel folder the import has just made for itself alone: written once, in place, its subfolders made
@@ -382,10 +394,14 @@ bool NovelImporter::storePlainPage(const QString& source, const QString& target,
     return core::WriteFileAtomically(in.readAll(), target);
 }
 
-bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id)
+bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id,
+                                  bool* notText)
 {
     bool ok = false;
-    const QString text = readPlainText(source, &ok);
+    bool noText = false;
+    const QString text = readPlainText(source, &ok, &noText);
+    if (notText)
+        *notText = noText;
     if (!ok)
         return false;
     download::ChapterPageWriter pages(ctx_);
@@ -678,12 +694,13 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
             break;
         }
         const bool text = names[i].endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-        if (!(text ? storeTextFile(source, title, r.NovelID, id)
+        bool notText = false;
+        if (!(text ? storeTextFile(source, title, r.NovelID, id, &notText)
                    : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
-            if (diskFull(novelFolder, length, r))
+            if (!notText && diskFull(novelFolder, length, r))
                 break;
-            r.skipped << source;
+            r.skipped << skippedFile(source, notText);
             continue;
         }
         ++r.chapters;
@@ -734,8 +751,9 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
         }
         const QString lower = path.toLower();
         bool stored = false;
+        bool notText = false;
         if (lower.endsWith(QLatin1String(".txt"))) {
-            stored = storeTextFile(path, rec.Title, NovelID, id);
+            stored = storeTextFile(path, rec.Title, NovelID, id, &notText);
         } else if (const auto ext = std::find_if(pictures.begin(), pictures.end(),
                                                  [&](const QString& e) { return lower.endsWith(e); });
                    ext != pictures.end()) {
@@ -753,9 +771,9 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
         }
         if (!stored) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
-            if (diskFull(novelFolder, length, r))
+            if (!notText && diskFull(novelFolder, length, r))
                 break;
-            r.skipped << path;
+            r.skipped << skippedFile(path, notText);
             continue;
         }
         ++r.chapters;
