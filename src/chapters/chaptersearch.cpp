@@ -66,10 +66,12 @@ bool ChapterSearch::CheckContentUrl(const QString& address)
            !url.host().isEmpty();
 }
 
-QString ChapterSearch::DecodeHtml(const QByteArray& bytes, QString& charset)
+QString ChapterSearch::DecodeHtml(const QByteArray& bytes, QString& charset, QString* refusal)
 {
     core::PageText page = core::DecodePage(bytes, charset);
     charset = page.charset;
+    if (refusal)
+        *refusal = page.refusal;
     return std::move(page.text);
 }
 

@@ -53,8 +53,13 @@ public:
     // A chapter address the program can fetch: an absolute http or https address with a host.
     static bool CheckContentUrl(const QString& address);
     // The page text, read as every fetched page is (core::DecodePage, with the response's charset); `charset`
-    // receives the name used.
-    static QString DecodeHtml(const QByteArray& bytes, QString& charset);
+    // receives the name used, *refusal why the answer is not read as text ("网页内容不是文本" …; empty when it is).
+    static QString DecodeHtml(const QByteArray& bytes, QString& charset, QString* refusal = nullptr);
+    // The search failed for a reason other than the network.
+    static QString failedText(const QString& title, const QString& why)
+    {
+        return QStringLiteral("搜索\"") + title + QStringLiteral("\"失败：") + why;
+    }
 
     // Starts fetching the address; finished() follows once, after this returns (also when stopped or refused).
     void start(const QString& address);

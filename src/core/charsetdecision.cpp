@@ -121,11 +121,219 @@ QString valueAfter(QByteArrayView bytes, qsizetype at, qsizetype to)
     return QString::fromLatin1(bytes.sliced(start, i - start));
 }
 
+bool startsWithAt(QByteArrayView bytes, qsizetype at, QByteArrayView magic)
+{
+    return bytes.size() >= at + magic.size() && bytes.sliced(at, magic.size()) == magic;
+}
+
+// The picture the first bytes are, as its extension; empty when they are none.
+QString pictureBySignature(QByteArrayView b)
+{
+    if (startsWithAt(b, 0, "\x89PNG\r\n\x1A\n"))
+        return QStringLiteral(".png");
+    if (startsWithAt(b, 0, "\xFF\xD8\xFF"))
+        return QStringLiteral(".jpg");
+    if (startsWithAt(b, 0, "GIF87a") || startsWithAt(b, 0, "GIF89a"))
+        return QStringLiteral(".gif");
+    if (startsWithAt(b, 0, "RIFF") && startsWithAt(b, 8, "WEBP"))
+        return QStringLiteral(".webp");
+    if (startsWithAt(b, 0, QByteArrayView("II*\0", 4)) || startsWithAt(b, 0, QByteArrayView("MM\0*", 4)))
+        return QStringLiteral(".tif");
+    if (startsWithAt(b, 0, QByteArrayView("\0\0\1\0", 4)) && b.size() >= 22)
+        return QStringLiteral(".ico");
+    // "BM" alone begins words too: a bitmap's reserved bytes are zero.
+    if (startsWithAt(b, 0, "BM") && startsWithAt(b, 6, QByteArrayView("\0\0\0\0", 4)) && b.size() >= 26)
+        return QStringLiteral(".bmp");
+    return QString();
+}
+
+// Compressed data, archives, documents, programs, sound and film: what a site answers when it sends a file.
+bool binaryBySignature(QByteArrayView b)
+{
+    static const struct
+    {
+        qsizetype at;
+        const char* magic;
+        qsizetype size;
+    } kSignatures[] = {
+        {0, "\x1F\x8B", 2},                         // gzip
+        {0, "PK\x03\x04", 4},                       // zip (also docx, epub, jar)
+        {0, "PK\x05\x06", 4},                       // empty zip
+        {0, "%PDF-", 5},                             // PDF
+        {0, "7z\xBC\xAF\x27\x1C", 6},                // 7-Zip
+        {0, "Rar!\x1A\x07", 6},                      // RAR
+        {0, "\xFD" "7zXZ\0", 6},                     // xz
+        {0, "\x28\xB5\x2F\xFD", 4},                  // zstd
+        {0, "\x7F" "ELF", 4},                        // a program
+        {0, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8},  // an old Office document
+        {0, "OggS", 4},                              // Ogg
+        {0, "fLaC", 4},                              // FLAC
+        {4, "ftyp", 4},                              // MP4, MOV, HEIC, AVIF
+        {0, "SQLite format 3\0", 16},               // a database
+        {0, "\0asm", 4},                             // WebAssembly
+    };
+    for (const auto& s : kSignatures)
+        if (startsWithAt(b, s.at, QByteArrayView(s.magic, s.size)))
+            return true;
+    // bzip2: "BZh", the block size, then the block's own mark.
+    return b.startsWith("BZh") && startsWithAt(b, 4, "1AY&SY");
+}
+
+bool isPrivateUse(char16_t u)
+{
+    return u >= 0xE000 && u <= 0xF8FF;
+}
+
+// Whether a code unit of a text stands for a control character no text holds (tab, line ends, form feed and escape
+// are text).
+bool isControlUnit(char16_t u)
+{
+    return (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) || (u >= 0x7F && u <= 0x9F);
+}
+
+// "utf-16le" or "utf-16be" when the zero bytes say UTF-16 without a mark: they stand on one side of the code units
+// (more than four times as many there), and the units read so are characters a text holds. Empty otherwise.
+QString utf16ByZeros(QByteArrayView b)
+{
+    if (b.size() < 4 || !b.contains('\0'))
+        return QString();
+    qsizetype even = 0, odd = 0;
+    for (qsizetype i = 0; i < b.size(); ++i)
+        if (b[i] == '\0')
+            ++((i & 1) ? odd : even);
+    bool le = false;
+    if (odd > 4 * even)
+        le = true; // the high byte of a little-endian unit is its second
+    else if (even <= 4 * odd)
+        return QString();
+    const auto unitAt = [&](qsizetype i) {
+        const char16_t lo = uchar(b[le ? i : i + 1]), hi = uchar(b[le ? i + 1 : i]);
+        return char16_t(hi << 8 | lo);
+    };
+    qsizetype bad = 0, privateUse = 0;
+    const qsizetype units = b.size() / 2;
+    for (qsizetype i = 0; i + 1 < b.size() && bad <= CharsetDecision::kFewBroken; i += 2) {
+        const char16_t u = unitAt(i);
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 3 < b.size() && QChar::isLowSurrogate(unitAt(i + 2)))
+                i += 2;
+            else
+                ++bad;
+        } else if (QChar::isLowSurrogate(u) || isControlUnit(u) || u == 0xFFFE || u == 0xFFFF) {
+            ++bad;
+        } else {
+            privateUse += isPrivateUse(u);
+        }
+    }
+    if (bad > CharsetDecision::kFewBroken || 16 * privateUse > units)
+        return QString();
+    return le ? QStringLiteral("utf-16le") : QStringLiteral("utf-16be");
+}
+
+// The control bytes of bytes read in an ASCII-based charset: no lead or trail byte of GB, UTF-8 or Big5 is one, so
+// each is a control character of the text. The DOS end mark at the very end is an old text file's, not counted.
+qsizetype controlBytes(QByteArrayView b)
+{
+    qsizetype n = 0;
+    for (const char c : b)
+        n += isControlUnit(uchar(c)) && uchar(c) < 0x80;
+    if (b.endsWith('\x1A'))
+        --n;
+    return n;
+}
+
+bool tooManyControls(QByteArrayView b)
+{
+    const qsizetype n = controlBytes(b);
+    return n > CharsetDecision::kFewBroken && n * 1000 > b.size();
+}
+
+CharsetReading notText(const QString& header)
+{
+    CharsetReading r;
+    r.charset = header;
+    r.readable = false;
+    r.isText = false;
+    return r;
+}
+
+// Bytes that are no text, or UTF-16 without a mark: read so (`done` set); else left to the charsets.
+CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool& done)
+{
+    done = true;
+    if (!pictureBySignature(bytes).isEmpty() || binaryBySignature(bytes))
+        return notText(header);
+    const QString utf16 = utf16ByZeros(bytes);
+    if (!utf16.isEmpty()) {
+        CharsetReading r = readIn(bytes, utf16,
+                                  !header.isEmpty() && isUtf16Label(header) ? CharsetReading::Source::Header
+                                                                              : CharsetReading::Source::Bytes);
+        r.readable = !breaks(r);
+        return r;
+    }
+    if (tooManyControls(bytes))
+        return notText(header);
+    done = false;
+    return {};
+}
+
 // A head longer than this is not searched for its end: the declaration is looked for in its first 4 KB.
 constexpr qsizetype kLongestHead = 64 * 1024;
 constexpr qsizetype kShortHead = 4096;
 
 } // namespace
+
+QString CharsetReading::refusal() const
+{
+    if (!isText)
+        return CharsetDecision::notTextReason();
+    return readable ? QString() : CharsetDecision::undecodableReason();
+}
+
+QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString& contentType, const QString& address)
+{
+    const QString bySignature = pictureBySignature(bytes);
+    if (!bySignature.isEmpty())
+        return bySignature;
+    static const struct
+    {
+        const char* type;
+        const char* extension;
+    } kTypes[] = {{"image/jpeg", ".jpg"}, {"image/jpg", ".jpg"},  {"image/pjpeg", ".jpg"},  {"image/gif", ".gif"},
+                  {"image/png", ".png"},  {"image/bmp", ".bmp"},  {"image/x-ms-bmp", ".bmp"}, {"image/webp", ".webp"},
+                  {"image/tiff", ".tif"}, {"image/tif", ".tif"},  {"image/x-icon", ".ico"},
+                  {"image/vnd.microsoft.icon", ".ico"}};
+    const QString type = contentType.trimmed().toLower();
+    for (const auto& t : kTypes)
+        if (type.startsWith(QLatin1String(t.type)))
+            return QString::fromLatin1(t.extension);
+    if (address.isEmpty() || !isNotText(bytes))
+        return QString();
+    // Bytes of no known form under an address that names a picture: the address is believed.
+    QString path = address.trimmed();
+    for (const QChar cut : {QLatin1Char('?'), QLatin1Char('#')})
+        if (const qsizetype at = path.indexOf(cut); at >= 0)
+            path.truncate(at);
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')))
+        return QString();
+    const QString ext = path.mid(dot).toLower();
+    static const QStringList kPictures = {
+        QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".jpeg"), QStringLiteral(".bmp"),
+        QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".pcx"),  QStringLiteral(".emf"),
+        QStringLiteral(".pic"), QStringLiteral(".pix"), QStringLiteral(".tif"),  QStringLiteral(".tiff"),
+        QStringLiteral(".tga"), QStringLiteral(".jif"), QStringLiteral(".psd"),  QStringLiteral(".webp")};
+    return kPictures.contains(ext) ? ext : QString();
+}
+
+bool CharsetDecision::isNotText(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || !markedCharset(bytes, true).isEmpty())
+        return false;
+    bool done = false;
+    const CharsetReading r = readByNature(bytes, QString(), done);
+    return done && !r.isText;
+}
 
 bool CharsetDecision::breaksThroughout(qsizetype good, qsizetype broken)
 {
@@ -172,6 +380,9 @@ CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)
         r.readable = !breaks(r);
         return r;
     }
+    bool done = false;
+    if (CharsetReading r = readByNature(bytes, QString(), done); done)
+        return r;
     if (readAsUtf8Throughout(bytes))
         return readIn(bytes, QStringLiteral("utf-8"), CharsetReading::Source::Bytes);
     CharsetReading r = readIn(bytes, QStringLiteral("gb18030"), CharsetReading::Source::Bytes);
@@ -194,6 +405,9 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
         r.readable = !breaks(r);
         return r;
     }
+    bool done = false;
+    if (CharsetReading r = readByNature(bytes, header, done); done)
+        return r;
 
     struct Named
     {

@@ -18,6 +18,16 @@
 //    text, such as one name, is often valid UTF-8 of a few two-byte characters, and keeps its declaration);
 //  - one that names another charset on bytes it breaks throughout.
 // GB18030 reads almost any bytes without an error, so its lack of errors proves nothing and is never compared.
+//
+// Only text is read as text, whatever a declaration says. Before any charset is tried:
+//  - UTF-16 without a mark is told by its zero bytes: the markup, digits and line ends of a page or a text file are
+//    characters below U+0100, each a zero byte on one side of its code unit, and no other text holds a zero byte.
+//    Read in that order (LE or BE), it must give characters a text holds: no control characters, no lone
+//    surrogates, no more than a few from the private use area;
+//  - bytes that begin with the signature of a binary file (a picture, gzip, zip, PDF, other archives and programs)
+//    are no text;
+//  - bytes holding NULs or control characters (other than tab, line ends, form feed and escape, and the DOS end mark
+//    at the very end) more than a few, and more than one in a thousand, are no text.
 #pragma once
 
 #include <QByteArray>
@@ -43,6 +53,12 @@ struct CharsetReading
     qsizetype broken = 0;  // broken sequences, each one U+FFFD in the text
     bool readable = true;  // false when even this reading breaks the bytes throughout: they are no text
     bool lied = false;     // a declaration (header or document) gave way
+    // False when the bytes are no text at all (a picture, compressed or binary bytes, NULs or control characters):
+    // `readable` is false too and the text is empty, so nothing of them is ever taken for text.
+    bool isText = true;
+
+    // Why the bytes are not taken as text, in the user's words; empty when they are.
+    QString refusal() const;
 };
 
 class CharsetDecision
@@ -56,6 +72,19 @@ public:
     static CharsetReading readDocument(const QByteArray& bytes, const QString& headerCharset = QString());
     // A plain text file, which declares nothing of its own (a "charset=" in it is text): the mark, else the bytes.
     static CharsetReading readPlainText(const QByteArray& bytes);
+
+    // The words for bytes that are no text, and for bytes no charset reads without damage.
+    static QString notTextReason() { return QStringLiteral("网页内容不是文本"); }
+    static QString undecodableReason() { return QStringLiteral("网页的字符编码无法识别"); }
+
+    // The picture an answer is, as its extension (".png", ".jpg", ".gif", ".bmp", ".webp", ".tif", ".ico"): by its
+    // first bytes, else by its type (`image/…`), else, for bytes that are no text, by the extension its address ends
+    // in; empty when it is no picture. The first bytes win over a type or an address that names another picture.
+    static QString pictureExtension(const QByteArray& bytes, const QString& contentType = QString(),
+                                    const QString& address = QString());
+    // Whether the bytes are no text (see above): a binary signature, or NULs and control characters where no UTF-16
+    // reads them. Empty bytes are text.
+    static bool isNotText(const QByteArray& bytes);
 
     // The charset the document declares in its own bytes, as spelt there; empty when it declares none. (Reading
     // bytes, a declaration of UTF-16 counts as none: a page that names a charset in ASCII is no UTF-16 page.)

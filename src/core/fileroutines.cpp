@@ -234,6 +234,11 @@ bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* 
     return !staged.isEmpty() && CommitStagedFile(staged, path, error);
 }
 
+bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error)
+{
+    return bytes.isEmpty() || WriteFileAtomically(bytes, path, error);
+}
+
 bool WritePrivateFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
 {
     const QString staged = stageFile(bytes, path, error, true);

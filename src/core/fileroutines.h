@@ -81,6 +81,9 @@ bool WriteAsciiScript(const QString& script, const QString& path, QString* error
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+// WriteFileAtomically for fetched bytes (pictures, covers): empty bytes write nothing. False (with the reason in
+// *error, a full disk named as such) when the file could not be written; an existing file is then left as it was.
+bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 // Removes the temporary files WriteFileAtomically leaves when the program is killed mid-write, in the folder and
 // its subfolders, only those last written before `before` when that is valid (writes under way since then keep
 // theirs). Only for the data folder, while no other instance can be writing. A set `stop` ends the walk early.

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace core {
 
@@ -100,11 +99,6 @@ bool findDeclaredValue(QStringView text, QLatin1StringView key, qsizetype from, 
     return end > start;
 }
 
-bool isUtf8Name(const QString& label)
-{
-    return charset::iconvName(label) == "UTF-8";
-}
-
 // Every "charset=" value of the page, and the "encoding=" value of an XML declaration, made to name gb2312.
 QString declareGb2312(const QString& text)
 {
@@ -150,26 +144,15 @@ PageText DecodePage(const QByteArray& bytes, const QString& headerCharset, const
     CharsetReading read = CharsetDecision::readDocument(bytes, header);
     // Nothing declared and no UTF-8: the program's own name for the GB family, as the page would have had it.
     const bool undeclared = read.source == CharsetReading::Source::Bytes && !read.lied;
-    page.charset = undeclared && !isUtf8Name(read.charset) ? QStringLiteral("gb2312")
-                                                           : CharsetName(read.charset, defaultCharset);
+    page.charset = undeclared && charset::iconvName(read.charset) == "GB18030"
+                       ? QStringLiteral("gb2312")
+                       : CharsetName(read.charset.isEmpty() ? QStringLiteral("gb2312") : read.charset, defaultCharset);
     page.ok = read.readable;
+    page.refusal = read.refusal();
     page.broken = read.broken;
     page.text = page.charset.compare(QLatin1String("gb2312"), Qt::CaseInsensitive) == 0 ? std::move(read.text)
                                                                                         : declareGb2312(read.text);
     return page;
-}
-
-bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error)
-{
-    if (bytes.isEmpty())
-        return true;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 namespace {

@@ -19,12 +19,14 @@ QString BytesToText(const QByteArray& bytes, QString& charset,
 QString CharsetName(const QString& label, const QString& defaultCharset = QStringLiteral("gb2312"));
 
 // A fetched page as text, with the name of the charset that decoded it. `ok` is false when the bytes are broken
-// throughout in every charset the decision tried: such a page is not stored.
+// throughout in every charset the decision tried, or are no text at all (then the text is empty): such a page is not
+// stored, and `refusal` says why ("网页的字符编码无法识别", "网页内容不是文本").
 struct PageText
 {
     QString text;
     QString charset;
     bool ok = true;
+    QString refusal;
     qsizetype broken = 0; // broken sequences, each one U+FFFD in the text
 };
 
@@ -36,10 +38,6 @@ struct PageText
 // is the name used as BytesToText names it ("gb18030" where a declaration gave way to GB).
 PageText DecodePage(const QByteArray& bytes, const QString& headerCharset,
                     const QString& defaultCharset = QStringLiteral("gb2312"));
-
-// Writes the bytes to the path through a temporary file renamed into place. Empty bytes write nothing. Returns false
-// (with the reason in *error) when the file could not be written; an existing file is then left as it was.
-bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 
 // The site root (scheme, host and "/": ‹http://h/›, https kept) and the directory of a page address: the folder its
 // relative links resolve in, as a browser reads it (the address up to the last "/" of its path, query and fragment

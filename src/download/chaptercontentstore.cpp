@@ -135,8 +135,38 @@ bool ChapterContentStore::storePrepared(PreparedChapter& chapter, QString& url, 
     return writeRowAndFile(chapter.text, url, chapter.title, id, volume, pictureId, length);
 }
 
+bool ChapterContentStore::storePicture(const QByteArray& bytes, const QString& extension, QString& url,
+                                       const QString& title, qint64& id, const QString& volume, qint64& length)
+{
+    error_.clear();
+    markersMissed_ = false;
+    lostPictures_.clear();
+    length = 0;
+    const QString novelId = state_.CurNovel.NovelID;
+    pages_.CurNovelID = novelId;
+    if (stopRequested())
+        return false;
+    const QString folder = pages_.novelFolder(novelId);
+    // Named with the id the row is expected to get: a new row that gets another has it renamed.
+    const qint64 pictureId = id != 0 ? id : pages_.NextContentId();
+    const QString name = novelId + QLatin1Char('_') + QString::number(pictureId) + QStringLiteral("_0") + extension;
+    const QString path = folder + QLatin1Char('/') + name;
+    QString why;
+    if (folder.isEmpty() || !core::EnsureFolder(folder, &why) || !core::WriteFileAtomically(bytes, path, &why)) {
+        error_ = QStringLiteral("图片章节没有保存：") + ChapterPageWriter::writeFailure(path, why);
+        return false;
+    }
+    const bool isNew = id == 0;
+    if (writeRowAndFile(QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>"), url,
+                        title, id, volume, pictureId, length, false))
+        return true;
+    if (isNew)
+        core::DeleteFileIfExists(path); // a picture of no chapter
+    return false;
+}
+
 bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, const QString& title, qint64& id,
-                                          const QString& volume, qint64 pictureId, qint64& length)
+                                          const QString& volume, qint64 pictureId, qint64& length, bool typeset)
 {
     const QString novelId = state_.CurNovel.NovelID;
     if (text.isEmpty()) {
@@ -145,7 +175,7 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         return false; // an empty text never replaces a stored chapter nor makes a row
     }
     const qint64 textLength = core::CharacterCount(text);
-    QString page = ctx_.settings.bIsAutoType == QStringLiteral("1") ? core::ReformatChapterText(text) : text;
+    QString page = typeset && ctx_.settings.bIsAutoType == QStringLiteral("1") ? core::ReformatChapterText(text) : text;
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = now.toString(QStringLiteral("HH:mm:ss"));
@@ -231,7 +261,8 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         ChapterPictures::renamePictureId(pages_.novelFolder(novelId), novelId, pictureId, newId, page);
 
     if (!writeFile(newId))
-        return fail(pages_.error());
+        return fail(pages_.writeError().isEmpty() ? pages_.error()
+                                                  : ChapterPageWriter::newChapterFailure(title, pages_.writeError()));
     if (!db.commit()) {
         core::DeleteFileIfExists(pages_.chapterFilePath(novelId, newId));
         return fail(db.error());

@@ -56,6 +56,12 @@ public:
     bool StoreChapterContent(QString& html, QString& contentStart, QString& contentEnd, QString& url, QString& title,
                              qint64& id, const QString& volume, qint64& length);
 
+    // Stores an answer that is a picture as a picture chapter, as StoreChapterContent stores a text: the picture as
+    // <novel>_<id>_0<extension> in the novel's folder and a page showing it; `length` is the page's length. On false
+    // nothing stored changes but the picture file (error() tells why).
+    bool storePicture(const QByteArray& bytes, const QString& extension, QString& url, const QString& title,
+                      qint64& id, const QString& volume, qint64& length);
+
     // The rules of the state's current novel for the pure step, with these content markers.
     ChapterRules rulesFor(const QString& contentStart, const QString& contentEnd) const;
     // Applies what the pure step found to the run's state: the further links (with LinkDepth "2") become SubLinks
@@ -98,8 +104,9 @@ public:
 
 private:
     void pictureStep(QString& text, qint64 id, const QString& siteRoot, const QString& pageFolder, qint64& pictureId);
+    // `typeset`: the text is typeset as the settings ask (a picture chapter's page is not).
     bool writeRowAndFile(const QString& text, QString& url, const QString& title, qint64& id, const QString& volume,
-                         qint64 pictureId, qint64& length);
+                         qint64 pictureId, qint64& length, bool typeset = true);
     bool stopRequested();
 
     core::ProgramContext& ctx_;

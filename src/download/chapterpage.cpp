@@ -205,12 +205,10 @@ ChapterWork ChapterPage::begin(const QByteArray& bytes, const QString& headerCha
     if (!bytes.isEmpty()) {
         bool readable = true;
         work.page = ChapterCleaner(rules.charsetSetting)
-                        .NormalizeText(update::DecodeHtml(bytes, work.charset, rules.charsetSetting, &readable));
-        if (!readable) {
-            // Garbled text is never stored as a chapter.
-            work.page.clear();
-            work.undecodable = true;
-        }
+                        .NormalizeText(update::DecodeHtml(bytes, work.charset, rules.charsetSetting, &readable,
+                                                          &work.refusal));
+        if (!readable)
+            work.page.clear(); // garbled text, or bytes that are no text, are never stored as a chapter
     }
     return work;
 }
@@ -251,7 +249,12 @@ void ChapterPage::takeSource(ChapterWork& work, const TextSource& source, const 
     const QString type = answer.contentType.trimmed().toLower();
     if (charset.isEmpty() && (type == QLatin1String("text/plain") || type == QLatin1String("application/x-javascript")))
         charset = work.charset;
-    const QString fetched = update::DecodeHtml(answer.bytes, charset, rules.charsetSetting);
+    bool readable = true;
+    const QString fetched = update::DecodeHtml(answer.bytes, charset, rules.charsetSetting, &readable, &work.refusal);
+    if (!readable) {
+        work.page.clear();
+        return;
+    }
     if (source.wholePage) {
         work.page = fetched;
         return;
@@ -282,10 +285,10 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
     text = core::RemoveActiveContent(text);
     if (!rules.picturesDown)
         text = absolutePictureAddresses(text, p.pageFolder);
-    if (work.undecodable)
+    if (!work.refusal.isEmpty())
         text.clear();
     if (text.isEmpty())
-        p.failure = work.undecodable ? undecodableText() : work.sourceFailed ? sourceFailedText() : emptyText();
+        p.failure = !work.refusal.isEmpty() ? work.refusal : work.sourceFailed ? sourceFailedText() : emptyText();
     p.text = text;
     return p;
 }

@@ -4,6 +4,8 @@
 // needs (a script file, a refresh target) are asked for as values and their answers handed back in.
 #pragma once
 
+#include "core/charsetdecision.h"
+
 #include "core/platform/fetchresult.h"
 #include "download/chaptersitehosts.h"
 
@@ -55,7 +57,7 @@ struct ChapterWork
     QString charset;           // the charset the page was decoded by (a script without its own takes it)
     int stage = 0;             // the next completion stage to look at (see ChapterPage::nextSource)
     bool sourceFailed = false; // a fetch of the page's text failed or gave nothing
-    bool undecodable = false;  // no charset reads the answer without damage
+    QString refusal;           // why the answer is not read as text (no charset reads it, or it is no text)
 };
 
 struct PreparedChapter
@@ -99,7 +101,7 @@ public:
     static QString fileText(const QString& text, const ChapterRules& rules);
 
     static QString emptyText() { return QStringLiteral("章节内容为空"); }
-    static QString undecodableText() { return QStringLiteral("网页的字符编码无法识别"); }
+    static QString undecodableText() { return core::CharsetDecision::undecodableReason(); }
     static QString sourceFailedText() { return QStringLiteral("章节正文所在的脚本或页面没有取到"); }
 };
 

@@ -59,13 +59,19 @@ QString ChapterPageWriter::writeFailure(const QString& path, const QString& why)
            (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
 }
 
+QString ChapterPageWriter::newChapterFailure(const QString& title, const QString& why)
+{
+    return QStringLiteral("无法写入章节“") + title + QStringLiteral("”的文件") +
+           (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
+}
+
 bool ChapterPageWriter::writeBytes(const QString& path, const QByteArray& bytes)
 {
     error_.clear();
-    QString why;
-    if (core::WriteFileAtomically(bytes, path, &why))
+    why_.clear();
+    if (core::WriteFileAtomically(bytes, path, &why_))
         return true;
-    error_ = writeFailure(path, why);
+    error_ = writeFailure(path, why_);
     return false;
 }
 

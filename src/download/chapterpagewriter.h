@@ -70,14 +70,20 @@ public:
     bool writePage(const QString& path, const QString& page, core::PageForm form = core::PageForm::Gbk);
 
     QString error() const { return error_; }
+    // Why the last write failed, without the file's name (the system's words, a full disk named as such).
+    QString writeError() const { return why_; }
     // The message of a chapter file that could not be written.
     static QString writeFailure(const QString& path, const QString& why);
+    // The message of a new chapter whose file could not be written: its row is undone and its id with it (the next
+    // chapter gets the same one), so the chapter is named, not a file that belongs to none.
+    static QString newChapterFailure(const QString& title, const QString& why);
 
 private:
     bool writeBytes(const QString& path, const QByteArray& bytes);
 
     core::ProgramContext& ctx_;
     QString error_;
+    QString why_;
 };
 
 } // namespace download

@@ -1,6 +1,7 @@
 #include "download/chapterredownloader.h"
 
 #include "core/bookmarks.h"
+#include "core/charsetdecision.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/pictureuse.h"
@@ -209,6 +210,7 @@ void ChapterReDownloader::reDownloadSelected(bool showFirst)
     if (ids.isEmpty() || refuseWhileBusy())
         return;
     store_.takeLostAnchors(); // only this run's are told
+    const core::Database::Run run(ctx_.DBConnection); // a fault of the database is said once in a run
     view_.showRunning(true);
     view_.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
     view_.SetTypeNodeBusyIcon(false);
@@ -260,16 +262,6 @@ QString ChapterReDownloader::lostBookmarksText(const QStringList& names)
                           "（书签仍在书签列表中，跳转时打开该章的开头）：")
                .arg(names.size()) +
            core::NamedLines(names);
-}
-
-bool ChapterReDownloader::storePictureChapter(const QString& url, qint64 id, const QString& title,
-                                              const QString& extension, qint64& length)
-{
-    const QByteArray bytes = updater_.HttpGetBytes(url);
-    if (bytes.isEmpty() || state_.bIsGetFail)
-        return false; // a picture that did not come is no stored chapter
-    return DownloadQueue::StorePictureChapter(ctx_, store_.pageWriter(), state_.CurNovel.NovelID, id, title, bytes,
-                                              extension, length);
 }
 
 bool ChapterReDownloader::queueChapters(const QList<qint64>& ids, bool show)
@@ -353,28 +345,31 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
                QStringLiteral("网址..."));
         url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
-        const QString extension = DownloadQueue::pictureExtension(QString(), url);
         qint64 length = 0;
         bool ok = false;
         QString why; // what failed, in the user's words
         qsizetype lost = 0;
-        if (!extension.isEmpty()) {
-            ok = storePictureChapter(url, id, title, extension, length);
-            if (!ok)
-                why = state_.failText.isEmpty() ? QStringLiteral("图片章节没有保存") : state_.failText;
+        const QByteArray bytes = updater_.HttpGetBytes(url);
+        if (state_.bIsStop)
+            break;
+        const bool answered = !bytes.isEmpty() && !state_.bIsGetFail;
+        // A picture is a picture chapter, by its type or its first bytes, as on every path.
+        const QString picture =
+            answered ? core::CharsetDecision::pictureExtension(bytes, state_.contentType, url) : QString();
+        if (!answered) {
+            why = state_.failText.isEmpty() ? update::FetchFailure::emptyText() : state_.failText;
+        } else if (!picture.isEmpty()) {
+            qint64 rowId = id;
+            QString address = url;
+            ok = store_.storePicture(bytes, picture, address, title, rowId, QString(), length);
+            why = store_.error();
         } else {
-            const QByteArray bytes = updater_.HttpGetBytes(url);
-            if (state_.bIsStop)
-                break;
+            status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+                   QStringLiteral("内容..."));
+            // Garbled text, or bytes that are no text, never replace a chapter.
             bool readable = true;
-            if (!bytes.isEmpty() && !state_.bIsGetFail) {
-                status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
-                       QStringLiteral("内容..."));
-                state_.ListHtml = updater_.DecodeHtml(bytes, &readable);
-            }
-            if (!readable) {
-                why = update::NovelUpdater::undecodableText(); // garbled text never replaces a chapter
-            } else if (!bytes.isEmpty() && !state_.bIsGetFail) {
+            state_.ListHtml = updater_.DecodeHtml(bytes, &readable, &why);
+            if (readable) {
                 qint64 rowId = id;
                 ok = store_.StoreChapterContent(state_.ListHtml, state_.CurNovel.ContentStart,
                                                 state_.CurNovel.ContentEnd, url, title, rowId, QString(), length);
@@ -384,8 +379,6 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
                     update::FailureReport::picturesLost(state_, pictures);
                     lost = pictures.size();
                 }
-            } else {
-                why = state_.failText.isEmpty() ? update::FetchFailure::emptyText() : state_.failText;
             }
         }
         if (state_.bIsStop)

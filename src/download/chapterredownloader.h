@@ -69,8 +69,6 @@ private:
     void finishRun(int firstRow, const QString& novelId);
     void oneByOne(const QList<qint64>& ids, int firstRow);
     void parallel(const QList<qint64>& ids, int firstRow);
-    bool storePictureChapter(const QString& url, qint64 id, const QString& title, const QString& extension,
-                             qint64& length);
     void status(const QString& text);
     void tellLostBookmarks();
 

@@ -1,6 +1,7 @@
 #include "download/downloadqueue.h"
 
 #include "core/charactercount.h"
+#include "core/charsetdecision.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -101,31 +102,6 @@ DownloadQueue::~DownloadQueue() = default;
 void DownloadQueue::status(const QString& text)
 {
     view_.setStatusText(1, text);
-}
-
-QString DownloadQueue::pictureExtension(const QString& contentType, const QString& url)
-{
-    static const struct
-    {
-        const char* types[2];
-        const char* name;
-    } kTypes[] = {{{"image/jpeg", "image/jpg"}, "tmp11.jpg"},
-                  {{"image/gif", nullptr}, "tmp11.gif"},
-                  {{"image/bmp", nullptr}, "tmp11.bmp"},
-                  {{"image/png", nullptr}, "tmp11.png"},
-                  {{"image/webp", nullptr}, "tmp11.webp"},
-                  {{"image/tiff", "image/tif"}, "tmp11.tif"}};
-    const QString type = contentType.toLower();
-    QString name = url;
-    for (const auto& t : kTypes) {
-        if (type.contains(QLatin1String(t.types[0])) || (t.types[1] && type.contains(QLatin1String(t.types[1])))) {
-            name = QString::fromLatin1(t.name);
-            break;
-        }
-    }
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString ext = dot < 0 ? QString() : name.mid(dot).toLower().trimmed();
-    return ChapterPictures::isPictureExtension(ext) ? ext : QString();
 }
 
 QString DownloadQueue::progressText(const QString& title, qint64 started, qint64 total)
@@ -306,7 +282,8 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
             state_.ContentQueue[a.entry].Url.clear();
             return;
         }
-        const QString extension = pictureExtension(a.answer.contentType, e.Url);
+        // A picture is a picture chapter, by its type or its first bytes, on every path.
+        const QString extension = core::CharsetDecision::pictureExtension(a.answer.bytes, a.answer.contentType, e.Url);
         if (!extension.isEmpty()) {
             storePicture(a.answer.bytes, e, extension);
             state_.ContentQueue[a.entry].Url.clear();
@@ -572,32 +549,14 @@ void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules,
         storeSubPages(e);
 }
 
-bool DownloadQueue::StorePictureChapter(core::ProgramContext& ctx, ChapterPageWriter& pages, const QString& novelId,
-                                        qint64 id, const QString& title, const QByteArray& bytes,
-                                        const QString& extension, qint64& length)
-{
-    const QString folder = pages.novelFolder(novelId);
-    const QString name = novelId + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
-    QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
-    QString nid = novelId;
-    QString charset;
-    const QDateTime now = QDateTime::currentDateTime();
-    length = core::CharacterCount(page);
-    return !folder.isEmpty() && core::EnsureFolder(folder) &&
-           core::WriteFileAtomically(bytes, folder + QLatin1Char('/') + name) &&
-           pages.WriteNovelFile(id, page, title, nid, charset) &&
-           core::ExecuteSQL(
-               ctx.DBConnection,
-               QStringLiteral("update book_novelcontent set "
-                              "DownDate=?,DownTime=?,WordNums=?,bIsRead=coalesce(bIsRead,'0') where id=?"),
-               {now.toString(QStringLiteral("yyyy-MM-dd")), now.toString(QStringLiteral("HH:mm:ss")), length, id});
-}
-
 void DownloadQueue::storePicture(const QByteArray& bytes, const LinkRecord& e, const QString& extension)
 {
     qint64 length = 0;
-    if (!StorePictureChapter(ctx_, store_.pageWriter(), novelId_, e.id, e.Title, bytes, extension, length)) {
-        failChapter(e, QStringLiteral("图片章节没有保存"));
+    qint64 id = e.id;
+    QString url = e.Url;
+    if (!store_.storePicture(bytes, extension, url, e.Title, id, QString(), length)) {
+        if (!state_.bIsStop)
+            failChapter(e, store_.error());
         return;
     }
     markStored(e);

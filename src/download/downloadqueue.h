@@ -58,15 +58,7 @@ public:
     // outside the novel's folder, no web address) fails its chapter with the reason and the run goes on.
     void DownloadQueuedContents(QString& NovelID);
 
-    // The picture chapter file name for an address or Content-Type ("" for a text chapter).
-    static QString pictureExtension(const QString& contentType, const QString& url);
     static QString progressText(const QString& title, qint64 started, qint64 total);
-    // Stores a chapter that is a picture: the bytes as <NovelID>_<id>_0<ext> in the novel's folder, a page showing
-    // it, and the row's date, time and length (that of the page). False when any of it could not be written.
-    static bool StorePictureChapter(core::ProgramContext& ctx, ChapterPageWriter& pages, const QString& novelId,
-                                    qint64 id, const QString& title, const QByteArray& bytes, const QString& extension,
-                                    qint64& length);
-
     // The chapters the last run stored (text or picture).
     const QSet<qint64>& storedIds() const { return stored_; }
 

@@ -28,6 +28,13 @@ void DownloadService::StoreChapterContent(QString& pageText, QString& contentSta
         length = 0;
 }
 
+bool DownloadService::StorePictureChapter(const QByteArray& bytes, const QString& extension, const QString& url,
+                                          const QString& title, qint64& id, const QString& volume, qint64& length)
+{
+    QString address = url;
+    return store_.storePicture(bytes, extension, address, title, id, volume, length);
+}
+
 QString DownloadService::lastStoreError() const
 {
     return store_.error();

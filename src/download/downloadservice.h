@@ -34,6 +34,8 @@ public:
 
     void StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd, const QString& url,
                              const QString& title, qint64& id, const QString& volume, qint64& length) override;
+    bool StorePictureChapter(const QByteArray& bytes, const QString& extension, const QString& url,
+                             const QString& title, qint64& id, const QString& volume, qint64& length) override;
     QString lastStoreError() const override;
     bool lastMarkersMissed() const override;
     QList<update::LostPicture> lastLostPictures() const override;

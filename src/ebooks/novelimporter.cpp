@@ -52,15 +52,27 @@ QString percent(qsizetype k, qsizetype n)
     return QString::number(n > 0 ? double(k) / double(n) * 100.0 : 0.0, 'f', 2) + QLatin1Char('%');
 }
 
-// Text from a local text file, read by the one decision for plain text: its byte-order mark, else UTF-8 when it reads
-// so throughout (the desktop's own encoding), else GB.
-QString readPlainText(const QString& path, bool* ok)
+// Text from a local text file, read by the one decision for plain text: its byte-order mark, else UTF-16 by its zero
+// bytes, else UTF-8 when it reads so throughout (the desktop's own encoding), else GB. *ok is false for a file that
+// cannot be opened or holds no text (a picture, an archive, NULs: *notText then).
+QString readPlainText(const QString& path, bool* ok, bool* notText)
 {
+    *notText = false;
     QFile f(path);
     *ok = f.open(QIODevice::ReadOnly);
     if (!*ok)
         return QString();
-    return core::CharsetDecision::readPlainText(f.readAll()).text;
+    core::CharsetReading read = core::CharsetDecision::readPlainText(f.readAll());
+    *notText = !read.isText;
+    *ok = read.isText;
+    return std::move(read.text);
+}
+
+// A file left out of an import, with why when it is worth telling.
+QString skippedFile(const QString& path, bool notText)
+{
+    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextReason() + QStringLiteral("）")
+                   : path;
 }
 
 // A file of a novel folder the import has just made for itself alone: written once, in place, its subfolders made
@@ -406,10 +418,14 @@ bool NovelImporter::storePlainPage(const QString& source, const QString& target,
     return core::WriteFileAtomically(in.readAll(), target);
 }
 
-bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id)
+bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id,
+                                  bool* notText)
 {
     bool ok = false;
-    const QString text = readPlainText(source, &ok);
+    bool noText = false;
+    const QString text = readPlainText(source, &ok, &noText);
+    if (notText)
+        *notText = noText;
     if (!ok)
         return false;
     download::ChapterPageWriter pages(ctx_);
@@ -703,12 +719,13 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
             break;
         }
         const bool text = names[i].endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-        if (!(text ? storeTextFile(source, title, r.NovelID, id)
+        bool notText = false;
+        if (!(text ? storeTextFile(source, title, r.NovelID, id, &notText)
                    : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
             core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
-            if (diskFull(novelFolder, size, r))
+            if (!notText && diskFull(novelFolder, size, r))
                 break;
-            r.skipped << source;
+            r.skipped << skippedFile(source, notText);
             continue;
         }
         ++r.chapters;
@@ -762,14 +779,22 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             break;
         }
         bool stored = false;
+        bool notText = false;
         if (suffix == QLatin1String("txt")) {
-            stored = storeTextFile(path, rec.Title, NovelID, id);
+            stored = storeTextFile(path, rec.Title, NovelID, id, &notText);
         } else if (picture) {
+            // A picture chapter as the download writes one: the picture beside a page that shows it.
+            const QString name = NovelID + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
+            const QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
             QFile in(path);
-            qint64 pageLength = 0;
+            QString novel = NovelID;
+            QString charset;
             stored = in.open(QIODevice::ReadOnly) &&
-                     download::DownloadQueue::StorePictureChapter(ctx_, pages, NovelID, id, rec.Title, in.readAll(),
-                                                                  extension, pageLength);
+                     core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + name) &&
+                     pages.WriteNovelFile(id, page, rec.Title, novel, charset) &&
+                     core::ExecuteSQL(ctx_.DBConnection,
+                                      QStringLiteral("update book_novelcontent set WordNums=? where id=?"),
+                                      {core::CharacterCount(page), id});
         } else {
             stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
         }
@@ -778,9 +803,9 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             if (picture)
                 core::DeleteFileIfExists(novelFolder + QLatin1Char('/') + NovelID + QLatin1Char('_') +
                                          QString::number(id) + QStringLiteral("_0") + extension);
-            if (diskFull(novelFolder, size, r))
+            if (!notText && diskFull(novelFolder, size, r))
                 break;
-            r.skipped << path;
+            r.skipped << skippedFile(path, notText);
             continue;
         }
         ++r.chapters;

@@ -111,7 +111,9 @@ private:
     // `said`: what the database would have shown of it.
     QString rowFailure(const QString& what, const QStringList& said = {}) const;
     bool storePlainPage(const QString& source, const QString& target, bool move);
-    bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id);
+    // *notText: the file holds no text (it is then not stored).
+    bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id,
+                       bool* notText = nullptr);
     void writeContentsPage(const QString& NovelID);
 
     core::ProgramContext& ctx_;

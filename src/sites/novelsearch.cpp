@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <limits>
+
 namespace sites {
 
 namespace {
@@ -101,8 +103,18 @@ void NovelSearch::publish()
 
 void NovelSearch::askForMoreSites()
 {
-    if (ctx_.messageSink && ctx_.messageSink->ask(kNotFound, core::MessageIcon::Question) && showSiteList)
+    const QString failed = failedSitesText();
+    const QString question = failed.isEmpty() ? kNotFound : failed + QStringLiteral("\n\n") + kNotFound;
+    if (ctx_.messageSink && ctx_.messageSink->ask(question, core::MessageIcon::Question) && showSiteList)
         showSiteList();
+}
+
+QString NovelSearch::failedSitesText() const
+{
+    if (failedSites_.isEmpty())
+        return QString();
+    return QString::number(failedSites_.size()) + QStringLiteral("个网站搜索失败：") +
+           core::NamedLines(failedSites_.values(), 20);
 }
 
 void NovelSearch::requestStop(bool byUser)
@@ -189,6 +201,7 @@ bool NovelSearch::SearchNovel(int kind, const QString& nameBox, const QString& a
     state.bIsGetFail = false;
     state.bIsStop = false;
     results.clear();
+    failedSites_.clear();
     terms = SearchTerms::fromTyped(nameBox);
 
     // The shipped site table and engine carry placeholder addresses only: with no real site chosen and no real
@@ -229,12 +242,22 @@ void NovelSearch::concludeSearch()
     ctx_.SearchResultKind = 1;
     restore();
     if (found) {
+        // What the other sites found is shown; the ones that failed are named first.
+        if (!state.bIsStop && !failedSites_.isEmpty())
+            ctx_.message(failedSitesText(), core::MessageIcon::Exclamation);
         core::SetDialogCancel(ctx_, true); // bIsCancel hand-off
         return finish(state.bIsStop ? bIsUserStop : true);
     }
     if (!state.bIsStop) {
-        if (kind_ == 1)
-            ctx_.message(QStringLiteral("搜索不到该作者的小说"), core::MessageIcon::Exclamation);
+        if (!failedSites_.isEmpty() && failedSites_.size() == requests_.size() && !engineStep_)
+            // Not one site answered: nothing says the novel is not there.
+            ctx_.message(QStringLiteral("搜索小说\"") + nameBox_.trimmed() + QStringLiteral("\"失败，") +
+                             failedSitesText(),
+                         core::MessageIcon::Exclamation);
+        else if (kind_ == 1)
+            ctx_.message(QStringLiteral("搜索不到该作者的小说") +
+                             (failedSites_.isEmpty() ? QString() : QStringLiteral("\n\n") + failedSitesText()),
+                         core::MessageIcon::Exclamation);
         else
             askForMoreSites();
     }
@@ -293,8 +316,16 @@ void NovelSearch::onSiteAnswer(int n, const update::FetchResult& answer)
     if (answer.ok() && r->index < ctx_.arrays.Sites.size()) {
         // Each answer is decoded by its own charset (a page without one names it itself).
         QString charset = answer.charset;
-        const QString page = update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset);
-        SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r->index), kind_, terms, results);
+        bool readable = true;
+        QString why;
+        const QString page = update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset, &readable, &why);
+        if (readable)
+            SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r->index), kind_, terms, results);
+        else
+            failedSites_.insert(r->index, r->name + QStringLiteral("：") + why);
+    } else if (!answer.ok() && !answer.stopped) {
+        // A site that failed is named with its reason, never passed over in silence.
+        failedSites_.insert(r->index, r->name + QStringLiteral("：") + update::HttpFetcher::failureText(answer));
     }
     if (!answer.stopped)
         status(QStringLiteral("已搜索完") + r->name + QStringLiteral(",进行下一个搜索中..."));
@@ -331,13 +362,19 @@ bool NovelSearch::SearchNovelByEngine(const QString& address, const update::Fetc
                          core::MessageIcon::Exclamation);
             return true;
         }
-        ctx_.message(QStringLiteral("搜索小说\"") + nameBox_ + QStringLiteral("\"失败，请查看网络连接"),
+        ctx_.message(QStringLiteral("搜索小说\"") + nameBox_ + QStringLiteral("\"失败，请查看网络连接") +
+                         (failedSites_.isEmpty() ? QString() : QStringLiteral("\n\n") + failedSitesText()),
                      core::MessageIcon::Exclamation);
         restore();
         return false;
     }
     QString charset = answer.charset;
-    const QString text = update::DecodeHtml(bytes, charset, ctx_.settings.charset);
+    bool readable = true;
+    QString why;
+    const QString text = update::DecodeHtml(bytes, charset, ctx_.settings.charset, &readable, &why);
+    if (!readable)
+        failedSites_.insert(std::numeric_limits<int>::max(),
+                            QStringLiteral("搜索引擎") + QUrl(address).host() + QStringLiteral("：") + why);
     QString list = core::RegExpMatchList(text, QStringLiteral("<td class=f>[\\s\\S]+?</table>"));
     if (list.endsWith(QLatin1String("||")))
         list.chop(2);

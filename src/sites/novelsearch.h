@@ -8,6 +8,7 @@
 #include "sites/searchslots.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -74,6 +75,8 @@ private:
     void concludeSearch();
     void finish(bool found);
     void stopAll();
+    // The sites whose answer did not come or was no page, each with why ("name：reason"), one to a line.
+    QString failedSitesText() const;
 
     core::ProgramContext& ctx_;
     QNetworkAccessManager& nam_;
@@ -85,6 +88,8 @@ private:
     QString engineAddress_;
     struct SiteRequest;
     QList<std::shared_ptr<SiteRequest>> requests_;
+    // "name：reason" of every site that failed in this search, in the order of the site table (the engine last).
+    QMap<int, QString> failedSites_;
     std::unique_ptr<update::PageRequest> engine_;
 };
 

@@ -46,9 +46,11 @@ RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<co
     if (answer.bytes.size() > MaxBytes)
         return Outcome::Malformed;
     // Read as the import reads a rule file: a file that cannot be read is no rule file, and nothing is merged.
-    return SiteSignList::ReadRuleText(SiteSignList::DecodeRuleFile(answer.bytes, answer.charset), rules)
-               ? Outcome::Read
-               : Outcome::Malformed;
+    bool notText = false;
+    const QString text = SiteSignList::DecodeRuleFile(answer.bytes, answer.charset, &notText);
+    if (notText)
+        return Outcome::NotText;
+    return SiteSignList::ReadRuleText(text, rules) ? Outcome::Read : Outcome::Malformed;
 }
 
 } // namespace sites

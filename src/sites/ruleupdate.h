@@ -27,9 +27,10 @@ public:
     enum class Outcome {
         Failed,    // no answer, time-out, error status: "更新失败，请查看网络连接"
         Stopped,   // the window closed during the fetch: nothing more
-        Malformed, // an answer that is no rule file: "在线信息下载完毕", then "文件为空或文件格式不对"
+        Malformed, // an answer that is no rule file: "更新失败：文件为空或文件格式不对"
         Read,      // rules read: "在线信息下载完毕", then the merge
-        TooLarge, // the answer passed MaxBytes and was cut off while it arrived
+        TooLarge,  // the answer passed MaxBytes and was cut off while it arrived
+        NotText,   // an answer that is no text at all (a picture, compressed or binary bytes)
     };
     // The largest rule file accepted.
     static constexpr qsizetype MaxBytes = 2 * 1024 * 1024;

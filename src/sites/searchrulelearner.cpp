@@ -3,9 +3,11 @@
 #include "core/htmlcleanup.h"
 #include "core/platform/htmldocument.h"
 #include "core/platform/htmlelement.h"
+#include "core/platform/httpfetcher.h"
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
+#include "core/webroutines.h"
 #include "sites/novelsearch.h"
 #include "sites/searchresultparser.h"
 #include "update/pagedecoder.h"
@@ -164,10 +166,11 @@ QString SearchRuleLearner::GetHtmlUrlLeftStr(const QString& address)
     return address;
 }
 
-QString SearchRuleLearner::decoded(const update::FetchResult& result, QString* charset) const
+QString SearchRuleLearner::decoded(const update::FetchResult& result, QString* charset, bool* readable,
+                                   QString* refusal) const
 {
     QString cs = result.charset;
-    const QString text = update::DecodeHtml(result.bytes, cs, ctx_.settings.charset);
+    const QString text = update::DecodeHtml(result.bytes, cs, ctx_.settings.charset, readable, refusal);
     if (charset)
         *charset = cs;
     return text;
@@ -176,6 +179,7 @@ QString SearchRuleLearner::decoded(const update::FetchResult& result, QString* c
 void SearchRuleLearner::fetch(Step step, const QString& url)
 {
     step_ = step;
+    asked_ = url;
     request_->start(url, update::PageRequest::timeoutOf(ctx_.settings.NovelConnTimeOut));
 }
 
@@ -312,14 +316,10 @@ SearchRuleLearner::SearchForm SearchRuleLearner::findSearchForm(const QString& h
 
 QString SearchRuleLearner::searchTemplate(const SearchForm& form, const QString& url)
 {
-    QString pattern;
-    if (form.action.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-        form.action.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+    // The form's action is a link of the home page, resolved as a browser resolves it.
+    QString pattern = core::ResolveUrl(url, form.action);
+    if (pattern.isEmpty())
         pattern = form.action;
-    else if (form.action.startsWith(QLatin1Char('/')))
-        pattern = url + form.action;
-    else
-        pattern = url + QLatin1Char('/') + form.action;
     pattern += QLatin1Char('?') + form.inputName + QStringLiteral("=[[Name]]");
     if (!form.optionValue.isEmpty() && !form.selectName.isEmpty())
         pattern += QLatin1Char('&') + form.selectName + QLatin1Char('=') + form.optionValue;
@@ -383,9 +383,9 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
     if (page.contains(QStringLiteral("书籍列表")) || page.contains(QStringLiteral("搜索结果"))) {
         analysed = analyseTable(page);
         if (analysed && !newHref_.contains(QLatin1String("index.htm"))) {
-            follow = withoutQuotes(beforeSpace(withoutQuotes(newHref_)));
-            if (!isWebAddress(follow))
-                follow = record.url + QLatin1Char('/') + follow;
+            // A link of the result page, resolved against the address that answered, as a browser resolves it.
+            follow = core::ResolveUrl(result.finalUrl.isEmpty() ? asked_ : result.finalUrl,
+                                      withoutQuotes(beforeSpace(withoutQuotes(newHref_))));
         }
     } else {
         analysed = fallback(page);
@@ -393,6 +393,7 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
     if (analysed && readableResults(testPage_, record) > 0) {
         if (follow.isEmpty())
             return end(Outcome::Learnt);
+        // What leads from a result to its contents page is learnt from that page.
         return fetch(Step::ResultPage, follow);
     }
 
@@ -564,10 +565,25 @@ void SearchRuleLearner::dropNewestThatReadsNames()
 
 void SearchRuleLearner::onResultPage(const update::FetchResult& result)
 {
-    // Learnt without the contents rule when the result's page does not come (also when stopped).
-    if (!result.ok() || result.bytes.isEmpty())
-        return end(Outcome::Learnt);
-    const QString chapter = decoded(result);
+    if (result.stopped || stopping_)
+        return end(Outcome::Stopped);
+    // Without that page the way from a result to its contents page is not known: the template's rewrite of result
+    // addresses would make addresses that do not exist. The results' own links are taken as they stand, and the
+    // user is told why.
+    bool readable = true;
+    QString why;
+    const QString chapter = result.ok() && !result.bytes.isEmpty() ? decoded(result, nullptr, &readable, &why)
+                                                                   : QString();
+    if (!result.ok() || result.bytes.isEmpty() || !readable) {
+        record.iType = 0;
+        record.FindStr.clear();
+        record.ReplaceStr.clear();
+        record.FindStr2.clear();
+        record.ReplaceStr2.clear();
+        return end(Outcome::Learnt, QStringLiteral("搜索结果的最新章节页面（") + asked_ + QStringLiteral("）没有取到：") +
+                                        (why.isEmpty() ? update::HttpFetcher::failureText(result) : why) +
+                                        QStringLiteral("。目录页地址按搜索结果中的链接取用"));
+    }
     if (!chapter.contains(QStringLiteral("目录"))) {
         record.iType = 0;
         return end(Outcome::Learnt);

@@ -93,7 +93,8 @@ private:
     // The newest-chapter markers are dropped when they read a result's name on the test page.
     void dropNewestThatReadsNames();
     bool fallback(const QString& page);
-    QString decoded(const update::FetchResult& result, QString* charset = nullptr) const;
+    QString decoded(const update::FetchResult& result, QString* charset = nullptr, bool* readable = nullptr,
+                    QString* refusal = nullptr) const;
 
     core::ProgramContext& ctx_;
     update::PageRequest* request_;
@@ -101,6 +102,7 @@ private:
     bool learning_ = false;
     bool stopping_ = false;
     QString testPage_;
+    QString asked_; // the address of the step under way
     // Carried from the table analysis to the result page's step.
     QString leftPlain_, nameHref_, newHref_;
     bool newest_ = false;

@@ -202,8 +202,10 @@ bool SiteSignList::ReadRuleText(const QString& text, QList<core::SiteSignRecord>
     return true;
 }
 
-QString SiteSignList::DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset)
+QString SiteSignList::DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset, bool* notText)
 {
+    if (notText)
+        *notText = false;
     // Read as every document is: our own files are GBK under a gb2312 declaration; another tool's may declare UTF-8
     // or Big5, carry a byte-order mark, or declare nothing (UTF-8, XML's own default, when it reads so).
     // A file that does not read cleanly is refused whole: a misread marker would reach every novel of its site. So is
@@ -212,15 +214,19 @@ QString SiteSignList::DecodeRuleFile(const QByteArray& bytes, const QString& hea
     if (!declared.isEmpty() && !core::charset::isKnown(declared))
         return QString();
     core::CharsetReading read = core::CharsetDecision::readDocument(bytes, headerCharset);
+    if (notText)
+        *notText = !read.isText;
     return read.readable && read.broken == 0 ? std::move(read.text) : QString();
 }
 
-QString SiteSignList::ReadRuleFile(const QString& path)
+QString SiteSignList::ReadRuleFile(const QString& path, bool* notText)
 {
+    if (notText)
+        *notText = false;
     QFile file(path);
     if (file.size() > core::datafiles::MaxDataFileSize || !file.open(QIODevice::ReadOnly))
         return QString();
-    return DecodeRuleFile(file.readAll());
+    return DecodeRuleFile(file.readAll(), QString(), notText);
 }
 
 bool SiteSignList::hasSelection() const

@@ -62,9 +62,11 @@ public:
     static bool ReadRuleText(const QString& text, QList<core::SiteSignRecord>& out);
     // A rule file's text, read by the one decision of what bytes mean (core::CharsetDecision: the byte-order mark,
     // the answer's header charset, the XML declaration, else UTF-8 when it reads throughout, else GB). Empty for a
-    // file with a broken sequence in that reading, or one that declares an encoding unknown here.
-    static QString DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset = QString());
-    static QString ReadRuleFile(const QString& path);
+    // file with a broken sequence in that reading, or one that declares an encoding unknown here; *notText is set
+    // when the bytes are no text at all (a picture, compressed or binary bytes: core::CharsetDecision).
+    static QString DecodeRuleFile(const QByteArray& bytes, const QString& headerCharset = QString(),
+                                  bool* notText = nullptr);
+    static QString ReadRuleFile(const QString& path, bool* notText = nullptr);
     // The document of every row (or only the selected rows); rows without a name are left out by the writer.
     QString exportText(bool onlySelected) const;
     bool hasSelection() const;

@@ -225,14 +225,20 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
         why = st.failText.isEmpty() ? FetchFailure::emptyText() : st.failText;
         return false;
     }
-    bool readable = true;
-    st.ListHtml = s_.updater.DecodeHtml(bytes, &readable);
-    if (st.bIsStop)
-        return false;
-    if (!readable) {
-        why = NovelUpdater::undecodableText(); // garbled text is never stored as a chapter
+    // A picture is a picture chapter, by its type or its first bytes, on every path.
+    const QString picture = core::CharsetDecision::pictureExtension(bytes, st.contentType, url);
+    if (!picture.isEmpty()) {
+        if (s_.store.StorePictureChapter(bytes, picture, url, title, id, volume, length))
+            return true;
+        why = s_.store.lastStoreError();
         return false;
     }
+    bool readable = true;
+    st.ListHtml = s_.updater.DecodeHtml(bytes, &readable, &why);
+    if (st.bIsStop)
+        return false;
+    if (!readable)
+        return false; // garbled text, or bytes that are no text, are never stored as a chapter
     st.bIsFollowLinks = true;
     st.SubLinks.clear();
     st.bIsHaveSubLinks = false;

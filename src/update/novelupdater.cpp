@@ -103,32 +103,36 @@ void NovelUpdater::yield()
     ctx_.yieldEvents();
 }
 
-QString NovelUpdater::DecodeHtml(const QByteArray& bytes, bool* ok)
+QString NovelUpdater::DecodeHtml(const QByteArray& bytes, bool* ok, QString* refusal)
 {
     // A long contents page takes longer to decode than a window may freeze: it is decoded aside, on copies.
     QString text;
     QString charset = state_.CurCharset;
     bool clean = true;
-    core::runAside([&text, &charset, &clean, bytes,
-                    setting = ctx_.settings.charset] { text = update::DecodeHtml(bytes, charset, setting, &clean); },
-                   [this] { yield(); }, bytes.size());
+    QString why;
+    core::runAside([&text, &charset, &clean, &why, bytes, setting = ctx_.settings.charset] {
+        text = update::DecodeHtml(bytes, charset, setting, &clean, &why);
+    }, [this] { yield(); }, bytes.size());
     state_.CurCharset = charset;
     if (ok)
         *ok = clean;
+    if (refusal)
+        *refusal = why;
     return text;
 }
 
 bool NovelUpdater::DecodeListPage(const QByteArray& bytes, QString& text)
 {
     bool ok = true;
-    text = DecodeHtml(bytes, &ok);
+    QString why;
+    text = DecodeHtml(bytes, &ok, &why);
     if (ok)
         return true;
-    // Garbled text is never taken for chapter titles.
+    // Garbled text, or bytes that are no text, are never taken for chapter titles.
     text.clear();
     state_.bIsGetFail = true;
-    state_.failReason = undecodableText();
-    state_.failText = undecodableText();
+    state_.failReason = why;
+    state_.failText = why;
     return false;
 }
 

@@ -2,6 +2,7 @@
 // chapters. It works on the update state the main window owns and reaches the window only through its seams.
 #pragma once
 
+#include "core/charsetdecision.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/sitehosts.h"
 #include "core/runaside.h"
@@ -88,12 +89,14 @@ public:
         return QStringLiteral("目录页已永久移到新地址，已改用：") + address;
     }
 
-    // HttpGetBytes and DecodeHtml on this state. *ok is false for a page no charset reads without damage.
+    // HttpGetBytes and DecodeHtml on this state. *ok is false for a page no charset reads without damage or bytes
+    // that are no text; *refusal says which (update::DecodeHtml).
     QByteArray HttpGetBytes(const QString& url) { return fetcher_.HttpGetBytes(url); }
-    QString DecodeHtml(const QByteArray& bytes, bool* ok = nullptr);
-    // The decoded contents page, or false with the fetch marked failed and its reason set when no charset reads it.
+    QString DecodeHtml(const QByteArray& bytes, bool* ok = nullptr, QString* refusal = nullptr);
+    // The decoded contents page, or false with the fetch marked failed and its reason set when no charset reads it
+    // or it is no text.
     bool DecodeListPage(const QByteArray& bytes, QString& text);
-    static QString undecodableText() { return QStringLiteral("网页的字符编码无法识别"); }
+    static QString undecodableText() { return core::CharsetDecision::undecodableReason(); }
 
     // UpdateNovel: every phase in its fixed order. ListHtml is rewritten (pre-fetch, script blocks removed). In a
     // full update the stored chapters are read beside the phases that read the page, on a connection of their own.

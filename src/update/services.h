@@ -4,6 +4,7 @@
 // program-wide values (ProgramContext: bIsGetOtherInfo, FilterTitles, FilterUrls), so they need no seam.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -53,7 +54,12 @@ public:
     // update state as the settings ask.
     virtual void StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd, const QString& url,
                                      const QString& title, qint64& id, const QString& volume, qint64& length) = 0;
-    // Why the last StoreChapterContent stored nothing ("" after a stop or a stored chapter).
+    // Stores an answer that is a picture (its extension ".png", …) as a picture chapter: the picture in the novel's
+    // folder and a page showing it, as a new row (when id is 0) or in row id. False, with lastStoreError, when it
+    // could not be stored.
+    virtual bool StorePictureChapter(const QByteArray& bytes, const QString& extension, const QString& url,
+                                     const QString& title, qint64& id, const QString& volume, qint64& length) = 0;
+    // Why the last StoreChapterContent or StorePictureChapter stored nothing ("" after a stop or a stored chapter).
     virtual QString lastStoreError() const = 0;
     // Whether the last chapter's content markers matched nothing, so that its whole page was kept.
     virtual bool lastMarkersMissed() const = 0;

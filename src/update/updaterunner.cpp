@@ -93,6 +93,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
     }
     if (refuseWhileBusy())
         return;
+    const core::Database::Run run(s_.ctx.DBConnection); // a fault of the database is said once in a run
     s_.view.showRunning(true);
     s_.view.setNodeImage(key, QStringLiteral("ReNew"));
     s_.view.SetTypeNodeBusyIcon(false);
@@ -166,9 +167,12 @@ void UpdateRunner::mnuAllReNew_Click()
         ids << core::FieldText(rs.field(0));
     if (ids.isEmpty())
         return;
-    startMany();
-    perNovelLoop(ids, FullUpdate, false);
-    closeMany();
+    {
+        const core::Database::Run run(s_.ctx.DBConnection); // a fault of the database is said once in a run
+        startMany();
+        perNovelLoop(ids, FullUpdate, false);
+        closeMany();
+    }
     if (s_.ctx.settings.bIsAutoShutdown == QLatin1String("1")) {
         // One shot: the setting is off again in the file before the machine is asked to power off.
         s_.ctx.settings.bIsAutoShutdown = QStringLiteral("0");
@@ -206,6 +210,7 @@ void UpdateRunner::UpdateNovelList(const QStringList& NovelIDs, int mode)
 {
     if (NovelIDs.isEmpty() || refuseWhileBusy())
         return; // an empty choice starts nothing
+    const core::Database::Run run(s_.ctx.DBConnection); // a fault of the database is said once in a run
     startMany();
     perNovelLoop(NovelIDs, mode, true);
     closeMany();

@@ -8,6 +8,7 @@
 #include "download/chapterpage.h"
 #include "support/byteforms.h"
 #include "support/hardtexts.h"
+#include "support/nottext.h"
 #include "update/novelupdater.h"
 
 using namespace runstest;
@@ -129,6 +130,107 @@ TEST_P(ByteFormsTest, BytesNoCharsetReadsAreRefusedAlikeOnBothPaths)
     EXPECT_TRUE(state.DownListHtml.contains("<tr><td>ch1</td><td>" + download::ChapterPage::undecodableText()))
         << state.DownListHtml.toStdString();
     EXPECT_TRUE(view.statuses.last().contains("1个章节下载失败")) << view.statuses.last().toStdString();
+}
+
+// Answers that are no text, through an update and through 重新下载 › 章节内容, with one slot and four: a picture,
+// whatever its type says, is a picture chapter (the file beside a page that shows it); UTF-16 without a mark is
+// read as the text it is; compressed, random and NUL-bearing bytes are refused as "网页内容不是文本", store
+// nothing and are no new chapter.
+TEST_P(ByteFormsTest, OnlyTextIsStoredAsTextAndAPictureAsAPicture)
+{
+    namespace nt = testsupport::nottext;
+    const QString body = QStringLiteral("<div id=content>第一章 山中天下大事</div></body></html>");
+    const QList<nt::Answer> rows = nt::answers("<html><head><title>章</title></head><body>" + body,
+                                               "<html><head><meta charset=utf-16><title>章</title></head><body>" + body);
+    QString contents = "<html><body><!--LIST START-->";
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        server.addBytes("/nt/c" + QString::number(i) + ".htm", rows[i].bytes, rows[i].contentType);
+        contents += "<a href=\"/nt/c" + QString::number(i) + ".htm\">第" + QString::number(i + 1) + "章</a><br>";
+    }
+    server.addBytes("/nt/list.htm", (contents + "<!--LIST END--></body></html>").toUtf8(), "text/html; charset=utf-8");
+    addNovel("000801", url("/nt/list.htm"));
+
+    const auto check = [&](bool again) -> int {
+        int stored = 0, refused = 0;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const nt::Answer& row = rows[i];
+            SCOPED_TRACE(std::string(row.name) + (again ? " (重新下载)" : ""));
+            const QString title = "第" + QString::number(i + 1) + "章";
+            const qint64 id = idOf("000801", title);
+            if (row.kind == nt::Kind::NotText) {
+                if (again && id <= 0)
+                    continue; // one by one, a refused new chapter got no row to ask again
+                ++refused;
+                EXPECT_EQ(count("NovelID='000801' and Title=? and WordNums>0", {title}), 0);
+                EXPECT_FALSE(QFile::exists(data.file("chm/000801/" + QString::number(id) + ".htm")));
+                EXPECT_TRUE(state.DownListHtml.contains("<tr><td>" + title + "</td><td>" + nt::kReason + "</td>"))
+                    << state.DownListHtml.mid(state.DownListHtml.indexOf("failedchapters"), 600).toStdString();
+                continue;
+            }
+            ++stored;
+            EXPECT_GT(id, 0);
+            EXPECT_EQ(count("NovelID='000801' and Title=? and WordNums>0", {title}), 1);
+            if (row.kind == nt::Kind::Text) {
+                EXPECT_EQ(storedText("000801", id), "第一章 山中天下大事");
+                continue;
+            }
+            const QString picture = "000801_" + QString::number(id) + "_0" + row.extension;
+            EXPECT_EQ(data.read("chm/000801/" + picture), row.bytes);
+            EXPECT_TRUE(storedText("000801", id).contains("<img src=" + picture + " border=0>"))
+                << storedText("000801", id).toStdString();
+        }
+        const QString status = view.statuses.last();
+        if (refused > 0)
+            EXPECT_TRUE(status.contains(QString::number(refused) + "个章节下载失败：" + nt::kReason)) << status.toStdString();
+        else
+            EXPECT_FALSE(status.contains("失败")) << status.toStdString();
+        return stored;
+    };
+    update("000801");
+    const int stored = check(false);
+    EXPECT_EQ(state.NewContentNums, stored);
+
+    // Asked again, each chapter's answer is read alike.
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].kind != nt::Kind::NotText)
+            QFile::remove(data.file("chm/000801/" + QString::number(idOf("000801", "第" + QString::number(i + 1) + "章")) +
+                                    ".htm"));
+    selectNovel("000801");
+    QList<qint64> ids;
+    for (const auto& row : list.rows)
+        ids << row.data.id;
+    list.select(ids);
+    service->reDownloader().extContentReNew_Click();
+    check(true);
+}
+
+// A contents page that is no text says so (never "目录开始标志没有找到", which would send the user to the markers);
+// one in UTF-16 without a mark gives its chapters.
+TEST_P(ByteFormsTest, AContentsPageThatIsNoTextSaysSo)
+{
+    namespace nt = testsupport::nottext;
+    const QString list = QStringLiteral("<body><!--LIST START--><a href=\"/ntc/c.htm\">第一章 山中</a><!--LIST END-->"
+                                        "</body></html>");
+    const QList<nt::Answer> rows = nt::answers("<html><head><title>目录</title></head>" + list,
+                                               "<html><head><meta charset=utf-16><title>目录</title></head>" + list);
+    server.addBytes("/ntc/c.htm", chapterPage("第一章 山中"), "text/html; charset=utf-8");
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const nt::Answer& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QString id = QStringLiteral("0008%1").arg(i + 10);
+        server.addBytes("/ntc/list" + QString::number(i) + ".htm", row.bytes, row.contentType);
+        addNovel(id, url("/ntc/list" + QString::number(i) + ".htm"));
+        update(id);
+        const QString status = view.statuses.last();
+        if (row.kind == nt::Kind::Text) {
+            EXPECT_EQ(count("NovelID=? and Title='第一章 山中' and WordNums>0", {id}), 1) << status.toStdString();
+            continue;
+        }
+        EXPECT_EQ(count("NovelID=?", {id}), 0);
+        EXPECT_TRUE(status.contains(nt::kReason)) << status.toStdString();
+        EXPECT_FALSE(status.contains("目录开始标志")) << status.toStdString();
+        EXPECT_TRUE(state.DownListHtml.contains(nt::kReason));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, ByteFormsTest, ::testing::Values(1, 4), [](const ::testing::TestParamInfo<int>& info) {

@@ -4,6 +4,7 @@
 
 #include "core/novelqueries.h"
 #include "core/settingsstore.h"
+#include "support/nottext.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -247,27 +248,28 @@ TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
         "0)",
         {url("/pc/13.JPG") + " "});
     server.addBytes("/pc/12.html", "GIF89a-picture", "image/gif");
-    server.addBytes("/pc/13.JPG", "JPEG-picture", "text/html");
+    const QByteArray jpeg = testsupport::nottext::jpeg();
+    server.addBytes("/pc/13.JPG", jpeg, "text/html");
     selectNovel("000012");
 
-    // Parallel slots: the Content-Type or the address makes a picture.
+    // Parallel slots: the Content-Type or the first bytes make a picture.
     ctx->settings.MultGetNums = "3";
     list.select({345, 346});
     service->reDownloader().extContentReNew_Click();
     EXPECT_EQ(data.read("chm/000012/000012_345_0.gif"), "GIF89a-picture");
-    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), "JPEG-picture");
+    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), jpeg);
     EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000012/345.htm"))
                     .contains("<center><img src=000012_345_0.gif border=0></center>"));
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=345").toInt(), 52);
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
 
-    // One by one: the address alone decides.
+    // One by one: the same, from the answer.
     QFile::remove(data.file("chm/000012/000012_346_0.jpg"));
     exec("update book_novelcontent set WordNums=0 where id=346");
     ctx->settings.MultGetNums = "1";
     list.select({346});
     service->reDownloader().extContentReNew_Click();
-    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), "JPEG-picture");
+    EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), jpeg);
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
     EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"图二\"更新完成"));
     EXPECT_EQ(view.statuses.last(), "更新完成");
@@ -611,12 +613,9 @@ TEST(ProgressPageTest, RecordedMarksReachEveryCellOfTheirPageOnce)
     EXPECT_EQ(html.size(), before.size() + update::ProgressPage::queueDoneText().size());
 }
 
-TEST(PictureTypeTest, ContentTypeOrAddressMakesAPictureChapter)
+TEST(PictureTypeTest, TheProgressTextCountsTheChaptersStarted)
 {
     using download::DownloadQueue;
-    EXPECT_EQ(DownloadQueue::pictureExtension("image/gif", "http://h/12.html"), ".gif");
-    EXPECT_EQ(DownloadQueue::pictureExtension("text/html", "http://h/12.JPG "), ".jpg");
-    EXPECT_EQ(DownloadQueue::pictureExtension("text/html", "http://h/12.html"), "");
     EXPECT_EQ(DownloadQueue::progressText("第1章", 1, 4), "处理章节\"第1章\"中，总进度:0.00%");
     EXPECT_EQ(DownloadQueue::progressText("第1章", 4, 10), "处理章节\"第1章\"中，总进度:30.00%");
 }

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <functional>
+#include <memory>
 
 namespace runstest {
 
@@ -72,7 +73,13 @@ public:
         update::ChapterRow data;
         bool selected = false;
     };
-    DbList(core::ProgramContext& ctx, RecordingView& view) : ctx_(ctx), view_(view) {}
+    DbList(core::ProgramContext& ctx, RecordingView& view)
+        : ctx_([&ctx]() -> core::ProgramContext& { return ctx; }), view_(view)
+    {}
+    // The context a fixture makes in its SetUp, after the list.
+    DbList(const std::unique_ptr<core::ProgramContext>& ctx, RecordingView& view)
+        : ctx_([&ctx]() -> core::ProgramContext& { return *ctx; }), view_(view)
+    {}
     int rowCount() const override { return int(rows.size()); }
     qint64 rowChapterId(int r) const override { return rows[r].data.id; }
     QString rowTitle(int r) const override { return rows[r].data.title; }
@@ -102,7 +109,7 @@ public:
     {
         rows.clear();
         core::Recordset rs;
-        if (!rs.open(ctx_.DBConnection,
+        if (!rs.open(ctx_().DBConnection,
                      "select id, Title, ComeFrom, Volume, WordNums from book_novelcontent where NovelID=? order by "
                      "displayorder",
                      {view_.selectedKey.mid(2)}))
@@ -131,7 +138,7 @@ public:
     int refills = 0;
 
 private:
-    core::ProgramContext& ctx_;
+    std::function<core::ProgramContext&()> ctx_;
     RecordingView& view_;
 };
 

@@ -47,10 +47,16 @@ struct SiteChapter
 class RunsTest : public ::testing::Test
 {
 protected:
+    // The data folder, and the database file: a fresh temporary folder, unless a test keeps its data elsewhere (on a
+    // full disk).
+    virtual QString home() const { return data.path(); }
+    virtual QString databasePath() const { return home() + QStringLiteral("/pim.mdb"); }
+
     void SetUp() override
     {
+        ctx = std::make_unique<core::ProgramContext>(home());
         ctx->setMessageSink(&sink);
-        const QString dbPath = data.file(QStringLiteral("pim.mdb"));
+        const QString dbPath = databasePath();
         ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), dbPath));
         QFile::setPermissions(dbPath, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(ctx->DBConnection.open(dbPath));
@@ -105,7 +111,7 @@ protected:
         exec("insert into book_novel(NovelID,NovelName,ListUrl,ListStart,ListEnd,ContentStart,ContentEnd,bIsEnd,LB,"
              "Displayorder) values(?,?,?,'<!--LIST START-->','<!--LIST END-->','<div id=content>','</div>',?,?,?)",
              {id, name, listUrl, end, lb.isEmpty() ? QVariant() : QVariant(lb), order});
-        QDir().mkpath(data.file("chm/" + id));
+        QDir().mkpath(home() + "/chm/" + id);
     }
 
     // Chapters "第1章" … of a site folder, with a volume heading every `perVolume` chapters.
@@ -174,11 +180,11 @@ protected:
 
     testsupport::TempDataDir data;
     core::RecordingMessageSink sink;
-    std::unique_ptr<core::ProgramContext> ctx = std::make_unique<core::ProgramContext>(data.path());
+    std::unique_ptr<core::ProgramContext> ctx;
     update::UpdateState state;
     QNetworkAccessManager nam;
     RecordingView view;
-    DbList list{*ctx, view};
+    DbList list{ctx, view};
     Editor editor;
     FakePowerOff power;
     testsupport::FixtureServer server;

@@ -175,6 +175,12 @@ struct ColumnTableSite : LearnerSite
     {
         server.addBytes(QStringLiteral("/"), core::charset::toGbk(page(false)), "text/html");
         server.addBytes(QStringLiteral("/modules/article/search.php"), core::charset::toGbk(page(true)), "text/html");
+        // The newest chapters' pages, which the learner reads for the way to a result's contents page.
+        for (int i = 0; i < names.size(); ++i)
+            server.addBytes(addresses.at(i) + QString::number(5001 + i) + QStringLiteral(".html"),
+                            core::charset::toGbk(QStringLiteral("<html><body>") + newest.at(i) +
+                                                 QStringLiteral("</body></html>")),
+                            "text/html");
     }
     QString searchAddress(const FixtureServer& server) const override
     {

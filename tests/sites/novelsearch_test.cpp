@@ -3,6 +3,7 @@
 #include "sites/novelsearch.h"
 #include "sites/siteaddresses.h"
 #include "support/byteforms.h"
+#include "support/nottext.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -277,4 +278,65 @@ TEST_F(NovelSearchTest, EveryByteFormOfAnAnswerShowsItsNames)
                              ? QStringList{"天下第一-甲"}
                              : QStringList({"天下第一-甲", bf::expectedSample(row) + "-甲"}));
     }
+}
+
+// A site answering what is no text is named with "网页内容不是文本", never read for names; one answering UTF-16
+// without a mark shows its names.
+TEST_F(NovelSearchTest, AnAnswerThatIsNoTextNamesItsSite)
+{
+    namespace nt = testsupport::nottext;
+    ctx.settings.bIsSearchSelSite = "1"; // the sites alone
+    addSite("甲", "/nt");
+    const QString page = "<a href=\"/book/1.html\">天下第一</a></body></html>";
+    for (const nt::Answer& row : nt::answers("<html><head></head><body>" + page,
+                                             "<html><head><meta charset=utf-16></head><body>" + page)) {
+        SCOPED_TRACE(row.name);
+        server.addBytes("/nt", row.bytes, row.contentType);
+        chooserShown = 0;
+        sink.messages.clear();
+        sink.questions.clear();
+        run(0, "天下", "");
+        if (row.kind == nt::Kind::Text) {
+            EXPECT_EQ(chooserShown, 1);
+            EXPECT_EQ(ctx.SearchNovelNames.value(0), "天下第一-甲");
+            EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+            continue;
+        }
+        EXPECT_EQ(chooserShown, 0);
+        EXPECT_TRUE(sink.questions.isEmpty());
+        EXPECT_EQ(sink.messages, QStringList{"搜索小说\"天下\"失败，1个网站搜索失败：\n甲：" + nt::kReason});
+    }
+}
+
+// Sites that fail are named with their reasons: beside the results of the others, before the chooser; with
+// nothing found, in the question that offers more sites; with every site failing, as the search's failure.
+TEST_F(NovelSearchTest, SitesThatFailAreNamedWithTheirReasons)
+{
+    ctx.settings.bIsSearchSelSite = "1";
+    addSite("甲", "/ok");
+    addSite("乙", "/locked");
+    addSite("丙", "/gone");
+    server.addBytes("/ok", kResults, "text/html; charset=utf-8");
+    server.addStatus("/locked", 401);
+    server.addStatus("/gone", 404);
+    run(0, "我的", "");
+    EXPECT_EQ(chooserShown, 1);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0], "2个网站搜索失败：\n乙：网页需要登录才能访问（HTTP 401）\n丙：网页不存在（HTTP 404）");
+
+    sink.messages.clear();
+    server.addBytes("/ok", "<html>none</html>", "text/html; charset=utf-8");
+    run(0, "我的", "");
+    ASSERT_EQ(sink.questions.size(), 1);
+    EXPECT_TRUE(sink.questions[0].startsWith("2个网站搜索失败：\n乙："));
+    EXPECT_TRUE(sink.questions[0].endsWith("是否进行设置？"));
+
+    sink.questions.clear();
+    server.addStatus("/ok", 401);
+    run(0, "我的", "");
+    EXPECT_TRUE(sink.questions.isEmpty());
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].startsWith("搜索小说\"我的\"失败，3个网站搜索失败：\n甲：网页需要登录才能访问（HTTP 401）"))
+        << qPrintable(sink.messages[0]);
+    EXPECT_TRUE(ctx.bIsSearchResultEmpty);
 }

@@ -1,6 +1,7 @@
 #include "core/programcontext.h"
 #include "sites/learnersites.h"
 #include "sites/novelsearch.h"
+#include "sites/searchresultparser.h"
 #include "sites/searchrulelearner.h"
 #include "support/byteforms.h"
 #include "support/fixtureserver.h"
@@ -271,4 +272,37 @@ TEST_F(LearnerTest, EveryByteFormOfTheResultPageTeachesTheSameRule)
         EXPECT_EQ(learner.record.GetTitleLeftStr, "href=\"/info/");
         EXPECT_EQ(learner.record.GetNewLeftStr, "href=\"" + server.root() + "/read/");
     }
+}
+
+// The newest chapter's link of a result is resolved as a browser resolves it (a site typed with its final "/" and a
+// rooted link make one "/", never "//"); when that page does not come, the site is learnt with the results' own
+// links as contents addresses (never the template's rewrite of them, which would make addresses that do not exist),
+// and the user is told which page did not come and why.
+TEST_F(LearnerTest, TheNewestChapterLinkIsResolvedAndItsFailureSaid)
+{
+    start.iType = 1;
+    start.FindStr = "/book/";
+    start.ReplaceStr = "/list/";
+    page("/", "<html><body>" + kForm + "</body></html>");
+    page("/s.php", "<html><body>书籍列表<table><tr><td>书名</td><td>最新章节</td></tr><tr><td>"
+                   "<a href=\"/book/1/\">我的小说</a></td><td><a href=\"/book/1/5001.html\">第一章</a></td></tr>"
+                   "</table></body></html>");
+    std::optional<SearchRuleLearner::Outcome> outcome;
+    QObject::connect(&learner, &SearchRuleLearner::finished, [&](SearchRuleLearner::Outcome o) { outcome = o; });
+    learner.LearnSearchRule(start, "新站", server.root() + "/");
+    ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 30000));
+    EXPECT_EQ(*outcome, SearchRuleLearner::Outcome::Learnt);
+    QList<QByteArray> asked;
+    for (const auto& r : server.requests())
+        asked << r.target;
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.last(), "/book/1/5001.html");
+    EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
+    EXPECT_EQ(learner.record.iType, 0);
+    EXPECT_TRUE(learner.record.FindStr.isEmpty());
+    const QString contents = server.url("/book/1/");
+    EXPECT_EQ(SearchResultParser::ContentsAddress(learner.record, contents, "/book/1/"), contents);
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_EQ(sink.messages[0], "搜索结果的最新章节页面（" + server.url("/book/1/5001.html") +
+                                    "）没有取到：网页不存在（HTTP 404）。目录页地址按搜索结果中的链接取用");
 }

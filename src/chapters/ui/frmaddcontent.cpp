@@ -188,9 +188,14 @@ void frmAddContent::showSearchResult(const update::FetchResult& result)
         return;
     }
     QString charset = result.charset;
+    QString refusal;
+    const QString page = ChapterSearch::DecodeHtml(result.bytes, charset, &refusal);
+    if (!refusal.isEmpty()) {
+        ctx_.message(ChapterSearch::failedText(searchedTitle_, refusal), core::MessageIcon::Exclamation);
+        return;
+    }
     QStringList urls, titles;
-    const bool blocks = ChapterSearch::parseResults(ChapterSearch::DecodeHtml(result.bytes, charset),
-                                                    searchedTitle_.trimmed(), urls, titles);
+    const bool blocks = ChapterSearch::parseResults(page, searchedTitle_.trimmed(), urls, titles);
     ctx_.SearchContentUrls = urls;
     ctx_.SearchContentTitles = titles;
     ctx_.SearchResultKind = 2;

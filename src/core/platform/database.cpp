@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <utility>
 #include <system_error>
 
 namespace core {
@@ -325,6 +326,13 @@ SqlStatus Database::exec(const QString& sql, const QVariantList& params)
         st.ok = true;
         st.changes = sqlite3_changes(db_);
         st.insertId = sqlite3_last_insert_rowid(db_);
+        // A write that reached the file: a fault met later is news again.
+        if (!sqlite3_stmt_readonly(stmt)) {
+            if (sqlite3_get_autocommit(db_))
+                saidFault_.clear();
+            else
+                wroteInTransaction_ = true;
+        }
     }
     release(stmt);
     return st;
@@ -356,10 +364,27 @@ void Database::report(const SqlStatus& status, MessageIcon lostIcon) const
 {
     if (!sink_ || status.ok)
         return;
-    if (status.isConnectionFault())
-        sink_->message(status.connectionFaultText(), lostIcon);
-    else
+    if (status.isConnectionFault()) {
+        const QString text = status.connectionFaultText();
+        if (runDepth_ > 0 && text == saidFault_)
+            return;
+        if (runDepth_ > 0)
+            saidFault_ = text;
+        sink_->message(text, lostIcon);
+    } else
         sink_->message(status.error, MessageIcon::Exclamation);
+}
+
+void Database::beginRun()
+{
+    if (runDepth_++ == 0)
+        saidFault_.clear();
+}
+
+void Database::endRun()
+{
+    if (runDepth_ > 0 && --runDepth_ == 0)
+        saidFault_.clear();
 }
 
 bool Database::beginTransaction()
@@ -367,6 +392,7 @@ bool Database::beginTransaction()
     if (transactionDepth_++ > 0)
         return true;
     rollbackPending_ = false;
+    wroteInTransaction_ = false;
     const SqlStatus st = exec(QStringLiteral("BEGIN IMMEDIATE"));
     if (st.ok)
         return true;
@@ -387,8 +413,11 @@ bool Database::commit()
         return false;
     }
     const SqlStatus st = exec(QStringLiteral("COMMIT"));
-    if (st.ok)
+    if (st.ok) {
+        if (std::exchange(wroteInTransaction_, false))
+            saidFault_.clear();
         return true;
+    }
     report(st, MessageIcon::Exclamation);
     exec(QStringLiteral("ROLLBACK"));
     return false;

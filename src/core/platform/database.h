@@ -94,7 +94,24 @@ public:
     void setMessageSink(MessageSink* sink) { sink_ = sink; }
     MessageSink* messageSink() const { return sink_; }
     // Shows a failed status: "数据库连接中断，请检查！" (with lostIcon) for connection faults, else the engine's text.
+    // Within a run (beginRun … endRun) a connection fault is said once: the same fault again (a full disk meets
+    // every statement of an update) stays unsaid until the database has written again. Outside a run every fault
+    // is said.
     void report(const SqlStatus& status, MessageIcon lostIcon) const;
+    // A run (an update, a re-download) begins and ends; runs inside a run count as the one.
+    void beginRun();
+    void endRun();
+    class Run
+    {
+    public:
+        explicit Run(Database& db) : db_(db) { db_.beginRun(); }
+        ~Run() { db_.endRun(); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+    private:
+        Database& db_;
+    };
 
 private:
     bool openWith(const QString& path, int flags);
@@ -109,6 +126,9 @@ private:
     QString path_;
     QString error_;
     MessageSink* sink_ = nullptr;
+    mutable QString saidFault_; // the connection fault said last in the run, until the database writes again
+    int runDepth_ = 0;
+    bool wroteInTransaction_ = false;
     int transactionDepth_ = 0;
     bool rollbackPending_ = false;
     int checkpointAt_ = kCheckpointPages; // log size (pages) that starts the next copy

@@ -18,6 +18,7 @@ struct FetchState
     FetchFailure failure;    // why the last fetch failed, as a kind (None after one that succeeded)
     QString finalUrl;        // where redirects took the last fetch that succeeded, else empty
     QString movedTo;         // the address it has moved to for good (FetchResult::movedTo), else empty
+    QString contentType;     // the whole Content-Type of the last fetch that succeeded, else empty
 };
 
 } // namespace update

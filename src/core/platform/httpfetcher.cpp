@@ -359,6 +359,7 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     state_.failure = FetchFailure::of(r);
     state_.finalUrl = r.ok() && r.redirected ? r.finalUrl : QString();
     state_.movedTo = r.ok() ? r.movedTo : QString();
+    state_.contentType = r.ok() ? r.contentType : QString();
     if (r.stopped)
         return QByteArray();
     if (!r.ok()) {

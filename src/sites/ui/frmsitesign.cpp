@@ -1,5 +1,6 @@
 #include "sites/ui/frmsitesign.h"
 
+#include "core/charsetdecision.h"
 #include "core/confirmation.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
@@ -250,7 +251,14 @@ bool frmSiteSign::mergeRules(const QList<core::SiteSignRecord>& rules)
 bool frmSiteSign::GetNewSiteSign(const QString& path)
 {
     QList<core::SiteSignRecord> rules;
-    if (!SiteSignList::ReadRuleText(SiteSignList::ReadRuleFile(path), rules)) {
+    bool notText = false;
+    const QString text = SiteSignList::ReadRuleFile(path, &notText);
+    if (notText) {
+        ctx_.message(QStringLiteral("文件为空或文件格式不对：") + core::CharsetDecision::notTextReason(),
+                     core::MessageIcon::Exclamation);
+        return false;
+    }
+    if (!SiteSignList::ReadRuleText(text, rules)) {
         ctx_.message(QStringLiteral("文件为空或文件格式不对"), core::MessageIcon::Exclamation);
         return false;
     }
@@ -327,8 +335,12 @@ void frmSiteSign::onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::
             core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::Malformed:
-        ctx_.message(QStringLiteral("在线信息下载完毕"), core::MessageIcon::Information);
-        ctx_.message(QStringLiteral("文件为空或文件格式不对"), core::MessageIcon::Exclamation);
+        // A refused file is said as a failed update, never as a finished download.
+        ctx_.message(QStringLiteral("更新失败：文件为空或文件格式不对"), core::MessageIcon::Exclamation);
+        return;
+    case RuleUpdate::Outcome::NotText:
+        ctx_.message(QStringLiteral("更新失败：") + core::CharsetDecision::notTextReason(),
+                     core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::Read:
         ctx_.message(QStringLiteral("在线信息下载完毕"), core::MessageIcon::Information);

@@ -2,6 +2,7 @@
 #include "core/platform/charset.h"
 #include "core/webroutines.h"
 #include "support/byteforms.h"
+#include "support/nottext.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,13 @@ QString page(const QString& declared)
 }
 
 const QString kTail = QStringLiteral("</p><p>正文在此。</p></body></html>");
+
+// The charset a Content-Type names.
+QString charsetOfType(const QString& contentType)
+{
+    const qsizetype at = contentType.indexOf(QLatin1String("charset="));
+    return at < 0 ? QString() : contentType.mid(at + 8).trimmed();
+}
 
 } // namespace
 
@@ -218,4 +226,51 @@ TEST(CharsetDecision, TheFetchedPageReaderNamesWhatDecided)
     }
     EXPECT_EQ(core::DecodePage(bf::bytesOf(rows[5], page, kTail), QString()).charset, "gb2312");
     EXPECT_EQ(core::DecodePage(bf::bytesOf(rows[8], page, kTail), QString()).charset, "gb18030");
+}
+
+// Only text is read as text, as a page (with its header) and as a plain file: a picture or other binary bytes, and
+// bytes with NULs or control characters, are refused as no text, whatever the header says; UTF-16 without a mark is
+// told by its zero bytes, LE or BE, declared or not; a picture is named by its first bytes, else its type.
+TEST(CharsetDecision, OnlyTextIsReadAsText)
+{
+    namespace nt = testsupport::nottext;
+    const QString document = page(QString()) + bf::kSample + kTail;
+    const QString declared = page(QStringLiteral("utf-16")) + bf::kSample + kTail;
+    for (const nt::Answer& row : nt::answers(document, declared)) {
+        SCOPED_TRACE(row.name);
+        const QString type = QString::fromLatin1(row.contentType);
+        const QString header = charsetOfType(type);
+        const CharsetReading doc = CharsetDecision::readDocument(row.bytes, header);
+        const CharsetReading plain = CharsetDecision::readPlainText(row.bytes);
+        const core::PageText fetched = core::DecodePage(row.bytes, header);
+        const bool text = row.kind == nt::Kind::Text;
+        for (const CharsetReading* r : {&doc, &plain}) {
+            EXPECT_EQ(r->isText, text);
+            EXPECT_EQ(r->readable, text);
+            EXPECT_EQ(r->refusal(), text ? QString() : nt::kReason);
+            if (text)
+                EXPECT_TRUE(r->text.contains(bf::kSample + kTail)) << r->text.left(200).toStdString();
+            else
+                EXPECT_TRUE(r->text.isEmpty());
+        }
+        EXPECT_EQ(fetched.ok, text);
+        EXPECT_EQ(fetched.refusal, text ? QString() : nt::kReason);
+        EXPECT_EQ(CharsetDecision::isNotText(row.bytes), !text);
+        EXPECT_EQ(CharsetDecision::pictureExtension(row.bytes, type), row.extension);
+    }
+    // A picture's first bytes win over its type; a type names a picture whose bytes are of no known form; an address
+    // names one only for bytes that are no text.
+    EXPECT_EQ(CharsetDecision::pictureExtension(nt::gif(), "image/png"), ".gif");
+    EXPECT_EQ(CharsetDecision::pictureExtension("\x01\x02\x03\x04\x05\x06", "image/x-ms-bmp"), ".bmp");
+    EXPECT_EQ(CharsetDecision::pictureExtension(nt::randomBytes(500, 3), "application/octet-stream",
+                                                "http://h/pic.TGA?x=1"),
+              ".tga");
+    EXPECT_EQ(CharsetDecision::pictureExtension("<html>第一章</html>", "text/html", "http://h/12.jpg"), "");
+    EXPECT_EQ(CharsetDecision::pictureExtension("BMW 的故事", QString()), "");
+    // A few stray control characters, and an old text file's end mark, leave a text a text.
+    EXPECT_TRUE(CharsetDecision::readPlainText(core::charset::toGbk("甲乙\x01丙丁\x08") + "\x1A").isText);
+    // A short text in UTF-16 without a mark: its line end is enough.
+    const CharsetReading shortText = CharsetDecision::readPlainText(nt::utf16("山中天下\r\n", false));
+    EXPECT_EQ(shortText.text, "山中天下\r\n");
+    EXPECT_EQ(shortText.charset, "utf-16be");
 }

@@ -67,25 +67,6 @@ TEST(WebRoutines, BytesToTextDecodesWhatTheWebSends)
     }
 }
 
-TEST(WebRoutines, SaveBytesToFileReplacesWholeOrReportsFailure)
-{
-    testsupport::TempDataDir dir;
-    const QString path = dir.file(QStringLiteral("a.bin"));
-    EXPECT_TRUE(SaveBytesToFile(QByteArray("first version"), path));
-    EXPECT_TRUE(SaveBytesToFile(QByteArray("2nd"), path));
-    EXPECT_EQ(dir.read(QStringLiteral("a.bin")), QByteArray("2nd"));
-
-    EXPECT_TRUE(SaveBytesToFile(QByteArray(), dir.file(QStringLiteral("empty.bin"))));
-    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("empty.bin"))));
-
-    QString error;
-    EXPECT_FALSE(SaveBytesToFile(QByteArray("x"), dir.file(QStringLiteral("missing/b.bin")), &error));
-    EXPECT_FALSE(error.isEmpty());
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-    EXPECT_FALSE(SaveBytesToFile(QByteArray("x"), dir.file(QStringLiteral("sub")), &error));
-    EXPECT_TRUE(QDir(dir.file(QStringLiteral("sub"))).exists());
-}
-
 TEST(WebRoutines, SplitPageUrl)
 {
     const struct

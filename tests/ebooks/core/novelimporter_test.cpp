@@ -9,6 +9,7 @@
 #include "download/novelpagewriter.h"
 #include "ebooksdb.h"
 #include "support/byteforms.h"
+#include "support/nottext.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -423,4 +424,41 @@ TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)
               "<a href=\"9.htm\">a</a><a href=12.htm>b</a><a href='9.htm'>c</a><p>2.htm</p><a href=\"2.html\">d</a>");
     EXPECT_EQ(NovelImporter::TitleOfFile("a.b.txt"), "a");
     EXPECT_EQ(NovelImporter::TitleOfFile("plain"), "plain");
+}
+
+// A text file that is no text (a picture, compressed or random bytes, NULs) is left out of a folder import and of
+// 导入本地文件 and named with its reason; UTF-16 without a mark, whatever it declares, is read as the text it is.
+TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
+{
+    namespace nt = testsupport::nottext;
+    exec("insert into book_novel(NovelID,NovelName,Displayorder) values('000001','书',1)");
+    const QString text = QStringLiteral("楔子\r\n第一章 山中天下大事\r\n");
+    const QList<nt::Answer> rows = nt::answers(text, text);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const nt::Answer& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QString folder = "nt" + QString::number(i);
+        home.write(folder + "/a.txt", row.bytes);
+        for (bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "folder import" : "导入本地文件");
+            const NovelImporter::Result r = whole ? importer().ImportFolder(home.file(folder), "")
+                                                  : importer().ImportLocalFiles("000001", home.file(folder), {"a.txt"});
+            const QString novel = whole ? r.NovelID : QStringLiteral("000001");
+            if (row.kind == nt::Kind::Text) {
+                EXPECT_TRUE(r.skipped.isEmpty()) << qPrintable(r.skipped.join('\n'));
+                ASSERT_EQ(r.chapters, 1);
+                QString stored = core::DecodeHtmlEntities(
+                    core::DecodePage(home.read("chm/" + novel + "/" + QString::number(r.lastId) + ".htm")));
+                stored.replace(QChar(0xA0), QLatin1Char(' '));
+                EXPECT_TRUE(stored.contains(QStringLiteral("第一章 山中天下大事"))) << qPrintable(stored);
+                EXPECT_FALSE(stored.contains(QChar(0)));
+                continue;
+            }
+            EXPECT_EQ(r.chapters, 0);
+            EXPECT_EQ(r.skipped,
+                      QStringList{home.file(folder + "/a.txt") + QStringLiteral("（") + nt::kReason + QStringLiteral("）")});
+            EXPECT_EQ(column("select count(*) from book_novelcontent where ComeFrom=?", {home.file(folder + "/a.txt")}),
+                      QStringList{"0"});
+        }
+    }
 }

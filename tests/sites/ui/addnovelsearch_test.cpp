@@ -138,3 +138,17 @@ TEST_F(AddNovelSearchTest, OnlyPlaceholderSitesChosenSaysSoInsteadOfBlamingTheNe
     EXPECT_FALSE(dialog->bIsSearching);
     EXPECT_TRUE(ctx->bIsSearchResultEmpty);
 }
+
+// A site that answers 401 is named with its reason when the search button finds nothing else; never only
+// "搜索不到该小说".
+TEST_F(AddNovelSearchTest, ASiteThatFailsIsNamedWithItsReason)
+{
+    server.addStatus("/s", 401);
+    dialog->txtNovelName->setText("我的");
+    dialog->cmdFind->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 30000));
+    EXPECT_TRUE(sink.questions.isEmpty()) << qPrintable(sink.questions.join('|'));
+    EXPECT_EQ(sink.messages, QStringList{"搜索小说\"我的\"失败，1个网站搜索失败：\n甲：网页需要登录才能访问（HTTP 401）"});
+    EXPECT_EQ(dialog->cmdOK->text(), "确定");
+    EXPECT_TRUE(dialog->txtNovelName->isEnabled());
+}

@@ -4,6 +4,7 @@
 #include "sites/ui/frmsitesign.h"
 #include "sites/ui/frmsitesigncompare.h"
 #include "support/byteforms.h"
+#include "support/nottext.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -292,7 +293,8 @@ TEST_F(RuleWindowsTest, UpdateAndImportReadARuleFileInItsOwnEncoding)
                 w.cmdGet_Click();
             }
             if (!c.readable) {
-                EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), "文件为空或文件格式不对");
+                // A refused file is said as a failed update, never as a finished download.
+                EXPECT_EQ(sink.messages, QStringList{online ? "更新失败：文件为空或文件格式不对" : "文件为空或文件格式不对"});
                 EXPECT_TRUE(compared.isEmpty());
                 EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
                 continue;
@@ -378,7 +380,7 @@ TEST_F(RuleWindowsTest, EveryByteFormOfARuleFileIsMergedOrRefusedWhole)
                 w.cmdGet_Click();
             }
             if (bf::isBroken(row)) {
-                EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), "文件为空或文件格式不对");
+                EXPECT_EQ(sink.messages, QStringList{online ? "更新失败：文件为空或文件格式不对" : "文件为空或文件格式不对"});
                 EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
                 continue;
             }
@@ -386,6 +388,41 @@ TEST_F(RuleWindowsTest, EveryByteFormOfARuleFileIsMergedOrRefusedWhole)
             ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
             EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), bf::kSample);
             EXPECT_EQ(w.ListView1->topLevelItem(6)->text(3), "目次");
+        }
+    }
+}
+
+// A rule file that is no text (a picture, compressed or random bytes, NULs) is refused by 在线更新 and 导入 with
+// "网页内容不是文本", never as a finished download, and nothing is merged; one in UTF-16 without a mark is read.
+TEST_F(RuleWindowsTest, ARuleFileThatIsNoTextIsRefusedWithItsReason)
+{
+    namespace nt = testsupport::nottext;
+    testsupport::FixtureServer server;
+    ctx.settings.NovelConnTimeOut = "5";
+    home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    const QString rules = "<MESSAGE><SiteSign><a>甲站规则</a><b>http://www.new.com/</b><c/><d/><e/><f/></SiteSign></MESSAGE>";
+    for (const nt::Answer& row : nt::answers(rules, "<?xml version=\"1.0\" encoding=\"utf-16\"?>" + rules)) {
+        for (bool online : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (online ? " online" : " imported"));
+            frmSiteSign w(ctx, nam, QString());
+            sink.messages.clear();
+            if (online) {
+                server.addBytes("/book/down/sitesign.xml", row.bytes, row.contentType);
+                w.cmdRefresh->click();
+                ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
+            } else {
+                home.write("import.xml", row.bytes);
+                w.chooseImportFile = [&](const QString&) { return home.file("import.xml"); };
+                w.cmdGet->click();
+            }
+            if (row.kind == nt::Kind::Text) {
+                EXPECT_EQ(sink.messages, online ? QStringList{"在线信息下载完毕"} : QStringList());
+                ASSERT_EQ(w.ListView1->topLevelItemCount(), 7);
+                EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), "甲站规则");
+                continue;
+            }
+            EXPECT_EQ(sink.messages, QStringList{online ? "更新失败：" + nt::kReason : "文件为空或文件格式不对：" + nt::kReason});
+            EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
         }
     }
 }
