@@ -249,9 +249,29 @@ void FixtureServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             buffers_.remove(socket);
+            owed_.remove(socket);
             socket->deleteLater();
         });
     }
+}
+
+void FixtureServer::waitIdle(QTcpSocket* socket)
+{
+    if (idleCloseMs_ <= 0)
+        return;
+    auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly);
+    if (!idle) {
+        idle = new QTimer(socket); // ends with the connection
+        idle->setObjectName(QStringLiteral("idle"));
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, socket] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            ++idleCloses_;
+            socket->disconnectFromHost();
+        });
+    }
+    idle->start(idleCloseMs_);
 }
 
 void FixtureServer::onReadyRead(QTcpSocket* socket)
@@ -279,6 +299,8 @@ void FixtureServer::onReadyRead(QTcpSocket* socket)
         if (bodyLength > 0)
             buffer.remove(0, qMin<qsizetype>(bodyLength, buffer.size()));
         requests_.append(request);
+        if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+            idle->stop(); // busy until its answer is written
         if (onRequest)
             onRequest(request);
         answer(socket, request);
@@ -342,10 +364,17 @@ void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
 
 void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly)
 {
+    // What the last answer on this connection left behind goes first.
+    if (const QByteArray owed = owed_.take(socket); !owed.isEmpty())
+        socket->write(owed);
+    if (!response.owed.isEmpty())
+        owed_.insert(socket, response.owed);
     if (!response.raw.isEmpty()) {
         socket->write(response.raw);
         if (response.closeConnection)
             socket->disconnectFromHost();
+        else
+            waitIdle(socket);
         return;
     }
     const QByteArray body = response.gzip ? gzipStored(response.body) : response.body;
@@ -381,6 +410,8 @@ void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, b
         socket->write(body);
     if (response.closeConnection)
         socket->disconnectFromHost();
+    else
+        waitIdle(socket);
 }
 
 } // namespace testsupport
