@@ -133,6 +133,9 @@ FixtureServer::FixtureServer(Scheme scheme) : scheme_(scheme)
         conf.setPrivateKey(QSslKey(fixtureFile(trusted ? "site.key" : "stranger.key"), QSsl::Ec));
         conf.setPeerVerifyMode(QSslSocket::VerifyNone);
         tls->setSslConfiguration(conf);
+        // Qt's five seconds are not meant for a server whose client runs on a busy machine or under valgrind: a
+        // handshake cut off there reads as a site that closed the connection.
+        tls->setHandshakeTimeout(120000);
         server_ = std::move(tls);
     }
     if (scheme == Scheme::Http)

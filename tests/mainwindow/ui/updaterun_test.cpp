@@ -517,7 +517,8 @@ TEST_F(UpdateRun, AWindowClosedDuringAParallelRunOverHttpsWithMixedFailuresClose
     start(form);
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(form.book().bIsDownloading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tls.answered(QStringLiteral("/h/c6.htm")) > 0; }, 60000));
+    // Long waits: scripts/run-valgrind.sh runs this test many times slower.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tls.answered(QStringLiteral("/h/c6.htm")) > 0; }, 600000));
 
     closeDuringTheRun(form);
     core::Recordset rs;
