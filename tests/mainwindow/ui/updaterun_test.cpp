@@ -508,7 +508,7 @@ TEST_F(UpdateRun, AWindowClosedDuringAParallelRunOverHttpsWithMixedFailuresClose
                                  "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000001', '混站', ?, "
                                  "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
                                  {tls.url("/h/")}));
-    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.NovelConnTimeOut = "60"; // the close ends the endless bodies; valgrind slows every answer
     ctx->settings.bIsNovelPicDown = "0";
     ctx->settings.DelayTime = "0";
     ctx->settings.MultGetNums = "4";
