@@ -1,8 +1,10 @@
 // The plain-http client against a raw server on 127.0.0.1 whose answers the test writes byte for byte, split where
 // the split matters: stray bytes after an answer must never be read as the next chapter's page.
 #include "core/platform/leanhttpclient.h"
+#include "support/fixtureserver.h"
 #include "support/waitfor.h"
 
+#include <QEventLoop>
 #include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
@@ -164,6 +166,44 @@ TEST(LeanHttpClient, BytesBeyondTheLengthMakeTheConnectionUnusable)
     }
 }
 
+// An interim answer before the real one: what follows its head is the answer, whatever length it claims (as curl
+// reads it). One that claims a length is out of step, and what its server wrote behind the answer (here arriving
+// with it, or only once the next request has come on that connection, the worst time) is never taken for the next
+// request's answer: the connection is not asked again. One that claims nothing (a 103) keeps its connection.
+TEST(LeanHttpClient, AnInterimAnswerClaimingALengthLeavesItsConnectionUnused)
+{
+    const QByteArray first = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nchapter a";
+    const QByteArray stale = "HTTP/1.1 200 OK\r\nContent-Length: 14\r\n\r\nSTALE chapter.";
+    const QByteArray claiming =
+        "HTTP/1.1 100 Continue\r\nContent-Length: " + QByteArray::number(first.size()) + "\r\n\r\n";
+    struct Case
+    {
+        const char* name;
+        QByteArray answer, owed;
+        int connections;
+    };
+    const QList<Case> cases{
+        {"length, the rest with it", claiming + first + stale, {}, 2},
+        {"length, the rest later", claiming + first, stale, 2},
+        {"chunked, the rest later", "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + first, stale, 2},
+        {"a 103 claiming nothing", "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n" + first, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server;
+        server.add("/a.htm", c.answer, QByteArray(), c.owed);
+        server.add("/b.htm", kNext);
+        LeanHttpClient lean;
+        const FetchResult a = fetch(lean, server.url("/a.htm"));
+        ASSERT_TRUE(a.ok()) << a.replyError.toStdString();
+        EXPECT_EQ(a.bytes, QByteArray("chapter a"));
+        const FetchResult b = fetch(lean, server.url("/b.htm"));
+        ASSERT_TRUE(b.ok()) << b.replyError.toStdString();
+        EXPECT_EQ(b.bytes, QByteArray("chapter b"));
+        EXPECT_EQ(server.connections(), c.connections);
+    }
+}
+
 // A malformed answer fails with a reason that tells it from a site that cannot be reached, and its connection
 // goes; the next chapter comes on a new one.
 TEST(LeanHttpClient, AMalformedAnswerFailsWithItsReason)
@@ -258,5 +298,46 @@ TEST(LeanHttpClient, ALongPageArrivesWholeHoweverItIsFramed)
         ASSERT_TRUE(result->ok()) << result->replyError.toStdString();
         EXPECT_EQ(result->bytes.size(), page.size());
         EXPECT_TRUE(result->bytes == page);
+    }
+}
+
+// A site closes a kept-alive connection once it has waited idle, while the answer that came on it is still being
+// handled in a nested loop (a modal dialog opened over a fetch, as the search opens its chooser): the connection is
+// dropped quietly, nothing freed is touched when the handler returns, and the next request gets its own answer on a
+// new connection; over http and https.
+TEST(LeanHttpClient, ASiteClosingAnIdleConnectionWhileItsAnswerIsStillHandledIsDroppedQuietly)
+{
+    using Scheme = testsupport::FixtureServer::Scheme;
+    for (const Scheme scheme : {Scheme::Http, Scheme::Https}) {
+        SCOPED_TRACE(int(scheme));
+        testsupport::FixtureServer server(scheme);
+        server.closeIdleAfter(50);
+        server.addBytes("/a.htm", "chapter a");
+        server.addBytes("/b.htm", "chapter b");
+        LeanHttpClient lean;
+        std::optional<FetchResult> a;
+        bool closedMeanwhile = false;
+        lean.get(server.url("/a.htm"), QString(), 1 << 20, [&](LeanHttpClient::Answer got) {
+            a = got.result;
+            // The dialog's own loop runs until the site has closed the idle connection and the client has let it go,
+            // and a turn longer, for whatever was freed later to be freed.
+            QEventLoop dialog;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, &dialog, [&] {
+                if (server.idleCloses() == 1 && lean.connectionCount() == 0 && !closedMeanwhile) {
+                    closedMeanwhile = true;
+                    QTimer::singleShot(0, &dialog, &QEventLoop::quit);
+                }
+            });
+            look.start(5);
+            QTimer::singleShot(20000, &dialog, &QEventLoop::quit);
+            dialog.exec();
+        });
+        ASSERT_TRUE(testsupport::waitFor([&] { return a.has_value(); }, 30000));
+        EXPECT_TRUE(closedMeanwhile) << server.idleCloses() << " " << lean.connectionCount();
+        EXPECT_EQ(a->bytes, QByteArray("chapter a"));
+        const FetchResult b = fetch(lean, QUrl(server.url("/b.htm")));
+        ASSERT_TRUE(b.ok()) << b.replyError.toStdString();
+        EXPECT_EQ(b.bytes, QByteArray("chapter b"));
     }
 }

@@ -349,6 +349,70 @@ void FailuresTest::everyOddAnswerIsReadAlike(bool proxied)
     EXPECT_FALSE(sink.messages.contains("没有缺图章节"));
 }
 
+// A 100 Continue that claims a length, before a chapter's or a contents page's answer: what follows its head is the
+// page (as curl reads it), and the answer its server wrote behind that, which comes on the same connection in front
+// of the next answer, is never taken for another chapter's page nor for the next novel's contents page: 更新所有小说
+// over http and https, with one slot and four.
+TEST_P(FailuresTest, AnAnswerLeftBehindOnAConnectionIsNeverTakenForTheNextOne)
+{
+    testsupport::FixtureServer tls(testsupport::FixtureServer::Scheme::Https);
+    const QByteArray type = "Content-Type: text/html; charset=utf-8\r\n";
+    const auto outOfStep = [&](const QByteArray& page) {
+        const QByteArray answer = testsupport::answerOf("HTTP/1.1 200 OK", type, page);
+        testsupport::FixtureResponse r;
+        r.raw = "HTTP/1.1 100 Continue\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
+        r.owed = testsupport::answerOf("HTTP/1.1 200 OK", type,
+                                       "<html><body><div id=content>STALE 上一个回答</div></body></html>");
+        return r;
+    };
+    struct Novel
+    {
+        QString id;
+        testsupport::FixtureServer* site;
+        QString folder;
+    };
+    // In the order of the update: the first novel on each site answers out of step, the next one on the same site
+    // comes after it.
+    const QList<Novel> novels{{"000048", &server, "/s"}, {"000049", &server, "/t"}, {"000050", &tls, "/s"}};
+    constexpr int kChapters = 6;
+    for (qsizetype n = 0; n < novels.size(); ++n) {
+        const Novel& novel = novels[n];
+        QString contents = "<html><body><!--LIST START-->";
+        for (int i = 1; i <= kChapters; ++i) {
+            const QString title = "第" + QString::number(i) + "章";
+            const QString path = novel.folder + "/c" + QString::number(i) + ".htm";
+            const QByteArray page = chapterPage(title);
+            if (i % 2)
+                novel.site->add(path, outOfStep(page));
+            else
+                novel.site->addBytes(path, page, "text/html; charset=utf-8");
+            contents += "<a href=\"" + path + "\">" + title + "</a><br>";
+        }
+        contents += "<!--LIST END--></body></html>";
+        if (novel.id == "000049")
+            novel.site->addBytes(novel.folder + "/list.htm", contents.toUtf8(), "text/html; charset=utf-8");
+        else
+            novel.site->add(novel.folder + "/list.htm", outOfStep(contents.toUtf8()));
+        addNovel(novel.id, novel.site->url(novel.folder + "/list.htm"), QString(), int(n + 1));
+    }
+    view.selectedKey = "栏目";
+    runner->mnuAllReNew_Click();
+
+    for (const Novel& novel : novels) {
+        for (int i = 1; i <= kChapters; ++i) {
+            const QString title = "第" + QString::number(i) + "章";
+            SCOPED_TRACE(novel.id.toStdString() + " " + title.toStdString());
+            const QString text = core::charset::fromGbk(
+                data.read("chm/" + novel.id + "/" + QString::number(idOf(novel.id, title)) + ".htm"));
+            EXPECT_TRUE(text.contains(title + "的正文")) << text.toStdString();
+            EXPECT_FALSE(text.contains("STALE"));
+        }
+    }
+    EXPECT_EQ(count("WordNums>0"), novels.size() * kChapters);
+    EXPECT_EQ(view.statuses.last(), "共有" + QString::number(novels.size() * kChapters) + "个新章节")
+        << view.statuses.last().toStdString();
+}
+
 // A loose end marker (a script tag: scripts go before the cut) lets the footer's links in as chapters, and content
 // markers that match nothing keep whole pages: both are said once. A footer link that failed at the set number of
 // updates in a row is no longer fetched, and the progress page says so.

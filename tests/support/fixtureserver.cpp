@@ -133,6 +133,9 @@ FixtureServer::FixtureServer(Scheme scheme) : scheme_(scheme)
         conf.setPrivateKey(QSslKey(fixtureFile(trusted ? "site.key" : "stranger.key"), QSsl::Ec));
         conf.setPeerVerifyMode(QSslSocket::VerifyNone);
         tls->setSslConfiguration(conf);
+        // Qt's five seconds are not meant for a server whose client runs on a busy machine or under valgrind: a
+        // handshake cut off there reads as a site that closed the connection.
+        tls->setHandshakeTimeout(120000);
         server_ = std::move(tls);
     }
     if (scheme == Scheme::Http)
@@ -249,6 +252,7 @@ void FixtureServer::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             buffers_.remove(socket);
+            owed_.remove(socket);
             socket->deleteLater();
         });
     }
@@ -270,6 +274,25 @@ FixtureRequest FixtureRequest::parse(const QByteArray& head)
     return request;
 }
 
+void FixtureServer::waitIdle(QTcpSocket* socket)
+{
+    if (idleCloseMs_ <= 0)
+        return;
+    auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly);
+    if (!idle) {
+        idle = new QTimer(socket); // ends with the connection
+        idle->setObjectName(QStringLiteral("idle"));
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, this, [this, socket] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            ++idleCloses_;
+            socket->disconnectFromHost();
+        });
+    }
+    idle->start(idleCloseMs_);
+}
+
 void FixtureServer::onReadyRead(QTcpSocket* socket)
 {
     QByteArray& buffer = buffers_[socket];
@@ -285,6 +308,8 @@ void FixtureServer::onReadyRead(QTcpSocket* socket)
         if (bodyLength > 0)
             buffer.remove(0, qMin<qsizetype>(bodyLength, buffer.size()));
         requests_.append(request);
+        if (auto* idle = socket->findChild<QTimer*>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+            idle->stop(); // busy until its answer is written
         if (onRequest)
             onRequest(request);
         answer(socket, request);
@@ -348,10 +373,17 @@ void FixtureServer::answer(QTcpSocket* socket, const FixtureRequest& request)
 
 void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly)
 {
+    // What the last answer on this connection left behind goes first.
+    if (const QByteArray owed = owed_.take(socket); !owed.isEmpty())
+        socket->write(owed);
+    if (!response.owed.isEmpty())
+        owed_.insert(socket, response.owed);
     if (!response.raw.isEmpty()) {
         socket->write(response.raw);
         if (response.closeConnection)
             socket->disconnectFromHost();
+        else
+            waitIdle(socket);
         return;
     }
     const QByteArray body = response.gzip ? gzipStored(response.body) : response.body;
@@ -387,6 +419,8 @@ void FixtureServer::write(QTcpSocket* socket, const FixtureResponse& response, b
         socket->write(body);
     if (response.closeConnection)
         socket->disconnectFromHost();
+    else
+        waitIdle(socket);
 }
 
 } // namespace testsupport

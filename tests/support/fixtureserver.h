@@ -34,6 +34,9 @@ struct FixtureResponse
     bool endlessBody = false;     // chunked body: `body`, then a byte every 50 ms for as long as the connection lasts
     QByteArray raw;               // set: written as the whole answer, as given (then closed with closeConnection)
     bool dropConnection = false;  // the request is read and the connection closed without an answer
+    // Written on the same connection in front of the next answer it carries, as a server out of step with its client
+    // (an answer it meant to send behind this one): a client that asks that connection again reads it first.
+    QByteArray owed;
 };
 
 // One request as the server read it.
@@ -92,6 +95,11 @@ public:
     int answered(const QString& path) const;
     // Open connections right now (a client that abandoned its request closes its connection).
     int openConnections() const { return int(buffers_.size()); }
+    // Closes a connection that has waited this long for its next request after an answer, as sites close idle
+    // kept-alive connections (0, the default: kept until the client closes it). idleCloses() counts the connections
+    // closed so: a test waits for the close itself, never for a time.
+    void closeIdleAfter(int ms) { idleCloseMs_ = ms; }
+    int idleCloses() const { return idleCloses_; }
 
     // A gzip stream (stored deflate blocks) of the bytes; for tests that check decoding.
     static QByteArray gzipStored(const QByteArray& bytes);
@@ -104,6 +112,8 @@ private:
     void answer(QTcpSocket* socket, const FixtureRequest& request);
     void write(QTcpSocket* socket, const FixtureResponse& response, bool headOnly);
     bool lookup(const QByteArray& target, FixtureResponse* out) const;
+    // The connection waits for its next request from now on: it is closed if none comes within closeIdleAfter().
+    void waitIdle(QTcpSocket* socket);
 
     std::unique_ptr<QTcpServer> server_;
     Scheme scheme_;
@@ -113,6 +123,9 @@ private:
     QList<FixtureRequest> requests_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QHash<QString, int> answered_;
+    QHash<QTcpSocket*, QByteArray> owed_; // what a connection's last answer left for the next one
+    int idleCloseMs_ = 0;
+    int idleCloses_ = 0;
 };
 
 } // namespace testsupport

@@ -278,8 +278,15 @@ HttpAnswerReader::State HttpAnswerReader::feed(const char* data, qsizetype size)
                 data = carry.constData();
                 size = carry.size();
             }
-            if (status_ < 200 && status_ != 101)
-                break; // an interim answer: the real one follows
+            if (status_ < 200 && status_ != 101) {
+                // An interim answer: the real one follows its head, whatever length it claims (as curl reads it).
+                // One that claims a body is out of step with the protocol, and its server may send bytes behind
+                // the answer that would be read as the next request's: the connection is not asked again.
+                for (const auto& h : std::as_const(headers_))
+                    if (sameName(h.first, "Content-Length") || sameName(h.first, "Transfer-Encoding"))
+                        reusable_ = false;
+                break;
+            }
             if (head_ || status_ == 204 || status_ == 304 || status_ < 200) {
                 // No body, whatever the headers say; a server that sends one anyway leaves bytes that would be
                 // read as the next answer, so the connection is not asked again.

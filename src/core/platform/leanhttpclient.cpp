@@ -486,8 +486,18 @@ void LeanHttpClient::complete(Connection* c, bool closed)
         a.result.replyError = failure;
         a.result.networkError = networkError;
     }
-    // Last: the caller may start its next request from here, on the connection just freed.
-    r->done(std::move(a));
+    // Handed over from a turn of its own, never from inside the socket's signal that completed it: what the caller
+    // does with the answer (open a dialog and wait in its loop, start the next request) then never runs while a
+    // socket's own code is still on the stack, so a connection the server closes meanwhile can be freed safely.
+    const quint64 id = r->id;
+    delivering_.insert(id);
+    QMetaObject::invokeMethod(
+        &deliverer_,
+        [this, id, done = std::move(r->done), a = std::move(a)]() mutable {
+            if (delivering_.remove(id))
+                done(std::move(a));
+        },
+        Qt::QueuedConnection);
 }
 
 LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
@@ -547,6 +557,8 @@ void LeanHttpClient::drop(Connection* c)
 
 void LeanHttpClient::abort(quint64 id)
 {
+    if (delivering_.remove(id))
+        return; // read already, not yet handed over: it never is
     for (const auto& c : connections_) {
         if (c->request && c->request->id == id) {
             c->request.reset();
@@ -558,6 +570,7 @@ void LeanHttpClient::abort(quint64 id)
 
 void LeanHttpClient::abortAll()
 {
+    delivering_.clear();
     while (!connections_.empty()) {
         connections_.back()->request.reset();
         drop(connections_.back().get());

@@ -14,6 +14,8 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
+#include <QSet>
 #include <QUrl>
 
 #include <functional>
@@ -62,9 +64,11 @@ public:
     // The statuses that send a request on to their Location.
     static bool isRedirect(int status);
 
-    // Starts a GET; `done` is called later on this thread (never from inside get()), unless the request is aborted
-    // first. The answer's body is limited to `maxBytes`. An empty referer sends no Referer. The request goes by
-    // `route`, by default the one the desktop's proxy settings give the address (HttpRoute::of).
+    // Starts a GET; `done` is called later on this thread, from a turn of the event loop of its own (never from
+    // inside get(), nor from inside a socket's signal: a handler may open a dialog, whose loop may free the
+    // connection), unless the request is aborted first. The answer's body is limited to `maxBytes`. An empty
+    // referer sends no Referer. The request goes by `route`, by default the one the desktop's proxy settings give
+    // the address (HttpRoute::of).
     quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done);
     quint64 get(const QUrl& url, const QString& referer, qint64 maxBytes, Done done, const HttpRoute& route);
     // Ends a request now and closes its connection; its `done` is not called.
@@ -107,6 +111,10 @@ private:
 
     QNetworkCookieJar* jar_ = nullptr;
     QHash<QString, QString> hostAddresses_;
+    // Answers read and not yet handed over: their `done` runs from the event loop, once the socket's signal that
+    // completed them has returned; an abort in between takes the request out of this set.
+    QObject deliverer_;
+    QSet<quint64> delivering_;
     // Held by what the client posts to a later turn: a dropped socket lives on until its deferred delete, after
     // anything posted before it, and may outlive the client.
     std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);

@@ -149,7 +149,11 @@ Regex::Regex(const QString& pattern) : d(std::make_unique<Impl>())
     pcre2_set_match_limit_16(d->mctx, kMatchLimit);
     pcre2_set_depth_limit_16(d->mctx, kDepthLimit);
     pcre2_set_heap_limit_16(d->mctx, kHeapLimitKiB);
-    if (pcre2_jit_compile_16(d->code, PCRE2_JIT_COMPLETE) == 0)
+    // PCRE2's machine code reads its subject 16 bytes at a time and has no unwind information, so under valgrind its
+    // reads cannot be told from the program's: scripts/run-valgrind.sh switches it off (PELVORA_REGEX_NO_JIT=1) and
+    // the interpreter gives the same matches, every read of it checked.
+    static const bool jit = qEnvironmentVariableIsEmpty("PELVORA_REGEX_NO_JIT");
+    if (jit && pcre2_jit_compile_16(d->code, PCRE2_JIT_COMPLETE) == 0)
         pcre2_jit_stack_assign_16(d->mctx, threadJitStack, nullptr);
 }
 

@@ -3,12 +3,16 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/librarynames.h"
 #include "core/commands/sitesnames.h"
+#include "core/platform/leanhttpclient.h"
+#include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/learnersites.h"
 #include "sites/novelsearch.h"
 #include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"
+#include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
 #include "support/waitfor.h"
 
@@ -21,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace cmd = core::cmd;
@@ -91,6 +96,39 @@ protected:
         ASSERT_TRUE(form->command(cmd::mnuSite));
         ASSERT_TRUE(form->command(cmd::mnuSite)->isEnabled());
     }
+    // Learns a site through 辅助 › 更多小说网站设置 › 新增 as a user adds one: name and address typed, OK clicked, the
+    // site list closed with OK. Says whether the learner's window answered while it learnt, and the list's rows.
+    struct Learnt
+    {
+        bool learnerLive = false;
+        int rows = 0;
+    };
+    Learnt learn(const testsupport::FixtureServer& server, const QString& name)
+    {
+        Learnt out;
+        ModalScript script({
+            {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdAdd->click(); }},
+            {is<sites::frmAddSite>(),
+             [&](QWidget* w) {
+                 auto* learner = static_cast<sites::frmAddSite*>(w);
+                 EXPECT_TRUE(learner->isVisible());
+                 learner->txtName->setText(name);
+                 learner->txtUrl->setText(server.root() + "/");
+                 learner->cmdOK->click();
+                 // The learning runs while the window answers: OK is off until it ends.
+                 out.learnerLive = learner->learning() && !learner->cmdOK->isEnabled() && learner->isVisible();
+             }},
+            {is<sites::frmSite>(),
+             [&](QWidget* w) {
+                 auto* list = static_cast<sites::frmSite*>(w);
+                 out.rows = list->ListView1->topLevelItemCount();
+                 list->cmdOK->click();
+             }},
+        });
+        form->command(cmd::mnuSite)->trigger();
+        EXPECT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
+        return out;
+    }
     // The novel search over the user sites only, as the add-novel dialog runs it.
     QStringList search(const QString& word)
     {
@@ -119,35 +157,13 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
         testsupport::FixtureServer server;
         site->serve(server);
         const qsizetype before = ctx->arrays.Sites.size();
-        bool learnerLive = false;
-        int rows = 0;
-        ModalScript script({
-            {is<sites::frmSite>(), [](QWidget* w) { static_cast<sites::frmSite*>(w)->cmdAdd->click(); }},
-            {is<sites::frmAddSite>(),
-             [&](QWidget* w) {
-                 auto* learner = static_cast<sites::frmAddSite*>(w);
-                 EXPECT_TRUE(learner->isVisible());
-                 learner->txtName->setText("新站");
-                 learner->txtUrl->setText(server.root() + "/");
-                 learner->cmdOK->click();
-                 // The learning runs while the window answers: OK is off until it ends.
-                 learnerLive = learner->learning() && !learner->cmdOK->isEnabled() && learner->isVisible();
-             }},
-            {is<sites::frmSite>(),
-             [&](QWidget* w) {
-                 auto* list = static_cast<sites::frmSite*>(w);
-                 rows = list->ListView1->topLevelItemCount();
-                 list->cmdOK->click();
-             }},
-        });
-        form->command(cmd::mnuSite)->trigger();
-        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 30000));
-        EXPECT_TRUE(learnerLive);
+        const Learnt learnt = learn(server, "新站");
+        EXPECT_TRUE(learnt.learnerLive);
         ASSERT_EQ(ctx->arrays.Sites.size(), before + 1) << qPrintable(sink.messages.join("|"));
-        EXPECT_EQ(rows, int(before + 1));
-        const core::SiteRecord& learnt = ctx->arrays.Sites.last();
-        EXPECT_EQ(learnt.SearchStr, site->searchAddress(server));
-        EXPECT_TRUE(learnt.bIsSelect);
+        EXPECT_EQ(learnt.rows, int(before + 1));
+        const core::SiteRecord& made = ctx->arrays.Sites.last();
+        EXPECT_EQ(made.SearchStr, site->searchAddress(server));
+        EXPECT_TRUE(made.bIsSelect);
 
         // Only the new site is searched: it finds every result of the page.
         for (core::SiteRecord& s : ctx->arrays.Sites)
@@ -155,7 +171,7 @@ TEST_F(SearchSites, AddingASiteLearnsTodaysResultLayoutsAndItsSearchFindsEveryRe
         QStringList expected;
         for (const QString& name : site->names)
             expected << name + "-新站";
-        EXPECT_EQ(search("我的"), expected) << qPrintable(learnt.GetTitleLeftStr);
+        EXPECT_EQ(search("我的"), expected) << qPrintable(made.GetTitleLeftStr);
         // The chooser's 最新章节 of each result.
         EXPECT_EQ(ctx->SearchNewestChapters, site->newest) << qPrintable(ctx->SearchNewestChapters.join("|"));
     }
@@ -224,4 +240,91 @@ TEST_F(SearchSites, ResultsItCannotReadAreSaidAndCorrectedMarkersAreStored)
     for (core::SiteRecord& s : ctx->arrays.Sites)
         s.bIsSelect = &s == &ctx->arrays.Sites.last();
     EXPECT_EQ(search("我的"), QStringList({"我的甲-段落站", "我的乙-段落站"}));
+}
+
+// 新增小说 › 搜索 over two learnt sites that keep connections alive and close idle ones: the chooser 选择目录页网址
+// stays open until both sites have closed their idle connections and the program has let them go, then is
+// cancelled; a second search's chooser, open past the same close, hands the result double-clicked to the dialog.
+// (A connection the site closed while the chooser's loop ran was freed under the socket that had answered.)
+TEST_F(SearchSites, TheChooserOutlastsSitesClosingTheirIdleConnections)
+{
+    open();
+    const testsupport::TablePerResultSite tables;
+    const testsupport::SpanListSite spans;
+    testsupport::FixtureServer first, second;
+    tables.serve(first);
+    spans.serve(second);
+    for (testsupport::FixtureServer* server : {&first, &second})
+        server->closeIdleAfter(100);
+    learn(first, "甲站");
+    learn(second, "乙站");
+    ctx->settings.bIsSearchSelSite = "1";
+    for (core::SiteRecord& s : ctx->arrays.Sites)
+        s.bIsSelect = s.name == "甲站" || s.name == "乙站";
+
+    // Both sites have closed every connection on their side, after an idle close since `since`, and the program
+    // holds none.
+    const auto allClosed = [&](const std::pair<int, int>& since) {
+        if (first.idleCloses() <= since.first || second.idleCloses() <= since.second || first.openConnections() > 0 ||
+            second.openConnections() > 0)
+            return false;
+        for (QNetworkAccessManager* nam : form->findChildren<QNetworkAccessManager*>())
+            if (update::LeanHttpClient::of(*nam).connectionCount() > 0)
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::waitFor([&] { return allClosed({0, 0}); }, 30000)); // the learner's connections
+    std::pair<int, int> searched;
+    const auto search = [&](QWidget* w) {
+        auto* dialog = static_cast<library::frmAddNovel*>(w);
+        searched = {first.idleCloses(), second.idleCloses()};
+        dialog->txtNovelName->setText("我的");
+        dialog->cmdFind->click();
+    };
+    const auto chooserPastTheClose = [&](QWidget* w) {
+        return qobject_cast<sites::frmUrlSelect*>(w) && allClosed(searched);
+    };
+    const auto dialogIdle = [](QWidget* w) {
+        auto* dialog = qobject_cast<library::frmAddNovel*>(w);
+        return dialog && dialog->cmdFind->isEnabled();
+    };
+    int shown = -1;
+    QString chosenName, chosenUrl;
+    ModalScript script({
+        {dialogIdle, search},
+        {chooserPastTheClose,
+         [&](QWidget* w) {
+             auto* chooser = static_cast<sites::frmUrlSelect*>(w);
+             shown = chooser->ListView1->topLevelItemCount();
+             chooser->cmdCancel->click();
+         }},
+        {dialogIdle, search},
+        {chooserPastTheClose,
+         [&](QWidget* w) {
+             auto* chooser = static_cast<sites::frmUrlSelect*>(w);
+             const QList<QTreeWidgetItem*> rows = chooser->ListView1->findItems("我的山海经-甲站", Qt::MatchExactly, 1);
+             ASSERT_EQ(rows.size(), 1);
+             QTreeWidget* list = chooser->ListView1;
+             list->scrollToItem(rows.first());
+             const QPoint at = list->visualItemRect(rows.first()).center();
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+         }},
+        {[](QWidget* w) {
+             auto* dialog = qobject_cast<library::frmAddNovel*>(w);
+             return dialog && !dialog->txtListUrl->text().isEmpty();
+         },
+         [&](QWidget* w) {
+             auto* dialog = static_cast<library::frmAddNovel*>(w);
+             chosenName = dialog->txtNovelName->text();
+             chosenUrl = dialog->txtListUrl->text();
+             dialog->cmdCancel->click();
+         }},
+    });
+    form->command(cmd::mnuNew)->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 60000));
+    EXPECT_EQ(shown, int(tables.names.size() + spans.names.size()));
+    EXPECT_EQ(chosenName, "我的山海经-甲站");
+    EXPECT_EQ(chosenUrl, first.root() + "/book/207/");
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
 }

@@ -105,6 +105,16 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
     }
 
+    // Closes the window while its run goes on: the close is refused, the run sees Stop and ends, and the window then
+    // closes by itself.
+    static void closeDuringTheRun(frmBook& form)
+    {
+        EXPECT_FALSE(form.close());
+        EXPECT_TRUE(form.isVisible());
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_FALSE(form.book().bIsDownloading);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 60000));
+    }
     // Clicks the novel's node, and waits until the window shows the novel.
     static bool selectNovel(frmBook& form, const QString& id)
     {
@@ -437,11 +447,7 @@ TEST_F(UpdateRun, AWindowClosedDuringARunStopsItAndClosesOnceItHasEnded)
     ASSERT_TRUE(form.book().bIsDownloading);
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits(QStringLiteral("/n1/c1.htm")) > 0; }, 30000));
 
-    EXPECT_FALSE(form.close()); // refused while the run goes on; the run sees Stop
-    EXPECT_TRUE(form.isVisible());
-    ASSERT_TRUE(testsupport::waitForRuns());
-    EXPECT_FALSE(form.book().bIsDownloading);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 30000));
+    closeDuringTheRun(form);
     core::Recordset rs;
     rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and WordNums>0");
     EXPECT_LT(rs.field(0).toInt(), kChapters);
@@ -449,6 +455,81 @@ TEST_F(UpdateRun, AWindowClosedDuringARunStopsItAndClosesOnceItHasEnded)
     rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000001' and WordNums>0");
     for (; !rs.atEnd(); rs.MoveNext())
         EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/%1.htm").arg(rs.field(0).toLongLong()))));
+}
+
+// The same while four slots fetch over https and the answers fail in mixed ways: no HTTP, cut short, a status, a
+// body that never ends, an interim answer with a length and an answer left behind it, slow pages still on their
+// way. The run stops, the window closes once it has ended, and every chapter stored has its own page.
+// scripts/run-valgrind.sh runs this under valgrind's memory checker.
+TEST_F(UpdateRun, AWindowClosedDuringAParallelRunOverHttpsWithMixedFailuresClosesOnceItHasEnded)
+{
+    testsupport::FixtureServer tls(testsupport::FixtureServer::Scheme::Https);
+    constexpr int kChapters = 24;
+    QString contents = QStringLiteral("<html><body><!--LIST START--><ul>");
+    for (int i = 1; i <= kChapters; ++i) {
+        const QString path = QStringLiteral("/h/c%1.htm").arg(i);
+        contents += QStringLiteral("<li><a href=\"%1\">第%2章</a></li>").arg(path).arg(i);
+        const QByteArray page =
+            QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8();
+        const QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                                  QByteArray::number(page.size()) + "\r\n\r\n" + page;
+        testsupport::FixtureResponse r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = page;
+        switch (i % 6) {
+        case 1:
+            r.raw = "THIS IS NO HTTP ANSWER\r\n\r\n";
+            r.closeConnection = true;
+            break;
+        case 2:
+            r.raw = answer.left(answer.size() - 10);
+            r.closeConnection = true;
+            break;
+        case 3:
+            r.status = 404;
+            break;
+        case 4:
+            r.endlessBody = true;
+            break;
+        case 5:
+            r.raw =
+                "HTTP/1.1 100 Continue\r\nContent-Length: " + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
+            r.owed = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nSTALE";
+            break;
+        default:
+            r.delayMs = 150;
+        }
+        tls.add(path, r);
+    }
+    contents += QStringLiteral("</ul><!--LIST END--></body></html>");
+    tls.addBytes("/h/", contents.toUtf8(), "text/html; charset=utf-8");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                 "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000001', '混站', ?, "
+                                 "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
+                                 {tls.url("/h/")}));
+    ctx->settings.NovelConnTimeOut = "60"; // the close ends the endless bodies; valgrind slows every answer
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    ctx->settings.MultGetNums = "4";
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(form.book().bIsDownloading);
+    // Long waits: scripts/run-valgrind.sh runs this test many times slower.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tls.answered(QStringLiteral("/h/c6.htm")) > 0; }, 600000));
+
+    closeDuringTheRun(form);
+    core::Recordset rs;
+    rs.open(ctx->DBConnection, "select id, Title from book_novelcontent where NovelID='000001' and WordNums>0");
+    for (; !rs.atEnd(); rs.MoveNext()) {
+        const QString title = rs.field(1).toString();
+        const QString file =
+            core::charset::fromGbk(dir.read(QStringLiteral("chm/000001/%1.htm").arg(rs.field(0).toLongLong())));
+        EXPECT_TRUE(file.contains(title + QStringLiteral("的正文"))) << file.toStdString();
+        EXPECT_FALSE(file.contains(QStringLiteral("STALE")));
+    }
 }
 
 // Every command that starts a run returns at the run's first wait while the run goes on in its task, and Stop ends
