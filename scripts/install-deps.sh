@@ -19,13 +19,14 @@ PROGRAM=(
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin curl xdotool
-  appstream dpkg-dev
+  appstream dpkg-dev file
 )
 
 PACKAGES=("${PROGRAM[@]}")
 case "${1:-}" in
   --program) ;;
-  --package) PACKAGES+=(dpkg-dev) ;;
+  # CPack's Debian generator asks `file` about every installed binary; a clean Debian lacks it.
+  --package) PACKAGES+=(dpkg-dev file) ;;
   *) PACKAGES+=("${TESTS[@]}") ;;
 esac
 
