@@ -43,6 +43,21 @@ fi
 
 echo "Installing: ${missing[*]}"
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+if [ "$(id -u)" -ne 0 ]; then
+  # Packages are installed by root: through sudo, which asks for the user's password once. A user it does not let
+  # in is told what to ask for instead of meeting apt's refusal.
+  if ! command -v sudo >/dev/null 2>&1 || ! sudo -v; then
+    cat >&2 <<EOF
+
+These packages are missing and installing them needs root's rights, which sudo does not give you here:
+  ${missing[*]}
+Ask whoever administers this machine to install them, or, with root's password, run
+  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+then run this command again: it builds and runs as you, no root needed for the rest.
+EOF
+    exit 1
+  fi
+  SUDO="sudo"
+fi
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
