@@ -42,22 +42,24 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  # Packages are installed by root: through sudo, which asks for the user's password once. A user it does not let
-  # in is told what to ask for instead of meeting apt's refusal.
-  if ! command -v sudo >/dev/null 2>&1 || ! sudo -v; then
-    cat >&2 <<EOF
+# Packages are installed by root: through sudo, which asks for the user's password. A user sudo does not let in (or a
+# system without sudo) is told what to ask for instead of being left with apt's or sudo's refusal.
+no_rights() {
+  [ "$(id -u)" -ne 0 ] || exit 1
+  cat >&2 <<EOF
 
-These packages are missing and installing them needs root's rights, which sudo does not give you here:
+Installing these packages needs root's rights${1:+ ($1)}:
   ${missing[*]}
-Ask whoever administers this machine to install them, or, with root's password, run
+If sudo does not let you in, ask whoever administers this machine to install them, or, with root's password, run
   su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
 then run this command again: it builds and runs as you, no root needed for the rest.
 EOF
-    exit 1
-  fi
+  exit 1
+}
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || no_rights "sudo is not installed"
   SUDO="sudo"
 fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$SUDO apt-get update -qq || no_rights
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || no_rights
