@@ -41,6 +41,10 @@ int main(int argc, char** argv)
     }
     if (argc == 3 && QByteArray(argv[1]) == "--dialog") {
         QApplication app(argc, argv);
+        // The program's font: Chinese from WenQuanYi Zen Hei, wider than the default's.
+        QFont font = QApplication::font();
+        font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
+        QApplication::setFont(font);
         app::QtTranslations::install(app);
         QFileDialog dialog(nullptr, QStringLiteral("选择文件"), QString::fromLocal8Bit(argv[2]));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
