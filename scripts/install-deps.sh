@@ -20,13 +20,14 @@ PROGRAM=(
 TESTS=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth imagemagick libglib2.0-bin desktop-file-utils libchm-bin curl xdotool dbus at-spi2-core
-  appstream dpkg-dev
+  appstream dpkg-dev file
 )
 
 PACKAGES=("${PROGRAM[@]}")
 case "${1:-}" in
   --program) ;;
-  --package) PACKAGES+=(dpkg-dev) ;;
+  # CPack's Debian generator asks `file` about every installed binary; a clean Debian lacks it.
+  --package) PACKAGES+=(dpkg-dev file) ;;
   *) PACKAGES+=("${TESTS[@]}") ;;
 esac
 
@@ -42,7 +43,24 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# Packages are installed by root: through sudo, which asks for the user's password. A user sudo does not let in (or a
+# system without sudo) is told what to ask for instead of being left with apt's or sudo's refusal.
+no_rights() {
+  [ "$(id -u)" -ne 0 ] || exit 1
+  cat >&2 <<EOF
+
+Installing these packages needs root's rights${1:+ ($1)}:
+  ${missing[*]}
+If sudo does not let you in, ask whoever administers this machine to install them, or, with root's password, run
+  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+then run this command again: it builds and runs as you, no root needed for the rest.
+EOF
+  exit 1
+}
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || no_rights "sudo is not installed"
+  SUDO="sudo"
+fi
+$SUDO apt-get update -qq || no_rights
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" || no_rights

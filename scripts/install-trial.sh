@@ -177,6 +177,17 @@ user_default() {
   fi
 }
 program_running() { [ -s "$ROOT/tmp/pelvora.pid" ] && kill -0 "$(cat "$ROOT/tmp/pelvora.pid")" 2>/dev/null; }
+# The program's processes in this trial's root alone: every trial's user has the same number, and the roots share
+# the machine's processes, so a trial beside this one must not count.
+programs_in_root() {
+  local pid root_of mine
+  mine="$(readlink -f "$ROOT")"
+  for pid in $(pgrep -x pelvora || true); do
+    root_of="$(readlink -f "/proc/$pid/root" 2>/dev/null || true)"
+    [ "$root_of" = "$mine" ] && echo "$pid"
+  done
+  return 0
+}
 # Asks GLib, xdg-mime and xdg-settings for the handler of web addresses and has xdg-open (plain, and in a GNOME
 # session, where it asks GLib) open one: the browser when there is one, nothing when there is none, the program never
 # (no add-novel dialog, no program started for it).
@@ -217,9 +228,8 @@ check_web() {
     ok=0
     said="$said, and 新增小说 opened"
   fi
-  # A program that was not running must not have been started for a web address (the root shares the machine's
-  # processes, and the user's number).
-  if [ -z "$before_pid" ] && pgrep -U "$(in_root id -u "$USER_NAME")" -x pelvora >/dev/null 2>&1; then
+  # A program that was not running must not have been started for a web address.
+  if [ -z "$before_pid" ] && [ -n "$(programs_in_root)" ]; then
     ok=0
     said="$said, and the program started"
   fi
@@ -417,6 +427,22 @@ done
 check_web "program removed, no browser" ""
 install_browser third-browser
 check_web "program removed, a browser installed again" third-browser
+
+# ---- What the package leaves in the user's home (the hand-off entry and its default, 浏览器右键菜单 still ticked),
+# cleared as the README says: then the program's scheme is nobody's again ----
+status=0
+said="$(as_user timeout 20 xdg-open "pelvora-addnew:http://127.0.0.1:$PORT/n1/list.htm" 2>&1 >/dev/null)" || status=$?
+echo "   xdg-open pelvora-addnew:… once the package is gone: status $status, '$(echo "$said" | tail -n 1)'"
+as_user sh -c 'rm -f ~/.local/share/applications/pelvora-addnew.desktop
+  [ ! -f ~/.config/mimeapps.list ] || sed -i "/^x-scheme-handler\/pelvora-addnew=/d" ~/.config/mimeapps.list'
+status=0
+said="$(as_user timeout 20 xdg-open "pelvora-addnew:http://127.0.0.1:$PORT/n1/list.htm" 2>&1 >/dev/null)" || status=$?
+answer="$(as_user xdg-mime query default x-scheme-handler/pelvora-addnew 2>/dev/null || true)"
+if [ -z "$answer" ] && [ "$status" -ne 0 ] && ! grep -q 'Permission denied' <<<"$said"; then
+  pass "cleared as the README says: the program's scheme is nobody's (xdg-open status $status)"
+else
+  fail "cleared as the README says: xdg-mime → '$answer', xdg-open status $status, '$said'"
+fi
 in_root sh -c 'kill $(cat /tmp/xvfb.pid) || true'
 
 if [ "$failures" -ne 0 ]; then

@@ -32,7 +32,6 @@
 #include "writer/join/writerjoin.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -155,17 +154,14 @@ void Assembly::build(core::CommandSet& set)
     set.hook(QStringLiteral("HandOff.novelDialogOpen"), handOff_.novelDialogOpen);
     set.hook(QStringLiteral("HandOff.dropping"), handOff_.dropping);
     set.hook(QStringLiteral("HandOff.mnuViewTray"), handOff_.mnuViewTray);
-    set.hook(QStringLiteral("HandOff.setClipboard"), handOff_.setClipboard);
     set.hook(QStringLiteral("HandOff.mnuNew"), handOff_.mnuNew);
     handOff_.novelDialogOpen = [library] { return library->commands().novelDialogOpen(); };
     handOff_.dropping = [&book] { return book.bIsLoading || book.bIsMakeBook; };
     handOff_.mnuViewTray = [chrome] { chrome->mnuViewTray_Click(); };
-    handOff_.setClipboard = [](const QString& text) {
-        if (QClipboard* clipboard = QApplication::clipboard())
-            clipboard->setText(text);
-    };
-    // The library's New takes the address itself as well, so a clipboard that cannot be written loses nothing.
+    // The library's New takes the address itself; the user's clipboard is left alone.
     handOff_.mnuNew = [library](const QString& address) { library->commands().handOff(address); };
+    set.hook(QStringLiteral("BookWindow.addNovelAt"), book.addNovelAt);
+    book.addNovelAt = handOff_.mnuNew;
 
     // Options, database maintenance, the environment check and the music player.
     set.setOwner(QStringLiteral("tools"));

@@ -85,6 +85,41 @@ QString CommandLine::webAddressOf(const QString& argument)
     return address;
 }
 
+QString CommandLine::addNewText(const QStringList& arguments)
+{
+    if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
+        return {};
+    const QString first = arguments.first();
+    if (first.size() == 6) {
+        QString address = arguments.mid(1).join(QLatin1Char(' '));
+        if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
+            address = address.mid(1, address.size() - 2);
+        // What the launcher passes for the program's scheme: the web address inside it, or nothing at all.
+        if (inHandoffScheme(address))
+            return webAddressOf(address);
+        return address;
+    }
+    // One word: the 7th character and the last one are separators around the address.
+    const QString line = arguments.join(QLatin1Char(' '));
+    return line.size() > 8 ? line.mid(7, line.size() - 8) : QString(QLatin1String(""));
+}
+
+namespace {
+
+// Why an address handed in is not taken (null when it is): not a web address, or longer than any the program takes.
+QString addressFault(const QString& address)
+{
+    if (CommandLine::webAddressOf(address).isNull())
+        return QStringLiteral("不是 http/https 网址“%1”").arg(address.left(200));
+    if (address.trimmed().size() > CommandLine::kMaxAddressLength)
+        return QStringLiteral("网址太长（%1 个字符，最多 %2 个）")
+            .arg(address.trimmed().size())
+            .arg(CommandLine::kMaxAddressLength);
+    return {};
+}
+
+} // namespace
+
 QString CommandLine::answer(const QStringList& arguments, int* status)
 {
     if (status)
@@ -101,11 +136,15 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');
     if (first == QLatin1String("--help") || first == QLatin1String("-h"))
         return usage();
-    // Whatever follows addnew is the address, dashes and all; the program's scheme carries nothing but a web address.
+    // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or
+    // nothing for an empty dialog; the program's scheme carries nothing but a web address.
     if (first.toLower().startsWith(QLatin1String("addnew"))) {
-        const QString address = arguments.mid(1).join(QLatin1Char(' '));
-        if (first.size() == 6 && inHandoffScheme(address) && webAddressOf(address).isNull())
-            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(address));
+        const QString handed = addNewText(arguments);
+        if (handed.isNull() && arguments.size() > 1)
+            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(arguments.mid(1).join(QLatin1Char(' '))));
+        if (const QString fault = addressFault(handed.section(QStringLiteral("||"), 0, 0));
+            !handed.isEmpty() && !fault.isEmpty())
+            return refuse(fault);
         return {};
     }
     qsizetype addresses = 0;
@@ -117,6 +156,8 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
             // One address to add, nothing else: another word would start the program as if none were given.
             if (webAddressOf(argument).isNull() || ++addresses > 1)
                 return refuse(QStringLiteral("无法识别的参数“%1”").arg(argument));
+            if (const QString fault = addressFault(webAddressOf(argument)); !fault.isEmpty())
+                return refuse(fault);
             continue;
         }
         if (const int taken = qtOption(arguments, i); taken > 0) {

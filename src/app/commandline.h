@@ -26,6 +26,13 @@ public:
     // carries ("pelvora-addnew:https://…", also percent-encoded as a bookmark may send it). Null for anything else,
     // so a link can hand the program nothing but a web address for its add-novel dialog.
     static QString webAddressOf(const QString& argument);
+    // What an addnew command line hands over: "address" or "address||title", the quotes and the old one-word form's
+    // separators taken off; the web address inside the program's scheme; "" for addnew alone. Null when the scheme
+    // carries anything but a web address, or the line is no addnew line.
+    static QString addNewText(const QStringList& arguments);
+    // The longest address taken: browsers' own limit is about 2,000 characters, and no novel's contents page has a
+    // longer one. A longer one is refused with a word, not cut short into another address.
+    static constexpr qsizetype kMaxAddressLength = 2048;
 
     // The program's version, as the build names it.
     static QString version();

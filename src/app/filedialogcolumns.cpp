@@ -6,8 +6,12 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QPointer>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 namespace app {
 
@@ -15,6 +19,7 @@ namespace {
 
 const char* const kApplied = "pelvoraChineseColumns";
 constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
 QLocale chinese()
@@ -43,6 +48,28 @@ public:
     }
 };
 
+// Widens the size and type columns to their widest entry shown (and their title), never narrowing one the user
+// widened: at their default widths "13.5 KiB" and "C 源代码文件" were cut.
+void fitToEntries(QTreeView* details)
+{
+    QHeaderView* header = details->header();
+    const QAbstractItemModel* model = details->model();
+    if (!model)
+        return;
+    const QModelIndex folder = details->rootIndex();
+    // A folder of thousands of files: its first thousand entries are measured.
+    const int rows = std::min(model->rowCount(folder), 1000);
+    for (int column : {kSizeColumn, kTypeColumn}) {
+        if (header->count() <= column || header->isSectionHidden(column))
+            continue;
+        int needs = header->sectionSizeHint(column);
+        for (int row = 0; row < rows; ++row)
+            needs = std::max(needs, details->sizeHintForIndex(model->index(row, column, folder)).width());
+        if (header->sectionSize(column) < needs)
+            header->resizeSection(column, needs);
+    }
+}
+
 } // namespace
 
 void FileDialogColumns::apply(QFileDialog* dialog)
@@ -61,6 +88,18 @@ void FileDialogColumns::apply(QFileDialog* dialog)
                       2 * details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
     if (details->header()->count() > kDateColumn && details->header()->sectionSize(kDateColumn) < needs)
         details->header()->resizeSection(kDateColumn, needs);
+    // Each folder the dialog lists is measured once its entries are in.
+    if (auto* files = dialog->findChild<QFileSystemModel*>()) {
+        const QPointer<QTreeView> view = details;
+        QObject::connect(files, &QFileSystemModel::directoryLoaded, details, [view] {
+            // After the view has taken the new rows in.
+            QTimer::singleShot(0, view, [view] {
+                if (view)
+                    fitToEntries(view);
+            });
+        });
+    }
+    fitToEntries(details);
 }
 
 } // namespace app

@@ -49,9 +49,8 @@ void HandOff::tmrAdd_Timer()
     if (mnuViewTray)
         mnuViewTray();
     if (text_.left(6).toLower() == QLatin1String("addnew")) {
+        // The address goes to the dialog itself: the user's clipboard is theirs and stays as it was.
         const QString address = addressOf(text_);
-        if (setClipboard)
-            setClipboard(address);
         text_ = restingText();
         if (mnuNew)
             mnuNew(address);

@@ -33,7 +33,6 @@ public:
     std::function<bool()> novelDialogOpen; // the add-novel dialog shows, in either mode
     std::function<bool()> dropping;        // loading, or an e-book or page build runs
     std::function<void()> mnuViewTray;     // brings a minimised window back
-    std::function<void(const QString&)> setClipboard;
     std::function<void(const QString&)> mnuNew; // the New command with the handed-in address
 
     void Text1_Change();

@@ -19,6 +19,7 @@
 #include "core/startupsweep.h"
 #include "core/task.h"
 #include "core/widgets/accessiblenames.h"
+#include "core/widgets/windowhelpers.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 #include "mainwindow/eventloopprobe.h"
@@ -110,18 +111,19 @@ int main(int argc, char** argv)
         const QString said = QStringLiteral("程序已在此数据文件夹上运行，但几秒内没有应答：\n") +
                              QDir::toNativeSeparators(folder);
         if (pid <= 0) {
-            QMessageBox::information(nullptr, QStringLiteral("Pelvora"), said);
+            core::widgets::AskAsWritten(nullptr, QMessageBox::Information, QStringLiteral("Pelvora"), said,
+                                        QMessageBox::Ok);
             return 0;
         }
-        const auto answer = QMessageBox::question(
-            nullptr, QStringLiteral("Pelvora"),
+        const auto answer = core::widgets::AskAsWritten(
+            nullptr, QMessageBox::Question, QStringLiteral("Pelvora"),
             said + QStringLiteral("\n\n是否结束那个程序（进程 %1）并在这里启动？").arg(pid),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return 0;
         if (!guard.endRunning()) {
-            QMessageBox::warning(nullptr, QStringLiteral("Pelvora"),
-                                 QStringLiteral("无法结束进程 %1，请稍后再试。").arg(pid));
+            core::widgets::AskAsWritten(nullptr, QMessageBox::Warning, QStringLiteral("Pelvora"),
+                                        QStringLiteral("无法结束进程 %1，请稍后再试。").arg(pid), QMessageBox::Ok);
             return 0;
         }
     }

@@ -33,6 +33,9 @@ QMessageBox::StandardButton MessageBoxSink::show(const QString& text, core::Mess
     const QPointer<QWidget> window = QApplication::activeWindow();
     const QPointer<QWidget> focus = QApplication::focusWidget();
     QMessageBox box(boxIcon(icon), caption.isEmpty() ? title_ : caption, text, buttons, parent_);
+    // A message quotes what the program did not write (titles, addresses, tags, file names): it shows as written,
+    // never read as markup.
+    box.setTextFormat(Qt::PlainText);
     // What a message names (a file, a folder, an address the desktop could not open) can be copied from it.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     core::widgets::ExecModal(box);

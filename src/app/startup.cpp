@@ -137,21 +137,7 @@ QString Startup::addNewAddress(const QStringList& arguments)
 {
     if (arguments.size() == 1 && !CommandLine::webAddressOf(arguments.first()).isNull())
         return CommandLine::webAddressOf(arguments.first());
-    if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
-        return {};
-    const QString first = arguments.first();
-    if (first.size() == 6) {
-        QString address = arguments.mid(1).join(QLatin1Char(' '));
-        if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
-            address = address.mid(1, address.size() - 2);
-        // What the launcher passes for the program's scheme: the web address inside it, or nothing at all.
-        if (CommandLine::inHandoffScheme(address))
-            return CommandLine::webAddressOf(address);
-        return address;
-    }
-    // One word: the 7th character and the last one are separators around the address.
-    const QString line = arguments.join(QLatin1Char(' '));
-    return line.size() > 8 ? line.mid(7, line.size() - 8) : QString(QLatin1String(""));
+    return CommandLine::addNewText(arguments);
 }
 
 } // namespace app

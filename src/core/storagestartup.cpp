@@ -77,7 +77,11 @@ bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage, const std:
     // Every page is read before the first write (the connection below turns the journal mode): a file with damaged
     // pages is offered for restore like an empty or foreign one, never opened with what it still shows.
     const QString problem = pages.valid() ? pages.get() : DatabaseFileProblem(ctx.DBPath, true);
-    if (!problem.isEmpty() && QFileInfo::exists(ctx.DBPath)) {
+    // A file the program may not read or write, or a folder in its place, is no damaged library: no restore would
+    // mend it. What stands in the way is said instead (below).
+    const QFileInfo file(ctx.DBPath);
+    const bool unreachable = file.exists() && (!file.isFile() || !file.isReadable() || !file.isWritable());
+    if (!problem.isEmpty() && file.exists() && !unreachable) {
         if (damage)
             *damage = problem;
         else
@@ -86,8 +90,8 @@ bool InitGlobalsAndOpenDatabase(ProgramContext& ctx, QString* damage, const std:
         return false;
     }
     QString connStr;
-    bool ok =
-        ConnectDatabase(ctx.DBConnection, ctx.DBPath, ctx.DBType, ctx.DBUser, ctx.DBPassword, ctx.DBServer, connStr);
+    bool ok = !unreachable && ConnectDatabase(ctx.DBConnection, ctx.DBPath, ctx.DBType, ctx.DBUser, ctx.DBPassword,
+                                              ctx.DBServer, connStr);
     if (ok) {
         // A database of some other program is refused as a damaged one would be, and left as it is.
         QStringList tables;

@@ -26,7 +26,9 @@ bool CopyDatabaseTemplate(ProgramContext& ctx, const QString& templatePath);
 // Connects DBConnection to DBPath (which must hold the program's tables); on failure shows
 // "数据库连接不成功，请查看"使用说明"-"常见问题"。" with the file and the reason (DatabaseConnectFailedMessage,
 // exclamation) and returns false. Then makes sure the temp folder
-// exists. A file that cannot be the library (empty, damaged, foreign: core/libraryfile.h) is not opened at all: with
+// exists. A folder in the file's place, or a file the user may not read or write, is said so in that message (no
+// restore is offered: none would mend it). A file that cannot be the library (empty, damaged, foreign:
+// core/libraryfile.h) is not opened at all: with
 // damage given, the problem goes there and nothing is shown (the caller offers a restore); otherwise the
 // damaged-library message is shown. Every page is read first (SQLite's quick_check); `pages`, when valid, is that
 // check of the same file started earlier (StartPagesCheck) and is waited for here.

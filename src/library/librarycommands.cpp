@@ -475,7 +475,10 @@ void LibraryCommands::mnuDelete_Click()
         warn(chooseNovelMessage());
         return;
     }
-    if (!view_.treeHasFocus()) {
+    // The rows chosen in the list go when the list, not the tree, was last worked in. With no row chosen (just after
+    // 新增小说, the new novel highlighted in the tree and the keys elsewhere) it is the highlighted node that goes,
+    // after its own question.
+    if (!view_.treeHasFocus() && !view_.selectedListKeys().isEmpty()) {
         view_.deleteSelectedChapters();
         return;
     }

@@ -1,5 +1,7 @@
 #include "mainwindow/booklistmodel.h"
 
+#include "mainwindow/plaintip.h"
+
 #include <QHash>
 
 namespace mainwindow {
@@ -415,11 +417,14 @@ QVariant BookListModel::data(const QModelIndex& index, int role) const
     case KeyRole:
         return keyAt(index.row() + 1);
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
+    case Qt::ToolTipRole: {
         if (column == 0)
             return QString();
         load(index.row());
-        return entry(index.row()).row->cells[column - 1];
+        const QString& cell = entry(index.row()).row->cells[column - 1];
+        // A tip that starts like markup would be read as markup: the title shows as written.
+        return role == Qt::ToolTipRole ? PlainTip(cell) : cell;
+    }
     case PictureRole:
         if (column != 0)
             return {};

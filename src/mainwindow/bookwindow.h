@@ -147,6 +147,9 @@ public:
     std::function<void()> volumeText;
     std::function<void()> reDownloadChapters;
     std::function<void(int column)> orderChapters; // column 2 title, 3 time, 4 address
+    // 新增小说 with an address handed in ("address" or "address||title"): a command line's, or a page's of the
+    // program's browser. The user's clipboard is never the way.
+    std::function<void(const QString& handOff)> addNovelAt;
     // Shows the HTML editor modally on the page DialogParam names: the saved page, nothing when not saved.
     std::function<std::optional<QString>()> htmlEditor;
     // The window's side: whether the full-screen layout is on, the splitter positions in twips.

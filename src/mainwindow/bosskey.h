@@ -43,6 +43,9 @@ public:
 
     QTimer tmrBoss;
 
+    // The boss key hides the window now (from the press until the key brings it back).
+    bool hiding() const { return pause_.isActive() || tmrBoss.isActive(); }
+
     // The key that brought the window back is still held.
     bool isHeld() const { return held_; }
 

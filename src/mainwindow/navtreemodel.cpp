@@ -1,5 +1,7 @@
 #include "mainwindow/navtreemodel.h"
 
+#include "mainwindow/plaintip.h"
+
 #include <algorithm>
 
 namespace mainwindow {
@@ -152,8 +154,10 @@ QVariant NavTreeModel::data(const QModelIndex& index, int role) const
     const TreeNode& node = nodes_[n];
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return node.text;
+    case Qt::ToolTipRole:
+        // A tip that starts like markup would be read as markup: the name shows as written.
+        return PlainTip(node.text);
     case KeyRole:
         return node.key;
     case PictureRole:

@@ -139,6 +139,18 @@ void ExecModal(QDialog& dialog)
     closed.exec();
 }
 
+QMessageBox::StandardButton AskAsWritten(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
 namespace {
 
 // What the static QFileDialog functions do, with the start folder and the purpose set: the dialog runs its own loop.

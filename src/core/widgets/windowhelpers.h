@@ -1,6 +1,7 @@
 // Small routines the windows share: list look-up, placeholder colouring, the dialog font, colours, paths.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,12 @@ QString AddBackslash(const QString& path);
 // Shows the dialog application-modal and returns once it is closed. Asked from a task (a run), the task waits for the
 // answer without a loop of its own; elsewhere the dialog turns its own loop (exec).
 void ExecModal(QDialog& dialog);
+
+// A message box whose text shows as written: what it quotes (a folder, a file name, a title) is never read as markup.
+// The answer given.
+QMessageBox::StandardButton AskAsWritten(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                         const QString& text, QMessageBox::StandardButtons buttons,
+                                         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 // The file and folder choosers. Each starts where the user last chose for the same purpose (a short name the callers
 // of one kind of choice share, e.g. "cover"), else in `proposed` when that is one of the user's folders, else in the

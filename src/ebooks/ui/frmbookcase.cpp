@@ -175,6 +175,7 @@ frmBookCase::frmBookCase(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
     StatusBar1 = new QStatusBar(this);
     StatusBar1->addWidget(new QLabel(QStringLiteral("拖动右边列表栏中的图书到左边相应的分类"), StatusBar1), 1);
     countPanel = new QLabel(StatusBar1);
+    countPanel->setTextFormat(Qt::PlainText); // a category's name
     StatusBar1->addWidget(countPanel);
     layout->addWidget(StatusBar1);
 

@@ -45,6 +45,7 @@ frmChm::frmChm(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent), ct
     treeView1->setObjectName(QStringLiteral("treeView1"));
     treeView1->setHeaderHidden(true);
     lblResume = new QLabel(this);
+    lblResume->setTextFormat(Qt::PlainText); // a file's path
     txtName = new QLineEdit(this);
     txtName->setEnabled(false);
     txtFind = new QLineEdit(this);

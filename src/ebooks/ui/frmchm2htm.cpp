@@ -31,6 +31,7 @@ frmChm2Htm::frmChm2Htm(core::ProgramContext& ctx, QWidget* parent) : QDialog(par
     txtPath->setObjectName(QStringLiteral("txtPath"));
     cmdPath = new QPushButton(QStringLiteral("浏览"), this);
     lblView = new QLabel(this);
+    lblView->setTextFormat(Qt::PlainText); // file names
     // Each label stands above its field: it names it.
     lblName->setBuddy(txtFileName);
     lblUrl->setBuddy(txtPath);

@@ -36,6 +36,7 @@ frmChmCollection::frmChmCollection(core::ProgramContext& ctx, const QString& pre
     cmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
     chkIndex = new QCheckBox(QStringLiteral("是否加入封面"), this);
     lblView = new QLabel(this);
+    lblView->setTextFormat(Qt::PlainText); // novel and file names
     lblView->setMinimumWidth(320);
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));

@@ -18,6 +18,7 @@ DeleteConfirm::DeleteConfirm(const QString& caption, const QString& question, co
     setWindowTitle(caption);
     auto* main = new QVBoxLayout(this);
     lblTitle = new QLabel(question, this);
+    lblTitle->setTextFormat(Qt::PlainText); // the novel's or category's name
     lblTitle->setWordWrap(true);
     chkbIsDel = new QCheckBox(filesCaption, this);
     main->addWidget(lblTitle);

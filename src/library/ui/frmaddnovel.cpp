@@ -144,6 +144,7 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdCancel = new QPushButton(QStringLiteral("退出"), this);
     lblDownInfo = new QLabel(this);
+    lblDownInfo->setTextFormat(Qt::PlainText); // what the search found: sites' words
     buttons->addWidget(cmdMoreSet);
     buttons->addWidget(lblDownInfo, 1);
     buttons->addWidget(cmdOK);

@@ -30,6 +30,7 @@ frmMessage::frmMessage(core::ProgramContext& ctx, QWidget* parent)
     lblMessage->setStyleSheet(QStringLiteral("color: blue;"));
     lblMessage->setCursor(Qt::PointingHandCursor);
     Label2 = new QLabel(this);
+    Label2->setTextFormat(Qt::PlainText);
     Label2->setVisible(false);
     Label1 = new QLabel(QStringLiteral("查看最新下载的100章"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -59,7 +59,11 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::Co
 
     // ---- Boss key: the list and the page through the window's state, the tree here ----
     book.checkBossKey = [this](int key, int shift) { bossKey_.CheckBossKey(key, shift); };
-    bossKey_.hideWindow = [&window] { window.hide(); };
+    // The popup announcing new chapters goes with the window: nothing of the program stays on screen.
+    bossKey_.hideWindow = [this, &window] {
+        closePopup();
+        window.hide();
+    };
     bossKey_.showWindow = [&window] {
         window.show();
         window.raise();
@@ -125,7 +129,8 @@ void BookChrome::mnuViewTray_Click()
 void BookChrome::showNewChapterMessage()
 {
     core::ProgramContext& ctx = window_.ctx_;
-    if (popup_ && popup_->isVisible())
+    // While the boss key hides the window nothing of the program shows; the chapters stay in 查看最新下载.
+    if ((popup_ && popup_->isVisible()) || bossKey_.hiding())
         return;
     // A closed popup may still wait for its deferred delete; untracked, it would outlive the window and write to a
     // program context that is gone.

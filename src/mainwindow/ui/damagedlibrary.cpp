@@ -21,6 +21,7 @@ bool DamagedLibrary::offerRestore(core::ProgramContext& ctx, const QString& prob
                     core::DamagedDatabaseMessage(ctx.DBPath, problem, backup) + QStringLiteral("\n\n") + question(),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QStringLiteral("damagedLibrary"));
+    box.setTextFormat(Qt::PlainText); // the file's path and SQLite's words
     box.button(QMessageBox::Yes)->setText(QStringLiteral("还原数据库"));
     box.button(QMessageBox::No)->setText(QStringLiteral("退出"));
     box.setDefaultButton(QMessageBox::Yes);

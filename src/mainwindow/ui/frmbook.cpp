@@ -25,7 +25,6 @@
 #include "update/progresspage.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -562,6 +561,7 @@ void frmBook::buildStatusBar()
         panels[i] = new QLabel(this);
         panels[i]->setMinimumWidth(minimum[i]);
         panels[i]->setFrameShape(QFrame::StyledPanel);
+        panels[i]->setTextFormat(Qt::PlainText); // novel and chapter titles, addresses
         statusBar()->addWidget(panels[i], i == 0 ? 1 : 0);
     }
     panels[0]->installEventFilter(this);
@@ -632,9 +632,9 @@ void frmBook::Form_Activate()
     book_.bIsLoading = false;
     const QString address = handedAddress_;
     if (!address.isNull()) {
-        QApplication::clipboard()->setText(address);
-        if (QAction* a = command(cmd::mnuNew); a && a->isEnabled())
-            a->trigger();
+        // Straight to the add-novel dialog: the user's clipboard stays theirs.
+        if (QAction* a = command(cmd::mnuNew); a && a->isEnabled() && book_.addNovelAt)
+            book_.addNovelAt(address);
         return;
     }
     if (ctx_.settings.bIsAutoMin == QLatin1String("1"))

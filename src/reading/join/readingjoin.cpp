@@ -221,10 +221,10 @@ void ReadingJoin::mnuNovelArray_Click()
 {
     frmVBWebView view(
         ctx_,
-        [this] {
-            // The add-novel dialog opens in add mode and takes the clipboard's address and name.
-            if (QAction* add = action(cmd::mnuNew); add && add->isEnabled())
-                add->trigger();
+        [this](const QString& handOff) {
+            // The add-novel dialog opens in add mode with the page's contents address and name.
+            if (QAction* add = action(cmd::mnuNew); add && add->isEnabled() && window_.addNovelAt)
+                window_.addNovelAt(handOff);
             window_.CurNodeIndex = -1;
         },
         parent_);

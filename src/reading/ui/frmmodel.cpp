@@ -78,8 +78,8 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     connect(cmdFind, &QPushButton::clicked, this, &frmModel::cmdFind_Click);
     connect(cmdReplace, &QPushButton::clicked, this, &frmModel::cmdReplace_Click);
     auto* lblResume = new QLabel(
-        QStringLiteral("说明：[[title]]：表示标题；[[Content]]：表示章节内容；<!--BookContent Start--!>：章节开始标志；"
-                       "<!--BookContent End--!>：章节结束标志"),
+        QStringLiteral("说明：[[title]]：表示标题；[[Content]]：表示章节内容；<!--BookContent Start-->：章节开始标志；"
+                       "<!--BookContent End-->：章节结束标志"),
         pane);
     lblResume->setTextFormat(Qt::PlainText);
     lblResume->setWordWrap(true);

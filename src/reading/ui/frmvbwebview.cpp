@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -50,7 +49,8 @@ protected:
 };
 } // namespace
 
-frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void()> addNovel, QWidget* parent)
+frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void(const QString& handOff)> addNovel,
+                           QWidget* parent)
     : QDialog(parent), ctx_(ctx), table_(ctx), addNovel_(std::move(addNovel))
 {
     bIsLoading = true;
@@ -113,6 +113,7 @@ frmVBWebView::frmVBWebView(core::ProgramContext& ctx, std::function<void()> addN
     splitter->setSizes({160, 840});
     auto* status = new QStatusBar(this);
     statusText = new QLabel(status);
+    statusText->setTextFormat(Qt::PlainText); // the link's address
     ProgressBar1 = new QProgressBar(status);
     ProgressBar1->setMaximumWidth(160);
     ProgressBar1->hide();
@@ -312,11 +313,9 @@ void frmVBWebView::AddNovelFromPage(const QString& url, const QString& listUrl)
                 if (pair.size() == 2)
                     links.append({pair[0].toString(), pair[1].toString()});
             }
-            if (QApplication::clipboard())
-                QApplication::clipboard()->setText(listUrl + QStringLiteral("||") +
-                                                   BookPageCapture::novelName(url, links));
+            // Straight to the dialog: the user's clipboard stays theirs.
             if (addNovel_)
-                addNovel_();
+                addNovel_(listUrl + QStringLiteral("||") + BookPageCapture::novelName(url, links));
         });
 }
 

@@ -23,7 +23,9 @@ class frmVBWebView : public QDialog
     Q_OBJECT
 public:
     // `addNovel` opens the add-novel dialog in add mode (it reads the clipboard's "address||name").
-    frmVBWebView(core::ProgramContext& ctx, std::function<void()> addNovel, QWidget* parent = nullptr);
+    // addNovel: 新增小说 with "contents address||novel name" of a book page the user opened.
+    frmVBWebView(core::ProgramContext& ctx, std::function<void(const QString& handOff)> addNovel,
+                 QWidget* parent = nullptr);
 
     QTreeWidget* tvwBar = nullptr;
     QWebEngineView* Web1 = nullptr;
@@ -53,7 +55,7 @@ private:
 
     core::ProgramContext& ctx_;
     LinkTable table_;
-    std::function<void()> addNovel_;
+    std::function<void(const QString& handOff)> addNovel_;
 };
 
 } // namespace reading

@@ -56,6 +56,7 @@ frmAddSite::frmAddSite(core::ProgramContext& ctx, QNetworkAccessManager& nam, bo
     txtGetNewRightStr2 = box(oneForm, "更新结束标志");
     lblDesp = new QLabel(QStringLiteral("说明：目前仅支持可以用通用方式搜索的一些网站"), this);
     lblView = new QLabel(this);
+    lblView->setTextFormat(Qt::PlainText); // sites' words
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdCancel = new QPushButton(QStringLiteral("取消"), this);
     cmdOK->setDefault(true);

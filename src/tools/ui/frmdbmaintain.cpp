@@ -32,8 +32,8 @@ frmDBMaintain::frmDBMaintain(core::ProgramContext& ctx, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("备份/还原"));
     setObjectName(QStringLiteral("frmDBMaintain"));
     askOkCancel = [this](const QString& text) {
-        return QMessageBox::question(this, ctx_.ProductName, text, QMessageBox::Ok | QMessageBox::Cancel) ==
-               QMessageBox::Ok;
+        return core::widgets::AskAsWritten(this, QMessageBox::Question, ctx_.ProductName, text,
+                                           QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
 
     auto* fraTop = new QFrame(this);

@@ -177,6 +177,11 @@ bool frmWriter::openFor(core::ProgramContext& ctx, const QString& selectedKey, Q
         ctx.messageSink->message(QStringLiteral("请在左边的导航栏中选择具体的小说名"), core::MessageIcon::Exclamation);
         return false;
     }
+    // The workspace keeps its notes in a table of its own, made at its first opening: where it cannot be made (a
+    // full disk, a database that takes no writes) the reason has been said in the program's words, and the workspace
+    // stays shut rather than greet the user with the engine's complaints about a missing table.
+    if (!WriterStore(ctx.DBConnection).EnsureWriterTable())
+        return false;
     frmWriter window(ctx, QString(selectedKey).remove(QStringLiteral("栏目")), parent);
     window.exec();
     return true;

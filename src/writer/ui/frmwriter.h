@@ -36,7 +36,8 @@ public:
     ~frmWriter() override;
 
     // Opens the workspace modally for the main window's selected navigation node; a node that is not a novel
-    // ("栏目" followed by an id) gets "请在左边的导航栏中选择具体的小说名". True when the workspace was shown.
+    // ("栏目" followed by an id) gets "请在左边的导航栏中选择具体的小说名", and a database where the table of notes cannot
+    // be made (a full disk) keeps it shut, the reason said. True when the workspace was shown.
     static bool openFor(core::ProgramContext& ctx, const QString& selectedKey, QWidget* parent);
 
     QString NovelID;

@@ -21,7 +21,9 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
     int status = -1;
     for (const QStringList& starts :
          {QStringList{}, QStringList{"addnew", "http://a.com/"}, QStringList{"http://a.com/--help"},
-          QStringList{"addnew", "--version"}, QStringList{"AddNew", "-x"}, QStringList{"-platform", "offscreen"},
+          QStringList{"addnew"}, QStringList{"addnew:"}, QStringList{"addnew", "\"https://a.com/1/||书名\""},
+          QStringList{"addnew:http://a.com/1/||书名_站;"}, QStringList{"-platform", "offscreen"},
+          QStringList{"addnew", "http://a.com/" + QString(CommandLine::kMaxAddressLength - 13, 'x')},
           QStringList{"--platform", "xcb", "http://a.com/"}, QStringList{"-style=fusion", "-reverse"},
           QStringList{"--webEngineArgs", "--disable-gpu"}, QStringList{"--", "-weird"}}) {
         EXPECT_TRUE(CommandLine::answer(starts, &status).isNull()) << qPrintable(starts.join(' '));
@@ -34,6 +36,9 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
         QStringList line;
         QString said;
     };
+    // A hand-off address of 10,038 characters, as a page's address can be made to grow.
+    const QString overlong = "http://a.com/" + QString(10025, 'x');
+    const QString tooLong = QStringLiteral("网址太长（10038 个字符，最多 2048 个）");
     for (const Wrong& wrong : {
              Wrong{{"--bogus"}, "无法识别的选项“--bogus”"},
              Wrong{{"-x"}, "无法识别的选项“-x”"},
@@ -46,6 +51,15 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
              Wrong{{"http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
              Wrong{{"pelvora-addnew:file:///etc/passwd"}, "无法识别的参数“pelvora-addnew:file:///etc/passwd”"},
              Wrong{{"addnew", "pelvora-addnew:ftp://x"}, "不是 http/https 网址“pelvora-addnew:ftp://x”"},
+             // Whatever follows addnew is an address, or the line is refused: no empty dialog for it.
+             Wrong{{"addnew", "ftp://x"}, "不是 http/https 网址“ftp://x”"},
+             Wrong{{"addnew:ftp://x;"}, "不是 http/https 网址“ftp://x”"},
+             Wrong{{"addnew", "--version"}, "不是 http/https 网址“--version”"},
+             Wrong{{"AddNew", "-x"}, "不是 http/https 网址“-x”"},
+             Wrong{{"addnew", overlong}, tooLong},
+             Wrong{{"addnew", overlong + "||书名"}, tooLong},
+             Wrong{{"addnew", "pelvora-addnew:" + overlong}, tooLong},
+             Wrong{{overlong}, tooLong},
          }) {
         const QString said = CommandLine::answer(wrong.line, &status);
         EXPECT_EQ(status, 2) << qPrintable(wrong.line.join(' '));
@@ -99,25 +113,27 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
     // error and status 2.
     struct Case
     {
-        QString option;
+        QStringList line;
         int status;
     };
     for (const QString& folder : {fresh, running}) {
-        for (const Case& c : {Case{"--version", 0}, Case{"--help", 0}, Case{"--bogus", 2}, Case{"ftp://x", 2}}) {
+        for (const Case& c : {Case{{"--version"}, 0}, Case{{"--help"}, 0}, Case{{"--bogus"}, 2}, Case{{"ftp://x"}, 2},
+                              Case{{"addnew", "ftp://x"}, 2},
+                              Case{{"addnew", "http://a.com/" + QString(10025, 'x')}, 2}}) {
             QProcess program;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("PELVORA_HOME", folder);
             env.remove("DISPLAY");
             env.remove("QT_QPA_PLATFORM");
             program.setProcessEnvironment(env);
-            program.start(PELVORA_BINARY, {c.option});
+            program.start(PELVORA_BINARY, c.line);
             ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             const QString out = QString::fromUtf8(program.readAllStandardOutput());
             const QString err = QString::fromUtf8(program.readAllStandardError());
             EXPECT_EQ(program.exitCode(), c.status) << qPrintable(err);
-            EXPECT_EQ(c.status == 0 ? out : err, CommandLine::answer({c.option}));
-            EXPECT_TRUE((c.status == 0 ? err : out).isEmpty()) << qPrintable(c.option);
+            EXPECT_EQ(c.status == 0 ? out : err, CommandLine::answer(c.line));
+            EXPECT_TRUE((c.status == 0 ? err : out).isEmpty()) << qPrintable(c.line.join(' ').left(80));
         }
     }
     EXPECT_FALSE(QFileInfo::exists(fresh));

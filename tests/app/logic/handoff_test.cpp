@@ -17,7 +17,6 @@ TEST(HandOff, TakesTheAddressRestoresTheWindowAndRunsNew)
     EXPECT_TRUE(handOff.pending());
     ASSERT_TRUE(waitUntil([&] { return window.dialogs == 1; }));
     EXPECT_EQ(window.restored, 1);
-    EXPECT_EQ(window.clipboard, "http://a.com/b/||书名-站");
     EXPECT_EQ(window.addresses, QStringList{"http://a.com/b/||书名-站"});
     EXPECT_EQ(handOff.text(), HandOff::restingText());
 }
@@ -63,7 +62,6 @@ TEST(HandOff, OddTextsOnlyRestoreTheWindowOrPassUnchanged)
     handOff.tmrAdd_Timer();
     ASSERT_EQ(window.addresses.size(), 1);
     EXPECT_EQ(window.addresses[0], longAddress);
-    EXPECT_EQ(window.clipboard, longAddress);
 
     handOff.setText("addnew");
     handOff.tmrAdd_Timer();

@@ -21,7 +21,6 @@ struct FakeWindow
         handOff.novelDialogOpen = [this] { return dialogOpen; };
         handOff.dropping = [this] { return loading || makingBook; };
         handOff.mnuViewTray = [this] { ++restored; };
-        handOff.setClipboard = [this](const QString& text) { clipboard = text; };
         handOff.mnuNew = [this](const QString& address) {
             ++dialogs;
             addresses.append(address);
@@ -37,7 +36,6 @@ struct FakeWindow
     bool makingBook = false;
     int restored = 0;
     int dialogs = 0;
-    QString clipboard;
     QStringList addresses;
     std::function<void()> onDialog;
 };

@@ -67,7 +67,7 @@ TEST(HandOff, SecondStartReachesTheFirstOverTheSocket)
     second.setAnswerWait(0); // the first answers on this thread, after this start stopped waiting
     ASSERT_TRUE(second.anotherIsRunning(commandLineText({"addnew", "\"https://a.com/1/||名\""})));
     ASSERT_TRUE(waitUntil([&] { return window.dialogs == 1; }));
-    EXPECT_EQ(window.clipboard, "https://a.com/1/||名");
+    EXPECT_EQ(window.addresses, QStringList{"https://a.com/1/||名"});
 
     // Another data folder is another program.
     testsupport::TempDataDir other;

@@ -2,11 +2,15 @@
 
 #include "app/startup.h"
 #include "core/dbaccess.h"
+#include "core/paths.h"
 #include "core/settingsstore.h"
 #include "download/pagetemplates.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <unistd.h>
 
 using app::Startup;
 using testsupport::LibraryFixture;
@@ -69,6 +73,46 @@ TEST(StartupFresh, ADatabaseLinkToNowhereNamesTheFileAndWhy)
                                          "\n原因：该文件是一个符号链接，它指向的文件不存在：" + target});
     EXPECT_TRUE(QFileInfo(ctx.DBPath).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(target));
+}
+
+// pim.mdb as a folder, or as a file the user may not read: no damaged library to restore, but the file and why it
+// cannot be opened, whether the start asks for damage or not; nothing is touched.
+TEST(StartupFresh, ADatabaseThatIsAFolderOrUnreadableSaysWhyAndOffersNoRestore)
+{
+    struct Case
+    {
+        const char* what;
+        bool folder;
+        QString why;
+    };
+    QList<Case> cases{{"a folder", true, QStringLiteral("这是一个文件夹，不是数据库文件")}};
+    // The superuser reads every file: the case needs a user the permission holds for.
+    if (::geteuid() != 0)
+        cases.append({"unreadable", false, QStringLiteral("没有读取该文件的权限")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDataDir dir;
+        core::ProgramContext ctx(dir.path());
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(ctx.DBPath));
+        } else {
+            QFile::copy(core::paths::shareFolder() + "/pim.dat", ctx.DBPath);
+            ASSERT_TRUE(QFile::setPermissions(ctx.DBPath, QFile::WriteOwner));
+        }
+        core::RecordingMessageSink sink;
+        ctx.setMessageSink(&sink);
+        core::Registry registry(dir.file("registry.ini"));
+        for (const bool askDamage : {false, true}) {
+            QString damage;
+            EXPECT_EQ(Startup::loadSettingsAndDatabase(ctx, registry, askDamage ? &damage : nullptr),
+                      Startup::Result::DatabaseFailed);
+            EXPECT_TRUE(damage.isEmpty()) << damage.toStdString();
+        }
+        const QString said = core::kDbConnectFailed + "\n数据库文件：" + ctx.DBPath + "\n原因：" + c.why;
+        EXPECT_EQ(sink.messages, (QStringList{said, said}));
+        EXPECT_EQ(QFileInfo(ctx.DBPath).isDir(), c.folder);
+        EXPECT_FALSE(QFileInfo::exists(ctx.DBPath + ".bak"));
+    }
 }
 
 class StartupLibrary : public LibraryFixture

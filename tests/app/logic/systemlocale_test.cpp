@@ -73,4 +73,38 @@ TEST(SystemLocale, TheFileDialogNamesTypesAndDatesInChinese)
                              .toString(QFileInfo(dir.file("封面.png")).lastModified(), QLocale::ShortFormat);
     EXPECT_EQ(shown.value("封面.png").value(2), date);
 }
+
+// Qt's file dialog as the program opens it, under C.UTF-8 and zh_CN.UTF-8: each entry's size and type stand whole in
+// their columns (at the default widths "13.…KiB" and "C…档" were cut).
+TEST(SystemLocale, TheFileDialogShowsSizesAndTypesWhole)
+{
+    testsupport::TempDataDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("小说")));
+    dir.write("第一章.c", QByteArray(13900, 'x'));
+    dir.write("目录.htm", "<html><body>" + QByteArray(2000, 'y') + "</body></html>");
+    dir.write("封面.png", QByteArray::fromHex("89504E470D0A1A0A0000000D49484452000000010000000108060000001F15C489"));
+    dir.write("书.epub", QByteArray(1234567, 'z'));
+    for (const char* lang : {"C.UTF-8", "zh_CN.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
+            env.remove(v);
+        env.insert("LANG", lang);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        probe.setProcessEnvironment(env);
+        probe.start(PELVORA_LOCALE_PROBE, {"--dialog", dir.path()});
+        ASSERT_TRUE(probe.waitForFinished(30000));
+        const QStringList lines =
+            QString::fromUtf8(probe.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        // Five entries, each with its size (a folder has none) and its type.
+        ASSERT_EQ(lines.size(), 10) << qPrintable(lines.join("\n"));
+        for (const QString& line : lines) {
+            const QStringList f = line.split('\t');
+            ASSERT_EQ(f.size(), 5) << qPrintable(line);
+            EXPECT_LE(f[3].toInt(), f[4].toInt()) << "cut: " << qPrintable(line);
+        }
+        EXPECT_TRUE(lines.join('\n').contains("KiB")) << qPrintable(lines.join("\n"));
+    }
+}
 #endif

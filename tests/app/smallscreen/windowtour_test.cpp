@@ -37,6 +37,7 @@
 #include "sites/ui/frmsitesign.h"
 #include "support/fixtureserver.h"
 #include "support/runend.h"
+#include "support/shownlabel.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -357,6 +358,23 @@ QStringList fileDialogFaults(QWidget* window)
     return out;
 }
 
+// What the window's labels show is what they were given: a text the program did not write (a title, an address, a
+// tag name) is never read as markup. A message box's text is such a text whatever it holds now.
+QStringList shownTextFaults(QWidget* window)
+{
+    QStringList out;
+    if (auto* box = qobject_cast<QMessageBox*>(window)) {
+        const QLabel* label = testsupport::messageLabel(*box);
+        if (label && label->textFormat() != Qt::PlainText)
+            out << QStringLiteral("message box: its text may be read as markup: \"%1\"").arg(label->text().left(60));
+    }
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        if (label->window() == window && label->isVisible() && testsupport::readsMarkup(*label))
+            out << QStringLiteral("label \"%1\" shows \"%2\"")
+                       .arg(label->text().left(60), testsupport::shownText(*label).left(60));
+    return out;
+}
+
 // A caption with its access key and the control that shows it (a menu bar's title: the menu bar).
 struct Key
 {
@@ -534,6 +552,7 @@ protected:
             t->setCurrentIndex(current);
         }
         names << fileDialogFaults(window);
+        names << shownTextFaults(window);
         names.removeDuplicates();
         for (const QString& f : names)
             faults << where + QStringLiteral(": ") + f;

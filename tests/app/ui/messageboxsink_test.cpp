@@ -2,6 +2,7 @@
 #include "app/messageboxsink.h"
 #include "core/task.h"
 #include "support/modaldialog.h"
+#include "support/shownlabel.h"
 #include "support/waitfor.h"
 
 #include <QAbstractButton>
@@ -114,4 +115,33 @@ TEST(MessageBoxSink, AMessagesTextCanBeSelectedAndCopied)
     sink.message(text, core::MessageIcon::Exclamation);
     EXPECT_EQ(shown, text);
     EXPECT_TRUE(flags.testFlag(Qt::TextSelectableByMouse));
+}
+
+// A message shows what it quotes as written: tag names, a title or a file name that look like markup are never read
+// as markup, whatever the first line holds.
+TEST(MessageBoxSink, AMessageShowsWhatItQuotesAsWritten)
+{
+    app::MessageBoxSink sink(QStringLiteral("Pelvora"));
+    QObject owner;
+    const QString texts[] = {
+        QStringLiteral("章节页面中的格式（<b>、<a>）在写作助手中无法显示，保存后将不再保留。\n是否仍然保存？"),
+        QStringLiteral("<b>、<font>）在写作助手中无法显示"),
+        QStringLiteral("《<i>斜体</i>的书名》出新章节了"),
+        QStringLiteral("无法写入文件：/home/reader/<table>&amp;.txt"),
+        QStringLiteral("<a href=\"http://x/\">点此</a>"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        bool plain = false;
+        QString shown;
+        testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+            const QLabel* label = testsupport::messageLabel(box);
+            plain = label && !testsupport::readsMarkup(*label);
+            shown = label ? testsupport::shownText(*label) : QString();
+            box.button(QMessageBox::No)->click();
+        });
+        sink.ask(text);
+        EXPECT_TRUE(plain);
+        EXPECT_EQ(shown, text);
+    }
 }

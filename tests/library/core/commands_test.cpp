@@ -84,9 +84,25 @@ TEST_F(CommandsTest, DeleteWithTheListFocusedDeletesChapters)
 {
     view->selected = "栏目000001";
     view->focus = false;
+    view->selectedRows = {"章节12"};
     commands->mnuDelete_Click();
     EXPECT_EQ(view->log, QStringList({"delete chapters"}));
+    EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(novels(), 5);
+}
+
+// With no row chosen in the list, 删除 acts on the highlighted novel wherever the keys are, after its question.
+TEST_F(CommandsTest, DeleteWithNoRowChosenDeletesTheHighlightedNovel)
+{
+    view->selected = "栏目000001";
+    view->focus = false;
+    confirm = false;
+    commands->mnuDelete_Click();
+    EXPECT_FALSE(view->log.contains("delete chapters"));
+    EXPECT_EQ(novels(), 5);
+    confirm = true;
+    commands->mnuDelete_Click();
+    EXPECT_EQ(novels(), 4);
 }
 
 TEST_F(CommandsTest, DeleteANovelWithFilesAndItsBookmarks)

@@ -7,9 +7,12 @@
 #include "core/novelqueries.h"
 #include "library/join/treeevents.h"
 #include "library/ui/deleteconfirm.h"
+#include "library/ui/frmaddnovel.h"
 #include "library/ui/frmurlreplace.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/listview.h"
 #include "support/modaldialog.h"
+#include "support/shownlabel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +24,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QWebEngineView>
@@ -148,6 +152,86 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     EXPECT_EQ(rs.field(0).toInt(), 0);
     EXPECT_EQ(strayEntries(), QStringList());
     EXPECT_TRUE(QFileInfo(dir.file("a/b/chm")).isDir());
+}
+
+// Names the user or a site gave (a category, a novel) show as written wherever the window shows them: in the status
+// bar and in the tips of the tree and the list, never read as markup.
+TEST_F(LibraryInWindow, NamesThatLookLikeMarkupShowAsWritten)
+{
+    addCategory("01", "<b>玄幻</b>");
+    addNovel("000001", "<i>星辰变</i>", "01");
+    open();
+    const int category = shown(QStringLiteral("组别01"));
+    ASSERT_GT(category, 0);
+    form->book().selectAndShowNode(category);
+    const auto asShown = [](const QString& tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument d;
+        d.setHtml(tip);
+        return d.toPlainText();
+    };
+    const QLabel* panel = form->panels[3];
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->text().contains(QStringLiteral("<b>玄幻</b>")); }, 30000))
+        << qPrintable(panel->text());
+    EXPECT_EQ(testsupport::shownText(*panel), panel->text());
+    const QModelIndex node = form->book().tree().indexOf(category);
+    EXPECT_EQ(asShown(node.data(Qt::ToolTipRole).toString()), node.data(Qt::DisplayRole).toString());
+    const QAbstractItemModel* list = form->ListView1->model();
+    ASSERT_GE(list->rowCount(), 1);
+    bool named = false;
+    for (int column = 1; column < list->columnCount(); ++column) {
+        const QModelIndex cell = list->index(0, column);
+        named |= cell.data(Qt::DisplayRole).toString() == QStringLiteral("<i>星辰变</i>");
+        EXPECT_EQ(asShown(cell.data(Qt::ToolTipRole).toString()), cell.data(Qt::DisplayRole).toString()) << column;
+    }
+    EXPECT_TRUE(named);
+}
+
+// Right after 新增小说 the new novel is highlighted, and 删除 of the toolbar and of the 小说 menu act on it, wherever
+// the keys were: each asks about it (the first answered 取消, the second 确定).
+TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01");
+    ctx->settings.bIsNovelNewDown = "0";
+    open();
+    testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
+        d.txtNovelName->setText(QStringLiteral("远山"));
+        d.txtListUrl->setText(QStringLiteral("http://127.0.0.1:9/n7/"));
+        d.cmdOK->click();
+    });
+    form->command(cmd::mnuNew)->trigger();
+    QString added;
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select NovelID from book_novel where NovelName='远山'"));
+    ASSERT_FALSE(rs.atEnd());
+    added = QStringLiteral("栏目") + rs.field(0).toString();
+    ASSERT_EQ(form->book().tree().selectedKey(), added);
+    // The keys are in the page pane, as after the window's start.
+    form->Web1->setFocus();
+
+    QAction* toolbar = form->findChild<QAction*>(QStringLiteral("Toolbar1.Delete"));
+    QAction* menu = form->command(cmd::mnuDelete);
+    ASSERT_TRUE(toolbar && menu);
+    int asked = 0;
+    for (QAction* entry : {toolbar, menu}) {
+        const bool last = entry == menu;
+        testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
+            ++asked;
+            (last ? d.cmdOK : d.cmdCancel)->click();
+        });
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        EXPECT_EQ(asked, last ? 2 : 1);
+        if (!last) {
+            EXPECT_EQ(form->book().tree().selectedKey(), added);
+        }
+    }
+    EXPECT_EQ(shown(added), 0);
+    EXPECT_GT(shown(QStringLiteral("栏目000001")), 0);
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novel where NovelName='远山'"));
+    EXPECT_EQ(rs.field(0).toInt(), 0);
 }
 
 // The batch commands of the novel list change the rows in place: the rows stay selected for the next batch command,

@@ -113,7 +113,7 @@ protected:
         return keys;
     }
     app::Assembly& assembly() { return app::Assembly::of(*form); }
-    // A hand-off leaves its address on the clipboard, which the next add dialog of any test on the display would take.
+    // The user's clipboard a test put there would be taken by the next add dialog of any test on the display.
     void TearDown() override
     {
         QApplication::clipboard()->clear();
@@ -198,12 +198,15 @@ TEST_F(Chrome, SecondStartHandsItsAddressToNew)
         listUrl = dialog->txtListUrl->text();
         dialog->reject();
     };
+    // What the user copied last stays on the clipboard: the hand-off does not write there.
+    QApplication::clipboard()->setText(QStringLiteral("用户自己复制的一段话"));
     InstanceGuard first(dir.path());
     ASSERT_TRUE(first.listen());
     assembly().listen(first);
     ASSERT_TRUE(InstanceGuard(dir.path()).anotherIsRunning(HandOff::textFor("https://a.com/b/||书名-站")));
     ASSERT_TRUE(waitUntil([&] { return watch.opened == 1 && !watch.dialog(); }));
-    EXPECT_EQ(clipboard, "https://a.com/b/||书名-站");
+    EXPECT_EQ(clipboard, "用户自己复制的一段话");
+    EXPECT_EQ(QApplication::clipboard()->text(), "用户自己复制的一段话");
     EXPECT_EQ(listUrl, "https://a.com/b/");
 
     // While loading, a hand-off is dropped.
@@ -299,6 +302,36 @@ TEST_F(Chrome, BossKeyHidesAndTheKeyBringsTheWindowBack)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chrome().bossKey().isHeld(); }, 30000));
     QTest::keyClick(form->tvwBar, Qt::Key_Q, Qt::ShiftModifier);
     EXPECT_FALSE(form->isVisible());
+}
+
+// The boss key hides the popup announcing new chapters with the window, and no popup comes while the window is
+// hidden; back, the next new chapter is announced again.
+TEST_F(Chrome, TheBossKeyHidesThePopupToo)
+{
+    ctx->settings.BossKey = "Q";
+    open();
+    ctx->MessageTitle = "《星辰变》出新章节\"第三章\"了，点此看看。";
+    chrome().showNewChapterMessage();
+    ASSERT_TRUE(chrome().popup());
+    const QPointer<QWidget> popup = chrome().popup();
+    EXPECT_TRUE(popup->isVisible());
+    QSet<int> down;
+    chrome().bossKey().keyDown = [&](int key) { return down.contains(key); };
+    QTest::keyClick(form->tvwBar, Qt::Key_Q);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(popup.isNull() || !popup->isVisible());
+    EXPECT_FALSE(ctx->bIsMessageVisible);
+    chrome().showNewChapterMessage();
+    EXPECT_FALSE(chrome().popup() && chrome().popup()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chrome().bossKey().tmrBoss.isActive(); }, 30000));
+    chrome().showNewChapterMessage();
+    EXPECT_FALSE(chrome().popup() && chrome().popup()->isVisible());
+
+    down = {Qt::Key_Q};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->isVisible(); }, 30000));
+    chrome().showNewChapterMessage();
+    ASSERT_TRUE(chrome().popup());
+    EXPECT_TRUE(chrome().popup()->isVisible());
 }
 
 TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)

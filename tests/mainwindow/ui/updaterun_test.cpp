@@ -37,6 +37,7 @@
 #include "update/progresspage.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -766,6 +767,47 @@ TEST_F(UpdateRun, EscInTheAddNovelDialogAfterAChosenResultCancels)
     core::Recordset rs;
     rs.open(ctx->DBConnection, "select count(*) from book_novel");
     EXPECT_EQ(rs.field(0).toInt(), 1);
+}
+
+// The progress page in the pane of a 1280-pixel window: every state a chapter's cell can show stands whole in the
+// 状态 column, a failure's long reason wrapped below it, nothing past the column's edge or the page's.
+TEST_F(UpdateRun, TheProgressPagesStateColumnShowsEveryStateWhole)
+{
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.showNormal();
+    form.resize(1280, 960);
+    const QString states[] = {
+        update::ProgressPage::queueDoneText(),
+        update::ProgressPage::doneText(),
+        update::ProgressPage::doneCell(update::ProgressPage::doneText(), 12),
+        update::ProgressPage::failedCell(QStringLiteral("HTTP 404")),
+        update::ProgressPage::failedCell(
+            QStringLiteral("连接超时（30 秒）：http://novels.example/book/123456/chapter-0000012345-very-long.html")),
+    };
+    QString rows;
+    update::ProgressCellMarks marks;
+    for (int n = 0; n < int(std::size(states)); ++n) {
+        rows += update::ProgressPage::row(n, QStringLiteral("http://novels.example/book/123456/%1.html").arg(n),
+                                          QStringLiteral("第一卷"), QStringLiteral("第%1章 远山").arg(n + 1));
+        marks.mark(n, states[n]);
+    }
+    QString page = update::ProgressPage::build(update::ProgressPage::loadModel(), QStringLiteral("星辰变"), rows);
+    marks.apply(page);
+    QSignalSpy loaded(form.Web1, &QWebEngineView::loadFinished);
+    form.Web1->setHtml(page);
+    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_GT(form.Web1->width(), 400);
+    const QString cut = testsupport::runScript(
+        *form.Web1->page(),
+        QStringLiteral("var edge = document.documentElement.clientWidth;"
+                       "Array.prototype.filter.call(document.querySelectorAll('td[id^=downloadview], th'),"
+                       "function(e){ return e.scrollWidth > e.clientWidth || e.getBoundingClientRect().right > edge; })"
+                       ".map(function(e){ return (e.id || e.innerText) + ' ' + e.scrollWidth + '/' + e.clientWidth; })"
+                       ".join('|')"));
+    EXPECT_EQ(cut.toStdString(), "") << "pane " << form.Web1->width() << " px";
+    EXPECT_TRUE(testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"))
+                    .contains(QStringLiteral("12张图片没有下载")));
 }
 
 // The chapter style chosen in 参数设置 holds across starts: the next start reads it from book.ini, 参数设置 shows it,

@@ -1,9 +1,11 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmmodel.h"
+#include "support/shownlabel.h"
 #include "support/tempdatadir.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolBar>
 #include <QTextEdit>
@@ -12,6 +14,8 @@
 
 using reading::frmModel;
 
+// The window opens on the system styles; its hint names the body markers exactly as a style's page holds them (whole
+// comments, found in the system style); a style is added and saved.
 TEST(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
 {
     testsupport::TempDataDir dir;
@@ -24,6 +28,17 @@ TEST(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
     EXPECT_TRUE(form.txtContent->toPlainText().isEmpty());
     EXPECT_TRUE(form.treeView1->topLevelItem(1)->isExpanded());
     EXPECT_EQ(form.treeView1->topLevelItem(0)->child(1)->text(0), QStringLiteral("简洁样式"));
+    QString hint;
+    for (const QLabel* label : form.findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("BookContent")))
+            hint = testsupport::shownText(*label);
+    form.treeView1_NodeClick(form.treeView1->topLevelItem(0)->child(0));
+    const QString page = form.txtContent->toPlainText();
+    for (const char* marker : {"<!--BookContent Start-->", "<!--BookContent End-->"}) {
+        EXPECT_TRUE(hint.contains(QLatin1String(marker))) << marker << "\n" << qPrintable(hint);
+        EXPECT_TRUE(page.contains(QLatin1String(marker))) << marker;
+    }
+    EXPECT_FALSE(hint.contains(QStringLiteral("--!>"))) << qPrintable(hint);
 
     form.askName = [] { return QStringLiteral("我的样式"); };
     form.extAddCls_Click();
@@ -90,3 +105,4 @@ TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
     EXPECT_TRUE(core::FolderExists(dir.file("usermodel/乙")));
     EXPECT_FALSE(core::FolderExists(dir.file("usermodel/甲")));
 }
+

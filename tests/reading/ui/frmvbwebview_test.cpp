@@ -107,7 +107,12 @@ TEST_F(WebBrowse, LinkDialogChecksAndStoresExactly)
 TEST_F(WebBrowse, ABookPageLinkOpensTheAddNovelDialogWithItsContentsAddress)
 {
     int opened = 0;
-    frmVBWebView view(*ctx, [&] { ++opened; });
+    QString handed;
+    QApplication::clipboard()->setText(QStringLiteral("用户自己复制的一段话"));
+    frmVBWebView view(*ctx, [&](const QString& handOff) {
+        ++opened;
+        handed = handOff;
+    });
     QSignalSpy loaded(view.Web1, &QWebEngineView::loadFinished);
     ASSERT_TRUE(loaded.wait(15000));
     const QString book = "http://www.example-novels01.test/files/article/html/1/7/index.html";
@@ -118,7 +123,9 @@ TEST_F(WebBrowse, ABookPageLinkOpensTheAddNovelDialogWithItsContentsAddress)
     EXPECT_TRUE(view.CheckNovelPage(book));
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 30000));
     const QString listUrl = reading::BookPageCapture::GetListPageUrl(book, ctx->arrays.Sites);
-    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), (listUrl + QStringLiteral("||斗罗大陆")).toStdString());
+    EXPECT_EQ(handed.toStdString(), (listUrl + QStringLiteral("||斗罗大陆")).toStdString());
+    // The user's clipboard is not the way to the dialog: it keeps what the user copied.
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("用户自己复制的一段话"));
 }
 
 TEST_F(WebBrowse, TheProgressBarShowsWhileAPageIsPendingAndGoesWhenItIsIn)

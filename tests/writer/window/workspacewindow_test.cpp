@@ -4,19 +4,25 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "app/messageboxsink.h"
 #include "core/commands/editornames.h"
 #include "core/commands/writernames.h"
 #include "core/fileroutines.h"
+#include "core/platform/recordset.h"
 #include "editor/chaptertoolrun.h"
 #include "editor/ui/frmfindcontent.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
+#include "support/shownlabel.h"
 #include "writer/ui/frmwriter.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -189,6 +195,95 @@ TEST_F(WorkspaceWindow, ASaveThatWouldDropWhatTheTextCannotShowAsksFirst)
         EXPECT_TRUE(sink.questions[2].contains("<b>、<a>")) << qPrintable(sink.questions[2]);
         EXPECT_EQ(stored(formatted), formattedBefore);
     });
+}
+
+// The question before a save drops formatting, as its box shows it: the tag names it quotes stand in it as written,
+// on a page with its body markers and on one without them.
+TEST_F(WorkspaceWindow, TheQuestionBeforeDroppingFormattingShowsTheTagNames)
+{
+    addCategory("01", "玄幻");
+    novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+    ASSERT_TRUE(novel->ok);
+    const Chapter& marked = novel->chapters[0];
+    const Chapter& bare = novel->chapters[1];
+    ASSERT_TRUE(core::WritePageFile(marked.pageWith("<b>粗体</b>与<a href=\"http://example.com/\">链接</a>"),
+                                    marked.path, marked.form));
+    ASSERT_TRUE(core::WritePageFile(QStringLiteral("<html><body><p><font color=red>红字</font>与<i>斜体</i></p>"
+                                                   "</body></html>"),
+                                    bare.path, bare.form));
+    openLibrary();
+    app::MessageBoxSink boxes(QStringLiteral("Pelvora"));
+    boxes.setParent(form.get());
+    ctx->setMessageSink(&boxes);
+    struct Shown
+    {
+        bool plain = false;
+        QString text;
+    };
+    QList<Shown> shown;
+    workspace([&](writer::frmWriter& w) {
+        for (const Chapter* c : {&marked, &bare}) {
+            clickChapter(w, c->id);
+            testsupport::onModalDialog<QMessageBox>(&w, [&](QMessageBox& box) {
+                const QLabel* label = testsupport::messageLabel(box);
+                shown.append({label && !testsupport::readsMarkup(*label),
+                              label ? testsupport::shownText(*label) : QString()});
+                box.button(QMessageBox::No)->click();
+            });
+            save(w);
+        }
+    });
+    ctx->setMessageSink(&sink);
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown[0].plain);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("章节页面中的格式（<b>、<a>）在写作助手中无法显示")))
+        << qPrintable(shown[0].text);
+    EXPECT_TRUE(shown[1].plain);
+    EXPECT_TRUE(shown[1].text.contains(QStringLiteral("<font>"))) << qPrintable(shown[1].text);
+    for (const Shown& s : shown)
+        EXPECT_TRUE(s.text.endsWith(QStringLiteral("是否仍然保存？"))) << qPrintable(s.text);
+    // No was the answer: both pages are as they were.
+    EXPECT_TRUE(stored(marked).contains("<b>粗体</b>"));
+    EXPECT_TRUE(stored(bare).contains("<font color=red>红字</font>"));
+}
+
+// On a full disk the workspace cannot make the table of its notes at its first opening: the user is told so in the
+// program's words (the disk is full), never in the engine's ("no such table"), and the workspace stays shut.
+TEST_F(WorkspaceWindow, OnAFullDiskTheWorkspaceSaysWhyInTheProgramsWords)
+{
+    addCategory("01", "玄幻");
+    addNovel(kNovel, "天下", "01");
+    addChapter(kNovel, "第1章", "0");
+    openLibrary();
+    sink.messages.clear();
+    // The engine answers as a full disk does once the file may grow no further.
+    core::Recordset count;
+    ASSERT_TRUE(count.open(ctx->DBConnection, QStringLiteral("PRAGMA page_count")));
+    const qint64 pages = count.field(0).toLongLong();
+    count.close();
+    ASSERT_GT(pages, 0);
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages)).ok);
+    bool opened = false;
+    QAction* open = form->command(cmd::mnuWriter);
+    ASSERT_TRUE(open && open->isEnabled());
+    {
+        QObject watch; // a workspace that opened anyway is closed, and its watch ends here
+        testsupport::onModalDialog<writer::frmWriter>(&watch, [&](writer::frmWriter& w) {
+            opened = true;
+            w.close();
+        });
+        open->trigger();
+    }
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(sink.messages.isEmpty());
+    EXPECT_TRUE(sink.messages[0].contains(QStringLiteral("磁盘空间不足"))) << qPrintable(sink.messages.join('|'));
+    for (const QString& m : sink.messages)
+        EXPECT_FALSE(m.contains(QStringLiteral("no such table"))) << qPrintable(m);
+    EXPECT_TRUE(open->isEnabled());
+    // With room again the workspace opens and makes its table.
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA max_page_count = 1073741823")).ok);
+    workspace([&](writer::frmWriter& w) { opened = w.tvwBar->topLevelItemCount() == 1; });
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(WorkspaceWindow, AChapterAddedThereCountsOnTheNovelsNode)
