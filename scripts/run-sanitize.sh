@@ -11,9 +11,8 @@ if [ ! -f "$BUILD/build.ninja" ] || [ ! -f "$BUILD/tests/CTestTestfile.cmake" ];
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVORA_SANITIZE=ON \
     -DPELVORA_BUILD_BENCH=OFF
 fi
-# Reports name the source lines; a leak or an error ends the process with a failing status.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0}"
-export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+# The sanitizers' options are built into every test executable (src/core/sanitizerdefaults.h): a leak, a memory
+# error or undefined behaviour ends the test with a failing status.
 if [ "${SANITIZE_WIDGETS:-0}" = 1 ]; then
   cmake --build "$BUILD" -j "$JOBS"
   bash "$ROOT/scripts/run-tests.sh" "$BUILD" "${@:2}"
