@@ -259,8 +259,10 @@ qint64 NovelImporter::FileTextLength(const QString& path)
 {
     if (path.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) {
         bool ok = false;
-        const QString text = readPlainText(path, &ok);
-        return ok ? core::CharacterCount(EncodeText(text)) : -1;
+        bool notText = false;
+        const QString text = readPlainText(path, &ok, &notText);
+        // Bytes that are no text count nothing: storing the file refuses them with their reason.
+        return notText ? 0 : ok ? core::CharacterCount(EncodeText(text)) : -1;
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
