@@ -355,7 +355,7 @@ TEST_F(SettingsStore, ADamagedSettingsFileIsSetAsideAndTheStartGoesOnWithDefault
     EXPECT_EQ(dir.read(QStringLiteral("book.ini.bad2")), binary);
     // A sound file, UTF-16 included, is read where it is and nothing is said.
     sink.messages.clear();
-    dir.write(QStringLiteral("book.ini"), QByteArray("\xFF\xFE[\0M\0a\0i\0n\0]\0\n\0", 18));
+    dir.write(QStringLiteral("book.ini"), QByteArray("\xFF\xFE[\0M\0a\0i\0n\0]\0\n\0", 16));
     ASSERT_TRUE(LoadOrCreateSettings(ctx, registry));
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("book.ini.bad3"))));
