@@ -20,6 +20,7 @@ TEST_F(LibraryJoinTest, EveryCommandIsJoinedAndRuns)
 {
     category("01", "玄幻");
     novel("000001", "甲", "01", 1);
+    chapter("000001", "第1章");
     mainwindow::BookWindow book(*ctx);
     ASSERT_TRUE(book.FillNavTree());
     QWidget window;
@@ -33,8 +34,9 @@ TEST_F(LibraryJoinTest, EveryCommandIsJoinedAndRuns)
     EXPECT_TRUE(set.find(cmd::mnuBatchDelete)->menus.contains("extBookBatch"));
     EXPECT_EQ(set.find(cmd::mnuDelete)->shortcut, "Del");
 
-    // Delete with the tree unfocused hands over to the chapter deletion of the window.
+    // Delete with the tree unfocused and a row chosen hands over to the chapter deletion of the window.
     book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
+    book.selectRow(1, true);
     set.trigger(cmd::mnuDelete);
     EXPECT_EQ(triggered, QStringList({"extTitleDel"}));
     // Edit on a category: the message only.
