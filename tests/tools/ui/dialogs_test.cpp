@@ -101,7 +101,7 @@ TEST_F(Dialogs, WizardStepsAndBackup)
     wizard.cmdNext->click();
     EXPECT_EQ(wizard.step(), 2);
     EXPECT_EQ(wizard.lblOp->text(), QStringLiteral("还原数据库"));
-    EXPECT_EQ(wizard.cmdNext->text(), QStringLiteral("开始"));
+    EXPECT_EQ(wizard.cmdNext->text(), QStringLiteral("开始(&S)"));
     EXPECT_FALSE(wizard.fraBackup->isHidden());
     wizard.txtPath->setText(QStringLiteral("x"));
     wizard.cmdPrior->click();
