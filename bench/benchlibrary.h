@@ -2,6 +2,7 @@
 // what `fill` adds through a context on it.
 #pragma once
 
+#include "testpaths.h"
 #include "app/startup.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"

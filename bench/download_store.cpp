@@ -1,5 +1,6 @@
 // Storing 1,000 fetched chapters from memory: cut with the content markers, cleaned, typeset, written from the
 // chapter template, and a new row each. Reported as chapters per second. Also the clean-up of a hostile page.
+#include "testpaths.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/programcontext.h"

@@ -4,6 +4,7 @@
 // - ChmcmdAlone: the real compiler on the very project our build writes;
 // - WholeCommand: the whole build with the real compiler (target: within 1.1 x ChmcmdAlone).
 // The last two are run in turns, each figure the median of its side.
+#include "testpaths.h"
 #include "benchmain.h"
 #include "benchpairs.h"
 #include "core/fileroutines.h"

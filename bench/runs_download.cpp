@@ -1,6 +1,7 @@
 // A whole update of one novel through the parallel slots, against a fixture site on 127.0.0.1 that answers each
 // chapter after a fixed latency. Reports wall time, CPU time per chapter (the in-process fixture server included),
 // the longest time the event loop went without turning, and the growth of the peak resident memory.
+#include "testpaths.h"
 #include "benchmain.h"
 #include "core/programcontext.h"
 #include "download/downloadservice.h"

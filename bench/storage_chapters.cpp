@@ -1,4 +1,5 @@
 // Chapter rows: inserting 100,000 of them and loading the chapter list of one novel that has 10,000.
+#include "testpaths.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/novelqueries.h"

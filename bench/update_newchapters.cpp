@@ -1,6 +1,7 @@
 // From the bytes of a contents page (GBK) to the list of new chapters: 2,000 chapters with 1,990 stored, and a long
 // novel of 50,005 chapters with 50,000 stored. Also reports the longest stretch without a yield to the event loop
 // (the window's longest freeze during the detection).
+#include "testpaths.h"
 #include "benchmain.h"
 #include "core/dbaccess.h"
 #include "core/platform/charset.h"

@@ -2,6 +2,7 @@
 // written from a small chapter template, and the main window's tree and list over them.
 #pragma once
 
+#include "testpaths.h"
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"

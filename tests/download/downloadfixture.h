@@ -2,6 +2,7 @@
 // back what the chapter store wrote.
 #pragma once
 
+#include "testpaths.h"
 #include "core/messagesink.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"

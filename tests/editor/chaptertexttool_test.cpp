@@ -1,4 +1,5 @@
 // Find, replace and clean-up over the chapters of a novel on a real data folder and database.
+#include "testpaths.h"
 #include "editor/chaptertexttool.h"
 
 #include "core/dbaccess.h"

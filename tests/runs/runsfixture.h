@@ -3,6 +3,7 @@
 // are generated chapter by chapter.
 #pragma once
 
+#include "testpaths.h"
 #include "chapters/chapterdeleter.h"
 #include "core/dbaccess.h"
 #include "core/messagesink.h"

@@ -1,6 +1,7 @@
 // The program's database, made from the shipped schema, in a test's data folder.
 #pragma once
 
+#include "testpaths.h"
 #include "core/programcontext.h"
 
 #include <QDir>

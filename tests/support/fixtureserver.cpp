@@ -1,3 +1,4 @@
+#include "testpaths.h"
 #include "support/fixtureserver.h"
 
 #include <QDir>

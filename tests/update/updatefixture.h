@@ -1,6 +1,7 @@
 // An update engine on a fresh data folder and database, with a recording main window and a fixture server.
 #pragma once
 
+#include "testpaths.h"
 #include "core/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"

@@ -7,6 +7,7 @@
 // the same command in every window, dialog, popup and file dialog (one table over all the tours), and no toolbar
 // button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
 // its date column wide enough for them.
+#include "testpaths.h"
 #include "libraryfixture.h"
 #include "smallscreen.h"
 

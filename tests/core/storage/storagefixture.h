@@ -1,6 +1,7 @@
 // A program context on a fresh data folder with a database made from the shipped schema.
 #pragma once
 
+#include "testpaths.h"
 #include "core/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"

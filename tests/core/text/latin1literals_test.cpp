@@ -4,6 +4,7 @@
 // literal: written in the Latin-1 call (QLatin1String, QLatin1StringView, QLatin1Char, QString::fromLatin1, the _L1
 // suffix), or named there by a constant, an array or the loop over a list of literals defined in the same file.
 // A "\x.." escape is allowed: it states a byte on purpose. Values reached through a structure's member are beyond it.
+#include "testpaths.h"
 #include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>

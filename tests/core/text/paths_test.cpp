@@ -1,5 +1,6 @@
 // Where the program finds its shipped files: beside an installed binary (<prefix>/bin → <prefix>/share/pelvora),
 // else in the build tree, which holds them for the program and the tests run from there.
+#include "testpaths.h"
 #include "support/tempdatadir.h"
 
 #include "core/paths.h"

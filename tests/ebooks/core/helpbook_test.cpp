@@ -1,5 +1,6 @@
 // The program's help file: the guide compiled from its pages (contents, pages, links that all lead somewhere), a
 // guide built and read back through the help compiler, and the contents files of other help compilers.
+#include "testpaths.h"
 #include "support/tempdatadir.h"
 
 #include "core/platform/charset.h"

@@ -1,3 +1,4 @@
+#include "testpaths.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"

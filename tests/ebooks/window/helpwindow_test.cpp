@@ -1,5 +1,6 @@
 // 帮助 (F1) through the real main window: the program's own help window shows the guide's contents and pages, follows
 // its links, and gives way to the desktop's viewer when the user prefers that.
+#include "testpaths.h"
 #include "libraryfixture.h"
 
 #include "app/assembly.h"

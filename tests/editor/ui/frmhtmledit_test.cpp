@@ -1,5 +1,6 @@
 // The HTML editor on real pages under a display: loading with pictures, the design commands, Save and every other
 // way out, tabs and their enabling, find and replace, tables, and pages that fight back.
+#include "testpaths.h"
 #include "designscript_wait.h"
 #include "editor/ui/frmfindreplace.h"
 #include "editor/ui/frmhtmledit.h"

@@ -1,6 +1,7 @@
 // A person's path through the real main window under a display: 编辑章节内容 from the chapter menu and the reading
 // toolbar opens the chapter in the HTML editor; Save writes the page back in its encoding and the pane shows it;
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese.
+#include "testpaths.h"
 #include "libraryfixture.h"
 
 #include "app/assembly.h"

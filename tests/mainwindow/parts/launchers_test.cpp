@@ -1,4 +1,5 @@
 // The launchers that open a document, and the reconnection after database maintenance.
+#include "testpaths.h"
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
 #include "mainwindow/launchers.h"

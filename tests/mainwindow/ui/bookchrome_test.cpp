@@ -1,5 +1,6 @@
 // The pieces around the main window joined to it: the browser toolbar from the saved layout, the hand-off from a
 // later start, the boss key, the popup and the launchers.
+#include "testpaths.h"
 #include "libraryfixture.h"
 
 #include "app/assembly.h"

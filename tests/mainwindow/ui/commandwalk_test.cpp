@@ -1,5 +1,6 @@
 // Every menu, popup and toolbar entry of the real window reaches the command declared for it, and no entry is
 // greyed for good except the declared not-built ones.
+#include "testpaths.h"
 #include "libraryfixture.h"
 
 #include "app/assembly.h"

@@ -1,6 +1,7 @@
 // A start on a library file that cannot be opened as one, with the dialogs a person sees: the word that names the
 // file, the maintenance wizard on its restore page with the newest backup, and the start going on with the
 // restored library; or, answered with 退出, the file left as it was.
+#include "testpaths.h"
 #include "app/startup.h"
 #include "core/dbaccess.h"
 #include "core/messagesink.h"

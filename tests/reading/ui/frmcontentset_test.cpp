@@ -1,3 +1,4 @@
+#include "testpaths.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmcontentset.h"

@@ -27,9 +27,12 @@ public:
     {
         for (const char* folder : {"home", "config", "data/applications", "system/applications", "etc", "bin"})
             QDir(root.path()).mkpath(QString::fromLatin1(folder));
-        // Both programs note what they were given; the program's launcher starts the second.
-        script(QStringLiteral("browser"), "echo \"browser $1\" >>\"$OPENED\"\n");
-        script(QStringLiteral("pelvora"), "echo \"pelvora $*\" >>\"$OPENED\"\n");
+        // Both programs note what they were given; the program's launcher starts the second. The note appears whole
+        // (written aside, then renamed), so the test never reads a file the shell has created but not yet written.
+        script(QStringLiteral("browser"), "{ cat \"$OPENED\" 2>/dev/null; echo \"browser $1\"; } >\"$OPENED.$$\" && "
+                                          "mv \"$OPENED.$$\" \"$OPENED\"\n");
+        script(QStringLiteral("pelvora"), "{ cat \"$OPENED\" 2>/dev/null; echo \"pelvora $*\"; } >\"$OPENED.$$\" && "
+                                          "mv \"$OPENED.$$\" \"$OPENED\"\n");
         entries.programPath = root.file(QStringLiteral("bin/pelvora"));
         entries.dataFolder.clear();
     }
@@ -128,7 +131,7 @@ public:
         QFile::remove(root.file(QStringLiteral("opened")));
         *status = run(QStringLiteral("xdg-open"), {address}, gnome).status;
         // GLib starts the program and returns: its note may come a while later on a busy machine.
-        for (int i = 0; i < 400 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
+        for (int i = 0; i < 1200 && *status == 0 && !QFileInfo::exists(root.file(QStringLiteral("opened"))); ++i)
             QThread::msleep(50);
         return QString::fromUtf8(root.read(QStringLiteral("opened"))).trimmed();
     }
