@@ -2,6 +2,8 @@
 
 #include "core/platform/charset.h"
 
+#include <QStringList>
+
 #include <array>
 
 namespace core {
