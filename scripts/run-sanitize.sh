@@ -18,9 +18,6 @@ if [ "${SANITIZE_WIDGETS:-0}" = 1 ]; then
   bash "$ROOT/scripts/run-tests.sh" "$BUILD" "${@:2}"
 else
   cmake --build "$BUILD" -j "$JOBS" --target pelvora_headless_tests
-  # The widget executables are not built here (ctest lists each as <name>_NOT_BUILT). The tests that start the
-  # sanitized program with its web engine, or a probe of the desktop's locale, are left to the widget run: under
-  # the sanitizers those programs report inside the system's web engine and Qt's focus handling.
-  bash "$ROOT/scripts/run-tests.sh" "$BUILD" -LE gui \
-    -E '(_NOT_BUILT$|^HostileDatabase\.AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder$|^SystemLocale\.)' "${@:2}"
+  # The widget executables are not built here (ctest lists each as <name>_NOT_BUILT).
+  bash "$ROOT/scripts/run-tests.sh" "$BUILD" -LE gui -E '_NOT_BUILT$' "${@:2}"
 fi

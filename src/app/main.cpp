@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         }
     }
     // Qt's dates and captions in Chinese whatever the locale, as the program's own texts.
-    app::SystemLocale::makeQtChinese();
+    app::SystemLocale::makeQtChinese(argv);
     app::CommandLine::quietEngineUnlessAsked();
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();

@@ -1,6 +1,10 @@
 #include "app/systemlocale.h"
 
+#include <QList>
 #include <QLocale>
+
+#include <iterator>
+#include <unistd.h>
 
 namespace app {
 
@@ -25,30 +29,67 @@ bool SystemLocale::needsChinese(const QByteArray& name)
     return language != "zh";
 }
 
-bool SystemLocale::makeQtChinese()
+namespace {
+
+// Carries, into the program started again, what the variables were; "-" for one not set, else "+" and its value
+// percent-encoded, comma-separated in the order of kVariables.
+constexpr char kRestore[] = "PELVORA_LOCALE_RESTORE";
+// LC_ALL outranks every other variable and LANGUAGE orders the translations Qt offers.
+const char* const kVariables[] = {"LC_ALL", "LANGUAGE"};
+const char* const kChinese[] = {"zh_CN.UTF-8", "zh_CN"};
+
+QByteArray savedVariables()
 {
+    QList<QByteArray> parts;
+    for (const char* variable : kVariables)
+        parts << (qEnvironmentVariableIsSet(variable) ? '+' + qgetenv(variable).toPercentEncoding() : QByteArray("-"));
+    return parts.join(',');
+}
+
+void restoreVariables(const QByteArray& saved)
+{
+    const QList<QByteArray> parts = saved.split(',');
+    for (qsizetype i = 0; i < qsizetype(std::size(kVariables)); ++i) {
+        const QByteArray part = parts.value(i);
+        if (part.startsWith('+'))
+            qputenv(kVariables[i], QByteArray::fromPercentEncoding(part.mid(1)));
+        else
+            qunsetenv(kVariables[i]);
+    }
+}
+
+// Qt reads the variables now if it has not yet, and keeps what it read; then they go back as they were.
+void takeChineseAndRestore(const QByteArray& saved)
+{
+    (void)QLocale::system().name();
+    restoreVariables(saved);
+    // The locale widgets and Qt's own parts take when none is named (the file types' names among them).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+}
+
+} // namespace
+
+bool SystemLocale::makeQtChinese(char** argv)
+{
+    if (qEnvironmentVariableIsSet(kRestore)) {
+        // Started again: the libraries have read the Chinese locale; what the program starts gets the user's.
+        const QByteArray saved = qgetenv(kRestore);
+        qunsetenv(kRestore);
+        takeChineseAndRestore(saved);
+        return true;
+    }
     if (!needsChinese(fromEnvironment()))
         return false;
-    // LC_ALL outranks every other variable and LANGUAGE orders the translations Qt offers; both go back as they were.
-    const char* const variables[] = {"LC_ALL", "LANGUAGE"};
-    const char* const chinese[] = {"zh_CN.UTF-8", "zh_CN"};
-    QByteArray saved[2];
-    bool wasSet[2];
-    for (int i = 0; i < 2; ++i) {
-        wasSet[i] = qEnvironmentVariableIsSet(variables[i]);
-        saved[i] = qgetenv(variables[i]);
-        qputenv(variables[i], chinese[i]);
+    const QByteArray saved = savedVariables();
+    for (qsizetype i = 0; i < qsizetype(std::size(kVariables)); ++i)
+        qputenv(kVariables[i], kChinese[i]);
+    if (argv && argv[0]) {
+        qputenv(kRestore, saved);
+        ::execv("/proc/self/exe", argv);
+        // Not started again (no /proc, or the image is gone): Qt takes Chinese where it has not looked yet.
+        qunsetenv(kRestore);
     }
-    (void)QLocale::system().name(); // Qt reads the variables now, once, and keeps what it read
-    for (int i = 0; i < 2; ++i) {
-        if (wasSet[i])
-            qputenv(variables[i], saved[i]);
-        else
-            qunsetenv(variables[i]);
-    }
-    // The locale widgets and Qt's own parts take when none is named (the file types' names among them), also should
-    // Qt read the system's again later.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China));
+    takeChineseAndRestore(saved);
     return true;
 }
 

@@ -21,7 +21,7 @@
 
 int main(int argc, char** argv)
 {
-    app::SystemLocale::makeQtChinese();
+    app::SystemLocale::makeQtChinese(argv);
     if (argc == 3 && QByteArray(argv[1]) == "--files") {
         QApplication app(argc, argv);
         app::QtTranslations::install(app);

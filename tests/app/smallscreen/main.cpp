@@ -47,6 +47,13 @@ bool startServer(QProcess& server)
 
 int main(int argc, char** argv)
 {
+    // The locale a bare system or a container has: Qt's own texts (the file dialog's sizes and dates) must come out
+    // in Chinese all the same, as the program sets Qt up first thing (it may start this executable again, so before
+    // anything is started or any argument taken).
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        qunsetenv(variable);
+    qputenv("LANG", "C.UTF-8");
+    app::SystemLocale::makeQtChinese(argv);
     testing::InitGoogleTest(&argc, argv);
     if (const QList<QByteArray> size = qgetenv("PELVORA_TEST_SCREEN").split('x');
         size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {
@@ -65,12 +72,6 @@ int main(int argc, char** argv)
             qunsetenv("QT_QPA_PLATFORM");
     }
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // The locale a bare system or a container has: Qt's own texts (the file dialog's sizes and dates) must come out
-    // in Chinese all the same, as the program sets Qt up before its application object.
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
-        qunsetenv(variable);
-    qputenv("LANG", "C.UTF-8");
-    app::SystemLocale::makeQtChinese();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     int result = 0;
