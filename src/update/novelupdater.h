@@ -83,6 +83,8 @@ public:
     QString listMovedFrom() const { return listMovedFrom_; }
     // Chapters stored under an older form of their address take the one the page gives now (old, new).
     void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
+    // Why a novel without a contents address cannot be updated.
+    static QString noContentsAddressText() { return QStringLiteral("这本小说没有目录页地址"); }
     // The note of a contents page that moved for good.
     static QString movedText(const QString& address)
     {
