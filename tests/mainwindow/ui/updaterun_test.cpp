@@ -515,8 +515,8 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
 }
 
 // A contents page that does not come, and a novel without a contents address: the progress page is the novel's own,
-// named by its title, with its contents page's row saying why in the state column, when one novel is updated as when
-// every novel is; no address the user never typed is asked or named.
+// named by its title, with its contents page's row saying why in the state column, when one novel is updated or
+// synchronised as when every novel is; no address the user never typed is asked or named.
 TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
 {
     addSiteNovel("/gone", "000001", QStringLiteral("失踪"), 1, QStringLiteral("失"));
@@ -530,43 +530,52 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
     const QString noAddress = update::NovelUpdater::noContentsAddressText();
     const struct
     {
+        core::CommandName command;
         QString id, name, why;
-        bool all; // 更新所有小说, whose last novel's page stays
-    } cases[] = {{"000001", QStringLiteral("失踪"), notFound, false},
-                 {"000002", QStringLiteral("无址"), noAddress, false},
-                 {"000002", QStringLiteral("无址"), noAddress, true}};
+    } cases[] = {{cmd::mnuReNew, "000001", QStringLiteral("失踪"), notFound},
+                 {cmd::mnuReNew, "000002", QStringLiteral("无址"), noAddress},
+                 {cmd::mnuEqual, "000001", QStringLiteral("失踪"), notFound},
+                 // Every novel: the last novel's page stays.
+                 {cmd::Toolbar1::AllReNew, "000002", QStringLiteral("无址"), noAddress}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name.toStdString() + (c.all ? " all" : ""));
-        if (c.all) {
-            form.command(cmd::Toolbar1::AllReNew)->trigger();
+        const bool all = c.command == cmd::Toolbar1::AllReNew;
+        SCOPED_TRACE(c.name.toStdString() + " " + std::string(c.command.view()));
+        sink.messages.clear();
+        if (all) {
+            form.command(c.command)->trigger();
         } else {
             ASSERT_TRUE(selectNovel(form, c.id));
             // The novel has no contents page of its own yet: the pane shows that notice first.
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return mainwindow::MissingPage::isContentsNotice(form.Web1->url()) && !form.isPaneLoading(); },
                 30000));
-            form.command(cmd::mnuReNew)->trigger();
+            form.command(c.command)->trigger();
         }
         ASSERT_TRUE(testsupport::waitForRuns());
-        const QString report = c.all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return reportOnScreen(form) == report; }, 30000))
-            << paneText(form).toStdString();
+        EXPECT_EQ(sink.messages, QStringList()); // no 同步书目完成 either
+        const QString report = all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
+        // The contents page's row, and why it did not come in its state column.
+        const auto state = [&] {
+            return testsupport::runScript(
+                *form.Web1->page(),
+                QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
+                               " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
+                               ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
+        };
+        const QString failedState = QStringLiteral("下载失败\n") + c.why;
+        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == report && state() == failedState; }, 30000);
+        EXPECT_EQ(reportOnScreen(form), report);
+        EXPECT_EQ(state(), failedState) << form.Web1->url().toString().toStdString();
         EXPECT_TRUE(paneText(form).contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
-        const QString state = testsupport::runScript(
-            *form.Web1->page(),
-            QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
-                           " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
-                           ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
-        EXPECT_EQ(state, QStringLiteral("下载失败\n") + c.why);
         const QString text = paneText(form);
         for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
             EXPECT_FALSE(text.contains(never)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << text.toStdString();
-        EXPECT_EQ(form.book().statusText(1), c.all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
+        EXPECT_EQ(form.book().statusText(1), all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
                                                    : QStringLiteral("更新小说<<") + c.name +
                                                          QStringLiteral(">>失败：") + c.why);
     }
-    EXPECT_EQ(server.requests().size(), 2); // the page that failed, once a run; none for the novel without one
+    EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
