@@ -278,6 +278,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
 {
     scripts_.clear();
     hadScripts_ = false;
+    readFeed_ = false;
     pageText_.clear();
     pageUrl_ = pageAddress();
     state_.CutListText.clear();
@@ -348,6 +349,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     if (list.listEndMissed)
         FailureReport::note(state_, view_, NovelFailure::Kind::Markers, QStringLiteral("目录页"),
                             FailureReport::listEndMissed());
+    readFeed_ = list.feed;
     if (list.feed)
         state_.FeedItems = list.FeedItems;
     if (list.failure == ContentsListFailure::NoChapters) {

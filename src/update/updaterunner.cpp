@@ -38,11 +38,11 @@ QString contentsFailure(const UpdateState& st)
 }
 
 // Why an update that reached the engine did not bring the novel's chapters, or "" when it did.
-QString outcomeFailure(UpdateResult result)
+QString outcomeFailure(UpdateResult result, bool feed)
 {
     switch (result) {
     case UpdateResult::NoChapters:
-        return UpdateRunner::noChaptersFailure();
+        return feed ? UpdateRunner::noFeedItemsFailure() : UpdateRunner::noChaptersFailure();
     case UpdateResult::Failed:
         return QStringLiteral("无法读取已存章节");
     default:
@@ -307,7 +307,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 novelsLeft_ = ids.size() - at - (result == UpdateResult::Stopped ? 0 : 1);
                 break;
             }
-            failure = outcomeFailure(result);
+            failure = outcomeFailure(result, s_.updater.readFeed());
             if (result == UpdateResult::NoChapters)
                 page = kContentsPage;
         } else {

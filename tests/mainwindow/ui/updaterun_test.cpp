@@ -36,6 +36,7 @@
 #include "update/failurereport.h"
 #include "update/novelupdater.h"
 #include "update/progresspage.h"
+#include "update/updaterunner.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -418,8 +419,9 @@ QString reportOnScreen(frmBook& form)
 // Updating every novel files each novel of its report under the heading of its kind, and nowhere else, with one slot
 // and four: a contents page that did not come under the failures, a novel stored with content markers that matched
 // nothing under the notes, one whose picture did not come under the pictures, one whose contents page moved for good
-// under the moves. A feed lists its items without list markers: updated, it is in no heading, under no old name, and
-// the status asks to check markers only when a novel's markers need it.
+// under the moves. A feed lists its items without list markers: updated, it is in no heading, under no old name; one
+// without items fails without advice on markers; and the status asks to check markers only when a novel's markers need
+// it.
 TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
 {
     const struct
@@ -468,6 +470,13 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         // A contents page that does not come.
         addSiteNovel("/r" + r + "x", idOf(round, 5), QStringLiteral("失踪") + r, 1, QStringLiteral("失"));
         server.addStatus("/r" + r + "x/", 404);
+        // A feed without items, after the others.
+        addSiteNovel("/r" + r + "e", idOf(round, 6), QStringLiteral("空订阅") + r, 0, QString());
+        server.addBytes("/r" + r + "e/rss.xml",
+                        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>空</title></channel></rss>",
+                        "text/xml");
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=?, Displayorder=9 where NovelID=?",
+                                     {server.url("/r" + r + "e/rss.xml"), idOf(round, 6)}));
     }
     ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1'"));
     ctx->settings.bIsNovelPicDown = "1";
@@ -486,19 +495,21 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         form.command(cmd::Toolbar1::AllReNew)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
 
-        const QString expected = QStringLiteral("更新失败的小说=失踪") + r +
+        const QString expected = QStringLiteral("更新失败的小说=失踪") + r + QStringLiteral(",空订阅") + r +
                                  (c.markerFault ? QStringLiteral("|更新完成但需要注意的小说=无标志") + r : QString()) +
                                  QStringLiteral("|有图片没有下载的小说=有图") + r +
                                  QStringLiteral("|目录页已移到新地址的小说=搬家") + r;
         (void)QTest::qWaitFor([&] { return reportOnScreen(form) == expected; }, 30000);
         EXPECT_EQ(reportOnScreen(form), expected);
         EXPECT_EQ(form.book().statusText(1),
-                  QStringLiteral("共有7个新章节；1本小说更新失败，") +
+                  QStringLiteral("共有7个新章节；2本小说更新失败，") +
                       (c.markerFault ? QStringLiteral("有小说的标志需要检查，") : QString()) +
                       QStringLiteral("有章节的图片没有下载，有小说的目录页已移到新地址，双击此处查看"));
         const QString text = paneText(form);
+        EXPECT_TRUE(text.contains(QStringLiteral("空订阅%1\t目录页\t").arg(r) + update::UpdateRunner::noFeedItemsFailure()))
+            << text.toStdString();
         for (const QString& never : {QStringLiteral("新小说") + r, update::FailureReport::listStartMissed(),
-                                     update::FailureReport::listEndMissed()})
+                                     update::FailureReport::listEndMissed(), QStringLiteral("开始和结束标记")})
             EXPECT_FALSE(text.contains(never)) << never.toStdString() << "\n" << text.toStdString();
         if (c.markerFault) {
             EXPECT_TRUE(text.contains(QStringLiteral("无标志%1\t章节正文\t").arg(r) +
