@@ -252,7 +252,8 @@ void ChapterPictures::DownloadChapterPictures(QString& text, const QString& sour
                    extension;
         }
         const QString address = absoluteAddress(entry, siteRoot, pageFolder);
-        const bool keep = state_.bIsSkipExistPic && core::FileExists(localPath(name));
+        // An empty file is a picture that did not come.
+        const bool keep = state_.bIsSkipExistPic && core::FileLength(localPath(name)) > 0;
         if (parallel) {
             setStatus(QStringLiteral("正在下载图片"));
             if (!queued)

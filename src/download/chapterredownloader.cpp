@@ -180,7 +180,10 @@ void ChapterReDownloader::mnuLackPicReNew_Click()
         ctx_.message(QStringLiteral("没有缺图章节"), core::MessageIcon::Information);
         return;
     }
+    // Only the pictures that are missing are fetched: one whose file is there stays as it is.
+    state_.bIsSkipExistPic = true;
     selectAndReDownload(found);
+    state_.bIsSkipExistPic = false;
 }
 
 void ChapterReDownloader::extContentReNew_Click()

@@ -536,7 +536,7 @@ void DownloadQueue::finishStored(const LinkRecord& e, const ChapterRules& rules,
 {
     markStored(e, lostPictures);
     if (o.chapter.markersMissed)
-        update::FailureReport::note(state_, view_, QStringLiteral("章节正文"),
+        update::FailureReport::note(state_, view_, update::NovelFailure::Kind::Markers, QStringLiteral("章节正文"),
                                     update::FailureReport::contentMarkersMissed());
     showStoredRow(e.id, o.length, when);
     if (!rules.collectSubLinks || state_.bIsStop)

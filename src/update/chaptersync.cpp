@@ -47,6 +47,8 @@ void ChapterSync::mnuEqual_Click()
     st.LinkTitles = QStringList{QString()};
     st.LinkVolumes = QStringList{QString()};
     runner_.UpdateSelectedNovel(ListOnly);
+    if (!runner_.lastReachedEngine() && st.bIsGetFail)
+        return; // the status and the progress page say why the contents page did not come
     // A contents page that moved for good has become the novel's contents address: the user hears of it however
     // the synchronisation ends.
     const QString moved =

@@ -104,6 +104,9 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
 
     if (NovelUpdater::IsFeedText(out.CutListText)) {
         out.feed = true;
+        // A feed lists its items itself: the rule's list markers mean nothing to it.
+        out.listStartMissed = false;
+        out.listEndMissed = false;
         if (FeedReader::ParseRssFeed(out.CutListText, out.feedTitle, out.FeedItems) != 0) {
             out.failure = ContentsListFailure::NoChapters;
             return out;

@@ -33,12 +33,13 @@ void FailureReport::chapterFailed(core::ProgramContext& ctx, UpdateState& st, Ma
     ChapterFailures::record(ctx.DBConnection, st.CurNovel.NovelID, url, title, why, countsInARow);
 }
 
-void FailureReport::note(UpdateState& st, MainWindowView& view, const QString& page, const QString& text)
+void FailureReport::note(UpdateState& st, MainWindowView& view, NovelFailure::Kind kind, const QString& page,
+                         const QString& text)
 {
     for (const PageNote& n : std::as_const(st.NovelNotes))
         if (n.text == text)
             return; // once per novel
-    st.NovelNotes.append({page, text});
+    st.NovelNotes.append({page, text, kind});
     view.setStatusText(1, QStringLiteral("<<") + st.CurNovel.NovelName + QStringLiteral(">>") + text);
 }
 
@@ -66,8 +67,6 @@ QString countedReasons(qint64 count, const QString& what, const QStringList& rea
     return QString::number(count) + what + QStringLiteral("：") + named.join(QStringLiteral("；")) +
            (counted.size() > kNamed ? QStringLiteral("等") : QString());
 }
-
-const QString kLostPicture = QStringLiteral("图片没有下载：");
 
 } // namespace
 
@@ -108,14 +107,27 @@ QString FailureReport::ending(const UpdateState& st, const QString& done)
     return text;
 }
 
-QString FailureReport::lostPictureNote(const LostPicture& p)
+QString FailureReport::lostPictureText(const LostPicture& p)
 {
-    return kLostPicture + p.address + QStringLiteral("（") + p.why + QStringLiteral("）");
+    return p.address + QStringLiteral("（") + p.why + QStringLiteral("）");
 }
 
-bool FailureReport::isLostPictureNote(const QString& text)
+void FailureReport::fileNovel(UpdateState& st, const QString& name, const QString& page, const QString& failure)
 {
-    return text.startsWith(kLostPicture);
+    using Kind = NovelFailure::Kind;
+    const QString& id = st.CurNovel.NovelID;
+    if (!failure.isEmpty())
+        st.RunFailures.append({id, name, page, failure, Kind::Failed});
+    for (const PageNote& f : std::as_const(st.ChapterFailures))
+        st.RunFailures.append({id, name, f.page, f.text, Kind::Failed});
+    for (const PageNote& n : std::as_const(st.NovelNotes)) {
+        // A contents page without chapters already says to check its markers.
+        if (!failure.isEmpty() && page == n.page && n.kind == Kind::Markers)
+            continue;
+        st.RunFailures.append({id, name, n.page, n.text, n.kind});
+    }
+    for (const LostPicture& p : std::as_const(st.LostPictures))
+        st.RunFailures.append({id, name, p.chapter, lostPictureText(p), Kind::Pictures});
 }
 
 QString FailureReport::notesText(const UpdateState& st)

@@ -3,6 +3,8 @@
 // that matched nothing, links no longer queued), and the summary that ends the novel's status.
 #pragma once
 
+#include "update/updatestate.h"
+
 #include <QString>
 
 namespace core {
@@ -12,8 +14,6 @@ class ProgramContext;
 namespace update {
 
 class MainWindowView;
-struct LostPicture;
-struct UpdateState;
 
 class FailureReport
 {
@@ -25,8 +25,10 @@ public:
     static void chapterFailed(core::ProgramContext& ctx, UpdateState& st, MainWindowView& view, qint64 cell,
                               const QString& url, const QString& title, const QString& why,
                               bool countsInARow = true);
-    // Says `text` about the novel's run once: on the status bar now, and on the progress page at the end.
-    static void note(UpdateState& st, MainWindowView& view, const QString& page, const QString& text);
+    // Says `text` about the novel's run once: on the status bar now, and on the progress page at the end, where the
+    // run's report files it by its kind.
+    static void note(UpdateState& st, MainWindowView& view, NovelFailure::Kind kind, const QString& page,
+                     const QString& text);
     // Pictures of a stored chapter that did not come: the novel's run names each with why.
     static void picturesLost(UpdateState& st, const QList<LostPicture>& lost);
     // "N个章节下载失败：<the reason>", with several reasons each with its count, the most frequent first (the first
@@ -36,9 +38,11 @@ public:
     static QString picturesSummary(const UpdateState& st);
     // The end of a novel's status: `done`, then what failed and the notes.
     static QString ending(const UpdateState& st, const QString& done);
-    // A run's note of a picture that did not come, as the list of failed novels keeps it; and whether a note is one.
-    static QString lostPictureNote(const LostPicture& p);
-    static bool isLostPictureNote(const QString& text);
+    // How the run's report names a picture that did not come: its address and why.
+    static QString lostPictureText(const LostPicture& p);
+    // Adds the current novel's failures and notes to the run's report, `name` being the novel's name as the run
+    // leaves it; `failure` (on `page`) is why the novel as a whole was not updated, "" when it was.
+    static void fileNovel(UpdateState& st, const QString& name, const QString& page, const QString& failure);
     // The notes, joined for a status text ("" when none).
     static QString notesText(const UpdateState& st);
     // The novel's failed chapters and notes at the top of the progress page, shown when the pane shows it.

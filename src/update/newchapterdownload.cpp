@@ -31,6 +31,18 @@ bool isNew(const UpdateState& st, qsizetype i)
     return !st.LinkUrls[i].isEmpty() && !st.LinkTitles.value(i).isEmpty();
 }
 
+// A row of a new chapter that waits for its text: no download time and no unread mark yet, both of which it gets
+// when its text is stored. 空白章节 finds it, and the next update asks it again.
+core::SqlStatus insertWaitingRow(core::ProgramContext& ctx, const QString& novelId, const QString& title, qint64 order,
+                                 const QString& url, const QString& volume)
+{
+    return core::ExecuteSQL(ctx.DBConnection,
+                            QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,"
+                                           "DownTime,bIsRead,WordNums,Volume) values(?,?,?,?,null,null,null,null,?)"),
+                            {novelId, title, order, url.left(kMaxAddress),
+                             volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
+}
+
 } // namespace
 
 int settingNumber(const QString& value, int fallback)
@@ -134,7 +146,8 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     UpdateState& st = s_.state;
     core::NovelRecord& novel = st.CurNovel;
     qint64 k = 0;
-    QList<ChapterPlacement::Arrival> arrivals;
+    QList<ChapterPlacement::Arrival> arrivals; // the rows the run added, stored or waiting, in the page's order
+    bool waitingRows = false;
     QStringList storedUrls;
     HttpFetcher& http = s_.updater.fetcher();
     // With no pause between chapters and no sub-pages to fetch after one, the next chapter is asked for the moment
@@ -177,6 +190,14 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             break;
         if (!stored) {
             chapterFailed(i, url, title, why);
+            // It keeps a row that waits for its text, as with several slots, in its place among the new ones.
+            const core::SqlStatus waiting = insertWaitingRow(s_.ctx, novel.NovelID, title,
+                                                             core::NextChapterDisplayOrder(s_.ctx, novel.NovelID), url,
+                                                             st.LinkVolumes.value(i));
+            if (waiting && waiting.insertId > 0) {
+                arrivals.append({i, waiting.insertId, url});
+                waitingRows = true;
+            }
             continue;
         }
         pauseBetweenChapters();
@@ -184,7 +205,8 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     }
     http.dropAhead(); // a stop leaves the next chapter unasked
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
-    if (ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 && novelSelected())
+    if ((ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 || waitingRows) &&
+        novelSelected())
         s_.list.refillChapters(); // their rows were added at the end of the list; the page being read stays
     ChapterFailures::forget(s_.ctx.DBConnection, novel.NovelID, storedUrls);
     if (!st.bIsStop)
@@ -244,7 +266,8 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
     st.bIsHaveSubLinks = false;
     s_.store.StoreChapterContent(st.ListHtml, novel.ContentStart, novel.ContentEnd, url, title, id, volume, length);
     if (s_.store.lastMarkersMissed())
-        FailureReport::note(st, s_.view, QStringLiteral("章节正文"), FailureReport::contentMarkersMissed());
+        FailureReport::note(st, s_.view, NovelFailure::Kind::Markers, QStringLiteral("章节正文"),
+                            FailureReport::contentMarkersMissed());
     if (id > 0 && length > 0)
         return true;
     why = s_.store.lastStoreError();
@@ -341,7 +364,7 @@ void NewChapterDownload::noteLeftOut()
     QString names = QStringList(leftOut_.mid(0, kNamed)).join(QStringLiteral("、"));
     if (leftOut_.size() > kNamed)
         names += QStringLiteral("等");
-    FailureReport::note(s_.state, s_.view, QStringLiteral("章节"),
+    FailureReport::note(s_.state, s_.view, NovelFailure::Kind::LeftOut, QStringLiteral("章节"),
                         QString::number(leftOut_.size()) + QStringLiteral("个章节连续") + QString::number(limit) +
                             QStringLiteral("次更新都下载失败，不再下载：") + names);
     leftOut_.clear();
@@ -457,14 +480,8 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
                 if (!isNew(st, i))
                     continue;
                 order = autoOrder ? i + 100 : order + 1;
-                const QString volume = st.LinkVolumes.value(i);
-                const core::SqlStatus r = core::ExecuteSQL(
-                    ctx.DBConnection,
-                    QStringLiteral(
-                        "insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,"
-                        "bIsRead,WordNums,Volume) values(?,?,?,?,null,null,null,null,?)"),
-                    {novelId, st.LinkTitles[i], order, st.LinkUrls[i],
-                     volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
+                const core::SqlStatus r =
+                    insertWaitingRow(ctx, novelId, st.LinkTitles[i], order, st.LinkUrls[i], st.LinkVolumes.value(i));
                 if (!r)
                     continue; // no row, no queue entry: the next update takes the chapter as new again
                 LinkRecord e;

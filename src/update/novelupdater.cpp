@@ -194,6 +194,13 @@ QByteArray NovelUpdater::FetchListPage()
     core::NovelRecord& n = state_.CurNovel;
     listPageAddress_.clear();
     listMovedFrom_.clear();
+    if (n.ListUrl.trimmed().isEmpty()) {
+        // Nothing to ask: not an address made up of the no-cache parameter alone.
+        state_.bIsGetFail = true;
+        state_.failure = {FetchFailure::Kind::Refused, 0, noContentsAddressText()};
+        state_.failText = state_.failure.detail;
+        return {};
+    }
     const QByteArray bytes = fetcher_.HttpGetBytes(AppendNoCacheParam(n.ListUrl));
     if (bytes.isEmpty() || state_.bIsGetFail || state_.bIsStop || !HttpFetcher::isWebAddress(n.ListUrl))
         return bytes;
@@ -271,6 +278,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
 {
     scripts_.clear();
     hadScripts_ = false;
+    readFeed_ = false;
     pageText_.clear();
     pageUrl_ = pageAddress();
     state_.CutListText.clear();
@@ -280,7 +288,8 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
         state_.CurNovel.SiteRoot = core::NovelSiteRoot(pageUrl_);
     }
     if (!listMovedFrom_.isEmpty())
-        FailureReport::note(state_, view_, QStringLiteral("目录页"), movedText(state_.CurNovel.ListUrl));
+        FailureReport::note(state_, view_, NovelFailure::Kind::Moved, QStringLiteral("目录页"),
+                            movedText(state_.CurNovel.ListUrl));
 
     PrefetchScriptList(ListHtml);
     status(QStringLiteral("<<") + state_.CurNovel.NovelName + QStringLiteral(">>目录下载完毕，正在取出目录内容..."));
@@ -335,9 +344,12 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
     state_.DownListRows.clear();
     // A marker that matched nothing lets the page's other links in (they fail at every update): said once.
     if (list.listStartMissed)
-        FailureReport::note(state_, view_, QStringLiteral("目录页"), FailureReport::listStartMissed());
+        FailureReport::note(state_, view_, NovelFailure::Kind::Markers, QStringLiteral("目录页"),
+                            FailureReport::listStartMissed());
     if (list.listEndMissed)
-        FailureReport::note(state_, view_, QStringLiteral("目录页"), FailureReport::listEndMissed());
+        FailureReport::note(state_, view_, NovelFailure::Kind::Markers, QStringLiteral("目录页"),
+                            FailureReport::listEndMissed());
+    readFeed_ = list.feed;
     if (list.feed)
         state_.FeedItems = list.FeedItems;
     if (list.failure == ContentsListFailure::NoChapters) {
@@ -693,8 +705,10 @@ void NovelUpdater::applyFeedTitle(const QString& feedTitle)
     const QString& id = state_.CurNovel.NovelID;
     if (!feedTitle.isEmpty() && core::GetNovelName(ctx_, id).startsWith(QStringLiteral("新小说"))) {
         if (core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novel set NovelName=? where NovelID=?"),
-                             {feedTitle, id}))
+                             {feedTitle, id})) {
+            state_.CurNovel.NovelName = feedTitle; // the run's page, status and report name it so from here
             view_.SetChangeTreeViewText(id);
+        }
     }
 }
 

@@ -81,8 +81,12 @@ public:
     std::pair<QString, QString> movedFolders() const;
     // The contents address a permanent move replaced in the last fetch, else empty.
     QString listMovedFrom() const { return listMovedFrom_; }
+    // Whether the last update read its contents page as a feed.
+    bool readFeed() const { return readFeed_; }
     // Chapters stored under an older form of their address take the one the page gives now (old, new).
     void renameStoredAddresses(const QList<std::pair<QString, QString>>& renamed);
+    // Why a novel without a contents address cannot be updated.
+    static QString noContentsAddressText() { return QStringLiteral("这本小说没有目录页地址"); }
     // The note of a contents page that moved for good.
     static QString movedText(const QString& address)
     {
@@ -148,6 +152,7 @@ private:
 
     QStringList scripts_;
     bool hadScripts_ = false;
+    bool readFeed_ = false;
     QString pageText_; // the contents page without its script blocks
     QString pageUrl_;  // the address the contents page's links resolve against
 

@@ -20,12 +20,25 @@ QString ProgressPage::loadModel()
            QStringLiteral("</title></head><body><h3>[[BookName]]</h3><table>[[Content]]</table></body></html>");
 }
 
-QString ProgressPage::row(qint64 n, const QString& address, const QString& volume, const QString& title)
+namespace {
+// A row's cells up to its state cell's attributes.
+QString rowUpToState(const QString& address, const QString& volume, const QString& title)
 {
     return QStringLiteral("<tr><td>") + address.toHtmlEscaped() + QStringLiteral("</td><td>") + volume.toHtmlEscaped() +
-           QStringLiteral("</td><td>") + title.toHtmlEscaped() +
-           QStringLiteral("</td><td align=center id=downloadview") + QString::number(n) +
+           QStringLiteral("</td><td>") + title.toHtmlEscaped() + QStringLiteral("</td><td align=center");
+}
+} // namespace
+
+QString ProgressPage::row(qint64 n, const QString& address, const QString& volume, const QString& title)
+{
+    return rowUpToState(address, volume, title) + QStringLiteral(" id=downloadview") + QString::number(n) +
            QStringLiteral("></td></tr>\r\n");
+}
+
+QString ProgressPage::finishedRow(const QString& address, const QString& volume, const QString& title,
+                                  const QString& stateHtml)
+{
+    return rowUpToState(address, volume, title) + QLatin1Char('>') + stateHtml + QStringLiteral("</td></tr>\r\n");
 }
 
 QString ProgressPage::inBlocks(const QString& model, const QString& rows)
@@ -119,17 +132,32 @@ void ProgressPage::insertAtTop(UpdateState& state, const QString& block)
 
 void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
 {
-    if (failures.isEmpty())
-        return;
-    QString table = QStringLiteral("<h3>") + failuresHeading() + QStringLiteral("</h3><table id=failednovels>\r\n");
-    for (const NovelFailure& f : failures)
-        table += QStringLiteral("<tr><td>") + f.NovelName.toHtmlEscaped() + QStringLiteral("</td><td>") +
-                 f.page.toHtmlEscaped() + QStringLiteral("</td><td>") +
-                 (f.note ? QStringLiteral("<font color=red>") + f.reason.toHtmlEscaped() + QStringLiteral("</font>")
-                         : f.reason.toHtmlEscaped()) +
-                 QStringLiteral("</td></tr>\r\n");
-    table += QStringLiteral("</table>\r\n");
-    insertAtTop(state, table);
+    using Kind = NovelFailure::Kind;
+    const struct
+    {
+        QList<Kind> kinds;
+        QString heading;
+        QString id;
+    } sections[] = {
+        {{Kind::Failed}, failuresHeading(), QStringLiteral("failednovels")},
+        {{Kind::Markers, Kind::LeftOut}, notedHeading(), QStringLiteral("notednovels")},
+        {{Kind::Pictures}, picturesHeading(), QStringLiteral("lostpicturenovels")},
+        {{Kind::Moved}, movedHeading(), QStringLiteral("movednovels")},
+    };
+    QString report;
+    for (const auto& section : sections) {
+        QString rows;
+        for (const NovelFailure& f : failures)
+            if (section.kinds.contains(f.kind))
+                rows += QStringLiteral("<tr><td>") + f.NovelName.toHtmlEscaped() + QStringLiteral("</td><td>") +
+                        f.page.toHtmlEscaped() + QStringLiteral("</td><td>") + f.reason.toHtmlEscaped() +
+                        QStringLiteral("</td></tr>\r\n");
+        if (!rows.isEmpty())
+            report += QStringLiteral("<h3>") + section.heading + QStringLiteral("</h3><table id=") + section.id +
+                      QStringLiteral(">\r\n") + rows + QStringLiteral("</table>\r\n");
+    }
+    if (!report.isEmpty())
+        insertAtTop(state, report);
 }
 
 void ProgressPage::show(UpdateState& state, MainWindowView& view)

@@ -32,6 +32,9 @@ public:
     static QString loadModel();
     // One table row; the texts from the site are HTML-escaped.
     static QString row(qint64 n, const QString& address, const QString& volume, const QString& title);
+    // A row whose state is known when the page is built (`stateHtml` as mark() takes it): no cell to mark later.
+    static QString finishedRow(const QString& address, const QString& volume, const QString& title,
+                               const QString& stateHtml);
     // The template with "[[BookName]]" and then "[[Content]]" replaced (the no-content row for empty rows).
     static QString build(const QString& model, const QString& novelName, const QString& rows);
     // Rows a block of the page holds. A template whose content sits in a `<div class="pv-block">` gets its rows in
@@ -49,11 +52,15 @@ public:
     static void replace(UpdateState& state, QString html);
     // text(), for a pane about to show it: cells marked from now on go to the pane too.
     static const QString& textToShow(UpdateState& state);
-    // Puts at the top of DownListHtml (a page of its own when there is none) the pages of the novels a run could
-    // not update, each novel with which page failed and why, and the run's notes: what a look at the list is for
-    // comes first, not below a long novel's rows.
+    // Puts at the top of DownListHtml (a page of its own when there is none) the run's report: what a look at the
+    // list is for comes first, not below a long novel's rows. Each kind has its heading, and each page of a novel
+    // stands under its kind's: the pages a run could not update, each with why; then the novels it updated with
+    // notes, with pictures that did not come, and with a contents page that moved.
     static void addFailures(UpdateState& state, const QList<NovelFailure>& failures);
     static QString failuresHeading() { return QStringLiteral("更新失败的小说"); }
+    static QString notedHeading() { return QStringLiteral("更新完成但需要注意的小说"); }
+    static QString picturesHeading() { return QStringLiteral("有图片没有下载的小说"); }
+    static QString movedHeading() { return QStringLiteral("目录页已移到新地址的小说"); }
     // Inserts `block` at the top of DownListHtml's body (a page of its own when there is none).
     static void insertAtTop(UpdateState& state, const QString& block);
 

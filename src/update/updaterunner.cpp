@@ -38,11 +38,11 @@ QString contentsFailure(const UpdateState& st)
 }
 
 // Why an update that reached the engine did not bring the novel's chapters, or "" when it did.
-QString outcomeFailure(UpdateResult result)
+QString outcomeFailure(UpdateResult result, bool feed)
 {
     switch (result) {
     case UpdateResult::NoChapters:
-        return UpdateRunner::noChaptersFailure();
+        return feed ? UpdateRunner::noFeedItemsFailure() : UpdateRunner::noChaptersFailure();
     case UpdateResult::Failed:
         return QStringLiteral("无法读取已存章节");
     default:
@@ -64,6 +64,18 @@ bool UpdateRunner::refuseWhileBusy(const QString& text)
         return false;
     s_.ctx.message(text, core::MessageIcon::Exclamation);
     return true;
+}
+
+void UpdateRunner::showContentsFailure(const QString& why)
+{
+    // The novel's own page, none of an earlier run's rows: its contents page, and why it did not come in the state
+    // column.
+    UpdateState& st = s_.state;
+    if (st.DownListModel.isEmpty())
+        st.DownListModel = ProgressPage::loadModel();
+    const QString row =
+        ProgressPage::finishedRow(st.CurNovel.ListUrl, QString(), kContentsPage, ProgressPage::failedCell(why));
+    ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, row));
 }
 
 void UpdateRunner::ensureNovelFolder(const QString& novelId)
@@ -115,8 +127,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             st.bIsGetFail = true;
             const QString why = contentsFailure(st);
             status(failedText(name, why));
-            // The progress page is this run's: the contents page that failed and why, none of an earlier run's rows.
-            ProgressPage::replace(st, QString());
+            showContentsFailure(why);
             ProgressPage::addFailures(st, {{novelId, name, kContentsPage, why}});
             ProgressPage::show(st, s_.view);
         } else {
@@ -296,7 +307,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 novelsLeft_ = ids.size() - at - (result == UpdateResult::Stopped ? 0 : 1);
                 break;
             }
-            failure = outcomeFailure(result);
+            failure = outcomeFailure(result, s_.updater.readFeed());
             if (result == UpdateResult::NoChapters)
                 page = kContentsPage;
         } else {
@@ -305,17 +316,12 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             failure = contentsFailure(st);
             page = kContentsPage;
             status(failedText(name, failure));
+            showContentsFailure(failure);
         }
         s_.view.SetChangeTreeViewText(id);
-        // Kept for the end of the run, which shows every page that failed and why, novel by novel.
-        if (!failure.isEmpty())
-            st.RunFailures.append({id, name, page, failure});
-        for (const PageNote& f : std::as_const(st.ChapterFailures))
-            st.RunFailures.append({id, name, f.page, f.text});
-        for (const PageNote& n : std::as_const(st.NovelNotes))
-            st.RunFailures.append({id, name, n.page, n.text, true});
-        for (const LostPicture& p : std::as_const(st.LostPictures))
-            st.RunFailures.append({id, name, p.chapter, FailureReport::lostPictureNote(p), true});
+        // Kept for the end of the run, which shows every page that failed and why, novel by novel, under the name
+        // the run leaves the novel with (a feed names a nameless one).
+        FailureReport::fileNovel(st, st.CurNovel.NovelName, page, failure);
     }
 }
 
@@ -334,31 +340,8 @@ void UpdateRunner::closeMany()
                           ? QStringLiteral("没有新章节")
                           : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节");
     if (!st.RunFailures.isEmpty()) {
-        // The progress page gets the pages that failed at its top, shown now (or by a double click on the text).
-        QSet<QString> failed;
-        bool notes = false;
-        bool pictures = false; // pictures of stored chapters that did not come
-        bool moves = false;    // contents pages that moved for good
-        const QString moved = NovelUpdater::movedText(QString());
-        for (const NovelFailure& f : std::as_const(st.RunFailures)) {
-            if (!f.note)
-                failed.insert(f.NovelID);
-            else if (f.reason.startsWith(moved))
-                moves = true;
-            else if (FailureReport::isLostPictureNote(f.reason))
-                pictures = true;
-            else
-                notes = true;
-        }
-        if (!failed.isEmpty())
-            closing += QStringLiteral("；") + QString::number(failed.size()) +
-                       QStringLiteral("本小说更新失败，双击此处查看");
-        else if (notes)
-            closing += QStringLiteral("；有小说的标志需要检查，双击此处查看");
-        else if (pictures)
-            closing += QStringLiteral("；有章节的图片没有下载，双击此处查看");
-        else if (moves)
-            closing += QStringLiteral("；有小说的目录页已移到新地址，双击此处查看");
+        // The progress page gets the run's report at its top, shown now (or by a double click on the text).
+        closing += QStringLiteral("；") + reportSummary(st.RunFailures) + QStringLiteral("，双击此处查看");
         ProgressPage::addFailures(st, st.RunFailures);
         ProgressPage::show(st, s_.view);
     }
@@ -369,6 +352,31 @@ void UpdateRunner::closeMany()
         s_.view.RefreshSelectedNode();
     st.bIsDownloading = false;
     s_.view.EnableButton();
+}
+
+QString UpdateRunner::reportSummary(const QList<NovelFailure>& report)
+{
+    using Kind = NovelFailure::Kind;
+    QSet<QString> failed;
+    QSet<Kind> kinds;
+    for (const NovelFailure& f : report) {
+        if (f.kind == Kind::Failed)
+            failed.insert(f.NovelID);
+        kinds.insert(f.kind);
+    }
+    // Every kind the report holds, in the order of its headings.
+    QStringList parts;
+    if (!failed.isEmpty())
+        parts << QString::number(failed.size()) + QStringLiteral("本小说更新失败");
+    if (kinds.contains(Kind::Markers))
+        parts << QStringLiteral("有小说的标志需要检查");
+    if (kinds.contains(Kind::LeftOut))
+        parts << QStringLiteral("有章节因多次下载失败而不再下载");
+    if (kinds.contains(Kind::Pictures))
+        parts << QStringLiteral("有章节的图片没有下载");
+    if (kinds.contains(Kind::Moved))
+        parts << QStringLiteral("有小说的目录页已移到新地址");
+    return parts.join(QStringLiteral("，"));
 }
 
 QString UpdateRunner::stoppedText(qint64 stored, qint64 chaptersLeft, qint64 novelsLeft)

@@ -6,6 +6,7 @@
 
 #include "update/novelupdater.h"
 #include "update/runservices.h"
+#include "update/updatestate.h"
 
 #include <QStringList>
 
@@ -27,8 +28,12 @@ public:
     static QString selectNovelText() { return QStringLiteral("请在左边的导航栏中选择具体的小说名再进行更新"); }
     // A contents page whose markers cut out no chapter link.
     static QString noChaptersFailure() { return QStringLiteral("目录页中没有找到章节，请检查目录的开始和结束标记"); }
+    // A feed without an item that could be read: list markers mean nothing to it.
+    static QString noFeedItemsFailure() { return QStringLiteral("订阅内容中没有找到章节"); }
     // The end of a many-novel run that was stopped: what it stored, and the chapters and novels it left.
     static QString stoppedText(qint64 stored, qint64 chaptersLeft, qint64 novelsLeft);
+    // The status's words for a many-novel run's report: how many novels failed, and each other kind it holds.
+    static QString reportSummary(const QList<NovelFailure>& report);
 
     // The selected novel in any mode (0 full, 1 volume names, 2 author and cover, 3 list only).
     void UpdateSelectedNovel(int mode);
@@ -57,6 +62,8 @@ private:
     void markNode(const QString& novelId);
     void writeListPage(const QString& novelId);
     void ensureNovelFolder(const QString& novelId);
+    // The progress page of the current novel whose contents page did not come, with why.
+    void showContentsFailure(const QString& why);
 
     RunServices& s_;
     PowerOff& powerOff_;

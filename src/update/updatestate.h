@@ -25,16 +25,23 @@ struct FeedItemRecord
     QDateTime Date;
 };
 
-// A page of a novel that failed in a run, and why: the contents page ("目录页"), a chapter (its title), or the
-// novel as a whole (empty). A note (a marker that matched nothing, links left out) is shown with them but is no
-// failure of the novel.
+// What a run found about one page of a novel, and why: the contents page ("目录页"), a chapter (its title), or the
+// novel as a whole (empty). Only a failure is one; the other kinds are told beside the failures, each under its own
+// heading, for a novel the run did update.
 struct NovelFailure
 {
+    enum class Kind {
+        Failed,   // the page did not come: the novel was not (wholly) updated
+        Markers,  // markers that matched nothing: the rule needs checking
+        LeftOut,  // chapters no longer fetched after failing at too many updates in a row
+        Pictures, // a picture of a stored chapter did not come
+        Moved     // the contents page answered from a new address, now the novel's
+    };
     QString NovelID;
     QString NovelName;
     QString page;
     QString reason;
-    bool note = false;
+    Kind kind = Kind::Failed;
 };
 
 // A chapter of the current novel that failed in this run, or something said once about the novel's run.
@@ -42,6 +49,7 @@ struct PageNote
 {
     QString page; // the chapter's title, "目录页", …
     QString text; // why it failed, or the note
+    NovelFailure::Kind kind = NovelFailure::Kind::Failed; // a note's kind
 };
 
 struct UpdateState : FetchState

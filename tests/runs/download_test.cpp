@@ -353,14 +353,15 @@ TEST_F(DownloadRunTest, OneByOneFailureLeavesTheChapterForTheNextUpdate)
     server.addStatus("/n6/c2.htm", 404);
     addNovel("000006", url("/n6/list.htm"));
     update("000006");
-    EXPECT_EQ(count("NovelID='000006'"), 3);
+    EXPECT_EQ(count("NovelID='000006'"), 4);
+    EXPECT_EQ(count("NovelID='000006' and WordNums is null"), 1); // it waits for its text, as with several slots
     EXPECT_TRUE(view.statuses.contains("链接章节<<第2章>>失败：网页不存在（HTTP 404）"));
     EXPECT_TRUE(state.DownListHtml.contains("downloadview1>" + update::ProgressPage::failedText()));
 
     server.addBytes("/n6/c2.htm", chapterPage("第2章"));
     update("000006");
     EXPECT_EQ(count("NovelID='000006' and WordNums>0"), 4);
-    EXPECT_EQ(idOf("000006", "第2章") > idOf("000006", "第4章"), true); // stored by the later run
+    EXPECT_LT(idOf("000006", "第2章"), idOf("000006", "第3章")); // its waiting row took the text
 }
 
 TEST_F(DownloadRunTest, NoSecondRunStartsWhileOneRuns)
@@ -423,7 +424,7 @@ TEST_F(DownloadRunTest, ASiteThatDropsTheConnectionFailsThoseChaptersOnly)
         addNovel(id, url(folder + "/list.htm"));
         update(id);
         EXPECT_EQ(count("NovelID=? and WordNums>0", {id}), 4);
-        EXPECT_EQ(count("NovelID=? and WordNums is null", {id}), QString::fromLatin1(multi) == "4" ? 2 : 0);
+        EXPECT_EQ(count("NovelID=? and WordNums is null", {id}), 2); // waiting for their text, whatever the slots
         EXPECT_FALSE(state.bIsDownloading);
     }
 }

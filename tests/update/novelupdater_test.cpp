@@ -192,7 +192,7 @@ TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
                                                 {"http://feeds.example/n/1.htm", "第一章", ""}}));
     EXPECT_EQ(value("select NovelName from book_novel where NovelID='000007'").toString(), QStringLiteral("订阅小说"));
     EXPECT_EQ(view.refreshedNodes, QStringList({"000007"}));
-    EXPECT_EQ(state.CurNovel.NovelName, QStringLiteral("新小说2")); // this run keeps the old name
+    EXPECT_EQ(state.CurNovel.NovelName, QStringLiteral("订阅小说")); // the run's page and report name it so too
 
     EXPECT_EQ(run("000008"), UpdateResult::NoChapters);
     EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));

@@ -33,8 +33,10 @@
 #include "support/runend.h"
 #include "tools/ui/frmbookset.h"
 #include "update/chaptersync.h"
+#include "update/failurereport.h"
 #include "update/novelupdater.h"
 #include "update/progresspage.h"
+#include "update/updaterunner.h"
 
 #include <QAction>
 #include <QSignalSpy>
@@ -121,6 +123,14 @@ protected:
     {
         form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + id)));
         return QTest::qWaitFor([&] { return form.book().selectedNovelId() == id; }, 30000);
+    }
+    // Updates the novel as the reader does: its node clicked, then 更新小说; returns once the run has ended.
+    static bool updateNovel(frmBook& form, const QString& id)
+    {
+        if (!selectNovel(form, id))
+            return false;
+        form.command(cmd::mnuReNew)->trigger();
+        return testsupport::waitForRuns();
     }
     // The reader opens the chapter at the list's position, and the pane shows it.
     static bool readRow(frmBook& form, int position)
@@ -366,7 +376,8 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
         EXPECT_EQ(lineOf(QStringLiteral("无目录")),
                   QStringLiteral("无目录\t目录页\t目录页中没有找到章节，请检查目录的开始和结束标记"));
         EXPECT_EQ(lineOf(QStringLiteral("沉默")), QStringLiteral("沉默\t目录页\t网站没有响应（超时），请查看网络连接"));
-        EXPECT_EQ(text.count(QStringLiteral("请查看网络连接")), 1);
+        // Only for the silent site: its line, and the state of its contents page on its own page (the run's last).
+        EXPECT_EQ(text.count(QStringLiteral("请查看网络连接")), 2);
         // Above the last novel's progress rows, not below them.
         if (text.contains(QStringLiteral("http://")))
             EXPECT_LT(text.indexOf(QStringLiteral("更新失败的小说")), text.indexOf(QStringLiteral("http://")));
@@ -391,6 +402,280 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     EXPECT_TRUE(rs.field(1).isNull());
     EXPECT_TRUE(rs.field(2).isNull());
     EXPECT_EQ(form.book().tree().node(form.book().tree().indexOfKey("栏目000011")).text, QStringLiteral("好书(2)"));
+}
+
+namespace {
+// The run's report on screen: each heading with the novels under it, in order ("heading=name,name|…").
+QString reportOnScreen(frmBook& form)
+{
+    return testsupport::runScript(
+        *form.Web1->page(),
+        QStringLiteral("Array.prototype.map.call(document.querySelectorAll('h3 + table[id$=novels]'), function(t) {"
+                       " return t.previousElementSibling.innerText + '=' + Array.prototype.map.call(t.rows,"
+                       " function(r) { return r.cells[0].innerText; }).join(','); }).join('|')"));
+}
+} // namespace
+
+// Updating every novel files each novel of its report under the heading of its kind, and nowhere else, with one slot
+// and four: a contents page that did not come under the failures, a novel stored with content markers that matched
+// nothing under the notes, one whose picture did not come under the pictures, one whose contents page moved for good
+// under the moves. A feed lists its items without list markers: updated, it is in no heading, under no old name; one
+// without items fails without advice on markers; and the status asks to check markers only when a novel's markers need
+// it.
+TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
+{
+    const struct
+    {
+        QString lanes;
+        bool markerFault;
+    } cases[] = {{"1", true}, {"4", true}, {"1", false}, {"4", false}};
+    const auto idOf = [](int round, int novel) { return QStringLiteral("00%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(novel, 2, 10, QLatin1Char('0')); };
+    for (int round = 1; round <= int(std::size(cases)); ++round) {
+        const QString r = QString::number(round);
+        // A feed, under the name a novel added without one gets, whose rule has list markers the feed lacks.
+        QString feed = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\"><channel>"
+                                      "<title>订阅%1</title>")
+                           .arg(r);
+        for (int i = 1; i <= 3; ++i) {
+            const QString path = QStringLiteral("/r%1f/c%2.htm").arg(r).arg(i);
+            feed += QStringLiteral("<item><title>第%1章</title><link>%2</link></item>").arg(i).arg(server.url(path));
+            server.addBytes(path,
+                            QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8(),
+                            "text/html; charset=utf-8");
+        }
+        server.addBytes("/r" + r + "f/rss.xml", (feed + QStringLiteral("</channel></rss>")).toUtf8(), "text/xml");
+        addSiteNovel("/r" + r + "f", idOf(round, 1), QStringLiteral("新小说") + r, 0, QString());
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=? where NovelID=?",
+                                     {server.url("/r" + r + "f/rss.xml"), idOf(round, 1)}));
+        // A contents page that moved for good.
+        addSiteNovel("/r" + r + "old", idOf(round, 2), QStringLiteral("搬家") + r, 0, QString());
+        serveNovel("/r" + r + "new", 2, QStringLiteral("搬"));
+        server.addRedirect("/r" + r + "old/", server.url("/r" + r + "new/").toUtf8(), 301);
+        // A chapter whose picture does not come.
+        addSiteNovel("/r" + r + "p", idOf(round, 3), QStringLiteral("有图") + r, 1, QStringLiteral("图"));
+        server.addBytes("/r" + r + "p/c1.htm",
+                        QStringLiteral("<html><body><div id=content>第1章的正文：图在下面。<img src=\"/r%1p/a.jpg\">"
+                                       "</div></body></html>")
+                            .arg(r)
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+        server.addStatus("/r" + r + "p/a.jpg", 404);
+        // Content markers that match nothing, or a novel without a fault.
+        addSiteNovel("/r" + r + "m", idOf(round, 4), QStringLiteral("无标志") + r, 1, QStringLiteral("标"));
+        if (cases[round - 1].markerFault) {
+            ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                         "update book_novel set ContentStart='<div id=nothing>' where NovelID=?",
+                                         {idOf(round, 4)}));
+        }
+        // A contents page that does not come.
+        addSiteNovel("/r" + r + "x", idOf(round, 5), QStringLiteral("失踪") + r, 1, QStringLiteral("失"));
+        server.addStatus("/r" + r + "x/", 404);
+        // A feed without items, after the others.
+        addSiteNovel("/r" + r + "e", idOf(round, 6), QStringLiteral("空订阅") + r, 0, QString());
+        server.addBytes("/r" + r + "e/rss.xml",
+                        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>空</title></channel></rss>",
+                        "text/xml");
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=?, Displayorder=9 where NovelID=?",
+                                     {server.url("/r" + r + "e/rss.xml"), idOf(round, 6)}));
+    }
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1'"));
+    ctx->settings.bIsNovelPicDown = "1";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (int round = 1; round <= int(std::size(cases)); ++round) {
+        const auto& c = cases[round - 1];
+        const QString r = QString::number(round);
+        SCOPED_TRACE(c.lanes.toStdString() + (c.markerFault ? " markers" : ""));
+        ctx->settings.MultGetNums = c.lanes;
+        // This round's novels only.
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1'"));
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='0' where NovelID like ?",
+                                     {idOf(round, 0).left(4) + "%"}));
+        form.command(cmd::Toolbar1::AllReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+
+        const QString expected = QStringLiteral("更新失败的小说=失踪") + r + QStringLiteral(",空订阅") + r +
+                                 (c.markerFault ? QStringLiteral("|更新完成但需要注意的小说=无标志") + r : QString()) +
+                                 QStringLiteral("|有图片没有下载的小说=有图") + r +
+                                 QStringLiteral("|目录页已移到新地址的小说=搬家") + r;
+        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == expected; }, 30000);
+        EXPECT_EQ(reportOnScreen(form), expected);
+        EXPECT_EQ(form.book().statusText(1),
+                  QStringLiteral("共有7个新章节；2本小说更新失败，") +
+                      (c.markerFault ? QStringLiteral("有小说的标志需要检查，") : QString()) +
+                      QStringLiteral("有章节的图片没有下载，有小说的目录页已移到新地址，双击此处查看"));
+        const QString text = paneText(form);
+        EXPECT_TRUE(text.contains(QStringLiteral("空订阅%1\t目录页\t").arg(r) + update::UpdateRunner::noFeedItemsFailure()))
+            << text.toStdString();
+        for (const QString& never : {QStringLiteral("新小说") + r, update::FailureReport::listStartMissed(),
+                                     update::FailureReport::listEndMissed(), QStringLiteral("开始和结束标记")})
+            EXPECT_FALSE(text.contains(never)) << never.toStdString() << "\n" << text.toStdString();
+        if (c.markerFault) {
+            EXPECT_TRUE(text.contains(QStringLiteral("无标志%1\t章节正文\t").arg(r) +
+                                      update::FailureReport::contentMarkersMissed()))
+                << text.toStdString();
+        }
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select NovelName from book_novel where NovelID=?", {idOf(round, 1)});
+        EXPECT_EQ(rs.field(0).toString(), QStringLiteral("订阅") + r);
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID like ? and WordNums>0",
+                {idOf(round, 0).left(4) + "%"});
+        EXPECT_EQ(rs.field(0).toInt(), 7);
+    }
+}
+
+// A contents page that does not come, and a novel without a contents address: the progress page is the novel's own,
+// named by its title, with its contents page's row saying why in the state column, when one novel is updated or
+// synchronised as when every novel is; no address the user never typed is asked or named.
+TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
+{
+    addSiteNovel("/gone", "000001", QStringLiteral("失踪"), 1, QStringLiteral("失"));
+    server.addStatus("/gone/", 404);
+    addSiteNovel("/none", "000002", QStringLiteral("无址"), 1, QStringLiteral("无"));
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "update book_novel set ListUrl='', Displayorder=2 where NovelID='000002'"));
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const QString notFound = QStringLiteral("目录页不存在（HTTP 404）");
+    const QString noAddress = update::NovelUpdater::noContentsAddressText();
+    const struct
+    {
+        core::CommandName command;
+        QString id, name, why;
+    } cases[] = {{cmd::mnuReNew, "000001", QStringLiteral("失踪"), notFound},
+                 {cmd::mnuReNew, "000002", QStringLiteral("无址"), noAddress},
+                 {cmd::mnuEqual, "000001", QStringLiteral("失踪"), notFound},
+                 // Every novel: the last novel's page stays.
+                 {cmd::Toolbar1::AllReNew, "000002", QStringLiteral("无址"), noAddress}};
+    for (const auto& c : cases) {
+        const bool all = c.command == cmd::Toolbar1::AllReNew;
+        SCOPED_TRACE(c.name.toStdString() + " " + std::string(c.command.view()));
+        sink.messages.clear();
+        if (all) {
+            form.command(c.command)->trigger();
+        } else {
+            ASSERT_TRUE(selectNovel(form, c.id));
+            // The novel has no contents page of its own yet: the pane shows that notice first.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return mainwindow::MissingPage::isContentsNotice(form.Web1->url()) && !form.isPaneLoading(); },
+                30000));
+            form.command(c.command)->trigger();
+        }
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(sink.messages, QStringList()); // no 同步书目完成 either
+        const QString report = all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
+        // The contents page's row, and why it did not come in its state column.
+        const auto state = [&] {
+            return testsupport::runScript(
+                *form.Web1->page(),
+                QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
+                               " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
+                               ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
+        };
+        const QString failedState = QStringLiteral("下载失败\n") + c.why;
+        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == report && state() == failedState; }, 30000);
+        EXPECT_EQ(reportOnScreen(form), report);
+        EXPECT_EQ(state(), failedState) << form.Web1->url().toString().toStdString();
+        EXPECT_TRUE(paneText(form).contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
+        const QString text = paneText(form);
+        for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
+            EXPECT_FALSE(text.contains(never)) << text.toStdString();
+        EXPECT_TRUE(text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << text.toStdString();
+        EXPECT_EQ(form.book().statusText(1), all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
+                                                   : QStringLiteral("更新小说<<") + c.name +
+                                                         QStringLiteral(">>失败：") + c.why);
+    }
+    EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
+}
+
+// A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
+// four: 空白章节 finds it, and fetches it once it answers.
+TEST_F(UpdateRun, AFailedNewChapterWaitsForItsTextOnEverySlotCount)
+{
+    // Each slot count has a novel of its own, named by it.
+    const QStringList lanes = {"1", "4"};
+    for (const QString& n : lanes) {
+        addSiteNovel("/w" + n, "00000" + n, QStringLiteral("等待") + n, 3, QStringLiteral("等"));
+        server.addStatus("/w" + n + "/c2.htm", 404);
+    }
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (const QString& n : lanes) {
+        SCOPED_TRACE(n.toStdString());
+        ctx->settings.MultGetNums = n;
+        const QString id = "00000" + n;
+        const QString second = "/w" + n + "/c2.htm";
+        ASSERT_TRUE(updateNovel(form, id));
+        const auto rows = [&] {
+            QStringList out;
+            core::Recordset rs;
+            rs.open(ctx->DBConnection,
+                    "select Title, WordNums from book_novelcontent where NovelID=? order by displayorder, id", {id});
+            for (; !rs.atEnd(); rs.MoveNext())
+                out << rs.field(0).toString() + (rs.field(1).isNull() ? QStringLiteral(" 等待") : QString());
+            return out;
+        };
+        EXPECT_EQ(rows(), (QStringList{"第1章 等", "第2章 等 等待", "第3章 等"}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 3; }, 30000))
+            << form.book().list().count();
+
+        server.addBytes(second,
+                        QStringLiteral("<html><body><div id=content>第2章的正文，终于来了。</div></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+        sink.messages.clear();
+        form.command(cmd::mnuReNewEmpty)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(sink.messages, QStringList());
+        EXPECT_EQ(rows(), (QStringList{"第1章 等", "第2章 等", "第3章 等"}));
+        EXPECT_EQ(server.hits(second), 2);
+    }
+}
+
+// 缺图章节 fetches only the pictures that did not come, with one slot as with four: a picture whose file is there is
+// not asked again, and once every picture is there no chapter lacks one.
+TEST_F(UpdateRun, ChaptersLackingPicturesFetchOnlyTheMissingOnes)
+{
+    const QByteArray jpg = QByteArray("\xFF\xD8\xFF\xE0", 4) + QByteArray(20, '\2');
+    // Each slot count has a novel of its own, named by it.
+    const QStringList lanes = {"1", "4"};
+    for (const QString& n : lanes) {
+        const QString folder = "/p" + n;
+        addSiteNovel(folder, "00000" + n, QStringLiteral("缺图") + n, 1, QStringLiteral("图"));
+        server.addBytes(folder + "/c1.htm",
+                        QStringLiteral("<html><body><div id=content>第1章的正文。<img src=\"%1/a.jpg\">"
+                                       "<img src=\"%1/b.jpg\"></div></body></html>")
+                            .arg(folder)
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+        server.addBytes(folder + "/a.jpg", jpg, "image/jpeg");
+        server.addStatus(folder + "/b.jpg", 404);
+    }
+    ctx->settings.bIsNovelPicDown = "1";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (const QString& n : lanes) {
+        SCOPED_TRACE(n.toStdString());
+        ctx->settings.MultGetNums = n;
+        const QString folder = "/p" + n;
+        ASSERT_TRUE(updateNovel(form, "00000" + n));
+        ASSERT_EQ(server.hits(folder + "/a.jpg"), 1);
+        ASSERT_EQ(server.hits(folder + "/b.jpg"), 1);
+
+        server.addBytes(folder + "/b.jpg", jpg, "image/jpeg");
+        sink.messages.clear();
+        form.command(cmd::mnuLackPicReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(sink.messages, QStringList());
+        EXPECT_EQ(server.hits(folder + "/a.jpg"), 1);
+        EXPECT_EQ(server.hits(folder + "/b.jpg"), 2);
+        form.command(cmd::mnuLackPicReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(sink.messages, QStringList{"没有缺图章节"});
+        EXPECT_EQ(server.hits(folder + "/a.jpg"), 1);
+        EXPECT_EQ(server.hits(folder + "/b.jpg"), 2);
+    }
 }
 
 TEST_F(UpdateRun, AFeedNamesANamelessNovelInTheTreeAndTheListAtOnce)
@@ -627,9 +912,7 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     const int node = form.book().tree().indexOfKey("栏目000001");
-    ASSERT_TRUE(selectNovel(form, "000001"));
-    form.command(cmd::mnuReNew)->trigger();
-    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(updateNovel(form, "000001"));
     ASSERT_EQ(form.book().list().count(), 3);
 
     // The reader opens chapter 2.
@@ -999,9 +1282,7 @@ TEST_F(UpdateRun, AContentsPageThatMovedIsReadWhereItAnswersAndAPermanentMoveIsF
         const QString id = QStringLiteral("00000%1").arg(++k);
         const auto [old, moved] = folders(k);
         SCOPED_TRACE(old.toStdString());
-        ASSERT_TRUE(selectNovel(form, id));
-        form.command(cmd::mnuReNew)->trigger();
-        ASSERT_TRUE(testsupport::waitForRuns());
+        ASSERT_TRUE(updateNovel(form, id));
 
         core::Recordset rs;
         rs.open(ctx->DBConnection,
@@ -1091,9 +1372,7 @@ TEST_F(UpdateRun, ReDownloadingBlankChaptersLeavesThePaneAndTheReadMarks)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     const int node = form.book().tree().indexOfKey("栏目000001");
-    ASSERT_TRUE(selectNovel(form, "000001"));
-    form.command(cmd::mnuReNew)->trigger();
-    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(updateNovel(form, "000001"));
     ASSERT_EQ(form.book().list().count(), 4);
     const auto mark = [&](int chapter) {
         core::Recordset rs;
@@ -1157,9 +1436,7 @@ TEST_F(UpdateRun, MixedFailuresNameEachReasonWithItsCount)
         ctx->settings.MultGetNums = lanes[k - 1];
         const QString id = QStringLiteral("00000%1").arg(k);
         const QString folder = QStringLiteral("/x%1").arg(k);
-        ASSERT_TRUE(selectNovel(form, id));
-        form.command(cmd::mnuReNew)->trigger();
-        ASSERT_TRUE(testsupport::waitForRuns());
+        ASSERT_TRUE(updateNovel(form, id));
 
         const auto reason = [&](int chapter) {
             core::Recordset rs;
@@ -1193,7 +1470,7 @@ TEST_F(UpdateRun, MixedFailuresNameEachReasonWithItsCount)
                       list.row(p).picture);
             waiting += failed;
         }
-        EXPECT_EQ(waiting, k == 1 ? 4 : 0);
+        EXPECT_EQ(waiting, 4); // one slot keeps them too
         EXPECT_EQ(form.book().statusText(4), QStringLiteral("%1篇章节,1篇未读").arg(list.count()));
     }
 }
@@ -1400,9 +1677,7 @@ TEST_F(UpdateRun, AReDownloadPutsBookmarksBackWhereTheirTextStillStands)
     ctx->settings.bIsOneBookMark = "0";
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    ASSERT_TRUE(selectNovel(form, "000001"));
-    form.command(cmd::mnuReNew)->trigger();
-    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(updateNovel(form, "000001"));
     ASSERT_EQ(form.book().list().count(), 3);
     auto path = [&](int position) { return form.book().chapterFilePath("000001", form.book().chapterIdAt(position)); };
     QStringList stored;
@@ -1481,9 +1756,7 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhateverStartedTheUpdate)
     ctx->settings.IntervalTime = "1";
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    ASSERT_TRUE(selectNovel(form, "000001"));
-    form.command(cmd::mnuReNew)->trigger();
-    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(updateNovel(form, "000001"));
     ASSERT_EQ(form.book().list().count(), 3);
 
     const struct
