@@ -25,8 +25,7 @@ public:
     void setStatusText(int, const QString&) override {}
     QString statusText(int) const override { return QString(); }
     QString selectedNodeKey() const override { return QString(); }
-    void setNodeImage(const QString&, const QString&) override {}
-    void SetTypeNodeBusyIcon(bool) override {}
+    void markBusyNovel(const QString&) override {}
     void SetChangeTreeViewText(const QString&) override {}
     void ResetTreeIcons() override {}
     void RefreshSelectedNode() override {}

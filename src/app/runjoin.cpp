@@ -230,20 +230,9 @@ QString RunJoin::selectedNodeKey() const
     return book_.tree().selectedKey();
 }
 
-void RunJoin::setNodeImage(const QString& key, const QString& image)
+void RunJoin::markBusyNovel(const QString& novelId)
 {
-    book_.tree().setPicture(book_.tree().indexOfKey(key), image);
-}
-
-void RunJoin::SetTypeNodeBusyIcon(bool done)
-{
-    NavTreeModel& tree = book_.tree();
-    const int selected = tree.selected();
-    if (!tree.isValidIndex(selected))
-        return;
-    const int parent = tree.node(selected).parent;
-    if (tree.isValidIndex(parent) && tree.node(parent).key.startsWith(QStringLiteral("组别")))
-        tree.setPicture(parent, done ? QStringLiteral("folder") : QStringLiteral("ReNew"));
+    book_.markBusyNovel(novelId);
 }
 
 void RunJoin::SetChangeTreeViewText(const QString& novelId)

@@ -57,8 +57,7 @@ public:
     void setStatusText(int panel, const QString& text) override;
     QString statusText(int panel) const override;
     QString selectedNodeKey() const override;
-    void setNodeImage(const QString& key, const QString& image) override;
-    void SetTypeNodeBusyIcon(bool done) override;
+    void markBusyNovel(const QString& novelId) override;
     void SetChangeTreeViewText(const QString& novelId) override;
     void ResetTreeIcons() override;
     void RefreshSelectedNode() override;

@@ -215,8 +215,7 @@ void ChapterReDownloader::reDownloadSelected(bool showFirst)
     store_.takeLostAnchors(); // only this run's are told
     const core::Database::Run run(ctx_.DBConnection); // a fault of the database is said once in a run
     view_.showRunning(true);
-    view_.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
-    view_.SetTypeNodeBusyIcon(false);
+    view_.markBusyNovel(novelId);
     updater_.LoadNovelRule(novelId);
     state_.bIsStop = false;
     state_.bIsGetFail = false;

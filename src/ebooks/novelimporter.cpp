@@ -353,6 +353,13 @@ bool NovelImporter::undoFailed(Result& r, core::JobJournal& journal)
     return true;
 }
 
+QString NovelImporter::UnfinishedStatus(const Result& r)
+{
+    if (!r.error.isEmpty())
+        return QString(r.error).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return r.stopped ? QStringLiteral("导入已停止") : kChmFailed;
+}
+
 QString NovelImporter::MissingChaptersMessage(int stored, const QStringList& missing)
 {
     return QStringLiteral("只导入了%1个章节：chm文件的目录中另有%2个章节的页面在文件中没有找到。")
@@ -453,7 +460,7 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     Result r;
     auto fail = [&](const QString& why) {
         r.error = why;
-        status(kChmFailed);
+        status(UnfinishedStatus(r));
         return r;
     };
     status(QStringLiteral("正在反编译chm文件，请稍候..."));
@@ -507,7 +514,7 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     Result r;
     auto fail = [&](const QString& why) {
         r.error = why;
-        status(kChmFailed);
+        status(UnfinishedStatus(r));
         return r;
     };
     // A file the novel folder lacks: named at the end, the import ending with the full disk's word when that was it.
@@ -526,8 +533,8 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     auto failed = [&](const QString& why) {
         if (r.error.isEmpty())
             r.error = why;
-        status(kChmFailed);
         undoFailed(r, journal);
+        status(UnfinishedStatus(r));
         return r;
     };
     const QString novelFolder = ctx_.theDir + QStringLiteral("chm/") + r.NovelID;
@@ -652,7 +659,7 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     if (!r.error.isEmpty() && !r.stopped)
         return failed(r.error);
     if (r.stopped) {
-        status(kChmFailed);
+        status(UnfinishedStatus(r));
         return r;
     }
     r.done = true;
@@ -691,8 +698,8 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         return r;
     // From here an import that fails is undone, as one a kill cut short is at the next start.
     auto failed = [&] {
-        status(QStringLiteral("导入已停止"));
         undoFailed(r, journal);
+        status(UnfinishedStatus(r));
         return r;
     };
     download::ChapterPageWriter pages(ctx_);
@@ -737,7 +744,7 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         return failed();
     writeContentsPage(r.NovelID);
     r.done = !r.stopped;
-    status(r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
+    status(r.done ? QStringLiteral("导入完成") : UnfinishedStatus(r));
     return r;
 }
 

@@ -87,6 +87,9 @@ public:
     // What the user is told when a help file's contents name chapters whose pages it lacks: how many were stored,
     // how many are missing, and the first ten missing by title.
     static QString MissingChaptersMessage(int stored, const QStringList& missing);
+    // The status bar's word on an import that did not end: the words of the message box that tells its failure, on
+    // one line, or that it was stopped. The bar never says one thing while the box beside it says another.
+    static QString UnfinishedStatus(const Result& r);
 
 private:
     // The help file's pages (one novel's) stored as a new novel.

@@ -24,7 +24,9 @@ OcrEngine::~OcrEngine()
 
 bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* error)
 {
-    auto fail = [error](const QString& why) {
+    failure_ = Failure::None;
+    auto fail = [this, error](Failure kind, const QString& why) {
+        failure_ = kind;
         if (error)
             *error = why;
         return false;
@@ -39,10 +41,11 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
             api_->tess.SetVariable("preserve_interword_spaces", "1");
     }
     if (!api_->started)
-        return fail(QStringLiteral("the recognition engine or its %1 data is not installed").arg(language));
+        return fail(Failure::NotInstalled,
+                    QStringLiteral("the recognition engine or its %1 data is not installed").arg(language));
     QImage image(picturePath);
     if (image.isNull())
-        return fail(QStringLiteral("not a readable picture: %1").arg(picturePath));
+        return fail(Failure::Unreadable, QStringLiteral("not a readable picture: %1").arg(picturePath));
     image = image.convertToFormat(QImage::Format_Grayscale8);
     api_->tess.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
     // The engine asks its monitor between words: a stop ends a long picture early, and its progress is shown.
@@ -63,7 +66,8 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
     };
     if (api_->tess.Recognize(&monitor) != 0 || (stopped && stopped())) {
         api_->tess.Clear();
-        return fail(QStringLiteral("recognition stopped or failed: %1").arg(picturePath));
+        return fail(stopped && stopped() ? Failure::Stopped : Failure::Unreadable,
+                    QStringLiteral("recognition stopped or failed: %1").arg(picturePath));
     }
     char* out = api_->tess.GetUTF8Text();
     text = out ? QString::fromUtf8(out) : QString();
@@ -73,7 +77,7 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
     while (!text.isEmpty() && text.back().isSpace())
         text.chop(1);
     if (text.isEmpty())
-        return fail(QStringLiteral("no text recognised in %1").arg(picturePath));
+        return fail(Failure::NoText, QStringLiteral("no text recognised in %1").arg(picturePath));
     return true;
 }
 

@@ -27,10 +27,15 @@ public:
     // The picture's text. False (reason in *error) when the engine cannot start, the picture cannot be read or
     // nothing was recognised. The engine starts on the first picture and serves the later ones.
     bool recognise(const QString& picturePath, QString& text, QString* error = nullptr);
+    // Why the last recognise() failed: the user is told differently of an engine that is missing and of a picture
+    // that holds no text it can read.
+    enum class Failure { None, NotInstalled, Unreadable, Stopped, NoText };
+    Failure failure() const { return failure_; }
 
 private:
     struct Api;
     std::unique_ptr<Api> api_;
+    Failure failure_ = Failure::None;
 };
 
 } // namespace editor

@@ -73,12 +73,27 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
             watch.progressed(int((done * 100 + qBound(0, withinPicture, 100)) / total));
     };
     std::optional<OcrEngine> engine; // made here: it loads its language data on the thread that recognises
+    Result failure = Result::Failed;  // what a recogniser's "no" means, unless the engine says more
     Recogniser recognise = recogniser;
     if (!recognise) {
         engine.emplace();
         engine->stopped = stopped;
         engine->progressed = progressed;
-        recognise = [&engine](const QString& picture, QString& text) { return engine->recognise(picture, text); };
+        recognise = [&engine, &failure](const QString& picture, QString& text) {
+            if (engine->recognise(picture, text))
+                return true;
+            switch (engine->failure()) {
+            case OcrEngine::Failure::NoText:
+                text.clear();
+                return true; // a picture without text, as any recogniser may answer
+            case OcrEngine::Failure::Unreadable:
+                failure = Result::Unreadable;
+                break;
+            default:
+                failure = Result::Failed;
+            }
+            return false;
+        };
     }
     job.page = job.stored.text;
     for (const QString& picture : std::as_const(job.pictures)) {
@@ -93,8 +108,10 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
         const bool ok = open >= 0 && close >= 0 && recognise(picture, text);
         if (stopped())
             return Result::Stopped; // a stop inside a picture ends its recognition early: nothing of it counts
-        if (!ok)
-            return Result::Failed;
+        if (!ok || text.trimmed().isEmpty()) {
+            job.failedPicture = name;
+            return ok ? Result::NoText : failure;
+        }
         job.page.replace(open, close - open + 1, textToHtml(text));
         ++done;
     }
@@ -105,7 +122,15 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
 PictureToText::Result PictureToText::finish(const Job& job, Result recognised)
 {
     if (recognised == Result::Stopped)
-        return recognised; // the user asked for it: nothing to tell
+        return recognised; // the user asked for it: the window says that nothing was written
+    // Only a missing engine or language asks for the installation; a picture that gave nothing is named.
+    if (recognised == Result::NoText || recognised == Result::Unreadable) {
+        ctx_.message((recognised == Result::NoText ? QStringLiteral("图片中没有识别出文字：")
+                                                   : QStringLiteral("图片无法读取：")) +
+                         job.failedPicture + QStringLiteral("\n本章没有改动"),
+                     core::MessageIcon::Exclamation);
+        return recognised;
+    }
     if (recognised != Result::Done) {
         ctx_.message(QStringLiteral("识别错误，需要安装tesseract-ocr-chi-sim"), core::MessageIcon::Exclamation);
         return Result::Failed;

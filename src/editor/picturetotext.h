@@ -21,14 +21,17 @@ class PictureToText
 public:
     explicit PictureToText(core::ProgramContext& ctx);
 
-    // Recognises one picture file; false when it fails. Unset: the Tesseract engine.
+    // Recognises one picture file; false when it fails, true with no text for a picture that holds none. Unset: the
+    // Tesseract engine.
     using Recogniser = std::function<bool(const QString& path, QString& text)>;
     Recogniser recognise;
     // Called before each listed picture (the window processes events) and around the recognition (busy pointer).
     std::function<void()> yield;
     std::function<void(bool)> busy;
 
-    enum class Result { Done, NoPictures, Failed, NotWritten, Stopped, PageChanged };
+    // Failed: the engine or its Chinese data is missing (or a stand-in recogniser said no). NoText and Unreadable
+    // name the picture (Job::failedPicture) that gave no text or could not be read.
+    enum class Result { Done, NoPictures, Failed, NoText, Unreadable, NotWritten, Stopped, PageChanged };
 
     // What a recognition works from, read before it starts: the chapter's page as stored and its pictures.
     struct Job
@@ -37,6 +40,7 @@ public:
         core::StoredPage stored;
         QStringList pictures;
         QString page; // the page with the recognised texts in place, once recognised
+        QString failedPicture; // the file name of the picture the recognition ended on, when it failed there
     };
     // What watches a recognition running beside the window: asked between pictures and inside one.
     struct Watch

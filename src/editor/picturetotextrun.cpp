@@ -21,6 +21,7 @@ bool PictureToTextRun::start(const QString& novelId, qint64 chapterId)
     stop_ = false;
     percent_ = 0;
     progressPosted_ = false;
+    emit begun();
     emit progressed(0);
     worker_ = std::thread([this, recogniser = recognise] {
         PictureToText::Watch watch;
@@ -48,6 +49,7 @@ void PictureToTextRun::end()
     if (!worker_.joinable())
         return;
     worker_.join();
+    emit over();
     // A Stop that came as the last picture was done still counts: the user asked for nothing to be written.
     const PictureToText::Result result = ocr_.finish(job_, stop_ ? PictureToText::Result::Stopped : recognised_);
     job_ = PictureToText::Job();

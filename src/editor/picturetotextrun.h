@@ -31,7 +31,12 @@ public:
     void stop() { stop_ = true; }
 
 signals:
+    // The chapter has pictures to recognise and the recognition starts: the window shows its progress and Stop from
+    // here, never while it still tells why there is nothing to do.
+    void begun();
     void progressed(int percent);
+    // The recognition is over, before the user is told how it ended: its progress and Stop go first.
+    void over();
     // The run is over and its page written, or the user told why not.
     void finished(editor::PictureToText::Result result);
 

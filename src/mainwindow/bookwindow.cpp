@@ -139,6 +139,8 @@ bool BookWindow::FillNavTree()
         // The tree is new: the node shown before (the root too) is shown again from the database.
         CurNodeIndex = 0;
         tree_.select(root);
+        if (!busyNovelId_.isEmpty())
+            showBusyNovel();
         tvwBar_NodeClick(root);
     }
     return true;
@@ -158,6 +160,9 @@ bool BookWindow::RefreshNavTree()
         if (it != pictures.cend() && *it != tree_.node(i).picture)
             tree_.setPicture(i, *it);
     }
+    // A novel moved meanwhile: its category changed, and the busy picture with it.
+    if (!busyNovelId_.isEmpty())
+        showBusyNovel();
     tree_.select(tree_.indexOfKey(selectedKey));
     if (CurNodeIndex > 0)
         CurNodeIndex = tree_.indexOfKey(shownKey);
@@ -258,6 +263,33 @@ void BookWindow::ResetTreeIcons()
             tree_.setPicture(i, isCategoryKey(n.key) ? QStringLiteral("folder") : QStringLiteral("Book"));
         else if (n.picture == QLatin1String("BookOpen"))
             tree_.setPicture(i, QStringLiteral("Book"));
+    }
+    if (bIsStop)
+        busyNovelId_.clear();
+    else if (!busyNovelId_.isEmpty())
+        showBusyNovel();
+}
+
+void BookWindow::markBusyNovel(const QString& novelId)
+{
+    busyNovelId_ = novelId;
+    showBusyNovel();
+}
+
+void BookWindow::showBusyNovel()
+{
+    const int novel = busyNovelId_.isEmpty() ? -1 : tree_.indexOfKey(kNovelPrefix + busyNovelId_);
+    const int parent = tree_.isValidIndex(novel) ? tree_.node(novel).parent : -1;
+    const int category = tree_.isValidIndex(parent) && isCategoryKey(tree_.node(parent).key) ? parent : -1;
+    const int selected = tree_.selected();
+    for (int i = 2; i <= tree_.count(); ++i) {
+        const TreeNode& n = tree_.node(i);
+        if (i == novel || i == category)
+            tree_.setPicture(i, QStringLiteral("ReNew"));
+        else if (n.picture == QLatin1String("ReNew"))
+            tree_.setPicture(i, isCategoryKey(n.key) ? QStringLiteral("folder")
+                                : i == selected      ? QStringLiteral("BookOpen")
+                                                     : QStringLiteral("Book"));
     }
 }
 

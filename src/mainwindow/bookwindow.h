@@ -69,7 +69,14 @@ public:
     // already shows (novels dragged onto a category).
     bool RefreshNavTree();
     void SetChangeTreeViewText(int index);
+    // Busy pictures go back to rest once a run has stopped; while one runs, its novel and that novel's category
+    // keep theirs.
     void ResetTreeIcons();
+    // The novel a run works on (empty: none). Its node and the category holding it show "ReNew" wherever the novel
+    // stands: dragged to another category or the tree rebuilt, the picture goes with it, and leaves the nodes that
+    // no longer hold it.
+    void markBusyNovel(const QString& novelId);
+    QString busyNovelId() const { return busyNovelId_; }
     // Selects the node (as a click would) and shows it.
     void selectAndShowNode(int index);
     void tvwBar_NodeClick(int index);
@@ -169,6 +176,7 @@ signals:
 
 private:
     bool buildNavTree();
+    void showBusyNovel();
     QString novelText(const QString& name, int unread) const;
     int unreadCount(const QString& novelId);
     void markChapter(int position, qint64 chapterId, bool read);
@@ -188,6 +196,7 @@ private:
     // Novel id -> its contents page under a spelling of its own, as found beside the window.
     QHash<QString, QString> otherContentsPages_;
     quint64 navigations_ = 0; // the navigations emitted so far
+    QString busyNovelId_;
 };
 
 } // namespace mainwindow

@@ -99,10 +99,9 @@ public:
 
     // Tree: key of the selected node ("栏目" + NovelID for a novel, "组别…" for a category, "栏目" the root).
     virtual QString selectedNodeKey() const = 0;
-    // Sets the image of the node with this key ("ReNew", "Book", "BookOpen", "folder").
-    virtual void setNodeImage(const QString& key, const QString& image) = 0;
-    // Marks the category above the selected node busy ("ReNew") or done ("folder").
-    virtual void SetTypeNodeBusyIcon(bool done) = 0;
+    // The novel the run works on now: the tree shows it and its category busy until the run's end, wherever the
+    // novel moves meanwhile.
+    virtual void markBusyNovel(const QString& novelId) = 0;
     // Refreshes a novel node's text (name and unread count) and, when selected, the status counts.
     virtual void SetChangeTreeViewText(const QString& novelId) = 0;
     virtual void ResetTreeIcons() = 0;

@@ -107,10 +107,9 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         return;
     const core::Database::Run run(s_.ctx.DBConnection); // a fault of the database is said once in a run
     s_.view.showRunning(true);
-    s_.view.setNodeImage(key, QStringLiteral("ReNew"));
-    s_.view.SetTypeNodeBusyIcon(false);
     st.bIsStop = false;
     const QString novelId = key.remove(kNovelKey);
+    s_.view.markBusyNovel(novelId);
     if (s_.updater.LoadNovelRule(novelId)) {
         st.bIsDownloading = true;
         s_.view.EnableButton();
@@ -239,30 +238,6 @@ void UpdateRunner::startMany()
     novelsLeft_ = 0;
     st.RunFailures.clear();
     ProgressPage::replace(st, QString()); // no earlier run's rows stand for this run
-    markedNovel_.clear();
-    markedCategory_.clear();
-}
-
-void UpdateRunner::markNode(const QString& novelId)
-{
-    const QString selected = s_.view.selectedNodeKey();
-    if (!markedNovel_.isEmpty() && markedNovel_ != novelId) {
-        const QString key = kNovelKey + markedNovel_;
-        s_.view.setNodeImage(key, key == selected ? QStringLiteral("BookOpen") : QStringLiteral("Book"));
-    }
-    markedNovel_ = novelId;
-    s_.view.setNodeImage(kNovelKey + novelId, QStringLiteral("ReNew"));
-    core::Recordset rs;
-    QString code;
-    if (core::OpenRecordset(rs, QStringLiteral("select LB from book_novel where NovelID=?"), s_.ctx.DBConnection,
-                            {novelId}) &&
-        !rs.atEnd())
-        code = core::FieldText(rs.field(0));
-    if (!markedCategory_.isEmpty() && markedCategory_ != code)
-        s_.view.setNodeImage(kCategoryKey + markedCategory_, QStringLiteral("folder"));
-    markedCategory_ = code;
-    if (!code.isEmpty())
-        s_.view.setNodeImage(kCategoryKey + code, QStringLiteral("ReNew"));
 }
 
 void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
@@ -279,7 +254,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         if (!s_.updater.LoadNovelRule(id))
             continue;
         ensureNovelFolder(id);
-        markNode(id);
+        s_.view.markBusyNovel(id);
         const QString name = st.CurNovel.NovelName;
         status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
         st.bIsGetFail = false;

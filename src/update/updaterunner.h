@@ -59,7 +59,6 @@ private:
     void startMany();
     void perNovelLoop(const QStringList& ids, int mode, bool listRun);
     void closeMany();
-    void markNode(const QString& novelId);
     void writeListPage(const QString& novelId);
     void ensureNovelFolder(const QString& novelId);
     // The progress page of the current novel whose contents page did not come, with why.
@@ -71,8 +70,6 @@ private:
     bool autoRunning_ = false;
     UpdateResult lastResult_ = UpdateResult::Failed;
     qsizetype novelsLeft_ = 0; // novels a stopped many-novel run did not update
-    QString markedNovel_;
-    QString markedCategory_;
 };
 
 } // namespace update

@@ -104,7 +104,9 @@ TEST_F(PictureToTextTest, TheEngineFailsOnAPictureItCannotReadOrAMissingLanguage
     ASSERT_TRUE(core::WriteTextFile(page("<img src=000012_7_1.gif>"), home.file("chm/000012/7.htm")));
     const QByteArray before = pageBytes();
     PictureToText ocr(*ctx);
-    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Failed);
+    // The engine is there: the picture is named, no installation asked for.
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::Unreadable);
+    EXPECT_EQ(sink.messages, QStringList{"图片无法读取：000012_7_1.gif\n本章没有改动"});
     EXPECT_EQ(pageBytes(), before);
 
     editor::OcrEngine engine;
@@ -112,6 +114,25 @@ TEST_F(PictureToTextTest, TheEngineFailsOnAPictureItCannotReadOrAMissingLanguage
     QString text, error;
     EXPECT_FALSE(engine.recognise(home.file("chm/000012/000012_7_1.gif"), text, &error));
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(engine.failure(), editor::OcrEngine::Failure::NotInstalled);
+}
+
+// A recogniser that reads nothing on a picture: the picture is named and the page stays, whatever the others gave.
+TEST_F(PictureToTextTest, APictureWithoutTextIsNamedAndThePageStays)
+{
+    picture("000012_7_1.gif");
+    picture("000012_7_2.gif");
+    ASSERT_TRUE(core::WriteTextFile(page("<img src=000012_7_1.gif><img src=000012_7_2.gif>"),
+                                    home.file("chm/000012/7.htm")));
+    const QByteArray before = pageBytes();
+    PictureToText ocr(*ctx);
+    ocr.recognise = [](const QString& path, QString& text) {
+        text = path.endsWith("_2.gif") ? " \n " : "字";
+        return true;
+    };
+    EXPECT_EQ(ocr.run("000012", 7), PictureToText::Result::NoText);
+    EXPECT_EQ(sink.messages, QStringList{"图片中没有识别出文字：000012_7_2.gif\n本章没有改动"});
+    EXPECT_EQ(pageBytes(), before);
 }
 
 TEST_F(PictureToTextTest, AUnicodePageStaysUnicode)

@@ -31,10 +31,9 @@ public:
     }
     QString statusText(int panel) const override { return panels.value(panel); }
     QString selectedNodeKey() const override { return selectedKey; }
-    void setNodeImage(const QString& key, const QString& image) override { images[key] = image; }
-    void SetTypeNodeBusyIcon(bool) override {}
+    void markBusyNovel(const QString&) override {}
     void SetChangeTreeViewText(const QString& novelId) override { refreshedNodes << novelId; }
-    void ResetTreeIcons() override { images.clear(); }
+    void ResetTreeIcons() override {}
     void RefreshSelectedNode() override {}
     void setChapterVolume(const QString&, const QString&) override {}
     void showRunning(bool r) override { running = r; }
@@ -56,7 +55,6 @@ public:
     QMap<int, QString> panels;
     QString selectedKey;
     QStringList refreshedNodes;
-    QMap<QString, QString> images;
     QMap<QString, QString> cells;
     QString shown;
     int shows = 0;

@@ -37,8 +37,7 @@ public:
     }
     QString statusText(int panel) const override { return panels.value(panel); }
     QString selectedNodeKey() const override { return selectedKey; }
-    void setNodeImage(const QString&, const QString&) override {}
-    void SetTypeNodeBusyIcon(bool) override {}
+    void markBusyNovel(const QString&) override {}
     void SetChangeTreeViewText(const QString& novelId) override { refreshedNodes << novelId; }
     void ResetTreeIcons() override {}
     void RefreshSelectedNode() override {}

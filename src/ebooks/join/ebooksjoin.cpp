@@ -254,6 +254,9 @@ void EbooksJoin::mnuVolText2_Click()
         book_.commands().setEnabled(name, true);
     book_.bIsMakeBook = false;
     book_.EnableButton();
+    // A stopped or failed conversion leaves no progress text standing beside the message that told the failure.
+    if (!result.done)
+        book_.setStatusText(1, QString());
     if (result.done && ctx_.messageSink &&
         ctx_.messageSink->ask(QStringLiteral("相应各分卷txt文件制作完成，已存入到\"") + folder +
                               QStringLiteral("\"目录下，是否打开此目录")))
@@ -513,6 +516,7 @@ void EbooksJoin::mnuGetchm_Click()
         // Refused before any row (a damaged or unreadable help file), or failed and undone: said, not left to the
         // status bar alone.
         QApplication::restoreOverrideCursor();
+        book_.setStatusText(1, NovelImporter::UnfinishedStatus(r));
         ctx_.message(r.error);
         return;
     }
@@ -524,7 +528,7 @@ void EbooksJoin::mnuGetchm_Click()
         book_.EnableButton();
         if (!book_.bIsDownloading)
             book_.selectAndShowNode(node);
-        book_.setStatusText(1, r.done ? QStringLiteral("chm文件导入完成") : kChmFailed);
+        book_.setStatusText(1, r.done ? QStringLiteral("chm文件导入完成") : NovelImporter::UnfinishedStatus(r));
     }
     QApplication::restoreOverrideCursor();
     // A collection's later novel that failed (and was undone) after earlier ones were stored.
@@ -552,14 +556,16 @@ void EbooksJoin::mnuGetFolder_Click()
         // A failed import was undone: the node shown for it goes with it.
         if (r.undone)
             book_.FillNavTree();
-        if (!r.error.isEmpty())
+        if (!r.error.isEmpty()) {
+            book_.setStatusText(1, NovelImporter::UnfinishedStatus(r));
             ctx_.message(r.error);
+        }
         return;
     }
     book_.SetChangeTreeViewText(book_.tree().indexOfKey(kNovelKey + r.NovelID)); // its unread count
     book_.CurNodeIndex = -1;
     book_.tvwBar_NodeClick(book_.tree().selected());
-    book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : QStringLiteral("导入已停止"));
+    book_.setStatusText(1, r.done ? QStringLiteral("导入完成") : NovelImporter::UnfinishedStatus(r));
     if (!r.error.isEmpty())
         ctx_.message(r.error); // failed, and its undo is left to the next start
     reportSkipped(ctx_, r.skipped);
@@ -626,6 +632,11 @@ void EbooksJoin::mnuGetLocalFile_Click()
         book_.setCurrentRow(last);
         emit book_.scrollToRow(last);
         book_.ListView1_ItemClick();
+    }
+    // Files stored before a failure (a full disk) stay; the failure is told, in the status bar too.
+    if (!r.error.isEmpty()) {
+        book_.setStatusText(1, NovelImporter::UnfinishedStatus(r));
+        ctx_.message(r.error);
     }
     reportSkipped(ctx_, r.skipped);
 }

@@ -151,13 +151,25 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
         ocrRun_.stop();
     });
     connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
+    connect(&ocrRun_, &PictureToTextRun::begun, this, [this] { beginRun(); });
+    connect(&ocrRun_, &PictureToTextRun::over, this, [this] {
+        if (!tool_.bIsClosing)
+            endRun(false);
+    });
     connect(&ocrRun_, &PictureToTextRun::progressed, ProgressBar1, &QProgressBar::setValue);
     connect(&ocrRun_, &PictureToTextRun::finished, this, [this](PictureToText::Result result) {
         const bool done = result == PictureToText::Result::Done;
         if (done && reloadPane)
             reloadPane(); // the page changed under the pane, whatever became of this window
-        if (!tool_.bIsClosing)
-            endRun(done);
+        if (tool_.bIsClosing)
+            return;
+        if (done) {
+            endRun(true);
+        } else if (result == PictureToText::Result::Stopped) {
+            // All or nothing: a stopped recognition wrote nothing.
+            lblOp->setText(QStringLiteral("已停止：图片没有转为文字，本章没有改动。"));
+            lblOp->show();
+        }
     });
     connect(&run_, &ChapterToolRun::finished, this, [this](bool done, const QString& page, bool rowsChanged) {
         // A window closing takes the run's end with it: the run was stopped and what it changed is stored.
@@ -434,11 +446,10 @@ void frmFindContent::cmdOCR_Click()
     const int position = book_.currentPosition();
     if (position == 0)
         return;
-    // The recognition runs beside the window with its progress and Stop; the page is written when it is over.
+    // The recognition runs beside the window with its progress and Stop (shown once it begins: a chapter without
+    // pictures is told so first, and nothing runs); the page is written when it is over.
     ocrRun_.recognise = recognise;
-    beginRun();
-    if (!ocrRun_.start(book_.selectedNovelId(), book_.chapterIdAt(position)))
-        endRun(false);
+    ocrRun_.start(book_.selectedNovelId(), book_.chapterIdAt(position));
 }
 
 } // namespace editor

@@ -216,7 +216,8 @@ TEST_F(NovelImporterTest, DamagedHelpFileEndsBeforeAnyRowAndAnOrphanFolderSurviv
     NovelImporter::Result r = importer().ImportChm(home.file("half.chm"), "");
     EXPECT_FALSE(r.done);
     EXPECT_TRUE(r.NovelID.isEmpty());
-    EXPECT_EQ(statuses.last(), "没有选择文件或者相应的chm文件格式不对...");
+    ASSERT_FALSE(r.error.isEmpty());
+    EXPECT_EQ(statuses.last(), r.error); // the status bar says what the message box will say
     EXPECT_EQ(column("select count(*) from book_novel"), QStringList{"0"});
     EXPECT_TRUE(chmtest::filesBelow(home.file("temp")).isEmpty());
 

@@ -321,7 +321,9 @@ TEST_F(FindWindowTest, PictureToTextRecognisesBesideTheWindowWithProgressAndStop
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
     EXPECT_TRUE(w->cmdOCR->isEnabled());
     EXPECT_FALSE(w->cmdStop->isVisible());
-    EXPECT_FALSE(w->lblOp->isVisible());
+    // Not silent: the window says that nothing was written.
+    EXPECT_TRUE(w->lblOp->isVisible());
+    EXPECT_EQ(w->lblOp->text(), "已停止：图片没有转为文字，本章没有改动。");
 
     // The page is edited while its pictures are recognised: the edit stays, and the user is told.
     w->cmdOCR->click();

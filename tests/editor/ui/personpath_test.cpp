@@ -26,13 +26,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -76,6 +80,20 @@ protected:
         open();
     }
     QString page(qint64 id) const { return dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)); }
+    // A white picture with these lines of printed Chinese on it (none: a blank one).
+    static QImage printedPicture(const QStringList& lines)
+    {
+        QImage pic(520, 140, QImage::Format_RGB32);
+        pic.fill(Qt::white);
+        QPainter p(&pic);
+        QFont f(QStringLiteral("WenQuanYi Zen Hei"));
+        f.setPixelSize(40);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(20, 55 + 60 * i, lines[i]);
+        return pic;
+    }
     void choose(int position)
     {
         form->book().clearListSelection();
@@ -252,17 +270,7 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
 
 TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
 {
-    QImage pic(520, 140, QImage::Format_RGB32);
-    pic.fill(Qt::white);
-    {
-        QPainter p(&pic);
-        QFont f(QStringLiteral("WenQuanYi Zen Hei"));
-        f.setPixelSize(40);
-        p.setFont(f);
-        p.setPen(Qt::black);
-        p.drawText(20, 55, QStringLiteral("天下第一章节内容"));
-        p.drawText(20, 115, QStringLiteral("春风又绿江南岸"));
-    }
+    const QImage pic = printedPicture({QStringLiteral("天下第一章节内容"), QStringLiteral("春风又绿江南岸")});
     dir.write("chm/000001/.keep", "");
     open();
     ASSERT_TRUE(pic.save(dir.file(QStringLiteral("chm/000001/000001_%1_1.png").arg(ids[1]))));
@@ -286,6 +294,84 @@ TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
     // Nothing left to read: the message, and the page stays.
     tool->cmdOCR->click();
     EXPECT_EQ(sink.messages, QStringList{"本章没有相应的图片或者没有下载到本地"});
+    tool->close();
+}
+
+// 图片→文字 tells why it wrote nothing, each time in its own words, and only once its progress and 停止 are gone: a
+// chapter without a downloaded picture, a picture with no text on it, a file that is no picture, and an engine
+// without its Chinese data (the one case that asks for the installation).
+TEST_F(PersonPath, PictureToTextSaysWhyItWroteNothing)
+{
+    // Each message is kept with what the tool showed as it came.
+    struct Watching : core::MessageSink
+    {
+        void message(const QString& text, core::MessageIcon, const QString&) override
+        {
+            said << text;
+            busyAsSaid << (tool && (tool->cmdStop->isVisible() || tool->ProgressBar1->isVisible()));
+        }
+        bool ask(const QString&, core::MessageIcon, const QString&) override { return true; }
+        editor::frmFindContent* tool = nullptr;
+        QStringList said;
+        QList<bool> busyAsSaid;
+    } watching;
+    const QImage blank = printedPicture({});
+    const QImage printed = printedPicture({QStringLiteral("天下第一章节内容")});
+    dir.write("chm/000001/.keep", "");
+    open();
+    ctx->setMessageSink(&watching);
+    const QString picture = QStringLiteral("000001_%1_1.png").arg(ids[1]);
+    const QString noData = dir.file("tessdata-none");
+    ASSERT_TRUE(QDir().mkpath(noData));
+    // The engine finds its data where the environment says; put back whatever happens.
+    struct KeepEnvironment
+    {
+        QByteArray was = qgetenv("TESSDATA_PREFIX");
+        ~KeepEnvironment() { was.isNull() ? qunsetenv("TESSDATA_PREFIX") : qputenv("TESSDATA_PREFIX", was); }
+    } keep;
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString said;
+    } cases[] = {
+        {"no picture downloaded", [&] { QFile::remove(dir.file("chm/000001/" + picture)); },
+         "本章没有相应的图片或者没有下载到本地"},
+        {"no text on the picture", [&] { ASSERT_TRUE(blank.save(dir.file("chm/000001/" + picture))); },
+         "图片中没有识别出文字：" + picture + "\n本章没有改动"},
+        {"not a picture", [&] { dir.write("chm/000001/" + picture, "GIF89a...."); },
+         "图片无法读取：" + picture + "\n本章没有改动"},
+        {"engine without its Chinese data",
+         [&] {
+             ASSERT_TRUE(printed.save(dir.file("chm/000001/" + picture)));
+             qputenv("TESSDATA_PREFIX", noData.toLocal8Bit());
+         },
+         "识别错误，需要安装tesseract-ocr-chi-sim"},
+    };
+    const QString body = "<html><body><p>前</p><img src=\"" + picture + "\"><p>后</p></body></html>";
+    ASSERT_TRUE(core::WriteTextFile(body, page(ids[1])));
+    const QString stored = QStringLiteral("chm/000001/%1.htm").arg(ids[1]);
+    const QByteArray before = dir.read(stored);
+    choose(2);
+    editor::frmFindContent* tool = openTool();
+    ASSERT_NE(tool, nullptr);
+    watching.tool = tool;
+    tool->optType[3]->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        watching.said.clear();
+        watching.busyAsSaid.clear();
+        tool->cmdOCR->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running() && !watching.said.isEmpty(); }, 60000));
+        EXPECT_EQ(watching.said, QStringList{c.said});
+        EXPECT_EQ(watching.busyAsSaid, QList<bool>{false});
+        EXPECT_FALSE(tool->cmdStop->isVisible());
+        EXPECT_FALSE(tool->lblOp->isVisible());
+        EXPECT_TRUE(tool->cmdOCR->isEnabled());
+        EXPECT_EQ(dir.read(stored), before);
+    }
+    ctx->setMessageSink(&sink);
     tool->close();
 }
 

@@ -6,16 +6,20 @@
 #include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
 #include "libraryfixture.h"
+#include "support/fixtureserver.h"
 #include "support/modaldialog.h"
+#include "support/runend.h"
 
 #include "app/assembly.h"
 #include "core/dbaccess.h"
 #include "library/join/treeevents.h"
+#include "library/ui/frmaddtype.h"
 #include "library/ui/frmtypemove.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +102,23 @@ protected:
             keys << QStringLiteral("章节") + rs.text(QStringLiteral("id"));
         return keys;
     }
+    // The user picks rows of the list with the mouse and drags them from the first of them onto a category.
+    void dragRows(const QStringList& rows, const QString& category)
+    {
+        auto* events = form->findChild<library::TreeEvents*>();
+        ASSERT_TRUE(events);
+        events->execDrag = [this, events, category](QDrag&) { events->dropAt(treePoint(category)); };
+        QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(rows.first()));
+        for (const QString& row : rows.mid(1))
+            QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(row));
+        ASSERT_EQ(selectedKeys().size(), rows.size());
+        const QPoint from = rowPoint(rows.first());
+        QTest::mousePress(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 60)),
+                         form->ListView1->viewport()->mapToGlobal(QPointF(from + QPoint(0, 60))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form->ListView1->viewport(), &move);
+    }
     std::unique_ptr<frmBook> form;
 };
 
@@ -160,24 +181,7 @@ TEST_F(AfterCommand, AClickOnTheHighlightedNodeShowsItWhenTheListShowsSomethingE
 TEST_F(AfterCommand, ADragOntoACategoryLeavesTheUsersSelection)
 {
     open();
-    auto* events = form->findChild<library::TreeEvents*>();
-    ASSERT_TRUE(events);
-    QString dropOn;
-    events->execDrag = [&](QDrag&) { events->dropAt(treePoint(dropOn)); };
-    // The user picks rows with the mouse and drags them from the first of them onto a category.
-    auto drag = [&](const QStringList& rows, const QString& category) {
-        QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(rows.first()));
-        for (const QString& row : rows.mid(1))
-            QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::ControlModifier, rowPoint(row));
-        ASSERT_EQ(selectedKeys().size(), rows.size());
-        dropOn = category;
-        const QPoint from = rowPoint(rows.first());
-        QTest::mousePress(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, from);
-        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(0, 60)),
-                         form->ListView1->viewport()->mapToGlobal(QPointF(from + QPoint(0, 60))), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(form->ListView1->viewport(), &move);
-    };
+    auto drag = [this](const QStringList& rows, const QString& category) { dragRows(rows, category); };
 
     // The root shows every novel: the rows stay where they were, with their new category, and stay selected.
     show("栏目");
@@ -201,6 +205,80 @@ TEST_F(AfterCommand, ADragOntoACategoryLeavesTheUsersSelection)
     EXPECT_EQ(book().tree().selectedKey(), "组别01");
     const int moved = book().tree().indexOfKey("栏目000002");
     EXPECT_EQ(book().tree().node(book().tree().node(moved).parent).key, "组别02");
+}
+
+// The busy picture of the tree stays with the novel a run works on: the novel dragged to another category, the tree
+// built again for a new category, the novel moved by the menu command, its category alone shows the run.
+TEST_F(AfterCommand, TheBusyPictureFollowsTheNovelARunWorksOn)
+{
+    // The novel's site reads the request and never answers: the run stays open until Stop.
+    testsupport::FixtureServer server;
+    testsupport::FixtureResponse silent;
+    silent.neverAnswer = true;
+    server.add("/hang/", silent);
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=?, ListStart='<ul>', "
+                                 "ListEnd='</ul>' where NovelID='000001'", {server.url("/hang/")}));
+    ctx->settings.bIsNovelPicDown = "0";
+    open();
+    auto busyNodes = [&] {
+        QStringList keys;
+        for (int i = 1; i <= book().tree().count(); ++i)
+            if (book().tree().node(i).picture == QLatin1String("ReNew"))
+                keys << book().tree().node(i).key;
+        return keys;
+    };
+    auto categoryOf = [&] {
+        const int novel = book().tree().indexOfKey("栏目000001");
+        return book().tree().node(book().tree().node(novel).parent).key;
+    };
+    for (const core::CommandName command : {cmd::mnuReNew, cmd::mnuAllReNew}) {
+        SCOPED_TRACE(command.toString().toStdString());
+        const QString home = categoryOf();
+        show("栏目000001");
+        const int asked = server.hits("/hang/");
+        ASSERT_TRUE(enabled(command));
+        form->command(command)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/hang/") > asked; }, 30000));
+        ASSERT_TRUE(book().bIsDownloading);
+        EXPECT_EQ(busyNodes(), QStringList({home, "栏目000001"}));
+
+        // Dragged from the list of its category onto another one.
+        const QString other = home == "组别02" ? "组别01" : "组别02";
+        show(home);
+        dragRows({"栏目000001"}, other);
+        ASSERT_EQ(categoryOf(), other);
+        EXPECT_EQ(busyNodes(), QStringList({other, "栏目000001"})) << "dragged";
+
+        // A new category builds the tree again.
+        testsupport::onModalDialog<library::frmAddType>(form.get(), [&](library::frmAddType& d) {
+            d.txtTitle->setText(QStringLiteral("历史") + QString::number(book().tree().count()));
+            d.cmdOK->click();
+        });
+        ASSERT_TRUE(enabled(cmd::mnuLBAdd));
+        form->command(cmd::mnuLBAdd)->trigger();
+        EXPECT_EQ(busyNodes(), QStringList({other, "栏目000001"})) << "tree built again";
+
+        // Moved by the command to 都市, which builds the tree again too.
+        show("栏目000001");
+        testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
+            const QList<QTreeWidgetItem*> found = d.tvwBar->findItems("都市", Qt::MatchRecursive);
+            ASSERT_EQ(found.size(), 1);
+            d.tvwBar->setCurrentItem(found.first());
+            d.cmdOK->click();
+        });
+        ASSERT_TRUE(enabled(cmd::mnuMoveToType));
+        form->command(cmd::mnuMoveToType)->trigger();
+        ASSERT_EQ(categoryOf(), "组别03");
+        EXPECT_EQ(busyNodes(), QStringList({"组别03", "栏目000001"})) << "moved by the command";
+
+        // Stop ends the run, and the picture goes with it.
+        form->command(cmd::mnuStop)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(busyNodes(), QStringList());
+        // The next case starts from another category.
+        show("组别03");
+        dragRows({"栏目000001"}, "组别01");
+    }
 }
 
 TEST_F(AfterCommand, TheTitleFollowsWhatThePaneShows)
