@@ -374,7 +374,29 @@ def list_page_holds(home, title):
         return False
 
 
-def run_update(build, display, site, slots, stored=0, click=False, ping=False):
+def written_contents_page(build, display, stored):
+    """The novel's List.htm as the program writes it for `stored` chapters (an update that finds nothing new), and
+    the data folder it was written in: a user's novel has its contents page, which a run continues."""
+    site = LoopSite(build, stored, 0)
+    home = prepare_home(build, site, 8, stored, update=True)
+    proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
+                            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120
+        while not list_page_holds(home, "第%d章" % stored):
+            if time.monotonic() > deadline or proc.poll() is not None:
+                raise RuntimeError("the program did not write the contents page of %d chapters" % stored)
+            time.sleep(0.05)
+        settled_cpu(proc.pid, home)
+        with open(os.path.join(home, "chm", "000001", "List.htm"), "rb") as f:
+            return f.read(), home
+    finally:
+        kill_group(proc)
+        site.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def run_update(build, display, site, slots, stored=0, click=False, ping=False, contents_page=None):
     """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
     Figures from the contents-page request; the contents page's from the last chapter stored to its List.htm
     written with the newest chapter and the process settled. With `ping` its window and the bare one are pinged
@@ -383,6 +405,11 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False):
     program on the display, which all hear the answers), and at 500 pings a second that is more CPU than a run of a
     thousand chapters."""
     home = prepare_home(build, site, slots, stored, update=not click)
+    if contents_page:
+        page, written_in = contents_page
+        os.makedirs(os.path.join(home, "chm", "000001"), exist_ok=True)
+        with open(os.path.join(home, "chm", "000001", "List.htm"), "wb") as f:
+            f.write(page.replace(written_in.encode(), home.encode()))
     db = os.path.join(home, "pim.mdb")
     site.reset()
     proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
@@ -634,14 +661,17 @@ def detect_row(build, display, table, busy=0):
     # Started as a user starts it, by 更新所有小说 in a window that has settled, several times (the median judged, the
     # longest freeze of any run): a single run on this kind of machine moves by a fifth from one to the next. One run
     # at start-up is shown beside it: there the web engine's own start shares the machine.
+    # The novel has its contents page of the stored chapters, as the program wrote it.
     stored = int(env("PELVORA_BENCH_DETECT"))
+    page = written_contents_page(build, display, stored)
     site = LoopSite(build, stored + 5, 0)
     try:
         runs, pinged = [], []
         for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT"))):
-            runs.append(run_update(build, display, site, 8, stored=stored, click=True))
-            pinged.append(run_update(build, display, site, 8, stored=stored, click=True, ping=True))
-        at_start = run_update(build, display, site, 8, stored=stored, ping=True)
+            runs.append(run_update(build, display, site, 8, stored=stored, click=True, contents_page=page))
+            pinged.append(run_update(build, display, site, 8, stored=stored, click=True, ping=True,
+                                     contents_page=page))
+        at_start = run_update(build, display, site, 8, stored=stored, ping=True, contents_page=page)
     finally:
         site.close()
     ms = [r["detect_ms"] for r in runs]
