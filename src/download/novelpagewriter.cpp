@@ -349,8 +349,12 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
         return false;
     QVector<ChapterEntry> added;
     const std::pair<qint64, qint64> after(order, lastId);
-    if (!readListChapters(db, job.novelId, added, &after) || added.isEmpty())
+    if (!readListChapters(db, job.novelId, added, &after))
         return false;
+    if (added.isEmpty()) {
+        bookImg.swap(job.bookImg);
+        return true; // the page holds every row already
+    }
     // A first heading of 正文 stands for chapters without a volume as well as for a volume of that name; only a
     // further chapter of that volume tells them apart.
     if (headings == 1 && volume == QStringLiteral("正文"))

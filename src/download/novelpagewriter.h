@@ -40,6 +40,7 @@ public:
     // NewChaptersAppended, a page on disk that is the one the rows before them make (its head and tail as they
     // would be written now, as many rows as precede the new chapters, the last of them the chapter before the
     // first new one) is made longer by the new chapters' rows alone: the same bytes as the whole page written again.
+    // Such a page that holds every row already is left as it is.
     bool WriteListPageAside(core::NovelRecord& novel, RowsChange change = AnyChange);
 
     // The rows of the chapter table: volume headings and rows of `perLine` cells.

@@ -55,7 +55,9 @@ private:
     void perNovelLoop(const QStringList& ids, int mode, bool listRun);
     void closeMany();
     void markNode(const QString& novelId);
-    void writeListPage(const QString& novelId);
+    // After a full update that stored new chapters, the page written at the end of their download is continued
+    // only by what came after it (usually nothing), not written again.
+    void writeListPage(const QString& novelId, bool afterNewChapters = false);
     void ensureNovelFolder(const QString& novelId);
 
     RunServices& s_;

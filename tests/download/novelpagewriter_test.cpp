@@ -256,6 +256,9 @@ TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsThePageWrittenWhole)
     ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
     EXPECT_TRUE(readGbk(list).contains(QStringLiteral("一（改）")));
     EXPECT_TRUE(readGbk(list).contains(QStringLiteral("三")));
+    // (and a page that holds every row already is left as it is).
+    ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+    EXPECT_TRUE(readGbk(list).contains(QStringLiteral("一（改）")));
 
     // ...when the page is the one they make; else it is written whole: another name, a chapter put among the
     // earlier ones, no page.
