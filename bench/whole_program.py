@@ -39,6 +39,7 @@ SIZES = {
     "PELVORA_BENCH_UPDATE": "1000",          # chapters of the update rows
     "PELVORA_BENCH_ONESLOT": "500",          # chapters of the one-slot row (20 ms latency)
     "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
+    "PELVORA_BENCH_GROWTH_TEXT": "7500",     # bytes of GB text in each chapter of the growth rows
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
@@ -59,10 +60,11 @@ def env(name):
 
 
 class LoopSite:
-    def __init__(self, build, chapters, latency_ms=0, first=1):
+    def __init__(self, build, chapters, latency_ms=0, first=1, text=0):
         self.chapters = chapters
         self.proc = subprocess.Popen([os.path.join(build, "bench", "loopsite"), "--chapters", str(chapters),
-                                      "--latency", str(latency_ms), "--first", str(first)],
+                                      "--latency", str(latency_ms), "--first", str(first)] +
+                                     (["--text", str(text)] if text else []),
                                      stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().split()
         if len(line) != 2 or line[0] != "port":
@@ -626,8 +628,9 @@ def growth_row(build, display, table, busy=0):
     sites = {}
     runs = {n: [] for n in sizes}
     try:
+        # Chapters of the size real sites serve: some 7,500 bytes of GB text in a page of about 11 KB.
         for n in sizes:
-            sites[n] = LoopSite(build, n, 0)
+            sites[n] = LoopSite(build, n, 0, text=int(env("PELVORA_BENCH_GROWTH_TEXT")))
         for _ in range(int(env("PELVORA_BENCH_GROWTH_REPEAT"))):
             for n in sizes:
                 runs[n].append(run_update(build, display, sites[n], 8, click=True))

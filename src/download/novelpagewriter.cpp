@@ -271,10 +271,16 @@ NovelPageWriter::ListPageJob NovelPageWriter::listPageJob(core::NovelRecord& nov
 
 bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const QString& path)
 {
+    // Read once, into room for the rows that follow: the page is made in place of the bytes read.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray old = file.readAll();
+    const qint64 size = file.size();
+    QByteArray old;
+    old.reserve(size + size / 64 + 4096);
+    old.resize(size);
+    if (file.read(old.data(), size) != size)
+        return false;
     file.close();
     // The page's head and tail as they would be written now: the page with a mark in place of its rows.
     const QChar mark(0x1);
@@ -371,9 +377,8 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     if (addedRows.contains(QLatin1String("[[")))
         return false; // rows holding a placeholder get it filled in a page written whole
     const QByteArray suffix = core::EncodePageAsIs(addedRows, core::PageForm::Gbk);
-    QByteArray page;
-    page.reserve(old.size() + suffix.size());
-    page.append(QByteArrayView(old).first(old.size() - tail.size()));
+    QByteArray page = std::move(old); // `rows` and `name` point into it: not read from here on
+    page.truncate(page.size() - tail.size());
     page.append(suffix);
     page.append(tail);
     bookImg.swap(job.bookImg);
