@@ -7,13 +7,15 @@
 // Each pair is run in turns, each figure the median of its side.
 // - ToolOverChapters/0 and /1: in the real window, 替换 over a novel of 35,500 chapters, all of them selected in the
 //   list, with the scope 选中 (0) and 所有章节 (1): from the click on 替换 to the run's end, and the longest stretch
-//   the window thread spent away from its event loop meanwhile (the click itself included).
+//   the window was frozen meanwhile as the user sees it (pinged from outside; an idle bare window's figure beside
+//   it), and the longest stretch the window thread spent away from its event loop (the click itself included).
 // - ClearPictures: 清空图片 over all chapters of a 60,000-chapter novel, one chapter in a hundred showing a picture,
 //   against one read of what every page shows (PELVORA_BENCH_CLEAR_CHAPTERS overrides the size).
 // PELVORA_BENCH_TOOL_CHAPTERS overrides the window rows' novel size (35500).
 #include "benchlibrary.h"
 #include "benchpairs.h"
 #include "benchwindow.h"
+#include "outsideping.h"
 #include "core/commands/editornames.h"
 #include "core/messagesink.h"
 #include "core/pictureuse.h"
@@ -330,7 +332,8 @@ void BM_ToolOverChapters(benchmark::State& state)
     tool->chkAll->setChecked(all);
     bool ended = false;
     QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [&ended] { ended = true; });
-    double worstFreeze = 0, worstMs = 0;
+    const OutsidePings pings;
+    double worstFreeze = 0, worstMs = 0, worstLoop = 0, worstBare = -1;
     int turn = 0;
     for (auto _ : state) {
         // Each turn changes every page back: 本文 → 正文, then 正文 → 本文.
@@ -339,6 +342,7 @@ void BM_ToolOverChapters(benchmark::State& state)
         ++turn;
         ended = false;
         QElapsedTimer clock;
+        const double from = MonotonicMs();
         clock.start();
         tool->cmdReplace->click();
         double freeze = double(clock.nsecsElapsed()) / 1e6;
@@ -352,12 +356,17 @@ void BM_ToolOverChapters(benchmark::State& state)
             state.SkipWithError("the run did not end as done");
             return;
         }
+        const auto [outside, bare] = pings.longest(from, MonotonicMs());
         state.SetIterationTime(ms / 1000.0);
         worstMs = qMax(worstMs, ms);
-        worstFreeze = qMax(worstFreeze, freeze);
+        worstLoop = qMax(worstLoop, freeze);
+        worstFreeze = qMax(worstFreeze, pings.on() ? outside : freeze);
+        worstBare = qMax(worstBare, bare);
     }
     state.counters["run_ms"] = worstMs;
     state.counters["freeze_ms"] = worstFreeze;
+    state.counters["loop_freeze_ms"] = worstLoop;
+    state.counters["bare_freeze_ms"] = worstBare;
     tool->close();
 }
 BENCHMARK(BM_ToolOverChapters)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

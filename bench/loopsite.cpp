@@ -3,8 +3,9 @@
 // after an optional latency. It counts what it answers on the monotonic clock, so the program and curl are timed
 // the same way, from the contents-page request to the last chapter answered.
 //
-//   loopsite --chapters N [--latency MS] [--first K] [--large BYTES]
-// prints "port P" and serves until killed. --first K lists only chapters K..N on the contents page (the same
+//   loopsite --chapters N [--latency MS] [--first K] [--large BYTES] [--text BYTES]
+// prints "port P" and serves until killed. --text gives each chapter about that many bytes of GB text, in paragraphs
+// with the page around them a real site's chapter page has (the default, 3,600, is half what real sites serve). --first K lists only chapters K..N on the contents page (the same
 // chapter numbers), for runs whose first chapters are stored already. --large serves a picture of that many bytes
 // as /large.jpg, for one large answer. Besides the site:
 //   GET /_stats  one "name value" line per figure (times in ms on CLOCK_MONOTONIC, -1 when not yet)
@@ -237,6 +238,7 @@ void serve(int fd)
 int main(int argc, char** argv)
 {
     int first = 1;
+    int textBytes = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--chapters")
@@ -245,6 +247,8 @@ int main(int argc, char** argv)
             site.latencyMs = std::atoi(argv[i + 1]);
         else if (a == "--first")
             first = std::atoi(argv[i + 1]);
+        else if (a == "--text")
+            textBytes = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--large")
             site.large.assign(size_t(std::max(0L, std::atol(argv[i + 1]))), '\x55');
     }
@@ -252,14 +256,33 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: loopsite --chapters N [--latency MS] [--first K] [--large BYTES]\n");
         return 2;
     }
+    const std::string sentence = "夜色渐深，山风吹过竹林，远处传来几声犬吠。"; // 40 bytes in GB
     std::string body;
-    for (int i = 0; i < 90; ++i)
-        body += "夜色渐深，山风吹过竹林，远处传来几声犬吠。";
+    if (textBytes == 0) {
+        for (int i = 0; i < 90; ++i)
+            body += sentence;
+    } else {
+        for (int i = 0; i * 40 < textBytes; ++i)
+            body += (i % 3 == 0 ? "<br /><br />&nbsp;&nbsp;&nbsp;&nbsp;" : "") + sentence;
+    }
+    // What a real chapter page has around its text: the site's head, its navigation before and after.
+    std::string nav;
+    if (textBytes) {
+        for (int k = 0; k < 12; ++k)
+            nav += "<li><a href=\"/sort/" + std::to_string(k) + "/\">分类" + std::to_string(k) + "</a></li>";
+        nav = "<div class=\"nav\"><ul>" + nav + "</ul></div><div class=\"bottem\"><a href=\"list.htm\">章节目录"
+              "</a> <a href=\"/\">返回书页</a></div>";
+    }
     site.pages.resize(size_t(site.chapters) + 1);
     for (int i = 1; i <= site.chapters; ++i) {
         const std::string n = std::to_string(i);
-        site.pages[size_t(i)] = toGbk("<html><head><title>第" + n + "章</title></head><body><div id=content>第" + n +
-                                      "章 风起云涌<br>" + body + "</div></body></html>");
+        const std::string head = textBytes ? "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">"
+                                             "<link rel=\"stylesheet\" href=\"/css/style.css\"><script src=\"/js/"
+                                             "common.js\"></script>"
+                                           : "";
+        site.pages[size_t(i)] = toGbk("<html><head>" + head + "<title>第" + n + "章</title></head><body>" + nav +
+                                      "<div id=content>第" + n + "章 风起云涌<br>" + body + "</div>" + nav +
+                                      "</body></html>");
     }
     std::string rows;
     for (int i = first; i <= site.chapters; ++i) {

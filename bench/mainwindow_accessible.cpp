@@ -1,11 +1,13 @@
 // Selecting in a long chapter list with a screen reader's bridge on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON, which this
 // program sets for itself; run it on a D-Bus session bus, e.g. under dbus-run-session, so the bridge has a bus): in
 // the real window, on a novel of 200,000 chapters, Ctrl+A in the chapter list and then a click on one row, each the
-// longest stretch the window thread spent without getting back to its event loop from the key or click to a quarter
-// of a second after it (the key or click itself included). PELVORA_BENCH_ACCESSIBLE_SIZE overrides the size (200000).
+// longest freeze from the key or click to a quarter of a second after it, as the user sees it (the window pinged
+// from outside, an idle bare window's figure beside it; without an X display, the longest stretch the window thread
+// spent away from its event loop). PELVORA_BENCH_ACCESSIBLE_SIZE overrides the size (200000).
 // Without the bridge on, the benchmark fails: its figures would say nothing.
 #include "benchlibrary.h"
 #include "benchwindow.h"
+#include "outsideping.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -25,11 +27,13 @@ int size()
     return n > 0 ? n : 200000;
 }
 
-// The longest time the window thread was away from its event loop: `act` itself, then each turn of the loop over
-// the next 250 ms.
-double freezeOf(const std::function<void()>& act)
+// The longest freeze from `act` to a quarter of a second after it: as the user sees it when the window is pinged
+// from outside (the bare window's over the same stretch in `bare`), else the longest time the window thread was away
+// from its event loop (`act` itself, then each turn of the loop).
+double freezeOf(const OutsidePings& pings, double& bare, const std::function<void()>& act)
 {
     QElapsedTimer clock;
+    const double from = MonotonicMs();
     clock.start();
     act();
     double worst = double(clock.nsecsElapsed()) / 1e6;
@@ -38,7 +42,9 @@ double freezeOf(const std::function<void()>& act)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         worst = qMax(worst, double(clock.nsecsElapsed() - before) / 1e6);
     }
-    return worst;
+    const auto [outside, bareWindow] = pings.longest(from, MonotonicMs());
+    bare = qMax(bare, bareWindow);
+    return pings.on() ? outside : worst;
 }
 
 void BM_SelectWithScreenReaderBridge(benchmark::State& state)
@@ -69,14 +75,15 @@ void BM_SelectWithScreenReaderBridge(benchmark::State& state)
     QAbstractItemView* list = window.ListView1;
     list->setFocus();
     QCoreApplication::processEvents();
-    double worstAll = 0, worstClick = 0;
+    const OutsidePings pings;
+    double worstAll = 0, worstClick = 0, worstBare = -1;
     int selected = 0;
     for (auto _ : state) {
-        const double all = freezeOf([&] { QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); });
+        const double all = freezeOf(pings, worstBare, [&] { QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier); });
         selected = int(list->selectionModel()->selectedRows().size());
         const QRect row = list->visualRect(list->model()->index(3, 1));
         const double click =
-            freezeOf([&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center()); });
+            freezeOf(pings, worstBare, [&] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center()); });
         if (selected != chapters || list->selectionModel()->selectedRows().size() != 1) {
             state.SkipWithError("Ctrl+A or the click did not select as a user sees it");
             return;
@@ -87,6 +94,7 @@ void BM_SelectWithScreenReaderBridge(benchmark::State& state)
     }
     state.counters["select_all_ms"] = worstAll;
     state.counters["click_ms"] = worstClick;
+    state.counters["bare_freeze_ms"] = worstBare;
 }
 BENCHMARK(BM_SelectWithScreenReaderBridge)
     ->Arg(size())

@@ -1,11 +1,13 @@
 // Selecting a novel of 50,000 and of 200,000 chapters (rows and chapter files) in the real window: from the click
 // on its tree node to the first rows painted in the list, and the longest stretch the window thread spent without
-// getting back to its event loop meanwhile (the click itself included), over the half second after the click.
+// getting back to its event loop meanwhile (the click itself included), over the half second after the click; and
+// the longest freeze as the user sees it (pinged from outside), beside an idle bare window's over the same stretch.
 // The same for a novel of 50,000 chapters whose contents page List.htm is missing (the pane tells so), against the
 // novel of that size with its page. PELVORA_BENCH_SELECT_SIZES overrides the sizes ("50000,200000"),
 // PELVORA_BENCH_SELECT_MISSING the size of the novel without its page (50000).
 #include "benchlibrary.h"
 #include "benchwindow.h"
+#include "outsideping.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -77,7 +79,8 @@ void selectNovel(benchmark::State& state, const QString& id, int size)
     BenchWindow opened(libraryFolder());
     mainwindow::frmBook& window = *opened.window;
     PaintWatch watch(window.ListView1);
-    double worstFreeze = 0, worstFirst = 0;
+    const OutsidePings pings;
+    double worstFreeze = 0, worstFirst = 0, worstLoop = 0, worstBare = -1;
     for (auto _ : state) {
         window.tvwBar->setCurrentIndex(window.book().tree().indexOf(1)); // the root: the novel list
         for (int i = 0; i < 20; ++i)
@@ -85,6 +88,7 @@ void selectNovel(benchmark::State& state, const QString& id, int size)
         watch.painted = false;
         const int node = window.book().tree().indexOfKey(QStringLiteral("栏目") + id);
         QElapsedTimer clock;
+        const double from = MonotonicMs();
         clock.start();
         window.tvwBar->setCurrentIndex(window.book().tree().indexOf(node));
         double freeze = double(clock.nsecsElapsed()) / 1e6;
@@ -103,12 +107,17 @@ void selectNovel(benchmark::State& state, const QString& id, int size)
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
+        const auto [outside, bare] = pings.longest(from, MonotonicMs());
         state.SetIterationTime(first / 1000.0);
         worstFirst = qMax(worstFirst, first);
-        worstFreeze = qMax(worstFreeze, freeze);
+        worstLoop = qMax(worstLoop, freeze);
+        worstFreeze = qMax(worstFreeze, pings.on() ? outside : freeze);
+        worstBare = qMax(worstBare, bare);
     }
     state.counters["first_rows_ms"] = worstFirst;
     state.counters["freeze_ms"] = worstFreeze;
+    state.counters["loop_freeze_ms"] = worstLoop;
+    state.counters["bare_freeze_ms"] = worstBare;
 }
 
 void BM_SelectLongNovel(benchmark::State& state)

@@ -1,5 +1,6 @@
 # The whole-program benchmarks' helpers: the loopback novel site, the start-up floor (a bare window with a web
-# view) and the stand-in for a window manager's focus. bench/whole_program.py drives them and the program.
+# view), the stand-in for a window manager's focus
+# and the pinger that measures a window's freezes from outside. bench/whole_program.py drives them and the program.
 add_executable(loopsite ${CMAKE_CURRENT_LIST_DIR}/loopsite.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(loopsite PRIVATE Threads::Threads)
@@ -11,4 +12,14 @@ pkg_check_modules(XCB IMPORTED_TARGET xcb)
 if(XCB_FOUND)
   add_executable(activatewindow ${CMAKE_CURRENT_LIST_DIR}/activatewindow.cpp)
   target_link_libraries(activatewindow PRIVATE PkgConfig::XCB)
+  add_executable(windowping ${CMAKE_CURRENT_LIST_DIR}/windowping.cpp)
+  target_link_libraries(windowping PRIVATE PkgConfig::XCB)
 endif()
+# The window benchmarks (defined before this file) ping their window from outside and an idle bare window beside it.
+foreach(b bench_mainwindow_select bench_mainwindow_accessible bench_editor_chaptertool)
+  foreach(helper windowping trivialwindow)
+    if(TARGET ${b} AND TARGET ${helper})
+      add_dependencies(${b} ${helper})
+    endif()
+  endforeach()
+endforeach()

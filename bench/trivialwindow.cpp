@@ -1,6 +1,7 @@
 // The floor of start-up: a Qt program with one window holding a web view, nothing else. Like the program under
 // PELVORA_LOOP_PROBE, it writes "ready <ms>" (monotonic clock) to the file PELVORA_LOOP_PROBE names once its window
-// is on screen and active and the event loop has turned after showing it.
+// is on screen and active and the event loop has turned after showing it. With --idle it does not look for that
+// (it polls every millisecond until then): the idle bare window pinged beside the program's is never activated.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     window.resize(1000, 700);
     view->load(QUrl(QStringLiteral("about:blank")));
     window.show();
+    if (app.arguments().contains(QStringLiteral("--idle")))
+        return app.exec();
     const QString path = qEnvironmentVariable("PELVORA_LOOP_PROBE");
     auto* check = new QTimer(&window);
     check->setInterval(1);

@@ -14,6 +14,12 @@ runs too). Figures of the C++ benchmarks (select a long novel with and without i
 a long chapter list with a screen reader's bridge on, the chapter tool
 against grep and sed and in the window, e-book and export floors, one large answer) are read from the JSON files
 run-bench.sh leaves, quiet and beside busy processes.
+A window's freezes are measured from outside, as its user meets them: bench/windowping pings the program's main window
+every 2 ms (_NET_WM_PING, which the window thread answers) and notes how long each answer took, the wait of that
+thread for a processor included; an idle bare Qt window on the same display is pinged the same way over the same
+stretch, and its figure stands beside the program's. The program's own event-loop probe gives the CPU figures, in
+runs without pings (as many again), since answering 500 pings a second costs a process with a web engine more CPU
+than the run itself.
 The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
 load average as it was taken. Sizes come from the environment (see SIZES); the defaults are the targets' own.
 """
@@ -33,6 +39,7 @@ SIZES = {
     "PELVORA_BENCH_UPDATE": "1000",          # chapters of the update rows
     "PELVORA_BENCH_ONESLOT": "500",          # chapters of the one-slot row (20 ms latency)
     "PELVORA_BENCH_GROWTH": "250,1000,4000,16000",
+    "PELVORA_BENCH_GROWTH_TEXT": "7500",     # bytes of GB text in each chapter of the growth rows
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
@@ -53,10 +60,11 @@ def env(name):
 
 
 class LoopSite:
-    def __init__(self, build, chapters, latency_ms=0, first=1):
+    def __init__(self, build, chapters, latency_ms=0, first=1, text=0):
         self.chapters = chapters
         self.proc = subprocess.Popen([os.path.join(build, "bench", "loopsite"), "--chapters", str(chapters),
-                                      "--latency", str(latency_ms), "--first", str(first)],
+                                      "--latency", str(latency_ms), "--first", str(first)] +
+                                     (["--text", str(text)] if text else []),
                                      stdout=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline().split()
         if len(line) != 2 or line[0] != "port":
@@ -238,6 +246,75 @@ def longest_gap(home, start_ms, end_ms):
     return max([g for t, g in gaps if t - g >= start_ms - 1 and t <= end_ms + 1] or [0.0])
 
 
+class Pinger:
+    """Pings the main window of process `pid` from outside every 2 ms (bench/windowping) from the moment it is
+    mapped; `longest` gives the longest answer to a ping sent within a stretch of the monotonic clock (ms)."""
+
+    def __init__(self, pid, path, display):
+        self.path = path
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "windowping"), str(pid), path],
+                                     env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
+
+    def answers(self):
+        try:
+            with open(self.path) as f:
+                return [tuple(float(x) for x in line.split()) for line in f if len(line.split()) == 2]
+        except (OSError, ValueError):
+            return []
+
+    def wait_started(self, timeout=60):
+        deadline = time.monotonic() + timeout
+        while not self.answers():
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("the window did not answer pings")
+            time.sleep(0.01)
+
+    def longest(self, start_ms, end_ms):
+        """The longest wait for the answer to a ping sent from `start_ms` to `end_ms` (read once the window has
+        answered them: after the stretch, the process settled)."""
+        return max([wait for sent, wait in self.answers() if start_ms <= sent <= end_ms] or [0.0])
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+        self.proc.wait()
+
+
+class BareWindow:
+    """An idle bare Qt window (the start-up floor's, with its web view) on the display, pinged as the program's
+    window is while a run is pinged: the freeze a window shows on this machine at that moment with no work of its
+    own."""
+
+    def __init__(self, display):
+        self.home = tempfile.mkdtemp(prefix="pelvora-bench-bare-")
+        self.display = display
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "trivialwindow"), "--idle"],
+                                     env=program_env(self.home, display), start_new_session=True,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Its web engine's start is over before any row is measured: its last 100 answers came within 20 ms.
+        first = self.pinger()
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            recent = [wait for _, wait in first.answers()[-100:]]
+            if len(recent) == 100 and max(recent) <= 20:
+                break
+            time.sleep(0.1)
+        first.close()
+
+    def pinger(self):
+        """Pings it from now on, once it answers."""
+        path = os.path.join(self.home, "ping.txt")
+        if os.path.exists(path):
+            os.unlink(path)
+        pings = Pinger(self.proc.pid, path, self.display)
+        pings.wait_started()
+        return pings
+
+    def close(self):
+        kill_group(self.proc)
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
 def kill_group(proc):
     try:
         os.killpg(proc.pid, signal.SIGKILL)
@@ -299,15 +376,48 @@ def list_page_holds(home, title):
         return False
 
 
-def run_update(build, display, site, slots, stored=0, click=False):
+def written_contents_page(build, display, stored):
+    """The novel's List.htm as the program writes it for `stored` chapters (an update that finds nothing new), and
+    the data folder it was written in: a user's novel has its contents page, which a run continues."""
+    site = LoopSite(build, stored, 0)
+    home = prepare_home(build, site, 8, stored, update=True)
+    proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
+                            start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120
+        while not list_page_holds(home, "第%d章" % stored):
+            if time.monotonic() > deadline or proc.poll() is not None:
+                raise RuntimeError("the program did not write the contents page of %d chapters" % stored)
+            time.sleep(0.05)
+        settled_cpu(proc.pid, home)
+        with open(os.path.join(home, "chm", "000001", "List.htm"), "rb") as f:
+            return f.read(), home
+    finally:
+        kill_group(proc)
+        site.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def run_update(build, display, site, slots, stored=0, click=False, ping=False, contents_page=None):
     """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
     Figures from the contents-page request; the contents page's from the last chapter stored to its List.htm
-    written with the newest chapter and the process settled."""
+    written with the newest chapter and the process settled. With `ping` its window and the bare one are pinged
+    throughout, for the freezes as the user sees them; the other figures come from runs without: on this kind of
+    machine each answer wakes several threads of a process with a web engine (in the program and in every Qt
+    program on the display, which all hear the answers), and at 500 pings a second that is more CPU than a run of a
+    thousand chapters."""
     home = prepare_home(build, site, slots, stored, update=not click)
+    if contents_page:
+        page, written_in = contents_page
+        os.makedirs(os.path.join(home, "chm", "000001"), exist_ok=True)
+        with open(os.path.join(home, "chm", "000001", "List.htm"), "wb") as f:
+            f.write(page.replace(written_in.encode(), home.encode()))
     db = os.path.join(home, "pim.mdb")
     site.reset()
     proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
                             start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    pings = Pinger(proc.pid, os.path.join(home, "ping.txt"), display) if ping else None
+    bare = BARE.pinger() if ping and BARE else None
     try:
         # The program's probe answers SIGUSR2 once its window is up, long before the update's first request.
         site.watch(proc.pid)
@@ -338,17 +448,28 @@ def run_update(build, display, site, slots, stored=0, click=False):
             raise RuntimeError("List.htm was not written with the newest chapter")
         cpu1 = settled_cpu(proc.pid, home)
         settled_ms = time.monotonic() * 1000.0
+        time.sleep(0.05)  # the last pings of the stretch answered
         new = site.chapters - stored
+        run, after = (s["contents_requested"], end_ms), (end_ms, settled_ms)
         return {
             "ms": end_ms - s["contents_requested"],
             "detect_ms": s["first_chapter_requested"] - s["contents_answered"],
             "cpu_ms": (cpu1[0] - cpu0[0]) / new,
             "window_cpu_ms": (cpu1[1] - cpu0[1]) / new,
-            "gap_ms": longest_gap(home, s["contents_requested"], end_ms),
+            # Freezes as the user sees them (pinged from outside), the bare window's over the same stretch, and the
+            # program's own probe (which leaves out the window thread's wait for a processor).
+            "gap_ms": pings.longest(*run) if pings else float("nan"),
+            "bare_gap_ms": bare.longest(*run) if bare else float("nan"),
+            "probe_gap_ms": longest_gap(home, *run),
             "list_ms": listed_ms - end_ms,
-            "list_gap_ms": longest_gap(home, end_ms, settled_ms),
+            "list_gap_ms": pings.longest(*after) if pings else float("nan"),
+            "list_bare_gap_ms": bare.longest(*after) if bare else float("nan"),
+            "list_probe_gap_ms": longest_gap(home, *after),
         }
     finally:
+        for p in (pings, bare):
+            if p:
+                p.close()
         kill_group(proc)
         shutil.rmtree(home, ignore_errors=True)
 
@@ -464,30 +585,36 @@ def update_rows(build, display, table, rows, busy_levels):
         try:
             for busy in busy_levels:
                 table.level = busy
-                floors, runs = [], []
+                floors, runs, pinged = [], [], []
                 load = start_busy(busy)
                 try:
                     # A run of a tenth of a second is at the mercy of the scheduler: each side is taken as the
-                    # median of several, curl and the program in turn.
+                    # median of several, curl and the program in turn; as many runs again with the windows pinged
+                    # give the freezes.
                     for _ in range(int(env("PELVORA_BENCH_REPEAT"))):
                         floors.append(curl_floor(site, slots))
                         runs.append(run_update(build, display, site, slots))
+                        pinged.append(run_update(build, display, site, slots, ping=True))
                 finally:
                     stop_busy(load)
                 floor = statistics.median(floors)
                 r = {k: statistics.median(x[k] for x in runs) for k in ("ms", "cpu_ms", "window_cpu_ms")}
-                r["gap_ms"] = max(x["gap_ms"] for x in runs)
+                for k in ("gap_ms", "bare_gap_ms", "probe_gap_ms"):
+                    r[k] = max(x[k] for x in pinged)
                 ratio = r["ms"] / floor
                 here = where(busy)
                 limit = 1.05 if slots == 1 else 1.1 if latency else 2.0
-                measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter, " \
-                           "longest freeze %.0f ms (medians of %d; the freeze the longest)" % (
-                               ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], r["gap_ms"], len(runs))
-                met = ratio <= limit and (latency or r["window_cpu_ms"] <= 0.3)
+                measured = "%.2fx curl (%.0f / %.0f ms), %.2f ms CPU/chapter, window thread %.2f ms/chapter " \
+                           "(medians of %d); longest freeze %.0f ms (bare window %.0f ms, loop probe %.0f ms; the " \
+                           "longest of %d pinged runs)" % (
+                               ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], len(runs), r["gap_ms"],
+                               r["bare_gap_ms"], r["probe_gap_ms"], len(pinged))
+                met = ratio <= limit and ((latency and slots > 1) or r["window_cpu_ms"] <= 0.3)
                 table.add("%s (%s)" % (label, here), measured,
                           "<= %sx curl%s%s" % ("%.2f" % limit if slots == 1 else "%.1f" % limit,
                                                " with one connection" if slots == 1 else "",
-                                               "" if latency else "; <= 0.3 ms/chapter on the window thread"),
+                                               "" if latency and slots > 1 else
+                                               "; <= 0.3 ms/chapter on the window thread"),
                           met)
         finally:
             site.close()
@@ -501,8 +628,9 @@ def growth_row(build, display, table, busy=0):
     sites = {}
     runs = {n: [] for n in sizes}
     try:
+        # Chapters of the size real sites serve: some 7,500 bytes of GB text in a page of about 11 KB.
         for n in sizes:
-            sites[n] = LoopSite(build, n, 0)
+            sites[n] = LoopSite(build, n, 0, text=int(env("PELVORA_BENCH_GROWTH_TEXT")))
         for _ in range(int(env("PELVORA_BENCH_GROWTH_REPEAT"))):
             for n in sizes:
                 runs[n].append(run_update(build, display, sites[n], 8, click=True))
@@ -536,29 +664,40 @@ def detect_row(build, display, table, busy=0):
     # Started as a user starts it, by 更新所有小说 in a window that has settled, several times (the median judged, the
     # longest freeze of any run): a single run on this kind of machine moves by a fifth from one to the next. One run
     # at start-up is shown beside it: there the web engine's own start shares the machine.
+    # The novel has its contents page of the stored chapters, as the program wrote it.
     stored = int(env("PELVORA_BENCH_DETECT"))
+    page = written_contents_page(build, display, stored)
     site = LoopSite(build, stored + 5, 0)
     try:
-        runs = [run_update(build, display, site, 8, stored=stored, click=True)
-                for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT")))]
-        at_start = run_update(build, display, site, 8, stored=stored)
+        runs, pinged = [], []
+        for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT"))):
+            runs.append(run_update(build, display, site, 8, stored=stored, click=True, contents_page=page))
+            pinged.append(run_update(build, display, site, 8, stored=stored, click=True, ping=True,
+                                     contents_page=page))
+        at_start = run_update(build, display, site, 8, stored=stored, ping=True, contents_page=page)
     finally:
         site.close()
     ms = [r["detect_ms"] for r in runs]
     detect = statistics.median(ms)
-    gap = max(r["gap_ms"] for r in runs)
+    gap, bare, probe = (max(r[k] for r in pinged) for k in ("gap_ms", "bare_gap_ms", "probe_gap_ms"))
+    cpu = [r["cpu_ms"] * 5 for r in runs]
     table.add("new-chapter detection, %d stored + 5 new (%s)" % (stored, where(busy)),
               "%.0f ms contents answered -> first new chapter requested (median of %d clicked runs, %.0f-%.0f), "
-              "longest freeze %.0f ms; at start-up %.0f ms, freeze %.0f ms" % (
-                  detect, len(ms), min(ms), max(ms), gap, at_start["detect_ms"], at_start["gap_ms"]),
-              "<= 300 ms; no freeze > 50 ms", detect <= 300 and gap <= 50)
+              "the run's CPU %.0f ms (median, %.0f-%.0f); longest freeze %.0f ms (bare window %.0f ms, loop probe "
+              "%.0f ms; as many runs pinged); at start-up %.0f ms, freeze %.0f ms" % (
+                  detect, len(ms), min(ms), max(ms), statistics.median(cpu), min(cpu), max(cpu), gap, bare, probe,
+                  at_start["detect_ms"], at_start["gap_ms"]),
+              "<= 300 ms; the run's CPU <= 300 ms; no freeze > 50 ms",
+              detect <= 300 and statistics.median(cpu) <= 300 and gap <= 50)
     # The same runs, from the last new chapter stored to the novel's List.htm written and the program settled.
-    list_gap = max(r["list_gap_ms"] for r in runs + [at_start])
+    list_gap, list_bare, list_probe = (max(r[k] for r in pinged + [at_start])
+                                       for k in ("list_gap_ms", "list_bare_gap_ms", "list_probe_gap_ms"))
+    list_ms = statistics.median(r["list_ms"] for r in runs)
     table.add("contents page after an update of a %d-chapter novel (%s)" % (stored + 5, where(busy)),
-              "longest freeze %.0f ms from the last chapter stored to List.htm written (the longest of %d runs; "
-              "written %.0f ms after, median)" % (list_gap, len(runs) + 1,
-                                                 statistics.median(r["list_ms"] for r in runs)),
-              "no freeze > 50 ms", list_gap <= 50)
+              "longest freeze %.0f ms (bare window %.0f ms, loop probe %.0f ms) from the last chapter stored to "
+              "List.htm written (the longest of %d pinged runs; written %.0f ms after, median of %d)" % (
+                  list_gap, list_bare, list_probe, len(pinged) + 1, list_ms, len(runs)),
+              "no freeze > 50 ms; written <= 300 ms after the last chapter", list_gap <= 50 and list_ms <= 300)
 
 
 def startup_row(build, display, table, busy=0):
@@ -619,6 +758,12 @@ def bench_load(folder, name):
         return None
 
 
+def beside(b):
+    """The freeze of the idle bare window pinged beside a window benchmark's own, when it was."""
+    bare = b.get("bare_freeze_ms", -1)
+    return "" if bare is None or bare < 0 else " (bare window %.0f ms)" % bare
+
+
 def cpp_rows(folder, table, busy):
     """The rows of the C++ benchmarks run-bench.sh ran (quiet, or beside `busy` processes) into `folder`."""
     table.level = busy
@@ -640,7 +785,7 @@ def cpp_rows(folder, table, busy):
             continue
         first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
         with_page[size] = (first, freeze)
-        table.add(label, "first rows %.0f ms, longest freeze %.0f ms" % (first, freeze),
+        table.add(label, "first rows %.0f ms, longest freeze %.0f ms%s" % (first, freeze, beside(b)),
                   "first rows <= 100 ms, no freeze > 50 ms", first <= 100 and freeze <= 50)
     for name, b in sorted(select.items()):
         if not name.startswith("BM_SelectWithoutContentsPage/"):
@@ -653,8 +798,8 @@ def cpp_rows(folder, table, busy):
             continue
         first, freeze = b.get("first_rows_ms", 0), b.get("freeze_ms", 0)
         ref = with_page.get(size)
-        table.add(label, "first rows %.0f ms, longest freeze %.0f ms%s" % (
-            first, freeze, "" if ref is None else " (with List.htm: %.0f / %.0f ms)" % ref),
+        table.add(label, "first rows %.0f ms, longest freeze %.0f ms%s%s" % (
+            first, freeze, beside(b), "" if ref is None else " (with List.htm: %.0f / %.0f ms)" % ref),
                   target, first <= 100 and freeze <= 50)
     bridge = bench_json(folder, "bench_mainwindow_accessible")
     target = "no freeze > 50 ms"
@@ -669,7 +814,8 @@ def cpp_rows(folder, table, busy):
             table.add(label, "failed: %s" % b.get("error_message", "?"), target, False)
             continue
         all_ms, click = b.get("select_all_ms", 0), b.get("click_ms", 0)
-        table.add(label, "Ctrl+A %.0f ms, click %.0f ms (longest freezes of 3 runs)" % (all_ms, click), target,
+        table.add(label, "Ctrl+A %.0f ms, click %.0f ms%s (longest freezes of 3 runs)" % (all_ms, click, beside(b)),
+                  target,
                   all_ms <= 50 and click <= 50)
     if not found:
         table.add("Ctrl+A and a click with a screen reader's bridge on (%s)" % here("bench_mainwindow_accessible"),
@@ -678,13 +824,13 @@ def cpp_rows(folder, table, busy):
     runs = {}
     for name, b in tool.items():
         if name.startswith("BM_ToolOverChapters/") and not b.get("error_occurred"):
-            runs[name.split("/")[1]] = (b.get("run_ms", 0), b.get("freeze_ms", 0))
+            runs[name.split("/")[1]] = (b.get("run_ms", 0), b.get("freeze_ms", 0), beside(b))
     label = "chapter tool: 替换 over every chapter of a long novel, scope 选中 (%s)" % here("bench_editor_chaptertool")
     target = "no freeze > 50 ms, as over 所有章节"
     if "0" in runs:
-        measured = "%.1f s, longest freeze %.0f ms" % (runs["0"][0] / 1000.0, runs["0"][1])
+        measured = "%.1f s, longest freeze %.0f ms%s" % (runs["0"][0] / 1000.0, runs["0"][1], runs["0"][2])
         if "1" in runs:
-            measured += " (所有章节: %.1f s, freeze %.0f ms)" % (runs["1"][0] / 1000.0, runs["1"][1])
+            measured += " (所有章节: %.1f s, freeze %.0f ms%s)" % (runs["1"][0] / 1000.0, runs["1"][1], runs["1"][2])
         table.add(label, measured, target, runs["0"][1] <= 50 and runs.get("1", (0, 0))[1] <= 50)
     else:
         table.add(label, "not measured (bench_editor_chaptertool missing or failed)", target, None)
@@ -739,7 +885,9 @@ def main():
     table = Table()
     failed = False
     xvfb, display = start_xvfb()
+    global BARE
     try:
+        BARE = BareWindow(display)
         steps = []
         if "update" in rows or "latency0" in rows or "oneslot" in rows:
             steps.append(("update", 0, lambda busy: update_rows(build, display, table, rows, busy_levels)))
@@ -758,6 +906,9 @@ def main():
             finally:
                 stop_busy(load)
     finally:
+        if BARE:
+            BARE.close()
+            BARE = None
         # Asked to end, the server removes its lock file and socket; a killed one leaves them and takes the display
         # number from every later run on this machine.
         xvfb.terminate()
@@ -774,6 +925,7 @@ def main():
 
 
 BUILD = "build"
+BARE = None  # the idle bare window pinged beside the program's
 
 
 if __name__ == "__main__":

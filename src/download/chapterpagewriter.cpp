@@ -8,6 +8,7 @@
 #include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/stagedfile.h"
 #include "core/webroutines.h"
 #include "download/pagetemplates.h"
 
@@ -97,8 +98,23 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
         return false;
     }
     const core::EditedPages::Hold held(ctx_.editedPages, path);
-    return writeBytes(
-        path, chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset));
+    const QByteArray bytes =
+        chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset);
+    // A new chapter's file is written in place, as the chapter threads of a run write theirs (a temporary file
+    // renamed into place costs more than the page itself in a large folder): no reader opens it before its row is
+    // committed, and a failed write leaves no file. One that replaces a file is still replaced atomically.
+    error_.clear();
+    why_.clear();
+    switch (core::CreateNewFile(bytes, path, &why_)) {
+    case core::NewFile::Written:
+        return true;
+    case core::NewFile::Failed:
+        error_ = writeFailure(path, why_);
+        return false;
+    case core::NewFile::Exists:
+        break;
+    }
+    return writeBytes(path, bytes);
 }
 
 QString ChapterPageWriter::chapterPage(const QString& chapterTemplate, const QString& html, const QString& title,

@@ -71,6 +71,13 @@ void DownloadService::WriteListPage(core::NovelRecord& rec)
         listPageWritten(rec.NovelID);
 }
 
+void DownloadService::WriteListPageAfterNewChapters(core::NovelRecord& rec)
+{
+    if (store_.novelPages().WriteListPageAside(rec, download::NovelPageWriter::NewChaptersAppended) &&
+        listPageWritten)
+        listPageWritten(rec.NovelID);
+}
+
 void DownloadService::ReDownloadSelectedChapters()
 {
     reDownloader_.extContentReNew_Click();

@@ -43,6 +43,7 @@ public:
     void DownloadQueuedContents(QString& novelId) override;
     qint64 MaxContentId() override;
     void WriteListPage(core::NovelRecord& rec) override;
+    void WriteListPageAfterNewChapters(core::NovelRecord& rec) override;
     void ReDownloadSelectedChapters() override;
     void DownloadChosenChapters() override;
     // The current download list ("当前没有下载" when there has been none).

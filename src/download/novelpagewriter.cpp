@@ -2,6 +2,7 @@
 
 #include "core/fileroutines.h"
 #include "core/novelrecord.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
 #include "core/task.h"
@@ -10,6 +11,7 @@
 #include "download/pagetemplates.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -49,64 +51,79 @@ QString escapeMarkup(const QString& text)
 
 NovelPageWriter::NovelPageWriter(core::ProgramContext& ctx, ChapterPageWriter& pages) : ctx_(ctx), pages_(pages) {}
 
+NovelPageWriter::ListRows::ListRows(int perLine, bool volumeLinks, qsizetype chapters)
+    : perLine_(perLine), volumeLinks_(volumeLinks), width_(QString::number(100 / perLine))
+{
+    emptyCell_ = QStringLiteral("<TD width=") + width_ + QStringLiteral("%>&nbsp;</TD>");
+    // Each piece is appended where it goes: a list of 50,000 rows makes no string per piece of a row.
+    cellStart_ = QStringLiteral("<TD width=") + width_ + QStringLiteral("% align=left>&nbsp;<A href=\"");
+    out_.reserve(chapters * 96);
+}
+
+void NovelPageWriter::ListRows::heading(const QString& name)
+{
+    out_ += QLatin1String("<TR><td bgcolor=#F6F6F6 align=center colspan=");
+    out_ += QString::number(perLine_);
+    out_ += QLatin1Char('>');
+    out_ += escapeMarkup(name);
+    if (volumeLinks_) {
+        out_ += QLatin1String("  [ <a href=vol");
+        out_ += QString::number(volumeNumber_);
+        out_ += QStringLiteral(".htm>分卷阅读</a> ]");
+    }
+    out_ += QLatin1String("</td></TR>\r\n");
+}
+
+void NovelPageWriter::ListRows::continueAfter(qsizetype cells, int headings, const QString& volume, qint64 column)
+{
+    count_ = cells;
+    volumeNumber_ = headings;
+    previous_ = volume;
+    column_ = column;
+}
+
+void NovelPageWriter::ListRows::add(const ChapterEntry& chapter)
+{
+    const int L = perLine_;
+    QString volume = chapter.volume.trimmed();
+    if (volume.isEmpty())
+        volume = previous_; // chapters without a volume stay in the group they follow
+    if (count_ == 0 && volume.isEmpty()) {
+        volumeNumber_ = 1;
+        heading(QStringLiteral("正文"));
+    }
+    if (volume != previous_ && !volume.isEmpty()) {
+        ++volumeNumber_;
+        if (count_ != 0 && column_ % L != 0) {
+            for (qint64 k = column_ % L; k < L; ++k)
+                out_ += emptyCell_;
+            out_ += QLatin1String("</TR>\r\n");
+        }
+        if (count_ != 0)
+            column_ = 0;
+        heading(volume);
+    }
+    previous_ = std::move(volume);
+
+    if (column_ % L == 0)
+        out_ += QLatin1String("<TR>");
+    out_ += cellStart_;
+    out_ += QString::number(chapter.id);
+    out_ += QLatin1String(".htm\">");
+    out_ += core::PlainTextToHtml(chapter.title.trimmed());
+    out_ += QLatin1String("</A></CENTER></TD>");
+    if (column_ % L == L - 1)
+        out_ += QLatin1String("</TR>\r\n");
+    ++column_;
+    ++count_;
+}
+
 QString NovelPageWriter::listRows(const QVector<ChapterEntry>& chapters, int perLine, bool volumeLinks)
 {
-    const int L = perLine;
-    const QString width = QString::number(100 / L);
-    const QString emptyCell = QStringLiteral("<TD width=") + width + QStringLiteral("%>&nbsp;</TD>");
-    // Each piece is appended where it goes: a list of 50,000 rows makes no string per piece of a row.
-    const QString cellStart = QStringLiteral("<TD width=") + width + QStringLiteral("% align=left>&nbsp;<A href=\"");
-    QString out;
-    out.reserve(chapters.size() * 96);
-    auto heading = [&](const QString& name, int number) {
-        out += QLatin1String("<TR><td bgcolor=#F6F6F6 align=center colspan=");
-        out += QString::number(L);
-        out += QLatin1Char('>');
-        out += escapeMarkup(name);
-        if (volumeLinks) {
-            out += QLatin1String("  [ <a href=vol");
-            out += QString::number(number);
-            out += QStringLiteral(".htm>分卷阅读</a> ]");
-        }
-        out += QLatin1String("</td></TR>\r\n");
-    };
-
-    QString previous;
-    int volumeNumber = 0;
-    qint64 column = 0;
-    for (qsizetype i = 0; i < chapters.size(); ++i) {
-        QString volume = chapters[i].volume.trimmed();
-        if (volume.isEmpty())
-            volume = previous; // chapters without a volume stay in the group they follow
-        if (i == 0 && volume.isEmpty()) {
-            volumeNumber = 1;
-            heading(QStringLiteral("正文"), volumeNumber);
-        }
-        if (volume != previous && !volume.isEmpty()) {
-            ++volumeNumber;
-            if (i != 0 && column % L != 0) {
-                for (qint64 k = column % L; k < L; ++k)
-                    out += emptyCell;
-                out += QLatin1String("</TR>\r\n");
-            }
-            if (i != 0)
-                column = 0;
-            heading(volume, volumeNumber);
-        }
-        previous = std::move(volume);
-
-        if (column % L == 0)
-            out += QLatin1String("<TR>");
-        out += cellStart;
-        out += QString::number(chapters[i].id);
-        out += QLatin1String(".htm\">");
-        out += core::PlainTextToHtml(chapters[i].title.trimmed());
-        out += QLatin1String("</A></CENTER></TD>");
-        if (column % L == L - 1)
-            out += QLatin1String("</TR>\r\n");
-        ++column;
-    }
-    return out;
+    ListRows rows(perLine, volumeLinks, chapters.size());
+    for (const ChapterEntry& chapter : chapters)
+        rows.add(chapter);
+    return rows.take();
 }
 
 QString NovelPageWriter::listPage(const QString& listTemplate, const QString& rows, const QString& novelId,
@@ -167,24 +184,67 @@ QString NovelPageWriter::listPageText(const QString& listTemplate, const QString
 
 namespace {
 
-// The novel's chapters in display order; false when they could not be read.
-bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelPageWriter::ChapterEntry>& chapters)
+// The novel's chapters in display order, or only those after the chapter at `after` (its display order and id);
+// false when they could not be read. Chapters of one volume share its text.
+bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelPageWriter::ChapterEntry>& chapters,
+                      const std::pair<qint64, qint64>* after = nullptr)
 {
     core::SqlStatus status;
-    sqlite3_stmt* stmt = db.prepare(QStringLiteral("select id,title,Volume from book_novelcontent where novelid=? "
-                                                   "order by displayorder, id"),
-                                    {novelId}, status);
+    if (!after) {
+        sqlite3_stmt* count = db.prepare(
+            QStringLiteral("select count(*) from book_novelcontent where novelid=?"), {novelId}, status);
+        if (!count)
+            return false;
+        if (sqlite3_step(count) == SQLITE_ROW)
+            chapters.reserve(qsizetype(sqlite3_column_int64(count, 0)));
+        db.release(count);
+    }
+    sqlite3_stmt* stmt =
+        after ? db.prepare(QStringLiteral("select id,title,Volume from book_novelcontent where novelid=? and "
+                                          "(displayorder>? or (displayorder=? and id>?)) order by displayorder, id"),
+                           {novelId, after->first, after->first, after->second}, status)
+              : db.prepare(QStringLiteral("select id,title,Volume from book_novelcontent where novelid=? "
+                                          "order by displayorder, id"),
+                           {novelId}, status);
     if (!stmt)
         return false;
     const auto text = [stmt](int column) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
         return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column)) : QString();
     };
+    QByteArray volumeBytes;
+    QString volume;
     int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        chapters.push_back({sqlite3_column_int64(stmt, 0), text(1), text(2)});
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QByteArrayView bytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                   sqlite3_column_bytes(stmt, 2));
+        if (bytes != volumeBytes) {
+            volumeBytes = bytes.toByteArray();
+            volume = text(2);
+        }
+        chapters.push_back({sqlite3_column_int64(stmt, 0), text(1), volume});
+    }
     db.release(stmt);
     return rc == SQLITE_DONE;
+}
+
+// Occurrences of `what` in `in`.
+qsizetype countOf(QByteArrayView in, QByteArrayView what)
+{
+    qsizetype n = 0;
+    for (qsizetype at = in.indexOf(what); at >= 0; at = in.indexOf(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// Text as escapeMarkup wrote it, back as it was.
+QString unescapeMarkup(QString text)
+{
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return text;
 }
 
 } // namespace
@@ -209,8 +269,128 @@ NovelPageWriter::ListPageJob NovelPageWriter::listPageJob(core::NovelRecord& nov
     return job;
 }
 
+bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const QString& path)
+{
+    // Read once, into room for the rows that follow: the page is made in place of the bytes read.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    QByteArray old;
+    old.reserve(size + size / 64 + 4096);
+    old.resize(size);
+    if (file.read(old.data(), size) != size)
+        return false;
+    file.close();
+    // The page's head and tail as they would be written now: the page with a mark in place of its rows.
+    const QChar mark(0x1);
+    if (job.listTemplate.count(QStringLiteral("[[Content]]")) != 1 || job.listTemplate.contains(mark))
+        return false;
+    QString bookImg = job.bookImg;
+    const QByteArray frame =
+        core::EncodePage(listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId, job.name, job.author,
+                                      job.brief, bookImg),
+                         core::PageForm::Gbk);
+    const qsizetype at = frame.indexOf('\x01');
+    if (at < 0 || frame.indexOf('\x01', at + 1) >= 0)
+        return false;
+    const QByteArrayView head = QByteArrayView(frame).first(at), tail = QByteArrayView(frame).sliced(at + 1);
+    if (old.size() < head.size() + tail.size() || !old.startsWith(head) || !old.endsWith(tail))
+        return false;
+    const QByteArrayView rows = QByteArrayView(old).sliced(head.size(), old.size() - head.size() - tail.size());
+
+    // Where its table ends: its cells, headings, the last heading's volume and the cells after it.
+    const QByteArray cell = "<TD width=" + QByteArray::number(100 / job.perLine) + "% align=left>&nbsp;<A href=\"";
+    const QByteArray anyHeading = "<TR><td bgcolor=#F6F6F6 align=center colspan=";
+    const QByteArray heading = anyHeading + QByteArray::number(job.perLine) + '>';
+    const qsizetype cells = countOf(rows, cell), headings = countOf(rows, heading);
+    if (cells == 0 || headings == 0 || headings != countOf(rows, anyHeading) ||
+        cells != countOf(rows, "<TD width=") - countOf(rows, "%>&nbsp;</TD>"))
+        return false;
+    const qsizetype lastHeading = rows.lastIndexOf(heading) + heading.size();
+    const qsizetype headingEnd = rows.indexOf("</td></TR>\r\n", lastHeading);
+    if (headingEnd < 0)
+        return false;
+    QByteArrayView name = rows.sliced(lastHeading, headingEnd - lastHeading);
+    const QByteArray links = core::EncodePageAsIs(
+        QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(headings), core::PageForm::Gbk);
+    if (job.volumeLinks) {
+        if (!name.endsWith(links))
+            return false;
+        name.chop(links.size());
+    }
+    if (name.contains("<a href=vol") || name.contains("&#"))
+        return false;
+    const QString volume = unescapeMarkup(core::charset::fromGbk(name.toByteArray()));
+    const qsizetype lastCell = rows.lastIndexOf(cell) + cell.size();
+    const qsizetype idEnd = rows.indexOf(".htm\">", lastCell);
+    bool numeric = false;
+    const qint64 lastId = idEnd < 0 ? 0 : rows.sliced(lastCell, idEnd - lastCell).toLongLong(&numeric);
+    if (!numeric)
+        return false;
+    const qint64 column = lastHeading < lastCell ? countOf(rows.sliced(lastHeading), cell) : 0;
+
+    // The rows before the new chapters are as many as its cells, the last of them its last cell.
+    core::SqlStatus status;
+    qint64 order = 0, before = -1;
+    if (sqlite3_stmt* stmt = db.prepare(QStringLiteral("select displayorder from book_novelcontent where novelid=? "
+                                                       "and id=?"),
+                                        {job.novelId, lastId}, status)) {
+        const bool found = sqlite3_step(stmt) == SQLITE_ROW;
+        order = found ? sqlite3_column_int64(stmt, 0) : 0;
+        db.release(stmt);
+        if (!found)
+            return false;
+    } else {
+        return false;
+    }
+    if (sqlite3_stmt* stmt = db.prepare(QStringLiteral("select count(*) from book_novelcontent where novelid=? and "
+                                                       "(displayorder<? or (displayorder=? and id<=?))"),
+                                        {job.novelId, order, order, lastId}, status)) {
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            before = sqlite3_column_int64(stmt, 0);
+        db.release(stmt);
+    }
+    if (before != cells)
+        return false;
+    QVector<ChapterEntry> added;
+    const std::pair<qint64, qint64> after(order, lastId);
+    if (!readListChapters(db, job.novelId, added, &after))
+        return false;
+    if (added.isEmpty()) {
+        bookImg.swap(job.bookImg);
+        return true; // the page holds every row already
+    }
+    // A first heading of 正文 stands for chapters without a volume as well as for a volume of that name; only a
+    // further chapter of that volume tells them apart.
+    if (headings == 1 && volume == QStringLiteral("正文"))
+        for (const ChapterEntry& c : std::as_const(added))
+            if (c.volume.trimmed() == volume)
+                return false;
+
+    ListRows more(job.perLine, job.volumeLinks, added.size());
+    more.continueAfter(cells, int(headings), headings == 1 && volume == QStringLiteral("正文") ? QString() : volume,
+                       column);
+    for (const ChapterEntry& c : std::as_const(added))
+        more.add(c);
+    const QString addedRows = more.take();
+    if (addedRows.contains(QLatin1String("[[")))
+        return false; // rows holding a placeholder get it filled in a page written whole
+    const QByteArray suffix = core::EncodePageAsIs(addedRows, core::PageForm::Gbk);
+    QByteArray page = std::move(old); // `rows` and `name` point into it: not read from here on
+    page.truncate(page.size() - tail.size());
+    page.append(suffix);
+    page.append(tail);
+    bookImg.swap(job.bookImg);
+    return core::WriteFileAtomically(page, path, &job.error);
+}
+
 bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
 {
+    const QString path = core::ResolveFileNameCase(job.folder + QStringLiteral("/List.htm"));
+    if (job.change == NewChaptersAppended && appendListPage(job, db, path))
+        return true;
+    job.error.clear();
     QVector<ChapterEntry> chapters;
     if (!readListChapters(db, job.novelId, chapters)) {
         job.error = QStringLiteral("无法读取章节记录：") + db.error();
@@ -218,15 +398,20 @@ bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
     }
     const QString page = listPageText(job.listTemplate, job.theDir, listRows(chapters, job.perLine, job.volumeLinks),
                                       job.novelId, job.name, job.author, job.brief, job.bookImg);
-    return core::WritePageFile(page, core::ResolveFileNameCase(job.folder + QStringLiteral("/List.htm")),
-                               core::PageForm::Gbk, &job.error);
+    return core::WritePageFile(page, path, core::PageForm::Gbk, &job.error);
 }
 
 bool NovelPageWriter::WriteListPage(core::NovelRecord& novel)
 {
+    return writeListPageHere(novel, AnyChange);
+}
+
+bool NovelPageWriter::writeListPageHere(core::NovelRecord& novel, RowsChange change)
+{
     ListPageJob job = listPageJob(novel);
     if (job.folder.isEmpty())
         return false;
+    job.change = change;
     // A write beside the window thread that runs now ends first: the page goes from the rows as they are now.
     std::lock_guard<std::mutex> turn(ctx_.listPageTurn);
     const bool written = writeListPage(job, ctx_.DBConnection);
@@ -234,7 +419,7 @@ bool NovelPageWriter::WriteListPage(core::NovelRecord& novel)
     return written;
 }
 
-bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel)
+bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange change)
 {
     const QString databasePath = ctx_.DBConnection.path();
     // A library kept in memory (tests) has no second connection; outside a run nothing waits without the window; a
@@ -242,10 +427,11 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel)
     sqlite3* own = ctx_.DBConnection.handle();
     if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:") ||
         (own && sqlite3_get_autocommit(own) == 0))
-        return WriteListPage(novel);
+        return writeListPageHere(novel, change);
     ListPageJob job = listPageJob(novel);
     if (job.folder.isEmpty())
         return false;
+    job.change = change;
     bool written = false;
     std::mutex& turn = ctx_.listPageTurn;
     core::runAside(

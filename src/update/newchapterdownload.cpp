@@ -564,7 +564,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
     }
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx, novelId, rec))
-        s_.store.WriteListPage(rec);
+        s_.store.WriteListPageAfterNewChapters(rec);
 }
 
 void NewChapterDownload::requeueIncomplete(qint64 maxId, qint64 firstCell)

@@ -77,6 +77,9 @@ public:
 
     // Rewrites the novel's List.htm from the record and its stored chapters; in a run, beside the window thread.
     virtual void WriteListPage(core::NovelRecord& rec) = 0;
+    // The same once a run has stored new chapters after the novel's last: the page on disk may be made longer by
+    // their rows rather than written again from every row.
+    virtual void WriteListPageAfterNewChapters(core::NovelRecord& rec) { WriteListPage(rec); }
 
     // Re-downloads the chapters selected in the chapter list of the selected novel; returns when done.
     virtual void ReDownloadSelectedChapters() = 0;

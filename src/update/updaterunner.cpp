@@ -87,10 +87,14 @@ void UpdateRunner::ensureNovelFolder(const QString& novelId)
     core::EnsureFolder(folder);
 }
 
-void UpdateRunner::writeListPage(const QString& novelId)
+void UpdateRunner::writeListPage(const QString& novelId, bool afterNewChapters)
 {
     core::NovelRecord rec;
-    if (core::LoadNovelRecord(s_.ctx, novelId, rec))
+    if (!core::LoadNovelRecord(s_.ctx, novelId, rec))
+        return;
+    if (afterNewChapters)
+        s_.store.WriteListPageAfterNewChapters(rec);
+    else
         s_.store.WriteListPage(rec);
 }
 
@@ -131,8 +135,9 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             ProgressPage::show(st, s_.view);
         } else {
             reachedEngine_ = true;
+            st.bIsNewContent = false;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
-            writeListPage(st.CurNovel.NovelID);
+            writeListPage(st.CurNovel.NovelID, mode == FullUpdate && st.bIsNewContent);
         }
         s_.updater.endStoredRead(); // a read begun for a page that never reached the update
     }
@@ -275,7 +280,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             const UpdateResult result =
                 s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
             if (st.bIsNewContent || (listRun && mode != FullUpdate))
-                writeListPage(id);
+                writeListPage(id, mode == FullUpdate && st.bIsNewContent);
             if (st.bIsStop) {
                 // A novel stopped before its chapters were chosen was not updated; one stopped in its download
                 // counts its chapters left instead.

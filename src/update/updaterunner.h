@@ -59,7 +59,9 @@ private:
     void startMany();
     void perNovelLoop(const QStringList& ids, int mode, bool listRun);
     void closeMany();
-    void writeListPage(const QString& novelId);
+    // After a full update that stored new chapters, the page written at the end of their download is continued
+    // only by what came after it (usually nothing), not written again.
+    void writeListPage(const QString& novelId, bool afterNewChapters = false);
     void ensureNovelFolder(const QString& novelId);
     // The progress page of the current novel whose contents page did not come, with why.
     void showContentsFailure(const QString& why);

@@ -6,6 +6,8 @@
 #include "downloadfixture.h"
 #include "support/waitfor.h"
 
+#include <functional>
+
 using downloadtest::kNovel;
 using Entry = download::NovelPageWriter::ChapterEntry;
 
@@ -192,4 +194,90 @@ TEST_F(NovelPageWriterTest, VolumeAndFullTextPages)
     EXPECT_EQ(readGbk(QStringLiteral("chm/000003/vol2.htm")), QStringLiteral("分卷阅读2-v|c|vol1.htm|vol3.htm"));
     ASSERT_TRUE(writer->WriteFullTextPage(QStringLiteral("全部"), kNovel));
     EXPECT_EQ(readGbk(QStringLiteral("chm/000003/all.htm")), QStringLiteral("全文阅读|全部|Prior.htm|Next.htm"));
+}
+
+// After a run that stored chapters after the last, the page on disk is continued by their rows: the same bytes as
+// the page written whole, whatever the table's end (a row left open, a volume that follows, chapters without a
+// volume, markup and characters GB cannot hold in the names). A page that is not the one the rows before them make
+// is written whole.
+TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsThePageWrittenWhole)
+{
+    struct Case
+    {
+        const char* what;
+        int perLine;
+        bool links;
+        QList<std::pair<QString, QString>> before, added; // title, volume
+    };
+    const QString v1 = QStringLiteral("第一卷"), v2 = QStringLiteral("第二卷 <上>&\"下\""), none;
+    const QString odd = QStringLiteral("卷\U0001F600");
+    const QList<Case> cases = {
+        {"a row left open", 2, true, {{"一", none}, {"二", none}, {"三", none}}, {{"四", none}, {"五", none}}},
+        {"a volume follows", 2, true, {{"一", v1}, {"二", v1}, {"三", v1}}, {{"四", v1}, {"五", v2}, {"六", none}}},
+        {"full rows, no links", 3, false, {{"一", v1}, {"二", v1}, {"三", v1}}, {{"四", none}, {"五", v2}}},
+        {"one a line", 1, true, {{"一", v2}}, {{"二 &<b>", v2}, {"三", v1}}},
+        {"unnamed first chapters, then 正文", 2, true, {{"一", none}}, {{"二", QStringLiteral("正文")}}},
+        {"a name GB cannot hold", 2, true, {{"一", odd}}, {{"二", odd}, {"三\U0001F600", v1}}},
+    };
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("名");
+    const QString list = QStringLiteral("chm/000003/List.htm");
+    const auto bytes = [&] {
+        QFile f(data.file(list));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx->settings.ListPerLineNums = QString::number(c.perLine);
+        ctx->settings.bIsVolumeSet = c.links ? QStringLiteral("1") : QStringLiteral("0");
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("delete from book_novelcontent")));
+        int order = 0;
+        for (const auto& [title, volume] : c.before)
+            addChapter(title, volume, ++order);
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        for (const auto& [title, volume] : c.added)
+            addChapter(title, volume, ++order);
+        ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+        const QByteArray continued = bytes();
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        EXPECT_EQ(continued, bytes());
+    }
+
+    // The rows before the new chapters are taken from the page as it stands (a title edited in it stays)...
+    ctx->settings.ListPerLineNums = QStringLiteral("2");
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("delete from book_novelcontent")));
+    addChapter(QStringLiteral("一"), v1, 1);
+    addChapter(QStringLiteral("二"), v1, 2);
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    data.write(list, bytes().replace(core::charset::toGbk(QStringLiteral(">一<")),
+                                     core::charset::toGbk(QStringLiteral(">一（改）<"))));
+    addChapter(QStringLiteral("三"), v1, 3);
+    ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+    EXPECT_TRUE(readGbk(list).contains(QStringLiteral("一（改）")));
+    EXPECT_TRUE(readGbk(list).contains(QStringLiteral("三")));
+    // (and a page that holds every row already is left as it is).
+    ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+    EXPECT_TRUE(readGbk(list).contains(QStringLiteral("一（改）")));
+
+    // ...when the page is the one they make; else it is written whole: another name, a chapter put among the
+    // earlier ones, no page.
+    const QList<std::pair<const char*, std::function<void()>>> whole = {
+        {"renamed", [&] { novel.NovelName = QStringLiteral("新名"); }},
+        {"put among", [&] { addChapter(QStringLiteral("插"), v1, 0); }},
+        {"no page", [&] { QFile::remove(data.file(list)); }},
+    };
+    for (const auto& [what, change] : whole) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        data.write(list, bytes().replace(core::charset::toGbk(QStringLiteral(">一<")),
+                                         core::charset::toGbk(QStringLiteral(">一（改）<"))));
+        change();
+        addChapter(QStringLiteral("后"), v1, 100);
+        ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+        const QByteArray written = bytes();
+        EXPECT_FALSE(readGbk(list).contains(QStringLiteral("一（改）")));
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        EXPECT_EQ(written, bytes());
+    }
 }
