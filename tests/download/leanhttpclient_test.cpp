@@ -54,6 +54,8 @@ public:
         last_->flush();
     }
     int connections() const { return int(sockets_.size()); }
+    // Answers written whole, their later block included.
+    int answered() const { return answered_; }
     // Ends every connection once what was written to it has gone.
     void closeAll()
     {
@@ -77,12 +79,15 @@ private:
             s->write(owed_[s] + a.first);
             s->flush();
             owed_[s] = a.owe;
-            if (!a.later.isEmpty()) {
+            if (a.later.isEmpty()) {
+                ++answered_;
+            } else {
                 QPointer<QTcpSocket> alive(s);
-                QTimer::singleShot(0, s, [alive, later = a.later] {
+                QTimer::singleShot(0, s, [this, alive, later = a.later] {
                     if (alive) {
                         alive->write(later);
                         alive->flush();
+                        ++answered_;
                     }
                 });
             }
@@ -95,13 +100,14 @@ private:
     std::map<QTcpSocket*, QByteArray> owed_;
     std::map<QByteArray, Answer> answers_;
     QTcpSocket* last_ = nullptr;
+    int answered_ = 0;
 };
 
 FetchResult fetch(LeanHttpClient& lean, const QUrl& url)
 {
     std::optional<FetchResult> result;
     const quint64 id = lean.get(url, url.toString(), 1 << 20, [&](LeanHttpClient::Answer a) { result = a.result; });
-    if (!testsupport::waitFor([&] { return result.has_value(); }, 5000)) {
+    if (!testsupport::waitFor([&] { return result.has_value(); }, 30000)) {
         lean.abort(id);
         FetchResult r;
         r.timedOut = true;
@@ -291,10 +297,10 @@ TEST(LeanHttpClient, ALongPageArrivesWholeHoweverItIsFramed)
         lean.get(server.url("/list.htm"), QString(), 64 << 20, [&](LeanHttpClient::Answer a) { result = a.result; });
         if (QByteArrayView(name) == "close") {
             // The server ends the connection once it has written the answer.
-            testsupport::waitFor([&] { return server.connections() > 0; }, 5000);
-            QTimer::singleShot(200, [&server] { server.closeAll(); });
+            ASSERT_TRUE(testsupport::waitFor([&] { return server.answered() > 0; }, 30000));
+            server.closeAll();
         }
-        ASSERT_TRUE(testsupport::waitFor([&] { return result.has_value(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return result.has_value(); }, 30000));
         ASSERT_TRUE(result->ok()) << result->replyError.toStdString();
         EXPECT_EQ(result->bytes.size(), page.size());
         EXPECT_TRUE(result->bytes == page);

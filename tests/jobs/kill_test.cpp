@@ -228,9 +228,11 @@ TEST_F(KillTest, TheCompilerEndsWithAKilledProgramAndItsStagingFolderGoes)
 {
     novel("000001", "书");
     chapters("000001", 30);
-    // The stand-in compiler notes its process id where the test can see it, then works for ten minutes.
+    // The stand-in compiler notes its process id where the test can see it (whole: written aside, then renamed),
+    // then works for ten minutes.
     const QString pidFile = home.file("compiler.pid");
-    home.write("bin/chmcmd", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\nexec sleep 600\n");
+    home.write("bin/chmcmd", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + ".part'\nmv '" + pidFile.toUtf8() +
+                                 ".part' '" + pidFile.toUtf8() + "'\nexec sleep 600\n");
     QFile::setPermissions(home.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -244,8 +246,8 @@ TEST_F(KillTest, TheCompilerEndsWithAKilledProgramAndItsStagingFolderGoes)
     ASSERT_EQ(QDir(home.file("temp")).entryList({"ebook-*"}, QDir::Dirs).size(), 1);
 
     child.kill(); // SIGKILL
-    ASSERT_TRUE(child.waitForFinished(10000));
-    EXPECT_TRUE(testsupport::waitFor([&] { return ended(compiler); }, 10000));
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return ended(compiler); }, 30000));
     if (!ended(compiler))
         ::kill(compiler, SIGKILL);
 

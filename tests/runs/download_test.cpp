@@ -194,7 +194,7 @@ TEST_F(DownloadRunTest, TheContentsPageIsWrittenBesideTheWindowAtTheRunsEnd)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++turnsWhileHeld; });
     tick.start(1);
-    testsupport::waitFor([&] { return turnsWhileHeld >= 20 || ended; }, 30000);
+    EXPECT_TRUE(testsupport::waitFor([&] { return turnsWhileHeld >= 20 || ended; }, 30000));
     EXPECT_FALSE(ended);
     EXPECT_FALSE(QFile::exists(listPage));
     held.unlock();

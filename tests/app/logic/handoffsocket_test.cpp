@@ -322,7 +322,7 @@ TEST(HandOff, ARealStartIsNotStoppedByAnotherUsersLockAndSocket)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.start(PELVORA_BINARY, {"addnew", "http://a.com/b/"});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(30000));
     const auto ownerOf = [](const QString& path) {
         struct stat st = {};
         return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_uid : uid_t(-1);

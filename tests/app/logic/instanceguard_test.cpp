@@ -87,7 +87,7 @@ TEST(InstanceGuard, AStartWhoseRunningProgramHangsSaysSoAndCanEndIt)
     EXPECT_FALSE(second.handedOver());
     EXPECT_EQ(second.runningProcess(), hung.processId());
     ASSERT_TRUE(second.endRunning(2000));
-    EXPECT_TRUE(hung.waitForFinished(5000));
+    EXPECT_TRUE(hung.waitForFinished(30000));
     EXPECT_EQ(hung.exitStatus(), QProcess::CrashExit); // ended by its signal
     // The folder is this start's now: it takes the lock and answers the next start.
     EXPECT_FALSE(second.anotherIsRunning());

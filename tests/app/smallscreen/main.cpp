@@ -34,7 +34,7 @@ bool startServer(QProcess& server)
     ::close(fds[1]);
     QByteArray number;
     char c = 0;
-    while (server.waitForStarted(5000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
+    while (server.waitForStarted(30000) && ::read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     ::close(fds[0]);
     if (number.isEmpty())

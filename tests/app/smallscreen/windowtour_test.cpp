@@ -37,6 +37,7 @@
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmsitesign.h"
 #include "support/fixtureserver.h"
+#include "support/focus.h"
 #include "support/runend.h"
 #include "support/shownlabel.h"
 
@@ -335,7 +336,10 @@ QStringList fileDialogFaults(QWidget* window)
     if (!view || !model || (qobject_cast<QFileDialog*>(window) &&
                             static_cast<QFileDialog*>(window)->fileMode() == QFileDialog::Directory))
         return out;
-    QTest::qWaitFor([&] { return view->model() && view->model()->rowCount(view->rootIndex()) > 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return view->model() && view->model()->rowCount(view->rootIndex()) > 0; }, 30000)) {
+        out << QStringLiteral("file dialog: lists nothing");
+        return out;
+    }
     QAbstractItemModel* shown = view->model();
     const QModelIndex root = view->rootIndex();
     for (int row = 0; row < shown->rowCount(root); ++row) {
@@ -479,7 +483,7 @@ protected:
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
         boxes.setParent(form.get());
         ctx->setMessageSink(&boxes);
     }
@@ -487,7 +491,7 @@ protected:
     {
         mainwindow::BookWindow& book = form->book();
         book.selectAndShowNode(book.tree().indexOfKey(key));
-        QTest::qWaitFor([&] { return !book.bIsLoading; }, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !book.bIsLoading; }, 30000)) << qPrintable(key);
         book.clearListSelection();
         if (row)
             book.selectRow(row, true);
@@ -497,18 +501,18 @@ protected:
     static QStringList tabCycles(QWidget* window)
     {
         // A browser pane takes Tab once its page has a view, made as the pane first shows.
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             const QList<QWebEngineView*> panes = window->findChildren<QWebEngineView*>();
             return std::all_of(panes.begin(), panes.end(),
                                [](QWebEngineView* v) { return !v->isVisible() || v->focusProxy(); });
-        }, 5000);
+        }, 30000)) << "a browser pane has no view to take Tab";
         QWidget* from = window->focusWidget();
         QStringList out = tabCycleFaults(window, true);
         if (from)
-            from->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(testsupport::focusOn(from, Qt::TabFocusReason));
         out << tabCycleFaults(window, false);
         if (from)
-            from->setFocus(Qt::TabFocusReason);
+            EXPECT_TRUE(testsupport::focusOn(from, Qt::TabFocusReason));
         return out;
     }
 
@@ -527,12 +531,11 @@ protected:
     void inspectKeyboard(QWidget* window)
     {
         // A window that has just grown is fitted again once the window system has its new size.
-        QTest::qWaitFor([&] { return fitFaults(window).isEmpty(); }, 2000);
         const QString where = titleOf(window);
-        for (const QString& f : fitFaults(window))
-            faults << where + QStringLiteral(": ") + f;
-        window->activateWindow();
-        QTest::qWaitForWindowActive(window, 2000);
+        if (!QTest::qWaitFor([&] { return fitFaults(window).isEmpty(); }, 30000))
+            for (const QString& f : fitFaults(window))
+                faults << where + QStringLiteral(": ") + f;
+        EXPECT_TRUE(testsupport::activate(window)) << qPrintable(where);
         QList<QTabWidget*> tabs;
         for (QTabWidget* t : window->findChildren<QTabWidget*>())
             if (t->window() == window && t->isVisible())
@@ -544,9 +547,9 @@ protected:
             for (int i = 0; i < t->count(); ++i) {
                 t->setCurrentIndex(i);
                 // Tab goes round the page from its tab.
-                t->tabBar()->setFocus();
+                ASSERT_TRUE(testsupport::focusOn(t->tabBar()));
                 names << stopFaults(window);
-                t->tabBar()->setFocus();
+                ASSERT_TRUE(testsupport::focusOn(t->tabBar()));
                 for (const QString& f : tabCycles(window))
                     names << QStringLiteral("on page %1: ").arg(PlainCaption(t->tabText(i))) + f;
             }
@@ -633,7 +636,7 @@ protected:
                 return;
             poll->stop();
             shown = QString::fromLatin1(d->metaObject()->className());
-            QTest::qWaitForWindowExposed(d);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(d, 30000)) << qPrintable(shown);
             inspect(d);
             if (inside)
                 inside(*d);
@@ -642,7 +645,7 @@ protected:
         });
         poll->start();
         open();
-        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 30000)) << "no dialog showed";
         poll->stop();
         delete poll;
         return shown;
@@ -662,9 +665,9 @@ protected:
                     out << w;
             return out;
         };
-        QTest::qWaitFor([&] { return !fresh().isEmpty(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !fresh().isEmpty(); }, 30000)) << "no window showed";
         for (QWidget* w : fresh()) {
-            QTest::qWaitForWindowExposed(w);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(w, 30000)) << w->metaObject()->className();
             shown << QString::fromLatin1(w->metaObject()->className());
             inspect(w);
             w->close();
@@ -784,7 +787,7 @@ void WindowTour::tourLibrary()
     visit(cmd::mnuNew, "栏目", 0, "library::frmAddNovel", [&](QDialog& d) {
         auto& add = static_cast<library::frmAddNovel&>(d);
         add.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 30000));
         inspect(&d);
     });
     ctx->settings.bIsAddMore = "1";

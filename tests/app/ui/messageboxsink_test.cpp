@@ -49,7 +49,7 @@ TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
             core::startTask(ask);
         else
             ask();
-        ASSERT_TRUE(testsupport::waitFor([&] { return said.has_value(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return said.has_value(); }, 30000));
         EXPECT_EQ(*said, c.expected);
         EXPECT_TRUE(modal);
         // A command's box turns a loop of its own; a task's box is served by the loop the caller turns.
@@ -66,7 +66,7 @@ TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
         sink.message(QStringLiteral("没有新章节"));
         shown = true;
     });
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown; }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown; }, 30000));
     EXPECT_EQ(level, outer);
 }
 

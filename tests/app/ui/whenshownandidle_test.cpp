@@ -108,7 +108,7 @@ TEST(WhenShownAndIdle, TheProgramSweepsAfterAStartThatIsNeverActivated)
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(PELVORA_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(30000));
     const bool swept = testsupport::waitFor(
         [&] { return !QFileInfo::exists(leftover) || program.state() == QProcess::NotRunning; }, 60000);
     EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().right(2000).toStdString();

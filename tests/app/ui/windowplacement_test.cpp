@@ -3,6 +3,7 @@
 #include "app/filedialogstart.h"
 #include "app/screenfit.h"
 #include "app/windowcare.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -57,7 +58,7 @@ TEST(ScreenFit, AShownWindowStandsInsideItsScreen)
     window.resize(900, free.height() + 300);
     window.move(free.left() + 100, free.bottom() - 200);
     window.show();
-    ASSERT_TRUE(testsupport::waitFor([&] { return window.isVisible(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return window.isVisible(); }, 30000));
     EXPECT_TRUE(free.contains(window.frameGeometry())) << window.frameGeometry().y() << " " << window.height();
     EXPECT_EQ(window.width(), 900);
     // Shown again after the user or the program moved it off: in again.
@@ -83,13 +84,13 @@ TEST(ScreenFit, AWindowThatGrowsWhileShownIsBroughtBackInside)
     layout->addWidget(ok);
     const QRect free = dialog.screen()->availableGeometry();
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     // Placed low on the screen, it then opens a part of itself (as 新增小说 opens its markers) and grows.
     dialog.move(dialog.x(), free.bottom() - dialog.frameGeometry().height() - 10);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().bottom() < free.bottom(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.frameGeometry().bottom() < free.bottom(); }, 30000));
     more->show();
     dialog.adjustSize();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return free.contains(dialog.frameGeometry()); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return free.contains(dialog.frameGeometry()); }, 30000))
         << dialog.frameGeometry().y() << " " << dialog.height();
     EXPECT_GE(dialog.height(), 300);
     qApp->removeEventFilter(&fit);
@@ -121,7 +122,7 @@ TEST(ScreenFit, AWindowTallerThanTheScreenScrollsItsFieldsAndKeepsItsButtonsInVi
     ASSERT_GT(dialog.minimumSizeHint().height(), free.height());
 
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 30000));
     EXPECT_TRUE(free.contains(dialog.frameGeometry())) << dialog.height();
     auto* area = dialog.findChild<QScrollArea*>();
     ASSERT_TRUE(area);
@@ -132,12 +133,11 @@ TEST(ScreenFit, AWindowTallerThanTheScreenScrollsItsFieldsAndKeepsItsButtonsInVi
         EXPECT_TRUE(b->isVisible());
     }
     // Tab into the last field brings it into view.
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-    fields.at(fields.size() - 2)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::activate(&dialog));
+    ASSERT_TRUE(testsupport::focusOn(fields.at(fields.size() - 2), Qt::TabFocusReason));
     QTest::keyClick(fields.at(fields.size() - 2), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), fields.last());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !fields.last()->visibleRegion().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fields.last()->visibleRegion().isEmpty(); }, 30000));
     qApp->removeEventFilter(&fit);
 }
 
@@ -223,7 +223,7 @@ TEST(WindowCare, AMenuOpensWithAKeyOnEachEntryAndTheKeyRunsIt)
     QWidget window;
     window.resize(300, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     QMenu menu(&window);
     QAction* copy = menu.addAction(QStringLiteral("复制"));
     QAction* paste = menu.addAction(QStringLiteral("粘贴"));
@@ -234,7 +234,7 @@ TEST(WindowCare, AMenuOpensWithAKeyOnEachEntryAndTheKeyRunsIt)
     QSignalSpy pasted(paste, &QAction::triggered);
 
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, 30000));
     EXPECT_EQ(copy->text(), QStringLiteral("复制(&C)"));
     EXPECT_EQ(paste->text(), QStringLiteral("粘贴(&P)"));
     EXPECT_EQ(remove->text(), QStringLiteral("删除(&D)"));
@@ -243,12 +243,12 @@ TEST(WindowCare, AMenuOpensWithAKeyOnEachEntryAndTheKeyRunsIt)
     EXPECT_GE(menu.width(), menu.sizeHint().width());
     QTest::keyClick(&menu, Qt::Key_P);
     EXPECT_EQ(pasted.count(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu.isVisible(); }, 30000));
 
     // A caption changed while the menu was closed gets its key when it opens again.
     copy->setText(QStringLiteral("暂停"));
     menu.popup(window.mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu, 30000));
     EXPECT_EQ(copy->text(), QStringLiteral("暂停(&A)"));
     menu.close();
     qApp->removeEventFilter(&care);

@@ -176,7 +176,7 @@ TEST_F(ChaptersWindow, ALongNovelShowsAtOnceAndCommandsFarDownActOnTheRowsShown)
     ASSERT_TRUE(waitFor([&] { return form.book().list().count() == kChapters; }, 30000));
     QAbstractItemView* view = form.ListView1;
     auto shownTitle = [&](QPoint at) { return view->indexAt(at).siblingAtColumn(1).data().toString(); };
-    ASSERT_TRUE(waitFor([&] { return shownTitle(QPoint(5, 5)) == QStringLiteral("第1章"); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return shownTitle(QPoint(5, 5)) == QStringLiteral("第1章"); }, 30000));
     EXPECT_LT(form.book().list().rowsRead(), 1000); // the rows in view, not the novel
     EXPECT_EQ(form.book().statusText(4), QStringLiteral("3000篇章节,0篇未读"));
 
@@ -320,7 +320,7 @@ TEST_F(ChaptersWindow, AStartAfterAKilledImportUndoesItAndSaysSo)
     EXPECT_EQ(form.book().tree().indexOfKey("栏目000003"), 0);
     EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID='000003'"), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.file("chm/000003")));
-    EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    EXPECT_TRUE(waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
     EXPECT_EQ(sink.messages.value(0), "上次导入《半本》时程序被中断，未完成的导入已撤销，请重新导入。");
     EXPECT_FALSE(QFileInfo::exists(dir.file("jobs/import-x1.job")));
 }

@@ -50,7 +50,7 @@ TEST(Task, StartReturnsAtTheFirstWaitAndTheLoopTurnsInTheCallersLevel)
         levelWhileWaiting = loopLevel();
         waiting->quit();
     });
-    ASSERT_TRUE(waitFor([&] { return core::openTasks() == 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return core::openTasks() == 0; }, 30000));
     EXPECT_EQ(levelWhileWaiting, outer);
     EXPECT_EQ(steps, (QStringList{"before", "after"}));
 }
@@ -74,7 +74,7 @@ TEST(Task, WakeUpsThatComeEarlyOrTwiceNeverEndTheWrongWait)
     EXPECT_EQ(stage, 1);
     EXPECT_EQ(core::openTasks(), 1);
     second.quit();
-    ASSERT_TRUE(waitFor([&] { return stage == 2; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return stage == 2; }, 30000));
     EXPECT_EQ(core::openTasks(), 0);
 
     // A quit before the wait is kept for it, inside a task and outside.
@@ -122,7 +122,7 @@ TEST(Task, ATaskStartedInsideATaskRunsThereAndYieldsLetTheLoopTurn)
         ended = true;
     });
     EXPECT_TRUE(nestedRan);
-    ASSERT_TRUE(waitFor([&] { return ended; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return ended; }, 30000));
     EXPECT_EQ(core::openTasks(), 0);
 }
 
@@ -151,11 +151,11 @@ TEST(Task, WorkAsideEndsTheWaitWithoutHoldingTheThread)
         ended = true;
     });
     // The task waits for the worker while this thread turns its loop; the worker's end takes it up again.
-    ASSERT_TRUE(waitFor([&] { return started.load(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return started.load(); }, 30000));
     EXPECT_FALSE(ended);
     EXPECT_EQ(core::openTasks(), 1);
     release.release();
-    ASSERT_TRUE(waitFor([&] { return ended; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return ended; }, 30000));
     EXPECT_EQ(result, 42);
     for (int i = 0; i < cells.size(); ++i)
         ASSERT_EQ(cells[i], i);

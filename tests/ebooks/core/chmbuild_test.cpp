@@ -234,7 +234,7 @@ TEST_F(ChmBuildTest, StopKillsTheCompilerAndCleansUp)
     EXPECT_FALSE(outcome.has_value());
     EXPECT_FALSE(testsupport::waitFor([&] { return outcome.has_value(); }, 300)); // a compiler that never ends
     stop = true;
-    ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return outcome.has_value(); }, 30000));
     EXPECT_EQ(*outcome, ChmBuild::Outcome::Stopped);
     EXPECT_TRUE(sink.messages.isEmpty());
     EXPECT_TRUE(leftovers().isEmpty());

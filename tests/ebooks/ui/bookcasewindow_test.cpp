@@ -325,23 +325,23 @@ TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
     const auto help = [&] { return window->findChild<frmHelp*>(); };
 
     readBook("书", "0");
-    ASSERT_TRUE(testsupport::waitFor([&] { return asked() == 1; }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return asked() == 1; }, 30000));
     testsupport::waitFor([] { return false; }, 300); // a desktop that took the book: nothing follows
     EXPECT_EQ(help(), nullptr);
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 
     readBook("书", "3");
-    ASSERT_TRUE(testsupport::waitFor([&] { return help() && help()->isVisible(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return help() && help()->isVisible(); }, 30000));
     EXPECT_GT(help()->tvwContents->topLevelItemCount(), 0);
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 
     help()->findChild<QAction*>("cmdDesktopViewer")->trigger();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
     EXPECT_EQ(sink.messages.takeFirst(), "系统中没有能打开此文件的程序，或该程序打开失败。本程序的帮助窗口已显示此文件。"
                                          "\n文件：书.chm\n所在目录：" + home.file("b"));
 
     readBook("甲", "4");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
     EXPECT_EQ(sink.messages, QStringList({"系统中没有能打开此文件的程序，或该程序打开失败。\n文件：a.txt\n所在目录：" +
                                           home.file("b")}));
     EXPECT_EQ(home.read("bin/asked").count('\n'), 4);

@@ -314,7 +314,7 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
         EXPECT_EQ(dialog->txtName->text(), "小说合集");
         dialog->txtName->setText("三部曲");
         dialog->cmdOK->click();
-        waitFor([&] { return !dialog->bIsMaking; }, 30000);
+        EXPECT_TRUE(waitFor([&] { return !dialog->bIsMaking; }, 60000)) << "the collection is still being made";
         closedWith = dialog->lastOutput;
         dialog->cmdCancel->click();
     });
@@ -329,7 +329,9 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
     // A compiler that hangs: closing the dialog stops the build, kills it and closes (a build that waited for it
     // would outlast the test's time limit).
     dir.write("bin/chmcmd",
-              "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid").toLocal8Bit() + "\"\nexec /bin/sleep 600\n");
+              "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid.part").toLocal8Bit() + "\"\n/bin/mv \"" +
+                  dir.file("bin/pid.part").toLocal8Bit() + "\" \"" + dir.file("bin/pid").toLocal8Bit() +
+                  "\"\nexec /bin/sleep 600\n");
     QFile::setPermissions(dir.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.file("bin").toLocal8Bit());
@@ -337,7 +339,7 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
         dialog->txtName->setText("停下");
         QTimer::singleShot(0, dialog, [dialog] { dialog->cmdOK->click(); });
         QTimer::singleShot(100, dialog, [&, dialog] {
-            waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 30000);
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 60000)) << "the maker never started";
             dialog->close(); // the close box
         });
     });

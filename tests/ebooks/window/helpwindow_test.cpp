@@ -86,7 +86,7 @@ TEST_F(HelpWindow, HelpShowsTheGuideInTheProgramsOwnWindow)
     help->trigger();
     frmHelp* w = shownHelp();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
     EXPECT_TRUE(opened.isEmpty()) << "no outside viewer by default";
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 

@@ -142,7 +142,7 @@ TEST_F(EditorPages, InsertTableDialogChecksItsBoxes)
         for (const char* rows : {"0", "", "abc"}) {
             t.txtRows->setText(QString::fromLatin1(rows));
             t.cmdOK->click();
-            EXPECT_TRUE(t.txtRows->hasFocus() || !t.isActiveWindow());
+            EXPECT_EQ(t.focusWidget(), t.txtRows); // the dialog's own focus, whether or not it is active yet
         }
         t.txtRows->setText("1");
         t.txtCols->setText("0");

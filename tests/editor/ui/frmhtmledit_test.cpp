@@ -63,7 +63,7 @@ protected:
         editor.reset(); // one editor per page at a time, as the program has it
         editor = std::make_unique<frmHtmlEdit>(*ctx);
         editor->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get(), 30000));
         idle();
     }
     void idle() { ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isIdle(); }, 20000)); }

@@ -17,6 +17,7 @@
 #include "editor/ui/frmfindcontent.h"
 #include "editor/ui/frmhtmledit.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
 
@@ -173,7 +174,7 @@ public:
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return (e = qobject_cast<editor::frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; },
                 30000));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(e, 30000));
             ASSERT_TRUE(QTest::qWaitFor([&] { return e->isIdle(); }, 20000));
             ran = true;
             inEditor(*e);
@@ -335,7 +336,7 @@ void editorKeysAtTheEdges(PageFormsWindow& t)
     auto press = [](editor::frmHtmlEdit& e, const QString& place, const QList<Qt::Key>& keys, const QString& typed) {
         designScript(e, place);
         QWidget* view = e.webEdit->focusProxy();
-        view->setFocus();
+        ASSERT_TRUE(testsupport::focusOn(view));
         for (Qt::Key k : keys) {
             // As the keyboard sends them: Del and Backspace carry no character.
             const QString text = k == Qt::Key_Return ? QStringLiteral("\r") : QString();

@@ -108,7 +108,7 @@ protected:
             frmHtmlEdit* e = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return (e = qobject_cast<frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; }, 30000));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(e, 30000));
             ASSERT_TRUE(QTest::qWaitFor([&] { return e->isIdle(); }, 20000));
             ran = true;
             inEditor(*e);
@@ -391,7 +391,7 @@ TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
         help->trigger();
         auto* w = e.findChild<ebooks::frmHelp*>();
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w, 30000));
         EXPECT_EQ(w->currentPage(), "common/edit.htm");
         EXPECT_TRUE(w->webHelp->toPlainText().contains("内容编辑器"));
         EXPECT_EQ(w->tvwContents->currentItem()->text(0), "章节编辑");

@@ -11,6 +11,7 @@
 #include "library/ui/frmurlreplace.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/listview.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/shownlabel.h"
 
@@ -139,10 +140,7 @@ TEST_F(MalformedIdInWindow, ItsRowsShowNothingWriteNothingAndItCanBeDeleted)
     });
     confirm.start(50);
     // The delete command acts on the tree's node when the tree has the focus, as after a click on it.
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->tvwBar->setFocus(Qt::MouseFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tvwBar->hasFocus(); }, 30000));
+    ASSERT_TRUE(testsupport::focusOn(form->tvwBar, Qt::MouseFocusReason));
     form->command(cmd::mnuDelete)->trigger();
     confirm.stop();
     EXPECT_EQ(form->book().tree().indexOfKey("栏目" + badId), 0);
@@ -209,7 +207,7 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     added = QStringLiteral("栏目") + rs.field(0).toString();
     ASSERT_EQ(form->book().tree().selectedKey(), added);
     // The keys are in the page pane, as after the window's start.
-    form->Web1->setFocus();
+    ASSERT_TRUE(testsupport::focusOn(form->Web1));
 
     QAction* toolbar = form->findChild<QAction*>(QStringLiteral("Toolbar1.Delete"));
     QAction* menu = form->command(cmd::mnuDelete);

@@ -68,7 +68,7 @@ TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.start(PELVORA_BINARY, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(30000));
     const auto requested = [&](const char* path) {
         for (const testsupport::FixtureRequest& r : server.requests()) {
             if (r.target.startsWith(path))

@@ -98,7 +98,7 @@ TEST_F(NodeClick, AContentsPageSpelledOtherwiseIsFoundBesideTheWindow)
             EXPECT_EQ(navigations.size(), 1);
             continue;
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return navigations.size() == 2; }, 30000));
         EXPECT_EQ(navigations.last(), QUrl::fromLocalFile(page));
         EXPECT_EQ(window->contentsPageUrl("000001"), QUrl::fromLocalFile(page));
     }

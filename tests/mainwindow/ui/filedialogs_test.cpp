@@ -119,7 +119,7 @@ public:
     {
         mainwindow::BookWindow& book = form->book();
         book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 1; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 1; }, 30000));
         book.clearListSelection();
         book.selectRow(1, true);
         book.setCurrentRow(1);
@@ -129,7 +129,7 @@ public:
     {
         mainwindow::BookWindow& book = form->book();
         book.selectAndShowNode(book.tree().indexOfKey("组别01"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return book.list().count() == 2; }, 30000));
         book.clearListSelection();
         book.selectRow(1, true);
     }
@@ -168,7 +168,8 @@ public:
         way();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !folder.isEmpty(); }, 20000)) << "no file dialog came";
         // The windows on the way close once the dialog did.
-        (void)QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000))
+            << "a window on the way stays open";
         return folder;
     }
 

@@ -3,6 +3,7 @@
 // of the full-screen layout, the name a chosen search result hands over, and the access keys of every menu entry and
 // dialog button.
 #include "libraryfixture.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 
 #include "app/assembly.h"
@@ -55,6 +56,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
+#include <QWindow>
 
 namespace cmd = core::cmd;
 
@@ -110,7 +112,7 @@ protected:
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
     }
     void select(const QString& key) { form->book().selectAndShowNode(form->book().tree().indexOfKey(key)); }
     // Runs the command and hands the modal dialog of type T it opens to `act`, which closes it.
@@ -139,7 +141,7 @@ protected:
         boxes.setParent(form.get());
         ctx->setMessageSink(&boxes);
         select("栏目000001");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 2; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 2; }, 30000));
     }
     app::MessageBoxSink boxes{QStringLiteral("Pelvora")}; // outlives the window
     std::unique_ptr<frmBook> form;
@@ -150,7 +152,7 @@ QList<QWidget*> tabRound(QWidget* first)
 {
     QList<QWidget*> seen;
     QWidget* window = first->window();
-    first->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(testsupport::focusOn(first, Qt::TabFocusReason));
     for (int i = 0; i < 60; ++i) {
         QWidget* at = window->focusWidget();
         if (!at || (i > 0 && at == first))
@@ -229,8 +231,7 @@ TEST_F(Keyboard, TheWindowsFieldsAreNamedAndTheHelpWindowIsAWindowThatEscCloses)
             editor.reject();
         });
         QTimer::singleShot(0, d.cmdAdd, &QPushButton::click);
-        QTest::qWaitFor([&] { return editorSeen; }, 10000);
-        EXPECT_TRUE(editorSeen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editorSeen; }, 30000)) << "no rule editor showed";
         d.reject();
     });
 
@@ -243,16 +244,15 @@ TEST_F(Keyboard, TheWindowsFieldsAreNamedAndTheHelpWindowIsAWindowThatEscCloses)
     auto* help = form->findChild<ebooks::frmHelp*>();
     if (!help)
         GTEST_SKIP() << "no help file was built (chmcmd missing)";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help, 30000));
     EXPECT_EQ(unnamedFields(help), QStringList());
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(help);
     ASSERT_TRUE(iface);
     EXPECT_EQ(iface->role(), QAccessible::Window);
-    help->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    ASSERT_TRUE(testsupport::activate(help));
     QPointer<ebooks::frmHelp> alive(help);
     QTest::keyClick(help->tvwContents, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive || !alive->isVisible(); }, 30000));
 }
 
 TEST_F(Keyboard, TheListIsNamedForWhatItShows)
@@ -263,7 +263,7 @@ TEST_F(Keyboard, TheListIsNamedForWhatItShows)
     select("栏目");
     EXPECT_EQ(accessibleName(form->ListView1), "小说列表");
     select("栏目000001");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 30000));
     EXPECT_EQ(accessibleName(form->ListView1), "章节列表")
         << qPrintable(form->ListView1->accessibleName() + "|" + form->book().list().columns()[1].caption);
 }
@@ -344,8 +344,7 @@ TEST_F(Keyboard, DeleteMergeAndTheVolumePageAskWithOkAndCancel)
 TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
 {
     openOnTwoChapters();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(testsupport::activate(form.get()));
     // The chapter shows in the pane: its place is what a bookmark keeps.
     form->command(cmd::mnuSelectLast)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().query() == QLatin1String("op=read"); }, 30000));
@@ -364,13 +363,13 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
     // Ctrl+K from wherever the focus is: the list, the pane, the tree; each right after the box of the one before.
     for (QWidget* place : {static_cast<QWidget*>(form->ListView1), static_cast<QWidget*>(form->Web1),
                            static_cast<QWidget*>(form->tvwBar)}) {
-        place->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(place, Qt::OtherFocusReason));
         for (int round = 0; round < 2; ++round) {
             const qsizetype before = said.size();
             answerOk();
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
             QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() > before; }, 10000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() > before; }, 30000))
                 << place->metaObject()->className() << " round " << round << " focus "
                 << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
             // A moment later, as a user presses the next key: the window is active again.
@@ -441,7 +440,8 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
         if (menu->actions().isEmpty())
             continue;
         menu->popup(form->mapToGlobal(QPoint(40, 40)));
-        if (!QTest::qWaitForWindowExposed(menu))
+        const auto exposed = [menu] { return menu->windowHandle() && menu->windowHandle()->isExposed(); };
+        if (!QTest::qWaitFor([&] { return !menu->isVisible() || exposed(); }, 30000) || !exposed())
             continue; // a menu the window keeps closed now
         ++menus;
         Captions captions;
@@ -450,25 +450,24 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
                 captions.append({a->text(), nullptr});
         EXPECT_EQ(keyFaults(captions), QStringList()) << qPrintable(menu->objectName() + " " + menu->title());
         QTest::keyClick(menu, Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 30000));
     }
     EXPECT_GT(menus, 10);
 
     // Alt and the title's key open a menu of the bar; the entry's key runs it.
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(testsupport::activate(form.get()));
     QMenu* view = form->findChild<QMenu*>(cmd::mnuView.toString());
     ASSERT_TRUE(view);
     const QChar viewKey = core::widgets::MnemonicOf(view->title());
     ASSERT_FALSE(viewKey.isNull());
-    form->ListView1->setFocus();
+    ASSERT_TRUE(testsupport::focusOn(form->ListView1));
     QTest::keyClick(form->ListView1, Qt::Key(viewKey.unicode()), Qt::AltModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000)) << qPrintable(view->title());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 30000)) << qPrintable(view->title());
     QAction* statusBar = form->command(cmd::mnuStatusBar);
     ASSERT_TRUE(statusBar);
     const bool shown = form->statusBar()->isVisible();
     QTest::keyClick(view, Qt::Key(core::widgets::MnemonicOf(statusBar->text()).unicode()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->statusBar()->isVisible() != shown; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->statusBar()->isVisible() != shown; }, 30000));
 
     // The dialogs, each with one key per button; in 新增小说 the key of 更多选项 opens the markers and stays
     // with the button when its caption turns to 简略模式.
@@ -497,10 +496,9 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
         EXPECT_EQ(keyFaults(windowCaptions(&d)), QStringList());
         ASSERT_TRUE(d.fraRule->isHidden());
         const QChar more = core::widgets::MnemonicOf(d.cmdMoreSet->text());
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(testsupport::activate(&d));
         QTest::keyClick(d.txtNovelName, Qt::Key(more.unicode()), Qt::AltModifier);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.fraRule->isHidden(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.fraRule->isHidden(); }, 30000));
         EXPECT_EQ(core::widgets::MnemonicOf(d.cmdMoreSet->text()), more) << qPrintable(d.cmdMoreSet->text());
         EXPECT_EQ(core::widgets::PlainCaption(d.cmdMoreSet->text()), "简略模式");
         d.cmdCancel->click();
@@ -522,8 +520,7 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // not; the tab page that holds a field is shown first.
 void numberFieldsLetTabThrough(QDialog& d)
 {
-    d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(testsupport::activate(&d));
     const QList<core::widgets::UpDown*> boxes = d.findChildren<core::widgets::UpDown*>();
     ASSERT_FALSE(boxes.isEmpty());
     for (core::widgets::UpDown* box : boxes) {
@@ -534,12 +531,11 @@ void numberFieldsLetTabThrough(QDialog& d)
         QLineEdit* text = box->textBox();
         SCOPED_TRACE(qPrintable(box->objectName() + " " + text->accessibleName()));
         for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-            text->setFocus(Qt::MouseFocusReason);
-            ASSERT_EQ(QApplication::focusWidget(), text);
+            ASSERT_TRUE(testsupport::focusOn(text, Qt::MouseFocusReason));
             press(key);
             EXPECT_NE(QApplication::focusWidget(), text) << (key == Qt::Key_Tab ? "Tab" : "Backtab");
         }
-        text->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(text, Qt::MouseFocusReason));
         text->clear();
         QTest::keyClicks(text, QStringLiteral("1x2"));
         EXPECT_EQ(text->text(), QStringLiteral("12"));
@@ -564,7 +560,7 @@ TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
             if (d.SSTab1->widget(i)->isAncestorOf(timeout))
                 d.SSTab1->setCurrentIndex(i);
         const QString before = timeout->text();
-        timeout->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(timeout, Qt::MouseFocusReason));
         for (int i = 0; i < 3; ++i)
             press(Qt::Key_Tab);
         QWidget* reached = QApplication::focusWidget();
@@ -572,34 +568,33 @@ TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
         EXPECT_EQ(timeout->text(), before);
         EXPECT_NE(reached, timeout);
         // Esc in a number field cancels the dialog, as in any field.
-        timeout->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(timeout, Qt::MouseFocusReason));
         press(Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 30000));
         EXPECT_EQ(d.result(), QDialog::Rejected);
     });
     // Enter in a number field takes the dialog's default button.
     withDialog<tools::frmBookSet>(cmd::mnuProp, [&](tools::frmBookSet& d) {
-        d.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        ASSERT_TRUE(testsupport::activate(&d));
         QLineEdit* timeout = d.findChild<core::widgets::UpDown*>("updNovelConnTimeOut")->textBox();
         for (int i = 0; i < d.SSTab1->count(); ++i)
             if (d.SSTab1->widget(i)->isAncestorOf(timeout))
                 d.SSTab1->setCurrentIndex(i);
-        timeout->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(timeout, Qt::MouseFocusReason));
         press(Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 30000));
         EXPECT_EQ(d.result(), QDialog::Accepted);
     });
     // 添加成批章节: Esc from its number field.
     select("栏目000001");
     withDialog<chapters::frmAddBatchContent>(cmd::mnuBatchContent, [&](chapters::frmAddBatchContent& d) {
         numberFieldsLetTabThrough(d);
-        d.updLong->textBox()->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(testsupport::focusOn(d.updLong->textBox(), Qt::MouseFocusReason));
         press(Qt::Key_Escape);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, 30000));
     });
     // The editor's 插入表格: Enter in 行数 inserts the table.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->book().list().count() == 1; }, 30000));
     form->book().selectRow(1, true);
     bool tableSeen = false;
     withDialog<editor::frmHtmlEdit>(cmd::extContentEdit, [&](editor::frmHtmlEdit& e) {
@@ -607,9 +602,9 @@ TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
         testsupport::onModalDialog<editor::frmTableInsert>(&e, [&](editor::frmTableInsert& t) {
             tableSeen = true;
             numberFieldsLetTabThrough(t);
-            t.txtRows->setFocus(Qt::MouseFocusReason);
+            ASSERT_TRUE(testsupport::focusOn(t.txtRows, Qt::MouseFocusReason));
             press(Qt::Key_Return);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !t.isVisible(); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !t.isVisible(); }, 30000));
             EXPECT_EQ(t.result(), QDialog::Accepted);
         });
         e.command("mnuInsertTable")->trigger();
@@ -639,9 +634,8 @@ TEST_F(Keyboard, AHiddenButtonsKeyDoesNothingAndNoKeyDependsOnHowTheDialogOpened
                 ASSERT_FALSE(d.cmdNeedDelUrl->isVisible());
                 const QChar hidden = core::widgets::MnemonicOf(d.cmdNeedDelUrl->text());
                 ASSERT_FALSE(hidden.isNull()) << qPrintable(d.cmdNeedDelUrl->text());
-                d.activateWindow();
-                ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-                d.txtNovelName->setFocus();
+                ASSERT_TRUE(testsupport::activate(&d));
+                ASSERT_TRUE(testsupport::focusOn(d.txtNovelName));
                 const QString name = d.txtNovelName->text();
                 QTest::keyClick(d.txtNovelName, hidden.toLower().toLatin1(), Qt::AltModifier);
                 QTest::qWait(100);

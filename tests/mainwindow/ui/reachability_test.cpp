@@ -17,6 +17,7 @@
 #include "library/join/treeevents.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fakexdgopen.h"
+#include "support/focus.h"
 #include "support/waitfor.h"
 
 #include <QApplication>
@@ -216,9 +217,8 @@ TEST_F(Reach, LastSearchAndKeys)
     last->trigger();
     EXPECT_EQ(sink.messages, QStringList{"上次搜索结果为空或尚未进行搜索"});
 
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->ListView1->setFocus();
+    ASSERT_TRUE(testsupport::activate(form.get()));
+    ASSERT_TRUE(testsupport::focusOn(form->ListView1));
     QTest::keyClick(form->ListView1, Qt::Key_F11);
     EXPECT_TRUE(form->isFullScreenLayout());
     QTest::keyClick(form->ListView1, Qt::Key_F11);
@@ -230,11 +230,10 @@ TEST_F(Reach, LastSearchAndKeys)
     EXPECT_EQ(int(help && help->isVisible()) + opened.size() + sink.messages.size(), 1);
     if (help)
         help->close();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(testsupport::activate(form.get()));
     // Del in the chapter list asks before deleting the selected chapters.
     sink.answer = false;
-    form->ListView1->setFocus();
+    ASSERT_TRUE(testsupport::focusOn(form->ListView1));
     QTest::keyClick(form->ListView1, Qt::Key_Delete);
     EXPECT_EQ(sink.questions, QStringList{"您是否确定删除选中的章节吗?"});
 }
@@ -298,9 +297,8 @@ TEST_F(Reach, ListCommandsWorkOnTheNovelList)
     width->trigger();
     EXPECT_EQ(sink.messages, QStringList{"保存完成"});
 
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->ListView1->setFocus();
+    ASSERT_TRUE(testsupport::activate(form.get()));
+    ASSERT_TRUE(testsupport::focusOn(form->ListView1));
     QTest::keyClick(form->ListView1, Qt::Key_A, Qt::ControlModifier);
     for (int p = 1; p <= form->book().list().count(); ++p)
         EXPECT_TRUE(form->book().isRowSelected(p)) << p;

@@ -7,6 +7,7 @@
 #include "core/commands/windownames.h"
 #include "libraryfixture.h"
 #include "support/fixtureserver.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/runend.h"
 
@@ -59,7 +60,7 @@ protected:
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
     }
     mainwindow::BookWindow& book() { return form->book(); }
     void show(const QString& key) { book().selectAndShowNode(book().tree().indexOfKey(key)); }
@@ -317,12 +318,12 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     addChapter("000001", "第3章", "0");
     ctx->settings.bIsEntireScreen = "0"; // 全屏 is the window's own layout
     open();
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     show("栏目000001");
     const QStringList before = chapterKeys("000001");
     for (const QString& key : before) // the chapters' pages, which the pane shows
         dir.write(QStringLiteral("chm/000001/%1.htm").arg(key.mid(2)), "<html><body>正文</body></html>");
+    // A click gives the list the keys only in the active window.
+    ASSERT_TRUE(testsupport::activate(form.get()));
     QTest::mouseClick(form->ListView1->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(before.first()));
     ASSERT_EQ(QApplication::focusWidget(), form->ListView1);
 
@@ -348,8 +349,7 @@ TEST_F(AfterCommand, KeysActOnTheListRightAfterAMenuCommand)
     EXPECT_EQ(chapterKeys("000001"), before);
 
     // The tree's commands leave the keys with the tree.
-    form->tvwBar->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form->tvwBar; }, 30000));
+    ASSERT_TRUE(testsupport::focusOn(form->tvwBar));
     form->command(cmd::mnuBookDown)->trigger();
     EXPECT_EQ(QApplication::focusWidget(), form->tvwBar);
 

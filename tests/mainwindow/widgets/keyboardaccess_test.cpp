@@ -2,6 +2,7 @@
 // grids, boxes, groups, pages and number boxes, and multi-line boxes that let Tab go on.
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/updown.h"
+#include "support/focus.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -156,9 +157,8 @@ TEST(KeyboardAccess, ACheckBoxNamesOnlyItselfAndANumberBoxIsOneStop)
               (QList<QWidget*>{autostart, language, volumes, path, browse, cover, spin->textBox(), font}));
     // Tab as a user presses it: from the number field straight on to the next field, and back.
     form.show();
-    form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    spin->textBox()->setFocus();
+    ASSERT_TRUE(testsupport::activate(&form));
+    ASSERT_TRUE(testsupport::focusOn(spin->textBox()));
     QTest::keyClick(spin->textBox(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), font);
     QTest::keyClick(font, Qt::Key_Backtab);

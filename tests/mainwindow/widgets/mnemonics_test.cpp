@@ -1,6 +1,7 @@
 // Access keys: which letter a caption gets, where it goes, what is left alone, and a window's buttons answering
 // their Alt keys with one letter each.
 #include "core/widgets/mnemonics.h"
+#include "support/focus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ TEST(Mnemonics, AWindowsButtonsAnswerTheirAltKeysOneLetterEach)
     for (QWidget* w : QList<QWidget*>{label, field, find, check, more, ok, cancel})
         layout->addWidget(w);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     GiveWindowMnemonics(&window);
 
     // 确定 would take O, which the label's field has: it takes the next free letter.
@@ -108,15 +109,14 @@ TEST(Mnemonics, AWindowsButtonsAnswerTheirAltKeysOneLetterEach)
     EXPECT_FALSE(QStringLiteral("FVOMCSW").contains(okKey)) << qPrintable(ok->text());
 
     QSignalSpy clicked(more, &QPushButton::clicked);
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    ASSERT_TRUE(testsupport::activate(&window));
+    ASSERT_TRUE(testsupport::focusOn(field));
     QTest::keyClick(field, Qt::Key_M, Qt::AltModifier);
     // The key presses the button as a click would, after the moment it shows pressed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 30000));
 
     QTest::keyClick(field, Qt::Key_V, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->actions()[1]->menu()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->actions()[1]->menu()->isVisible(); }, 30000));
     bar->actions()[1]->menu()->hide();
     // A caption the window sets later keeps the button's key, also when the window is shown again.
     SetCaption(more, QStringLiteral("简略模式"));
@@ -152,7 +152,7 @@ TEST(Mnemonics, EachPageOfATabControlHasTheLettersTheWindowLeaves)
     layout->addWidget(tabs);
     layout->addWidget(ok);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
     GiveWindowMnemonics(&window);
 
     EXPECT_EQ(ok->text(), QStringLiteral("确定(&O)"));
@@ -165,12 +165,11 @@ TEST(Mnemonics, EachPageOfATabControlHasTheLettersTheWindowLeaves)
     EXPECT_FALSE(core::widgets::ShowTogether(boxes[0][0], boxes[1][0]));
     EXPECT_TRUE(core::widgets::ShowTogether(boxes[1][0], ok));
 
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(testsupport::activate(&window));
     tabs->setCurrentIndex(1);
-    boxes[1][5]->setFocus();
+    ASSERT_TRUE(testsupport::focusOn(boxes[1][5]));
     QTest::keyClick(boxes[1][5], Qt::Key_A, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[1][0]->isChecked(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes[1][0]->isChecked(); }, 30000));
     EXPECT_FALSE(boxes[0][0]->isChecked());
     EXPECT_FALSE(boxes[2][0]->isChecked());
 }

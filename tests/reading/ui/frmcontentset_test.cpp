@@ -3,6 +3,7 @@
 #include "core/programcontext.h"
 #include "reading/ui/frmcontentset.h"
 #include "support/browserprobe.h"
+#include "support/focus.h"
 #include "support/tempdatadir.h"
 
 #include <QCheckBox>
@@ -153,7 +154,7 @@ TEST_F(ContentSet, AValueTheListLacksStepsToItsNeighbours)
     const auto number = [](QString text) { return text.remove('%').toDouble(); };
     for (QComboBox* box : {form.cboFontSize, form.cboLineHeight}) {
         const QString shown = box->currentText();
-        box->setFocus();
+        ASSERT_TRUE(testsupport::focusOn(box));
         QTest::keyClick(box, Qt::Key_Down);
         EXPECT_GT(number(box->currentText()), number(shown));
         const QString larger = box->currentText();

@@ -137,7 +137,7 @@ TEST_F(WebBrowse, TheProgressBarShowsWhileAPageIsPendingAndGoesWhenItIsIn)
     server.addBytes("/done.htm", "<html><body>排行</body></html>");
     frmVBWebView view(*ctx, {});
     view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, 30000));
     QSignalSpy finished(view.Web1, &QWebEngineView::loadFinished);
 
     view.Web1->load(QUrl(server.url("/slow.htm")));

@@ -13,6 +13,7 @@
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmview.h"
 #include "support/browserprobe.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "tools/ui/frmbookset.h"
 
@@ -295,9 +296,8 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     form->book().selectRow(1, true);
     form->book().setCurrentRow(1);
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    form->ListView1->setFocus();
+    ASSERT_TRUE(testsupport::activate(form.get()));
+    ASSERT_TRUE(testsupport::focusOn(form->ListView1));
     QTest::keyClick(form->ListView1, Qt::Key_F11);
     ASSERT_TRUE(form->isFullScreenLayout());
 
@@ -311,8 +311,7 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     ASSERT_TRUE(ticked);
     ASSERT_EQ(ctx->settings.bIsEntireScreen, QStringLiteral("1"));
 
-    form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(testsupport::activate(form.get()));
     QTest::keyClick(form.get(), Qt::Key_F11);
     EXPECT_FALSE(form->isFullScreenLayout());
     EXPECT_FALSE(form->command(cmd::mnuAllScreen)->isChecked());
@@ -326,8 +325,7 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     EXPECT_FALSE(form->isFullScreenLayout());
     QPointer<reading::frmView> watch(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 30000));
-    view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view));
+    ASSERT_TRUE(testsupport::activate(view));
     QTest::keyClick(view, Qt::Key_F11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull() || !watch->isVisible(); }, 30000));
 }

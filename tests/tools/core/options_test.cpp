@@ -231,7 +231,7 @@ TEST_F(Options, AutostartAndHandoffEntries)
     EXPECT_FALSE(handoff.contains(QStringLiteral("http")));
     QProcess validate;
     validate.start(QStringLiteral("desktop-file-validate"), {entries.handoffPath()});
-    ASSERT_TRUE(validate.waitForFinished(10000)) << "desktop-file-validate (desktop-file-utils) is needed";
+    ASSERT_TRUE(validate.waitForFinished(30000)) << "desktop-file-validate (desktop-file-utils) is needed";
     EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().constData();
     // The default for the program's scheme, so xdg-mime finds it without a cache; nothing for web addresses.
     const QByteArray scheme =

@@ -7,6 +7,7 @@
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
 #include "tools/ui/frmplaylist.h"
+#include "support/focus.h"
 #include "update/chapterfailures.h"
 
 #include <QAccessible>
@@ -370,8 +371,7 @@ TEST_F(Dialogs, OptionsFieldsAreOneStopEachAndNamedByTheirLabels)
     tools::OptionsModel model(*ctx);
     tools::frmBookSet dialog(*ctx, model);
     dialog.show();
-    dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(testsupport::activate(&dialog));
     QLineEdit* timeout = dialog.spins.value(QStringLiteral("NovelConnTimeOut"))->textBox();
     QLineEdit* tasks = dialog.spins.value(QStringLiteral("MultGetNums"))->textBox();
     QTest::mouseClick(timeout, Qt::LeftButton);
