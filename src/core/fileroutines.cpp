@@ -304,7 +304,9 @@ QString DiskFullText(const QString& folder)
 
 bool IsDiskFullText(const QString& reason)
 {
-    return reason.contains(QStringLiteral("磁盘空间已满"));
+    // A file write says the first; the database says the second when the disk fills under its log, which of the two
+    // comes first depending on how far the writes got.
+    return reason.contains(QStringLiteral("磁盘空间已满")) || reason.contains(QStringLiteral("磁盘空间不足，数据库无法写入"));
 }
 
 QString WriteErrorText(int err, const QString& folder)
