@@ -15,6 +15,9 @@ namespace core {
 inline const QString kDbConnectionLost = QStringLiteral("数据库连接中断，请检查！");
 // Shown by the start-up when the database cannot be opened.
 inline const QString kDbConnectFailed = QStringLiteral("数据库连接不成功，请查看\"使用说明\"-\"常见问题\"。");
+// How a write the database could not make for a full disk is told; file writes that meet a full disk say it their own
+// way (DiskFullText), and IsDiskFullText knows both.
+inline const QString kDbDiskFullReason = QStringLiteral("磁盘空间不足，数据库无法写入");
 
 // Opens `connection` on the SQLite file dbPath (never creating it); connStr receives "Data Source=<dbPath>;".
 // dbType is "Access" (the program's only kind, kept for its callers) or empty; any other kind opens nothing and

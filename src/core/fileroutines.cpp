@@ -1,6 +1,7 @@
 #include "core/fileroutines.h"
 
 #include "core/charsetdecision.h"
+#include "core/dbaccess.h"
 #include "core/pagewrites.h"
 #include "core/stringroutines.h"
 #include "core/stagedfile.h"
@@ -306,7 +307,7 @@ bool IsDiskFullText(const QString& reason)
 {
     // A file write says the first; the database says the second when the disk fills under its log, which of the two
     // comes first depending on how far the writes got.
-    return reason.contains(QStringLiteral("磁盘空间已满")) || reason.contains(QStringLiteral("磁盘空间不足，数据库无法写入"));
+    return reason.contains(QStringLiteral("磁盘空间已满")) || reason.contains(kDbDiskFullReason);
 }
 
 QString WriteErrorText(int err, const QString& folder)

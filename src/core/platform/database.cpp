@@ -89,7 +89,7 @@ QString SqlStatus::connectionFaultText() const
 {
     const int primary = code & 0xff;
     if (isDiskFull())
-        return kDbConnectionLost + QStringLiteral("（磁盘空间不足，数据库无法写入）");
+        return kDbConnectionLost + QStringLiteral("（") + kDbDiskFullReason + QStringLiteral("）");
     if (primary == SQLITE_READONLY || systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM)
         return kDbConnectionLost + QStringLiteral("（数据库文件或其文件夹不可写入）");
     return kDbConnectionLost;
