@@ -1,5 +1,6 @@
 #include "download/novelpagewriter.h"
 
+#include "core/fileend.h"
 #include "core/fileroutines.h"
 #include "core/novelrecord.h"
 #include "core/platform/charset.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <sqlite3.h>
 
 namespace download {
@@ -271,17 +273,17 @@ NovelPageWriter::ListPageJob NovelPageWriter::listPageJob(core::NovelRecord& nov
 
 bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const QString& path)
 {
-    // Read once, into room for the rows that follow: the page is made in place of the bytes read.
+    // The page is looked at where it lies, mapped rather than copied, and continued in place: only its tail is
+    // written again.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     const qint64 size = file.size();
-    QByteArray old;
-    old.reserve(size + size / 64 + 4096);
-    old.resize(size);
-    if (file.read(old.data(), size) != size)
+    const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped)
         return false;
-    file.close();
+    const auto unmap = qScopeGuard([&file, mapped] { file.unmap(const_cast<uchar*>(mapped)); });
+    const QByteArrayView old(reinterpret_cast<const char*>(mapped), size);
     // The page's head and tail as they would be written now: the page with a mark in place of its rows.
     const QChar mark(0x1);
     if (job.listTemplate.count(QStringLiteral("[[Content]]")) != 1 || job.listTemplate.contains(mark))
@@ -376,13 +378,12 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     const QString addedRows = more.take();
     if (addedRows.contains(QLatin1String("[[")))
         return false; // rows holding a placeholder get it filled in a page written whole
-    const QByteArray suffix = core::EncodePageAsIs(addedRows, core::PageForm::Gbk);
-    QByteArray page = std::move(old); // `rows` and `name` point into it: not read from here on
-    page.truncate(page.size() - tail.size());
-    page.append(suffix);
-    page.append(tail);
+    QByteArray end = core::EncodePageAsIs(addedRows, core::PageForm::Gbk);
+    end.append(tail);
+    if (!core::ReplaceFileEnd(file, size - tail.size(), tail, end, &job.error))
+        return false;
     bookImg.swap(job.bookImg);
-    return core::WriteFileAtomically(page, path, &job.error);
+    return true;
 }
 
 bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
