@@ -9,6 +9,7 @@
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/pagetemplates.h"
 
@@ -20,9 +21,9 @@ ChapterPageWriter::ChapterPageWriter(core::ProgramContext& ctx) : ctx_(ctx) {}
 
 bool ChapterPageWriter::isWholePage(const QString& html)
 {
-    const QString lower = html.toLower();
-    return lower.contains(QStringLiteral("<html")) || lower.contains(QStringLiteral("<head>")) ||
-           lower.contains(QStringLiteral("xml version")) || lower.contains(QStringLiteral("<meta"));
+    // Asked of every stored chapter's text: searched in place rather than in a lower-case copy.
+    return core::ContainsLowerCase(html, u"<html") || core::ContainsLowerCase(html, u"<head>") ||
+           core::ContainsLowerCase(html, u"xml version") || core::ContainsLowerCase(html, u"<meta");
 }
 
 QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title)
