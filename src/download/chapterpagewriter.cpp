@@ -30,11 +30,9 @@ QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QSt
 {
     if (isWholePage(html))
         return html;
-    QString page = chapterTemplate;
     // The title goes in after the text, so a text holding "[[title]]" gets the title there too.
-    page.replace(QStringLiteral("[[Content]]"), html);
-    page.replace(QStringLiteral("[[title]]"), core::PlainTextToHtml(title));
-    return page;
+    return core::ReplaceAll(core::ReplaceAll(chapterTemplate, u"[[Content]]", html), u"[[title]]",
+                            core::PlainTextToHtml(title));
 }
 
 bool ChapterPageWriter::isSafeNovelId(const QString& novelId)
