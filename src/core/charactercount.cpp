@@ -5,10 +5,16 @@
 namespace core {
 
 namespace {
+// Characters known to be no mark without Qt's tables: everything below the combining diacritics, the ideographs, the
+// CJK punctuation before its tone marks and the full-width forms, which is what Chinese text is made of.
+bool plainCharacter(char32_t c)
+{
+    return c < 0x300 || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF5E);
+}
+
 bool isMark(char32_t c)
 {
-    // Nothing below the combining diacritics is a mark: the common text never asks Qt's tables.
-    if (c < 0x300)
+    if (plainCharacter(c))
         return false;
     const QChar::Category category = QChar::category(c);
     return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
@@ -37,7 +43,7 @@ qsizetype CharacterEnd(QStringView text, qsizetype at)
     codePointAt(text, at, width);
     at += width;
     while (at < n) {
-        if (text[at].unicode() < 0x300)
+        if (plainCharacter(text[at].unicode()))
             break;
         if (!isMark(codePointAt(text, at, width)))
             break;
@@ -52,7 +58,7 @@ qint64 CharacterCount(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype at = 0; at < n;) {
         const char16_t c = text[at].unicode();
-        if (c < 0x300) {
+        if (plainCharacter(c)) {
             ++count;
             ++at;
             continue;

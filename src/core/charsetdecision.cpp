@@ -309,9 +309,10 @@ QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString
     for (const auto& t : kTypes)
         if (type.startsWith(QLatin1String(t.type)))
             return QString::fromLatin1(t.extension);
-    if (address.isEmpty() || !isNotText(bytes))
+    if (address.isEmpty())
         return QString();
-    // Bytes of no known form under an address that names a picture: the address is believed.
+    // Bytes of no known form under an address that names a picture: the address is believed. The bytes are read
+    // last, as every chapter's answer comes here and a chapter's address names no picture.
     QString path = address.trimmed();
     for (const QChar cut : {QLatin1Char('?'), QLatin1Char('#')})
         if (const qsizetype at = path.indexOf(cut); at >= 0)
@@ -325,7 +326,7 @@ QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString
         QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".pcx"),  QStringLiteral(".emf"),
         QStringLiteral(".pic"), QStringLiteral(".pix"), QStringLiteral(".tif"),  QStringLiteral(".tiff"),
         QStringLiteral(".tga"), QStringLiteral(".jif"), QStringLiteral(".psd"),  QStringLiteral(".webp")};
-    return kPictures.contains(ext) ? ext : QString();
+    return kPictures.contains(ext) && isNotText(bytes) ? ext : QString();
 }
 
 bool CharsetDecision::isNotText(const QByteArray& bytes)

@@ -227,6 +227,33 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
     return out;
 }
 
+bool ContainsLowerCase(QStringView text, QStringView lowerNeedle)
+{
+    // Qt lowers each character on its own; the one character that grows (U+0130) lowers to a combining mark no ASCII
+    // needle holds. So the needle is in the lowered text where a window of the text, each character lowered alone,
+    // equals it. Only the places of a character nothing else lowers to are looked at.
+    const qsizetype k = plainCharacterAt(lowerNeedle);
+    if (k < 0)
+        return text.toString().toLower().contains(lowerNeedle);
+    const auto lowered = [](char16_t c) {
+        if (c < 0x80)
+            return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+        return QChar::isSurrogate(c) ? c : QChar(c).toLower().unicode();
+    };
+    const qsizetype n = lowerNeedle.size();
+    for (qsizetype at = text.indexOf(lowerNeedle[k], k); at >= 0; at = text.indexOf(lowerNeedle[k], at + 1)) {
+        const qsizetype start = at - k;
+        if (start + n > text.size())
+            return false;
+        qsizetype i = 0;
+        while (i < n && lowered(text[start + i].unicode()) == lowerNeedle[i].unicode())
+            ++i;
+        if (i == n)
+            return true;
+    }
+    return false;
+}
+
 QString LowerCase(const QString& text)
 {
     return mapCase(text, u'A', u'Z', 'a' - 'A', &QString::toLower);

@@ -22,6 +22,8 @@ qsizetype LastIndexOfNoCase(QStringView text, QStringView needle);
 // text that does not change is handed back shared; any other character goes to Qt.
 QString LowerCase(const QString& text);
 QString UpperCase(const QString& text);
+// Whether text.toLower() contains `lowerNeedle` (ASCII, in lower case), found in place: no lower-case copy is made.
+bool ContainsLowerCase(QStringView text, QStringView lowerNeedle);
 
 // Text between the first start marker and the next end marker (neither included, not trimmed). When the end marker
 // is missing: the rest after the start marker, with ASCII spaces trimmed. Empty when the start marker is missing, the

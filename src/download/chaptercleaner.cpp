@@ -122,8 +122,8 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
     text = fixedPattern(5).replace(text, QString());
 
     // 8. Navigation labels of novel sites.
-    for (const char* label : {"[返回]", "【上一页】", "【 目录 】", "【下一页】"})
-        text.remove(QString::fromUtf8(label));
+    for (const char16_t* label : {u"[返回]", u"【上一页】", u"【 目录 】", u"【下一页】"})
+        text = core::ReplaceAll(text, label, u"");
     // Picture tags kept whole may still carry event attributes or script addresses.
     return core::RemoveActiveContent(text);
 }

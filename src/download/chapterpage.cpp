@@ -25,7 +25,8 @@ enum Stage { ScriptText = 0, NumberScript = 1, Refresh = 2, Complete = 3 };
 
 bool containsCi(const QString& text, const QString& part)
 {
-    return text.contains(part, Qt::CaseInsensitive);
+    // Asked of every chapter's whole page: the hopping search, not Qt's, which folds every character.
+    return core::IndexOfNoCase(text, part) >= 0;
 }
 
 QString withoutQuotes(QString text)

@@ -9,6 +9,7 @@
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/stagedfile.h"
+#include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/pagetemplates.h"
 
@@ -20,20 +21,18 @@ ChapterPageWriter::ChapterPageWriter(core::ProgramContext& ctx) : ctx_(ctx) {}
 
 bool ChapterPageWriter::isWholePage(const QString& html)
 {
-    const QString lower = html.toLower();
-    return lower.contains(QStringLiteral("<html")) || lower.contains(QStringLiteral("<head>")) ||
-           lower.contains(QStringLiteral("xml version")) || lower.contains(QStringLiteral("<meta"));
+    // Asked of every stored chapter's text: searched in place rather than in a lower-case copy.
+    return core::ContainsLowerCase(html, u"<html") || core::ContainsLowerCase(html, u"<head>") ||
+           core::ContainsLowerCase(html, u"xml version") || core::ContainsLowerCase(html, u"<meta");
 }
 
 QString ChapterPageWriter::wrapChapter(const QString& chapterTemplate, const QString& html, const QString& title)
 {
     if (isWholePage(html))
         return html;
-    QString page = chapterTemplate;
     // The title goes in after the text, so a text holding "[[title]]" gets the title there too.
-    page.replace(QStringLiteral("[[Content]]"), html);
-    page.replace(QStringLiteral("[[title]]"), core::PlainTextToHtml(title));
-    return page;
+    return core::ReplaceAll(core::ReplaceAll(chapterTemplate, u"[[Content]]", html), u"[[title]]",
+                            core::PlainTextToHtml(title));
 }
 
 bool ChapterPageWriter::isSafeNovelId(const QString& novelId)

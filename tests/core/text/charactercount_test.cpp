@@ -40,3 +40,19 @@ TEST(CharacterCount, CountsAndCutsWholeCharacters)
         EXPECT_EQ(ends.size(), c.count) << text.toStdString();
     }
 }
+
+// Chinese text is counted without Qt's tables; every character of the plane must still count as those tables say:
+// after a letter, a mark joins it and anything else is a character of its own.
+TEST(CharacterCount, EveryCharacterOfThePlaneCountsAsItsCategorySays)
+{
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QChar::Category category = QChar::category(c);
+        const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                          category == QChar::Mark_Enclosing;
+        const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        ASSERT_EQ(CharacterCount(text), mark ? 2 : 3) << "U+" << std::hex << unsigned(c);
+        ASSERT_EQ(CharacterEnd(text, 0), mark ? 2 : 1) << "U+" << std::hex << unsigned(c);
+    }
+}

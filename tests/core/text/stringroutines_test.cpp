@@ -164,6 +164,28 @@ TEST(StringRoutines, LowerAndUpperCaseAreQtsForEveryCharacter)
     EXPECT_TRUE(LowerCase(lower).isSharedWith(lower));
 }
 
+// The search in place finds what a search in the lowered text finds, whatever character stands in or beside the
+// needle's place (U+0130 lowers to two characters, the Kelvin sign to a "k", others to nothing ASCII).
+TEST(StringRoutines, ContainsLowerCaseIsQtsLoweredSearchForEveryCharacter)
+{
+    const QString needles[] = {QStringLiteral("<meta"), QStringLiteral("xml version"), QStringLiteral("<head>"),
+                               QStringLiteral("link")};
+    for (char32_t c = 0; c <= 0xFFFF; ++c) {
+        const QChar one{char16_t(c)};
+        const QString texts[] = {QStringLiteral("<") + one + QStringLiteral("ETA"),
+                                 QStringLiteral("XML vers") + one + QStringLiteral("on"),
+                                 one + QStringLiteral("<Head>"), QStringLiteral("<HEAD") + one,
+                                 QStringLiteral("第1章<li") + one + QStringLiteral("K")};
+        for (const QString& t : texts)
+            for (const QString& n : needles)
+                ASSERT_EQ(ContainsLowerCase(t, n), t.toLower().contains(n))
+                    << std::hex << unsigned(c) << " " << n.toStdString();
+    }
+    EXPECT_TRUE(ContainsLowerCase(QStringLiteral("正文<META charset=gbk>"), u"<meta"));
+    EXPECT_FALSE(ContainsLowerCase(QStringLiteral("<met"), u"<meta"));
+    EXPECT_TRUE(ContainsLowerCase(QString::fromUtf16(u"LINK"), u"link")); // no plain character: Qt's own way
+}
+
 TEST(StringRoutines, RegularExpressionRoutines)
 {
     EXPECT_EQ(RegExpMatchList(QStringLiteral("a1b22c333"), QStringLiteral("\\d+")), QStringLiteral("1||22||333||"));
