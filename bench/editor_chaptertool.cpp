@@ -333,7 +333,8 @@ void BM_ToolOverChapters(benchmark::State& state)
     bool ended = false;
     QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [&ended] { ended = true; });
     const OutsidePings pings;
-    double worstFreeze = 0, worstMs = 0, worstLoop = 0, worstBare = -1;
+    WorstFreezes worst;
+    double worstMs = 0;
     int turn = 0;
     for (auto _ : state) {
         // Each turn changes every page back: 本文 → 正文, then 正文 → 本文.
@@ -356,17 +357,12 @@ void BM_ToolOverChapters(benchmark::State& state)
             state.SkipWithError("the run did not end as done");
             return;
         }
-        const auto [outside, bare] = pings.longest(from, MonotonicMs());
+        worst.add(pings, from, freeze);
         state.SetIterationTime(ms / 1000.0);
         worstMs = qMax(worstMs, ms);
-        worstLoop = qMax(worstLoop, freeze);
-        worstFreeze = qMax(worstFreeze, pings.on() ? outside : freeze);
-        worstBare = qMax(worstBare, bare);
     }
     state.counters["run_ms"] = worstMs;
-    state.counters["freeze_ms"] = worstFreeze;
-    state.counters["loop_freeze_ms"] = worstLoop;
-    state.counters["bare_freeze_ms"] = worstBare;
+    worst.report(state.counters);
     tool->close();
 }
 BENCHMARK(BM_ToolOverChapters)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);

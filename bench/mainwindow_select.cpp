@@ -80,7 +80,8 @@ void selectNovel(benchmark::State& state, const QString& id, int size)
     mainwindow::frmBook& window = *opened.window;
     PaintWatch watch(window.ListView1);
     const OutsidePings pings;
-    double worstFreeze = 0, worstFirst = 0, worstLoop = 0, worstBare = -1;
+    WorstFreezes worst;
+    double worstFirst = 0;
     for (auto _ : state) {
         window.tvwBar->setCurrentIndex(window.book().tree().indexOf(1)); // the root: the novel list
         for (int i = 0; i < 20; ++i)
@@ -107,17 +108,12 @@ void selectNovel(benchmark::State& state, const QString& id, int size)
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
-        const auto [outside, bare] = pings.longest(from, MonotonicMs());
+        worst.add(pings, from, freeze);
         state.SetIterationTime(first / 1000.0);
         worstFirst = qMax(worstFirst, first);
-        worstLoop = qMax(worstLoop, freeze);
-        worstFreeze = qMax(worstFreeze, pings.on() ? outside : freeze);
-        worstBare = qMax(worstBare, bare);
     }
     state.counters["first_rows_ms"] = worstFirst;
-    state.counters["freeze_ms"] = worstFreeze;
-    state.counters["loop_freeze_ms"] = worstLoop;
-    state.counters["bare_freeze_ms"] = worstBare;
+    worst.report(state.counters);
 }
 
 void BM_SelectLongNovel(benchmark::State& state)

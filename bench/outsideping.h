@@ -129,3 +129,26 @@ private:
     std::unique_ptr<QProcess> bare_, ours_, theirs_;
     bool on_ = false;
 };
+
+// The worst freezes over a benchmark's runs: as the user sees them (pinged from outside, or the loop's own figure
+// when there are no pings), the window thread's longest stretch away from its event loop, and the bare window's.
+struct WorstFreezes
+{
+    double outside = 0, loop = 0, bare = -1;
+
+    // One run from `fromMs` to now, whose loop stretched at most `loopMs` away from its events.
+    void add(const OutsidePings& pings, double fromMs, double loopMs)
+    {
+        const auto [ours, bareMs] = pings.longest(fromMs, MonotonicMs());
+        loop = std::max(loop, loopMs);
+        outside = std::max(outside, pings.on() ? ours : loopMs);
+        bare = std::max(bare, bareMs);
+    }
+    // As the counters freeze_ms, loop_freeze_ms and bare_freeze_ms.
+    template <typename Counters> void report(Counters& counters) const
+    {
+        counters["freeze_ms"] = outside;
+        counters["loop_freeze_ms"] = loop;
+        counters["bare_freeze_ms"] = bare;
+    }
+};

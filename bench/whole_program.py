@@ -834,6 +834,14 @@ def cpp_rows(folder, table, busy):
         table.add(label, measured, target, runs["0"][1] <= 50 and runs.get("1", (0, 0))[1] <= 50)
     else:
         table.add(label, "not measured (bench_editor_chaptertool missing or failed)", target, None)
+    ocr = bench_named(bench_json(folder, "bench_editor_picturetotext"), "BM_PictureToTextInTheWindow")
+    label = "图片→文字 on a chapter of pictures (%s)" % here("bench_editor_picturetotext")
+    target = "no freeze > 50 ms"
+    if ocr is None:
+        table.add(label, "not measured (bench_editor_picturetotext missing or failed)", target, None)
+    else:
+        table.add(label, "%.1f s, longest freeze %.0f ms%s" % (ocr.get("run_ms", 0) / 1000.0, ocr.get("freeze_ms", 0),
+                                                              beside(ocr)), target, ocr.get("freeze_ms", 0) <= 50)
     pairs = [
         ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
