@@ -20,7 +20,7 @@ thread for a processor included; an idle bare Qt window on the same display is p
 stretch, and its figure stands beside the program's. The program's own event-loop probe gives the CPU figures, in
 runs without pings (as many again), since answering 500 pings a second costs a process with a web engine more CPU
 than the run itself.
-The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4); each row says which and the
+The whole table is measured quiet and beside PELVORA_BENCH_TABLE_BUSY busy processes (4, then 8); each row says which and the
 load average as it was taken. Sizes come from the environment (see SIZES); the defaults are the targets' own.
 """
 import json
@@ -43,7 +43,7 @@ SIZES = {
     "PELVORA_BENCH_DETECT": "50000",         # stored chapters of the detection row (5 new)
     "PELVORA_BENCH_START": "500:200000:800000",  # novels : chapter rows : chapter files
     "PELVORA_BENCH_BUSY": "4,8",           # CPU-bound processes beside the update rows
-    "PELVORA_BENCH_TABLE_BUSY": "4",       # CPU-bound processes beside the whole table's second measure
+    "PELVORA_BENCH_TABLE_BUSY": "4,8",     # CPU-bound processes beside each further measure of the whole table
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)

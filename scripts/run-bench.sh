@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark executable in the build tree (each leaves its figures as JSON in $BUILD/bench-results), then
 # the whole-program benchmarks, which end with one table: each path, its figure, its target and whether it is met.
-# The whole table is measured quiet and again beside busy processes (PELVORA_BENCH_TABLE_BUSY, default 4: that many
+# The whole table is measured quiet and again beside busy processes (PELVORA_BENCH_TABLE_BUSY, default 4,8: that many
 # CPU-bound processes run while the benchmark executables run a second time, and while the whole-program rows run
 # again), each figure with the load average the machine had as it was taken.
 # A failing benchmark does not stop the others; the script fails at the end when any did. Benchmarks of windows
@@ -65,7 +65,7 @@ run_executables() {
 }
 
 run_executables "$RESULTS/quiet" "quiet"
-for n in $(echo "${PELVORA_BENCH_TABLE_BUSY-4}" | tr ',' ' '); do
+for n in $(echo "${PELVORA_BENCH_TABLE_BUSY-4,8}" | tr ',' ' '); do
   [ "$n" -gt 0 ] 2>/dev/null || continue
   start_busy "$n"
   run_executables "$RESULTS/busy$n" "$n busy"
