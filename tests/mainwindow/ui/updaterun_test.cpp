@@ -132,14 +132,24 @@ protected:
         form.command(cmd::mnuReNew)->trigger();
         return testsupport::waitForRuns();
     }
-    // The reader opens the chapter at the list's position, and the pane shows it.
+    // The reader opens the chapter at the list's position, and the pane shows it. As a reader does, it first lets a
+    // progress page still coming in arrive: on a busy machine the web view's very first page can be taken in after a
+    // page asked for later.
     static bool readRow(frmBook& form, int position)
     {
+        if (!QTest::qWaitFor([&] { return !form.isPaneLoading(); }, 60000))
+            return false;
         form.book().clearListSelection();
         form.book().selectRow(position, true);
         form.book().setCurrentRow(position);
         form.book().ListView1_ItemClick();
-        return QTest::qWaitFor([&] { return form.Web1->url().query() == QLatin1String("op=read"); }, 30000);
+        return QTest::qWaitFor(
+            [&] {
+                return form.Web1->url().query() == QLatin1String("op=read") &&
+                       testsupport::runScript(*form.Web1->page(), QStringLiteral("location.search")) ==
+                           QLatin1String("?op=read");
+            },
+            60000);
     }
 
     // The pane's page as a browser decodes it: by the charset the file declares.
