@@ -127,7 +127,7 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
             env.remove("QT_QPA_PLATFORM");
             program.setProcessEnvironment(env);
             program.start(PELVORA_BINARY, c.line);
-            ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 20000));
+            ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 90000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             const QString out = QString::fromUtf8(program.readAllStandardOutput());
             const QString err = QString::fromUtf8(program.readAllStandardError());

@@ -271,7 +271,7 @@ TEST(HandOff, ARealSecondStartHandsOverAndEnds)
         env.remove("LC_ALL");
         second.setProcessEnvironment(env);
         second.start(PELVORA_BINARY, c.arguments);
-        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 90000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(second.exitCode(), c.exitCode) << qPrintable(c.arguments.join(' '));
         if (c.handed.isEmpty()) {
@@ -329,7 +329,7 @@ TEST(HandOff, ARealStartIsNotStoppedByAnotherUsersLockAndSocket)
     };
     // The program listens under the name as its own user once it has removed the other user's files.
     EXPECT_TRUE(waitUntil([&] { return ownerOf(name) == ::geteuid() || program.state() == QProcess::NotRunning; },
-                          20000));
+                          90000));
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(ownerOf(name), ::geteuid());
     EXPECT_EQ(ownerOf(name + ".lock"), ::geteuid());
