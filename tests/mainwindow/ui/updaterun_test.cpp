@@ -159,9 +159,13 @@ protected:
         const QString declared = core::DeclaredPageCharset(QString::fromLatin1(bytes));
         return declared.isEmpty() ? QString::fromUtf8(bytes) : core::charset::decode(bytes, declared);
     }
+    // The pane's text once its page has come whole: on a busy machine a long page is read in parts, and a wait for
+    // its first lines would otherwise read a page whose last rows are still to come.
     static QString paneText(frmBook& form)
     {
-        return testsupport::runScript(*form.Web1->page(), QStringLiteral("document.body.innerText"));
+        return testsupport::runScript(
+            *form.Web1->page(),
+            QStringLiteral("document.readyState == 'complete' && document.body ? document.body.innerText : ''"));
     }
     // The progress page comes into the pane and lists the chapter `title`.
     static bool showsProgressWith(frmBook& form, const QString& title)
