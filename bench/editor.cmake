@@ -3,18 +3,14 @@ if(TARGET editor_ui)
   pelvora_add_bench(bench_editor_htmledit SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_htmledit.cpp
                     LIBS editor_ui Qt6::Widgets)
 endif()
-# The chapter find-and-replace tool: its find and replace against grep and sed, and a run in the real window over a
-# long novel.
+# The chapter tool in the real window: its find and replace against grep and sed and a run over a long novel
+# (chaptertool), and 图片→文字 on a chapter showing pictures of printed Chinese, with the window's freezes meanwhile
+# (picturetotext). Both read the shipped page templates.
 if(TARGET app)
-  pelvora_add_bench(bench_editor_chaptertool SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_chaptertool.cpp LIBS app)
-  if(TARGET pelvora_model)
-    add_dependencies(bench_editor_chaptertool pelvora_model)
-  endif()
-endif()
-# 图片→文字 in the real window on a chapter showing pictures of printed Chinese: the window's freezes meanwhile.
-if(TARGET app)
-  pelvora_add_bench(bench_editor_picturetotext SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_picturetotext.cpp LIBS app)
-  if(TARGET pelvora_model)
-    add_dependencies(bench_editor_picturetotext pelvora_model)
-  endif()
+  foreach(name chaptertool picturetotext)
+    pelvora_add_bench(bench_editor_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/editor_${name}.cpp LIBS app)
+    if(TARGET pelvora_model)
+      add_dependencies(bench_editor_${name} pelvora_model)
+    endif()
+  endforeach()
 endif()
