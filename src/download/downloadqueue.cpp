@@ -18,6 +18,7 @@
 #include "update/chapterfailures.h"
 #include "update/chapterlistpane.h"
 #include "update/failurereport.h"
+#include "update/newchapterdownload.h"
 #include "update/pagedecoder.h"
 #include "update/progresspage.h"
 #include "update/runservices.h"
@@ -164,6 +165,8 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     if (total == 0)
         return;
     const int wanted = qMax(1, update::settingNumber(ctx_.settings.MultGetNums, 5));
+    // An update with one slot runs here too, in the words of the one-by-one download it stands for.
+    oneSlot_ = wanted == 1 && !reDownload;
     // A slot's time-out counts from its own request.
     const int timeoutMs = http_.timeoutMilliseconds() > 0 ? qMax(100, http_.timeoutMilliseconds()) : 30000;
 
@@ -266,7 +269,9 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
 {
     const LinkRecord& e = state_.ContentQueue[a.entry];
     if (!a.continued) {
-        status(progressText(e.Title, a.started, state_.ContentQueue.size()));
+        status(oneSlot_ ? update::NewChapterDownload::progressText(state_.CurNovel.NovelName, e.Title, a.entry,
+                                                                   state_.ContentQueue.size())
+                        : progressText(e.Title, a.started, state_.ContentQueue.size()));
         QString failure;
         if (!a.answer.ok()) {
             // The run's flag for its callers; no later chapter reads it.
@@ -414,12 +419,15 @@ void DownloadQueue::fetchSource(Run& run, ChapterOutcome& o)
 void DownloadQueue::failChapter(const LinkRecord& e, const QString& why)
 {
     update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, e.Url, e.Title, why, !reDownload);
-    status(QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
+    status(oneSlot_ ? update::NewChapterDownload::failureText(e.Title, why)
+                    : QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
 }
 
 void DownloadQueue::markStored(const LinkRecord& e, qsizetype lostPictures)
 {
-    ProgressPage::mark(state_, view_, e.ViewIndex, ProgressPage::doneCell(ProgressPage::queueDoneText(), lostPictures));
+    ProgressPage::mark(state_, view_, e.ViewIndex,
+                       ProgressPage::doneCell(oneSlot_ ? ProgressPage::doneText() : ProgressPage::queueDoneText(),
+                                              lostPictures));
     stored_.insert(e.id);
     ++state_.NewContentNums;
     if (failedBefore_.contains(e.Url.toLower()))

@@ -132,6 +132,7 @@ private:
     update::ChapterListPane& list_;
     QString novelId_;
     qint64 longestTurnMs_ = 0;
+    bool oneSlot_ = false; // an update with one slot: its cells and status lines are the one-by-one download's
     QSet<qint64> stored_;
     FetchLanes lanes_;                   // the requests of a run, on a network thread of their own
     QThreadPool pool_;                   // the chapter work of a run

@@ -69,6 +69,11 @@ QString NewChapterDownload::progressText(const QString& name, const QString& tit
            QStringLiteral("\"内容，下载进度：") + QString::number(p, 'f', 2) + QLatin1Char('%');
 }
 
+QString NewChapterDownload::failureText(const QString& title, const QString& why)
+{
+    return QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败：") + why;
+}
+
 void NewChapterDownload::run()
 {
     UpdateState& st = s_.state;
@@ -84,7 +89,12 @@ void NewChapterDownload::run()
         st.LeftContentNums += n; // stopped before the first chapter
         return;
     }
-    if (settingNumber(s_.ctx.settings.MultGetNums) <= 1) {
+    // One slot with new chapters, no pause between them and no sub-pages is the parallel run with one lane: its
+    // request goes on the network thread and the chapter work beside the window, which only applies what comes back
+    // (one by one, each answer and each row woke the window thread).
+    const bool oneSlot = settingNumber(s_.ctx.settings.MultGetNums) <= 1;
+    if (oneSlot && (n == 0 || settingNumber(s_.ctx.settings.DelayTime) > 0 ||
+                    s_.ctx.settings.LinkDepth == QLatin1String("2"))) {
         // The chapters still waiting for their text are asked again after the new ones, as the parallel path does.
         st.ContentQueue.clear();
         const qint64 maxId = s_.store.MaxContentId();
@@ -94,7 +104,8 @@ void NewChapterDownload::run()
         return;
     }
     status(QString());
-    bool autoOrder = s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
+    // One by one, list order places a new row in the list, not in the stored order.
+    bool autoOrder = !oneSlot && s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
     ProcessListPage(autoOrder);
     st.DownListRows.clear();
 }
@@ -149,11 +160,6 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
     QList<ChapterPlacement::Arrival> arrivals; // the rows the run added, stored or waiting, in the page's order
     bool waitingRows = false;
     QStringList storedUrls;
-    HttpFetcher& http = s_.updater.fetcher();
-    // With no pause between chapters and no sub-pages to fetch after one, the next chapter is asked for the moment
-    // this one's answer has come, while it is stored: the connection does not wait for the window thread's work.
-    const bool askAhead =
-        settingNumber(s_.ctx.settings.DelayTime) <= 0 && s_.ctx.settings.LinkDepth != QLatin1String("2");
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         st.CurLinkIndex = i;
         s_.ctx.yieldEvents();
@@ -165,18 +171,10 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         const QString title = st.LinkTitles[i];
         status(progressText(novel.NovelName, title, k, newCount));
         ++k;
-        QString next; // asked for as soon as this chapter's answer has come
-        if (askAhead) {
-            qsizetype n = i + 1;
-            while (n < st.LinkUrls.size() && !isNew(st, n))
-                ++n;
-            if (n < st.LinkUrls.size())
-                next = st.LinkUrls[n];
-        }
         qint64 id = 0;
         qint64 length = 0;
         QString why;
-        const bool stored = fetchChapter(url, title, st.LinkVolumes.value(i), id, length, why, next);
+        const bool stored = fetchChapter(url, title, st.LinkVolumes.value(i), id, length, why);
         if (stored) {
             arrivals.append({i, id, url});
             storedUrls.append(url);
@@ -203,7 +201,6 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         pauseBetweenChapters();
         downloadSubPages();
     }
-    http.dropAhead(); // a stop leaves the next chapter unasked
     // Chapters that came late take their place among the stored ones; the stored ones are no failures any more.
     if ((ChapterPlacement::placeLate(s_.ctx, novel.NovelID, st.AllLinkUrls, arrivals) > 0 || waitingRows) &&
         novelSelected())
@@ -230,7 +227,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
 }
 
 bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id,
-                                      qint64& length, QString& why, const QString& askNext)
+                                      qint64& length, QString& why)
 {
     UpdateState& st = s_.state;
     core::NovelRecord& novel = st.CurNovel;
@@ -240,8 +237,6 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
     const QByteArray bytes = s_.updater.HttpGetBytes(url);
     if (st.bIsStop)
         return false;
-    if (!askNext.isEmpty())
-        s_.updater.fetcher().fetchAhead(askNext);
     if (bytes.isEmpty() || st.bIsGetFail) {
         st.bIsGetFail = true;
         why = st.failText.isEmpty() ? FetchFailure::emptyText() : st.failText;
@@ -373,7 +368,7 @@ void NewChapterDownload::noteLeftOut()
 void NewChapterDownload::chapterFailed(qsizetype link, const QString& url, const QString& title, const QString& why)
 {
     FailureReport::chapterFailed(s_.ctx, s_.state, s_.view, link, url, title, why);
-    status(QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败：") + why);
+    status(failureText(title, why));
 }
 
 void NewChapterDownload::addNewChapterRow(qint64 id, qint64 link, qint64 length)
@@ -451,6 +446,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
     core::ProgramContext& ctx = s_.ctx;
     const QString novelId = st.CurNovel.NovelID;
     status(QStringLiteral("正在处理目录页，请稍候..."));
+    const bool oneSlot = settingNumber(ctx.settings.MultGetNums) <= 1;
 
     const qint64 maxId = s_.store.MaxContentId();
     if (maxId < 0)
@@ -554,13 +550,31 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder)
         QString id = novelId;
         s_.store.DownloadQueuedContents(id);
         if (st.bIsStop) {
-            // Entries still holding their address got no answer before the stop: their rows wait.
-            for (const LinkRecord& e : std::as_const(st.ContentQueue))
+            // Entries still holding their address got no answer before the stop: their rows wait, but for one
+            // slot's new chapters, which as one by one get no row until they are reached.
+            QVariantList unreached;
+            for (const LinkRecord& e : std::as_const(st.ContentQueue)) {
                 st.LeftContentNums += !e.Url.isEmpty();
+                if (oneSlot && !e.Url.isEmpty() && e.ViewIndex < st.LinkUrls.size())
+                    unreached.append(e.id);
+            }
+            if (!unreached.isEmpty()) {
+                core::InTransaction(ctx.DBConnection, [&] {
+                    for (const QVariant& id : std::as_const(unreached))
+                        core::ExecuteSQL(ctx.DBConnection,
+                                         QStringLiteral("delete from book_novelcontent where id=? and "
+                                                        "(WordNums=0 or WordNums is null)"),
+                                         {id});
+                    return true;
+                });
+                if (novelSelected())
+                    s_.list.refillChapters();
+            }
             status(QStringLiteral("停止更新"));
             return;
         }
-        finishNovel(QStringLiteral("更新完成"));
+        finishNovel(oneSlot ? QStringLiteral("<<") + st.CurNovel.NovelName + QStringLiteral(">>更新完毕")
+                            : QStringLiteral("更新完成"));
     }
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx, novelId, rec))

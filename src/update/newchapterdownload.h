@@ -1,6 +1,8 @@
 // The last phase of a full update: the progress page of the new chapters, the novel's style sheet on its first
-// download, and then either the one-by-one download of the new chapters or, with parallel slots, their rows first
-// and the parallel queue (which also re-queues every earlier chapter still without text).
+// download, and then the new chapters' rows first and the parallel queue (which also re-queues every earlier chapter
+// still without text); with one slot the queue runs one lane and speaks as the one-by-one download. The one-by-one
+// download itself remains for one slot with a pause between chapters or sub-pages to follow, and for a run with
+// nothing new but chapters still waiting for their text.
 #pragma once
 
 #include "update/runservices.h"
@@ -29,19 +31,22 @@ public:
     void DownloadWaitingChapters();
     // Rows of the new chapters without text, the queue of them and of every earlier chapter still without text,
     // the parallel download, and the contents page.
+    // With one slot it speaks as the one-by-one download does and, stopped, leaves no row for a chapter not reached.
     void ProcessListPage(bool& autoOrder);
     // The progress page rebuilt from DownListRows.
     void ShowDownloadList();
 
     // "正在下载<<name>>的章节"title"内容，下载进度：p%"
     static QString progressText(const QString& name, const QString& title, qint64 done, qint64 total);
+    // "链接章节<<title>>失败：why"
+    static QString failureText(const QString& title, const QString& why);
 
 private:
     void status(const QString& text);
     // Fetches a chapter's page and stores it (a new row when id is 0, else into that row); false with why, or with
-    // nothing said after a stop. askNext, when given, is asked for the moment this answer has come.
+    // nothing said after a stop.
     bool fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id, qint64& length,
-                      QString& why, const QString& askNext = QString());
+                      QString& why);
     // The pictures of the chapter just stored that did not come, counted for the novel's run.
     qsizetype lostPictures();
     void addNewChapterRow(qint64 id, qint64 link, qint64 length);

@@ -22,6 +22,18 @@ class DownloadRunTest : public RunsTest
 {
 protected:
     // Every chapter of the novel is stored in site order with its volume and file.
+    // The chapters' pages answered each `delayMs` after its request.
+    void serveSlowly(const QList<SiteChapter>& chapters, int delayMs)
+    {
+        for (const SiteChapter& c : chapters) {
+            testsupport::FixtureResponse slow;
+            slow.body = chapterPage(c.title);
+            slow.contentType = "text/html; charset=utf-8";
+            slow.delayMs = delayMs;
+            server.add(c.path, slow);
+        }
+    }
+
     void expectStored(const QString& novel, const QList<SiteChapter>& site)
     {
         ASSERT_EQ(count("NovelID=?", {novel}), site.size());
@@ -244,13 +256,7 @@ TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueu
     const QList<SiteChapter> site = chaptersOf("/n3", 1, 60);
     serve("/n3", site);
     // The later chapters come slowly, so the Stop is seen while the run goes on however fast the first ones are.
-    for (int i = 20; i < site.size(); ++i) {
-        testsupport::FixtureResponse slow;
-        slow.body = chapterPage(site[i].title);
-        slow.contentType = "text/html; charset=utf-8";
-        slow.delayMs = 100;
-        server.add(site[i].path, slow);
-    }
+    serveSlowly(site.mid(20), 100);
     addNovel("000003", url("/n3/list.htm"));
     onYield = [this] {
         if (state.bIsDownloading && !state.bIsStop && count("NovelID='000003' and WordNums>0") >= 10)
@@ -278,27 +284,37 @@ TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueu
     expectStored("000003", site);
 }
 
+// One slot runs one lane, or one by one where sub-pages follow a chapter; stopped, either leaves rows only for the
+// chapters it reached.
 TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
 {
     ctx->settings.MultGetNums = "1";
-    const QList<SiteChapter> site = chaptersOf("/n4", 1, 30);
-    serve("/n4", site);
-    addNovel("000004", url("/n4/list.htm"));
-    onYield = [this] {
-        if (state.bIsDownloading && !state.bIsStop && count("NovelID='000004'") >= 5)
-            runner->mnuStop_Click();
-    };
-    update("000004");
-    onYield = nullptr;
+    for (const QString depth : {"1", "2"}) {
+        SCOPED_TRACE(depth.toStdString());
+        ctx->settings.LinkDepth = depth;
+        const QString folder = "/n4" + depth;
+        const QString id = "00004" + depth;
+        const QList<SiteChapter> site = chaptersOf(folder, 1, 30);
+        serve(folder, site);
+        serveSlowly(site.mid(5), 200); // so the stop falls among them
+        addNovel(id, url(folder + "/list.htm"));
+        const QString stored = "NovelID='" + id + "' and WordNums>0";
+        onYield = [&] {
+            if (state.bIsDownloading && !state.bIsStop && count(stored) >= 5)
+                runner->mnuStop_Click();
+        };
+        update(id);
+        onYield = nullptr;
 
-    const qint64 rows = count("NovelID='000004'");
-    EXPECT_GE(rows, 5);
-    EXPECT_LT(rows, 30);
-    EXPECT_EQ(count("NovelID='000004' and WordNums>0"), rows);
-    EXPECT_EQ(view.statuses.last(), "停止更新");
+        const qint64 rows = count("NovelID='" + id + "'");
+        EXPECT_GE(rows, 5);
+        EXPECT_LT(rows, 30);
+        EXPECT_EQ(count(stored), rows);
+        EXPECT_EQ(view.statuses.last(), "停止更新");
 
-    update("000004");
-    expectStored("000004", site);
+        update(id);
+        expectStored(id, site);
+    }
 }
 
 TEST_F(DownloadRunTest, FailedChaptersAreMarkedAndFetchedAgainByTheNextUpdateAndTheReDownload)

@@ -402,21 +402,3 @@ TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
 
 } // namespace
 
-// A fetch asked ahead goes out at once, and the fetch of its address that comes later takes its answer: one request.
-// A fetch of another address meanwhile leaves it be; once dropped, the address is asked again.
-TEST_F(HttpFetcherTest, AFetchAskedAheadGoesOutAtOnceAndIsTakenByItsFetch)
-{
-    server.addBytes("/c1.htm", "<html>一</html>", "text/html; charset=GBK");
-    server.addBytes("/c2.htm", "<html>二</html>", "text/html; charset=GBK");
-    fetcher.fetchAhead(server.url("/c1.htm"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/c1.htm") == 1; }, 30000)); // no fetch waits for it
-    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c2.htm")), QByteArray("<html>二</html>"));
-    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c1.htm")), QByteArray("<html>一</html>"));
-    EXPECT_EQ(server.hits("/c1.htm"), 1);
-    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c1.htm")), QByteArray("<html>一</html>"));
-    EXPECT_EQ(server.hits("/c1.htm"), 2);
-
-    fetcher.fetchAhead(server.url("/c2.htm"));
-    fetcher.dropAhead();
-    EXPECT_EQ(fetcher.HttpGetBytes(server.url("/c2.htm")), QByteArray("<html>二</html>"));
-}

@@ -52,16 +52,6 @@ QString HttpFetcher::sizeCapMessage(qint64 maxBytes)
     return QStringLiteral("网页内容超过 %1 MB，已停止下载").arg(maxBytes / (1024 * 1024));
 }
 
-// A fetch asked ahead: its request, its answer once it has come, and when it was asked.
-struct HttpFetcher::Ahead
-{
-    QString url;
-    qint64 maxBytes = 0;
-    std::unique_ptr<PageRequest> request;
-    std::optional<FetchResult> answer;
-    QElapsedTimer asked;
-};
-
 HttpFetcher::HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkAccessManager& nam,
                          const SiteHosts& hosts)
     : ctx_(ctx), state_(state), nam_(nam), hosts_(hosts)
@@ -278,31 +268,6 @@ QString HttpFetcher::failureText(const FetchResult& result)
     return FetchFailure::of(result).text();
 }
 
-void HttpFetcher::fetchAhead(const QString& url, qint64 maxBytes)
-{
-    dropAhead();
-    const QString address = url.trimmed();
-    const QUrl target(address);
-    if (isLocalPath(url) || matchesRedirectPattern(url, false) || !isWebAddress(address) || !target.isValid() ||
-        target.host().isEmpty())
-        return; // read or probed when it is fetched
-    auto ahead = std::make_unique<Ahead>();
-    ahead->url = url;
-    ahead->maxBytes = maxBytes;
-    ahead->request = std::make_unique<PageRequest>(nam_);
-    Ahead* a = ahead.get();
-    QObject::connect(a->request.get(), &PageRequest::finished, a->request.get(),
-                     [a](const FetchResult& got) { a->answer = got; });
-    a->asked.start();
-    a->request->start(address, 0, maxBytes, address);
-    ahead_ = std::move(ahead);
-}
-
-void HttpFetcher::dropAhead()
-{
-    ahead_.reset(); // a request still running is dropped with its object
-}
-
 FetchResult HttpFetcher::awaitAnswer(PageRequest& request, const std::optional<FetchResult>& answer, int timeoutMs)
 {
     FetchResult r;
@@ -323,12 +288,6 @@ FetchResult HttpFetcher::awaitAnswer(PageRequest& request, const std::optional<F
 
 FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
 {
-    if (ahead_ && ahead_->url == url && ahead_->maxBytes == maxBytes) {
-        const std::unique_ptr<Ahead> ahead = std::move(ahead_);
-        // The time-out runs from the request, as it would have had this fetch asked it itself.
-        return awaitAnswer(*ahead->request, ahead->answer,
-                           int(qMax<qint64>(0, timeoutMilliseconds() - ahead->asked.elapsed())));
-    }
     if (isLocalPath(url))
         return readLocal(url, maxBytes);
 

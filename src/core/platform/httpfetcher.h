@@ -52,13 +52,6 @@ public:
     // answer is read by the strict reader, as the parallel slots read theirs.
     FetchResult fetch(const QString& url, qint64 maxBytes = SizeCap::Page);
 
-    // Asks for `url` now, for a fetch() of the same address to come: the next chapter of a download one by one goes
-    // out as the last one's answer ends, while that one is stored, as a slot of the parallel download asks its next.
-    // The later fetch takes the answer (its time-out counted from here); a fetch of another address leaves it be.
-    // Only a web address that needs no redirect probe is asked ahead. Another fetchAhead, or dropAhead, drops it.
-    void fetchAhead(const QString& url, qint64 maxBytes = SizeCap::Page);
-    void dropAhead();
-
     // fetch() for the routines that read the state's flags: the body, or empty. Sets bIsGetFail on failure (never
     // clears it), failReason, failText, and CurCharset from the Content-Type (a script or plain text without a charset
     // keeps the page's).
@@ -143,7 +136,6 @@ private:
     bool matchesRedirectPattern(const QString& url, bool includeFeed) const;
     FetchResult readLocal(const QString& url, qint64 maxBytes);
 
-    struct Ahead;
     // The answer of a request started with `answer` connected to its end: waits for it, the time-out or Stop.
     FetchResult awaitAnswer(PageRequest& request, const std::optional<FetchResult>& answer, int timeoutMs);
 
@@ -154,7 +146,6 @@ private:
     int turnMs_ = 50;
     QList<core::TaskLoop*> loops_;
     QString localFolder_;
-    std::unique_ptr<Ahead> ahead_;
 };
 
 } // namespace update
