@@ -474,17 +474,22 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
         shutil.rmtree(home, ignore_errors=True)
 
 
-def time_to_ready(program, home, display, timeout=60):
-    """ms from exec to the program's "ready" line; a start that crashes is tried once more."""
+def time_to_ready(program, home, display, timeout=60, locale=None):
+    """ms from exec to the program's "ready" line; a start that crashes is tried once more. `locale`, when given, is
+    the desktop's LANG (and no LC_ALL)."""
     try:
-        return start_to_ready(program, home, display, timeout)
+        return start_to_ready(program, home, display, timeout, locale)
     except RuntimeError:
-        return start_to_ready(program, home, display, timeout)
+        return start_to_ready(program, home, display, timeout, locale)
 
 
-def start_to_ready(program, home, display, timeout):
+def start_to_ready(program, home, display, timeout, locale=None):
     t0 = time.monotonic() * 1000.0
-    proc = subprocess.Popen([program], env=program_env(home, display), start_new_session=True,
+    e = program_env(home, display)
+    if locale:
+        e.pop("LC_ALL", None)
+        e["LANG"] = locale
+    proc = subprocess.Popen([program], env=e, start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # The display has no window manager: the window is given the focus as one would give it, once it is mapped.
     activate = subprocess.Popen([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), str(timeout * 1000)],
@@ -706,15 +711,19 @@ def startup_row(build, display, table, busy=0):
     trivial = os.path.join(build, "bench", "trivialwindow")
     empty = tempfile.mkdtemp(prefix="pelvora-bench-")
     try:
-        for label, nfiles in (("%d novels / %d chapters" % (novels, chapters), 0),
-                              ("with %d chapter files" % files, files)):
+        # Where the desktop's locale is not Chinese (the machine's own, C.UTF-8 here) the program starts its image a
+        # second time so that Qt reads a Chinese locale; a Chinese desktop's start is measured beside it.
+        for label, nfiles, locale in (("%d novels / %d chapters" % (novels, chapters), 0, None),
+                                      ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0,
+                                       "zh_CN.UTF-8"),
+                                      ("with %d chapter files" % files, files, None)):
             home = startup_home(build, novels, chapters, nfiles)
             try:
-                time_to_ready(pelvora, home, display)  # the first start copies the shipped files
+                time_to_ready(pelvora, home, display, locale=locale)  # the first start copies the shipped files
                 ours, floor = [], []
                 for _ in range(5):
-                    floor.append(time_to_ready(trivial, empty, display))
-                    ours.append(time_to_ready(pelvora, home, display))
+                    floor.append(time_to_ready(trivial, empty, display, locale=locale))
+                    ours.append(time_to_ready(pelvora, home, display, locale=locale))
                 ratio = statistics.median(ours) / statistics.median(floor)
                 table.add("start-up to a usable window, %s (%s)" % (label, where(busy)),
                           "%.2fx (%.0f / %.0f ms, medians of 5)" % (ratio, statistics.median(ours),

@@ -148,7 +148,9 @@ int main(int argc, char** argv)
     // A task (an update, a download) gives the thread back to the event loop for that turn; other long commands
     // let it run here.
     ctx.yieldHook = [&sinceTurn] {
-        if (sinceTurn.elapsed() < 8)
+        // A task the loop has just taken up again, after a wait, has had that turn.
+        const qint64 resumed = core::msSinceTaskResumed();
+        if (sinceTurn.elapsed() < 8 || (resumed >= 0 && resumed < 8))
             return;
         if (!core::yieldTask())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -175,8 +177,10 @@ int main(int argc, char** argv)
         app::WhenShownAndIdle::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
     // Usable: on screen and active (the start-up benchmark gives the focus as a window manager would).
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
-        probe->noteReadyWhen([&window] {
-            return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
-        });
+        probe->noteReadyWhen(
+            [&window] {
+                return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
+            },
+            {&window, window.windowHandle()});
     return app.exec();
 }

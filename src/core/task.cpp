@@ -8,6 +8,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -30,6 +31,7 @@ struct TaskState
     size_t stackSize = 0;
     bool running = false;
     bool ended = false;
+    std::chrono::steady_clock::time_point resumedAt; // when the event loop last took it up
 #ifdef PELVORA_TASK_ASAN
     void* fakeStack = nullptr;
     const void* callerBottom = nullptr;
@@ -117,6 +119,7 @@ void resume(const std::shared_ptr<TaskState>& task)
     ucontext_t here;
     task->caller = &here;
     task->running = true;
+    task->resumedAt = std::chrono::steady_clock::now();
     t_current = task.get();
 #ifdef PELVORA_TASK_ASAN
     void* fake = nullptr;
@@ -171,6 +174,15 @@ void startTask(std::function<void()> body)
 bool inTask()
 {
     return t_current != nullptr;
+}
+
+qint64 msSinceTaskResumed()
+{
+    if (!t_current)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t_current->resumedAt)
+        .count();
 }
 
 int openTasks()

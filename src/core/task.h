@@ -20,6 +20,8 @@ struct TaskState;
 void startTask(std::function<void()> body);
 // True while the calling code runs inside a task.
 bool inTask();
+// Inside a task: milliseconds since the event loop last took it up (after a wait or a yield); -1 outside one.
+qint64 msSinceTaskResumed();
 // Tasks started and not yet ended (waiting or running).
 int openTasks();
 // Inside a task: lets the event loop take a turn, then returns (true). Outside a task: does nothing (false).

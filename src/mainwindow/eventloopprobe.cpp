@@ -149,21 +149,57 @@ EventLoopProbe::~EventLoopProbe()
 #endif
 }
 
-void EventLoopProbe::noteReadyWhen(std::function<bool()> ready)
+namespace {
+// Asks its question at the turn after each event the watched objects get, until the answer is yes.
+class ReadyWatch : public QObject
 {
-    auto* check = new QTimer(this);
-    check->setInterval(1);
-    connect(check, &QTimer::timeout, this, [this, check, ready = std::move(ready)] {
-        if (!ready())
+public:
+    ReadyWatch(QObject* parent, std::function<bool()> ready, std::function<void()> then)
+        : QObject(parent), ready_(std::move(ready)), then_(std::move(then))
+    {}
+    void ask()
+    {
+        if (asked_)
             return;
-        check->stop();
-        check->deleteLater();
+        asked_ = true;
+        QTimer::singleShot(0, this, [this] {
+            asked_ = false;
+            if (done_ || !ready_())
+                return;
+            done_ = true;
+            then_();
+            deleteLater(); // its filters go with it
+        });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (!done_)
+            ask();
+        return false;
+    }
+
+private:
+    std::function<bool()> ready_;
+    std::function<void()> then_;
+    bool asked_ = false;
+    bool done_ = false;
+};
+} // namespace
+
+void EventLoopProbe::noteReadyWhen(std::function<bool()> ready, const QList<QObject*>& watched)
+{
+    auto* watch = new ReadyWatch(this, std::move(ready), [this] {
         if (out_.isOpen()) {
             out_.write("ready " + QByteArray::number(clock_() / 1000000) + '\n');
             out_.flush();
         }
     });
-    check->start();
+    for (QObject* o : watched)
+        if (o)
+            o->installEventFilter(watch);
+    watch->ask();
 }
 
 void EventLoopProbe::answerCpuQueries()

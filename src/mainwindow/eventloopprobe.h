@@ -27,8 +27,10 @@ public:
     ~EventLoopProbe() override;
 
     // Writes one line "ready <ms>" (monotonic clock) at the first turn of the loop at which `ready` holds: the
-    // start-up benchmark's end of start-up.
-    void noteReadyWhen(std::function<bool()> ready);
+    // start-up benchmark's end of start-up. `ready` is asked now and after each event `watched` get (the window's
+    // exposure and activation come as such events), never on a timer: a window that is never activated costs the
+    // loop nothing.
+    void noteReadyWhen(std::function<bool()> ready, const QList<QObject*>& watched);
 
     // From now on each SIGUSR2 appends one line "cpu <monotonic ns> <process CPU ns> <window thread CPU ns>", the
     // window thread being the calling one. The process's own figures in /proc count in ticks of 10 ms and lose the

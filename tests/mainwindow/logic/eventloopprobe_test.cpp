@@ -154,3 +154,38 @@ TEST(EventLoopProbe, ASignalAppendsTheProcessAndWindowThreadClocksBetweenWholeLi
     EXPECT_GE(cpu[1][1] - cpu[0][1], 5'000'000);
     EXPECT_LT(cpu[1][2] - cpu[0][2], cpu[1][1] - cpu[0][1]) << "the spin ran on another thread";
 }
+
+// The end of start-up is noted at the turn after an event of the watched window once it is ready, and asked
+// nowhere else: a window never made ready leaves the loop asleep.
+TEST(EventLoopProbe, ReadyIsAskedAtTheEventsOfTheWatchedWindowOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("gaps.txt");
+    FakeClock t;
+    QObject window;
+    bool ready = false;
+    int asked = 0;
+    auto readyLines = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("ready ") : -1;
+    };
+    {
+        EventLoopProbe probe(path, nullptr, t.clock());
+        probe.noteReadyWhen(
+            [&] {
+                ++asked;
+                return ready;
+            },
+            {&window});
+        runInLoop([] {});
+        EXPECT_EQ(asked, 1); // once at the start, then not while nothing happens
+        ready = true;
+        runInLoop([] {});
+        EXPECT_EQ(readyLines(), 0);
+        runInLoop([&] { QCoreApplication::postEvent(&window, new QEvent(QEvent::User)); });
+        EXPECT_EQ(readyLines(), 1);
+        runInLoop([&] { QCoreApplication::postEvent(&window, new QEvent(QEvent::User)); });
+        EXPECT_EQ(readyLines(), 1); // noted once
+        EXPECT_EQ(asked, 2);
+    }
+}
