@@ -106,7 +106,7 @@ void NewChapterDownload::run()
     status(QString());
     // One by one, list order places a new row in the list, not in the stored order.
     bool autoOrder = !oneSlot && s_.ctx.settings.bIsAutoDisplayorder == QLatin1String("1");
-    ProcessListPage(autoOrder);
+    ProcessListPage(autoOrder, oneSlot);
     st.DownListRows.clear();
 }
 
@@ -440,13 +440,12 @@ void NewChapterDownload::downloadSubPages()
     st.bIsHaveSubLinks = false;
 }
 
-void NewChapterDownload::ProcessListPage(bool& autoOrder)
+void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
 {
     UpdateState& st = s_.state;
     core::ProgramContext& ctx = s_.ctx;
     const QString novelId = st.CurNovel.NovelID;
     status(QStringLiteral("正在处理目录页，请稍候..."));
-    const bool oneSlot = settingNumber(ctx.settings.MultGetNums) <= 1;
 
     const qint64 maxId = s_.store.MaxContentId();
     if (maxId < 0)

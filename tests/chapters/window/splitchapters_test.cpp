@@ -67,7 +67,7 @@ bool wellFormed(const QString& page, QString* why)
 
 } // namespace
 
-class SplitPieces : public testsupport::NovelWindow
+class SplitChapters : public testsupport::NovelWindow
 {
 protected:
     void SetUp() override
@@ -128,7 +128,7 @@ protected:
 
 // A body in paragraphs and one indented with &nbsp;: the pieces are the chapters, each of text, titled by its
 // heading, each page well formed; no chapter of bare markup.
-TEST_F(SplitPieces, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
+TEST_F(SplitChapters, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
 {
     const QString bodies[] = {
         QStringLiteral("<p>第3章 出山</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>第4章 下山</p>\r\n<p>他走下山去。</p>"),
@@ -163,7 +163,7 @@ TEST_F(SplitPieces, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
 
 // 按字数拆分 with a number no whole number of the program holds: the number is out of range, said as for any number
 // beyond the chapter's length, and nothing is made.
-TEST_F(SplitPieces, ASplitByANumberTooLargeSaysSoAndMakesNothing)
+TEST_F(SplitChapters, ASplitByANumberTooLargeSaysSoAndMakesNothing)
 {
     const qint64 id = store(QStringLiteral("长章"), QString(300, QChar(u'字')), core::PageForm::Gbk);
     start();
@@ -180,7 +180,7 @@ TEST_F(SplitPieces, ASplitByANumberTooLargeSaysSoAndMakesNothing)
 // never leaves its letter, in GBK, UTF-8 and UTF-16 pages (GBK keeps what it lacks as references, which the cut
 // passes whole). The pieces hold the body between them, each one's 字数 its characters; a number between the body's
 // characters and its units is beyond the body.
-TEST_F(SplitPieces, ASplitByLengthCutsBetweenWholeCharacters)
+TEST_F(SplitChapters, ASplitByLengthCutsBetweenWholeCharacters)
 {
     QString pairs, marked, mixed;
     for (int k = 0; k < 60; ++k) {
@@ -248,7 +248,7 @@ TEST_F(SplitPieces, ASplitByLengthCutsBetweenWholeCharacters)
 
 // A chapter showing two pictures, split in two: each piece shows one of them. Deleting the chapter and 移除小图片 on
 // one side keep every picture another page shows; a picture goes once no page shows it.
-TEST_F(SplitPieces, PicturesThePiecesShareStayWhileAnyPageShowsThem)
+TEST_F(SplitChapters, PicturesThePiecesShareStayWhileAnyPageShowsThem)
 {
     const QString body =
         QStringLiteral("<p>第1章 甲</p><p><img src=\"%1_{id}_1.png\"></p><p>第2章 乙</p><p><img src=\"%1_{id}_2.png\"></p>")
@@ -301,7 +301,7 @@ TEST_F(SplitPieces, PicturesThePiecesShareStayWhileAnyPageShowsThem)
 
 // A piece moved to another novel takes a copy of the picture the split chapter still shows; the chapter moved after
 // it takes the picture along, and no copy stays behind.
-TEST_F(SplitPieces, APictureTwoPagesShowIsCopiedWithTheFirstToMove)
+TEST_F(SplitChapters, APictureTwoPagesShowIsCopiedWithTheFirstToMove)
 {
     const QString body =
         QStringLiteral("<p>第1章 甲</p><p><img src=\"%1_{id}_1.png\"></p><p>第2章 乙</p><p>正文</p>").arg(kNovel);
