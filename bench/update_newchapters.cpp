@@ -3,6 +3,7 @@
 // (the window's longest freeze during the detection).
 #include "testpaths.h"
 #include "benchmain.h"
+#include "countinstructions.h"
 #include "core/dbaccess.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
@@ -16,6 +17,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 namespace {
 
@@ -96,14 +99,24 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     qint64 longestGap = 0;
     ctx.yieldHook = [&] { longestGap = qMax(longestGap, sinceYield.restart()); };
 
+    // The CPU of the whole process: the reading runs on workers, which the benchmark's own CPU column leaves out.
+    const auto processCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    double cpuMs = 0;
     qsizetype fresh = 0;
     for (auto _ : st) {
+        const double cpuBefore = processCpuMs();
+        CountInstructions counted; // under callgrind: the detection alone
         sinceYield.start();
         updater.LoadNovelRule(QStringLiteral("000001"));
         state.CurCharset = QStringLiteral("gbk");
         state.ListHtml = updater.DecodeHtml(bytes);
         updater.UpdateNovel(state.ListHtml, state.CurNovel.ListStart, state.CurNovel.ListEnd, update::FullUpdate);
         longestGap = qMax(longestGap, sinceYield.elapsed());
+        cpuMs += processCpuMs() - cpuBefore;
         fresh = 0;
         for (qsizetype i = 0; i < state.LinkUrls.size(); ++i)
             if (!state.LinkUrls[i].isEmpty() && !state.LinkTitles[i].isEmpty())
@@ -114,6 +127,7 @@ void BM_ContentsPageToNewChapters(benchmark::State& st)
     st.counters["new"] = double(fresh);
     st.counters["bytes"] = double(bytes.size());
     st.counters["longest_gap_ms"] = double(longestGap);
+    st.counters["process_cpu_ms"] = st.iterations() ? cpuMs / double(st.iterations()) : 0.0;
 }
 BENCHMARK(BM_ContentsPageToNewChapters)
     ->Args({2000, 1990, 0})

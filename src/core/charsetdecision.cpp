@@ -3,8 +3,13 @@
 #include "core/platform/charset.h"
 
 #include <QStringList>
+#include <QtAlgorithms>
 
 #include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core {
 
@@ -237,8 +242,27 @@ QString utf16ByZeros(QByteArrayView b)
 qsizetype controlBytes(QByteArrayView b)
 {
     qsizetype n = 0;
-    for (const char c : b)
-        n += isControlUnit(uchar(c)) && uchar(c) < 0x80;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Every answer is looked at here, a long contents page's megabytes too: sixteen bytes at a time, a text having
+    // none of these controls.
+    const uchar* p = reinterpret_cast<const uchar*>(b.data());
+    const __m128i highestLow = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'), ff = _mm_set1_epi8('\f'),
+                  cr = _mm_set1_epi8('\r'), esc = _mm_set1_epi8(0x1B);
+    for (; i + 16 <= b.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i low = _mm_cmpeq_epi8(_mm_max_epu8(v, highestLow), highestLow);
+        const __m128i text = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, lf)),
+                                          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, ff), _mm_cmpeq_epi8(v, cr)),
+                                                       _mm_cmpeq_epi8(v, esc)));
+        const int controls = _mm_movemask_epi8(_mm_or_si128(_mm_andnot_si128(text, low), _mm_cmpeq_epi8(v, del)));
+        if (controls)
+            n += qPopulationCount(quint32(controls));
+    }
+#endif
+    for (; i < b.size(); ++i)
+        n += isControlUnit(uchar(b[i])) && uchar(b[i]) < 0x80;
     if (b.endsWith('\x1A'))
         --n;
     return n;

@@ -150,21 +150,34 @@ QString mapCase(const QString& text, char16_t from, char16_t to, int shift, QStr
     return out;
 }
 
-// Where the needle (not empty) stands from `from` on, letter case counted. The places of its first character are
-// found by Qt's vectorised search for one character and only there the rest is compared: several times faster than
-// Qt's search for a short needle, which a chapter's clean-up runs a dozen times over its text.
-qsizetype indexOfExact(QStringView text, QStringView needle, qsizetype from)
+
+
+} // namespace
+
+qsizetype IndexOfChar(QStringView text, char16_t c, qsizetype from)
 {
+    if (from < 0 || from >= text.size())
+        return -1;
+    const char16_t* begin = text.utf16();
+    const char16_t* found = QtPrivate::qustrchr(text.sliced(from), c);
+    const qsizetype at = found - begin;
+    return at < text.size() ? at : -1;
+}
+
+qsizetype IndexOfExact(QStringView text, QStringView needle, qsizetype from)
+{
+    // The places of its first character are found by Qt's vectorised search for one character and only there the
+    // rest is compared: several times faster than Qt's search for a short needle.
+    if (needle.isEmpty())
+        return from >= 0 && from <= text.size() ? from : -1;
     const qsizetype last = text.size() - needle.size();
-    const QChar first = needle.front();
-    const QStringView rest = needle.mid(1);
-    for (qsizetype at = text.indexOf(first, from); at >= 0 && at <= last; at = text.indexOf(first, at + 1))
-        if (text.mid(at + 1, rest.size()) == rest)
+    const char16_t first = needle.front().unicode();
+    const QStringView rest = needle.sliced(1);
+    for (qsizetype at = IndexOfChar(text, first, from); at >= 0 && at <= last; at = IndexOfChar(text, first, at + 1))
+        if (text.sliced(at + 1, rest.size()) == rest)
             return at;
     return -1;
 }
-
-} // namespace
 
 qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from)
 {
@@ -173,15 +186,15 @@ qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from)
     const qsizetype k = plainCharacterAt(needle);
     if (k < 0 || from < 0 || from > text.size())
         return text.indexOf(needle, from, Qt::CaseInsensitive);
-    const QChar c = needle[k];
-    qsizetype at = text.indexOf(c, from + k);
+    const char16_t c = needle[k].unicode();
+    qsizetype at = IndexOfChar(text, c, from + k);
     while (at >= 0) {
         const qsizetype start = at - k;
         if (start + needle.size() > text.size())
             return -1;
         if (sameNoCaseAt(text, start, needle))
             return start;
-        at = text.indexOf(c, at + 1);
+        at = IndexOfChar(text, c, at + 1);
     }
     return -1;
 }
@@ -209,7 +222,7 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
     if (before.isEmpty())
         return text;
     const auto find = [&](qsizetype from) {
-        return cs == Qt::CaseSensitive ? indexOfExact(text, before, from) : text.indexOf(before, from, cs);
+        return cs == Qt::CaseSensitive ? IndexOfExact(text, before, from) : text.indexOf(before, from, cs);
     };
     qsizetype at = find(0);
     if (at < 0)

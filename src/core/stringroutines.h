@@ -14,6 +14,11 @@ class MessageSink;
 // as QString::indexOf ignores it; -1 when it does not. Quicker than Qt's own search over a long page when the needle
 // holds a character other than a letter, as markers do.
 qsizetype IndexOfNoCase(QStringView text, QStringView needle, qsizetype from = 0);
+// Where `c` or `needle` first stands at or after `from`, letter case counted; -1 when it does not. Qt's search by a
+// view costs more per call than a short text takes to read, and its search for a short needle more per character
+// over a long page: these hop between the places of one character with Qt's vectorised search for it.
+qsizetype IndexOfChar(QStringView text, char16_t c, qsizetype from = 0);
+qsizetype IndexOfExact(QStringView text, QStringView needle, qsizetype from = 0);
 qsizetype LastIndexOfNoCase(QStringView text, QStringView needle);
 
 // QString::toLower() and toUpper(), the same text, at a fraction of their cost for text of ASCII and characters that

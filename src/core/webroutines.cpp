@@ -248,14 +248,18 @@ QString composeUrl(const UrlParts& p)
 // True when a segment of the path is "." or "..": without one, removing dot segments leaves the path as it is.
 bool hasDotSegment(QStringView path)
 {
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != u'/')
-            continue;
-        const QStringView segment = path.mid(start, i - start);
-        if (segment == u"." || segment == u"..")
-            return true;
-        start = i + 1;
+    // Every address of a long list passes here, several times: a segment is looked at only where it starts with ".".
+    const char16_t* p = path.utf16();
+    const qsizetype n = path.size();
+    for (qsizetype start = 0; start < n;) {
+        if (p[start] == u'.') {
+            const qsizetype len = (start + 1 < n && p[start + 1] == u'.') ? 2 : 1;
+            if (start + len == n || p[start + len] == u'/')
+                return true;
+        }
+        while (start < n && p[start] != u'/')
+            ++start;
+        ++start;
     }
     return false;
 }
@@ -340,31 +344,103 @@ QString cleanLink(const QString& link)
 
 namespace {
 
-// The parts of the base address: a page's links are resolved against one base, parsed once per thread rather than
-// once per link (four strings made and freed for each of a long novel's 50,000 links).
-const UrlParts& baseParts(const QString& base)
+// The base address of a page's links, taken apart once per thread rather than once per link (four strings made and
+// freed for each of a long novel's 50,000 links), with what the common links are joined to.
+struct BaseAddress
+{
+    UrlParts parts;
+    QString origin;     // scheme and authority as written ("http://h", "file://", "" for a bare path)
+    QString folder;     // the path up to its last "/" ("/" for a site without a path)
+    bool plainFolder;   // the folder holds no dot segment: a plain link is joined to it as it stands
+    bool web;           // an http(s) address with a host
+    bool local;         // a path on disk, or a file address
+};
+
+const BaseAddress& baseAddress(const QString& base)
 {
     thread_local bool parsed = false;
     thread_local QString last;
-    thread_local UrlParts parts;
-    if (!parsed || base != last) {
-        parts = parseUrl(QStringView(base).trimmed());
+    thread_local BaseAddress b;
+    // The same base is handed in shared for every link of a page: its identity tells before its characters.
+    if (!parsed || ((base.constData() != last.constData() || base.size() != last.size()) && base != last)) {
+        b.parts = parseUrl(QStringView(base).trimmed());
+        UrlParts origin;
+        origin.scheme = b.parts.scheme;
+        origin.hasAuthority = b.parts.hasAuthority;
+        origin.authority = b.parts.authority;
+        b.origin = composeUrl(origin);
+        b.folder = (b.parts.hasAuthority && b.parts.path.isEmpty())
+                       ? QStringLiteral("/")
+                       : b.parts.path.left(b.parts.path.lastIndexOf(QLatin1Char('/')) + 1);
+        b.plainFolder = !hasDotSegment(b.folder);
+        const UrlParts& p = b.parts;
+        b.web = isWebScheme(p.scheme) && p.hasAuthority;
+        b.local = (p.scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) ||
+                  (p.scheme.isEmpty() && !p.hasAuthority && p.path.startsWith(QLatin1Char('/')));
         last = base;
         parsed = true;
     }
-    return parts;
+    return b;
+}
+
+// Nearly every link of a contents page is a plain one: printable ASCII without blanks or backslashes, no scheme
+// but http(s) and no dot segment in its path. Such a link resolves to the base's origin and folder joined to it as
+// it stands (or to itself); anything else is taken apart. `resolved` is set when the link was plain.
+bool resolvePlainLink(const BaseAddress& b, const QString& link, QString& resolved)
+{
+    const qsizetype n = link.size();
+    if (n == 0)
+        return false;
+    const char16_t* p = reinterpret_cast<const char16_t*>(link.utf16());
+    qsizetype pathEnd = n; // the first "?" or "#"
+    bool colon = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c <= u' ' || c >= 0x7F || c == u'\\')
+            return false;
+        if (pathEnd == n && (c == u'?' || c == u'#'))
+            pathEnd = i;
+        else if (pathEnd == n && c == u':')
+            colon = true;
+    }
+    const QStringView path = QStringView(link).first(pathEnd);
+    if (path.isEmpty() || hasDotSegment(path))
+        return false;
+    if (colon) {
+        // An http(s) address with its host is its own resolution.
+        for (const QLatin1StringView scheme : {QLatin1StringView("http://"), QLatin1StringView("https://")}) {
+            if (path.startsWith(scheme, Qt::CaseInsensitive)) {
+                resolved = link;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (path.startsWith(u"//"))
+        return false;
+    if (path.front() == u'/') {
+        resolved = b.origin + link;
+        return true;
+    }
+    if (!b.plainFolder)
+        return false;
+    resolved.reserve(b.origin.size() + b.folder.size() + n);
+    resolved.append(b.origin).append(b.folder).append(link);
+    return true;
 }
 
 } // namespace
 
 QString ResolveUrl(const QString& base, const QString& link)
 {
-    const UrlParts& b = baseParts(base);
-    const bool webBase = isWebScheme(b.scheme) && b.hasAuthority;
-    const bool localBase = (b.scheme.compare(QLatin1String("file"), Qt::CaseInsensitive) == 0) ||
-                           (b.scheme.isEmpty() && !b.hasAuthority && b.path.startsWith(QLatin1Char('/')));
-    if (!webBase && !localBase)
+    const BaseAddress& address = baseAddress(base);
+    const UrlParts& b = address.parts;
+    const bool webBase = address.web;
+    if (!webBase && !address.local)
         return QString();
+    QString plain;
+    if (resolvePlainLink(address, link, plain))
+        return plain;
 
     QString t = cleanLink(link);
     const QString linkScheme = schemeOf(t);
@@ -424,26 +500,34 @@ namespace {
 // dot segments, no fragment and no blank at either end.
 bool isAddressKey(QStringView s)
 {
+    // Every stored and linked address of a long novel comes here: read once, character by character.
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
     const bool https = s.startsWith(u"https://");
     if (!https && !s.startsWith(u"http://"))
         return false;
     qsizetype i = https ? 8 : 7;
     const qsizetype hostStart = i;
-    for (; i < s.size() && s[i] != u'/' && s[i] != u'?' && s[i] != u'#'; ++i) {
-        const char16_t c = s[i].unicode();
+    for (; i < n && p[i] != u'/' && p[i] != u'?' && p[i] != u'#'; ++i) {
+        const char16_t c = p[i];
         if (c <= 0x20 || c >= 0x80 || (c >= u'A' && c <= u'Z'))
             return false;
     }
-    const QStringView host = s.mid(hostStart, i - hostStart);
+    const QStringView host = s.sliced(hostStart, i - hostStart);
     if (host.isEmpty() || host.endsWith(https ? QStringView(u":443") : QStringView(u":80")))
         return false;
-    if (i >= s.size() || s[i] != u'/' || (i + 1 < s.size() && s[i + 1] == u'/'))
+    if (i >= n || p[i] != u'/' || (i + 1 < n && p[i + 1] == u'/'))
         return false;
     const qsizetype pathStart = i;
-    for (; i < s.size() && s[i] != u'?' && s[i] != u'#'; ++i)
-        if (s[i] == u'\\')
+    for (; i < n && p[i] != u'?' && p[i] != u'#'; ++i)
+        if (p[i] == u'\\')
             return false;
-    return !hasDotSegment(s.mid(pathStart, i - pathStart)) && !s.mid(i).contains(u'#') && !s.last().isSpace();
+    if (hasDotSegment(s.sliced(pathStart, i - pathStart)) || QChar::isSpace(p[n - 1]))
+        return false;
+    for (; i < n; ++i)
+        if (p[i] == u'#')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -659,13 +743,29 @@ QString HtmlEncode(const QString& value)
 
 QString PlainTextToHtml(const QString& text)
 {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-    lines.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    // CR LF keeps the page's source in lines; HtmlEncode makes each CR the break.
-    lines.replace(QLatin1Char('\r'), QStringLiteral("\r\n"));
-    lines.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    return HtmlEncode(lines);
+    if (text.isNull())
+        return QString();
+    QString out;
+    out.reserve(text.size() + text.size() / 4);
+    AppendPlainTextAsHtml(out, text);
+    return out;
+}
+
+void AppendPlainTextAsHtml(QString& out, QStringView text)
+{
+    // Each line end (CR LF, LF or CR) becomes "<br>" and a line feed, which keeps the page's source in lines.
+    AppendReplacing(out, text, [](QStringView t, qsizetype i) {
+        switch (t[i].unicode()) {
+        case ' ':
+            return QLatin1StringView("&nbsp;");
+        case '\r':
+            return QLatin1StringView("<br>\n");
+        case '\n':
+            return i > 0 && t[i - 1] == u'\r' ? QLatin1StringView("") : QLatin1StringView("<br>\n");
+        default:
+            return MarkupEntity(t[i]);
+        }
+    });
 }
 
 } // namespace core

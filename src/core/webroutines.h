@@ -78,5 +78,35 @@ QString HtmlEncode(const QString& value);
 // Typed or imported plain text as page text that shows it as it was: every line end (CR LF, LF or CR) a break, "&"
 // as "&amp;", then HtmlEncode.
 QString PlainTextToHtml(const QString& text);
+// The same appended to `out` in one pass (a contents page appends the titles of tens of thousands of rows).
+void AppendPlainTextAsHtml(QString& out, QStringView text);
+// The entity our pages write for "&", "<" or ">"; null for any other character.
+inline QLatin1StringView MarkupEntity(QChar c)
+{
+    switch (c.unicode()) {
+    case '&':
+        return QLatin1StringView("&amp;");
+    case '<':
+        return QLatin1StringView("&lt;");
+    case '>':
+        return QLatin1StringView("&gt;");
+    default:
+        return QLatin1StringView();
+    }
+}
+// Appends `text` to `out`, each character for which with(text, index) gives a text (not null; empty drops it)
+// replaced by that text, the runs between copied whole: escaping in one pass, without a copy per replacement.
+template <typename With> void AppendReplacing(QString& out, QStringView text, const With& with)
+{
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QLatin1StringView replacement = with(text, i);
+        if (replacement.isNull())
+            continue;
+        out.append(text.sliced(plain, i - plain)).append(replacement);
+        plain = i + 1;
+    }
+    out.append(text.sliced(plain));
+}
 
 } // namespace core

@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <sqlite3.h>
+
+#include <charconv>
 
 namespace download {
 
@@ -24,29 +27,26 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Text from pages inside generated markup: the characters that would change the page's structure.
+void appendEscapedMarkup(QString& out, QStringView text)
+{
+    core::AppendReplacing(out, text, [](QStringView t, qsizetype i) {
+        return t[i] == u'"' ? QLatin1StringView("&quot;") : core::MarkupEntity(t[i]);
+    });
+}
+
 QString escapeMarkup(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            out += QStringLiteral("&amp;");
-            break;
-        case '<':
-            out += QStringLiteral("&lt;");
-            break;
-        case '>':
-            out += QStringLiteral("&gt;");
-            break;
-        case '"':
-            out += QStringLiteral("&quot;");
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendEscapedMarkup(out, text);
     return out;
+}
+
+void appendNumber(QString& out, qint64 n)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(QLatin1StringView(digits, end - digits));
 }
 
 } // namespace
@@ -57,20 +57,19 @@ NovelPageWriter::ListRows::ListRows(int perLine, bool volumeLinks, qsizetype cha
     : perLine_(perLine), volumeLinks_(volumeLinks), width_(QString::number(100 / perLine))
 {
     emptyCell_ = QStringLiteral("<TD width=") + width_ + QStringLiteral("%>&nbsp;</TD>");
-    // Each piece is appended where it goes: a list of 50,000 rows makes no string per piece of a row.
     cellStart_ = QStringLiteral("<TD width=") + width_ + QStringLiteral("% align=left>&nbsp;<A href=\"");
     out_.reserve(chapters * 96);
 }
 
-void NovelPageWriter::ListRows::heading(const QString& name)
+void NovelPageWriter::ListRows::heading(QStringView name)
 {
     out_ += QLatin1String("<TR><td bgcolor=#F6F6F6 align=center colspan=");
-    out_ += QString::number(perLine_);
+    appendNumber(out_, perLine_);
     out_ += QLatin1Char('>');
-    out_ += escapeMarkup(name);
+    appendEscapedMarkup(out_, name);
     if (volumeLinks_) {
         out_ += QLatin1String("  [ <a href=vol");
-        out_ += QString::number(volumeNumber_);
+        appendNumber(out_, volumeNumber_);
         out_ += QStringLiteral(".htm>分卷阅读</a> ]");
     }
     out_ += QLatin1String("</td></TR>\r\n");
@@ -84,17 +83,17 @@ void NovelPageWriter::ListRows::continueAfter(qsizetype cells, int headings, con
     column_ = column;
 }
 
-void NovelPageWriter::ListRows::add(const ChapterEntry& chapter)
+void NovelPageWriter::ListRows::add(qint64 id, QStringView title, QStringView volume)
 {
     const int L = perLine_;
-    QString volume = chapter.volume.trimmed();
+    volume = volume.trimmed();
     if (volume.isEmpty())
         volume = previous_; // chapters without a volume stay in the group they follow
     if (count_ == 0 && volume.isEmpty()) {
         volumeNumber_ = 1;
-        heading(QStringLiteral("正文"));
+        heading(u"正文");
     }
-    if (volume != previous_ && !volume.isEmpty()) {
+    if (!volume.isEmpty() && volume != previous_) {
         ++volumeNumber_;
         if (count_ != 0 && column_ % L != 0) {
             for (qint64 k = column_ % L; k < L; ++k)
@@ -104,15 +103,16 @@ void NovelPageWriter::ListRows::add(const ChapterEntry& chapter)
         if (count_ != 0)
             column_ = 0;
         heading(volume);
+        previous_ = volume.toString();
     }
-    previous_ = std::move(volume);
 
+    // Each piece is appended where it goes: a list of 50,000 rows makes no string per row.
     if (column_ % L == 0)
         out_ += QLatin1String("<TR>");
     out_ += cellStart_;
-    out_ += QString::number(chapter.id);
+    appendNumber(out_, id);
     out_ += QLatin1String(".htm\">");
-    out_ += core::PlainTextToHtml(chapter.title.trimmed());
+    core::AppendPlainTextAsHtml(out_, title.trimmed());
     out_ += QLatin1String("</A></CENTER></TD>");
     if (column_ % L == L - 1)
         out_ += QLatin1String("</TR>\r\n");
@@ -186,21 +186,14 @@ QString NovelPageWriter::listPageText(const QString& listTemplate, const QString
 
 namespace {
 
-// The novel's chapters in display order, or only those after the chapter at `after` (its display order and id);
-// false when they could not be read. Chapters of one volume share its text.
-bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelPageWriter::ChapterEntry>& chapters,
-                      const std::pair<qint64, qint64>* after = nullptr)
+// Calls visit(id, title, volume) for the novel's chapters in display order, or only those after the chapter at
+// `after` (its display order and id); false when they could not be read. The texts are views valid for the call: a
+// long novel's rows make no string per row (the volume is decoded when it changes, the title into one buffer).
+template <typename Visit>
+bool forEachListChapter(core::Database& db, const QString& novelId, const std::pair<qint64, qint64>* after,
+                        const Visit& visit)
 {
     core::SqlStatus status;
-    if (!after) {
-        sqlite3_stmt* count = db.prepare(
-            QStringLiteral("select count(*) from book_novelcontent where novelid=?"), {novelId}, status);
-        if (!count)
-            return false;
-        if (sqlite3_step(count) == SQLITE_ROW)
-            chapters.reserve(qsizetype(sqlite3_column_int64(count, 0)));
-        db.release(count);
-    }
     sqlite3_stmt* stmt =
         after ? db.prepare(QStringLiteral("select id,title,Volume from book_novelcontent where novelid=? and "
                                           "(displayorder>? or (displayorder=? and id>?)) order by displayorder, id"),
@@ -210,24 +203,56 @@ bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelP
                            {novelId}, status);
     if (!stmt)
         return false;
-    const auto text = [stmt](int column) {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column)) : QString();
+    const auto bytesOf = [stmt](int column) {
+        return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                              sqlite3_column_bytes(stmt, column));
     };
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString title;
     QByteArray volumeBytes;
     QString volume;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const QByteArrayView bytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-                                   sqlite3_column_bytes(stmt, 2));
-        if (bytes != volumeBytes) {
-            volumeBytes = bytes.toByteArray();
-            volume = text(2);
+        const QByteArrayView volumeRead = bytesOf(2);
+        if (volumeRead != volumeBytes) {
+            volumeBytes = volumeRead.toByteArray();
+            volume = QString::fromUtf8(volumeBytes);
         }
-        chapters.push_back({sqlite3_column_int64(stmt, 0), text(1), volume});
+        const QByteArrayView titleRead = bytesOf(1);
+        const qsizetype room = utf8.requiredSpace(titleRead.size());
+        if (title.size() < room)
+            title.resize(room);
+        const QChar* end = utf8.appendToBuffer(title.data(), titleRead);
+        visit(sqlite3_column_int64(stmt, 0), QStringView(title.constData(), end - title.constData()),
+              QStringView(volume));
     }
     db.release(stmt);
     return rc == SQLITE_DONE;
+}
+
+// The same into a list. Chapters of one volume share its text.
+bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelPageWriter::ChapterEntry>& chapters,
+                      const std::pair<qint64, qint64>* after = nullptr)
+{
+    QString volume;
+    return forEachListChapter(db, novelId, after, [&](qint64 id, QStringView title, QStringView read) {
+        if (read != volume)
+            volume = read.toString();
+        chapters.push_back({id, title.toString(), volume});
+    });
+}
+
+// How many chapters the novel has; -1 when they could not be counted.
+qint64 chapterCount(core::Database& db, const QString& novelId)
+{
+    core::SqlStatus status;
+    sqlite3_stmt* count =
+        db.prepare(QStringLiteral("select count(*) from book_novelcontent where novelid=?"), {novelId}, status);
+    if (!count)
+        return -1;
+    const qint64 n = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    db.release(count);
+    return n;
 }
 
 // Occurrences of `what` in `in`.
@@ -392,13 +417,15 @@ bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
     if (job.change == NewChaptersAppended && appendListPage(job, db, path))
         return true;
     job.error.clear();
-    QVector<ChapterEntry> chapters;
-    if (!readListChapters(db, job.novelId, chapters)) {
+    // The rows' markup is made as the rows are read.
+    ListRows rows(job.perLine, job.volumeLinks, std::max<qint64>(0, chapterCount(db, job.novelId)));
+    if (!forEachListChapter(db, job.novelId, nullptr,
+                            [&rows](qint64 id, QStringView title, QStringView volume) { rows.add(id, title, volume); })) {
         job.error = QStringLiteral("无法读取章节记录：") + db.error();
         return false; // the old contents page stays rather than one without chapters
     }
-    const QString page = listPageText(job.listTemplate, job.theDir, listRows(chapters, job.perLine, job.volumeLinks),
-                                      job.novelId, job.name, job.author, job.brief, job.bookImg);
+    const QString page = listPageText(job.listTemplate, job.theDir, rows.take(), job.novelId, job.name, job.author,
+                                      job.brief, job.bookImg);
     return core::WritePageFile(page, path, core::PageForm::Gbk, &job.error);
 }
 

@@ -51,14 +51,15 @@ public:
     {
     public:
         ListRows(int perLine, bool volumeLinks, qsizetype chapters);
-        void add(const ChapterEntry& chapter);
+        void add(const ChapterEntry& chapter) { add(chapter.id, chapter.title, chapter.volume); }
+        void add(qint64 id, QStringView title, QStringView volume);
         QString take() { return std::move(out_); }
         // Where a table that has `cells` chapters ends: `headings` volume headings, the last for `volume`, and
         // `column` cells after it.
         void continueAfter(qsizetype cells, int headings, const QString& volume, qint64 column);
 
     private:
-        void heading(const QString& name);
+        void heading(QStringView name);
         int perLine_;
         bool volumeLinks_;
         QString width_, emptyCell_, cellStart_, out_, previous_;

@@ -81,9 +81,9 @@ QString ContentsListReader::normalizeCutText(const QString& cutText, const QStri
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
     // One look for a comment over a long list; most hold none.
-    if (t.contains(QLatin1String("<!--"))) {
+    if (core::IndexOfExact(t, u"<!--") >= 0) {
         t.remove(QStringLiteral("<!---->"));
-        if (t.contains(QLatin1String("<!--")))
+        if (core::IndexOfExact(t, u"<!--") >= 0)
             t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
     }
     // The titles turn simplified; the addresses (attribute values) stay as the site gave them.

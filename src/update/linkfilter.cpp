@@ -41,19 +41,35 @@ bool LinkFilter::isStopTitle(const QString& title) const
 
 bool LinkFilter::DropFileLink(const QString& address)
 {
-    static const QSet<QString> four{
-        QStringLiteral(".rar"), QStringLiteral(".zip"), QStringLiteral(".chm"), QStringLiteral(".txt"),
-        QStringLiteral(".exe"), QStringLiteral(".wmv"), QStringLiteral(".mid"), QStringLiteral(".com"),
-        QStringLiteral(".mp3"), QStringLiteral(".mp4"), QStringLiteral(".wav"), QStringLiteral(".mpg"),
-        QStringLiteral(".pdf"), QStringLiteral(".doc"), QStringLiteral(".xls"), QStringLiteral(".mdb"),
-        QStringLiteral(".bin"), QStringLiteral(".dll"), QStringLiteral(".ppt"), QStringLiteral(".mp2"),
-        QStringLiteral(".ram"), QStringLiteral(".m3u"), QStringLiteral(".aif"), QStringLiteral(".swf")};
-    static const QSet<QString> three{QStringLiteral(".rm"), QStringLiteral(".ra"), QStringLiteral(".cn")};
-    const QString t = core::LowerCase(trimSpaces(address));
-    // Every ending starts with ".": looking there first spares cutting pieces out of every address.
-    const qsizetype n = t.size();
-    return (n >= 4 && t[n - 4] == u'.' && four.contains(t.right(4))) ||
-           (n >= 3 && t[n - 3] == u'.' && three.contains(t.right(3)));
+    // The endings after their ".", each letter lower case, as the address's last characters are read below.
+    static constexpr const char* four[] = {"rar", "zip", "chm", "txt", "exe", "wmv", "mid", "com",
+                                           "mp3", "mp4", "wav", "mpg", "pdf", "doc", "xls", "mdb",
+                                           "bin", "dll", "ppt", "mp2", "ram", "m3u", "aif", "swf"};
+    static constexpr const char* three[] = {"rm", "ra", "cn"};
+    // Trailing blanks are no part of the address. Every ending starts with ".": looking there first spares reading
+    // any more of nearly every address.
+    QStringView t(address);
+    while (!t.isEmpty() && t.back() == u' ')
+        t.chop(1);
+    const auto endsWithOneOf = [&t](const auto& endings, qsizetype letters) {
+        const qsizetype n = t.size();
+        if (n < letters + 1 || t[n - letters - 1] != u'.')
+            return false;
+        char lower[4] = {};
+        for (qsizetype i = 0; i < letters; ++i) {
+            char16_t c = t[n - letters + i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + ('a' - 'A'));
+            if (c >= 0x80) // no ending holds a letter that folds from outside ASCII
+                return false;
+            lower[i] = char(c);
+        }
+        for (const char* e : endings)
+            if (qstrcmp(e, lower) == 0)
+                return true;
+        return false;
+    };
+    return endsWithOneOf(four, 3) || endsWithOneOf(three, 2);
 }
 
 namespace {
@@ -64,10 +80,12 @@ QString linkBase(const LinkContext& ctx)
     return ctx.PageUrl.isEmpty() ? ctx.BaseUrl + QLatin1Char('/') : ctx.PageUrl;
 }
 
-bool startsWithWebScheme(const QString& a)
+bool startsWithWebScheme(QStringView a)
 {
-    return a.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
-           a.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    // Most links of a long list are relative: one look at the first letter tells.
+    if (a.isEmpty() || (a.front().unicode() | 0x20) != u'h')
+        return false;
+    return a.startsWith(u"http:", Qt::CaseInsensitive) || a.startsWith(u"https:", Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -77,10 +95,12 @@ QString LinkFilter::ResolveLinkAddress(const QString& address, const LinkContext
     const QString a = address.trimmed();
     if (a.isEmpty())
         return ctx.BaseUrl + QLatin1Char('/'); // the folder itself, which the filters drop
-    const bool pathLike = a.startsWith(QLatin1Char('/')) || a.startsWith(QLatin1Char('\\')) ||
-                          a.startsWith(QLatin1String("./")) || a.startsWith(QLatin1String("../"));
+    const QChar first = a.front();
+    const bool pathLike = first == u'/' || first == u'\\' ||
+                          (first == u'.' && (a.startsWith(u"./") || a.startsWith(u"../")));
     static const QString script = QStringLiteral("javascript:");
-    if (!pathLike && !startsWithWebScheme(a) && (core::IndexOfNoCase(a, script) >= 0 || a.contains(QLatin1Char('('))))
+    if (!pathLike && !startsWithWebScheme(a) &&
+        ((a.contains(QLatin1Char(':')) && core::IndexOfNoCase(a, script) >= 0) || a.contains(QLatin1Char('('))))
         return DecodeScriptLink(a, ctx);
     const QString resolved = core::ResolveUrl(linkBase(ctx), a);
     if (startsWithWebScheme(a) && a.endsWith(QLatin1Char('/')) &&
@@ -314,7 +334,8 @@ void LinkFilter::runLink(QString& address, QString& caption, const LinkContext& 
     if (DropFileLink(url))
         url.clear();
     QString title = caption;
-    title.remove(QStringLiteral("\r\n"));
+    if (title.contains(QLatin1Char('\r')))
+        title.remove(QStringLiteral("\r\n"));
     title = trimSpaces(title);
     url = trimSpaces(url);
     if (isStopTitle(title))

@@ -26,7 +26,7 @@ void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QStri
         title.truncate(kMaxTitle);
     outTitle = trimSpaces(title);
 
-    if (a.contains(QLatin1String("about:"))) { // seldom: each of a long list's links is spared two searches
+    if (core::IndexOfExact(a, u"about:") >= 0) { // seldom: each of a long list's links is spared two searches
         a.remove(QStringLiteral("about:blank"));
         a.remove(QStringLiteral("about:"));
     }

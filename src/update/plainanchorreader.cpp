@@ -2,6 +2,7 @@
 
 #include "core/platform/htmlelement.h"
 #include "core/runaside.h"
+#include "core/stringroutines.h"
 
 #include <QVarLengthArray>
 
@@ -40,7 +41,7 @@ bool hasWordAt(QStringView text, qsizetype at, QLatin1StringView word)
 qsizetype findWord(QStringView text, QLatin1StringView word, qsizetype from)
 {
     while (from < text.size()) {
-        const qsizetype lt = text.indexOf(u'<', from);
+        const qsizetype lt = core::IndexOfChar(text, u'<', from);
         if (lt < 0)
             return -1;
         if (hasWordAt(text, lt, word))
@@ -125,7 +126,7 @@ bool decode(QStringView v, QString& out)
 {
     // The buffer is reused from anchor to anchor: truncating keeps its room.
     out.truncate(0);
-    if (v.indexOf(u'&') < 0 && v.indexOf(u'\r') < 0) {
+    if (core::IndexOfChar(v, u'&') < 0 && core::IndexOfChar(v, u'\r') < 0) {
         out.append(v);
         return true;
     }
@@ -252,7 +253,7 @@ bool readOpeningTag(QStringView a, qsizetype at, qsizetype end, Attributes& attr
                 return false;
             c = a[i].unicode();
             if (c == u'"' || c == u'\'') {
-                const qsizetype close = a.indexOf(QChar(c), i + 1);
+                const qsizetype close = core::IndexOfChar(a, c, i + 1);
                 if (close < 0 || close >= end || !decode(a.mid(i + 1, close - i - 1), attr.value))
                     return false;
                 i = close + 1;

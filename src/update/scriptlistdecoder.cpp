@@ -174,11 +174,11 @@ ScriptListDecoder::Kind ScriptListDecoder::DecodeScriptLists(const ScriptPage& p
         decodeShowChapter(page, titles, urls, volumes);
         return ShowChapter;
     }
-    if (page.pageText.contains(QLatin1String("class=TBBGbody"))) {
+    if (page.pageText.contains(u"class=TBBGbody")) {
         decodeLeadBbs(page, titles, urls, volumes);
         return LeadBbs;
     }
-    if (page.pageText.contains(QLatin1String("content=\"dvbbs\""))) {
+    if (page.pageText.contains(u"content=\"dvbbs\"")) {
         decodeDvBbs(page, titles, urls, volumes);
         return DvBbs;
     }

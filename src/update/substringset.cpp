@@ -1,5 +1,7 @@
 #include "update/substringset.h"
 
+#include <cstring>
+
 namespace update {
 
 quint64 SubstringSet::add(const QString& word)
@@ -12,6 +14,8 @@ quint64 SubstringSet::add(const QString& word)
         return bit;
     }
     const unsigned b = bucket(word[0], word[1]);
+    const char16_t c = word[0].unicode();
+    starts_[(c & (kStarts - 1)) / 64] |= quint64(1) << (c & 63);
     words_.append({word, bit, first_[b]});
     first_[b] = qint8(words_.size() - 1);
     return bit;
@@ -23,10 +27,15 @@ quint64 SubstringSet::find(QStringView text) const
     for (const Word& w : singles_)
         if (text.contains(w.text[0]))
             found |= w.bit;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        for (qint8 k = first_[bucket(text[i], text[i + 1])]; k >= 0; k = words_[k].next) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (!mayStart(p[i]))
+            continue;
+        for (qint8 k = first_[bucket(p[i], p[i + 1])]; k >= 0; k = words_[k].next) {
             const Word& w = words_[k];
-            if (!(found & w.bit) && text.mid(i).startsWith(w.text))
+            const qsizetype m = w.text.size();
+            if (!(found & w.bit) && m <= n - i && std::memcmp(p + i, w.text.utf16(), size_t(m) * sizeof(char16_t)) == 0)
                 found |= w.bit;
         }
     }

@@ -22,6 +22,11 @@ public:
 private:
     static constexpr unsigned kBuckets = 1024;
     static unsigned bucket(QChar a, QChar b) { return (a.unicode() * 31u + b.unicode()) & (kBuckets - 1); }
+    // Which characters may begin a word of two characters or more, by their last ten bits: most characters of a text
+    // are passed over after one look.
+    static constexpr unsigned kStarts = 1024;
+    bool mayStart(char16_t c) const { return starts_[(c & (kStarts - 1)) / 64] >> (c & 63) & 1; }
+    std::array<quint64, kStarts / 64> starts_{};
 
     struct Word
     {

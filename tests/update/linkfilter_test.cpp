@@ -87,9 +87,11 @@ TEST(LinkFilter, DecodesScriptLinks)
 TEST(LinkFilter, DropsFilesByEnding)
 {
     for (const char* a :
-         {"http://h/a.zip", "http://h/A.TXT", "http://h/x.rm", "http://www.site.com", "http://h.cn", "http://h/a.mp3 "})
+         {"http://h/a.zip", "http://h/A.TXT", "http://h/x.rm", "http://www.site.com", "http://h.cn", "http://h/a.mp3 ",
+          "http://h/a.M3u  ", ".Ra"})
         EXPECT_TRUE(LinkFilter::DropFileLink(QString::fromLatin1(a))) << a;
-    for (const char* a : {"http://h/a.htm", "http://h/a.html", "http://h/rar", ""})
+    for (const char* a : {"http://h/a.htm", "http://h/a.html", "http://h/rar", "", "http://h/a.zipx", "http://h/a.zi",
+                          "http://h/a.r m", "http://h/a.c"})
         EXPECT_FALSE(LinkFilter::DropFileLink(QString::fromLatin1(a))) << a;
 }
 

@@ -422,7 +422,8 @@ QString HttpFetcher::GetRealDownUrl(const QString& url)
 QString HttpFetcher::CleanDownloadUrl(const QString& url)
 {
     QString s = url;
-    s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    if (s.contains(QLatin1Char('&')))
+        s.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
     if (url.contains(QLatin1Char('#')))
         s = s.left(s.indexOf(QLatin1Char('#')));
     return s;

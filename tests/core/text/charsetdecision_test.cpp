@@ -269,6 +269,24 @@ TEST(CharsetDecision, OnlyTextIsReadAsText)
     EXPECT_EQ(CharsetDecision::pictureExtension("BMW 的故事", QString()), "");
     // A few stray control characters, and an old text file's end mark, leave a text a text.
     EXPECT_TRUE(CharsetDecision::readPlainText(core::charset::toGbk("甲乙\x01丙丁\x08") + "\x1A").isText);
+    // More than three controls in a text of less than a thousand bytes per control make it no text, wherever they
+    // stand; tab, line ends, form feed and escape are text.
+    const struct
+    {
+        QByteArray at;  // the controls' bytes, one each at the places below
+        qsizetype size; // of the text
+        bool text;
+    } controls[] = {
+        {"\x01\x02\x1F\x7F", 3000, false}, {"\x01\x02\x1F", 3000, true},   {"\t\n\f\x1B", 3000, true},
+        {"\x01\x01\x01\x01", 5000, true},  {"\x7F\x7F\x7F\x7F", 20, false}, {"\x03\r\x04\x05", 3000, true},
+    };
+    for (const auto& c : controls) {
+        QByteArray bytes(c.size, 'a');
+        const qsizetype places[] = {0, 15, 16, c.size - 1};
+        for (qsizetype k = 0; k < c.at.size(); ++k)
+            bytes[places[k]] = c.at[k];
+        EXPECT_EQ(CharsetDecision::readPlainText(bytes).isText, c.text) << c.at.toHex().toStdString() << " " << c.size;
+    }
     // A short text in UTF-16 without a mark: its line end is enough.
     const CharsetReading shortText = CharsetDecision::readPlainText(nt::utf16("山中天下\r\n", false));
     EXPECT_EQ(shortText.text, "山中天下\r\n");

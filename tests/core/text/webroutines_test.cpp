@@ -140,6 +140,18 @@ TEST(WebRoutines, ResolveUrlJoinsEveryLinkFormAsABrowserDoes)
         {"/home/u/book/list.htm", "../c/1.htm", "/home/u/c/1.htm"},
         {"file:///home/u/book/list.htm", "1.htm", "file:///home/u/book/1.htm"},
         {"/home/u/book/list.htm", "//h/1.htm", ""}, // no other host from a page on disk
+        // Plain links are joined as they stand, as long as nothing in them or the base's folder needs taking apart.
+        {"http://h/a/./b/index.htm", "1.html", "http://h/a/b/1.html"},
+        {"http://h:8080/a/b/index.htm?x=1#f", "1.html?y=./2#g", "http://h:8080/a/b/1.html?y=./2#g"},
+        {"http://h/a/b/index.htm", "1.html#a?b", "http://h/a/b/1.html#a?b"},
+        {"http://h/a/b/index.htm", "/x/./1.html?a=../b", "http://h/x/1.html?a=../b"},
+        {"http://h/a/b/index.htm", "1.html?t=a:b", "http://h/a/b/1.html?t=a:b"},
+        {"http://h/a/b/index.htm", "a:b.html", ""},
+        {"http://h/a/b/index.htm", "http://o.com/x/1.html?q#f", "http://o.com/x/1.html?q#f"},
+        {"http://h/a/b/index.htm", "Https://o.com", "Https://o.com"},
+        {"http://h/a/b/index.htm", "http://o.com/x/../1.html", "http://o.com/1.html"},
+        {"/home/u/book/list.htm", "/c/1.htm", "/c/1.htm"},
+        {"/home/u/book/list.htm", "http://h/1.htm", "http://h/1.htm"},
         {"book/list.htm", "1.htm", ""},
     };
     for (const auto& c : cases)
@@ -235,11 +247,12 @@ TEST(WebRoutines, PercentEncodingAndDecoding)
 
 TEST(WebRoutines, HtmlDecodeAndEncode)
 {
-    const struct
+    struct InOut
     {
         const char16_t* in;
         const char16_t* out;
-    } decodes[] = {
+    };
+    const InOut decodes[] = {
         {u"a&lt;br&gt;b", u"a\r\nb"},
         {u"&amp;quot;", u"&quot;"},
         {u"&amp;lt;", u"&lt;"},
@@ -255,6 +268,21 @@ TEST(WebRoutines, HtmlDecodeAndEncode)
     EXPECT_EQ(HtmlEncode(QStringLiteral("x\r\ny")), QStringLiteral("x<br>\ny"));
     EXPECT_EQ(HtmlEncode(QStringLiteral("a&\"b")), QStringLiteral("a&\"b"));
     EXPECT_EQ(HtmlEncode(QString()), QString());
+
+    // Plain text as page text: every line end one break, "&" before the rest, whatever text came before it.
+    const InOut plain[] = {
+        {u"第1章 a&b<c>", u"第1章&nbsp;a&amp;b&lt;c&gt;"},
+        {u"&lt;", u"&amp;lt;"},
+        {u"x\r\ny\nz\rw", u"x<br>\ny<br>\nz<br>\nw"},
+        {u"\r\r\n\n\r", u"<br>\n<br>\n<br>\n<br>\n"},
+        {u"", u""},
+    };
+    for (const auto& c : plain) {
+        EXPECT_EQ(PlainTextToHtml(q(c.in)), q(c.out)) << q(c.in).toStdString();
+        QString appended = QStringLiteral("<TD>");
+        AppendPlainTextAsHtml(appended, q(c.in));
+        EXPECT_EQ(appended, QStringLiteral("<TD>") + q(c.out));
+    }
 }
 
 namespace {
