@@ -77,6 +77,10 @@ struct DownloadQueue::Run
     int timeoutMs = 30000;
     QString chapterTemplate;
     ChapterRules rules;
+    // What each entry's job is made from (address, title, file), fixed before the lanes start: the network thread
+    // reads it as answers come.
+    QList<ChapterJob> jobs;
+    qsizetype expected = 0; // answers of the lanes not yet met on the window thread
     // Chapters whose files are in place and whose rows wait for the next commit, and since when the first waits.
     QList<ChapterOutcome> placedRows;
     QElapsedTimer placedSince;
@@ -178,9 +182,17 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
     pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
-    qsizetype expected = 0; // answers still to come from the lanes
-    for (const LinkRecord& e : queue)
-        expected += !e.Url.isEmpty();
+    run.jobs.reserve(total);
+    for (qsizetype i = 0; i < total; ++i) {
+        const LinkRecord& e = queue[i];
+        run.expected += !e.Url.isEmpty();
+        ChapterJob job;
+        job.entry = i;
+        job.url = e.Url;
+        job.title = e.Title;
+        job.filePath = store_.pageWriter().chapterFilePath(novelId_, e.id);
+        run.jobs.append(std::move(job));
+    }
     FetchLanes::Run lanes;
     lanes.addresses.reserve(total);
     for (const LinkRecord& e : queue)
@@ -191,8 +203,11 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     lanes.cookies = cookiesFor(queue);
     lanes.localFolder = http_.localFolder();
     lanes.hostAddresses = update::LeanHttpClient::of(nam_).hostAddresses();
-    lanes.answered = [&run, &expected](const FetchLanes::Answer& answer) {
-        --expected;
+    // A page goes from the network thread to the chapter work at once, so that the window thread is woken once a
+    // chapter, by its outcome; other answers come to it as they are.
+    lanes.take = [this, &run](FetchLanes::Answer& answer) { return takeStraight(run, answer); };
+    lanes.answered = [&run](const FetchLanes::Answer& answer) {
+        --run.expected;
         Arrival a;
         a.entry = answer.entry;
         a.started = answer.started;
@@ -234,7 +249,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         if (state_.bIsStop)
             break;
         run.sources.remove_if([](const Run::SourceFetch& f) { return f.done; });
-        const bool anyActive = expected > 0 || !run.sources.empty();
+        const bool anyActive = run.expected > 0 || !run.sources.empty();
         QMutexLocker lock(&run.mutex);
         const bool working = run.working > 0;
         const bool waiting = !run.outcomes.isEmpty();
@@ -265,13 +280,38 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     update::ProgressPage::text(state_); // the page text takes the run's marks once, at its end
 }
 
+void DownloadQueue::showProgress(qsizetype entry, qsizetype started)
+{
+    const LinkRecord& e = state_.ContentQueue[entry];
+    status(oneSlot_ ? update::NewChapterDownload::progressText(state_.CurNovel.NovelName, e.Title, entry,
+                                                               state_.ContentQueue.size())
+                    : progressText(e.Title, started, state_.ContentQueue.size()));
+}
+
+bool DownloadQueue::takeStraight(Run& run, FetchLanes::Answer& answer)
+{
+    const update::FetchResult& r = answer.result;
+    if (!r.ok() || r.bytes.isEmpty() || answer.entry < 0 || answer.entry >= run.jobs.size())
+        return false;
+    const ChapterJob& made = run.jobs.at(answer.entry);
+    // A picture is a picture chapter, by its type or its first bytes, on every path: the window thread stores it.
+    if (!core::CharsetDecision::pictureExtension(r.bytes, r.contentType, made.url).isEmpty())
+        return false;
+    ChapterJob job = made;
+    job.rules = run.rules;
+    job.chapterTemplate = run.chapterTemplate;
+    job.answer = std::move(answer.result);
+    job.straight = true;
+    job.started = answer.started;
+    dispatch(run, std::move(job));
+    return true;
+}
+
 void DownloadQueue::accept(Run& run, const Arrival& a)
 {
     const LinkRecord& e = state_.ContentQueue[a.entry];
     if (!a.continued) {
-        status(oneSlot_ ? update::NewChapterDownload::progressText(state_.CurNovel.NovelName, e.Title, a.entry,
-                                                                   state_.ContentQueue.size())
-                        : progressText(e.Title, a.started, state_.ContentQueue.size()));
+        showProgress(a.entry, a.started);
         QString failure;
         if (!a.answer.ok()) {
             // The run's flag for its callers; no later chapter reads it.
@@ -295,13 +335,9 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
             return;
         }
     }
-    ChapterJob job;
-    job.entry = a.entry;
-    job.url = e.Url;
-    job.title = e.Title;
+    ChapterJob job = run.jobs.at(a.entry);
     job.rules = run.rules;
     job.chapterTemplate = run.chapterTemplate;
-    job.filePath = store_.pageWriter().chapterFilePath(novelId_, e.id);
     job.answer = a.answer;
     job.continued = a.continued;
     job.work = a.work;
@@ -333,6 +369,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
 {
     ChapterOutcome o;
     o.entry = job.entry;
+    o.straight = job.straight;
+    o.started = job.started;
     const ChapterRules& rules = job.rules;
     o.work =
         job.continued ? job.work : ChapterPage::begin(job.answer.bytes, job.answer.charset, job.url, job.title, rules);
@@ -441,6 +479,12 @@ void DownloadQueue::applyOutcomes(Run& run, QList<ChapterOutcome> outcomes)
     QList<ChapterOutcome*> stored;
     for (ChapterOutcome& o : outcomes) {
         const LinkRecord& e = state_.ContentQueue[o.entry];
+        if (o.straight) {
+            // The window thread meets the answer here first.
+            --run.expected;
+            showProgress(o.entry, o.started);
+            o.straight = false;
+        }
         switch (o.kind) {
         case ChapterOutcome::NeedsFetch:
             fetchSource(run, o);

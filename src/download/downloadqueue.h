@@ -77,6 +77,10 @@ public:
         QString filePath;           // the chapter file (the row exists)
         update::FetchResult answer; // the chapter's answer, or the answer of `source`
         bool continued = false;     // `work` was begun and `source` fetched
+        // Handed to the work straight from the network thread, as its answer came: the window thread first meets the
+        // chapter in its outcome (with the entries started by then, for the progress figure).
+        bool straight = false;
+        qsizetype started = 0;
         ChapterWork work;
         TextSource source;
     };
@@ -92,6 +96,8 @@ public:
         QString inPlace;         // Stored: a new chapter's file, already in place (removed again if the row is not)
         qint64 length = 0;       // Stored: the text's length
         QString failure;         // Failed
+        bool straight = false;   // the job's
+        qsizetype started = 0;   // the job's
     };
     // The chapter work: a function of the job alone, run on any thread. It writes only the staged file, and puts it
     // in place itself when no file is there yet.
@@ -103,6 +109,11 @@ private:
     // The program's cookies for the queue's addresses, for the lanes' own jar.
     QList<QNetworkCookie> cookiesFor(const QList<update::LinkRecord>& queue) const;
     void accept(Run& run, const Arrival& a);
+    // The status line of an answer as it comes to the window thread.
+    void showProgress(qsizetype entry, qsizetype started);
+    // On the network thread: hands an answer that holds a page straight to the chapter work; false for any other
+    // (a failure, an empty answer, a picture), which goes to the window thread as it comes.
+    bool takeStraight(Run& run, FetchLanes::Answer& answer);
     void dispatch(Run& run, ChapterJob job);
     void applyOutcomes(Run& run, QList<ChapterOutcome> outcomes);
     // Commits the rows of the chapters placed so far, when enough wait or the first has waited long enough (or

@@ -282,6 +282,8 @@ void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* resul
     // The next request goes out before the answer is handed over.
     if (running_)
         startNext(s);
+    if (run_.take && run_.take(a))
+        return;
     if (run_.answered)
         post([f = run_.answered, a = std::move(a)] { f(a); });
 }

@@ -42,6 +42,10 @@ public:
         QList<QNetworkCookie> cookies;       // the program's cookies for these addresses
         QString localFolder; // local addresses are read from disk inside this folder (none: they fail)
         QHash<QString, QString> hostAddresses; // the program's names answered without the resolver (tests)
+        // Called on the network thread with each answer as it comes, before it would be handed over: true when it
+        // took the answer (moved from it), which is then not handed to `answered`. It runs beside the receiver's
+        // thread and touches only what it shares under a lock; it is not called once stop() has returned.
+        std::function<bool(Answer&)> take;
         // Called on the receiver's thread, in the order they happen.
         std::function<void(const Answer&)> answered;
         // Cookies an answer set, for the program's own jar.
