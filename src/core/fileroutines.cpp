@@ -120,7 +120,7 @@ void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, c
 
 namespace {
 
-QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly)
+QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, QString* error, bool ownerOnly)
 {
     // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
     // to disk: the database keeps the index durable, a page lost to a power cut reads as a chapter to fetch again,
@@ -162,12 +162,17 @@ QString stageFile(const QByteArray& bytes, const QString& path, QString* error, 
             : (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     temp.setPermissions(permissions);
     errno = 0;
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+    if (!fill(temp) || !temp.flush()) {
         err = errno;
         return discard(err ? WriteErrorText(err, folder) : temp.errorString());
     }
     temp.close();
     return temp.fileName();
+}
+
+QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly)
+{
+    return stageFile([&bytes](QFile& file) { return file.write(bytes) == bytes.size(); }, path, error, ownerOnly);
 }
 
 } // namespace
@@ -233,6 +238,17 @@ NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* err
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
 {
     const QString staged = StageFile(bytes, path, error);
+    return !staged.isEmpty() && CommitStagedFile(staged, path, error);
+}
+
+bool WriteFileAtomicallyInPieces(const std::function<bool(const PutBytes&)>& write, const QString& path,
+                                 QString* error)
+{
+    const QString staged = stageFile(
+        [&write](QFile& file) {
+            return write([&file](QByteArrayView piece) { return file.write(piece.data(), piece.size()) == piece.size(); });
+        },
+        path, error, false);
     return !staged.isEmpty() && CommitStagedFile(staged, path, error);
 }
 

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 
 namespace core {
 
@@ -81,6 +82,11 @@ bool WriteAsciiScript(const QString& script, const QString& path, QString* error
 bool WriteTextFileUnicode(const QString& text, const QString& path, QString* error = nullptr);
 // Writes bytes through a temporary file renamed into place (the folder must exist).
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+// The same for a file made piece by piece (a long novel's contents page, without its megabytes in memory at once):
+// `write` hands each piece to `put`, which returns false once a write failed, and returns false itself to give up.
+using PutBytes = std::function<bool(QByteArrayView piece)>;
+bool WriteFileAtomicallyInPieces(const std::function<bool(const PutBytes& put)>& write, const QString& path,
+                                 QString* error = nullptr);
 // WriteFileAtomically for fetched bytes (pictures, covers): empty bytes write nothing. False (with the reason in
 // *error, a full disk named as such) when the file could not be written; an existing file is then left as it was.
 bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);

@@ -493,12 +493,7 @@ QString ResolveUrl(const QString& base, const QString& link)
     return composeUrl(out);
 }
 
-namespace {
-
-// True for an address in its compared form already, as most stored and linked addresses are: a web address with a
-// lower-case scheme and an ASCII lower-case host without the scheme's own port, a path from "/" without backslashes or
-// dot segments, no fragment and no blank at either end.
-bool isAddressKey(QStringView s)
+bool IsAddressKey(QStringView s)
 {
     // Every stored and linked address of a long novel comes here: read once, character by character.
     const char16_t* p = s.utf16();
@@ -530,11 +525,9 @@ bool isAddressKey(QStringView s)
     return true;
 }
 
-} // namespace
-
 QString AddressKey(const QString& address)
 {
-    if (isAddressKey(address))
+    if (IsAddressKey(address))
         return address;
     UrlParts p = parseUrl(QStringView(address).trimmed());
     p.hasFragment = false;

@@ -56,6 +56,10 @@ QString ResolveUrl(const QString& base, const QString& link);
 // removed, an empty path as "/", no fragment; and an address that an older join of a scheme-relative link made
 // (‹http://h//h2/p›) read as that link (‹http://h2/p›), so addresses stored that way still match.
 QString AddressKey(const QString& address);
+// True for an address in its compared form already, as most stored and linked addresses are: a web address with a
+// lower-case scheme and an ASCII lower-case host without the scheme's own port, a path from "/" without backslashes or
+// dot segments, no fragment and no blank at either end. AddressKey gives such an address back as it is.
+bool IsAddressKey(QStringView address);
 
 // Every character percent-encoded in GBK, letters and digits included (‹中a› → ‹%D6%D0%61›).
 QString UrlEncodeAnsi(const QString& text);

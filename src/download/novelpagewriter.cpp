@@ -6,6 +6,7 @@
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
+#include "core/stringroutines.h"
 #include "core/task.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
@@ -411,11 +412,79 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     return true;
 }
 
+NovelPageWriter::Streamed NovelPageWriter::writeListPageInPieces(ListPageJob& job, core::Database& db,
+                                                                 const QString& path)
+{
+    // A long novel's page is megabytes of text: made whole, then copied into the template and encoded, each of them
+    // memory new to the process. Its rows go out in pieces of about this many characters instead, one buffer reused.
+    constexpr qsizetype kPiece = 64 * 1024;
+    // The head and tail the template makes around the rows (a mark in their place), as listPageText fills them.
+    const QChar mark(0x1);
+    if (job.listTemplate.count(QStringLiteral("[[Content]]")) != 1 || job.listTemplate.contains(mark))
+        return Streamed::NotThisWay;
+    QString bookImg = job.bookImg;
+    const QString frame = listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId, job.name, job.author,
+                                       job.brief, bookImg);
+    const qsizetype at = frame.indexOf(mark);
+    if (at < 0 || frame.indexOf(mark, at + 1) >= 0)
+        return Streamed::NotThisWay;
+    const QString head = frame.left(at);
+    // The charset the page declares is set in its head, which must hold the head's end for that.
+    if (core::IndexOfNoCase(QStringView(head).left(64 * 1024), u"</head") < 0)
+        return Streamed::NotThisWay;
+    const QByteArray headBytes = core::EncodePage(head, core::PageForm::Gbk);
+    const QByteArray tailBytes = core::EncodePageAsIs(frame.mid(at + 1), core::PageForm::Gbk);
+
+    bool placeholder = false, readable = true;
+    const bool written = core::WriteFileAtomicallyInPieces(
+        [&](const core::PutBytes& put) {
+            if (!put(headBytes))
+                return false;
+            ListRows rows(job.perLine, job.volumeLinks, 0);
+            QString& markup = rows.markup();
+            markup.reserve(kPiece + 4096);
+            bool ok = true;
+            char16_t last = 0; // the last character of the piece before
+            const auto flush = [&] {
+                // Rows that hold a placeholder get it filled when the page is made whole.
+                placeholder = placeholder || markup.contains(u"[[") || (last == u'[' && markup.startsWith(u'['));
+                if (placeholder || markup.isEmpty())
+                    return;
+                last = markup.back().unicode();
+                ok = ok && put(core::EncodePageAsIs(markup, core::PageForm::Gbk));
+                markup.resize(0);
+            };
+            readable = forEachListChapter(db, job.novelId, nullptr, [&](qint64 id, QStringView title, QStringView volume) {
+                if (!ok || placeholder)
+                    return;
+                rows.add(id, title, volume);
+                if (markup.size() >= kPiece)
+                    flush();
+            });
+            if (readable)
+                flush();
+            return readable && ok && !placeholder && put(tailBytes);
+        },
+        path, &job.error);
+    if (placeholder)
+        return Streamed::NotThisWay;
+    if (!readable)
+        job.error = QStringLiteral("无法读取章节记录：") + db.error();
+    if (!written)
+        return Streamed::Failed; // the old contents page stays
+    job.bookImg = bookImg;
+    return Streamed::Written;
+}
+
 bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
 {
     const QString path = core::ResolveFileNameCase(job.folder + QStringLiteral("/List.htm"));
     if (job.change == NewChaptersAppended && appendListPage(job, db, path))
         return true;
+    job.error.clear();
+    const Streamed streamed = writeListPageInPieces(job, db, path);
+    if (streamed != Streamed::NotThisWay)
+        return streamed == Streamed::Written;
     job.error.clear();
     // The rows' markup is made as the rows are read.
     ListRows rows(job.perLine, job.volumeLinks, std::max<qint64>(0, chapterCount(db, job.novelId)));

@@ -54,6 +54,8 @@ public:
         void add(const ChapterEntry& chapter) { add(chapter.id, chapter.title, chapter.volume); }
         void add(qint64 id, QStringView title, QStringView volume);
         QString take() { return std::move(out_); }
+        // The markup made so far, to be taken piece by piece (emptied, its room kept for the next rows).
+        QString& markup() { return out_; }
         // Where a table that has `cells` chapters ends: `headings` volume headings, the last for `volume`, and
         // `column` cells after it.
         void continueAfter(qsizetype cells, int headings, const QString& volume, qint64 column);
@@ -101,6 +103,10 @@ private:
     // The page on disk made longer by the rows of the chapters after its last (see WriteListPageAside); false
     // when it is not the page to continue, or on any failure: the whole page is written then.
     static bool appendListPage(ListPageJob& job, core::Database& db, const QString& path);
+    // The whole page written as its rows are read and made, a piece at a time. NotThisWay for a template or rows
+    // that the placeholders' filling reaches into (the page is then made whole).
+    enum class Streamed { Written, Failed, NotThisWay };
+    static Streamed writeListPageInPieces(ListPageJob& job, core::Database& db, const QString& path);
 
     core::ProgramContext& ctx_;
     ChapterPageWriter& pages_;

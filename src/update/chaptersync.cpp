@@ -74,7 +74,7 @@ void ChapterSync::mnuEqual_Click()
     StoredAddresses stored;
     for (int r = 0; r < s_.list.rowCount(); ++r)
         if (const QString address = s_.list.rowAddress(r); !address.isEmpty())
-            stored.keys.insert(StoredAddresses::key(address), address);
+            stored.add(address);
     std::tie(stored.movedFrom, stored.movedTo) = s_.updater.movedFolders();
     QStringList linked(st.LinkUrls.size());
     // A row stays when the page links its page under the same title.

@@ -260,33 +260,38 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
     list.storedRead = stored.ok;
     if (!stored.ok)
         return;
-    list.StoredAddressList = stored.list;
+    list.StoredAddressList = stored.list();
     QStringList& urls = list.LinkUrls;
     QStringList& titles = list.LinkTitles;
-    if (!stored.keys.isEmpty()) {
+    if (stored.size() > 0) {
         // A chapter stored under an older form of its address (‹http://h//h2/p› for ‹//h2/p›, ‹./› or ‹../› left
         // in it, or the folder of a contents page that has moved) takes the address the page gives now, so that
         // fetching it again and every later comparison use that one. Each link is looked up on its own: a long list
-        // goes in ranges to several threads at once.
+        // goes in ranges to several threads at once, each noting only whether its link is stored and, where it
+        // was stored under another form, that form.
+        QList<char> found(urls.size(), 0);
         QStringList olds(urls.size());
         const QStringList& keys = list.keys;
-        core::runInRanges(urls.size(), [&urls, &keys, &olds, &stored](qsizetype from, qsizetype to) {
+        core::runInRanges(urls.size(), [&urls, &keys, &found, &olds, &stored](qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 if (urls.at(i).isEmpty())
                     continue;
                 // Most keys are lower case already: no copy for those. The page moved: a chapter it links in its
                 // new folder may be stored under the old one.
-                olds[i] = stored.storedAs(urls.at(i), core::LowerCase(keys.at(i)));
+                const QStringView old = stored.storedViewAs(urls.at(i), core::LowerCase(keys.at(i)));
+                if (old.isEmpty())
+                    continue;
+                found[i] = 1;
+                if (old != urls.at(i))
+                    olds[i] = old.toString();
             }
         });
-        for (qsizetype i = 0; i < olds.size(); ++i) {
-            const QString& old = olds.at(i);
-            if (old.isEmpty())
+        for (qsizetype i = 0; i < urls.size(); ++i) {
+            if (!found.at(i))
                 continue;
-            QString& url = urls[i];
-            if (old != url)
-                list.renamed.append({old, url});
-            url.clear();
+            if (!olds.at(i).isEmpty())
+                list.renamed.append({olds.at(i), urls.at(i)});
+            urls[i].clear();
         }
     }
     stripNewMarks(urls, titles);

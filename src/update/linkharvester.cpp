@@ -1,6 +1,8 @@
 #include "update/linkharvester.h"
 
 #include "core/dbaccess.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
 #include "core/platform/htmldocument.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
@@ -9,6 +11,8 @@
 #include "update/linkfilter.h"
 #include "update/plainanchorreader.h"
 #include "update/textutil.h"
+
+#include <sqlite3.h>
 
 namespace update {
 
@@ -165,42 +169,79 @@ bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& u
     return true;
 }
 
+StoredAddresses StoredAddresses::fromList(QString list, const QList<qsizetype>& starts)
+{
+    StoredAddresses stored;
+    stored.list_ = std::move(list);
+    stored.index_.reserve(starts.size());
+    const QStringView text(stored.list_);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        const qsizetype end = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - 2; // its "||"
+        stored.index(text.sliced(starts[i], end - starts[i]));
+    }
+    return stored;
+}
+
+void StoredAddresses::add(const QString& address)
+{
+    owned_.append(address.isNull() ? QStringLiteral("") : address);
+    index(owned_.constLast());
+}
+
+void StoredAddresses::index(QStringView address)
+{
+    // Most addresses are their own compared form, lower case already: they are looked up where they stand.
+    bool plain = core::IsAddressKey(address);
+    for (qsizetype i = 0; plain && i < address.size(); ++i) {
+        const char16_t c = address[i].unicode();
+        plain = c < 0x80 && !(c >= u'A' && c <= u'Z');
+    }
+    if (plain) {
+        index_.insert(address, address);
+        return;
+    }
+    owned_.append(key(address.toString()));
+    index_.insert(owned_.constLast(), address);
+}
+
+QString StoredAddresses::storedBeforeMove(const QString& address) const
+{
+    if (movedTo.isEmpty() || !address.startsWith(movedTo, Qt::CaseInsensitive))
+        return QString();
+    return stored(movedFrom + address.mid(movedTo.size()));
+}
+
+QStringView StoredAddresses::storedViewAs(const QString& address, const QString& key) const
+{
+    const auto found = index_.constFind(QStringView(key));
+    if (found != index_.constEnd())
+        return *found;
+    if (movedTo.isEmpty() || !address.startsWith(movedTo, Qt::CaseInsensitive))
+        return QStringView();
+    const auto moved = index_.constFind(StoredAddresses::key(movedFrom + address.mid(movedTo.size())));
+    return moved != index_.constEnd() ? *moved : QStringView();
+}
+
 namespace {
 
 // One indexed query: the novel's rows in display order.
 const QString kStoredAddressQuery =
     QStringLiteral("select ComeFrom from book_novelcontent where NovelID=? order by Displayorder");
 
-StoredAddresses storedFromRows(const QStringList& rows, const std::function<void()>& yield)
+StoredAddresses storedFromRows(const QStringList& rows)
 {
-    StoredAddresses stored;
-    if (rows.isEmpty())
-        return stored;
     qsizetype size = 2;
-    for (const QString& row : std::as_const(rows))
+    for (const QString& row : rows)
         size += row.size() + 2;
-    // Joining and indexing the addresses of a long novel takes longer than a window may freeze: it runs aside, on
-    // the rows read, the compared forms in ranges on several threads at once.
-    const QStringList& read = rows;
-    QStringList keys(rows.size());
-    core::runAsideInRanges(
-        rows.size(),
-        [&read, &keys](qsizetype from, qsizetype to) {
-            for (qsizetype i = from; i < to; ++i)
-                keys[i] = StoredAddresses::key(read.at(i));
-        },
-        yield);
-    core::runAside(
-        [&stored, &read, &keys, size] {
-            stored.list.reserve(size);
-            stored.keys.reserve(read.size());
-            for (qsizetype i = 0; i < read.size(); ++i) {
-                stored.list.append(read.at(i)).append(QLatin1String("||"));
-                stored.keys.insert(keys.at(i), read.at(i));
-            }
-        },
-        yield, size);
-    return stored;
+    QString list = QStringLiteral("||");
+    list.reserve(size);
+    QList<qsizetype> starts;
+    starts.reserve(rows.size());
+    for (const QString& row : rows) {
+        starts.append(list.size());
+        list.append(row).append(QLatin1String("||"));
+    }
+    return StoredAddresses::fromList(std::move(list), starts);
 }
 
 } // namespace
@@ -214,19 +255,49 @@ StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, co
         failed.ok = false;
         return failed;
     }
-    return storedFromRows(rows, yield);
+    // Joining and indexing the addresses of a long novel takes longer than a window may freeze: it runs aside.
+    StoredAddresses stored;
+    core::runAside([&stored, &rows] { stored = storedFromRows(rows); }, yield, rows.size() * 16);
+    return stored;
 }
 
 StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath, const QString& novelId)
 {
+    // The rows go straight into the joined text as they are read: no list of them is kept, and the index views the
+    // joined text.
+    StoredAddresses failed;
+    failed.ok = false;
     core::Database db;
-    QStringList rows;
-    if (!db.open(databasePath) || !core::Recordset::readTexts(db, kStoredAddressQuery, {novelId}, rows)) {
-        StoredAddresses failed;
-        failed.ok = false;
+    if (!db.open(databasePath))
         return failed;
+    core::SqlStatus status;
+    // Room for the rows is taken once, from their number (the index alone) and the first one's length: a long
+    // novel's text is not copied again and again as it grows, each copy memory new to the process.
+    qsizetype rows = 0;
+    if (sqlite3_stmt* count = db.prepare(QStringLiteral("select count(*) from book_novelcontent where NovelID=?"),
+                                         {novelId}, status)) {
+        if (sqlite3_step(count) == SQLITE_ROW)
+            rows = sqlite3_column_int64(count, 0);
+        db.release(count);
     }
-    return storedFromRows(rows, {});
+    sqlite3_stmt* stmt = db.prepare(kStoredAddressQuery, {novelId}, status);
+    if (!stmt)
+        return failed;
+    QString list = QStringLiteral("||");
+    QList<qsizetype> starts;
+    starts.reserve(rows);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        starts.append(list.size());
+        const QString address = core::Recordset::columnText(stmt);
+        if (starts.size() == 1)
+            list.reserve(2 + (address.size() + 2) * rows * 9 / 8);
+        list.append(address).append(QLatin1String("||"));
+    }
+    db.release(stmt);
+    if (rc != SQLITE_DONE)
+        return failed;
+    return StoredAddresses::fromList(std::move(list), starts);
 }
 
 bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId, const QString& needDelUrl,

@@ -25,33 +25,42 @@ namespace update {
 
 // The chapter addresses stored for a novel, as one text and by the form in which they are compared (AddressKey in
 // lower case: stored chapters match whatever the letter case).
-struct StoredAddresses
+class StoredAddresses
 {
-    QString list = QStringLiteral("||"); // "||" + every ComeFrom + "||"
-    QHash<QString, QString> keys;        // compared form -> the ComeFrom as stored
-    bool ok = true;                      // false when the rows could not be read
+public:
+    bool ok = true; // false when the rows could not be read
     // A contents page read from another folder than its address names (a redirect): its chapters were stored
     // under the old folder (movedFrom) and the page now links them in the new one (movedTo), both ending in "/".
     QString movedFrom;
     QString movedTo;
+
+    // Of the addresses in display order, as `list` joins them (each followed by "||"), each address's start in it.
+    static StoredAddresses fromList(QString list, const QList<qsizetype>& starts);
+    // One more stored address.
+    void add(const QString& address);
+
+    // "||" + every ComeFrom + "||" ("||" for a novel without chapters).
+    const QString& list() const { return list_; }
+    qsizetype size() const { return index_.size(); }
     static QString key(const QString& address) { return core::LowerCase(core::AddressKey(address)); }
-    bool contains(const QString& address) const { return keys.contains(key(address)); }
+    bool contains(const QString& address) const { return index_.contains(key(address)); }
     // The stored ComeFrom of the page, or empty when none is stored.
-    QString stored(const QString& address) const { return keys.value(key(address)); }
+    QString stored(const QString& address) const { return index_.value(key(address)).toString(); }
     // The stored ComeFrom of a page the moved contents page links in its new folder, or empty.
-    QString storedBeforeMove(const QString& address) const
-    {
-        if (movedTo.isEmpty() || !address.startsWith(movedTo, Qt::CaseInsensitive))
-            return QString();
-        return stored(movedFrom + address.mid(movedTo.size()));
-    }
+    QString storedBeforeMove(const QString& address) const;
     // The stored ComeFrom of the page a contents page links at `address` (whose compared form is `key`), under this
-    // address or, after a move, under the old folder; empty when none is stored.
-    QString storedAs(const QString& address, const QString& key) const
-    {
-        const QString found = keys.value(key);
-        return found.isEmpty() ? storedBeforeMove(address) : found;
-    }
+    // address or, after a move, under the old folder; empty when none is stored. The view form makes no string of it
+    // (it is valid while this object is).
+    QString storedAs(const QString& address, const QString& key) const { return storedViewAs(address, key).toString(); }
+    QStringView storedViewAs(const QString& address, const QString& key) const;
+
+private:
+    // A compared form that is the address itself (as nearly every stored address is) views it in list_; any other
+    // is kept in owned_. Views stay valid when this object is copied: the texts they view are shared, never changed.
+    QString list_ = QStringLiteral("||");
+    QStringList owned_;
+    QHash<QStringView, QStringView> index_; // compared form -> the ComeFrom as stored
+    void index(QStringView address);
 };
 
 // A novel's skip list (NeedDelUrl: "address(title)" entries joined by "||"): an entry's part before its first "("

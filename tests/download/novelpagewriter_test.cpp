@@ -1,6 +1,8 @@
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 
+#include "core/fileroutines.h"
 #include "core/novelrecord.h"
 #include "core/task.h"
 #include "downloadfixture.h"
@@ -154,6 +156,44 @@ TEST_F(NovelPageWriterTest, UserStyleListTemplateIsUsed)
     novel.NovelName = QStringLiteral("名");
     ASSERT_TRUE(writer->WriteListPage(novel));
     EXPECT_EQ(readGbk(QStringLiteral("chm/000003/List.htm")), QStringLiteral("<b>名</b>") + ctx->theDir + "|");
+}
+
+// A long novel's page goes out piece by piece as its rows are read: the same bytes as the page made whole from the
+// same rows, across many pieces, volumes, escaped titles and characters GB cannot hold; rows that hold a
+// placeholder have it filled, as in a page made whole.
+TEST_F(NovelPageWriterTest, ALongPageWrittenPieceByPieceIsThePageMadeWhole)
+{
+    ctx->settings.ListPerLineNums = QStringLiteral("3");
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("长篇");
+    novel.Author = QStringLiteral("作者");
+    for (const QString& odd : {QStringLiteral("第%1章 a&b <c> \U0001F600"), QStringLiteral("第%1章 [[BookName]]")}) {
+        SCOPED_TRACE(odd.toStdString());
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("delete from book_novelcontent")));
+        QVector<Entry> entries;
+        ctx->DBConnection.beginTransaction();
+        for (int i = 1; i <= 3000; ++i) {
+            const QString title = i % 997 == 0 ? odd.arg(i) : QStringLiteral("第%1章 风起云涌").arg(i);
+            const QString volume = i % 250 == 1 ? QStringLiteral("第%1卷").arg(i / 250 + 1) : QString();
+            const qint64 id = ctx->DBConnection
+                                  .exec(QStringLiteral("insert into book_novelcontent(NovelID,Title,Volume,displayorder) "
+                                                       "values(?,?,?,?)"),
+                                        {kNovel, title, volume, i})
+                                  .insertId;
+            entries.push_back({id, title, volume});
+        }
+        ctx->DBConnection.commit();
+        QString bookImg;
+        const QString whole = download::NovelPageWriter::listPageText(
+            download::PageTemplates::listTemplate(*ctx), ctx->theDir,
+            download::NovelPageWriter::listRows(entries, 3, true), kNovel, novel.NovelName, novel.Author, QString(),
+            bookImg);
+        ASSERT_TRUE(writer->WriteListPage(novel));
+        QFile written(data.file(QStringLiteral("chm/000003/List.htm")));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), core::EncodePage(whole, core::PageForm::Gbk));
+    }
 }
 
 // In a run the page is made on a connection of its own: it holds the rows the run committed, and, while the run's

@@ -710,8 +710,10 @@ TEST_F(NovelUpdaterTest, StoredChaptersReadAsideMatchTheWindowsRead)
     const update::StoredAddresses aside =
         update::LinkHarvester::ReadStoredAddressesAt(ctx->DBPath, QStringLiteral("000031"));
     ASSERT_TRUE(aside.ok);
-    EXPECT_EQ(aside.list, window.list);
-    EXPECT_EQ(aside.keys, window.keys);
+    EXPECT_EQ(aside.list(), window.list());
+    EXPECT_EQ(aside.size(), window.size());
+    for (const QString& address : {u("/book/2.html"), QStringLiteral("http://127.0.0.1:1/book/1.html")})
+        EXPECT_EQ(aside.stored(address), window.stored(address)) << qPrintable(address);
     EXPECT_EQ(aside.stored(QStringLiteral("http://127.0.0.1:1/book/1.html")),
               QStringLiteral("HTTP://127.0.0.1:1/Book/./1.html"));
     EXPECT_FALSE(aside.contains(u("/book/9.html")));

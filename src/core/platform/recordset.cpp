@@ -37,9 +37,11 @@ bool isAscii(const char* text, int size)
     return true;
 }
 
+} // namespace
+
 // Column 0 of the current row as a record set's field gives it as text. Plain ASCII (nearly every address) is taken
 // as it stands, sparing the engine's conversion to UTF-16.
-QString columnText(sqlite3_stmt* stmt)
+QString Recordset::columnText(sqlite3_stmt* stmt)
 {
     if (sqlite3_column_type(stmt, 0) != SQLITE_TEXT)
         return columnValue(stmt, 0).toString();
@@ -50,8 +52,6 @@ QString columnText(sqlite3_stmt* stmt)
     const void* p = sqlite3_column_text16(stmt, 0);
     return QString(reinterpret_cast<const QChar*>(p), sqlite3_column_bytes16(stmt, 0) / 2);
 }
-
-} // namespace
 
 bool Recordset::open(Database& db, const QString& sql, const QVariantList& params, QString* error, int* code)
 {

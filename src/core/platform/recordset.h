@@ -10,6 +10,8 @@
 #include <functional>
 #include <vector>
 
+struct sqlite3_stmt;
+
 namespace core {
 
 class Database;
@@ -49,6 +51,8 @@ public:
     // failed; reports nothing.
     static bool readTexts(Database& db, const QString& sql, const QVariantList& params, QStringList& texts,
                           const std::function<void()>& between = {}, QString* error = nullptr, int* code = nullptr);
+    // The first column of a statement's current row as readTexts reads it.
+    static QString columnText(sqlite3_stmt* stmt);
 
     // All rows, for callers that walk them freely.
     const std::vector<std::vector<QVariant>>& rows() const { return rows_; }
