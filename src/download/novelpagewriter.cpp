@@ -564,10 +564,13 @@ QString NovelPageWriter::volumePage(const QString& text, const QString& volumeNa
     page.replace(QStringLiteral("[[title]]"), QStringLiteral("分卷阅读") + QString::number(volumeNumber) +
                                                   QLatin1Char('-') + escapeMarkup(volumeName));
     page.replace(QStringLiteral("[[Content]]"), text);
-    page.replace(QStringLiteral("Prior.htm"),
-                 volumeNumber <= 1 ? QStringLiteral("List.htm") : QStringLiteral("vol%1.htm").arg(volumeNumber - 1));
-    page.replace(QStringLiteral("Next.htm"),
-                 isLast ? QStringLiteral("List.htm") : QStringLiteral("vol%1.htm").arg(volumeNumber + 1));
+    // A volume's page holds hundreds of chapters: its links are found by hopping, not by Qt's search of every
+    // character, and a page that holds none is not copied.
+    page = core::ReplaceAll(page, u"Prior.htm",
+                            volumeNumber <= 1 ? QStringLiteral("List.htm")
+                                              : QStringLiteral("vol%1.htm").arg(volumeNumber - 1));
+    page = core::ReplaceAll(page, u"Next.htm",
+                            isLast ? QStringLiteral("List.htm") : QStringLiteral("vol%1.htm").arg(volumeNumber + 1));
     return page;
 }
 

@@ -12,6 +12,7 @@
 #include "ebooks/chmcompiler.h"
 #include "ebooks/chmproject.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <cerrno>
@@ -64,9 +66,17 @@ QString localPicture(const core::Regex::Match& m)
                : (value.startsWith(QLatin1Char('/')) ? value : QString());
 }
 
+// Whether the page may give a picture's source at all: most pages give none, and need no pass of the pattern.
+bool mayHaveSources(const QString& html)
+{
+    return core::IndexOfNoCase(html, u"src") >= 0;
+}
+
 // True when carryPictures would copy a picture for the page.
 bool carriesPictures(const QString& html)
 {
+    if (!mayHaveSources(html))
+        return false;
     bool found = false;
     pictureSource().forEachMatch(html, [&](const core::Regex::Match& m) {
         const QString path = localPicture(m);
@@ -214,6 +224,8 @@ bool ChmBuild::stageNovel(const QString& NovelID, const QStringList& pageNames)
 
 QString ChmBuild::carryPictures(const QString& html, const QString& sourceFolder, const QString& targetFolder)
 {
+    if (!mayHaveSources(html))
+        return html;
     // Pictures given by a local path or file address (as the editor inserts them) would stay outside the e-book:
     // they travel with it, named relative to the page.
     return pictureSource().replace(html, [&](const core::Regex::Match& m) {
@@ -346,9 +358,30 @@ void ChmBuild::compileInto(std::shared_ptr<ChmBuild> keep, const QString& projec
         build.ctx_.message(kCloseFirst);
         return done(Outcome::Failed);
     }
-    ChmCompiler::Start(
-        build.folder(), QStringLiteral("temp.hhp"), QStringLiteral("temp.chm"), build.stopRequested_,
-        [keep, output, done](const ChmCompiler::Result& result) { done(keep->placeCompiled(result, output)); });
+    ChmCompiler::Start(build.folder(), QStringLiteral("temp.hhp"), QStringLiteral("temp.chm"), build.stopRequested_,
+                       [keep, output, done](const ChmCompiler::Result& result) {
+                           const Outcome outcome = keep->placeCompiled(result, output);
+                           keep->releaseStaging([done, outcome] { done(outcome); });
+                       });
+}
+
+void ChmBuild::releaseStaging(std::function<void()> then)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!staging_ || !staging_->isValid() || !app) {
+        staging_.reset();
+        return then();
+    }
+    const QString folder = staging_->path();
+    const QString aside = QFileInfo(folder).absolutePath() + QStringLiteral("/discard-") + QFileInfo(folder).fileName();
+    staging_->setAutoRemove(false);
+    staging_.reset();
+    const QString gone = QDir().rename(folder, aside) ? aside : folder;
+    // The global pool is waited for as the program ends; a folder left then is the sweep's.
+    QThreadPool::globalInstance()->start([gone, app, then = std::move(then)] {
+        QDir(gone).removeRecursively();
+        QMetaObject::invokeMethod(app, then, Qt::QueuedConnection);
+    });
 }
 
 ChmBuild::Outcome ChmBuild::placeCompiled(const ChmCompiler::Result& result, const QString& output)

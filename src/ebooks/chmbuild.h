@@ -76,6 +76,10 @@ public:
 
 private:
     void stagingFailed(const QString& reason);
+    // Lets the staging folder go without holding the window thread (thousands of files): it is set aside at once,
+    // for the start-up sweep should the program end meanwhile, and removed on a worker; `then` runs on the window
+    // thread once it is gone.
+    void releaseStaging(std::function<void()> then);
     Outcome placeCompiled(const ChmCompiler::Result& result, const QString& output);
 
     core::ProgramContext& ctx_;

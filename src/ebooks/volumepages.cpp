@@ -89,9 +89,14 @@ bool VolumePages::ForEachVolume(const QString& NovelID, const QList<ChmChapter>&
             content.clear();
         }
         const QString body = bodies.take(taken);
-        if (!skipped.contains(chapter.id))
-            content += QStringLiteral("<div align=center><b>") + chmproject::AttributeValue(chapter.title) +
-                       QStringLiteral("</b></div>") + body + QStringLiteral("<br><br>\r\n");
+        if (!skipped.contains(chapter.id)) {
+            // Appended piece by piece: a volume of hundreds of chapters is not copied once per chapter.
+            content += QLatin1String("<div align=center><b>");
+            content += chmproject::AttributeValue(chapter.title);
+            content += QLatin1String("</b></div>");
+            content += body;
+            content += QLatin1String("<br><br>\r\n");
+        }
         previous = volume;
         ++taken;
     }
