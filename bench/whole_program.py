@@ -47,7 +47,7 @@ SIZES = {
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
-    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,startup",
+    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,startup",
 }
 
 
@@ -398,6 +398,20 @@ def written_contents_page(build, display, stored):
         shutil.rmtree(home, ignore_errors=True)
 
 
+def foreign_contents_page(stored):
+    """A List.htm the program did not write: one a script, an older version or another program made for the same
+    chapters (its own markup, GB text, each chapter linked by its page), as a novel imported, recovered or made by
+    hand has. The first update after that writes the program's own page whole."""
+    rows = []
+    for i in range(1, stored + 1):
+        if i % 100 == 1:
+            rows.append("<h3>第%d卷</h3>\r\n" % ((i - 1) // 100 + 1))
+        rows.append("<li><a href='%d.htm'>第%d章 风起云涌</a></li>\r\n" % (i, i))
+    page = ("<html><head><meta charset=gbk><title>测速小说 目录</title></head><body><h1>测速小说</h1><ul>\r\n" +
+            "".join(rows) + "</ul></body></html>\r\n")
+    return page.encode("gbk"), "/nowhere"
+
+
 def run_update(build, display, site, slots, stored=0, click=False, ping=False, contents_page=None):
     """The program updates the novel at start-up, or (`click`) when 更新所有小说 is picked in its settled window.
     Figures from the contents-page request; the contents page's from the last chapter stored to its List.htm
@@ -665,13 +679,15 @@ def growth_row(build, display, table, busy=0):
               "flat within 20%, <= 0.3 ms", flat)
 
 
-def detect_row(build, display, table, busy=0):
+def detect_row(build, display, table, busy=0, foreign=False):
     # Started as a user starts it, by 更新所有小说 in a window that has settled, several times (the median judged, the
     # longest freeze of any run): a single run on this kind of machine moves by a fifth from one to the next. One run
     # at start-up is shown beside it: there the web engine's own start shares the machine.
-    # The novel has its contents page of the stored chapters, as the program wrote it.
+    # The novel has its contents page of the stored chapters, as the program wrote it; or (`foreign`) one the program
+    # did not write, as after an import, a recovery or an older version, which the run writes again whole.
     stored = int(env("PELVORA_BENCH_DETECT"))
-    page = written_contents_page(build, display, stored)
+    page = foreign_contents_page(stored) if foreign else written_contents_page(build, display, stored)
+    whose = ", List.htm not written by the program" if foreign else ""
     site = LoopSite(build, stored + 5, 0)
     try:
         runs, pinged = [], []
@@ -686,7 +702,7 @@ def detect_row(build, display, table, busy=0):
     detect = statistics.median(ms)
     gap, bare, probe = (max(r[k] for r in pinged) for k in ("gap_ms", "bare_gap_ms", "probe_gap_ms"))
     cpu = [r["cpu_ms"] * 5 for r in runs]
-    table.add("new-chapter detection, %d stored + 5 new (%s)" % (stored, where(busy)),
+    table.add("new-chapter detection, %d stored + 5 new%s (%s)" % (stored, whose, where(busy)),
               "%.0f ms contents answered -> first new chapter requested (median of %d clicked runs, %.0f-%.0f), "
               "the run's CPU %.0f ms (median, %.0f-%.0f); longest freeze %.0f ms (bare window %.0f ms, loop probe "
               "%.0f ms; as many runs pinged); at start-up %.0f ms, freeze %.0f ms" % (
@@ -698,7 +714,7 @@ def detect_row(build, display, table, busy=0):
     list_gap, list_bare, list_probe = (max(r[k] for r in pinged + [at_start])
                                        for k in ("list_gap_ms", "list_bare_gap_ms", "list_probe_gap_ms"))
     list_ms = statistics.median(r["list_ms"] for r in runs)
-    table.add("contents page after an update of a %d-chapter novel (%s)" % (stored + 5, where(busy)),
+    table.add("contents page after an update of a %d-chapter novel%s (%s)" % (stored + 5, whose, where(busy)),
               "longest freeze %.0f ms (bare window %.0f ms, loop probe %.0f ms) from the last chapter stored to "
               "List.htm written (the longest of %d pinged runs; written %.0f ms after, median of %d)" % (
                   list_gap, list_bare, list_probe, len(pinged) + 1, list_ms, len(runs)),
@@ -851,6 +867,32 @@ def cpp_rows(folder, table, busy):
     else:
         table.add(label, "%.1f s, longest freeze %.0f ms%s" % (ocr.get("run_ms", 0) / 1000.0, ocr.get("freeze_ms", 0),
                                                               beside(ocr)), target, ocr.get("freeze_ms", 0) <= 50)
+    # The e-book and the text export picked in the window, on a novel a script made: the program's own part of the
+    # e-book (everything but chmcmd) against chmcmd's, and the export against cat of the same pages.
+    window = bench_json(folder, "bench_ebooks_window")
+    ebook = bench_named(window, "BM_EbookFromTheWindow")
+    label = "compiled-help e-book of 3,000 chapters from the window: the program's part (%s)" % here(
+        "bench_ebooks_window")
+    if ebook is None:
+        table.add(label, "not measured (bench_ebooks_window missing or failed)", "<= 0.1x chmcmd's part", None)
+    else:
+        ours_ms, tool_ms = ebook.get("program_ms", 0), ebook.get("chmcmd_ms", 0)
+        table.add(label, "%.3fx (%.0f ms: %.0f before chmcmd starts, %.0f after it ends; %.0f ms of CPU / chmcmd "
+                         "%.0f ms, means of 3)" % (ours_ms / tool_ms if tool_ms else float("inf"), ours_ms,
+                                                  ebook.get("before_compiler_ms", 0),
+                                                  ours_ms - ebook.get("before_compiler_ms", 0),
+                                                  ebook.get("program_cpu_ms", 0), tool_ms),
+                  "<= 0.1x chmcmd's part", tool_ms > 0 and ours_ms <= 0.1 * tool_ms)
+    export = bench_named(window, "BM_TextExportFromTheWindow")
+    label = "whole-novel text export of 3,000 chapters from the window (%s)" % here("bench_ebooks_window")
+    if export is None:
+        table.add(label, "not measured (bench_ebooks_window missing or failed)", "<= 3.0x cat of the chapter files",
+                  None)
+    else:
+        a, b = export.get("export_ms", 0), export.get("cat_ms", 0)
+        table.add(label, "%.2fx (%.0f / %.0f ms, means of 5; %.0f ms of CPU)" % (
+            a / b if b else float("inf"), a, b, export.get("export_cpu_ms", 0)), "<= 3.0x cat of the chapter files",
+                  b > 0 and a <= 3.0 * b)
     pairs = [
         ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
@@ -909,7 +951,9 @@ def main():
         if "update" in rows or "latency0" in rows or "oneslot" in rows:
             steps.append(("update", 0, lambda busy: update_rows(build, display, table, rows, busy_levels)))
         for busy in table_levels():
-            for name, row in (("growth", growth_row), ("detect", detect_row), ("startup", startup_row)):
+            for name, row in (("growth", growth_row), ("detect", detect_row),
+                              ("detectforeign", lambda *a, **k: detect_row(*a, foreign=True, **k)),
+                              ("startup", startup_row)):
                 if name in rows:
                     steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))
         for name, busy, run in steps:

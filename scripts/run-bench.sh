@@ -41,7 +41,7 @@ run_executables() {
     echo "== $name ($label)"
     args=(--benchmark_out="$out/$name.json" --benchmark_out_format=json)
     case "$name" in
-      bench_editor_*|bench_mainwindow_select)
+      bench_editor_*|bench_mainwindow_select|bench_ebooks_window)
         if command -v xvfb-run >/dev/null; then
           env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" "$b" "${args[@]}" || failed+=("$name ($label)")
         else
