@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
 #include "core/sitesigns.h"
+#include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
 #include "core/widgets/windowhelpers.h"
 #include "library/categorystore.h"
@@ -74,6 +75,7 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
         });
     }
     cmdFind->setMenu(findMenu);
+    core::widgets::OpenMenuByKeys(cmdFind); // its entries exist nowhere else: the keyboard reaches them too
     cmdFind->setEnabled(false); // the multi-site search comes with the site rules
     cboLB = new QComboBox(fraBasic);
     basic->addWidget(new QLabel(QStringLiteral("小说名称"), fraBasic), 0, 0);
