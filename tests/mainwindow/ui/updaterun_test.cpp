@@ -378,6 +378,8 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the pages that failed, each with its cause; only the silent site names the network.
     auto expectFailuresFirst = [&] {
+        // The report first; the last novel's own page, below it, fills its cells as they come.
+        (void)QTest::qWaitFor([&] { return paneText(form).count(QStringLiteral("请查看网络连接")) == 2; }, 30000);
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
         const QString text = paneText(form);
         const QStringList lines = text.split(QLatin1Char('\n'));
