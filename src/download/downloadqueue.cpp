@@ -31,7 +31,6 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>

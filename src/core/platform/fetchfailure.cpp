@@ -69,7 +69,8 @@ FetchFailure FetchFailure::of(const FetchResult& r)
         f.detail.clear(); // the kind says it all
         return f;
     }
-    if (r.httpStatus >= 300 &&
+    // A redirect whose own answer is malformed was refused for its framing, not sent anywhere.
+    if (r.httpStatus >= 300 && !(taggedMalformed && r.httpStatus < 400) &&
         (error == 0 || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError) ||
          r.replyError.startsWith(QLatin1String("HTTP ")) ||
          r.replyError.startsWith(QLatin1String("Error transferring")))) {

@@ -524,6 +524,7 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
         // Sent to no web address (file:, javascript:, none at all): the redirect fails with its status below.
     }
     res.httpStatus = status;
+    res.location = QString::fromUtf8(reader.header("Location")).trimmed();
     res.contentType = QString::fromLatin1(reader.header("Content-Type"));
     res.charset = HttpFetcher::charsetOfContentType(res.contentType);
     res.finalUrl = r.url.toString();

@@ -30,6 +30,7 @@
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/modaldialog.h"
+#include "support/relayproxy.h"
 #include "support/runend.h"
 #include "tools/ui/frmbookset.h"
 #include "update/chaptersync.h"
@@ -50,6 +51,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -376,6 +378,8 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the pages that failed, each with its cause; only the silent site names the network.
     auto expectFailuresFirst = [&] {
+        // The report first; the last novel's own page, below it, fills its cells as they come.
+        (void)QTest::qWaitFor([&] { return paneText(form).count(QStringLiteral("请查看网络连接")) == 2; }, 30000);
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
         const QString text = paneText(form);
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -601,6 +605,98 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
                                                          QStringLiteral(">>失败：") + c.why);
     }
     EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
+}
+
+// A novel whose contents address is a redirecting site's asks the redirect probe first, through the program's one
+// reader, with the desktop's proxy and the fetch's time-out: each way the probe fails is named in the run's report in
+// the reader's words, never as an invalid address the program made up; a probe that names the contents page reads
+// the novel.
+TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
+{
+    testsupport::ProxyEnvironment env;
+    env.clear();
+    testsupport::RelayProxy guarded;
+    guarded.requireLogin("walker", "pw");
+    serveNovel("/ok", 2, QStringLiteral("好"));
+    // The path of a shipped pattern: a site whose article files only redirect.
+    const QString redirecting = QStringLiteral("/www.novels-two.example/files/article/");
+    const auto raw = [](const QByteArray& bytes) {
+        testsupport::FixtureResponse r;
+        r.raw = bytes;
+        r.closeConnection = true;
+        return r;
+    };
+    testsupport::FixtureResponse silent;
+    silent.neverAnswer = true;
+    const QByteArray toContents = "HTTP/1.1 302 Found\r\nLocation: /ok/\r\nContent-Length: 0\r\n\r\n";
+    const struct
+    {
+        QString id, name;
+        testsupport::FixtureResponse probe;
+        bool proxied;
+        QString why; // empty: the novel is read
+    } rows[] = {
+        {"000071", "跳转", raw(toContents), false, QString()},
+        {"000072", "乱码", raw("HELLO THERE\r\n\r\n"), false, "网站的回答格式错误（not an HTTP answer）"},
+        {"000073", "两个长度",
+         raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n"), false,
+         "网站的回答格式错误（conflicting Content-Length）"},
+        {"000074", "两次分块",
+         raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"), false,
+         "网站的回答格式错误（unsupported Transfer-Encoding）"},
+        {"000075", "沉默", silent, false, "网站没有响应（超时），请查看网络连接"},
+        {"000076", "要登录", raw(toContents), true, "代理服务器需要登录（HTTP 407）"},
+    };
+    int order = 0;
+    for (const auto& row : rows) {
+        const QString path = redirecting + row.id + QStringLiteral("/index.html");
+        server.add(path, row.probe);
+        // Through a proxy the site is asked by its name: a loopback address never goes through one.
+        const QString address = row.proxied ? testsupport::named(server.url(path)) : server.url(path);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+                                     {row.id, row.name, address, ++order}));
+    }
+    ctx->settings.NovelConnTimeOut = "5"; // the sites that answer do so within it on a busy machine too
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.MultGetNums = "4";
+    env.set("http_proxy", guarded.address().toLatin1());
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
+    const QString text = paneText(form);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (row.why.isEmpty())
+            EXPECT_FALSE(text.contains(row.name + QStringLiteral("\t"))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(row.name + QStringLiteral("\t目录页\t") + row.why)) << text.toStdString();
+    }
+    for (const QString& never : {QStringLiteral("tempafd"), QStringLiteral("无效的网址")})
+        EXPECT_FALSE(text.contains(never)) << text.toStdString();
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection,
+                        "select count(*) from book_novelcontent where NovelID='000071' and WordNums>0"));
+    EXPECT_EQ(rs.field(0).toInt(), 2);
+    // The proxy refused the probe: the site never saw it, nor the contents page.
+    EXPECT_EQ(server.hits(redirecting + QStringLiteral("000076/index.html")), 0);
+    EXPECT_EQ(std::count_if(guarded.requests().cbegin(), guarded.requests().cend(),
+                            [](const testsupport::FixtureRequest& r) { return r.target.contains("000076/index.html"); }),
+              1);
+
+    // A proxy that cannot be reached, for the one novel.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    env.set("http_proxy", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
+    closed.close();
+    ASSERT_TRUE(updateNovel(form, QStringLiteral("000076")));
+    EXPECT_EQ(form.book().statusText(1),
+              QStringLiteral("更新小说<<要登录>>失败：连接不上代理服务器（Proxy connection refused），请查看网络连接"));
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
