@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -152,7 +153,8 @@ TEST_F(SplitChapters, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
             EXPECT_EQ(stored, pageForm);
             const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
-            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), body.size());
+            // "&nbsp;" is one character.
+            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), body.size() - 5 * body.count("&nbsp;"));
             EXPECT_TRUE(body.contains(k == 0 ? QStringLiteral("秦羽站在山顶") : QStringLiteral("他走下山去")));
             QString why;
             EXPECT_TRUE(wellFormed(body, &why)) << qPrintable(body) << " " << qPrintable(why);
@@ -176,52 +178,63 @@ TEST_F(SplitChapters, ASplitByANumberTooLargeSaysSoAndMakesNothing)
     EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
 }
 
-// 按字数拆分 counts and cuts characters, not UTF-16 units: a character outside the BMP is never cut in two, a mark
-// never leaves its letter, in GBK, UTF-8 and UTF-16 pages (GBK keeps what it lacks as references, which the cut
-// passes whole). The pieces hold the body between them, each one's 字数 its characters; a number between the body's
-// characters and its units is beyond the body.
-TEST_F(SplitChapters, ASplitByLengthCutsBetweenWholeCharacters)
+// 按字数拆分 counts and cuts characters, not UTF-16 units nor the page's spelling: a character outside the BMP is never
+// cut in two, a mark never leaves its letter, a Hangul syllable written in jamo stays whole, and a GB page (which
+// keeps what GB lacks as references) is cut into the same pieces as the UTF-8 and UTF-16 pages of the same text. The
+// pieces hold the body between them, each one's 字数 its characters; a number between the body's characters and its
+// units or references is beyond the body.
+TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
 {
     QString pairs, marked, mixed;
     for (int k = 0; k < 60; ++k) {
         pairs += QString::fromUcs4(std::u32string{char32_t(0x20000 + k)}.c_str()) + QStringLiteral("字");
         marked += QStringLiteral("e\u0301\u0323字");
         mixed += (k % 3 == 0 ? QStringLiteral("<b>\U0001D11E</b>") : QStringLiteral("\u1E9B\u0323")) +
-                 QStringLiteral("노래");
+                 QStringLiteral("노래\u1112\u1161\u11AB");
     }
     const struct
     {
         const char* what;
         QString body;
         int n;
-        int firstPiece; // characters of the first piece where the page holds every character itself
+        int pieces;     // how many the split makes
+        int firstPiece; // characters of the first piece, -1 where markup counts in
     } cases[] = {
-        {"pairs beyond the BMP", pairs, 52, 52},
-        {"letters with two marks", marked, 51, 51},
-        {"marked letters, Hangul and markup", mixed, 50, -1},
+        {"pairs beyond the BMP", pairs, 52, 3, 52},
+        {"letters with two marks", marked, 51, 3, 51},
+        // 400 characters: counted as GB spells them ("e&#769;&#803;字" for 2), they would make several times as many
+        // pieces, some cut between a letter and its marks' references.
+        {"letters with two marks, by 50", marked + marked + marked + QStringLiteral("e\u0301\u0323字").repeated(20), 50,
+         8, 50},
+        {"marked letters, Hangul whole and in jamo, and markup", mixed, 50, -1, -1},
     };
     struct Split
     {
-        const char* what;
+        int c;
         const char* form;
         core::PageForm pageForm;
         qint64 id;
-        int n;
-        int firstPiece;
     };
     QList<Split> splits;
-    for (const auto& c : cases)
+    for (int c = 0; c < int(std::size(cases)); ++c)
         for (const Form& f : kForms)
-            splits.append({c.what, f.what, f.form, store(QStringLiteral("长章"), c.body, f.form), c.n, c.firstPiece});
-    const qint64 tooLarge = store(QStringLiteral("长章"), pairs, core::PageForm::Utf8);
+            splits.append({c, f.what, f.form, store(QStringLiteral("长章"), cases[c].body, f.form)});
+    QList<qint64> tooLarge;
+    for (const Form& f : kForms)
+        tooLarge << store(QStringLiteral("长章"), pairs, f.form);
     start();
+    QMap<int, QStringList> shownPieces; // a case's pieces as a reader sees them, from its first form
     for (const Split& sp : splits) {
-        SCOPED_TRACE(std::string(sp.what) + ", " + sp.form);
+        const auto& c = cases[sp.c];
+        SCOPED_TRACE(std::string(c.what) + ", " + sp.form);
         const QString source =
             core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->", "<!--BookContent End-->");
-        const QList<qint64> made = splitByLength(sp.id, sp.n);
+        const QList<qint64> made = splitByLength(sp.id, c.n);
         ASSERT_GE(made.size(), 2) << qPrintable(sink.messages.join('|'));
+        if (c.pieces > 0)
+            EXPECT_EQ(made.size(), c.pieces);
         QString joined;
+        QStringList shown;
         for (qsizetype k = 0; k < made.size(); ++k) {
             core::PageForm stored = core::PageForm::Gbk;
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
@@ -230,20 +243,30 @@ TEST_F(SplitChapters, ASplitByLengthCutsBetweenWholeCharacters)
             EXPECT_EQ(column(made[k], "WordNums").toLongLong(), core::CharacterCount(body)) << k;
             EXPECT_FALSE(body.contains(QChar(u'?')) || body.contains(QChar(0xFFFD))) << qPrintable(body);
             ASSERT_FALSE(body.isEmpty());
-            // Neither end of a piece holds half a character, and none begins with a mark.
+            // Neither end of a piece holds half a character or half a reference, and none begins with a mark.
             EXPECT_FALSE(body.front().isLowSurrogate() || body.back().isHighSurrogate()) << qPrintable(body);
-            EXPECT_NE(body.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
-            if (k == 0 && sp.firstPiece > 0 && sp.pageForm != core::PageForm::Gbk)
-                EXPECT_EQ(core::CharacterCount(body), sp.firstPiece) << qPrintable(body);
+            const QString text = core::DecodeHtmlEntities(body);
+            EXPECT_NE(text.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
+            EXPECT_FALSE(text.front().unicode() >= 0x1160 && text.front().unicode() <= 0x11FF) << qPrintable(body);
+            if (k == 0 && c.firstPiece > 0)
+                EXPECT_EQ(core::CharacterCount(body), c.firstPiece) << qPrintable(body);
             joined += body;
+            shown << text;
         }
         // Between them the pieces hold the text (a piece cut inside an element closes or opens it again).
         static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
         EXPECT_EQ(QString(joined).remove(tags), QString(source).remove(tags));
+        // Every form makes the same pieces.
+        if (!shownPieces.contains(sp.c))
+            shownPieces[sp.c] = shown;
+        EXPECT_EQ(shown, shownPieces[sp.c]);
     }
-    // 120 characters in 180 units: 150 is more than the chapter holds.
-    EXPECT_TRUE(splitByLength(tooLarge, 150).isEmpty());
-    EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
+    // 120 characters in 180 units (in GB 600, most in references): 150 is more than the chapter holds.
+    for (qint64 id : tooLarge) {
+        sink.messages.clear();
+        EXPECT_TRUE(splitByLength(id, 150).isEmpty());
+        EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
+    }
 }
 
 // A chapter showing two pictures, split in two: each piece shows one of them. Deleting the chapter and 移除小图片 on
