@@ -6,6 +6,7 @@
 #include "core/stringroutines.h"
 
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,38 @@ TEST(CharacterCount, EveryStoredFormCountsAndCutsTheSameCharacters)
             for (qsizetype k = 0; k < pieces.size(); ++k)
                 EXPECT_EQ(DecodeHtmlEntities(pieces[k]), DecodeHtmlEntities(expected[k])) << k;
         }
+}
+
+// The same over texts drawn at random from the pieces that make counting hard: marks, jamo, emoji with joiners and
+// modifiers, flags, characters GB lacks, and the "&", "#", digits and names a reference is made of.
+TEST(CharacterCount, RandomTextsCountAndCutAlikeInGbAndAsThemselves)
+{
+    const QStringList pieces = {
+        QStringLiteral("字"), QStringLiteral("a"), QStringLiteral("&"), QStringLiteral("#"), QStringLiteral("x"),
+        QStringLiteral("7"), QStringLiteral(";"), QStringLiteral("amp"), QStringLiteral("nbsp"), QStringLiteral("<br>"),
+        QStringLiteral("\r\n"), QStringLiteral("\u0301"), QStringLiteral("\u0323"), QStringLiteral("\u200D"),
+        QStringLiteral("\uFE0F"), QStringLiteral("\u1112"), QStringLiteral("\u1161"), QStringLiteral("\u11AB"),
+        QStringLiteral("한"), QStringLiteral("노"), QStringLiteral("é"), QStringLiteral("\u00A0"),
+        QString::fromUcs4(U"\U0001F468"), QString::fromUcs4(U"\U0001F3FD"), QString::fromUcs4(U"\U0001F1E8"),
+        QString::fromUcs4(U"\U00020000"),
+    };
+    QRandomGenerator random(81);
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        for (int k = random.bounded(12); k >= 0; --k)
+            text += pieces[random.bounded(int(pieces.size()))];
+        const QString gb = charset::fromGbk(charset::toGbk(text, charset::Unencodable::NumericEntity));
+        SCOPED_TRACE(text.toStdString() + " as GB spells it: " + gb.toStdString());
+        ASSERT_EQ(CharacterCount(gb), CharacterCount(text));
+        qsizetype at = 0, gbAt = 0;
+        while (at < text.size()) {
+            const qsizetype end = CharacterEnd(text, at), gbEnd = CharacterEnd(gb, gbAt);
+            ASSERT_EQ(DecodeHtmlEntities(gb.mid(gbAt, gbEnd - gbAt)), DecodeHtmlEntities(text.mid(at, end - at)));
+            at = end;
+            gbAt = gbEnd;
+        }
+        ASSERT_EQ(gbAt, gb.size());
+    }
 }
 
 // Chinese text is counted without Qt's tables; every character of the plane must still count as those tables say:
