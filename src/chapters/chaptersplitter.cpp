@@ -19,7 +19,8 @@ namespace chapters {
 QString ChapterSplitter::GetPlainText(const QString& html)
 {
     QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
-    text = core::HtmlDecode(text);
+    // What the page shows: a GB page's "&#NNNN;" is the character its UTF-8 twin holds.
+    text = core::DecodeHtmlEntities(core::HtmlDecode(text));
     text.remove(QStringLiteral("\r\n"));
     for (const char* c : {"\r", "\n", "\t", "<", ">"})
         text.remove(QLatin1String(c));
@@ -34,13 +35,18 @@ QString ChapterSplitter::GetPlainText(const QString& html)
 
 QString ChapterSplitter::GetPartTitle(const QString& piece)
 {
-    qsizetype pos = 60; // counted from 1
+    // Up to the earliest break after the first character, at most 59 characters as the page shows them (a reference
+    // is one, and never cut).
+    qsizetype end = 0;
+    for (int k = 0; k < 59 && end < piece.size(); ++k)
+        end = core::CharacterEnd(piece, end);
+    const qsizetype second = core::CharacterEnd(piece, 0);
     for (QChar c : QStringLiteral("<，：！。？…?!:~─")) {
-        const qsizetype i = piece.indexOf(c, 1);
-        if (i >= 0 && i + 1 < pos)
-            pos = i + 1;
+        const qsizetype i = piece.indexOf(c, second);
+        if (i >= 0 && i < end)
+            end = i;
     }
-    return GetPlainText(piece.left(pos - 1));
+    return GetPlainText(piece.left(end));
 }
 
 namespace {

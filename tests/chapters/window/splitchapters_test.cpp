@@ -84,6 +84,22 @@ protected:
         return rs.atEnd() ? QVariant() : rs.field(0);
     }
 
+    // A chapter for each body (case c) in each page form.
+    struct Split
+    {
+        int c;
+        const char* form;
+        core::PageForm pageForm;
+        qint64 id;
+    };
+    QList<Split> storeInEveryForm(const QString& title, const QStringList& bodies)
+    {
+        QList<Split> out;
+        for (int c = 0; c < int(bodies.size()); ++c)
+            for (const Form& f : kForms)
+                out.append({c, f.what, f.form, store(title, bodies[c], f.form)});
+        return out;
+    }
     QList<qint64> split(qint64 id, const std::function<void(chapters::frmContentApart&)>& fill)
     {
         sink.answer = true;
@@ -127,38 +143,58 @@ protected:
     }
 };
 
-// A body in paragraphs and one indented with &nbsp;: the pieces are the chapters, each of text, titled by its
-// heading, each page well formed; no chapter of bare markup.
+// A body in paragraphs, one indented with &nbsp; and one whose headings hold what GB lacks: the pieces are the
+// chapters, each of text, titled by its heading as the page shows it (a long heading by its first 59 characters,
+// never cut inside a reference), each page well formed; no chapter of bare markup. A GB page gives the titles and the
+// 字数 of its UTF-8 and UTF-16 twins.
 TEST_F(SplitChapters, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
 {
-    const QString bodies[] = {
-        QStringLiteral("<p>第3章 出山</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>第4章 下山</p>\r\n<p>他走下山去。</p>"),
-        QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第3章 出山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;秦羽站在山顶。<br>\r\n"
-                       "&nbsp;&nbsp;&nbsp;&nbsp;第4章 下山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;他走下山去。<br>")};
-    QList<std::pair<qint64, core::PageForm>> split;
-    for (const QString& body : bodies)
-        for (const Form& f : kForms)
-            split.append({store(QStringLiteral("合章"), body, f.form), f.form});
+    const QString longHeading = QStringLiteral("第4章 ") + QStringLiteral("한국어").repeated(25);
+    const struct
+    {
+        QString body;
+        QStringList titles;
+    } cases[] = {
+        {QStringLiteral("<p>第3章 出山</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>第4章 下山</p>\r\n<p>他走下山去。</p>"),
+         {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")}},
+        {QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第3章 出山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;秦羽站在山顶。<br>\r\n"
+                        "&nbsp;&nbsp;&nbsp;&nbsp;第4章 下山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;他走下山去。<br>"),
+         {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")}},
+        {QString::fromUcs4(U"<p>第3章 한국\U0001F600e\u0301</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>") + longHeading +
+             QStringLiteral("</p>\r\n<p>他走下山去。</p>"),
+         {QString::fromUcs4(U"第3章 한국\U0001F600e\u0301"), longHeading.left(59)}},
+    };
+    QStringList bodies;
+    for (const auto& c : cases)
+        bodies << c.body;
+    const QList<Split> splits = storeInEveryForm(QStringLiteral("合章"), bodies);
     start();
-    for (const auto& [id, pageForm] : split) {
-        SCOPED_TRACE(id);
+    QMap<int, QList<qint64>> lengths; // a case's pieces' 字数, from its first form
+    for (const Split& sp : splits) {
+        SCOPED_TRACE(std::to_string(sp.c) + ", " + sp.form);
         QList<qint64> made;
-        splitByPattern(id, made);
+        splitByPattern(sp.id, made);
         ASSERT_EQ(made.size(), 2) << qPrintable(sink.messages.join('|'));
         EXPECT_EQ(sink.questions.last(), chapters::ChapterSplitter::confirmText(2));
-        const QStringList titles = {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")};
+        QList<qint64> counted;
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(column(made[k], "Title").toString(), titles[k]);
+            EXPECT_EQ(column(made[k], "Title").toString(), cases[sp.c].titles[k]);
             core::PageForm stored = core::PageForm::Gbk;
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
-            EXPECT_EQ(stored, pageForm);
+            EXPECT_EQ(stored, sp.pageForm);
             const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
+            counted << column(made[k], "WordNums").toLongLong();
             // "&nbsp;" is one character.
-            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), body.size() - 5 * body.count("&nbsp;"));
+            if (sp.c < 2) {
+                EXPECT_EQ(counted.last(), body.size() - 5 * body.count("&nbsp;"));
+            }
             EXPECT_TRUE(body.contains(k == 0 ? QStringLiteral("秦羽站在山顶") : QStringLiteral("他走下山去")));
             QString why;
             EXPECT_TRUE(wellFormed(body, &why)) << qPrintable(body) << " " << qPrintable(why);
         }
+        if (!lengths.contains(sp.c))
+            lengths[sp.c] = counted;
+        EXPECT_EQ(counted, lengths[sp.c]);
     }
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
@@ -208,17 +244,10 @@ TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
          8, 50},
         {"marked letters, Hangul whole and in jamo, and markup", mixed, 50, -1, -1},
     };
-    struct Split
-    {
-        int c;
-        const char* form;
-        core::PageForm pageForm;
-        qint64 id;
-    };
-    QList<Split> splits;
-    for (int c = 0; c < int(std::size(cases)); ++c)
-        for (const Form& f : kForms)
-            splits.append({c, f.what, f.form, store(QStringLiteral("长章"), cases[c].body, f.form)});
+    QStringList bodies;
+    for (const auto& c : cases)
+        bodies << c.body;
+    const QList<Split> splits = storeInEveryForm(QStringLiteral("长章"), bodies);
     QList<qint64> tooLarge;
     for (const Form& f : kForms)
         tooLarge << store(QStringLiteral("长章"), pairs, f.form);
@@ -231,8 +260,9 @@ TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
             core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->", "<!--BookContent End-->");
         const QList<qint64> made = splitByLength(sp.id, c.n);
         ASSERT_GE(made.size(), 2) << qPrintable(sink.messages.join('|'));
-        if (c.pieces > 0)
+        if (c.pieces > 0) {
             EXPECT_EQ(made.size(), c.pieces);
+        }
         QString joined;
         QStringList shown;
         for (qsizetype k = 0; k < made.size(); ++k) {
@@ -248,8 +278,9 @@ TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
             const QString text = core::DecodeHtmlEntities(body);
             EXPECT_NE(text.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
             EXPECT_FALSE(text.front().unicode() >= 0x1160 && text.front().unicode() <= 0x11FF) << qPrintable(body);
-            if (k == 0 && c.firstPiece > 0)
+            if (k == 0 && c.firstPiece > 0) {
                 EXPECT_EQ(core::CharacterCount(body), c.firstPiece) << qPrintable(body);
+            }
             joined += body;
             shown << text;
         }
