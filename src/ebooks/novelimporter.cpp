@@ -71,7 +71,7 @@ QString readPlainText(const QString& path, bool* ok, bool* notText)
 // A file left out of an import, with why when it is worth telling.
 QString skippedFile(const QString& path, bool notText)
 {
-    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextReason() + QStringLiteral("）")
+    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextFileReason() + QStringLiteral("）")
                    : path;
 }
 

@@ -151,7 +151,7 @@ inline QList<OddAnswer> oddAnswers(const QByteArray& page, const QByteArray& con
         {"a 407, then framed twice",
          raw(answerOf("HTTP/1.1 407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n" + type,
                       "login")),
-         QStringLiteral("代理服务器需要登录（HTTP 407）"), raw(framedTwice)},
+         QStringLiteral("网站要求代理认证（HTTP 407）"), raw(framedTwice)}, // the site's own, no proxy's
         // Sent to an address that is no web address: refused, nothing more is asked.
         {"a 302 to file:", redirectTo("302 Found", "file:///etc/passwd"),
          QStringLiteral("网页被转到无效的地址（HTTP 302）"), raw(framedTwice)},

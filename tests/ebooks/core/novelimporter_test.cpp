@@ -456,8 +456,8 @@ TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
                 continue;
             }
             EXPECT_EQ(r.chapters, 0);
-            EXPECT_EQ(r.skipped,
-                      QStringList{home.file(folder + "/a.txt") + QStringLiteral("（") + nt::kReason + QStringLiteral("）")});
+            EXPECT_EQ(r.skipped, QStringList{home.file(folder + "/a.txt") + QStringLiteral("（") + nt::kFileReason +
+                                             QStringLiteral("）")});
             EXPECT_EQ(column("select count(*) from book_novelcontent where ComeFrom=?", {home.file(folder + "/a.txt")}),
                       QStringList{"0"});
         }

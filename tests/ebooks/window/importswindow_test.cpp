@@ -303,3 +303,22 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
         core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(textId))).contains(QStringLiteral("字")));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
+
+// 导入本地文件 of a .txt file that is no text leaves it out and names it as a file, not as a web page.
+TEST_F(ImportsInWindow, ALocalFileThatIsNoTextIsNamedAsAFile)
+{
+    addNovel("000001", "星辰变", QVariant());
+    QDir().mkpath(dir.file("chm/000001"));
+    dir.write("local/坏.txt", QByteArray("\0\x01\x02\x03\0\0binary\0", 13));
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
+        folder = dir.file("local");
+        return QStringList{"坏.txt"};
+    };
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"以下文件无法导入：\n" + dir.file("local/坏.txt") + "（文件内容不是文本）"});
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novelcontent"));
+    EXPECT_EQ(rs.field(0).toInt(), 0);
+}
