@@ -64,8 +64,11 @@ inline void serveOdd(FixtureServer& server, const QString& path, const OddAnswer
 }
 
 // The reason as said of another kind of page ("图片…" where a chapter's says "网页…").
-inline QString reasonFor(const OddAnswer& odd, const QString& page)
+// With `viaHttpProxy` (plain http through an http proxy) a 407 is the proxy's, as far as anyone can tell.
+inline QString reasonFor(const OddAnswer& odd, const QString& page, bool viaHttpProxy = false)
 {
+    if (viaHttpProxy && odd.reason == QStringLiteral("网站要求代理认证（HTTP 407）"))
+        return QStringLiteral("代理服务器需要登录（HTTP 407）");
     return odd.reason.startsWith(QStringLiteral("网页")) ? page + odd.reason.mid(2) : odd.reason;
 }
 

@@ -148,10 +148,8 @@ TEST_F(ProxyTest, EveryOddAnswerReadsThroughTheProxyAsWithoutIt)
                 } else {
                     EXPECT_FALSE(r.ok());
                     EXPECT_TRUE(r.bytes.isEmpty());
-                    // Plain http through a proxy: a 407 comes from the proxy, as far as anyone can tell.
-                    const bool byProxy = proxied && site == &server && r.httpStatus == 407;
                     EXPECT_EQ(FetchFailure::of(r).text(),
-                              byProxy ? QStringLiteral("代理服务器需要登录（HTTP 407）") : odd.reason)
+                              testsupport::reasonFor(odd, QStringLiteral("网页"), proxied && site == &server))
                         << r.replyError.toStdString();
                 }
                 const QStringList asked = relayed(before);
