@@ -8,6 +8,7 @@
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
 #include "app/windowcare.h"
+#include "app/quitsignals.h"
 #include "app/startup.h"
 #include "app/systemlocale.h"
 #include "app/whenshownandidle.h"
@@ -166,6 +167,10 @@ int main(int argc, char** argv)
 
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     sink.setParent(&window);
+    // SIGTERM and SIGHUP (a logout, a shutdown) end the program as 退出 does, the lock and the socket going with it.
+    app::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &app::QuitSignals::received, &window,
+                     [&window] { app::QuitSignals::endAsExit(window); });
     window.setHandedAddress(app::Startup::addNewAddress(arguments));
     app::Assembly::of(window).listen(guard);
     window.Form_Load();

@@ -357,8 +357,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
     const QByteArray bytes = ChapterPageWriter::chapterFileBytes(
         job.chapterTemplate, ChapterPage::fileText(text, rules), o.chapter.title, rules.charsetSetting, charset);
     QString why;
-    // A new chapter's file is written in place here, rather than renamed into place on the window thread (renames
-    // in a large folder are slow): no reader opens it before its row exists. One that replaces a file is staged and
+    // A new chapter's file is put into place here, whole, rather than on the window thread (renames in a large folder
+    // are slow): its row is there already, so a reader may open it at once. One that replaces a file is staged and
     // waits for its row, so a run that stops early leaves the old page as it was.
     const core::NewFile created =
         job.filePath.isEmpty() ? core::NewFile::Failed : core::CreateNewFile(bytes, job.filePath, &why);

@@ -71,7 +71,7 @@ QString readPlainText(const QString& path, bool* ok, bool* notText)
 // A file left out of an import, with why when it is worth telling.
 QString skippedFile(const QString& path, bool notText)
 {
-    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextReason() + QStringLiteral("）")
+    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextFileReason() + QStringLiteral("）")
                    : path;
 }
 
@@ -478,9 +478,11 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     const QString fileName = QFileInfo(chmPath).fileName();
     if (!fileName.contains(QLatin1Char('.')))
         return fail(QStringLiteral("chm文件名不对"));
-    if (!source.books.empty())
-        return importBooks(source.books, chmPath, code);
-    return storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code);
+    Result done = source.books.empty()
+                      ? storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code)
+                      : importBooks(source.books, chmPath, code);
+    done.refused = source.refused;
+    return done;
 }
 
 NovelImporter::Result NovelImporter::importBooks(std::vector<ChmImportSource>& books, const QString& chmPath,

@@ -49,6 +49,7 @@ public:
         qint64 lastId = 0;                     // the last chapter stored
         QStringList skipped;                   // files that could not be read or stored, named at the end
         QStringList missing; // chapters the help file's contents name whose pages it lacks, named at the end
+        QStringList refused; // entries of the help file left out for their names (ChmReader::SafeEntryPath), named
         QString error;       // why it ended early
         bool undone = false; // it failed and was undone: the novel's row, rows and folder are gone (NovelID empty)
     };

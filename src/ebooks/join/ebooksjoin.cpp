@@ -1,5 +1,7 @@
 #include "ebooks/join/ebooksjoin.h"
 
+#include "ebooks/chmreader.h"
+
 #include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
 #include "core/commands/ebooksnames.h"
@@ -536,6 +538,8 @@ void EbooksJoin::mnuGetchm_Click()
         ctx_.message(r.error);
     if (!r.missing.isEmpty())
         ctx_.message(NovelImporter::MissingChaptersMessage(r.chapters, r.missing));
+    if (!r.refused.isEmpty() && !r.NovelID.isEmpty())
+        ctx_.message(ChmReader::RefusedEntriesText(r.refused));
     reportSkipped(ctx_, r.skipped);
 }
 
