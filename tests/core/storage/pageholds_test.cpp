@@ -32,6 +32,20 @@ QString pageShowing(const QString& picture)
         .arg(picture);
 }
 
+// The picture file in the folder, and the pages (by id) that show it, stored in the form.
+void showPicture(const QString& folder, const QString& picture, std::initializer_list<int> pages, core::PageForm form)
+{
+    ASSERT_TRUE(core::WriteFileAtomically("png", folder + QLatin1Char('/') + picture));
+    for (int id : pages)
+        ASSERT_TRUE(core::WritePageFile(pageShowing(picture), folder + QStringLiteral("/%1.htm").arg(id), form));
+}
+
+// A page that shows no picture.
+QString clearedPage()
+{
+    return pageShowing(QString()).remove(QStringLiteral("<img src=\"\">"));
+}
+
 } // namespace
 
 // The use is read while page 2 alone shows the picture; then another writer puts a page showing it into the folder,
@@ -69,13 +83,12 @@ TEST(PageHolds, APictureStaysWhileAPageWrittenAfterTheReadShowsIt)
         QTemporaryDir dir;
         const QString folder = dir.path();
         const QString picture = kNovel + QStringLiteral("_2_1.png");
-        ASSERT_TRUE(core::WriteFileAtomically("png", folder + QLatin1Char('/') + picture));
-        ASSERT_TRUE(core::WritePageFile(pageShowing(picture), folder + QStringLiteral("/2.htm"), w.form));
+        showPicture(folder, picture, {2}, w.form);
         core::PictureUse use = core::PictureUse::read(folder);
         ASSERT_TRUE(use.shown(picture));
 
         ASSERT_TRUE(w.put(pageShowing(picture), folder + QStringLiteral("/7.htm"), w.form));
-        const QString cleared = pageShowing(QString()).remove(QStringLiteral("<img src=\"\">"));
+        const QString cleared = clearedPage();
         ASSERT_TRUE(core::WritePageFile(cleared, folder + QStringLiteral("/2.htm"), w.form));
         use.update(2, cleared);
         EXPECT_TRUE(core::RemoveUnshownPictures(folder, {picture}, use).isEmpty());
@@ -115,13 +128,11 @@ TEST(PageHolds, APageRemovedAfterTheReadNoLongerKeepsAPicture)
         QTemporaryDir dir;
         const QString folder = dir.path();
         const QString picture = kNovel + QStringLiteral("_7_1.png");
-        ASSERT_TRUE(core::WriteFileAtomically("png", folder + QLatin1Char('/') + picture));
-        for (const char* page : {"/2.htm", "/7.htm"})
-            ASSERT_TRUE(core::WritePageFile(pageShowing(picture), folder + QLatin1String(page), core::PageForm::Utf16Le));
+        showPicture(folder, picture, {2, 7}, core::PageForm::Utf16Le);
         core::PictureUse use = core::PictureUse::read(folder);
 
         ASSERT_TRUE(r.take(folder + QStringLiteral("/7.htm")));
-        const QString cleared = pageShowing(QString()).remove(QStringLiteral("<img src=\"\">"));
+        const QString cleared = clearedPage();
         ASSERT_TRUE(core::WritePageFile(cleared, folder + QStringLiteral("/2.htm"), core::PageForm::Utf16Le));
         use.update(2, cleared);
         EXPECT_EQ(core::RemoveUnshownPictures(folder, {picture}, use), QStringList{picture});
