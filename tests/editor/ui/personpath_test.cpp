@@ -432,9 +432,9 @@ TEST_F(PersonPath, StopEndsPictureToTextAtOnceAtAnyStep)
     const QString passage = QStringLiteral("天下大势分久必合合久必分春风又绿江南岸明月何时照我还山中的故事留待下回再说"
                                            "众人各自归去门前的树又长高了一尺风雨过后天色渐明");
     QStringList lines;
-    for (int line = 0; line < 90; ++line)
-        lines << (passage + passage + passage).mid(line % passage.size(), 88);
-    ASSERT_TRUE(printedPicture(lines, QSize(2400, 3600), 26).save(dir.file("chm/000001/" + second)));
+    for (int line = 0; line < 120; ++line)
+        lines << (passage + passage + passage).mid(line % passage.size(), 118);
+    ASSERT_TRUE(printedPicture(lines, QSize(3200, 4800), 26).save(dir.file("chm/000001/" + second)));
     ASSERT_TRUE(core::WriteTextFile("<html><body>一</body></html>", page(ids[0])));
     const QString body = "<html><head><meta charset=gb2312></head><body><p>前</p><img src=\"" + first +
                          "\"><img src=\"" + second + "\"><p>后</p></body></html>";
@@ -476,7 +476,8 @@ TEST_F(PersonPath, StopEndsPictureToTextAtOnceAtAnyStep)
             EXPECT_TRUE(tool->lblOp->isVisible());
             EXPECT_EQ(tool->lblOp->text(), "正在停止……");
             EXPECT_FALSE(tool->cmdStop->isVisible());
-            // The large picture alone takes the engine minutes: only a stop that ends it comes back in time.
+            // The large picture alone takes the engine most of a minute (minutes on a busy machine): only a stop that
+            // ends the engine comes back in time.
             ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running(); }, 20000));
             EXPECT_EQ(tool->lblOp->text(), "已停止：图片没有转为文字，本章没有改动。");
             EXPECT_TRUE(tool->cmdOCR->isEnabled());
