@@ -647,7 +647,11 @@ bool DeleteFileIfExists(const QString& path)
         return false;
     if (!info.isWritable() && !info.isSymLink())
         return false;
-    return QFile::remove(path);
+    if (!QFile::remove(path))
+        return false;
+    // A chapter page removed no longer shows its pictures to a removal that watches its folder.
+    PageWrites::note(path);
+    return true;
 }
 
 bool DeleteFolderIfExists(const QString& path)
@@ -682,7 +686,10 @@ bool MoveFile(const QString& source, const QString& destination)
 {
     if (!QFileInfo(source).isFile() || QFileInfo::exists(destination))
         return false;
-    return PageWrites::land(destination, [&] { return QFile::rename(source, destination); });
+    if (!PageWrites::land(destination, [&] { return QFile::rename(source, destination); }))
+        return false;
+    PageWrites::note(source); // it left its folder
+    return true;
 }
 
 bool MoveFolderIfExists(const QString& source, const QString& destination)

@@ -298,6 +298,11 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
     job.entry = a.entry;
     job.url = e.Url;
     job.title = e.Title;
+    if (reDownload) {
+        // The page gets the title its row holds as the run reaches the chapter: a rename made during the run stays.
+        if (const QString now = core::ChapterTitleById(ctx_, e.id); !now.isEmpty())
+            job.title = now;
+    }
     job.rules = run.rules;
     job.chapterTemplate = run.chapterTemplate;
     job.filePath = store_.pageWriter().chapterFilePath(novelId_, e.id);

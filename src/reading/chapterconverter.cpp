@@ -6,6 +6,7 @@
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/pagescript.h"
+#include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "download/chaptercleaner.h"
 #include "download/chapterpagewriter.h"
@@ -51,14 +52,21 @@ QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& pa
 }
 
 ChapterConverter::Outcome ChapterConverter::convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id,
-                                                       const QString& title, int mode,
-                                                       const std::function<bool()>& stopped)
+                                                       int mode, const std::function<bool()>& stopped)
 {
     download::ChapterPageWriter pages(ctx);
     const QString path = pages.chapterFilePath(novelId, id);
     // A missing chapter stays missing: converting nothing would only make an empty page.
     if (path.isEmpty() || !core::FileExists(path))
         return Outcome::Unchanged;
+    // The page gets the title as its row holds it now, whatever the list showed when the run began (a rename made
+    // during the run stays); a row gone meanwhile is passed over.
+    core::Recordset row;
+    if (!row.open(ctx.DBConnection, QStringLiteral("select Title from book_novelcontent where id=? and NovelID=?"),
+                  {id, novelId}) ||
+        row.atEnd())
+        return Outcome::Unchanged;
+    const QString title = row.field(0).toString();
     QFile file(path);
     const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     core::PageForm form = core::PageForm::Gbk;
@@ -124,20 +132,15 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         return false;
     core::ProgramContext& ctx = window.ctx;
     window.setStatusText(1, QStringLiteral("开始转换章节内容..."));
-    struct Item
-    {
-        qint64 id;
-        QString title;
-    };
-    QList<Item> items;
+    QList<qint64> items;
     for (int p = 1; p <= window.list().count(); ++p) {
         if (window.isRowSelected(p))
-            items.append({window.chapterIdAt(p), window.list().row(p).cells[0]});
+            items.append(window.chapterIdAt(p));
     }
     auto stopped = [&window] { return window.bIsStop; };
     int done = 0;
     int changed = 0;
-    for (const Item& item : items) {
+    for (const qint64 item : items) {
         ctx.yieldEvents();
         if (stopped()) {
             end(window);
@@ -145,7 +148,7 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         }
         window.setStatusText(1, QStringLiteral("正在处理，总转换进度：") + percent(done, int(items.size())) +
                                     QLatin1Char('%'));
-        const Outcome outcome = convertOne(ctx, novelId, item.id, item.title, mode, stopped);
+        const Outcome outcome = convertOne(ctx, novelId, item, mode, stopped);
         if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
             end(window);
             return false;
@@ -187,15 +190,14 @@ void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
                                     QLatin1Char('%'));
         core::Recordset rows;
         if (!core::OpenRecordset(rows,
-                                 QStringLiteral("SELECT id, Title FROM book_novelcontent WHERE NovelID = ? "
+                                 QStringLiteral("SELECT id FROM book_novelcontent WHERE NovelID = ? "
                                                 "ORDER BY displayorder"),
                                  ctx.DBConnection, {novelId}))
             continue;
         for (; !rows.atEnd(); rows.MoveNext()) {
             ctx.yieldEvents();
             const Outcome outcome = stopped() ? Outcome::Stopped
-                                              : convertOne(ctx, novelId, rows.field(0).toLongLong(),
-                                                           rows.text(QStringLiteral("Title")), Restyle, stopped);
+                                              : convertOne(ctx, novelId, rows.field(0).toLongLong(), Restyle, stopped);
             if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
                 end(window);
                 return;
@@ -227,7 +229,7 @@ void ChapterConverter::mnuAllSetGood_Click(mainwindow::BookWindow& window)
         const qint64 id = window.chapterIdAt(p);
         if (core::ReadPageFile(pages.chapterFilePath(novelId, id)).contains(marker))
             continue;
-        convertOne(ctx, novelId, id, window.list().row(p).cells[0], Restyle, never);
+        convertOne(ctx, novelId, id, Restyle, never);
     }
     end(window);
     if (window.novelSelected() && window.selectedNovelId() == novelId && window.list().count() > 0) {

@@ -41,9 +41,9 @@ private:
     static bool start(mainwindow::BookWindow& window);
     static void end(mainwindow::BookWindow& window);
     // One page read in its stored form, transformed and written back (in its form, or as the mode's charset
-    // says) when its bytes change.
-    static Outcome convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title,
-                              int mode, const std::function<bool()>& stopped);
+    // says) when its bytes change, under the title its row holds when the run reaches it.
+    static Outcome convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, int mode,
+                              const std::function<bool()>& stopped);
 };
 
 } // namespace reading
