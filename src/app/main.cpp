@@ -5,11 +5,11 @@
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
 #include "app/instanceguard.h"
+#include "app/localefirst.h"
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
 #include "app/windowcare.h"
 #include "app/startup.h"
-#include "app/systemlocale.h"
 #include "app/whenshownandidle.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -41,6 +41,9 @@
 
 int main(int argc, char** argv)
 {
+    // Qt's dates and captions in Chinese whatever the locale, as the program's own texts; the user's locale back
+    // for the C library and whatever the program starts.
+    app::LocaleFirst::makeQtChinese();
     // --version, --help and an unknown option answer before anything starts: no display, no data folder, no running
     // instance.
     {
@@ -53,8 +56,6 @@ int main(int argc, char** argv)
             return status;
         }
     }
-    // Qt's dates and captions in Chinese whatever the locale, as the program's own texts.
-    app::SystemLocale::makeQtChinese(argv);
     app::CommandLine::quietEngineUnlessAsked();
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();

@@ -1,12 +1,12 @@
-// Starts as the program starts (the locale first, then the application object) and prints what Qt and the C library
-// then take as the locale, and whether LC_ALL is left set for the programs it would start. With "--files <folder>"
-// it prints, line by line, what Qt's file dialog shows of each entry of the folder: name, type and date, as the
-// program has Qt's texts (its translations installed). With "--dialog <folder>" it opens Qt's file dialog on the
-// folder as the program does and prints, for each entry's size and type, the text, the width it needs and the width
-// its column has.
+// Starts as the program starts (the locale first, then the application object) and prints what Qt then takes as the
+// locale, whether LC_ALL is left set and what LANGUAGE holds for the programs it would start, and the C library's
+// locale. With "--files <folder>" it prints, line by line, what Qt's file dialog shows of each entry of the folder:
+// name, type and date, as the program has Qt's texts (its translations installed). With "--dialog <folder>" it opens
+// Qt's file dialog on the folder as the program does and prints, for each entry's size and type, the text, the width
+// it needs and the width its column has.
 #include "app/filedialogcolumns.h"
 #include "app/qttranslations.h"
-#include "app/systemlocale.h"
+#include "app/localefirst.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +21,7 @@
 
 int main(int argc, char** argv)
 {
-    app::SystemLocale::makeQtChinese(argv);
+    app::LocaleFirst::makeQtChinese();
     if (argc == 3 && QByteArray(argv[1]) == "--files") {
         QApplication app(argc, argv);
         app::QtTranslations::install(app);
@@ -74,7 +74,9 @@ int main(int argc, char** argv)
         return 0;
     }
     QCoreApplication app(argc, argv);
-    std::printf("%s %s %s\n", qPrintable(QLocale::system().name()), std::setlocale(LC_ALL, nullptr),
-                qEnvironmentVariableIsSet("LC_ALL") ? "LC_ALL" : "-");
+    std::printf("%s %s %s %s\n", qPrintable(QLocale::system().name()),
+                qEnvironmentVariableIsSet("LC_ALL") ? "LC_ALL" : "-",
+                qEnvironmentVariableIsSet("LANGUAGE") ? qgetenv("LANGUAGE").constData() : "-",
+                std::setlocale(LC_ALL, nullptr));
     return 0;
 }
