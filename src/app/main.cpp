@@ -34,6 +34,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
+#include <QProcessEnvironment>
 #include <QWindow>
 #include <cstdio>
 #include <optional>
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
     // Qt's dates and captions in Chinese whatever the locale, as the program's own texts; the user's locale back
     // for the C library and whatever the program starts.
     app::LocaleFirst::makeQtChinese();
+    // The environment of every program the program starts: the user's, taken before the program (and the web engine
+    // it loads) set their own variables.
+    const QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();
     // --version, --help and an unknown option answer before anything starts: no display, no data folder, no running
     // instance.
     {
@@ -138,6 +142,7 @@ int main(int argc, char** argv)
     guard.listen();
 
     core::ProgramContext ctx(folder);
+    ctx.childEnvironment = userEnvironment;
     app::FileDialogStart dialogStart(ctx.ProgramFolder);
     app.installEventFilter(&dialogStart);
     app::MessageBoxSink sink(ctx.ProductName);
