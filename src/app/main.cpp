@@ -8,6 +8,7 @@
 #include "app/localefirst.h"
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
+#include "app/readingfonts.h"
 #include "app/windowcare.h"
 #include "app/startup.h"
 #include "app/whenshownandidle.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
     if (app::Startup::openLibrary(ctx, registry, offerRestore, pagesCheck) != app::Startup::Result::Ok)
         return 1;
 
+    // Pages that name no font read in the same Chinese font under every locale.
+    app::ReadingFonts::chooseForEngine();
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     sink.setParent(&window);
     window.setHandedAddress(app::Startup::addNewAddress(arguments));

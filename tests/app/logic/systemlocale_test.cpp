@@ -225,4 +225,26 @@ TEST(SystemLocale, TheFileDialogShowsSizesAndTypesWhole)
         EXPECT_TRUE(lines.join('\n').contains("KiB")) << qPrintable(lines.join("\n"));
     }
 }
+// A page that names no font, as a user's template may, in the same Chinese font under C.UTF-8 as under zh_CN.UTF-8:
+// its heading and its paragraph as wide as in the font the program chose by name, and as wide under both locales
+// (under C.UTF-8 the engine took a Latin serif font, with the Chinese borrowed from another).
+TEST(SystemLocale, APageThatNamesNoFontReadsInTheSameChineseFontUnderEveryLocale)
+{
+    QStringList seen;
+    for (const char* lang : {"C.UTF-8", "zh_CN.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        const QStringList lines = probe({{"LANG", lang}}, {"--fonts"}, 90000).split('\n');
+        ASSERT_EQ(lines.size(), 3) << qPrintable(lines.join("\n"));
+        if (lines[2].isEmpty())
+            GTEST_SKIP() << "no Chinese font installed";
+        for (const QString& line : lines.mid(0, 2)) {
+            const QStringList f = line.split(' ');
+            ASSERT_EQ(f.size(), 3) << qPrintable(line);
+            EXPECT_GT(f[1].toDouble(), 0) << qPrintable(line);
+            EXPECT_EQ(f[1], f[2]) << qPrintable(line + " in " + lines[2]);
+        }
+        seen << lines.join('|');
+    }
+    EXPECT_EQ(seen[0].toStdString(), seen[1].toStdString());
+}
 #endif
