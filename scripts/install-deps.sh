@@ -11,7 +11,7 @@ PROGRAM=(
   libsqlite3-dev libxml2-dev libgumbo-dev libpcre2-dev
   libtesseract-dev tesseract-ocr-chi-sim fp-utils-3.2.2 libchm-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  fonts-wqy-zenhei qt6-translations-l10n xdg-utils
+  libfontconfig-dev fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )
 # The test framework and benchmark library, a display for the widget tests, the desktop's own tools the tests ask
 # (gio, xdg-mime, xdg-open, desktop-file-validate), the e-book extractor, the HTTP client and the key presses of

@@ -81,7 +81,7 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         update::RunServices{ctx, state, *updater_, *this, *this, *service_, *editor_});
     phase_ = std::make_unique<update::NewChapterDownload>(*services_);
     updater_->setDownloadPhase([this] { phase_->run(); });
-    powerOff_ = std::make_unique<update::SystemPowerOff>();
+    powerOff_ = std::make_unique<update::SystemPowerOff>(ctx);
     runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
     deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
     editor_->deleter = deleter_.get();

@@ -11,6 +11,7 @@
 #include "core/recordarrays.h"
 #include "core/settings.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,12 @@ public:
     // trailing "/". The default folder is made when missing, so the first build of a new user has a place to go; a
     // folder the user chose is never made: a missing one stays missing, and the builds say so.
     QString ebookFolder();
+
+    // ---- Programs the program starts ----
+    // The environment every one of them gets (the desktop's opener, the help compiler, the user's editor, the
+    // power-off): the user's, as main() took it before the program set anything for itself. A test's context leaves
+    // it as the process's own, which its children inherit.
+    QProcessEnvironment childEnvironment{QProcessEnvironment::InheritFromParent};
 
     // ---- Seams installed by the GUI (or a test) ----
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()

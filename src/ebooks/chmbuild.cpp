@@ -348,7 +348,8 @@ void ChmBuild::compileInto(std::shared_ptr<ChmBuild> keep, const QString& projec
     }
     ChmCompiler::Start(
         build.folder(), QStringLiteral("temp.hhp"), QStringLiteral("temp.chm"), build.stopRequested_,
-        [keep, output, done](const ChmCompiler::Result& result) { done(keep->placeCompiled(result, output)); });
+        [keep, output, done](const ChmCompiler::Result& result) { done(keep->placeCompiled(result, output)); },
+        build.ctx_.childEnvironment);
 }
 
 ChmBuild::Outcome ChmBuild::placeCompiled(const ChmCompiler::Result& result, const QString& output)
