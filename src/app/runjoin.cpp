@@ -23,8 +23,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -113,8 +113,7 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         if (window_.isPaneLoading())
             return;
         const QUrl url = window_.Web1->url();
-        if (contentsPageShown(url) == novelId ||
-            (book_.selectedNovelId() == novelId && isContentsStandIn(url)))
+        if (contentsPageShown(url) == novelId || (book_.selectedNovelId() == novelId && isContentsStandIn(url)))
             emit book_.navigate(book_.contentsPageUrl(novelId));
     };
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };

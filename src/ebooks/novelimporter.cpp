@@ -313,8 +313,7 @@ qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title
 
 bool NovelImporter::dropRow(qint64 id)
 {
-    const core::SqlStatus st =
-        ctx_.DBConnection.exec(QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+    const core::SqlStatus st = ctx_.DBConnection.exec(QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
     if (!st)
         lastFailure_ = st;
     return bool(st);
@@ -845,8 +844,7 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             QString charset;
             stored = in.open(QIODevice::ReadOnly) &&
                      core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + name) &&
-                     pages.WriteNovelFile(id, page, title, novel, charset) &&
-                     setLength(id, core::CharacterCount(page));
+                     pages.WriteNovelFile(id, page, title, novel, charset) && setLength(id, core::CharacterCount(page));
         } else {
             stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
         }

@@ -92,7 +92,8 @@ bool ChapterConverter::keepsTraditional(const core::ProgramContext& ctx)
 
 QString ChapterConverter::staysTraditionalText(int changed)
 {
-    return (changed == 0 ? QStringLiteral("所选章节未作改动。") : QStringLiteral("所选章节中%1章已重写。").arg(changed)) +
+    return (changed == 0 ? QStringLiteral("所选章节未作改动。")
+                         : QStringLiteral("所选章节中%1章已重写。").arg(changed)) +
            QStringLiteral("参数设置的“选择语言”为繁体中文(Big5)，章节一律保存为繁体，转换为简体后仍存为繁体。"
                           "要把章节存为简体，请用“转换为简体中文(GB2312)码”，或在参数设置中选择简体中文(GB2312)。");
 }

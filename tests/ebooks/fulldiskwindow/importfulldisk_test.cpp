@@ -147,7 +147,6 @@ TEST_F(ImportOnFullDisk, TheStatusBarSaysWhatTheMessageSays)
     }
 }
 
-
 // On a full disk 导入本地文件夹, 导入本地文件 and 小说写作助手 each say so once, as a full disk (not a broken
 // connection to the database), and leave nothing made: no novel in the tree or the library, no folder, no chapter.
 TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)

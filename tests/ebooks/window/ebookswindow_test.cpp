@@ -591,7 +591,8 @@ TEST_F(EbooksWindow, TheNoticeOfChaptersLeftOutComesBeforeTheEbookOpens)
             ASSERT_TRUE(waitFor([&] { return form->findChild<ebooks::frmHelp*>() != nullptr; }, 30000));
             ASSERT_EQ(sink.messages.size(), 2);
             EXPECT_EQ(sink.messages[0], notice);
-            EXPECT_TRUE(sink.messages[1].startsWith(QStringLiteral("电子书已制作完成。"))) << qPrintable(sink.messages[1]);
+            EXPECT_TRUE(sink.messages[1].startsWith(QStringLiteral("电子书已制作完成。")))
+                << qPrintable(sink.messages[1]);
         }
     }
 }

@@ -1871,10 +1871,9 @@ bool showContents(frmBook& form, const QString& id, const QString& last)
 QString contentsRowState(frmBook& form)
 {
     return testsupport::runScript(
-        *form.Web1->page(),
-        QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
-                       " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
-                       ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
+        *form.Web1->page(), QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
+                                           " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
+                                           ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
 }
 } // namespace
 
@@ -1896,7 +1895,8 @@ TEST_F(UpdateRun, TheContentsPageOnScreenGivesWayToTheProgressPageAndShowsWhatIt
         const QString id = QStringLiteral("00000%1").arg(k);
         ASSERT_TRUE(updateNovel(form, id));
         ASSERT_TRUE(showContents(form, id, QStringLiteral("第3章 开篇")))
-            << form.Web1->url().toString().toStdString() << "\n" << shownText(form).toStdString();
+            << form.Web1->url().toString().toStdString() << "\n"
+            << shownText(form).toStdString();
 
         // The site grows; 更新小说 with the contents page on screen.
         serveNovel(QStringLiteral("/cp%1").arg(k), 5, QStringLiteral("开篇"));
@@ -1905,7 +1905,8 @@ TEST_F(UpdateRun, TheContentsPageOnScreenGivesWayToTheProgressPageAndShowsWhatIt
         EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第5章 开篇"))) << form.Web1->url().toString().toStdString();
         EXPECT_TRUE(core::ReadPageFile(dir.file("chm/" + id + "/List.htm")).contains(QStringLiteral("第5章")));
         ASSERT_TRUE(showContents(form, id, QStringLiteral("第5章 开篇")))
-            << form.Web1->url().toString().toStdString() << "\n" << shownText(form).toStdString();
+            << form.Web1->url().toString().toStdString() << "\n"
+            << shownText(form).toStdString();
 
         // The last chapter deleted while the contents page is on screen: the page loses it at once, and stays.
         ASSERT_EQ(form.book().list().count(), 5);
