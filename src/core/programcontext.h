@@ -63,6 +63,9 @@ public:
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()
     std::function<void()> yieldHook;
     std::function<bool(const QUrl&)> urlOpener; // tests; empty in the program: xdg-open
+    // A novel's contents page has just been written, by whatever command (on the window thread): the window shows it
+    // anew where it shows the page as it stood before.
+    std::function<void(const QString& NovelID)> listPageWritten;
     void setMessageSink(MessageSink* sink);
 
     // ---- Folders ----

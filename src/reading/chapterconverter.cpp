@@ -92,6 +92,20 @@ ChapterConverter::Outcome ChapterConverter::convertOne(core::ProgramContext& ctx
     return stopped() ? Outcome::Stopped : Outcome::Changed;
 }
 
+bool ChapterConverter::keepsTraditional(const core::ProgramContext& ctx)
+{
+    // As the page writer decides: with this setting every page it writes is traditional.
+    return ctx.settings.charset == QLatin1String("big5");
+}
+
+QString ChapterConverter::staysTraditionalText(int changed)
+{
+    return (changed == 0 ? QStringLiteral("所选章节未作改动。")
+                         : QStringLiteral("所选章节中%1章已重写。").arg(changed)) +
+           QStringLiteral("参数设置的“选择语言”为繁体中文(Big5)，章节一律保存为繁体，转换为简体后仍存为繁体。"
+                          "要把章节存为简体，请用“转换为简体中文(GB2312)码”，或在参数设置中选择简体中文(GB2312)。");
+}
+
 QString ChapterConverter::finishedText(int changed, int unchanged)
 {
     if (changed == 0)
@@ -157,10 +171,14 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         ++done;
     }
     end(window);
-    const QString finished = finishedText(changed, done - changed);
+    // 转换为简体 while the setting keeps every page traditional: the end says why the pages are still traditional,
+    // not that they held nothing to convert.
+    const bool staysTraditional = mode == ToSimplified && keepsTraditional(ctx);
+    const QString finished = staysTraditional ? staysTraditionalText(changed) : finishedText(changed, done - changed);
     window.setStatusText(1, finished);
-    // A run that changed no page says so: the status bar alone is easily missed.
-    if (changed == 0)
+    // A run that changed no page says so, and one whose pages stay traditional says why: the status bar alone is
+    // easily missed.
+    if (changed == 0 || staysTraditional)
         ctx.message(finished, core::MessageIcon::Information);
     return changed > 0 && window.novelSelected() && window.selectedNovelId() == novelId &&
            window.list().count() >= first;

@@ -34,6 +34,10 @@ public:
 
     // What a run says at its end: a run that changed no page says so, and how many pages it left as they were.
     static QString finishedText(int changed, int unchanged);
+    // What 转换为简体 says at its end while the setting keeps every page traditional (changed: pages rewritten).
+    static QString staysTraditionalText(int changed);
+    // Whether the setting makes every page written traditional (and UTF-16), whatever the command converted to.
+    static bool keepsTraditional(const core::ProgramContext& ctx);
 
 private:
     enum class Outcome { Changed, Unchanged, Failed, Stopped };

@@ -139,7 +139,10 @@ TEST_F(CommandsTest, DeletingAChapterRemovesItsPageAndOnlyItsOwnPictures)
     EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000123'").toString(),
               "http://h/0.htm(序)||http://h/12.htm(第12章)");
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.shownRow, 1); // the row now in the deleted one's place
+    // The row now in the deleted one's place is selected, not opened; a page of the deleted chapter leaves the pane.
+    EXPECT_EQ(list.selectedOnly, 1);
+    EXPECT_EQ(list.shownRow, -1);
+    EXPECT_EQ(list.leftChapters, QList<qint64>({12}));
     EXPECT_TRUE(QFile::exists(data.file("chm/000123/List.htm")));
 
     list.select({1, 123});
