@@ -11,6 +11,9 @@
 #include "app/qttranslations.h"
 #include "app/readingfonts.h"
 #include "app/localefirst.h"
+// "--fonts" runs the web engine: the sanitizer build takes the same defaults as the program.
+#define PELVORA_SANITIZE_WEB_ENGINE
+#include "core/sanitizerdefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
