@@ -1,6 +1,8 @@
-// Decoding a contents page, cutting out its chapter list and collecting the links, and converting a chapter between
-// simplified and traditional script. Each runs once per page or chapter on the window thread; target: under 20 ms.
+// Decoding a contents page, cutting out its chapter list and collecting the links, converting a chapter between
+// simplified and traditional script, and counting a chapter's characters. Each runs once per page or chapter on the
+// window thread; target: under 20 ms.
 #include "benchmain.h"
+#include "core/charactercount.h"
 #include "core/chinesescript.h"
 #include "core/platform/charset.h"
 #include "core/stringroutines.h"
@@ -77,6 +79,27 @@ void BM_ConvertChineseScript(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size() * 2);
 }
 BENCHMARK(BM_ConvertChineseScript)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// 字数 of a merged chapter of about 1.2 million characters, as a UTF-8 or UTF-16 page holds it (0) and as a GB page
+// spells it (1), its Hangul, emoji and marked letters (a tenth of it) written "&#NNNN;". A merge or a split counts it
+// once on the window thread.
+void BM_CountCharacters(benchmark::State& state)
+{
+    const QString para = QStringLiteral("　　他说：“这个国家的历史发展很长，头发都白了。”她点点头，转身离开了房间。") +
+                         QString::fromUcs4(U"한국어\U0001F600e\u0301<br>\r\n&nbsp;&nbsp;");
+    QString text;
+    while (text.size() < 1300 * 1000)
+        text += para;
+    if (state.range(0) != 0)
+        text = core::charset::fromGbk(core::charset::toGbk(text, core::charset::Unencodable::NumericEntity));
+    qint64 count = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(count = core::CharacterCount(text));
+    if (count != core::CharacterCount(para) * (1300 * 1000 / para.size() + 1))
+        state.SkipWithError("wrong count");
+    state.SetBytesProcessed(state.iterations() * text.size() * 2);
+}
+BENCHMARK(BM_CountCharacters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A link filter tests every title of a contents page against a user's pattern.
 void BM_FilterTitles(benchmark::State& state)

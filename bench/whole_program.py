@@ -497,12 +497,52 @@ def time_to_ready(program, home, display, timeout=60, locale=None):
         return start_to_ready(program, home, display, timeout, locale)
 
 
-def start_to_ready(program, home, display, timeout, locale=None):
-    t0 = time.monotonic() * 1000.0
+def locale_env(home, display, locale):
     e = program_env(home, display)
     if locale:
         e.pop("LC_ALL", None)
         e["LANG"] = locale
+    return e
+
+
+def image_starts(program, home, display, locale=None, timeout=60):
+    """How many times one start-up of the program starts its image: the successful execve calls of its own process
+    (not of the web engine's helpers), as strace sees them, up to the engine's first helper (which the program starts
+    from main, after anything that would start it again). None without strace."""
+    strace = shutil.which("strace")
+    if not strace:
+        return None
+    trace = os.path.join(home, "exec.trace")
+    proc = subprocess.Popen([strace, "-f", "-qq", "-e", "trace=execve", "-e", "signal=none", "-o", trace, program],
+                            env=locale_env(home, display, locale), start_new_session=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            try:
+                with open(trace) as f:
+                    lines = f.read().splitlines()
+            except OSError:
+                lines = []
+            if any("QtWebEngineProcess" in line for line in lines):
+                pid = lines[0].split()[0]
+                return sum(1 for line in lines
+                           if line.split()[0] == pid and "execve(" in line and line.rstrip().endswith("= 0"))
+            if proc.poll() is not None:
+                raise RuntimeError("%s ended early under strace" % os.path.basename(program))
+            time.sleep(0.05)
+        raise RuntimeError("%s started no web engine helper in %d s" % (os.path.basename(program), timeout))
+    finally:
+        kill_group(proc)
+        try:
+            os.unlink(trace)
+        except OSError:
+            pass
+
+
+def start_to_ready(program, home, display, timeout, locale=None):
+    t0 = time.monotonic() * 1000.0
+    e = locale_env(home, display, locale)
     proc = subprocess.Popen([program], env=e, start_new_session=True,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     # The display has no window manager: the window is given the focus as one would give it, once it is mapped.
@@ -727,8 +767,9 @@ def startup_row(build, display, table, busy=0):
     trivial = os.path.join(build, "bench", "trivialwindow")
     empty = tempfile.mkdtemp(prefix="pelvora-bench-")
     try:
-        # Where the desktop's locale is not Chinese (the machine's own, C.UTF-8 here) the program starts its image a
-        # second time so that Qt reads a Chinese locale; a Chinese desktop's start is measured beside it.
+        # Where the desktop's locale is not Chinese (the machine's own, C.UTF-8 here) the program writes a Chinese one
+        # for the libraries before they are initialised, in one start of its image (counted); a Chinese desktop's
+        # start is measured beside it.
         for label, nfiles, locale in (("%d novels / %d chapters" % (novels, chapters), 0, None),
                                       ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0,
                                        "zh_CN.UTF-8"),
@@ -741,10 +782,13 @@ def startup_row(build, display, table, busy=0):
                     floor.append(time_to_ready(trivial, empty, display, locale=locale))
                     ours.append(time_to_ready(pelvora, home, display, locale=locale))
                 ratio = statistics.median(ours) / statistics.median(floor)
+                starts = image_starts(pelvora, home, display, locale=locale)
                 table.add("start-up to a usable window, %s (%s)" % (label, where(busy)),
-                          "%.2fx (%.0f / %.0f ms, medians of 5)" % (ratio, statistics.median(ours),
-                                                                     statistics.median(floor)),
-                          "<= 1.1x a bare Qt + web-engine window", ratio <= 1.1)
+                          "%.2fx (%.0f / %.0f ms, medians of 5); starts of the image: %s" % (
+                              ratio, statistics.median(ours), statistics.median(floor),
+                              "not counted (no strace)" if starts is None else starts),
+                          "<= 1.1x a bare Qt + web-engine window, one start of the image",
+                          ratio <= 1.1 and starts in (None, 1))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
     finally:

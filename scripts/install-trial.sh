@@ -13,9 +13,31 @@
 # the answer, and the program never is. 确定 is also pressed on a desktop whose browser is the user's default and on
 # one without a browser. Each trial has a work folder, display and port of its own, so trials may run side by side;
 # the trial's copy of the root (about 2 GB) is removed at the end, its pictures and logs stay (KEEP_ROOT=1 keeps the
-# root as well). Needs root, debootstrap and the Debian mirror; not part of `make test`.
+# root as well). Needs root and the Debian mirror; installs what it runs on this machine (debootstrap, python3,
+# ImageMagick) when missing. Not part of `make test`.
 #   scripts/install-trial.sh <package.deb> [work folder]
 set -euo pipefail
+[ -n "${1:-}" ] && [ -f "$1" ] || { echo "usage: $0 <package.deb> [work folder]" >&2; exit 2; }
+[ "$(id -u)" -eq 0 ] || { echo "install trial: needs root (it makes a Debian root with debootstrap and chroots into it)" >&2; exit 2; }
+# What the trial itself runs on this machine: the clean root's maker, the site's server, the screenshots' colour
+# count. Whatever is missing is installed first; a tool that cannot be had ends the trial here, named, and is never
+# counted as a failed check of the package.
+host_needs=(debootstrap:debootstrap python3:python3 identify:imagemagick chroot:coreutils flock:util-linux
+  mount:mount realpath:coreutils)
+host_missing=()
+for need in "${host_needs[@]}"; do
+  command -v "${need%%:*}" >/dev/null 2>&1 || host_missing+=("${need#*:}")
+done
+if [ "${#host_missing[@]}" -gt 0 ]; then
+  echo "install trial: installing what it needs on this machine: ${host_missing[*]}"
+  if ! { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${host_missing[@]}"; }; then
+    echo "install trial: could not install ${host_missing[*]} (apt's words above); install them and try again" >&2
+    exit 2
+  fi
+  for need in "${host_needs[@]}"; do
+    command -v "${need%%:*}" >/dev/null 2>&1 || { echo "install trial: ${need%%:*} is still missing after installing ${need#*:}" >&2; exit 2; }
+  done
+fi
 DEB="$(realpath "$1")"
 if [ -n "${2:-}" ]; then
   WORK="$(realpath -m "$2")"
@@ -375,8 +397,10 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   # The window's own pixels: without a window manager no colour map is installed for it, and a picture of the
   # whole screen shows it black whatever it holds.
   shot help "$help"
-  colours="$(identify -format '%k' "$WORK/help.xwd" 2>/dev/null || echo 0)"
-  if [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1000 ] && [ "$colours" -ge 32 ]; then
+  colours="$(identify -format '%k' "$WORK/help.xwd" 2>"$WORK/identify.log" || true)"
+  if ! [[ "$colours" =~ ^[0-9]+$ ]]; then
+    fail "help window: no picture of it to count its colours ($(head -n 1 "$WORK/identify.log" 2>/dev/null))"
+  elif [ "$Y" -ge 0 ] && [ $((Y + HEIGHT)) -le 1000 ] && [ "$colours" -ge 32 ]; then
     pass "no desktop viewer for the help: its own window shows it, inside the screen (${WIDTH}x${HEIGHT}+${X}+${Y}) and painted ($colours colours)"
   else
     fail "help window ${WIDTH}x${HEIGHT}+${X}+${Y} with $colours colours"

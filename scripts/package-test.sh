@@ -16,6 +16,8 @@ R="$STAGE/root/usr"
 APP=org.pelvora.Pelvora
 
 [ -x "$R/bin/pelvora" ] || fail "no executable bin/pelvora"
+# The recognition helper, where the installed program looks for it.
+[ -x "$R/libexec/pelvora/pelvora-ocr" ] || fail "no executable libexec/pelvora/pelvora-ocr"
 for f in share/pelvora/pim.dat share/pelvora/Pelvora.chm share/doc/pelvora/copyright share/man/man1/pelvora.1.gz \
          share/doc/pelvora/changelog.Debian.gz "share/applications/$APP.desktop" \
          "share/metainfo/$APP.metainfo.xml" "share/icons/hicolor/scalable/apps/$APP.svg"; do

@@ -85,11 +85,27 @@ QString CommandLine::webAddressOf(const QString& argument)
     return address;
 }
 
+namespace {
+
+// The word after an addnew line's address that would make a second address of it, or null: words after the address
+// belong to a title ("address||title" split at its blanks), never to another address taken with the first for one.
+QString secondAddressOf(const QStringList& arguments)
+{
+    if (arguments.size() > 2 && arguments.first().size() == 6 && !arguments.at(1).contains(QLatin1String("||")) &&
+        !arguments.at(2).startsWith(QLatin1String("||")))
+        return arguments.at(2);
+    return {};
+}
+
+} // namespace
+
 QString CommandLine::addNewText(const QStringList& arguments)
 {
     if (arguments.isEmpty() || !arguments.first().toLower().startsWith(QLatin1String("addnew")))
         return {};
     const QString first = arguments.first();
+    if (!secondAddressOf(arguments).isNull())
+        return {};
     if (first.size() == 6) {
         QString address = arguments.mid(1).join(QLatin1Char(' '));
         if (address.size() >= 2 && address.startsWith(QLatin1Char('"')) && address.endsWith(QLatin1Char('"')))
@@ -139,6 +155,8 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
     // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or
     // nothing for an empty dialog; the program's scheme carries nothing but a web address.
     if (first.toLower().startsWith(QLatin1String("addnew"))) {
+        if (const QString second = secondAddressOf(arguments); !second.isNull())
+            return refuse(QStringLiteral("无法识别的参数“%1”").arg(second));
         const QString handed = addNewText(arguments);
         if (handed.isNull() && arguments.size() > 1)
             return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(arguments.mid(1).join(QLatin1Char(' '))));

@@ -28,7 +28,7 @@ public:
     static QString webAddressOf(const QString& argument);
     // What an addnew command line hands over: "address" or "address||title", the quotes and the old one-word form's
     // separators taken off; the web address inside the program's scheme; "" for addnew alone. Null when the scheme
-    // carries anything but a web address, or the line is no addnew line.
+    // carries anything but a web address, a second address follows the first, or the line is no addnew line.
     static QString addNewText(const QStringList& arguments);
     // The longest address taken: browsers' own limit is about 2,000 characters, and no novel's contents page has a
     // longer one. A longer one is refused with a word, not cut short into another address.

@@ -5,15 +5,19 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QScopeGuard>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace app {
@@ -53,6 +57,69 @@ bool waitForEnd(qint64 pid, int ms)
     return true;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the process holds the kernel's lock on the file: one of its open files is that file, and the lock the
+// kernel keeps for that open file is an exclusive flock.
+bool holdsLockOn(qint64 pid, const struct stat& file)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList entries = QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& fd : entries) {
+        struct stat st = {};
+        if (::stat(QFile::encodeName(fds + QLatin1Char('/') + fd).constData(), &st) != 0 || !sameFile(st, file))
+            continue;
+        QFile info(QStringLiteral("/proc/%1/fdinfo/").arg(pid) + fd);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n'))
+            if (line.startsWith("lock:") && line.contains(" FLOCK ") && line.contains(" WRITE "))
+                return true;
+    }
+    return false;
+}
+
+// A handle on the process itself, so a signal never reaches another that took its number meanwhile (-1 where the
+// kernel has none).
+int processHandle(qint64 pid)
+{
+#ifdef SYS_pidfd_open
+    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+bool signalProcess(int handle, qint64 pid, int signal)
+{
+#ifdef SYS_pidfd_send_signal
+    if (handle >= 0)
+        return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+#endif
+    Q_UNUSED(handle);
+    return ::kill(pid_t(pid), signal) == 0;
+}
+
+// Waits until the process has ended: its handle turns readable then.
+bool waitForEnd(int handle, qint64 pid, int ms)
+{
+    if (handle < 0)
+        return waitForEnd(pid, ms);
+    QDeadlineTimer deadline(ms);
+    for (;;) {
+        pollfd p{handle, POLLIN, 0};
+        const int n = ::poll(&p, 1, int(qMin<qint64>(deadline.remainingTime(), 1000)));
+        if (n > 0)
+            return true;
+        if ((n < 0 && errno != EINTR) || deadline.hasExpired())
+            return n > 0;
+    }
+}
+
 // The owner of the path itself (a symbolic link is not followed); kNoOwner when there is nothing.
 uint fileOwner(const QString& path)
 {
@@ -81,13 +148,25 @@ InstanceGuard::InstanceGuard(const QString& dataFolder, QObject* parent, std::fu
     : QObject(parent), ownerOf_(ownerOf ? std::move(ownerOf) : std::function<uint(const QString&)>(fileOwner))
 {
     const QString folder = QDir::cleanPath(QDir(dataFolder).absolutePath());
+    dataFolder_ = folder;
     name_ = QStringLiteral("pelvora-") +
             QString::fromLatin1(
                 QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     folder_ = choosePrivateFolder(folder);
 }
 
-InstanceGuard::~InstanceGuard() = default;
+InstanceGuard::~InstanceGuard()
+{
+    // The socket goes first, then the lock: a start that takes the lock next finds the name free.
+    delete server_;
+    server_ = nullptr;
+    releaseLock();
+}
+
+QString InstanceGuard::lockPath() const
+{
+    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+}
 
 bool InstanceGuard::ownedByMe(const QString& path) const
 {
@@ -129,18 +208,17 @@ bool InstanceGuard::anotherIsRunning(const QString& handOff)
     handedOver_ = false;
     if (folder_.isEmpty())
         return false; // no private folder: nothing can be trusted, so this start runs on its own
-    // The lock decides; the socket only carries the hand-off. A lock whose owner died is stale and taken over.
-    if (takeLock())
+    // The lock decides; the socket only carries the hand-off. A lock file whose holder ended holds no lock any more.
+    const Lock lock = takeLock();
+    if (lock == Lock::Taken)
         return false;
-    if (lock_->error() != QLockFile::LockFailedError) {
-        // The lock cannot be written at all: fall back on the socket alone.
-        lock_.reset();
+    if (lock == Lock::Unusable) {
+        // The lock cannot be had at all: fall back on the socket alone.
         QLocalSocket probe;
         probe.connectToServer(serverName());
         if (!probe.waitForConnected(2000) && probe.error() != QLocalSocket::SocketTimeoutError)
             return false;
     }
-    lock_.reset();
     if (!ownedByMe(serverName()))
         return true; // the running program answers on no socket of ours: nothing is handed to anyone else
     QLocalSocket socket;
@@ -159,18 +237,31 @@ bool InstanceGuard::anotherIsRunning(const QString& handOff)
 
 qint64 InstanceGuard::runningProcess() const
 {
-    if (folder_.isEmpty())
+    if (folder_.isEmpty() || lockFd_ >= 0)
         return 0;
-    QLockFile lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock.getLockInfo(&pid, &host, &application) || pid <= 0 || pid == qint64(::getpid()))
+    const QString path = lockPath();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
         return 0;
-    // Only a program of this user running this same executable is ever ended, never a process that took its number.
+    struct stat file = {};
+    QByteArray text(4096, '\0');
+    const ssize_t n = ::fstat(fd, &file) == 0 && S_ISREG(file.st_mode) ? ::pread(fd, text.data(), text.size(), 0) : -1;
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    text.truncate(n);
+    // "<process>\n<data folder>\n", as the holder wrote it when it took the lock.
+    const QList<QByteArray> lines = text.split('\n');
+    bool numeric = false;
+    const qint64 pid = lines.value(0).toLongLong(&numeric);
+    if (!numeric || pid <= 0 || pid == qint64(::getpid()) || QString::fromUtf8(lines.value(1)) != dataFolder_)
+        return 0;
+    // Only a program of this user running this same executable, and holding this folder's lock right now, is ever
+    // ended: never a process that took the number of one that ended.
     const QFileInfo procEntry(QStringLiteral("/proc/%1").arg(pid));
     const QString mine = executableOf(::getpid());
-    if (!procEntry.exists() || procEntry.ownerId() != uint(::geteuid()) || mine.isEmpty() || executableOf(pid) != mine)
+    if (!procEntry.exists() || procEntry.ownerId() != uint(::geteuid()) || mine.isEmpty() ||
+        executableOf(pid) != mine || !holdsLockOn(pid, file))
         return 0;
     return pid;
 }
@@ -180,28 +271,77 @@ bool InstanceGuard::endRunning(int graceMs)
     const qint64 pid = runningProcess();
     if (pid <= 0)
         return false;
-    ::kill(pid_t(pid), SIGTERM);
-    if (!waitForEnd(pid, graceMs)) {
-        ::kill(pid_t(pid), SIGKILL);
-        if (!waitForEnd(pid, graceMs))
+    // The handle is taken first, then the holder asked again: what the handle names is the process that holds the
+    // lock, and a signal through it reaches that process or none.
+    const int handle = processHandle(pid);
+    const auto closeHandle = qScopeGuard([handle] {
+        if (handle >= 0)
+            ::close(handle);
+    });
+    if (runningProcess() != pid)
+        return false;
+    signalProcess(handle, pid, SIGTERM);
+    if (!waitForEnd(handle, pid, graceMs)) {
+        signalProcess(handle, pid, SIGKILL);
+        if (!waitForEnd(handle, pid, graceMs))
             return false;
     }
-    // Its lock names a process that has ended (a zombie is not yet gone for the lock's own test): taken over.
-    QLockFile stale(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    stale.removeStaleLockFile();
-    return takeLock();
+    // Its lock went with it.
+    QDeadlineTimer deadline(graceMs);
+    while (takeLock() != Lock::Taken) {
+        if (deadline.hasExpired())
+            return false;
+        ::usleep(20000);
+    }
+    return true;
 }
 
-bool InstanceGuard::takeLock()
+InstanceGuard::Lock InstanceGuard::takeLock()
 {
-    if (lock_ && lock_->isLocked())
-        return true;
-    const QString path = folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    if (lockFd_ >= 0)
+        return Lock::Taken;
+    if (folder_.isEmpty())
+        return Lock::Unusable;
+    const QString path = lockPath();
+    const QByteArray name = QFile::encodeName(path);
     // A lock made by another user says nothing about this user's program.
     removeForeign(path);
-    lock_ = std::make_unique<QLockFile>(path);
-    lock_->setStaleLockTime(0);
-    return lock_->tryLock(0);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return Lock::Unusable;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            return err == EWOULDBLOCK ? Lock::Held : Lock::Unusable;
+        }
+        // A holder that ended in order removed the file after this start opened it: the lock of a file that is no
+        // longer under the name is nobody's. Tried again with the file now there.
+        struct stat opened = {};
+        struct stat named = {};
+        if (::fstat(fd, &opened) != 0 || ::lstat(name.constData(), &named) != 0 || !sameFile(opened, named)) {
+            ::close(fd);
+            continue;
+        }
+        const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' + dataFolder_.toUtf8() + '\n';
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.constData(), size_t(text.size()), 0) != text.size()) {
+            ::close(fd);
+            return Lock::Unusable;
+        }
+        lockFd_ = fd;
+        return Lock::Taken;
+    }
+    return Lock::Unusable;
+}
+
+void InstanceGuard::releaseLock()
+{
+    if (lockFd_ < 0)
+        return;
+    // Removed while still held, so no later start takes a lock on a file that is about to go.
+    ::unlink(QFile::encodeName(lockPath()).constData());
+    ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 bool InstanceGuard::listen()

@@ -1,16 +1,16 @@
 // Stands in for the previous-instance test: a lock file and a local socket named after the data folder, so two data
 // folders can run side by side while a second start on the same one ends at once. Both live in a folder only this
 // user can write ($XDG_RUNTIME_DIR, else a private folder inside the data folder), and a lock or socket that belongs
-// to another user is never trusted.
+// to another user is never trusted. The program on a folder is the one the kernel holds the lock file's lock for
+// (flock, freed when its holder ends, however it ends); the file names that program and its folder, and a process
+// number alone is never taken for it.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
 
-class QLockFile;
 class QLocalServer;
 
 namespace app {
@@ -38,11 +38,13 @@ public:
     // program hangs.
     void setAnswerWait(int ms) { answerWaitMs_ = ms; }
     static constexpr int DefaultAnswerWaitMs = 3000;
-    // The process that holds the folder's lock, when it is a program of this user running this same executable
-    // (the only kind endRunning() ends); 0 otherwise.
+    // The process that holds this folder's lock now, when it is a program of this user running this same executable
+    // (the only kind endRunning() ends); 0 otherwise: a lock file that names a process which does not hold the lock
+    // (it ended, and its number went to another program) names nobody.
     qint64 runningProcess() const;
     // Ends the program that holds the folder and does not answer: asked to terminate, then killed when it has not
-    // ended within `graceMs`. True once it is gone and its lock is free; this start may then run.
+    // ended within `graceMs`, and only while it still is the holder. True once it is gone and its lock is this
+    // start's; this start may then run.
     bool endRunning(int graceMs = 3000);
     // Starts listening as the running instance. False when the name could not be taken.
     bool listen();
@@ -50,6 +52,8 @@ public:
     QString serverName() const;
     // The private folder the lock and the socket live in (empty when none could be made).
     QString folder() const { return folder_; }
+    // The lock file's full path (empty when no private folder could be made).
+    QString lockPath() const;
 
 signals:
     // A later start handed its command line over.
@@ -58,17 +62,20 @@ signals:
     void anotherStarted();
 
 private:
-    bool takeLock();
+    enum class Lock { Taken, Held, Unusable };
+    Lock takeLock();
+    void releaseLock();
     bool ownedByMe(const QString& path) const;
     // Removes a lock or socket of another user from the private folder; false when it stays.
     bool removeForeign(const QString& path) const;
     QString choosePrivateFolder(const QString& dataFolder) const;
 
     std::function<uint(const QString&)> ownerOf_;
+    QString dataFolder_; // as the lock file names it
     QString name_;
     QString folder_;
     QLocalServer* server_ = nullptr;
-    std::unique_ptr<QLockFile> lock_;
+    int lockFd_ = -1; // the open lock file whose lock this program holds
     bool handedOver_ = false;
     int answerWaitMs_ = DefaultAnswerWaitMs;
 };

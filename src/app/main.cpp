@@ -5,11 +5,13 @@
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
 #include "app/instanceguard.h"
+#include "app/localefirst.h"
 #include "app/messageboxsink.h"
 #include "app/qttranslations.h"
+#include "app/readingfonts.h"
 #include "app/windowcare.h"
+#include "app/quitsignals.h"
 #include "app/startup.h"
-#include "app/systemlocale.h"
 #include "app/whenshownandidle.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
@@ -34,6 +36,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QNetworkProxyFactory>
+#include <QProcessEnvironment>
 #include <QWindow>
 #include <cstdio>
 #include <optional>
@@ -41,6 +44,12 @@
 
 int main(int argc, char** argv)
 {
+    // Qt's dates and captions in Chinese whatever the locale, as the program's own texts; the user's locale back
+    // for the C library and whatever the program starts.
+    app::LocaleFirst::makeQtChinese();
+    // The environment of every program the program starts: the user's, taken before the program (and the web engine
+    // it loads) set their own variables.
+    const QProcessEnvironment userEnvironment = QProcessEnvironment::systemEnvironment();
     // --version, --help and an unknown option answer before anything starts: no display, no data folder, no running
     // instance.
     {
@@ -53,8 +62,6 @@ int main(int argc, char** argv)
             return status;
         }
     }
-    // Qt's dates and captions in Chinese whatever the locale, as the program's own texts.
-    app::SystemLocale::makeQtChinese(argv);
     app::CommandLine::quietEngineUnlessAsked();
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();
@@ -137,6 +144,7 @@ int main(int argc, char** argv)
     guard.listen();
 
     core::ProgramContext ctx(folder);
+    ctx.childEnvironment = userEnvironment;
     app::FileDialogStart dialogStart(ctx.ProgramFolder);
     app.installEventFilter(&dialogStart);
     app::MessageBoxSink sink(ctx.ProductName);
@@ -164,8 +172,14 @@ int main(int argc, char** argv)
     if (app::Startup::openLibrary(ctx, registry, offerRestore, pagesCheck) != app::Startup::Result::Ok)
         return 1;
 
+    // Pages that name no font read in the same Chinese font under every locale.
+    app::ReadingFonts::chooseForEngine();
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     sink.setParent(&window);
+    // SIGTERM and SIGHUP (a logout, a shutdown) end the program as 退出 does, the lock and the socket going with it.
+    app::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &app::QuitSignals::received, &window,
+                     [&window] { app::QuitSignals::endAsExit(window); });
     window.setHandedAddress(app::Startup::addNewAddress(arguments));
     app::Assembly::of(window).listen(guard);
     window.Form_Load();

@@ -4,6 +4,7 @@
 #include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
+#include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/task.h"
 #include "download/downloadservice.h"
@@ -22,6 +23,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -81,7 +84,7 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         update::RunServices{ctx, state, *updater_, *this, *this, *service_, *editor_});
     phase_ = std::make_unique<update::NewChapterDownload>(*services_);
     updater_->setDownloadPhase([this] { phase_->run(); });
-    powerOff_ = std::make_unique<update::SystemPowerOff>();
+    powerOff_ = std::make_unique<update::SystemPowerOff>(ctx);
     runner_ = std::make_unique<update::UpdateRunner>(*services_, *powerOff_);
     deleter_ = std::make_unique<chapters::ChapterDeleter>(ctx, state, *this, *this, *service_);
     editor_->deleter = deleter_.get();
@@ -104,10 +107,13 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     // Installed by the application: the new-chapter popup, after either download path stores a new chapter.
     set.hook(QStringLiteral("ChapterContentStore.showNewChapterMessage"),
              service_->contentStore().showNewChapterMessage);
-    // A contents page a run has just written takes the place of the notice that it was missing.
-    service_->listPageWritten = [this](const QString& novelId) {
-        if (book_.selectedNovelId() == novelId && mainwindow::MissingPage::isContentsNotice(window_.Web1->url()) &&
-            !window_.isPaneLoading())
+    // A contents page just written, by a run or any other command, takes the place of that page as it stood before
+    // and of what stood in for it (the notice that it was missing, why it did not come); any other page stays.
+    ctx.listPageWritten = [this](const QString& novelId) {
+        if (window_.isPaneLoading())
+            return;
+        const QUrl url = window_.Web1->url();
+        if (contentsPageShown(url) == novelId || (book_.selectedNovelId() == novelId && isContentsStandIn(url)))
             emit book_.navigate(book_.contentsPageUrl(novelId));
     };
     auto reDownload = [this] { service_->ReDownloadSelectedChapters(); };
@@ -202,7 +208,29 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
         .in(batch);
 }
 
-RunJoin::~RunJoin() = default;
+RunJoin::~RunJoin()
+{
+    book_.ctx.listPageWritten = nullptr;
+}
+
+QString RunJoin::contentsPageShown(const QUrl& url) const
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QFileInfo page(url.toLocalFile());
+    const QString novelId = page.dir().dirName();
+    if (page.fileName().compare(QLatin1String("List.htm"), Qt::CaseInsensitive) != 0 ||
+        !core::IsWellFormedNovelID(novelId) || QFileInfo(page.dir().absolutePath()).dir() != QDir(book_.chmFolder()))
+        return QString();
+    return novelId;
+}
+
+bool RunJoin::isContentsStandIn(const QUrl& url)
+{
+    const QString title = mainwindow::MissingPage::pageTitle(url);
+    return !title.isEmpty() &&
+           (mainwindow::MissingPage::isContentsNotice(url) || title == update::ProgressPage::title());
+}
 
 void RunJoin::setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose)
 {
@@ -295,9 +323,11 @@ bool RunJoin::isShowingPage(const QString& title) const
     if (title.isEmpty()) {
         if (window_.isPaneLoading())
             return false;
-        // The notice that the contents page is missing holds nothing of the novel's either.
-        if (url.isEmpty() || url.toString() == QLatin1String("about:blank") ||
-            mainwindow::MissingPage::isContentsNotice(url))
+        // What stands in for a contents page (the notice that it is missing, why it did not come) holds nothing of
+        // the novel's either; nor does a contents page, which is nothing being read: the run's progress page takes
+        // its place, and the novel shows its contents page again as it then stands.
+        if (url.isEmpty() || url.toString() == QLatin1String("about:blank") || isContentsStandIn(url) ||
+            !contentsPageShown(url).isEmpty())
             return true;
         // A page without text (a new novel's empty contents page) counts as nothing shown; a chapter being read
         // never does, whatever its text reads as while it loads. Asked before the page has answered, the download
@@ -312,8 +342,8 @@ bool RunJoin::isShowingPage(const QString& title) const
     if (window_.isPaneLoading() || (url.fileName() == QLatin1String("pane.htm") && url.isLocalFile()))
         return shownTitle_ == title;
     // Any other file is a stored page, never a page of ours; while it loads the pane still gives the title of the
-    // page before it.
-    if (url.isLocalFile())
+    // page before it. A page standing in for a contents page is no live page either, whatever its title.
+    if (url.isLocalFile() || !mainwindow::MissingPage::pageTitle(url).isEmpty())
         return false;
     return window_.Web1->title() == title;
 }
@@ -466,6 +496,27 @@ void RunJoin::showRow(int row)
     book_.setCurrentRow(row + 1);
     emit book_.scrollToRow(row + 1);
     book_.ListView1_ItemClick();
+}
+
+void RunJoin::selectOnly(int row)
+{
+    book_.clearListSelection();
+    book_.selectRow(row + 1, true);
+    book_.setCurrentRow(row + 1);
+    emit book_.scrollToRow(row + 1);
+}
+
+void RunJoin::leaveRemovedChapters(const QString& novelId, const QList<qint64>& ids)
+{
+    const QUrl url = window_.Web1->url();
+    if (!url.isLocalFile())
+        return;
+    const QFileInfo shown(url.toLocalFile());
+    bool number = false;
+    const qint64 id = shown.completeBaseName().toLongLong(&number);
+    if (number && shown.suffix().compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0 &&
+        shown.dir().dirName() == novelId && ids.contains(id))
+        emit book_.navigate(book_.contentsPageUrl(novelId));
 }
 
 void RunJoin::showBlank()

@@ -86,11 +86,18 @@ public:
     void reloadChapters() override;
     void refillChapters() override;
     void showRow(int row) override;
+    void selectOnly(int row) override;
+    void leaveRemovedChapters(const QString& novelId, const QList<qint64>& ids) override;
     void showBlank() override;
 
 private:
     class Editor;
     void flushCells();
+    // The novel whose contents page (its List.htm, in any spelling) the page at url is; empty for any other page.
+    QString contentsPageShown(const QUrl& url) const;
+    // Whether the page at url stands in for a novel's contents page: the notice that it is missing, or why it did
+    // not come.
+    static bool isContentsStandIn(const QUrl& url);
 
     mainwindow::frmBook& window_;
     mainwindow::BookWindow& book_;

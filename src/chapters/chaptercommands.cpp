@@ -225,6 +225,8 @@ void ChapterCommands::mnuContentTogether_Click()
     if (!ChapterMerger(ctx_).merge(novel, selectedIds(), title, length))
         return;
     writeListPage(novel);
+    // The list read again shows the contents page as it now stands; the merged chapter is selected, not opened:
+    // a command that removed rows reads nothing for the user, and every read mark stays.
     reloadList();
     book_.clearListSelection();
     if (first <= book_.list().count()) {
@@ -232,8 +234,6 @@ void ChapterCommands::mnuContentTogether_Click()
         book_.setCurrentRow(first);
         emit book_.scrollToRow(first);
         book_.list().setCell(first, 6, QString::number(length));
-        if (book_.viewNovelContent)
-            book_.viewNovelContent(0, QString());
     }
     refreshNode(novel);
 }

@@ -115,13 +115,18 @@ void ChapterDeleter::extTitleDel_Click(bool skipEntries)
     if (first < 0)
         return;
     view_.SetChangeTreeViewText(novelId);
-    if (list_.rowCount() > 0)
-        list_.showRow(qMin(first, list_.rowCount() - 1));
-    else
-        list_.showBlank();
+    // The contents page first, so that a pane sent to it shows it as it now stands.
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx_, novelId, rec))
         store_.WriteListPage(rec);
+    // The selection moves to the row now in the first deleted one's place; that chapter is not opened (nor marked
+    // read), and a page of a deleted chapter in the pane gives way to the contents page.
+    if (list_.rowCount() > 0) {
+        list_.selectOnly(qMin(first, list_.rowCount() - 1));
+        list_.leaveRemovedChapters(novelId, deleted);
+    } else {
+        list_.showBlank();
+    }
 }
 
 } // namespace chapters

@@ -19,7 +19,8 @@ namespace chapters {
 QString ChapterSplitter::GetPlainText(const QString& html)
 {
     QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
-    text = core::HtmlDecode(text);
+    // What the page shows: a GB page's "&#NNNN;" is the character its UTF-8 twin holds.
+    text = core::DecodeHtmlEntities(core::HtmlDecode(text));
     text.remove(QStringLiteral("\r\n"));
     for (const char* c : {"\r", "\n", "\t", "<", ">"})
         text.remove(QLatin1String(c));
@@ -34,13 +35,18 @@ QString ChapterSplitter::GetPlainText(const QString& html)
 
 QString ChapterSplitter::GetPartTitle(const QString& piece)
 {
-    qsizetype pos = 60; // counted from 1
+    // Up to the earliest break after the first character, at most 59 characters as the page shows them (a reference
+    // is one, and never cut).
+    qsizetype end = 0;
+    for (int k = 0; k < 59 && end < piece.size(); ++k)
+        end = core::CharacterEnd(piece, end);
+    const qsizetype second = core::CharacterEnd(piece, 0);
     for (QChar c : QStringLiteral("<，：！。？…?!:~─")) {
-        const qsizetype i = piece.indexOf(c, 1);
-        if (i >= 0 && i + 1 < pos)
-            pos = i + 1;
+        const qsizetype i = piece.indexOf(c, second);
+        if (i >= 0 && i < end)
+            end = i;
     }
-    return GetPlainText(piece.left(pos - 1));
+    return GetPlainText(piece.left(end));
 }
 
 namespace {
@@ -159,27 +165,29 @@ const Markup* markupAround(const QList<Markup>& markup, qsizetype at)
     return at > it->from && at < it->to ? &*it : nullptr;
 }
 
-// The span [from, to) of the character reference holding the position inside it (after its "&"), else {-1, -1}.
+// The span [from, to) of the character reference holding the position inside it (after its "&"), else {-1, -1}: the
+// references the count reads as one character.
 std::pair<qsizetype, qsizetype> entityAround(const QString& body, qsizetype at)
 {
-    const qsizetype amp = body.lastIndexOf(u'&', at - 1);
-    if (amp < 0 || at - amp > 10)
+    // A name is at most 32 letters; a number longer than that is no page's writing.
+    constexpr qsizetype kLongest = 40;
+    if (at <= 0 || at >= body.size())
         return {-1, -1};
-    qsizetype j = amp + 1;
-    if (j < body.size() && body.at(j) == u'#')
-        ++j;
-    while (j < body.size() && j - amp <= 10 && body.at(j).unicode() < 128 && body.at(j).isLetterOrNumber())
-        ++j;
-    if (j < body.size() && body.at(j) == u';' && j >= at && j > amp + 1)
-        return {amp, j + 1};
-    return {-1, -1};
+    const qsizetype window = std::max<qsizetype>(0, at - kLongest);
+    const qsizetype amp = QStringView(body).mid(window, at - window).lastIndexOf(u'&');
+    if (amp < 0)
+        return {-1, -1};
+    const qsizetype from = window + amp;
+    const qsizetype to = core::ReferenceEnd(body, from);
+    return to > at ? std::pair{from, to} : std::pair<qsizetype, qsizetype>{-1, -1};
 }
 
 // What a reader sees of a stretch of the body, blanks left out.
 bool holdsText(const QString& html)
 {
     QString text = core::RegExpReplace(QStringLiteral("<[\\s\\S]+?>"), html, QString());
-    text = core::HtmlDecode(text);
+    // Every reference read, as the count reads them: a stretch of "&#160;" in GB is as blank as one of U+00A0.
+    text = core::DecodeHtmlEntities(text);
     for (QChar c : std::as_const(text))
         if (!c.isSpace() && c != QChar(0x3000) && c != QChar(0xA0))
             return true;
@@ -331,11 +339,9 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByLength(const QString& bod
         if (next >= body.size())
             break;
         at = next;
-        // Inside a tag: after its ">". Inside a character reference: after its ";".
+        // Inside a tag: after its ">". (A character reference is one character: no cut falls inside one.)
         if (const Markup* m = markupAround(markup, at))
             at = m->to;
-        else if (const auto [from, to] = entityAround(body, at); from >= 0)
-            at = to;
         if (at < body.size())
             cuts.append(at);
     }

@@ -40,8 +40,9 @@ public:
     // own but joins the next one; each piece's markup is whole (a piece beginning inside elements opens them again,
     // one ending inside elements closes them). Empty when nothing matched or the pattern is not valid.
     static QList<Piece> piecesByPattern(const QString& body, const QString& pattern, int& count);
-    // Pieces of n characters titled title + "-" + their number, made whole as above; a cut that falls inside a tag
-    // or an entity moves to just after it, and a last stretch without text joins the piece before.
+    // Pieces of n characters (as core::CharacterCount counts them: a character reference, a letter with its marks
+    // are one) titled title + "-" + their number, made whole as above; a cut that falls inside a tag moves to just
+    // after it, and a last stretch without text joins the piece before.
     static QList<Piece> piecesByLength(const QString& body, int n, const QString& title);
 
     static QString GetPartTitle(const QString& piece);

@@ -36,7 +36,12 @@ qint64 leadingNumber(QStringView text, qsizetype* end)
 
 bool renameFile(const QString& source, const QString& destination)
 {
-    return std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) == 0;
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(destination).constData()) != 0)
+        return false;
+    // A page left one folder and came into another: what each folder's pages show has changed.
+    PageWrites::note(source);
+    PageWrites::note(destination);
+    return true;
 }
 
 } // namespace
@@ -167,7 +172,6 @@ bool MoveChapterFiles(const QString& from, const QString& to, qint64 id, const Q
     if (QFileInfo::exists(page)) {
         if (QFileInfo::exists(pageTarget) || !renameFile(page, pageTarget))
             return fail(pageTarget);
-        PageWrites::note(pageTarget);
         moved.append({page, pageTarget});
     }
     QStringList ahead; // sources whose copy the target holds already

@@ -1,75 +1,272 @@
 #include "core/charactercount.h"
 
+#include "core/stringroutines.h"
+
 #include <QChar>
+#include <QString>
+
+#include <algorithm>
 
 namespace core {
 
 namespace {
-// Characters known to be no mark without Qt's tables: everything below the combining diacritics, the ideographs, the
-// CJK punctuation before its tone marks and the full-width forms, which is what Chinese text is made of.
-bool plainCharacter(char32_t c)
+
+// What a code point does in a character (the grapheme cluster classes a page's text needs).
+enum class Kind : quint8 {
+    Other,
+    Control,    // CR, LF and other controls: a character of its own, never joined
+    Extend,     // a combining mark, a joiner, a variation selector, an emoji modifier: joins what is before it
+    Zwj,        // the zero-width joiner: joins what is before it, and a pictograph to it
+    L,          // Hangul leading consonant
+    V,          // Hangul vowel
+    T,          // Hangul trailing consonant
+    LV,         // Hangul syllable without a trailing consonant
+    LVT,        // Hangul syllable with one
+    Pictograph, // an emoji and its like
+    Regional,   // a regional indicator: two make a flag
+};
+
+// The ideographs, the CJK punctuation before its tone marks, the full-width forms and the quotes, dashes and ellipsis
+// of general punctuation: what Chinese text is made of, known to be plain characters without Qt's tables.
+bool chinese(char32_t c)
 {
-    return c < 0x300 || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF5E);
+    return (c >= 0x3400 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x3029) || (c >= 0xFF01 && c <= 0xFF5E) ||
+           (c >= 0x2010 && c <= 0x2027);
 }
 
-bool isMark(char32_t c)
+Kind kindOf(char32_t c)
 {
-    if (plainCharacter(c))
-        return false;
-    const QChar::Category category = QChar::category(c);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
+    if (c < 0x300)
+        return c < 0x20 || (c >= 0x7F && c < 0xA0) ? Kind::Control : Kind::Other;
+    if (chinese(c))
+        return Kind::Other;
+    if (c >= 0xAC00 && c <= 0xD7A3)
+        return (c - 0xAC00) % 28 == 0 ? Kind::LV : Kind::LVT;
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97C))
+        return Kind::L;
+    if ((c >= 0x1160 && c <= 0x11A7) || (c >= 0xD7B0 && c <= 0xD7C6))
+        return Kind::V;
+    if ((c >= 0x11A8 && c <= 0x11FF) || (c >= 0xD7CB && c <= 0xD7FB))
+        return Kind::T;
+    if (c == 0x200D)
+        return Kind::Zwj;
+    if (c == 0x200C || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F) || c == 0xFF9E || c == 0xFF9F)
+        return Kind::Extend;
+    if (c >= 0x1F1E6 && c <= 0x1F1FF)
+        return Kind::Regional;
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return Kind::Extend;
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return Kind::Control;
+    default:
+        break;
+    }
+    if ((c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x1FC00 && c <= 0x1FFFD) || (c >= 0x2600 && c <= 0x27BF) ||
+        (c >= 0x2300 && c <= 0x23FF) || (c >= 0x2B00 && c <= 0x2BFF) || (c >= 0x2194 && c <= 0x21AA) || c == 0x203C ||
+        c == 0x2049 || c == 0x2122 || c == 0x2139 || c == 0x3030 || c == 0x303D || c == 0x3297 || c == 0x3299)
+        return Kind::Pictograph;
+    return Kind::Other;
 }
 
-// The code point at `at` and the number of units it takes (1, or 2 for a whole surrogate pair).
-char32_t codePointAt(QStringView text, qsizetype at, qsizetype& width)
+bool asciiAlnum(char16_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+int digitValue(char16_t c, bool hex)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// One step of the text: a code point, or a character reference with what it stands for.
+struct Unit
+{
+    qsizetype end = 0;
+    Kind first = Kind::Other; // of its first code point: whether it joins what is before it
+    Kind last = Kind::Other;  // of its last: what may join it
+    qint64 more = 0;          // characters it holds beyond its first (a reference standing for several)
+};
+
+// The longest name of HTML's named references: a longer run of letters is no name, only its start may be one.
+constexpr qsizetype kLongestName = 32;
+
+// The reference beginning at `at` (a "&"); end stays 0 when none does.
+Unit referenceAt(QStringView text, qsizetype at)
+{
+    Unit u;
+    const qsizetype n = text.size();
+    qsizetype j = at + 1;
+    if (j < n && text[j] == u'#') {
+        ++j;
+        const bool hex = j < n && (text[j] == u'x' || text[j] == u'X');
+        if (hex)
+            ++j;
+        const qsizetype digits = j;
+        char32_t value = 0;
+        for (int d; j < n && (d = digitValue(text[j].unicode(), hex)) >= 0; ++j)
+            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(d), 0x110000);
+        if (j == digits)
+            return u;
+        if (j < n && text[j] == u';')
+            ++j;
+        // What HTML shows for a number that names no character: U+FFFD; for 128–159: a Windows-1252 character.
+        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            value = 0xFFFD;
+        else if (value >= 0x80 && value < 0xA0)
+            value = 0x20AC;
+        u.end = j;
+        u.first = u.last = kindOf(value);
+        return u;
+    }
+    while (j < n && j - at <= kLongestName && asciiAlnum(text[j].unicode()))
+        ++j;
+    if (j == at + 1)
+        return u;
+    if (j < n && text[j] == u';')
+        ++j;
+    const QStringView token = text.mid(at, j - at);
+    // The few that stand in every page are read at once; the rest as HTML reads them.
+    static const struct
+    {
+        const char16_t* name;
+        char16_t character;
+    } common[] = {{u"&nbsp;", 0xA0}, {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
+    for (const auto& [name, character] : common)
+        if (token == QStringView(name)) {
+            u.end = j;
+            u.first = u.last = kindOf(character);
+            return u;
+        }
+    const QString decoded = DecodeHtmlEntities(token.toString());
+    if (decoded.isEmpty() || decoded == token)
+        return u;
+    u.end = j;
+    u.first = kindOf(decoded.at(0).isHighSurrogate() && decoded.size() > 1
+                         ? QChar::surrogateToUcs4(decoded.at(0), decoded.at(1))
+                         : char32_t(decoded.at(0).unicode()));
+    const QChar lastUnit = decoded.back();
+    u.last = kindOf(lastUnit.isLowSurrogate() && decoded.size() > 1
+                        ? QChar::surrogateToUcs4(decoded.at(decoded.size() - 2), lastUnit)
+                        : char32_t(lastUnit.unicode()));
+    u.more = decoded.size() > 1 ? CharacterCount(decoded, Spelling::Plain) - 1 : 0;
+    return u;
+}
+
+// A unit of Chinese or ASCII text, which is a character of its own: nothing joins it, it joins nothing. Known
+// without Qt's tables.
+bool plainUnit(char16_t c, Spelling spelling)
+{
+    return (c < 0x300 && (c != u'&' || spelling == Spelling::Plain)) || chinese(c);
+}
+
+// The unit that begins at `at`.
+Unit unitAt(QStringView text, qsizetype at, Spelling spelling)
 {
     const char16_t c = text[at].unicode();
-    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
-        width = 2;
-        return QChar::surrogateToUcs4(c, text[at + 1].unicode());
+    Unit u;
+    u.end = at + 1;
+    if (c == u'&' && spelling == Spelling::Page) {
+        const Unit reference = referenceAt(text, at);
+        if (reference.end > 0)
+            return reference;
     }
-    width = 1;
-    return c;
+    char32_t cp = c;
+    if (QChar::isHighSurrogate(c) && at + 1 < text.size() && QChar::isLowSurrogate(text[at + 1].unicode())) {
+        cp = QChar::surrogateToUcs4(c, text[at + 1].unicode());
+        u.end = at + 2;
+    }
+    u.first = u.last = kindOf(cp);
+    return u;
 }
+
+// Whether `next` belongs to the character made so far: `base` its first kind, `prev` its last, `units` how many it
+// has.
+bool joins(Kind base, Kind prev, int units, Kind next)
+{
+    if (prev == Kind::Control || next == Kind::Control)
+        return false;
+    if (next == Kind::Extend || next == Kind::Zwj)
+        return true;
+    switch (prev) {
+    case Kind::L:
+        return next == Kind::L || next == Kind::V || next == Kind::LV || next == Kind::LVT;
+    case Kind::V:
+    case Kind::LV:
+        return next == Kind::V || next == Kind::T;
+    case Kind::T:
+    case Kind::LVT:
+        return next == Kind::T;
+    case Kind::Zwj:
+        return next == Kind::Pictograph && base == Kind::Pictograph;
+    case Kind::Regional:
+        return next == Kind::Regional && base == Kind::Regional && units == 1;
+    default:
+        return false;
+    }
+}
+
+// The end of the character at `at`; `more` grows by the characters a reference in it holds beyond its first.
+qsizetype characterEnd(QStringView text, qsizetype at, Spelling spelling, qint64& more)
+{
+    const Unit first = unitAt(text, at, spelling);
+    more += first.more;
+    int units = 1;
+    Kind prev = first.last;
+    qsizetype end = first.end;
+    while (end < text.size() && !plainUnit(text[end].unicode(), spelling)) {
+        const Unit next = unitAt(text, end, spelling);
+        if (!joins(first.first, prev, units, next.first))
+            break;
+        more += next.more;
+        prev = next.last;
+        ++units;
+        end = next.end;
+    }
+    return end;
+}
+
 } // namespace
 
-qsizetype CharacterEnd(QStringView text, qsizetype at)
+qsizetype CharacterEnd(QStringView text, qsizetype at, Spelling spelling)
 {
-    const qsizetype n = text.size();
-    if (at >= n)
-        return n;
-    qsizetype width = 1;
-    codePointAt(text, at, width);
-    at += width;
-    while (at < n) {
-        if (plainCharacter(text[at].unicode()))
-            break;
-        if (!isMark(codePointAt(text, at, width)))
-            break;
-        at += width;
-    }
-    return at;
+    if (at >= text.size())
+        return text.size();
+    qint64 more = 0;
+    return characterEnd(text, at, spelling, more);
 }
 
-qint64 CharacterCount(QStringView text)
+qint64 CharacterCount(QStringView text, Spelling spelling)
 {
-    qint64 count = 0;
     const qsizetype n = text.size();
-    for (qsizetype at = 0; at < n;) {
-        const char16_t c = text[at].unicode();
-        if (plainCharacter(c)) {
-            ++count;
+    qint64 count = 0;
+    for (qsizetype at = 0; at < n; ++count) {
+        // Most of a chapter: a plain unit before another one, or at the end, is a character.
+        if (plainUnit(text[at].unicode(), spelling) && (at + 1 == n || plainUnit(text[at + 1].unicode(), spelling)))
             ++at;
-            continue;
-        }
-        qsizetype width = 1;
-        // A mark at the very start has nothing to belong to: it counts.
-        if (!isMark(codePointAt(text, at, width)) || at == 0)
-            ++count;
-        at += width;
+        else
+            at = characterEnd(text, at, spelling, count);
     }
     return count;
+}
+
+qsizetype ReferenceEnd(QStringView text, qsizetype at)
+{
+    if (at < 0 || at >= text.size() || text[at] != u'&')
+        return at;
+    const Unit u = referenceAt(text, at);
+    return u.end > 0 ? u.end : at;
 }
 
 } // namespace core

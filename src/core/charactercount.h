@@ -1,16 +1,30 @@
-// Counting and cutting text by the characters a reader sees, not by UTF-16 units: 字数, `WordNums` and the split by
-// length all count this way.
+// Counting and cutting text by the characters a reader sees, not by UTF-16 units nor by how a page spells them:
+// 字数, `WordNums`, the split by length and every comparison of a length count this way, so a page stored in GB
+// (where what GB lacks is written "&#NNNN;"), in UTF-8 or in UTF-16 gives the same number and the same cuts.
+//
+// One character is what a page shows as one: a character beyond the BMP; a letter with the combining marks after
+// it; a Hangul syllable, written whole or in conjoining jamo; an emoji with its modifiers and the emoji a zero-width
+// joiner joins to it; a flag's two regional indicators. In page text a character reference ("&#128512;",
+// "&#x1F600;", "&amp;", the old "&nbsp" without ";") is the character it stands for. Markup counts as the characters
+// it is written in; CR and LF count one each.
 #pragma once
 
 #include <QStringView>
 
 namespace core {
 
-// Where the character that begins at `at` ends: past both halves of a surrogate pair and past the combining marks
-// that follow it (a mark belongs to the character before it). A cut there never splits a character.
-qsizetype CharacterEnd(QStringView text, qsizetype at);
-// The number of characters of the text, as 字数 and `WordNums` count them: a character outside the BMP counts once,
-// a combining mark not at all (it is part of the character before it).
-qint64 CharacterCount(QStringView text);
+enum class Spelling {
+    Page,  // HTML text of a page: a character reference stands for its character
+    Plain, // text as typed: "&" is a character like any other
+};
+
+// Where the character that begins at `at` ends: never inside a surrogate pair, a character reference or between a
+// character and what joins it. A cut there never splits a character.
+qsizetype CharacterEnd(QStringView text, qsizetype at, Spelling spelling = Spelling::Page);
+// The number of characters of the text, as 字数 and `WordNums` count them.
+qint64 CharacterCount(QStringView text, Spelling spelling = Spelling::Page);
+// Where the character reference that begins at `at` ends (past its ";" when it has one); `at` when no reference
+// begins there. The references are those HTML reads in text: numeric ones, and the named ones it knows.
+qsizetype ReferenceEnd(QStringView text, qsizetype at);
 
 } // namespace core

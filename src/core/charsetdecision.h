@@ -75,6 +75,8 @@ public:
 
     // The words for bytes that are no text, and for bytes no charset reads without damage.
     static QString notTextReason() { return QStringLiteral("网页内容不是文本"); }
+    // The same for a file of the user's disk, which is no web page.
+    static QString notTextFileReason() { return QStringLiteral("文件内容不是文本"); }
     static QString undecodableReason() { return QStringLiteral("网页的字符编码无法识别"); }
 
     // The picture an answer is, as its extension (".png", ".jpg", ".gif", ".bmp", ".webp", ".tif", ".ico"): by its

@@ -202,37 +202,32 @@ bool CommitStagedFile(const QString& staged, const QString& path, QString* error
 NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return NewFile::Exists;
-        if (error)
-            *error = WriteErrorText(errno, QFileInfo(path).absolutePath());
+    struct stat st = {};
+    if (::lstat(name.constData(), &st) == 0)
+        return NewFile::Exists;
+    // Written aside and moved into place whole: a program killed in the middle of a large page leaves a temporary
+    // file (swept at the next start), never a page cut short under the name a reader opens.
+    const QString staged = StageFile(bytes, path, error);
+    if (staged.isEmpty())
         return NewFile::Failed;
-    }
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+    const QByteArray stagedName = QFile::encodeName(staged);
+    // Moved only where nothing is yet, so a file that came meanwhile is never replaced.
     int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : EIO;
-            break;
-        }
-        data += n;
-        left -= n;
-    }
-    if (::close(fd) != 0 && err == 0 && errno != EINTR)
+    if (::renameat2(AT_FDCWD, stagedName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0) {
         err = errno;
-    if (err != 0) {
-        ::unlink(name.constData());
-        if (error)
-            *error = WriteErrorText(err, QFileInfo(path).absolutePath());
-        return NewFile::Failed;
+        if (err == EINVAL || err == ENOSYS) { // a file system without it: a hard link fails the same way
+            err = ::link(stagedName.constData(), name.constData()) == 0 ? 0 : errno;
+            ::unlink(stagedName.constData());
+        }
     }
-    return NewFile::Written;
+    if (err == 0)
+        return NewFile::Written;
+    ::unlink(stagedName.constData());
+    if (err == EEXIST)
+        return NewFile::Exists;
+    if (error)
+        *error = WriteErrorText(err, QFileInfo(path).absolutePath());
+    return NewFile::Failed;
 }
 
 bool WriteFileAtomically(const QByteArray& bytes, const QString& path, QString* error)
@@ -668,7 +663,11 @@ bool DeleteFileIfExists(const QString& path)
         return false;
     if (!info.isWritable() && !info.isSymLink())
         return false;
-    return QFile::remove(path);
+    if (!QFile::remove(path))
+        return false;
+    // A chapter page removed no longer shows its pictures to a removal that watches its folder.
+    PageWrites::note(path);
+    return true;
 }
 
 bool DeleteFolderIfExists(const QString& path)
@@ -703,7 +702,10 @@ bool MoveFile(const QString& source, const QString& destination)
 {
     if (!QFileInfo(source).isFile() || QFileInfo::exists(destination))
         return false;
-    return PageWrites::land(destination, [&] { return QFile::rename(source, destination); });
+    if (!PageWrites::land(destination, [&] { return QFile::rename(source, destination); }))
+        return false;
+    PageWrites::note(source); // it left its folder
+    return true;
 }
 
 bool MoveFolderIfExists(const QString& source, const QString& destination)

@@ -188,6 +188,11 @@ qint64 ChapterOrderById(ProgramContext& ctx, qint64 chapterId)
     return firstInt(ctx, QStringLiteral("SELECT displayorder FROM book_novelcontent WHERE id=?"), {chapterId});
 }
 
+QString ChapterTitleById(ProgramContext& ctx, qint64 chapterId)
+{
+    return firstText(ctx, QStringLiteral("SELECT Title FROM book_novelcontent WHERE id=?"), {chapterId});
+}
+
 qint64 ChapterOrderByComeFrom(ProgramContext& ctx, const QString& address, const QString& novelId)
 {
     return firstInt(ctx,

@@ -38,6 +38,7 @@ qint64 NextChapterDisplayOrder(ProgramContext& ctx, const QString& novelId);
 qint64 MaxChapterDisplayOrder(ProgramContext& ctx, const QString& novelId);
 qint64 MaxVolumeDisplayOrder(ProgramContext& ctx, const QString& novelId, const QString& volume);
 qint64 ChapterOrderById(ProgramContext& ctx, qint64 chapterId);
+QString ChapterTitleById(ProgramContext& ctx, qint64 chapterId); // "" when none
 qint64 ChapterOrderByComeFrom(ProgramContext& ctx, const QString& address, const QString& novelId);
 
 // Adds the novel row; the record's Displayorder becomes the next in its category. False when the insert failed.

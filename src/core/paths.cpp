@@ -36,6 +36,17 @@ QString shareFolderBeside(const QString& binaryFolder)
     return QStringLiteral(PELVORA_SHARE_DIR);
 }
 
+QString helperProgram(const QString& name)
+{
+    if (QCoreApplication::instance()) {
+        const QString installed =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../libexec/pelvora/") + name;
+        if (QFileInfo(installed).isExecutable())
+            return QDir::cleanPath(installed);
+    }
+    return QStringLiteral(PELVORA_LIBEXEC_DIR "/") + name;
+}
+
 QString modelFolder()
 {
     return shareFolder() + QStringLiteral("/model");

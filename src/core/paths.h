@@ -16,6 +16,10 @@ QString shareFolder();
 // holds the templates, else the build tree's share folder.
 QString shareFolderBeside(const QString& binaryFolder);
 
+// The program's helper `name` (a program it starts): <binary>/../libexec/pelvora/<name> when that is there
+// (installed), else the build tree's.
+QString helperProgram(const QString& name);
+
 // shareFolder() + "/model"
 QString modelFolder();
 

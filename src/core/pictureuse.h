@@ -45,7 +45,8 @@ public:
     // The names of the list that no staying page shows, and those that one does.
     QStringList unshown(const QStringList& names) const;
     QStringList shownAmong(const QStringList& names) const;
-    // Reads again the pages of the folder written since the use was read or last refreshed (by any command).
+    // Reads again the pages of the folder written or removed since the use was read or last refreshed (by any
+    // command): a page gone counts as showing nothing.
     void refresh();
 
 private:

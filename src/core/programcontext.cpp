@@ -70,7 +70,7 @@ bool ProgramContext::shellOpen(const QString& target, std::function<void()> fail
     }
     if (!desktop_)
         desktop_ = std::make_unique<DesktopOpener>();
-    desktop_->open(url, std::move(answer));
+    desktop_->open(url, childEnvironment, std::move(answer));
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "core/recordarrays.h"
 #include "core/settings.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -52,10 +53,19 @@ public:
     // folder the user chose is never made: a missing one stays missing, and the builds say so.
     QString ebookFolder();
 
+    // ---- Programs the program starts ----
+    // The environment every one of them gets (the desktop's opener, the help compiler, the user's editor, the
+    // power-off): the user's, as main() took it before the program set anything for itself. A test's context leaves
+    // it as the process's own, which its children inherit.
+    QProcessEnvironment childEnvironment{QProcessEnvironment::InheritFromParent};
+
     // ---- Seams installed by the GUI (or a test) ----
     MessageSink* messageSink = nullptr; // also handed to DBConnection by setMessageSink()
     std::function<void()> yieldHook;
     std::function<bool(const QUrl&)> urlOpener; // tests; empty in the program: xdg-open
+    // A novel's contents page has just been written, by whatever command (on the window thread): the window shows it
+    // anew where it shows the page as it stood before.
+    std::function<void(const QString& NovelID)> listPageWritten;
     void setMessageSink(MessageSink* sink);
 
     // ---- Folders ----

@@ -13,9 +13,9 @@ QString StageFile(const QByteArray& bytes, const QString& path, QString* error =
 // Renames a staged file into place; on failure the staged file is deleted and *error says why.
 bool CommitStagedFile(const QString& staged, const QString& path, QString* error = nullptr);
 
-// A file that does not exist yet is written in place: no temporary name, no rename in a large folder. Only for files
-// nobody reads before the caller records them (a chapter page before its row); a write that fails part-way deletes
-// what it wrote.
+// A file that does not exist yet, written aside and moved into place whole (a file there already, or one that comes
+// meanwhile, is never replaced: Exists). For new chapter pages, which a reader may open as soon as they have a name;
+// a write that fails leaves nothing under the name.
 enum class NewFile { Written, Exists, Failed };
 NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 

@@ -4,6 +4,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/platform/recordset.cpp
   ${CORE_DIR}/platform/registry.cpp
   ${CORE_DIR}/platform/shell.cpp
+  ${CORE_DIR}/platform/childprocess.cpp
   ${CORE_DIR}/dbaccess.cpp
   ${CORE_DIR}/schemaupgrade.cpp
   ${CORE_DIR}/novelqueries.cpp

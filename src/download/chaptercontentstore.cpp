@@ -187,10 +187,11 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         length = 0;
         return false;
     };
+    QString pageTitle = title;
     auto writeFile = [&](qint64 chapterId) {
         QString nid = novelId;
         QString charset;
-        return pages_.WriteNovelFile(chapterId, page, title, nid, charset);
+        return pages_.WriteNovelFile(chapterId, page, pageTitle, nid, charset);
     };
 
     if (!db.beginTransaction()) {
@@ -204,6 +205,9 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         // bookmarks go back where the new text still holds their passages.
         const QString path = pages_.chapterFilePath(novelId, id);
         const QList<core::BookmarkAnchors::Place> anchors = anchorsOf(path);
+        // The page gets the title the row holds now: a rename made while the chapter was fetched stays.
+        if (const QString now = core::ChapterTitleById(ctx_, id); !now.isEmpty())
+            pageTitle = now;
         if (!core::ExecuteSQL(
                 db,
                 QStringLiteral("update book_novelcontent set "

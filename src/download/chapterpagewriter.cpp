@@ -99,9 +99,9 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
     const core::EditedPages::Hold held(ctx_.editedPages, path);
     const QByteArray bytes =
         chapterFileBytes(PageTemplates::chapterTemplate(ctx_), html, title, ctx_.settings.charset, charset);
-    // A new chapter's file is written in place, as the chapter threads of a run write theirs (a temporary file
-    // renamed into place costs more than the page itself in a large folder): no reader opens it before its row is
-    // committed, and a failed write leaves no file. One that replaces a file is still replaced atomically.
+    // A new chapter's file goes into place whole, as the chapter threads of a run put theirs: a reader may open it as
+    // soon as it has its name (its row is there already), and a failed write leaves no file. One that replaces a
+    // file is replaced atomically.
     error_.clear();
     why_.clear();
     switch (core::CreateNewFile(bytes, path, &why_)) {

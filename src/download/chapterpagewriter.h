@@ -25,8 +25,8 @@ public:
     // `charset` "big5" and an empty `charset` argument the argument becomes "big5" and what the page shows a reader
     // (its text and title, never the template's markup) is turned into traditional characters. A big5 page is written
     // as UTF-16LE with BOM, every other one as GBK with the characters GBK lacks as &#NNNN; (as UTF-8 when the page
-    // declares UTF-8). A new file is written in place (a failed write leaves none); a file there already is
-    // replaced atomically: on failure the previous file stays and false is returned (error() tells why).
+    // declares UTF-8). A new file is written aside and moved into place whole (a failed write leaves none); a file
+    // there already is replaced atomically: on failure the previous file stays and false is returned (error()).
     bool WriteNovelFile(qint64 id, const QString& html, const QString& title, QString& NovelID, QString& charset);
 
     // The bytes WriteNovelFile writes, from the chapter template and the `charset` setting alone (any thread may

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTimer>
 
@@ -391,15 +390,17 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* f
         finishEntry(i);
     };
 
-    QVector<bool> unasked(state_.PicQueue.size(), false);
+    QVector<QString> unasked(state_.PicQueue.size()); // why an entry was never requested
     for (qsizetype i = 0; i < state_.PicQueue.size(); ++i) {
         if (state_.PicQueue[i].Url.isEmpty())
             continue;
         requests[i].start = clockSeconds();
-        const QString address = http_.GetRealDownUrl(state_.PicQueue[i].Url);
+        const update::HttpFetcher::Jump jump = http_.realDownJump(state_.PicQueue[i].Url);
+        const QString& address = jump.target;
         if (!update::HttpFetcher::isWebAddress(address)) {
-            unasked[i] = true;
-            continue; // never requested: ends by its time-out like a request that could not be sent
+            // Never requested: ends by its time-out like a request that could not be sent, with the probe's reason.
+            unasked[i] = jump.ok() ? QStringLiteral("无效的网址：") + address : pictureFailure(jump.failure);
+            continue;
         }
         auto* request = new update::PageRequest(nam_);
         requests[i].request = request;
@@ -426,8 +427,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* f
                           QStringLiteral("\"下载失败，下载下一图片中..."));
                 update::FetchResult late;
                 late.timedOut = true;
-                failed(i, unasked[i] ? QStringLiteral("没有取到跳转后的网址：") + state_.PicQueue[i].Url
-                                     : pictureFailure(late));
+                failed(i, unasked[i].isEmpty() ? pictureFailure(late) : unasked[i]);
                 finishEntry(i);
             }
         }

@@ -31,7 +31,6 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
@@ -291,7 +290,8 @@ void DownloadQueue::showProgress(qsizetype entry, qsizetype started)
 bool DownloadQueue::takeStraight(Run& run, FetchLanes::Answer& answer)
 {
     const update::FetchResult& r = answer.result;
-    if (!r.ok() || r.bytes.isEmpty() || answer.entry < 0 || answer.entry >= run.jobs.size())
+    // A re-download's page takes the title its row holds when the answer is handled, read on the window thread.
+    if (reDownload || !r.ok() || r.bytes.isEmpty() || answer.entry < 0 || answer.entry >= run.jobs.size())
         return false;
     const ChapterJob& made = run.jobs.at(answer.entry);
     // A picture is a picture chapter, by its type or its first bytes, on every path: the window thread stores it.
@@ -336,6 +336,11 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
         }
     }
     ChapterJob job = run.jobs.at(a.entry);
+    if (reDownload) {
+        // The page gets the title its row holds as the run reaches the chapter: a rename made during the run stays.
+        if (const QString now = core::ChapterTitleById(ctx_, e.id); !now.isEmpty())
+            job.title = now;
+    }
     job.rules = run.rules;
     job.chapterTemplate = run.chapterTemplate;
     job.answer = a.answer;
@@ -396,8 +401,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
     const QByteArray bytes = ChapterPageWriter::chapterFileBytes(
         job.chapterTemplate, ChapterPage::fileText(text, rules), o.chapter.title, rules.charsetSetting, charset);
     QString why;
-    // A new chapter's file is written in place here, rather than renamed into place on the window thread (renames
-    // in a large folder are slow): no reader opens it before its row exists. One that replaces a file is staged and
+    // A new chapter's file is put into place here, whole, rather than on the window thread (renames in a large folder
+    // are slow): its row is there already, so a reader may open it at once. One that replaces a file is staged and
     // waits for its row, so a run that stops early leaves the old page as it was.
     const core::NewFile created =
         job.filePath.isEmpty() ? core::NewFile::Failed : core::CreateNewFile(bytes, job.filePath, &why);

@@ -22,7 +22,6 @@
 
 class QDateTime;
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace core {
 class ProgramContext;

@@ -67,15 +67,12 @@ qint64 DownloadService::MaxContentId()
 
 void DownloadService::WriteListPage(core::NovelRecord& rec)
 {
-    if (store_.novelPages().WriteListPageAside(rec) && listPageWritten)
-        listPageWritten(rec.NovelID);
+    store_.novelPages().WriteListPageAside(rec);
 }
 
 void DownloadService::WriteListPageAfterNewChapters(core::NovelRecord& rec)
 {
-    if (store_.novelPages().WriteListPageAside(rec, download::NovelPageWriter::NewChaptersAppended) &&
-        listPageWritten)
-        listPageWritten(rec.NovelID);
+    store_.novelPages().WriteListPageAside(rec, download::NovelPageWriter::NewChaptersAppended);
 }
 
 void DownloadService::ReDownloadSelectedChapters()

@@ -29,8 +29,6 @@ public:
     DownloadQueue& queue() { return queue_; }
     ChapterReDownloader& reDownloader() { return reDownloader_; }
     DownloadLogPages& logPages() { return logs_; }
-    // After a run wrote a novel's contents page (installed by the window).
-    std::function<void(const QString& novelId)> listPageWritten;
 
     void StoreChapterContent(QString& pageText, QString& contentStart, QString& contentEnd, const QString& url,
                              const QString& title, qint64& id, const QString& volume, qint64& length) override;

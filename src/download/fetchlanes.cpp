@@ -7,8 +7,6 @@
 #include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -60,18 +58,19 @@ private:
     struct Slot
     {
         QNetworkAccessManager* nam = nullptr;
-        QPointer<QNetworkReply> reply;             // the redirect probe
-        std::unique_ptr<update::PageRequest> page; // the request, hop by hop, as one slot asks it
+        std::unique_ptr<update::PageRequest> page; // the request, hop by hop, as one slot asks it, or its probe
         qsizetype entry = -1;
         QTimer timer;
         bool active = false;
-        bool probing = false; // the reply is the redirect probe of `address`
+        bool probing = false; // the page asks the redirect probe of `address`
         QString address;
     };
 
     QNetworkAccessManager& managerFor(int slot);
     void startNext(int s);
-    void probed(int s, bool finished);
+    // The slot's request object, made on first use: its answers go to the probe or to arrive().
+    update::PageRequest& pageOf(int s);
+    void probed(int s, update::FetchResult& result);
     void request(int s, const QString& address);
     void arrive(int s, bool timedOut, update::FetchResult* result = nullptr);
     // An address that is not fetched over the network: a local file read from disk, or a failure that says why.
@@ -156,10 +155,7 @@ void FetchLanes::Worker::begin(Run run, QObject* receiver, quint64 generation)
         slot.nam = &managerFor(s);
         slot.timer.setSingleShot(true);
         QObject::connect(&slot.timer, &QTimer::timeout, this, [this, s] {
-            const Slot& sl = *slots_[s];
-            if (sl.active && sl.probing)
-                probed(s, false);
-            else if (sl.active)
+            if (slots_[s]->active)
                 arrive(s, true);
         });
     }
@@ -176,7 +172,6 @@ void FetchLanes::Worker::end()
         slot->timer.stop();
         slot->active = false;
         slot->page.reset(); // a request still running is dropped with it
-        update::HttpFetcher::discard(std::exchange(slot->reply, nullptr), this);
     }
     slots_.clear();
     for (const auto& nam : managers_)
@@ -202,41 +197,46 @@ void FetchLanes::Worker::startNext(int s)
         request(s, address);
         return;
     }
-    // The redirecting sites' real page is asked of the probe first, under the probe's own time-outs.
-    slot.reply = update::HttpFetcher::startJumpProbe(*slot.nam, address);
-    if (!slot.reply) {
+    // The redirecting sites' real page is asked of the probe first, under the slot's time-out, as one slot asks it.
+    if (!update::HttpFetcher::isWebAddress(address) || QUrl(address).host().isEmpty()) {
         answerWithoutRequest(s, address);
         return;
     }
     slot.probing = true;
     slot.address = address;
-    QNetworkReply* probe = slot.reply;
-    QObject::connect(probe, &QNetworkReply::finished, this, [this, s, probe] {
-        const Slot& sl = *slots_[s];
-        if (sl.reply == probe && sl.active && sl.probing)
-            probed(s, true);
-    });
-    slot.timer.start(update::HttpFetcher::probeTimeoutMilliseconds());
+    slot.timer.start(run_.timeoutMs);
+    pageOf(s).probe(address, 0);
 }
 
-void FetchLanes::Worker::probed(int s, bool finished)
+update::PageRequest& FetchLanes::Worker::pageOf(int s)
+{
+    Slot& slot = *slots_[s];
+    if (!slot.page) {
+        slot.page = std::make_unique<update::PageRequest>(*slot.nam);
+        QObject::connect(slot.page.get(), &update::PageRequest::finished, this, [this, s](update::FetchResult r) {
+            Slot& sl = *slots_[s];
+            if (!sl.active)
+                return;
+            if (sl.probing)
+                probed(s, r);
+            else
+                arrive(s, false, &r);
+        });
+    }
+    return *slot.page;
+}
+
+void FetchLanes::Worker::probed(int s, update::FetchResult& result)
 {
     Slot& slot = *slots_[s];
     slot.timer.stop();
     slot.probing = false;
-    QNetworkReply* probe = std::exchange(slot.reply, nullptr);
-    const QString target = finished ? update::HttpFetcher::jumpTargetOf(probe, slot.address, run_.jump) : QString();
-    update::HttpFetcher::discard(probe, this);
-    if (target.isEmpty()) {
-        update::FetchResult result;
-        result.timedOut = !finished;
-        result.failed = finished;
-        if (finished)
-            result.errorText = QStringLiteral("没有取到跳转后的网址：") + slot.address;
-        arriveLater(s, std::move(result));
+    update::HttpFetcher::Jump jump = update::HttpFetcher::jumpOf(result, slot.address, run_.jump);
+    if (!jump.ok()) {
+        arrive(s, false, &jump.failure); // in the words of a failed fetch
         return;
     }
-    request(s, target);
+    request(s, jump.target);
 }
 
 void FetchLanes::Worker::request(int s, const QString& address)
@@ -253,14 +253,7 @@ void FetchLanes::Worker::request(int s, const QString& address)
     slot.timer.start(run_.timeoutMs);
     // The request one slot makes, on this slot's manager: every hop read by the strict reader, redirects counted and
     // refused alike, under the slot's time-out.
-    if (!slot.page) {
-        slot.page = std::make_unique<update::PageRequest>(*slot.nam);
-        QObject::connect(slot.page.get(), &update::PageRequest::finished, this, [this, s](update::FetchResult r) {
-            if (slots_[s]->active)
-                arrive(s, false, &r);
-        });
-    }
-    slot.page->start(address, 0, update::SizeCap::Page, address);
+    pageOf(s).start(address, 0, update::SizeCap::Page, address);
 }
 
 void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* result)
@@ -270,15 +263,14 @@ void FetchLanes::Worker::arrive(int s, bool timedOut, update::FetchResult* resul
     Answer a;
     a.entry = slot.entry;
     a.started = next_;
-    QNetworkReply* reply = std::exchange(slot.reply, nullptr);
     if (timedOut && slot.page)
-        slot.page->cancel(); // a time-out closes its connection at once
+        slot.page->cancel(); // a time-out closes its connection at once, the probe's too
     slot.active = false;
+    slot.probing = false;
     if (result)
         a.result = std::move(*result);
     else
         a.result.timedOut = true;
-    update::HttpFetcher::discard(reply, this);
     // The next request goes out before the answer is handed over.
     if (running_)
         startNext(s);

@@ -12,11 +12,13 @@
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStringDecoder>
+#include <QThread>
 #include <sqlite3.h>
 
 #include <charconv>
@@ -500,7 +502,15 @@ bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
 
 bool NovelPageWriter::WriteListPage(core::NovelRecord& novel)
 {
-    return writeListPageHere(novel, AnyChange);
+    return told(novel, writeListPageHere(novel, AnyChange));
+}
+
+bool NovelPageWriter::told(const core::NovelRecord& novel, bool written) const
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (written && ctx_.listPageWritten && app && QThread::currentThread() == app->thread())
+        ctx_.listPageWritten(novel.NovelID);
+    return written;
 }
 
 bool NovelPageWriter::writeListPageHere(core::NovelRecord& novel, RowsChange change)
@@ -524,7 +534,7 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange ch
     sqlite3* own = ctx_.DBConnection.handle();
     if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:") ||
         (own && sqlite3_get_autocommit(own) == 0))
-        return writeListPageHere(novel, change);
+        return told(novel, writeListPageHere(novel, change));
     ListPageJob job = listPageJob(novel);
     if (job.folder.isEmpty())
         return false;
@@ -545,7 +555,7 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange ch
         },
         [this] { ctx_.yieldEvents(); });
     novel.BookImg = job.bookImg;
-    return written;
+    return told(novel, written);
 }
 
 bool NovelPageWriter::WriteVolumePage(const QString& text, const QString& volumeName, const QString& NovelID,

@@ -98,6 +98,8 @@ private:
     ListPageJob listPageJob(core::NovelRecord& novel) const;
     // WriteListPage on this thread, after `change`.
     bool writeListPageHere(core::NovelRecord& novel, RowsChange change);
+    // `written`, after the window has heard of a contents page written (ProgramContext::listPageWritten).
+    bool told(const core::NovelRecord& novel, bool written) const;
     // Reads the rows through `db`, makes the page and writes it: on any thread, touching only the job and the file.
     static bool writeListPage(ListPageJob& job, core::Database& db);
     // The page on disk made longer by the rows of the chapters after its last (see WriteListPageAside); false

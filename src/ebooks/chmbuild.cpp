@@ -362,7 +362,8 @@ void ChmBuild::compileInto(std::shared_ptr<ChmBuild> keep, const QString& projec
                        [keep, output, done](const ChmCompiler::Result& result) {
                            const Outcome outcome = keep->placeCompiled(result, output);
                            keep->releaseStaging([done, outcome] { done(outcome); });
-                       });
+                       },
+                       build.ctx_.childEnvironment);
 }
 
 void ChmBuild::releaseStaging(std::function<void()> then)

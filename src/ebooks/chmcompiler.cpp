@@ -1,5 +1,7 @@
 #include "ebooks/chmcompiler.h"
 
+#include "core/platform/childprocess.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
@@ -16,7 +18,8 @@ namespace ebooks {
 
 namespace {
 
-bool prepare(QProcess& process, const QString& folder, const QString& projectFile, ChmCompiler::Result& result)
+bool prepare(QProcess& process, const QString& folder, const QString& projectFile,
+             const QProcessEnvironment& environment, ChmCompiler::Result& result)
 {
     const QString program = ChmCompiler::programPath();
     if (program.isEmpty()) {
@@ -34,8 +37,7 @@ bool prepare(QProcess& process, const QString& folder, const QString& projectFil
         if (::getppid() != parent)
             ::_exit(127);
     });
-    process.setProgram(program);
-    process.setArguments({projectFile});
+    core::ChildProcess::prepare(process, program, {projectFile}, environment);
     return true;
 }
 
@@ -136,11 +138,12 @@ QString ChmCompiler::programPath()
 }
 
 void ChmCompiler::Start(const QString& folder, const QString& projectFile, const QString& chmFile,
-                        std::function<bool()> stopRequested, std::function<void(const Result&)> done, int timeoutMs)
+                        std::function<bool()> stopRequested, std::function<void(const Result&)> done,
+                        const QProcessEnvironment& environment, int timeoutMs)
 {
     auto* job = new CompileJob(folder, chmFile, std::move(stopRequested), std::move(done));
     Result refused;
-    if (!prepare(job->process_, folder, projectFile, refused)) {
+    if (!prepare(job->process_, folder, projectFile, environment, refused)) {
         // Reported from the event loop like every other end, never from inside Start.
         QTimer::singleShot(0, job, [job, refused] { job->end(refused); });
         return;
@@ -155,7 +158,7 @@ ChmCompiler::Result ChmCompiler::Run(const QString& folder, const QString& proje
 {
     QProcess process;
     Result result;
-    if (!prepare(process, folder, projectFile, result))
+    if (!prepare(process, folder, projectFile, QProcessEnvironment(QProcessEnvironment::InheritFromParent), result))
         return result;
     process.start();
     if (!process.waitForStarted(10000))

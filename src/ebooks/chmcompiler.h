@@ -3,6 +3,7 @@
 // and its output file checked, and the header field it writes wrongly for larger books set right afterwards.
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <functional>
@@ -30,11 +31,12 @@ public:
     // Starts compiling folder/projectFile (a name inside folder; the project names chmFile, also inside folder) and
     // returns at once: the window thread goes on with its events while the child program runs. stopRequested is
     // tested every 50 ms and kills it when true. done runs once, from the event loop (also when the compiler could
-    // not start), with the result.
+    // not start), with the result. The compiler runs in `environment` (the user's: ProgramContext::childEnvironment).
     static void Start(const QString& folder, const QString& projectFile, const QString& chmFile,
                       std::function<bool()> stopRequested, std::function<void(const Result&)> done,
-                      int timeoutMs = kTimeoutMs);
-    // The same for a program without a window (the help-file tool): the calling thread waits on the child alone.
+                      const QProcessEnvironment& environment, int timeoutMs = kTimeoutMs);
+    // The same for a program without a window (the help-file tool, which sets nothing for itself: the compiler
+    // inherits its environment): the calling thread waits on the child alone.
     static Result Run(const QString& folder, const QString& projectFile, const QString& chmFile,
                       int timeoutMs = kTimeoutMs);
 

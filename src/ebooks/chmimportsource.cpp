@@ -14,8 +14,10 @@
 #include "update/linkharvester.h"
 #include "update/volumedetector.h"
 
+#include <QDir>
 #include <QHash>
 #include <QSet>
+#include <QUrl>
 
 #include <algorithm>
 #include <limits>
@@ -226,21 +228,76 @@ QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
     return books.size() >= 2 ? books : QList<Book>();
 }
 
-QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting, qint64& length)
+// The addresses a page shows from its folder: pictures, frames, scripts and style sheets (src, background, data,
+// poster, a <link>'s href, url() and @import); with `links`, what its <a> and <area> lead to as well.
+QStringList shownAddresses(const QString& text, bool links)
+{
+    static const core::Regex shown(
+        QStringLiteral("\\b(?:src|background|data|poster)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"
+                       "|url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))\\s*\\)"
+                       "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
+    static const core::Regex styles(
+        QStringLiteral("<link\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    static const core::Regex anchors(
+        QStringLiteral("<(?:a|area)\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    QStringList out;
+    const auto take = [&out](const core::Regex::Match& m) {
+        for (int g = 1; g < m.groupCount(); ++g)
+            if (m.start(g) >= 0) {
+                out << m.captured(g);
+                break;
+            }
+    };
+    for (const core::Regex::Match& m : shown.matchAll(text))
+        take(m);
+    if (text.contains(QLatin1String("<link"), Qt::CaseInsensitive))
+        for (const core::Regex::Match& m : styles.matchAll(text))
+            take(m);
+    if (links)
+        for (const core::Regex::Match& m : anchors.matchAll(text))
+            take(m);
+    return out;
+}
+
+// The file of the page folder an address shown by a page in `base` ("" for the top, else "folder/") names: "" for a
+// web address, one outside the folder, or one that names nothing there.
+QString shownFile(QString address, const QString& base, const Unpacked& pages, const QHash<QString, QString>& byLower)
+{
+    address = address.trimmed();
+    for (const QChar end : {QLatin1Char('#'), QLatin1Char('?')})
+        if (const qsizetype at = address.indexOf(end); at >= 0)
+            address.truncate(at);
+    address = QUrl::fromPercentEncoding(address.toUtf8()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (address.isEmpty() || address.contains(QLatin1Char(':')) || address.startsWith(QLatin1String("//")))
+        return QString();
+    const QString path =
+        QDir::cleanPath(address.startsWith(QLatin1Char('/')) ? address : QLatin1Char('/') + base + address);
+    if (path.startsWith(QLatin1String("/..")))
+        return QString();
+    const QString name = path.mid(1);
+    if (pages.index.contains(name))
+        return name;
+    return byLower.value(name.toLower());
+}
+
+QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting, qint64& length, QStringList& shows)
 {
     const QString text = core::DecodePage(page);
+    shows = shownAddresses(text, false);
     length = NovelImporter::PageTextLength(text);
     if (core::PageFormOf(page) != core::PageForm::Utf16Le)
         return page;
     return core::EncodePage(ChmImportSource::AnsiPage(text, charsetSetting), core::PageForm::Gbk);
 }
 
-QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in, qint64& length)
+QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in, qint64& length,
+                             QStringList& shows)
 {
     const QString page = core::DecodePage(c.page.bytes);
     const QString body =
         core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
     length = NovelImporter::PageTextLength(body.isEmpty() ? page : body);
+    shows = shownAddresses(body.isEmpty() ? page : body, false);
     if (body.isEmpty())
         return c.page.bytes;
     QString charset;
@@ -316,19 +373,47 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
             add(c, localPage(page));
         }
     }
-    for (ChmImportSource::File& f : pages.files)
-        if (!taken.contains(f.name))
-            s.files << std::move(f);
-
     // Each chapter file is made from its own page alone: the pages are shared out among a few threads.
     ChmImportSource::Chapter* chapters = s.chapters.data();
     const bool programMade = s.programMade;
-    core::runInRanges(s.chapters.size(), [chapters, programMade, &in](qsizetype from, qsizetype to) {
+    std::vector<QStringList> shows(size_t(s.chapters.size()));
+    QStringList* shown = shows.data();
+    core::runInRanges(s.chapters.size(), [chapters, shown, programMade, &in](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
-            chapters[k].stored = programMade
-                                     ? templatePageBytes(chapters[k], in, chapters[k].length)
-                                     : plainPageBytes(chapters[k].page.bytes, in.charsetSetting, chapters[k].length);
+            chapters[k].stored =
+                programMade ? templatePageBytes(chapters[k], in, chapters[k].length, shown[k])
+                            : plainPageBytes(chapters[k].page.bytes, in.charsetSetting, chapters[k].length, shown[k]);
     });
+
+    // Of the other files only those the stored pages show go with them (a help file's thousands of other pages,
+    // its contents and index files stay out), and what the style sheets among them show in turn.
+    QHash<QString, QString> byLower; // help files come from systems that ignore letter case
+    for (const ChmImportSource::File& f : std::as_const(pages.files))
+        byLower.insert(f.name.toLower(), f.name);
+    QSet<QString> keep;
+    QStringList styleSheets;
+    const auto keepShown = [&](const QStringList& addresses, const QString& base) {
+        for (const QString& address : addresses) {
+            const QString name = shownFile(address, base, pages, byLower);
+            if (name.isEmpty() || taken.contains(name) || keep.contains(name))
+                continue;
+            keep.insert(name);
+            if (name.endsWith(QLatin1String(".css"), Qt::CaseInsensitive))
+                styleSheets << name;
+        }
+    };
+    for (const QStringList& addresses : shows)
+        keepShown(addresses, QString());
+    if (s.programMade)
+        keepShown(shownAddresses(s.listText, true), QString()); // the contents page stays the novel's, with its links
+    while (!styleSheets.isEmpty()) {
+        const QString sheet = styleSheets.takeFirst();
+        const QString css = core::CharsetDecision::readPlainText(pages.files[pages.index.value(sheet)].bytes).text;
+        keepShown(shownAddresses(css, false), sheet.left(sheet.lastIndexOf(QLatin1Char('/')) + 1));
+    }
+    for (ChmImportSource::File& f : pages.files)
+        if (keep.contains(f.name))
+            s.files << std::move(f);
 }
 
 } // namespace
@@ -344,7 +429,9 @@ ChmImportSource ChmImportSource::Read(const Input& in)
     Unpacked all;
     for (const QString& name : reader.entries()) {
         const QString path = relativePath(name);
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            s.refused << name;
+        else
             all.add(path, name);
     }
     auto readFile = [&](const QString& path) {

@@ -43,9 +43,10 @@ struct ChmImportSource
     bool programMade = false;
     qsizetype total = 0;     // links of the contents page, or entries of the contents file
     QString listText;        // the e-book's own contents page ("" for other help files)
-    QList<File> files;       // the page folder's other files, stored unchanged beside the chapters
+    QList<File> files;       // the files the stored pages show (pictures, styles), stored unchanged beside them
     QList<Chapter> chapters; // in the order they are stored
     QStringList missing;     // titles of chapters the contents name whose pages the help file lacks
+    QStringList refused;     // entries left out for their names (ChmReader::SafeEntryPath), as the file names them
     // A collection e-book this program made: one source per novel of its contents tree, in its order, each named
     // there (`name`); the fields above are then not used.
     std::vector<ChmImportSource> books;

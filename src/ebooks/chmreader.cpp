@@ -18,10 +18,30 @@ namespace ebooks {
 
 namespace {
 
-// Entry names are stored as UTF-8; files made by older compilers may carry the ANSI code page instead.
+// Entry names are stored as UTF-8; files made by older compilers may carry the ANSI code page instead. A name with
+// a NUL or a control character keeps it, so it is refused as a name and shown as it is.
 QString decodeName(const QByteArray& raw)
 {
+    for (const char c : raw)
+        if (uchar(c) < 0x20 || uchar(c) == 0x7f)
+            return QString::fromUtf8(raw);
     return core::CharsetDecision::readPlainText(raw).text;
+}
+
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20 || c.unicode() == 0x7f;
+}
+
+// A name as the user can read it: a control character as \xNN.
+QString shownName(const QString& name)
+{
+    QString shown;
+    for (const QChar c : name)
+        shown += isControl(c) ? QStringLiteral("\\x") +
+                                    QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper()
+                              : QString(c);
+    return shown;
 }
 
 // The help system's own objects: the system and topic tables, the full-text index, the storage sections.
@@ -152,12 +172,19 @@ QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
 {
     if (name.contains(QLatin1Char('\\')))
         return QString();
+    // Every name of the file begins at its root "/": one that goes on with another "/" or with a drive ("/C:/x") is
+    // an absolute path, refused as a name that climbs out is.
+    const QString inside = name.startsWith(QLatin1Char('/')) ? name.mid(1) : name;
+    if (inside.startsWith(QLatin1Char('/')))
+        return QString();
     QStringList parts;
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString& part : inside.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".") || part == QLatin1String(".."))
             return QString();
+        if (parts.isEmpty() && part.size() == 2 && part[1] == QLatin1Char(':') && part[0].isLetter())
+            return QString();
         for (const QChar c : part)
-            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            if (isControl(c))
                 return QString();
         parts << part;
     }
@@ -165,6 +192,19 @@ QString ChmReader::SafeEntryPath(const QString& folder, const QString& name)
         return QString();
     QString base = QDir::cleanPath(folder);
     return base + QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+QString ChmReader::RefusedEntriesText(const QStringList& names)
+{
+    constexpr qsizetype kShown = 5;
+    QStringList shown;
+    for (qsizetype i = 0; i < names.size() && i < kShown; ++i)
+        shown << shownName(names[i]);
+    if (names.size() > kShown)
+        shown << QStringLiteral("……");
+    return QStringLiteral("chm文件中有%1个文件的名称不安全（含“../”、绝对路径、反斜杠或控制字符），已跳过：\n")
+               .arg(names.size()) +
+           shown.join(QLatin1Char('\n'));
 }
 
 bool ChmReader::extractAll(const QString& folder, QStringList* skipped)

@@ -49,8 +49,12 @@ public:
     bool extractAll(const QString& folder, QStringList* skipped = nullptr);
 
     // The path inside folder that the entry name gives, or "" when it is unsafe: a component "." or "..", a "\"
-    // (read as a separator by the program's other readers), a NUL or control character, or no name at all.
+    // (read as a separator by the program's other readers), a NUL or control character, an absolute path after the
+    // file's root ("//etc/x", "/C:/x"), or no name at all.
     static QString SafeEntryPath(const QString& folder, const QString& name);
+    // The words that name the entries left out for their names: how many, and the first few (control characters
+    // shown as \xNN).
+    static QString RefusedEntriesText(const QStringList& names);
 
     // Opens and unpacks in one step; "" on success, else the reason.
     static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);

@@ -255,9 +255,10 @@ std::function<void(ChmBuild::Outcome)> NovelChm::TellLeftOut(core::ProgramContex
                                                              std::function<void(ChmBuild::Outcome)> done)
 {
     return [&ctx, titles, done = std::move(done)](ChmBuild::Outcome outcome) {
-        done(outcome);
+        // Said before the e-book opens: a viewer opened first would stand over the notice.
         if (outcome == ChmBuild::Outcome::Done && !titles.isEmpty())
             ctx.message(LeftOutMessage(titles), core::MessageIcon::Information);
+        done(outcome);
     };
 }
 

@@ -47,7 +47,8 @@ public:
     // What the finished build says of the chapters it left out (their titles, the first ten of them); `lead`, with
     // %1 for their number, names what left them out (empty: the e-book).
     static QString LeftOutMessage(const QStringList& titles, const QString& lead = QString());
-    // done, followed by that message once the build is done, when chapters were left out.
+    // done, preceded by that message once the build is done, when chapters were left out (the viewer done opens
+    // comes after it, never over it).
     static std::function<void(ChmBuild::Outcome)> TellLeftOut(core::ProgramContext& ctx, const QStringList& titles,
                                                               std::function<void(ChmBuild::Outcome)> done);
 

@@ -71,7 +71,7 @@ QString readPlainText(const QString& path, bool* ok, bool* notText)
 // A file left out of an import, with why when it is worth telling.
 QString skippedFile(const QString& path, bool notText)
 {
-    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextReason() + QStringLiteral("）")
+    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextFileReason() + QStringLiteral("）")
                    : path;
 }
 
@@ -103,6 +103,8 @@ bool writeNewFile(const QString& path, const QByteArray& bytes)
 
 // The window's turn comes at least this often during a long import.
 constexpr qint64 kTurnMs = 50;
+// Free room below which an import counts its disk as full: what SQLite needs for a page or two of its log.
+constexpr qint64 kRoomToImport = 64 * 1024;
 
 // While it lives, what the database would show of its failures is kept instead: the import tells its end in one
 // word of its own, which takes up what was kept.
@@ -309,10 +311,27 @@ qint64 NovelImporter::insertChapter(const QString& NovelID, const QString& title
     return st ? st.insertId : 0;
 }
 
+bool NovelImporter::dropRow(qint64 id)
+{
+    const core::SqlStatus st = ctx_.DBConnection.exec(QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+    if (!st)
+        lastFailure_ = st;
+    return bool(st);
+}
+
+bool NovelImporter::setLength(qint64 id, qint64 length)
+{
+    const core::SqlStatus st =
+        ctx_.DBConnection.exec(QStringLiteral("update book_novelcontent set WordNums=? where id=?"), {length, id});
+    if (!st)
+        lastFailure_ = st;
+    return bool(st);
+}
+
 QString NovelImporter::rowFailure(const QString& what, const QStringList& said) const
 {
     // A failed statement leaves little room behind it, or none: what SQLite needs for one page of its log.
-    if (lastFailure_.isDiskFull() || core::LowOnSpace(ctx_.ProgramFolder, 64 * 1024))
+    if (lastFailure_.isDiskFull() || core::LowOnSpace(ctx_.ProgramFolder, kRoomToImport))
         return core::DiskFullText(ctx_.ProgramFolder);
     QStringList why = said;
     if (!lastFailure_.error.isEmpty())
@@ -330,10 +349,29 @@ bool NovelImporter::diskFull(const QString& folder, qint64 size, Result& r) cons
     return true;
 }
 
+bool NovelImporter::refuseFullDisk(Result& r) const
+{
+    // Where the pages go and where the rows go: the novel's row and its undo need a few pages of room.
+    for (const QString& folder : {ctx_.theDir + QStringLiteral("chm"), ctx_.ProgramFolder}) {
+        if (core::LowOnSpace(folder, kRoomToImport)) {
+            r.error = core::DiskFullText(folder);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool NovelImporter::undoFailed(Result& r, core::JobJournal& journal)
 {
     const QString name = r.NovelName;
-    if (!core::UndoImport(ctx_, r.NovelID, true)) {
+    bool undone = false;
+    {
+        // The import's failure has been said in its word: the undo's own failure (the same full disk) is not said
+        // again.
+        const QuietStatements quiet(ctx_.DBConnection);
+        undone = core::UndoImport(ctx_, r.NovelID, true);
+    }
+    if (!undone) {
         // The database would not take the undo now: the journal stays, and the next start undoes the import.
         journal.keep();
         r.error += QStringLiteral("\n导入《%1》失败，未完成的导入将在下次启动程序时撤销。").arg(name);
@@ -373,6 +411,9 @@ bool NovelImporter::createNovel(const QString& name, const QString& listUrl, con
 {
     const QString cannot = QStringLiteral("无法新增小说");
     lastFailure_ = core::SqlStatus();
+    // A full disk is said at once: no novel is made that could neither take its chapters nor be taken back.
+    if (refuseFullDisk(r))
+        return false;
     core::NovelRecord rec;
     rec.NovelID = core::NewNovelID(ctx_);
     if (rec.NovelID.isEmpty()) {
@@ -478,9 +519,11 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
     const QString fileName = QFileInfo(chmPath).fileName();
     if (!fileName.contains(QLatin1Char('.')))
         return fail(QStringLiteral("chm文件名不对"));
-    if (!source.books.empty())
-        return importBooks(source.books, chmPath, code);
-    return storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code);
+    Result done = source.books.empty()
+                      ? storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code)
+                      : importBooks(source.books, chmPath, code);
+    done.refused = source.refused;
+    return done;
 }
 
 NovelImporter::Result NovelImporter::importBooks(std::vector<ChmImportSource>& books, const QString& chmPath,
@@ -731,7 +774,10 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         bool notText = false;
         if (!(text ? storeTextFile(source, title, r.NovelID, id, &notText)
                    : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
-            core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+            if (!dropRow(id)) {
+                r.error = rowFailure(QStringLiteral("无法保存章节"));
+                break;
+            }
             if (!notText && diskFull(novelFolder, size, r))
                 break;
             r.skipped << skippedFile(source, notText);
@@ -753,8 +799,11 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
 {
     Result r;
     r.NovelID = NovelID;
+    lastFailure_ = core::SqlStatus();
     download::ChapterPageWriter pages(ctx_);
     const QString novelFolder = pages.novelFolder(NovelID);
+    if (refuseFullDisk(r))
+        return r;
     if (novelFolder.isEmpty() || !core::EnsureFolder(novelFolder)) {
         r.error = QStringLiteral("无法建立小说文件夹");
         return r;
@@ -776,21 +825,18 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             r.skipped << path;
             continue;
         }
-        core::ChapterRecord rec;
-        rec.NovelID = NovelID;
-        rec.Title = TitleOfFile(names[i]);
-        rec.ComeFrom = path;
-        rec.Displayorder = core::NextChapterDisplayOrder(ctx_, NovelID);
-        rec.WordNums = length;
-        const qint64 id = core::InsertChapter(ctx_, rec);
+        const QString title = TitleOfFile(names[i]);
+        // Said by the import's end, in one word with why (a full disk as a full disk), not here.
+        const qint64 id =
+            insertChapter(NovelID, title, int(core::NextChapterDisplayOrder(ctx_, NovelID)), path, length, nullptr);
         if (id <= 0) {
-            r.error = QStringLiteral("无法保存章节");
+            r.error = rowFailure(QStringLiteral("无法保存章节"));
             break;
         }
         bool stored = false;
         bool notText = false;
         if (suffix == QLatin1String("txt")) {
-            stored = storeTextFile(path, rec.Title, NovelID, id, &notText);
+            stored = storeTextFile(path, title, NovelID, id, &notText);
         } else if (picture) {
             // A picture chapter as the download writes one: the picture beside a page that shows it.
             const QString name = NovelID + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
@@ -800,15 +846,15 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
             QString charset;
             stored = in.open(QIODevice::ReadOnly) &&
                      core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + name) &&
-                     pages.WriteNovelFile(id, page, rec.Title, novel, charset) &&
-                     core::ExecuteSQL(ctx_.DBConnection,
-                                      QStringLiteral("update book_novelcontent set WordNums=? where id=?"),
-                                      {core::CharacterCount(page), id});
+                     pages.WriteNovelFile(id, page, title, novel, charset) && setLength(id, core::CharacterCount(page));
         } else {
             stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
         }
         if (!stored) {
-            core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("DELETE FROM book_novelcontent WHERE ID=?"), {id});
+            if (!dropRow(id)) {
+                r.error = rowFailure(QStringLiteral("无法保存章节"));
+                break;
+            }
             if (picture)
                 core::DeleteFileIfExists(novelFolder + QLatin1Char('/') + NovelID + QLatin1Char('_') +
                                          QString::number(id) + QStringLiteral("_0") + extension);

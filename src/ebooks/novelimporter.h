@@ -49,6 +49,7 @@ public:
         qint64 lastId = 0;                     // the last chapter stored
         QStringList skipped;                   // files that could not be read or stored, named at the end
         QStringList missing; // chapters the help file's contents name whose pages it lacks, named at the end
+        QStringList refused; // entries of the help file left out for their names (ChmReader::SafeEntryPath), named
         QString error;       // why it ended early
         bool undone = false; // it failed and was undone: the novel's row, rows and folder are gone (NovelID empty)
     };
@@ -98,8 +99,14 @@ private:
     Result importBooks(std::vector<ChmImportSource>& books, const QString& chmPath, const QString& code);
     bool stop();
     void status(const QString& text);
+    // The import's statements say nothing as they fail (the failure is kept in lastFailure_ for rowFailure).
     qint64 insertChapter(const QString& NovelID, const QString& title, int order, const QString& comeFrom,
                          qint64 length, const QString* volume);
+    bool dropRow(qint64 id);
+    bool setLength(qint64 id, qint64 length);
+    // True, with r.error saying the disk is full and naming the folder, when the chapter store's disk or the
+    // database's has no room for an import to begin (or to be undone).
+    bool refuseFullDisk(Result& r) const;
     // With a journal: the import's journal is begun, naming the new novel, before its row is stored. False with
     // r.error saying why.
     bool createNovel(const QString& name, const QString& listUrl, const QString& code, Result& r,

@@ -10,6 +10,8 @@
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
 #include "core/pictureuse.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
@@ -130,6 +132,12 @@ QString changeTextOnly(const QString& markup, const std::function<QString(const 
     return out;
 }
 
+// "以下N个章节" what befell them, and their titles, one a line.
+QString namedChapters(const QString& what, const QStringList& titles)
+{
+    return QStringLiteral("以下%1个章节").arg(titles.size()) + what + core::NamedLines(titles);
+}
+
 QLatin1String columnName(Target column)
 {
     switch (column) {
@@ -148,6 +156,11 @@ QLatin1String columnName(Target column)
 } // namespace
 
 ChapterTextTool::ChapterTextTool(core::ProgramContext& ctx) : ctx_(ctx) {}
+
+core::Database& ChapterTextTool::rowsDb() const
+{
+    return rowsDb_ ? *rowsDb_ : ctx_.DBConnection;
+}
 
 ChapterTextTool::~ChapterTextTool() = default;
 
@@ -252,6 +265,7 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     done_ = 0;
     written_ = 0;
     changed_ = 0;
+    listChanged_ = false;
     toDo_ =
         inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
     // A page another command holds (the HTML editor, a split or merge between its read and its write) is left as it
@@ -264,8 +278,11 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
         } else {
             const core::PageClaim claim(ctx_.editedPages, pagePath(changesPagesOf, rows[i].id));
             if (!claim.taken()) {
-                QMutexLocker lock(&effectsMutex_);
-                leftOpen_ << rows[i].title.trimmed();
+                ChapterRow held = rows[i];
+                if (readRow(held, changesPagesOf)) {
+                    QMutexLocker lock(&effectsMutex_);
+                    leftOpen_ << held.title.trimmed();
+                }
                 return;
             }
             stepOf(i);
@@ -322,8 +339,16 @@ bool ChapterTextTool::refuseExpression(int mode)
     return !error.isEmpty();
 }
 
-bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page)
+bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page,
+                          core::Database* rowsDb)
 {
+    // The run's own connection serves this run only: the window's is used again once it is over.
+    struct Rows
+    {
+        core::Database*& in;
+        ~Rows() { in = nullptr; }
+    } rowsFor{rowsDb_};
+    rowsDb_ = rowsDb;
     switch (operation) {
     case Operation::Find: {
         const QString path = findRun(rows, novelId, mode);
@@ -341,17 +366,40 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
     return false;
 }
 
-QStringList ChapterTextTool::takeLeftOpen()
+QStringList ChapterTextTool::takeNames(QStringList& names)
 {
     QMutexLocker lock(&effectsMutex_);
-    return std::exchange(leftOpen_, {});
+    return std::exchange(names, {});
+}
+
+QStringList ChapterTextTool::takeLeftOpen()
+{
+    return takeNames(leftOpen_);
+}
+
+QStringList ChapterTextTool::takeChangedMeanwhile()
+{
+    return takeNames(changedMeanwhile_);
 }
 
 QString ChapterTextTool::leftOpenMessage(const QStringList& titles)
 {
-    return QStringLiteral("以下%1个章节正在HTML编辑器或其他操作中使用，本次没有处理，可在其结束后再处理一次：")
-               .arg(titles.size()) +
-           core::NamedLines(titles);
+    return namedChapters(QStringLiteral("正在HTML编辑器或其他操作中使用，本次没有处理，可在其结束后再处理一次："), titles);
+}
+
+QString ChapterTextTool::changedMeanwhileMessage(const QStringList& titles)
+{
+    return namedChapters(QStringLiteral("在处理期间已被其他操作改动，保留其改动，本次没有处理，可再处理一次："), titles);
+}
+
+QString ChapterTextTool::leftMessage()
+{
+    QStringList parts;
+    if (const QStringList held = takeLeftOpen(); !held.isEmpty())
+        parts << leftOpenMessage(held);
+    if (const QStringList changed = takeChangedMeanwhile(); !changed.isEmpty())
+        parts << changedMeanwhileMessage(changed);
+    return parts.join(QStringLiteral("\n\n"));
 }
 
 RunEffects ChapterTextTool::takeEffects()
@@ -362,16 +410,6 @@ RunEffects ChapterTextTool::takeEffects()
 
 void ChapterTextTool::applyEffects(const RunEffects& effects, const QString& novelId)
 {
-    if (!effects.columns.isEmpty()) {
-        // The values are bound, so quotes in a title need no doubling and cannot change the statement.
-        core::InTransaction(ctx_.DBConnection, [&] {
-            for (const ColumnChange& c : effects.columns)
-                ctx_.DBConnection.exec(
-                    QStringLiteral("update book_novelcontent set %1=? where id=?").arg(columnName(c.column)),
-                    {c.value, c.id});
-            return true;
-        });
-    }
     if (!effects.failures.isEmpty()) {
         // One message for the run, however many pages failed (a full disk fails them all).
         constexpr int kNamed = 10;
@@ -385,16 +423,49 @@ void ChapterTextTool::applyEffects(const RunEffects& effects, const QString& nov
         writeListPage(novelId);
 }
 
-void ChapterTextTool::storeColumn(qint64 id, Target column, const QString& value)
+bool ChapterTextTool::storeColumn(const ChapterRow& row, Target column, const QString& read, const QString& value)
 {
-    ++written_;
-    if (beside_) {
-        QMutexLocker lock(&effectsMutex_);
-        effects_.columns.append({id, column, value});
-        return;
+    // Compared as stored, case and all: a rename that changed only the case is a change too. The values are bound,
+    // so quotes in a title need no doubling and cannot change the statement.
+    const QLatin1String name = columnName(column);
+    const core::SqlStatus st = rowsDb().exec(
+        QStringLiteral("update book_novelcontent set %1=? where id=? and coalesce(%1,'')=? collate binary").arg(name),
+        {value, row.id, read});
+    if (!st) {
+        tell(QStringLiteral("章节记录更新失败：") + row.title + QLatin1Char('\n') + st.error);
+        return false;
     }
-    ctx_.DBConnection.exec(QStringLiteral("update book_novelcontent set %1=? where id=?").arg(columnName(column)),
-                           {value, id});
+    if (st.changes == 0) {
+        // Another command changed the row after the run read it: its change stays, and the user hears of it.
+        ChapterRow now = row;
+        if (readRow(now, QString())) {
+            QMutexLocker lock(&effectsMutex_);
+            changedMeanwhile_ << now.title.trimmed();
+        }
+        return false;
+    }
+    ++written_;
+    if (column != Target::ComeFrom)
+        listChanged_ = true;
+    QMutexLocker lock(&effectsMutex_);
+    effects_.rowsChanged = true;
+    return true;
+}
+
+bool ChapterTextTool::readRow(ChapterRow& row, const QString& novelId) const
+{
+    core::Recordset rs;
+    const QString sql = novelId.isEmpty()
+                            ? QStringLiteral("select Title, ComeFrom, Volume from book_novelcontent where id=?")
+                            : QStringLiteral("select Title, ComeFrom, Volume from book_novelcontent where id=? and "
+                                             "NovelID=?");
+    const QVariantList params = novelId.isEmpty() ? QVariantList{row.id} : QVariantList{row.id, novelId};
+    if (!rs.open(rowsDb(), sql, params) || rs.atEnd())
+        return false;
+    row.title = rs.field(0).toString();
+    row.address = rs.field(1).toString();
+    row.volume = rs.field(2).toString();
+    return true;
 }
 
 void ChapterTextTool::tell(const QString& failure)
@@ -454,7 +525,11 @@ QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& n
                 if (!may[size_t(i)])
                     return;
             }
-            hits[i] = mode == 0 ? FindTextInChapter(rows[i], novelId) : FindPatternInChapter(rows[i], novelId, mode);
+            // The row as it is now: its title names the hit, and its fields are what a find in them searches.
+            ChapterRow row = rows[i];
+            if (!readRow(row, novelId))
+                return;
+            hits[i] = mode == 0 ? FindTextInChapter(row, novelId) : FindPatternInChapter(row, novelId, mode);
         },
         true);
     if (!done)
@@ -548,14 +623,16 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         if (!value.contains(find))
             return false;
         const QString changed = core::ReplaceAll(value, find, repl);
-        storeColumn(row.id, which, changed);
+        if (!storeColumn(row, which, value, changed))
+            return false;
         value = changed;
         return true;
     };
     switch (inputs.target) {
     case Target::Title:
         if (column(row.title, Target::Title)) {
-            // The title goes into the page encoded, as the page writer puts it there.
+            // The title goes into the page encoded, as the page writer puts it there; the page is claimed for the
+            // step, so no command changes it between the row's write and this one.
             if (QFileInfo::exists(path)) {
                 // Read first: the page's form is known only once it has been read.
                 const QString page = core::ReadPageFile(path, &form);
@@ -741,17 +818,25 @@ bool ChapterTextTool::ReplaceTextInChapters(QList<ChapterRow>& rows, const QStri
 
 bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
-    const QList<ChapterRow> before = rows;
+    // A replace in a row's field works on the field as it is when the run reaches the row.
+    const bool inFields = kind == 0 && inputs.target != Target::Text;
     const bool done = runRows(
-        rows, [&](int i) { ReplaceTextInChapter(rows[i], novelId, kind); }, false, novelId);
+        rows,
+        [&](int i) {
+            if (!inFields) {
+                ReplaceTextInChapter(rows[i], novelId, kind);
+            } else if (readRow(rows[i], novelId)) {
+                if (rowRead)
+                    rowRead(rows[i].id);
+                ReplaceTextInChapter(rows[i], novelId, kind);
+            }
+        },
+        false, novelId);
     // The contents page lists titles and volume names: it follows them, also after a run cut short.
-    bool listed = false;
-    for (qsizetype i = 0; i < rows.size() && !listed; ++i)
-        listed = rows[i].title != before[i].title || rows[i].volume != before[i].volume;
-    if (listed && beside_) {
+    if (listChanged_ && beside_) {
         QMutexLocker lock(&effectsMutex_);
         effects_.listPageChanged = true;
-    } else if (listed) {
+    } else if (listChanged_) {
         writeListPage(novelId);
     }
     return done;

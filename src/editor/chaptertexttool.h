@@ -1,7 +1,9 @@
 // Find, replace and clean-up over the chapters of one novel: the engine behind the chapter find-and-replace window.
-// The window hands it a snapshot of the chapter list rows and its inputs; each chapter is read from its page, changed
-// in memory and written back before the next one. A run may go on beside the window thread (ChapterToolRun): then
-// what only that thread may do (store a row's column, tell a failure, rewrite the contents page) is kept for it.
+// The window hands it the ids of the chapter list rows and its inputs; each chapter's row and page are read when the
+// run reaches it, changed in memory and written back before the next one, so what another command changed before
+// then is what the run works on. A row changed between the run's read and its write is left and named. A run may go
+// on beside the window thread (ChapterToolRun): then what only that thread may do (tell a failure, rewrite the
+// contents page) is kept for it.
 #pragma once
 
 #include "core/fileroutines.h"
@@ -18,11 +20,9 @@
 #include <vector>
 
 namespace core {
+class Database;
 class PageWordSearch;
 class PictureUse;
-}
-
-namespace core {
 class ProgramContext;
 }
 
@@ -48,21 +48,13 @@ struct ToolInputs
     bool all = false; // every row, else the selected ones
 };
 
-// A column of a chapter row a replace changed (Title, Volume or ComeFrom).
-struct ColumnChange
-{
-    qint64 id = 0;
-    Target column = Target::Title;
-    QString value;
-};
-
 // What a run beside the window thread leaves for that thread.
 struct RunEffects
 {
-    QList<ColumnChange> columns;
     QStringList failures;         // the texts to tell, one per failed write
     bool listPageChanged = false; // titles or volume names changed: the contents page is written again
-    bool isEmpty() const { return columns.isEmpty() && failures.isEmpty() && !listPageChanged; }
+    bool rowsChanged = false;     // chapter rows were changed (titles, volume names, addresses): the list shows them
+    bool isEmpty() const { return failures.isEmpty() && !listPageChanged && !rowsChanged; }
 };
 
 class ChapterTextTool
@@ -83,6 +75,9 @@ public:
     // Called on the run's thread before each chapter it changes (and once before the first of a run over all
     // chapters). The window leaves it unset: its runs go on beside it.
     std::function<void()> yield;
+    // Called on the run's thread once a replace in the rows' fields has read a row and before it writes from what it
+    // read (a test changes the row there, as another command may at that moment).
+    std::function<void(qint64 id)> rowRead;
     // Progress of a run over all chapters, 0 to 100, on the run's thread.
     std::function<void(int)> progress;
     // The rows a run has done so far, of how many, and how many of them it changed (page or columns; read from any
@@ -95,10 +90,19 @@ public:
     QStringList takeLeftOpen();
     // What the user is told of them.
     static QString leftOpenMessage(const QStringList& titles);
+    // The titles of the chapters whose rows another command changed between the run's read and its write, which the
+    // run left as that command made them, since the last call.
+    QStringList takeChangedMeanwhile();
+    static QString changedMeanwhileMessage(const QStringList& titles);
+    // What a run that is over says of the chapters it left (nothing when it left none).
+    QString leftMessage();
 
     // Runs the operation over the rows on the calling thread, bIsRunning set by the caller; `mode` is the find mode
-    // or the kind of replace. Returns whether it went through (not cut short); a find's result page in *page.
-    bool run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page = nullptr);
+    // or the kind of replace. The rows are read and written through `rowsDb`, a connection of the calling thread's
+    // (null: the program's own, on the window thread). Returns whether it went through (not cut short); a find's
+    // result page in *page.
+    bool run(Operation operation, int mode, QList<ChapterRow>& rows, const QString& novelId, QString* page = nullptr,
+             core::Database* rowsDb = nullptr);
     // While set, the stores and messages of a run are kept for the window thread (takeEffects), which applies them.
     void setBeside(bool beside) { beside_ = beside; }
     RunEffects takeEffects();
@@ -122,11 +126,14 @@ public:
     QString replaceInConfirm(int kind) const;
     QString smallPicturesConfirm() const;
 
-    // Runs over the rows; rows may be changed in place (titles, volumes, addresses). False when cut short.
+    // Runs over the rows on the window thread; each row's title, address and volume name are read when the run
+    // reaches it, and rows hold what the run read and wrote. False when cut short.
     bool ReplaceTextInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind);
     bool ReplaceInChapters(QList<ChapterRow>& rows, const QString& novelId, int kind);
     bool RemoveSmallPicturesInChapters(const QList<ChapterRow>& rows, const QString& novelId);
 
+    // The row holds the chapter's fields as read when the run reached it; a field is written only while it still
+    // holds that (else the row is left and named).
     void ReplaceTextInChapter(ChapterRow& row, const QString& novelId, int kind);
     void ReplaceInChapterFile(const ChapterRow& row, const QString& novelId, const QString& left, const QString& right,
                               const QString& replacement, int kind);
@@ -153,7 +160,13 @@ private:
     void writeListPage(const QString& novelId);
     // Writes a changed page in its form; a failure is told.
     bool writePage(const QString& page, const QString& path, core::PageForm form);
-    void storeColumn(qint64 id, Target column, const QString& value);
+    QStringList takeNames(QStringList& names);
+    // Writes `value` into the row's column only while the column still holds `read`, the value the run read; false
+    // when another command changed it meanwhile (the row is named) or the write failed (told).
+    bool storeColumn(const ChapterRow& row, Target column, const QString& read, const QString& value);
+    // Reads the row's title, address and volume name as the library holds them now; false when the row is no longer
+    // one of the novel's (deleted, merged or moved away meanwhile).
+    bool readRow(ChapterRow& row, const QString& novelId) const;
     // The page's bytes when they may hold the find text (read into a buffer the run reuses); null when they cannot.
     const QByteArray* pageBytesHolding(const QString& path) const;
     // The search of the find text, made again when the text has changed.
@@ -178,7 +191,12 @@ private:
     std::atomic<int> toDo_{0};
     std::atomic<int> written_{0}; // pages and columns the run wrote
     std::atomic<int> changed_{0};
-    QStringList leftOpen_; // under effectsMutex_
+    QStringList leftOpen_;         // under effectsMutex_
+    QStringList changedMeanwhile_; // under effectsMutex_
+    // The connection the run reads and writes rows through, on the run's thread (null: the program's own).
+    core::Database* rowsDb_ = nullptr;
+    core::Database& rowsDb() const;
+    bool listChanged_ = false; // the run changed a title or volume name the contents page lists
     bool beside_ = false;
     QMutex effectsMutex_;
     RunEffects effects_;

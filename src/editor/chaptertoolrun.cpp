@@ -1,37 +1,13 @@
 #include "editor/chaptertoolrun.h"
 
 #include "core/platform/database.h"
-#include "core/platform/recordset.h"
 #include "core/programcontext.h"
-
-#include <QHash>
 
 namespace editor {
 
 namespace {
 
-// The rows' titles, addresses and volume names as the library holds them. False when it could not be read.
-bool readRows(core::Database& db, const QString& novelId, QList<ChapterRow>& rows, QString& error)
-{
-    core::Recordset rs;
-    if (!rs.open(db, QStringLiteral("select id, Title, ComeFrom, Volume from book_novelcontent where NovelID=?"),
-                 {novelId}, &error))
-        return false;
-    QHash<qint64, qsizetype> at;
-    at.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        at.insert(rows[i].id, i);
-    for (const auto& r : rs.rows()) {
-        const auto i = at.constFind(r[0].toLongLong());
-        if (i == at.constEnd())
-            continue;
-        ChapterRow& row = rows[*i];
-        row.title = r[1].toString();
-        row.address = r[2].toString();
-        row.volume = r[3].toString();
-    }
-    return true;
-}
+constexpr int kBusyMs = 10000;
 
 bool usesExpression(ChapterTextTool::Operation operation)
 {
@@ -42,7 +18,7 @@ bool usesExpression(ChapterTextTool::Operation operation)
 
 ChapterToolRun::ChapterToolRun(ChapterTextTool& tool, QObject* parent) : QObject(parent), tool_(tool)
 {
-    // Often enough for the bar to move smoothly and for changed rows to reach the library as the run goes.
+    // Often enough for the bar to move smoothly and for the contents page to follow the rows as the run goes.
     ticks_.setInterval(50);
     connect(&ticks_, &QTimer::timeout, this, &ChapterToolRun::tick);
 }
@@ -69,24 +45,22 @@ bool ChapterToolRun::start(ChapterTextTool::Operation operation, int mode, QList
     shown_ = -1;
     tool_.setBeside(true);
     tool_.bIsRunning = true; // set here, so a Stop at once is never undone by the run's start
-    // The rows are read on a connection of the run's own; a library kept in memory only (tests) is read here.
+    // Each row is read and written as the run reaches it, on a connection of the run's own.
     const QString databasePath = tool_.context().DBConnection.path();
-    const bool inMemory = databasePath.isEmpty() || databasePath == QLatin1String(":memory:");
-    QString error;
-    const bool read = !inMemory || readRows(tool_.context().DBConnection, novelId, rows, error);
-    worker_ = std::thread([this, operation, mode, rows = std::move(rows), novelId, databasePath, inMemory, read,
-                           error]() mutable {
-        bool ok = read;
-        if (ok && !inMemory) {
-            core::Database db;
-            ok = db.open(databasePath) && readRows(db, novelId, rows, error);
-            if (!ok && error.isEmpty())
-                error = db.error();
-        }
-        if (ok)
-            done_ = tool_.run(operation, mode, rows, novelId, &page_);
-        else
+    worker_ = std::thread([this, operation, mode, rows = std::move(rows), novelId, databasePath]() mutable {
+        core::Database db;
+        QString error;
+        if (!db.open(databasePath))
+            error = db.error();
+        else if (const core::SqlStatus st = db.exec(QStringLiteral("PRAGMA synchronous=NORMAL")); !st)
+            error = st.error;
+        if (error.isEmpty()) {
+            // A command of the window may hold the library for a moment: the run waits for it rather than fail.
+            db.setBusyTimeout(kBusyMs);
+            done_ = tool_.run(operation, mode, rows, novelId, &page_, &db);
+        } else {
             tool_.tell(QStringLiteral("无法读取章节记录：") + error);
+        }
         QMetaObject::invokeMethod(this, &ChapterToolRun::end, Qt::QueuedConnection);
     });
     ticks_.start();
@@ -126,9 +100,9 @@ void ChapterToolRun::end()
     tool_.setBeside(false);
     if (!page_.isEmpty())
         tool_.context().DialogParam = QStringLiteral("Find");
-    // The chapters the run left to an open editor are named once, when it is over.
-    if (const QStringList left = tool_.takeLeftOpen(); !left.isEmpty())
-        tool_.context().message(ChapterTextTool::leftOpenMessage(left), core::MessageIcon::Information);
+    // The chapters the run left to an open editor or to another command's change are named once, when it is over.
+    if (const QString left = tool_.leftMessage(); !left.isEmpty())
+        tool_.context().message(left, core::MessageIcon::Information);
     emit finished(done_, page_, rowsChanged_);
 }
 
@@ -138,7 +112,7 @@ bool ChapterToolRun::applyEffects()
     if (effects.isEmpty())
         return false;
     tool_.applyEffects(effects, novelId_);
-    return !effects.columns.isEmpty();
+    return effects.rowsChanged;
 }
 
 } // namespace editor

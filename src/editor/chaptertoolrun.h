@@ -22,8 +22,8 @@ public:
     ~ChapterToolRun() override;
 
     // Starts the operation (`mode`: the find mode or the kind of replace) over the rows of the novel, in list
-    // order. The rows need only their ids and selection: their titles, addresses and volume names are read from
-    // the library with the run. False when a run goes on already or the expression is refused.
+    // order. The rows need only their ids and selection: each row's title, address and volume name are read from
+    // the library when the run reaches it. False when a run goes on already or the expression is refused.
     bool start(ChapterTextTool::Operation operation, int mode, QList<ChapterRow> rows, const QString& novelId);
     bool running() const { return worker_.joinable(); }
     // Stop: the run ends before its next chapter, as cut short.

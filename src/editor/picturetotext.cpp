@@ -4,7 +4,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/stringroutines.h"
-#include "editor/ocrengine.h"
+#include "editor/ocrprocess.h"
 
 #include <QFileInfo>
 
@@ -72,7 +72,7 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
         if (watch.progressed && total > 0)
             watch.progressed(int((done * 100 + qBound(0, withinPicture, 100)) / total));
     };
-    std::optional<OcrEngine> engine; // made here: it loads its language data on the thread that recognises
+    std::optional<OcrProcess> engine; // its helper starts at the first picture and goes when the run is over
     Result failure = Result::Failed;  // what a recogniser's "no" means, unless the engine says more
     Recogniser recognise = recogniser;
     if (!recognise) {
@@ -83,10 +83,10 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
             if (engine->recognise(picture, text))
                 return true;
             switch (engine->failure()) {
-            case OcrEngine::Failure::NoText:
+            case OcrProcess::Failure::NoText:
                 text.clear();
                 return true; // a picture without text, as any recogniser may answer
-            case OcrEngine::Failure::Unreadable:
+            case OcrProcess::Failure::Unreadable:
                 failure = Result::Unreadable;
                 break;
             default:

@@ -22,7 +22,7 @@ public:
     explicit PictureToText(core::ProgramContext& ctx);
 
     // Recognises one picture file; false when it fails, true with no text for a picture that holds none. Unset: the
-    // Tesseract engine.
+    // Tesseract engine in the recognition helper (OcrProcess).
     using Recogniser = std::function<bool(const QString& path, QString& text)>;
     Recogniser recognise;
     // Called before each listed picture (the window processes events) and around the recognition (busy pointer).
@@ -49,8 +49,9 @@ public:
         std::function<void(int percent)> progressed; // 0 to 100 over all the pictures
     };
 
-    // The three steps of run(): prepare and finish on the window thread, recogniseAll on any thread (it touches
-    // nothing but the job, the files of its pictures and what it is given).
+    // The three steps of run(): prepare and finish on the window thread, recogniseAll on any thread that has an event
+    // dispatcher (it touches nothing but the job, the files of its pictures and what it is given; the engine runs in a
+    // helper process it starts and ends there).
     // Reads the chapter's page and lists its pictures; tells the user when there is nothing to do.
     Result prepare(const QString& novelId, qint64 chapterId, Job& job);
     // Recognises the job's pictures in turn with `recogniser` (unset: a Tesseract engine made for this call).

@@ -1,6 +1,7 @@
 #include "editor/picturetotextrun.h"
 
 #include <QMetaObject>
+#include <QThread>
 
 namespace editor {
 
@@ -8,10 +9,10 @@ PictureToTextRun::PictureToTextRun(core::ProgramContext& ctx, QObject* parent) :
 
 PictureToTextRun::~PictureToTextRun()
 {
-    if (!worker_.joinable())
+    if (!worker_)
         return;
     stop_ = true;
-    worker_.join();
+    worker_->wait();
 }
 
 bool PictureToTextRun::start(const QString& novelId, qint64 chapterId)
@@ -23,7 +24,7 @@ bool PictureToTextRun::start(const QString& novelId, qint64 chapterId)
     progressPosted_ = false;
     emit begun();
     emit progressed(0);
-    worker_ = std::thread([this, recogniser = recognise] {
+    worker_.reset(QThread::create([this, recogniser = recognise] {
         PictureToText::Watch watch;
         watch.stopped = [this] { return stop_.load(); };
         watch.progressed = [this](int percent) {
@@ -40,15 +41,17 @@ bool PictureToTextRun::start(const QString& novelId, qint64 chapterId)
         };
         recognised_ = PictureToText::recogniseAll(job_, recogniser, watch);
         QMetaObject::invokeMethod(this, &PictureToTextRun::end, Qt::QueuedConnection);
-    });
+    }));
+    worker_->start();
     return true;
 }
 
 void PictureToTextRun::end()
 {
-    if (!worker_.joinable())
+    if (!worker_)
         return;
-    worker_.join();
+    worker_->wait();
+    worker_.reset();
     emit over();
     // A Stop that came as the last picture was done still counts: the user asked for nothing to be written.
     const PictureToText::Result result = ocr_.finish(job_, stop_ ? PictureToText::Result::Stopped : recognised_);

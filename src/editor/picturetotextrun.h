@@ -8,7 +8,9 @@
 #include <QObject>
 
 #include <atomic>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 namespace editor {
 
@@ -17,7 +19,7 @@ class PictureToTextRun : public QObject
     Q_OBJECT
 public:
     explicit PictureToTextRun(core::ProgramContext& ctx, QObject* parent = nullptr);
-    // A recognition still going is stopped and waited for; nothing is written.
+    // A recognition still going is stopped (its helper ended) and waited for; nothing is written.
     ~PictureToTextRun() override;
 
     // The recogniser, called on the run's thread (unset: the Tesseract engine).
@@ -26,8 +28,9 @@ public:
     // Starts on the chapter's page. False when a run goes on already, or when there is nothing to recognise (the
     // user has been told): finished() then does not come.
     bool start(const QString& novelId, qint64 chapterId);
-    bool running() const { return worker_.joinable(); }
-    // Ends the recognition within the picture under way; nothing is written.
+    bool running() const { return worker_ != nullptr; }
+    // Ends the recognition at once, whatever step it is at (its helper process is ended within a few hundredths of a
+    // second); nothing is written. finished() follows with Stopped.
     void stop() { stop_ = true; }
 
 signals:
@@ -46,7 +49,8 @@ private:
     PictureToText ocr_;
     PictureToText::Job job_;
     PictureToText::Result recognised_ = PictureToText::Result::Failed;
-    std::thread worker_;
+    // A thread with an event dispatcher: the recognition waits there for its helper process.
+    std::unique_ptr<QThread> worker_;
     std::atomic<bool> stop_{false};
     std::atomic<int> percent_{0};
     std::atomic<bool> progressPosted_{false};

@@ -492,7 +492,8 @@ void LibraryCommands::mnuDelete_Click()
             return;
         }
         bool deleteFiles = false;
-        if (!confirmNovelDeletion || !confirmNovelDeletion(deleteFiles))
+        if (!confirmNovelDeletion ||
+            !confirmNovelDeletion(novelDeletionQuestion({core::GetNovelName(ctx_, id)}), deleteFiles))
             return;
         bIsDelFile = deleteFiles;
         if (deleter.deleteNovel(id, deleteFiles))
@@ -513,17 +514,36 @@ void LibraryCommands::mnuDelete_Click()
     view_.resetCaption();
 }
 
+QString LibraryCommands::novelDeletionQuestion(const QStringList& names)
+{
+    const auto quoted = [](const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
+    if (names.isEmpty() || (names.size() == 1 && names.first().isEmpty()))
+        return QStringLiteral("您确定要删除选中的小说吗？");
+    if (names.size() == 1)
+        return QStringLiteral("您确定要删除选中的小说") + quoted(names.first()) + QStringLiteral("吗？");
+    constexpr qsizetype kNamed = 10;
+    QStringList shown;
+    for (qsizetype i = 0; i < names.size() && i < kNamed; ++i)
+        shown << quoted(names.at(i));
+    return QStringLiteral("您确定要删除选中的%1本小说吗？\n").arg(names.size()) + shown.join(QStringLiteral("、")) +
+           (names.size() > kNamed ? QStringLiteral("等") : QString());
+}
+
 void LibraryCommands::mnuBatchDelete_Click()
 {
     if (view_.listKeys().isEmpty())
         return;
+    const QStringList ids = selectedNovelIds();
+    QStringList names;
+    for (const QString& id : ids)
+        names << core::GetNovelName(ctx_, id);
     bool deleteFiles = false;
-    if (!confirmNovelDeletion || !confirmNovelDeletion(deleteFiles))
+    if (!confirmNovelDeletion || !confirmNovelDeletion(novelDeletionQuestion(names), deleteFiles))
         return;
     bIsDelFile = deleteFiles;
     NovelDeleter deleter(ctx_);
     QStringList deleted;
-    for (const QString& id : selectedNovelIds()) {
+    for (const QString& id : ids) {
         if (view_.isDownloading() && id == view_.downloadingNovelId()) {
             warn(novelBusyMessage());
             break;

@@ -43,8 +43,11 @@ public:
     // chosen among search results, taken as it stands (a handed-in page title is cut to the novel's name). The
     // dialog saves through saveNewNovel / saveEditedNovel and answers through the flag (bIsCancel hand-off).
     std::function<void(bool isAdd, const QString& handOff, const QString& chosenName)> showNovelDialog;
-    // frmBookDel: true for OK, with the answer of "同时删除下载的文件".
-    std::function<bool(bool& deleteFiles)> confirmNovelDeletion;
+    // frmBookDel, asking with novelDeletionQuestion(names): true for OK, with the answer of "同时删除下载的文件".
+    std::function<bool(const QString& question, bool& deleteFiles)> confirmNovelDeletion;
+    // The question before novels are deleted, naming them: one by its name, several by their number and the first
+    // ten names.
+    static QString novelDeletionQuestion(const QStringList& names);
     // frmDelType for the named category: true for OK, with the answer of "同时删除文件".
     std::function<bool(const QString& name, bool& deleteFiles)> confirmCategoryDeletion;
     // frmAddType: saves through addCategory / renameCategory; true when it did.

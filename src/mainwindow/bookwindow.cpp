@@ -718,7 +718,11 @@ QUrl BookWindow::contentsPageUrl(const QString& novelId) const
                                 otherContentsPages_.value(novelId)})
         if (!path.isEmpty() && QFileInfo::exists(path))
             return QUrl::fromLocalFile(path);
-    // Without the page the pane says so and what to do, instead of showing the browser's error.
+    // A contents page that never came shows why, as the run that asked for it did; otherwise the pane says the page
+    // is missing and what to do, instead of showing the browser's error.
+    const QString failed = state.ContentsFailurePages.value(novelId);
+    if (!failed.isEmpty())
+        return MissingPage::address(failed);
     return MissingPage::contentsAddress(written);
 }
 

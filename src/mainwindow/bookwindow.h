@@ -131,6 +131,8 @@ public:
     void Web1_DocumentComplete();
     // The address of a novel's contents page and of a chapter file. The contents page is looked for under the
     // spellings the program writes and one found earlier by showContentsPage; its folder is never listed here.
+    // Without one: the novel's own page of the last run whose fetch of the contents page failed (why it did not
+    // come), else the notice that it is missing.
     QUrl contentsPageUrl(const QString& novelId) const;
     // Shows the novel's contents page in the pane. Under none of those spellings, the pane says it is missing at
     // once, and the folder is searched beside the window for a name spelled otherwise: found, it is shown when the

@@ -42,11 +42,18 @@ QUrl MissingPage::address(const QString& html)
 
 bool MissingPage::isContentsNotice(const QUrl& url)
 {
+    return pageTitle(url) == kContentsHeading;
+}
+
+QString MissingPage::pageTitle(const QUrl& url)
+{
     const QString text = url.toString();
     if (!text.startsWith(kDataPrefix))
-        return false;
+        return QString();
     const QString html = QString::fromUtf8(QByteArray::fromBase64(text.mid(kDataPrefix.size()).toLatin1()));
-    return html.contains(QStringLiteral("<title>") + kContentsHeading + QStringLiteral("</title>"));
+    const qsizetype open = html.indexOf(QStringLiteral("<title>"), 0, Qt::CaseInsensitive);
+    const qsizetype close = open < 0 ? -1 : html.indexOf(QStringLiteral("</title>"), open, Qt::CaseInsensitive);
+    return close < 0 ? QString() : html.mid(open + 7, close - open - 7);
 }
 
 } // namespace mainwindow

@@ -19,6 +19,8 @@ public:
     static QUrl contentsAddress(const QString& path) { return address(contentsPage(path)); }
     // Whether the address is that of a missing contents page's notice.
     static bool isContentsNotice(const QUrl& url);
+    // The title of the page at an address made by address(); empty for any other address.
+    static QString pageTitle(const QUrl& url);
 };
 
 } // namespace mainwindow

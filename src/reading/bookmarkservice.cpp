@@ -2,6 +2,7 @@
 
 #include "core/bookmarkanchors.h"
 #include "core/bookmarks.h"
+#include "core/charactercount.h"
 #include "core/datafiles.h"
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
@@ -119,7 +120,7 @@ bool BookmarkService::begin(const ShownPage& shown, Pending& pending)
         QFileInfo(shownFile.absolutePath()).canonicalFilePath() != QFileInfo(folder).canonicalFilePath())
         return false;
 
-    if (shown.selection.size() > 20) {
+    if (core::CharacterCount(shown.selection, core::Spelling::Plain) > 20) {
         ctx_.message(QStringLiteral("您选择作为书签的字符数不能超过20个，请重新选择。"),
                      core::MessageIcon::Exclamation);
         return false;

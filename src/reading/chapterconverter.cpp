@@ -6,6 +6,7 @@
 #include "core/htmlcleanup.h"
 #include "core/novelqueries.h"
 #include "core/pagescript.h"
+#include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "download/chaptercleaner.h"
 #include "download/chapterpagewriter.h"
@@ -51,14 +52,21 @@ QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& pa
 }
 
 ChapterConverter::Outcome ChapterConverter::convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id,
-                                                       const QString& title, int mode,
-                                                       const std::function<bool()>& stopped)
+                                                       int mode, const std::function<bool()>& stopped)
 {
     download::ChapterPageWriter pages(ctx);
     const QString path = pages.chapterFilePath(novelId, id);
     // A missing chapter stays missing: converting nothing would only make an empty page.
     if (path.isEmpty() || !core::FileExists(path))
         return Outcome::Unchanged;
+    // The page gets the title as its row holds it now, whatever the list showed when the run began (a rename made
+    // during the run stays); a row gone meanwhile is passed over.
+    core::Recordset row;
+    if (!row.open(ctx.DBConnection, QStringLiteral("select Title from book_novelcontent where id=? and NovelID=?"),
+                  {id, novelId}) ||
+        row.atEnd())
+        return Outcome::Unchanged;
+    const QString title = row.field(0).toString();
     QFile file(path);
     const QByteArray stored = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     core::PageForm form = core::PageForm::Gbk;
@@ -82,6 +90,20 @@ ChapterConverter::Outcome ChapterConverter::convertOne(core::ProgramContext& ctx
         return Outcome::Failed;
     }
     return stopped() ? Outcome::Stopped : Outcome::Changed;
+}
+
+bool ChapterConverter::keepsTraditional(const core::ProgramContext& ctx)
+{
+    // As the page writer decides: with this setting every page it writes is traditional.
+    return ctx.settings.charset == QLatin1String("big5");
+}
+
+QString ChapterConverter::staysTraditionalText(int changed)
+{
+    return (changed == 0 ? QStringLiteral("所选章节未作改动。")
+                         : QStringLiteral("所选章节中%1章已重写。").arg(changed)) +
+           QStringLiteral("参数设置的“选择语言”为繁体中文(Big5)，章节一律保存为繁体，转换为简体后仍存为繁体。"
+                          "要把章节存为简体，请用“转换为简体中文(GB2312)码”，或在参数设置中选择简体中文(GB2312)。");
 }
 
 QString ChapterConverter::finishedText(int changed, int unchanged)
@@ -124,20 +146,15 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         return false;
     core::ProgramContext& ctx = window.ctx;
     window.setStatusText(1, QStringLiteral("开始转换章节内容..."));
-    struct Item
-    {
-        qint64 id;
-        QString title;
-    };
-    QList<Item> items;
+    QList<qint64> items;
     for (int p = 1; p <= window.list().count(); ++p) {
         if (window.isRowSelected(p))
-            items.append({window.chapterIdAt(p), window.list().row(p).cells[0]});
+            items.append(window.chapterIdAt(p));
     }
     auto stopped = [&window] { return window.bIsStop; };
     int done = 0;
     int changed = 0;
-    for (const Item& item : items) {
+    for (const qint64 item : items) {
         ctx.yieldEvents();
         if (stopped()) {
             end(window);
@@ -145,7 +162,7 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         }
         window.setStatusText(1, QStringLiteral("正在处理，总转换进度：") + percent(done, int(items.size())) +
                                     QLatin1Char('%'));
-        const Outcome outcome = convertOne(ctx, novelId, item.id, item.title, mode, stopped);
+        const Outcome outcome = convertOne(ctx, novelId, item, mode, stopped);
         if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
             end(window);
             return false;
@@ -154,10 +171,14 @@ bool ChapterConverter::ConvertChapters(mainwindow::BookWindow& window, int mode)
         ++done;
     }
     end(window);
-    const QString finished = finishedText(changed, done - changed);
+    // 转换为简体 while the setting keeps every page traditional: the end says why the pages are still traditional,
+    // not that they held nothing to convert.
+    const bool staysTraditional = mode == ToSimplified && keepsTraditional(ctx);
+    const QString finished = staysTraditional ? staysTraditionalText(changed) : finishedText(changed, done - changed);
     window.setStatusText(1, finished);
-    // A run that changed no page says so: the status bar alone is easily missed.
-    if (changed == 0)
+    // A run that changed no page says so, and one whose pages stay traditional says why: the status bar alone is
+    // easily missed.
+    if (changed == 0 || staysTraditional)
         ctx.message(finished, core::MessageIcon::Information);
     return changed > 0 && window.novelSelected() && window.selectedNovelId() == novelId &&
            window.list().count() >= first;
@@ -187,15 +208,14 @@ void ChapterConverter::extContentSetGood_Click(mainwindow::BookWindow& window)
                                     QLatin1Char('%'));
         core::Recordset rows;
         if (!core::OpenRecordset(rows,
-                                 QStringLiteral("SELECT id, Title FROM book_novelcontent WHERE NovelID = ? "
+                                 QStringLiteral("SELECT id FROM book_novelcontent WHERE NovelID = ? "
                                                 "ORDER BY displayorder"),
                                  ctx.DBConnection, {novelId}))
             continue;
         for (; !rows.atEnd(); rows.MoveNext()) {
             ctx.yieldEvents();
             const Outcome outcome = stopped() ? Outcome::Stopped
-                                              : convertOne(ctx, novelId, rows.field(0).toLongLong(),
-                                                           rows.text(QStringLiteral("Title")), Restyle, stopped);
+                                              : convertOne(ctx, novelId, rows.field(0).toLongLong(), Restyle, stopped);
             if (outcome == Outcome::Stopped || outcome == Outcome::Failed) {
                 end(window);
                 return;
@@ -227,7 +247,7 @@ void ChapterConverter::mnuAllSetGood_Click(mainwindow::BookWindow& window)
         const qint64 id = window.chapterIdAt(p);
         if (core::ReadPageFile(pages.chapterFilePath(novelId, id)).contains(marker))
             continue;
-        convertOne(ctx, novelId, id, window.list().row(p).cells[0], Restyle, never);
+        convertOne(ctx, novelId, id, Restyle, never);
     }
     end(window);
     if (window.novelSelected() && window.selectedNovelId() == novelId && window.list().count() > 0) {

@@ -34,6 +34,10 @@ public:
 
     // What a run says at its end: a run that changed no page says so, and how many pages it left as they were.
     static QString finishedText(int changed, int unchanged);
+    // What 转换为简体 says at its end while the setting keeps every page traditional (changed: pages rewritten).
+    static QString staysTraditionalText(int changed);
+    // Whether the setting makes every page written traditional (and UTF-16), whatever the command converted to.
+    static bool keepsTraditional(const core::ProgramContext& ctx);
 
 private:
     enum class Outcome { Changed, Unchanged, Failed, Stopped };
@@ -41,9 +45,9 @@ private:
     static bool start(mainwindow::BookWindow& window);
     static void end(mainwindow::BookWindow& window);
     // One page read in its stored form, transformed and written back (in its form, or as the mode's charset
-    // says) when its bytes change.
-    static Outcome convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& title,
-                              int mode, const std::function<bool()>& stopped);
+    // says) when its bytes change, under the title its row holds when the run reaches it.
+    static Outcome convertOne(core::ProgramContext& ctx, const QString& novelId, qint64 id, int mode,
+                              const std::function<bool()>& stopped);
 };
 
 } // namespace reading

@@ -1,10 +1,10 @@
 #include "reading/panecommands.h"
 
 #include "core/fileroutines.h"
+#include "core/platform/childprocess.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 
-#include <QProcess>
 #include <QUrl>
 
 namespace reading {
@@ -46,7 +46,7 @@ bool PaneCommands::editInOtherEditor(mainwindow::BookWindow& window, const Start
         return false;
     if (start)
         return start(s.OtherEditor, {page});
-    return QProcess::startDetached(s.OtherEditor, {page});
+    return core::ChildProcess::startDetached(s.OtherEditor, {page}, window.ctx.childEnvironment);
 }
 
 bool PaneCommands::EditChapter(mainwindow::BookWindow& window, const Starter& start)

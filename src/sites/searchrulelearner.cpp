@@ -1,7 +1,9 @@
 #include "sites/searchrulelearner.h"
 
+#include "core/charsetdecision.h"
 #include "core/htmlcleanup.h"
 #include "core/platform/htmldocument.h"
+#include "core/platform/fetchfailure.h"
 #include "core/platform/htmlelement.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/pagerequest.h"
@@ -176,6 +178,31 @@ QString SearchRuleLearner::decoded(const update::FetchResult& result, QString* c
     return text;
 }
 
+QString SearchRuleLearner::pageOf(const update::FetchResult& result, QString* why, QString* charset) const
+{
+    why->clear();
+    if (!result.ok()) {
+        *why = update::HttpFetcher::failureText(result);
+        return QString();
+    }
+    if (result.bytes.isEmpty()) {
+        *why = update::FetchFailure::emptyText();
+        return QString();
+    }
+    bool readable = true;
+    QString refusal;
+    const QString text = decoded(result, charset, &readable, &refusal);
+    if (readable)
+        return text;
+    *why = refusal.isEmpty() ? core::CharsetDecision::notTextReason() : refusal;
+    return QString();
+}
+
+QString SearchRuleLearner::failedWith(const QString& warning, const QString& why)
+{
+    return warning + QStringLiteral("\n原因：") + why;
+}
+
 void SearchRuleLearner::fetch(Step step, const QString& url)
 {
     step_ = step;
@@ -332,10 +359,13 @@ void SearchRuleLearner::onHome(const update::FetchResult& result)
 {
     if (result.stopped || stopping_)
         return end(Outcome::Stopped);
-    if (!result.ok() || result.bytes.isEmpty())
-        return end(Outcome::Failed, QStringLiteral("请查看网络连接或该网站连接不上"));
+    // A page that did not come, or came as no text (a picture, random bytes), is said as such with its reason,
+    // never taken for a site whose search is not supported.
+    QString why;
     QString charset;
-    QString home = decoded(result, &charset);
+    QString home = pageOf(result, &why, &charset);
+    if (!why.isEmpty())
+        return end(Outcome::Failed, failedWith(QStringLiteral("请查看网络连接或该网站连接不上"), why));
     home.remove(QChar(0));
     home.remove(QStringLiteral("||"));
     // The search word is sent as the site's pages are written.
@@ -358,9 +388,10 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
 {
     if (result.stopped || stopping_)
         return end(Outcome::Stopped);
-    if (!result.ok() || result.bytes.isEmpty())
-        return end(Outcome::Failed, QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败"));
-    testPage_ = decoded(result);
+    QString why;
+    testPage_ = pageOf(result, &why);
+    if (!why.isEmpty())
+        return end(Outcome::Failed, failedWith(QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败"), why));
     QString page = testPage_;
     const bool list = page.contains(QStringLiteral("书籍列表"));
     const bool results = page.contains(QStringLiteral("搜索结果"));
@@ -570,18 +601,15 @@ void SearchRuleLearner::onResultPage(const update::FetchResult& result)
     // Without that page the way from a result to its contents page is not known: the template's rewrite of result
     // addresses would make addresses that do not exist. The results' own links are taken as they stand, and the
     // user is told why.
-    bool readable = true;
     QString why;
-    const QString chapter = result.ok() && !result.bytes.isEmpty() ? decoded(result, nullptr, &readable, &why)
-                                                                   : QString();
-    if (!result.ok() || result.bytes.isEmpty() || !readable) {
+    const QString chapter = pageOf(result, &why);
+    if (!why.isEmpty()) {
         record.iType = 0;
         record.FindStr.clear();
         record.ReplaceStr.clear();
         record.FindStr2.clear();
         record.ReplaceStr2.clear();
-        return end(Outcome::Learnt, QStringLiteral("搜索结果的最新章节页面（") + asked_ + QStringLiteral("）没有取到：") +
-                                        (why.isEmpty() ? update::HttpFetcher::failureText(result) : why) +
+        return end(Outcome::Learnt, QStringLiteral("搜索结果的最新章节页面（") + asked_ + QStringLiteral("）没有取到：") + why +
                                         QStringLiteral("。目录页地址按搜索结果中的链接取用"));
     }
     if (!chapter.contains(QStringLiteral("目录"))) {

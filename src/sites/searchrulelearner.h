@@ -95,6 +95,11 @@ private:
     bool fallback(const QString& page);
     QString decoded(const update::FetchResult& result, QString* charset = nullptr, bool* readable = nullptr,
                     QString* refusal = nullptr) const;
+    // The text of a step's answer, or empty with *why saying why there is none in the words the search gives (the
+    // fetch's failure, an empty answer, "网页内容不是文本").
+    QString pageOf(const update::FetchResult& result, QString* why, QString* charset = nullptr) const;
+    // The step's warning with the reason on a line of its own.
+    static QString failedWith(const QString& warning, const QString& why);
 
     core::ProgramContext& ctx_;
     update::PageRequest* request_;

@@ -2,6 +2,7 @@
 // selection, and the few changes the runs make to it. The window implements it; tests fake it.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 namespace update {
@@ -44,6 +45,12 @@ public:
     virtual void refillChapters() = 0;
     // Selects the row alone and shows its chapter in the browser pane, marking it read.
     virtual void showRow(int row) = 0;
+    // Selects the row alone and makes it the current one, scrolled into view; the browser pane and every read mark
+    // stay as they are (a command that removed rows moves the selection, it reads nothing for the user).
+    virtual void selectOnly(int row) = 0;
+    // The browser pane, when it shows the page of one of these chapters of the novel (removed), shows the novel's
+    // contents page instead; any other page stays.
+    virtual void leaveRemovedChapters(const QString& novelId, const QList<qint64>& ids) = 0;
     // Empties the browser pane.
     virtual void showBlank() = 0;
 };

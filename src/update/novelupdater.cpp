@@ -225,7 +225,8 @@ QByteArray NovelUpdater::FetchListPage()
 
 QString NovelUpdater::AppendNoCacheParam(const QString& url) const
 {
-    if (url.endsWith(QLatin1Char('/')) || HttpFetcher::isLocalPath(url))
+    // Only a web address is asked with it: any other is read from disk or refused, and named as the user wrote it.
+    if (url.endsWith(QLatin1Char('/')) || !HttpFetcher::isWebAddress(url))
         return url;
     for (const QString& suffix : hosts_.NoCacheHostSuffixes)
         if (!suffix.isEmpty() && url.contains(suffix))

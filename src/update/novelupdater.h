@@ -67,7 +67,7 @@ public:
     bool LoadNovelRule(const QString& novelId);
 
     // AppendNoCacheParam: the address with "tempafd=" and a number from 0 to 99, unless it ends with "/", is on a
-    // host excepted from it, or is a local path.
+    // host excepted from it, or is no web address (a local path).
     QString AppendNoCacheParam(const QString& url) const;
 
     // The current novel's contents page (AppendNoCacheParam of its ListUrl), or empty with the fetch's flags set.

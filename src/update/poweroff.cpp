@@ -1,13 +1,14 @@
 #include "update/poweroff.h"
 
-#include <QProcess>
-#include <QStringList>
+#include "core/platform/childprocess.h"
+#include "core/programcontext.h"
 
 namespace update {
 
 void SystemPowerOff::powerOff()
 {
-    QProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")});
+    core::ChildProcess::startDetached(QStringLiteral("systemctl"), {QStringLiteral("poweroff")},
+                                      ctx_.childEnvironment);
 }
 
 } // namespace update

@@ -1,6 +1,10 @@
 // Stands in for the Windows shut-down call after an update of all novels: powers the machine off through
-// `systemctl poweroff`, started as an argument vector. Tests install a fake.
+// `systemctl poweroff`, started as an argument vector in the user's environment. Tests install a fake.
 #pragma once
+
+namespace core {
+class ProgramContext;
+}
 
 namespace update {
 
@@ -14,7 +18,11 @@ public:
 class SystemPowerOff : public PowerOff
 {
 public:
+    explicit SystemPowerOff(const core::ProgramContext& ctx) : ctx_(ctx) {}
     void powerOff() override;
+
+private:
+    const core::ProgramContext& ctx_;
 };
 
 } // namespace update

@@ -124,13 +124,33 @@ void ProgressPage::insertAtTop(UpdateState& state, const QString& block)
     text(state);
     if (state.DownListHtml.isEmpty())
         replace(state, build(state.DownListModel.isEmpty() ? loadModel() : state.DownListModel, QString(), QString()));
-    QString& html = state.DownListHtml;
+    insertAtTop(state.DownListHtml, block);
+}
+
+void ProgressPage::insertAtTop(QString& html, const QString& block)
+{
     const qsizetype body = html.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
     const qsizetype at = body < 0 ? 0 : html.indexOf(QLatin1Char('>'), body) + 1;
     html.insert(at > 0 ? at : 0, block);
 }
 
 void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& failures)
+{
+    const QString report = failuresBlock(failures);
+    if (!report.isEmpty())
+        insertAtTop(state, report);
+}
+
+QString ProgressPage::contentsFailurePage(const QString& model, const QString& novelId, const QString& novelName,
+                                          const QString& listUrl, const QString& why)
+{
+    QString page = build(model.isEmpty() ? loadModel() : model, novelName,
+                         finishedRow(listUrl, QString(), contentsPageName(), failedCell(why)));
+    insertAtTop(page, failuresBlock({{novelId, novelName, contentsPageName(), why}}));
+    return page;
+}
+
+QString ProgressPage::failuresBlock(const QList<NovelFailure>& failures)
 {
     using Kind = NovelFailure::Kind;
     const struct
@@ -156,8 +176,7 @@ void ProgressPage::addFailures(UpdateState& state, const QList<NovelFailure>& fa
             report += QStringLiteral("<h3>") + section.heading + QStringLiteral("</h3><table id=") + section.id +
                       QStringLiteral(">\r\n") + rows + QStringLiteral("</table>\r\n");
     }
-    if (!report.isEmpty())
-        insertAtTop(state, report);
+    return report;
 }
 
 void ProgressPage::show(UpdateState& state, MainWindowView& view)

@@ -57,12 +57,21 @@ public:
     // stands under its kind's: the pages a run could not update, each with why; then the novels it updated with
     // notes, with pictures that did not come, and with a contents page that moved.
     static void addFailures(UpdateState& state, const QList<NovelFailure>& failures);
+    // That report as a block of the page; empty when there is nothing to report.
+    static QString failuresBlock(const QList<NovelFailure>& failures);
+    // A novel's own page for a contents page that did not come: the template with the contents page's row, why in
+    // its state column, under the report naming the novel and why.
+    static QString contentsFailurePage(const QString& model, const QString& novelId, const QString& novelName,
+                                       const QString& listUrl, const QString& why);
+    static QString contentsPageName() { return QStringLiteral("目录页"); }
     static QString failuresHeading() { return QStringLiteral("更新失败的小说"); }
     static QString notedHeading() { return QStringLiteral("更新完成但需要注意的小说"); }
     static QString picturesHeading() { return QStringLiteral("有图片没有下载的小说"); }
     static QString movedHeading() { return QStringLiteral("目录页已移到新地址的小说"); }
     // Inserts `block` at the top of DownListHtml's body (a page of its own when there is none).
     static void insertAtTop(UpdateState& state, const QString& block);
+    // Inserts `block` at the top of the page's body.
+    static void insertAtTop(QString& html, const QString& block);
 
     // Shows DownListHtml when the pane shows the progress page or nothing (the window answers isShowingPage with an
     // empty title for an empty pane); otherwise keeps it for later, and the chapter being read stays on screen.

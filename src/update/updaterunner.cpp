@@ -26,7 +26,7 @@ QString failedText(const QString& name, const QString& reason)
            (reason.isEmpty() ? QStringLiteral(">>失败，请查看网络连接") : QStringLiteral(">>失败：") + reason);
 }
 
-const QString kContentsPage = QStringLiteral("目录页");
+const QString kContentsPage = ProgressPage::contentsPageName();
 
 // Why the contents page could not be had: its fetch's failure named for the contents page, the decoder's words, or
 // an empty answer.
@@ -66,16 +66,27 @@ bool UpdateRunner::refuseWhileBusy(const QString& text)
     return true;
 }
 
-void UpdateRunner::showContentsFailure(const QString& why)
+void UpdateRunner::showContentsFailure(const QString& why, bool withReport)
 {
     // The novel's own page, none of an earlier run's rows: its contents page, and why it did not come in the state
     // column.
     UpdateState& st = s_.state;
     if (st.DownListModel.isEmpty())
         st.DownListModel = ProgressPage::loadModel();
+    const core::NovelRecord& novel = st.CurNovel;
+    // The page the novel shows from now on in place of a contents page of its own, whatever run this is: the one
+    // an update of this novel alone shows.
+    const QString own =
+        ProgressPage::contentsFailurePage(st.DownListModel, novel.NovelID, novel.NovelName, novel.ListUrl, why);
+    st.ContentsFailurePages.insert(novel.NovelID, own);
+    if (withReport) {
+        ProgressPage::replace(st, own);
+        return;
+    }
+    // A run of many novels puts its whole report at the top once it ends.
     const QString row =
-        ProgressPage::finishedRow(st.CurNovel.ListUrl, QString(), kContentsPage, ProgressPage::failedCell(why));
-    ProgressPage::replace(st, ProgressPage::build(st.DownListModel, st.CurNovel.NovelName, row));
+        ProgressPage::finishedRow(novel.ListUrl, QString(), kContentsPage, ProgressPage::failedCell(why));
+    ProgressPage::replace(st, ProgressPage::build(st.DownListModel, novel.NovelName, row));
 }
 
 void UpdateRunner::ensureNovelFolder(const QString& novelId)
@@ -130,10 +141,10 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             st.bIsGetFail = true;
             const QString why = contentsFailure(st);
             status(failedText(name, why));
-            showContentsFailure(why);
-            ProgressPage::addFailures(st, {{novelId, name, kContentsPage, why}});
+            showContentsFailure(why, true);
             ProgressPage::show(st, s_.view);
         } else {
+            st.ContentsFailurePages.remove(novelId); // its contents page came
             reachedEngine_ = true;
             st.bIsNewContent = false;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
@@ -274,6 +285,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         QString failure;
         QString page; // what failed: the contents page, or the novel as a whole
         if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
+            st.ContentsFailurePages.remove(id); // its contents page came
             st.bIsNewContent = false;
             if (listRun && mode == OtherInfo)
                 s_.ctx.bIsGetOtherInfo = true;
@@ -296,7 +308,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             failure = contentsFailure(st);
             page = kContentsPage;
             status(failedText(name, failure));
-            showContentsFailure(failure);
+            showContentsFailure(failure, false);
         }
         s_.view.SetChangeTreeViewText(id);
         // Kept for the end of the run, which shows every page that failed and why, novel by novel, under the name

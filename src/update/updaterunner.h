@@ -63,8 +63,9 @@ private:
     // only by what came after it (usually nothing), not written again.
     void writeListPage(const QString& novelId, bool afterNewChapters = false);
     void ensureNovelFolder(const QString& novelId);
-    // The progress page of the current novel whose contents page did not come, with why.
-    void showContentsFailure(const QString& why);
+    // The progress page of the current novel whose contents page did not come, with why (withReport: under the
+    // report of it, as a run of this novel alone ends); kept as the novel's own page until its contents page comes.
+    void showContentsFailure(const QString& why, bool withReport);
 
     RunServices& s_;
     PowerOff& powerOff_;

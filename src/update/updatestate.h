@@ -9,6 +9,7 @@
 #include "update/services.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,10 @@ struct UpdateState : FetchState
     qint64 DownListPage = 0;
     qint64 DownListShownPage = -1;
     QString DownListRows;  // table rows of the progress page
+    // Novel id -> the novel's own page for the last run whose fetch of its contents page failed (the contents page's
+    // row with why, under the report of it), whatever run that was; gone once its contents page comes. A novel
+    // without a contents page of its own shows it in place of the notice that the page is missing.
+    QHash<QString, QString> ContentsFailurePages;
 };
 
 } // namespace update

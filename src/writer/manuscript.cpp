@@ -316,7 +316,8 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
         core::RemoveUnshownPictures(folder, dropped, core::PictureUse::read(folder, dropped));
     QString crlf = loaded ? loaded_.withoutMarks(text) : text;
     crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const qint64 length = core::CharacterCount(crlf) + crlf.count(QLatin1Char('\n'));
+    // Typed text: an "&" in it is a character, not the start of a reference.
+    const qint64 length = core::CharacterCount(crlf, core::Spelling::Plain) + crlf.count(QLatin1Char('\n'));
     return bool(core::ExecuteSQL(ctx_.DBConnection,
                                  QStringLiteral("update book_novelcontent set WordNums=? where id=?"), {length, id}));
 }

@@ -134,6 +134,12 @@ TEST_F(MergeSplitTest, SplitPatternEdges)
     const QString long70 = QString(70, QChar(u'字'));
     EXPECT_EQ(ChapterSplitter::GetPartTitle(long70), QString(59, QChar(u'字')));
     EXPECT_EQ(ChapterSplitter::GetPartTitle("，开头：后"), "，开头");
+    // As the page shows it: 59 characters of a GB page's references, read, as of the characters themselves.
+    const QString hangul = QStringLiteral("한").repeated(70);
+    EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("&#54620;").repeated(70)), hangul.left(59));
+    EXPECT_EQ(ChapterSplitter::GetPartTitle(hangul), hangul.left(59));
+    EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("第一章 e&#769;&#128512;<br>后")),
+              QString::fromUcs4(U"第一章 e\u0301\U0001F600"));
 }
 
 TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)

@@ -62,7 +62,8 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
         text + QStringLiteral("<!--BookContent End--><a href=Prior.htm>");
     EXPECT_EQ(readBytes(chapterFile(1)), core::charset::toGbk(expected));
     EXPECT_EQ(readBytes(QStringLiteral("chm/000003/000003_1_0.jpg")), kJpg);
-    EXPECT_EQ(length, text.size());
+    // The characters the text shows: "&lt;" and "&gt;" are one each, the markup counts as written.
+    EXPECT_EQ(length, text.size() - 6);
 
     EXPECT_EQ(column(1, "Title").toString(), QStringLiteral("第一章 开始"));
     EXPECT_EQ(column(1, "NovelID").toString(), kNovel);
@@ -70,7 +71,7 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
     EXPECT_EQ(column(1, "bIsRead").toString(), QStringLiteral("0"));
     EXPECT_EQ(column(1, "displayorder").toLongLong(), 1);
     EXPECT_EQ(column(1, "Volume").toString(), QStringLiteral("卷一"));
-    EXPECT_EQ(column(1, "WordNums").toLongLong(), text.size());
+    EXPECT_EQ(column(1, "WordNums").toLongLong(), length);
     EXPECT_EQ(column(1, "DownDate").toString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
     EXPECT_EQ(column(1, "DownTime").toString().size(), 8);
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("正在下载图片\"") + server.url("/b/pic/1.jpg") + "\""));

@@ -1,7 +1,11 @@
 #include "core/platform/httpfetcher.h"
 #include "core/platform/leanhttpclient.h"
+#include "core/programcontext.h"
 #include "download/fetchlanes.h"
 #include "support/fixtureserver.h"
+#include "support/oddanswers.h"
+#include "support/relayproxy.h"
+#include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
 #include <QCoreApplication>
@@ -9,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QTcpServer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -30,17 +35,40 @@ template <typename F> bool spin(F done, int ms)
     return testsupport::waitFor(done, ms);
 }
 
-// The full client's answer, as the lanes read it.
+// Qt's own client, the reference the lean client answers like: the request a fetch sends (Referer, User-Agent, web
+// redirects followed, at most ten), its answer read as a FetchResult.
 FetchResult fullFetch(QNetworkAccessManager& nam, const QUrl& url, const QString& referer, int timeoutMs)
 {
-    QNetworkReply* reply = nam.get(HttpFetcher::buildRequest(url, referer));
-    HttpFetcher::capSize(reply, update::SizeCap::Page);
+    QNetworkRequest request(url);
+    if (!referer.isEmpty())
+        request.setRawHeader("Referer", referer.toUtf8());
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(HttpFetcher::userAgent()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    QNetworkReply* reply = nam.get(request);
     FetchResult r;
-    if (spin([&] { return reply->isFinished(); }, timeoutMs))
-        r = HttpFetcher::resultOf(reply, update::SizeCap::Page);
-    else
+    if (!spin([&] { return reply->isFinished(); }, timeoutMs)) {
         r.timedOut = true;
-    HttpFetcher::discard(reply);
+    } else {
+        r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
+        r.charset = HttpFetcher::charsetOfContentType(r.contentType);
+        r.finalUrl = reply->url().toString();
+        if (reply->error() != QNetworkReply::NoError) {
+            r.failed = true;
+            r.replyError = reply->errorString();
+            r.networkError = int(reply->error());
+        } else if (r.httpStatus < 200 || r.httpStatus >= 300) {
+            r.failed = true;
+            r.replyError = QStringLiteral("HTTP %1 %2").arg(r.httpStatus).arg(QString::fromLatin1(
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
+        } else {
+            r.bytes = reply->readAll();
+        }
+    }
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
     return r;
 }
 
@@ -308,4 +336,113 @@ TEST_F(FetchLanesTest, StopClosesWhatIsInFlightAtOnce)
     lanes.stop();
     EXPECT_TRUE(spin([&] { return server.openConnections() == 0; }, 2000));
     EXPECT_EQ(answered, 0);
+}
+
+// The redirect probe of a redirecting site's address asks through the program's one reader, straight or through the
+// desktop's proxy, under the fetch's time-out: whatever keeps it from its target is said in the words of any fetch,
+// the same on one slot and on several, and never as an address the program made up (the contents page's
+// cache-busting parameter); a redirect whose own answer is malformed is not followed.
+TEST_F(FetchLanesTest, TheRedirectProbeSaysWhyItFailedOnOneSlotAndOnSeveral)
+{
+    testsupport::ProxyEnvironment env;
+    env.clear();
+    testsupport::RelayProxy relay;
+    testsupport::RelayProxy guarded; // wants a login
+    guarded.requireLogin("walker", "pw");
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx(dir.path());
+    update::FetchState state;
+    QNetworkAccessManager nam;
+    update::SiteHosts hosts;
+    hosts.RedirectPatterns = {QStringLiteral("/files/article/")};
+    update::HttpFetcher fetcher(ctx, state, nam, hosts);
+    LeanHttpClient::of(nam).setHostAddresses({{testsupport::kSiteName, QStringLiteral("127.0.0.1")}});
+    server.addBytes("/real/1.htm", "<html>real chapter</html>", "text/html; charset=utf-8");
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QByteArray nobody = "http://127.0.0.1:" + QByteArray::number(closed.serverPort());
+    closed.close();
+    enum class Via { Straight, Relay, Guarded, Nobody };
+    const auto raw = [](const QByteArray& bytes) {
+        FixtureResponse r;
+        r.raw = bytes;
+        r.closeConnection = true;
+        return r;
+    };
+    FixtureResponse silent;
+    silent.neverAnswer = true;
+
+    struct Row
+    {
+        const char* name;
+        FixtureResponse probe;
+        Via via;
+        QString said; // empty: the real chapter comes
+    };
+    const Row rows[] = {
+        {"a proxy that wants a login", raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nContent-Length: 0\r\n\r\n"),
+         Via::Guarded, QStringLiteral("代理服务器需要登录（HTTP 407）")},
+        {"a proxy that cannot be reached", raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nContent-Length: 0\r\n\r\n"),
+         Via::Nobody, QStringLiteral("连接不上代理服务器（Proxy connection refused），请查看网络连接")},
+        {"a garbage status line", raw("HELLO THERE\r\n\r\n"), Via::Straight,
+         QStringLiteral("网站的回答格式错误（not an HTTP answer）")},
+        {"a site that never answers", silent, Via::Straight, QStringLiteral("网站没有响应（超时），请查看网络连接")},
+        {"a 302 with conflicting lengths",
+         raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n"), Via::Straight,
+         QStringLiteral("网站的回答格式错误（conflicting Content-Length）")},
+        {"a 302 chunked twice",
+         raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"),
+         Via::Straight, QStringLiteral("网站的回答格式错误（unsupported Transfer-Encoding）")},
+        {"a 200 that names no target", raw(testsupport::answerOf("HTTP/1.1 200 OK", "", "<html></html>")),
+         Via::Straight, update::HttpFetcher::noJumpTargetText()},
+        {"a 302 to the chapter", raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nContent-Length: 0\r\n\r\n"),
+         Via::Straight, QString()},
+        {"the same through the proxy", raw("HTTP/1.1 302 Found\r\nLocation: /real/1.htm\r\nContent-Length: 0\r\n\r\n"),
+         Via::Relay, QString()},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QStringLiteral("/files/article/%1/index.html").arg(++n);
+        server.add(path, row.probe);
+        env.set("http_proxy", row.via == Via::Relay     ? relay.address().toLatin1()
+                              : row.via == Via::Guarded ? guarded.address().toLatin1()
+                              : row.via == Via::Nobody  ? nobody
+                                                        : QByteArray());
+        // Through a proxy the site is asked by its name: a loopback address never goes through one.
+        const QString address = testsupport::named(server.url(path)) + QStringLiteral("?tempafd=11");
+        const bool silence = row.probe.neverAnswer;
+        ctx.settings.NovelConnTimeOut = silence ? QStringLiteral("0.5") : QStringLiteral("30");
+        const int realBefore = server.hits("/real/1.htm");
+
+        const FetchResult one = fetcher.fetch(address);
+        FetchLanes::Run run;
+        run.addresses = {address};
+        run.timeoutMs = silence ? 500 : 30000;
+        run.jump = fetcher.jumpRules();
+        run.hostAddresses = LeanHttpClient::of(nam).hostAddresses();
+        std::optional<FetchLanes::Answer> several;
+        run.answered = [&several](const FetchLanes::Answer& a) { several = a; };
+        QObject receiver;
+        FetchLanes lanes;
+        lanes.start(run, &receiver);
+        ASSERT_TRUE(spin([&] { return several.has_value(); }, 60000));
+        lanes.stop();
+
+        for (const FetchResult& r : {one, several->result}) {
+            if (row.said.isEmpty()) {
+                EXPECT_TRUE(r.ok()) << describe(r).toStdString();
+                EXPECT_EQ(r.bytes, QByteArray("<html>real chapter</html>"));
+                continue;
+            }
+            EXPECT_FALSE(r.ok());
+            const QString said = HttpFetcher::failureText(r);
+            EXPECT_EQ(said.toStdString(), row.said.toStdString());
+            EXPECT_FALSE(said.contains(QStringLiteral("tempafd")));
+        }
+        // The probe was asked once on each path, the target only when it is the page.
+        EXPECT_EQ(server.hits("/real/1.htm") - realBefore, row.said.isEmpty() ? 2 : 0);
+        const bool reached = row.via == Via::Straight || row.via == Via::Relay;
+        EXPECT_EQ(server.hits(path), reached ? 2 : 0);
+    }
 }

@@ -75,6 +75,7 @@ struct HostileChm
     qint32 indexHead = 0;
     QByteArray data;          // the uncompressed section
     qint64 directoryLengthExtra = 0; // added to the directory length the header states
+    qint32 lastListing = -1;         // the last listing chunk (-1: indexHead, the one listing of a small book)
 };
 
 inline QByteArray chmBytes(const HostileChm& h)
@@ -85,9 +86,9 @@ inline QByteArray chmBytes(const HostileChm& h)
                    le64(0) + le64(0) + le64(dirOffset) + le64(dirLength + quint64(h.directoryLengthExtra)) +
                    le64(dirOffset + dirLength);
     f += "ITSP" + le32(1) + le32(0x54) + le32(0x0a) + le32(kChunk) + le32(2) + le32(1) + le32(quint32(h.indexRoot)) +
-         le32(quint32(h.indexHead)) + le32(quint32(h.indexHead)) + le32(0xffffffff) +
-         le32(quint32(h.chunks.size())) + le32(0x804) + QByteArray(16, '\x22') + le32(0x54) + le32(0xffffffff) +
-         le32(0xffffffff) + le32(0xffffffff);
+         le32(quint32(h.indexHead)) + le32(quint32(h.lastListing < 0 ? h.indexHead : h.lastListing)) +
+         le32(0xffffffff) + le32(quint32(h.chunks.size())) + le32(0x804) + QByteArray(16, '\x22') + le32(0x54) +
+         le32(0xffffffff) + le32(0xffffffff) + le32(0xffffffff);
     for (const QByteArray& c : h.chunks)
         f += c;
     return f + h.data;
@@ -99,6 +100,31 @@ inline HostileChm soundChm()
     HostileChm h;
     h.chunks = {listingChunk({{"/", 0, 0, 0}, {"/a.htm", 0, 0, 5}}, -1, -1)};
     h.data = "hello";
+    return h;
+}
+
+// A book of any number of files, stored as they are, listed in as many chunks as they need, chained in order (no
+// index): names are taken as given, so a test can give a book names no compiler would write.
+inline HostileChm plainChm(const QList<QPair<QByteArray, QByteArray>>& files)
+{
+    HostileChm h;
+    QList<QList<ListEntry>> listings{{{"/", 0, 0, 0}}};
+    qsizetype used = 0;
+    for (const auto& [name, bytes] : files) {
+        const ListEntry e{name, 0, quint64(h.data.size()), quint64(bytes.size())};
+        const qsizetype size = encint(quint64(name.size())).size() + name.size() + encint(e.space).size() +
+                               encint(e.start).size() + encint(e.length).size();
+        if (used + size > kChunk - 0x14 - 8) {
+            listings.append(QList<ListEntry>());
+            used = 0;
+        }
+        listings.last().append(e);
+        used += size;
+        h.data += bytes;
+    }
+    for (qsizetype i = 0; i < listings.size(); ++i)
+        h.chunks.append(listingChunk(listings[i], qint32(i) - 1, i + 1 < listings.size() ? qint32(i) + 1 : -1));
+    h.lastListing = qint32(listings.size()) - 1;
     return h;
 }
 

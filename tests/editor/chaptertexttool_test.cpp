@@ -301,6 +301,49 @@ TEST_F(ChapterTextToolTest, RunOverAllYieldsReportsProgressAndStopsWhenCleared)
     EXPECT_TRUE(tool->FindInChapters(rows, "000123", 0).isEmpty());
 }
 
+// A replace in the rows' fields works on each row as the library holds it when the run reaches it (not as the caller
+// handed it), and writes a field only while it still holds what the run read: a row another command changed in
+// between keeps that change (a change of case too), its page stays as it was, and the run names it.
+TEST_F(ChapterTextToolTest, AFieldIsWrittenOnlyFromWhatTheRunReadWhenItReachedTheRow)
+{
+    const struct
+    {
+        Target target;
+        const char* column;
+        const char* before;  // what another command made of the first row before the run came to it
+        const char* between; // what another command made of the second row between the run's read and its write
+    } cases[] = {{Target::Title, "Title", "改名 mid", "第二章 MID"},
+                 {Target::Volume, "Volume", "改卷 mid", "卷一 MID"},
+                 {Target::ComeFrom, "ComeFrom", "http://b/改 mid", "http://a/第二章 MID"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        QList<ChapterRow> rows{add("第一章 mid", "正文"), add("第二章 mid", "正文"), add("第三章 mid", "正文")};
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set Volume='卷一 mid'"));
+        const auto set = [&](qint64 id, const QString& value) {
+            ASSERT_TRUE(
+                ctx->DBConnection.exec(QString("update book_novelcontent set %1=? where id=?").arg(c.column), {value, id}));
+        };
+        set(rows[0].id, c.before);
+        const QByteArray page = home.read("chm/000123/" + QString::number(rows[1].id) + ".htm");
+        tool->inputs.target = c.target;
+        tool->inputs.findText = "mid";
+        tool->inputs.replaceText = "end";
+        tool->rowRead = [&](qint64 id) {
+            if (id == rows[1].id)
+                set(id, c.between);
+        };
+        ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+        tool->rowRead = {};
+        EXPECT_EQ(column(c.column, rows[0].id), QString(c.before).replace("mid", "end"));
+        EXPECT_EQ(column(c.column, rows[1].id), c.between);
+        EXPECT_EQ(home.read("chm/000123/" + QString::number(rows[1].id) + ".htm"), page);
+        EXPECT_TRUE(column(c.column, rows[2].id).endsWith(" end"));
+        EXPECT_EQ(tool->takeChangedMeanwhile(),
+                  QStringList{c.target == Target::Title ? QString(c.between) : QString("第二章 mid")});
+        ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novelcontent"));
+    }
+}
+
 TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
 {
     QList<ChapterRow> rows{add("It's ABC", "ABC abc ABC"), add("other", "nothing")};

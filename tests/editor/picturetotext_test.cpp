@@ -1,6 +1,6 @@
 // Picture to text over a chapter page on a temporary data folder, with a stand-in recogniser (the Tesseract engine
 // itself is exercised by the window tests on a rendered picture).
-#include "editor/ocrengine.h"
+#include "editor/ocrprocess.h"
 #include "editor/picturetotext.h"
 
 #include "core/fileroutines.h"
@@ -109,12 +109,12 @@ TEST_F(PictureToTextTest, TheEngineFailsOnAPictureItCannotReadOrAMissingLanguage
     EXPECT_EQ(sink.messages, QStringList{"图片无法读取：000012_7_1.gif\n本章没有改动"});
     EXPECT_EQ(pageBytes(), before);
 
-    editor::OcrEngine engine;
+    editor::OcrProcess engine;
     engine.language = "no_such_language";
     QString text, error;
     EXPECT_FALSE(engine.recognise(home.file("chm/000012/000012_7_1.gif"), text, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(engine.failure(), editor::OcrEngine::Failure::NotInstalled);
+    EXPECT_EQ(engine.failure(), editor::OcrProcess::Failure::NotInstalled);
 }
 
 // A recogniser that reads nothing on a picture: the picture is named and the page stays, whatever the others gave.

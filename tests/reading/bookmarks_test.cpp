@@ -120,6 +120,11 @@ TEST_F(Bookmarks, RefusalsLeaveEverythingAsItWas)
                         pagePath("000012", QString::number(other) + ".htm"));
     BookmarkService service(*ctx);
     BookmarkService::Pending p;
+    // Characters, not UTF-16 units: twenty beyond the BMP are twenty, one more is too many.
+    const QString wide = QString::fromUcs4(U"\U00020000\U0001F600").repeated(10);
+    EXPECT_TRUE(service.begin(shown(wide, other, "000012", "第二章"), p));
+    EXPECT_FALSE(add(shown(wide + QChar(u'字'), other, "000012", "第二章")));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("您选择作为书签的字符数不能超过20个，请重新选择。"));
     ASSERT_TRUE(service.begin(shown(QString(20, QChar(u'字')), other, "000012", "第二章"), p));
     ASSERT_TRUE(service.finish(p, BookmarkService::placeholder() + QString(20, QChar(u'字')), true));
     EXPECT_FALSE(add(shown("   ", other, "000012", "第二章")));

@@ -2,6 +2,7 @@
 
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pagetitle.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
 
@@ -54,6 +55,25 @@ TEST_F(Conversion, ScriptModeRewritesExactlyTheSelectedChapters)
     EXPECT_TRUE(core::ReadPageFile(path(ids[3])).contains("發展 4"));
     EXPECT_EQ(dir.read(QStringLiteral("chm/000012/%1.htm").arg(ids[0])), untouched);
     EXPECT_FALSE(window->bIsMakeBook);
+}
+
+// A conversion writes each page under the title its row holds when the run reaches it: a chapter renamed while the
+// run is on an earlier one gets its new name, not the one the list showed when the run began.
+TEST_F(Conversion, APageTakesTheTitleItsRowHoldsWhenTheRunReachesIt)
+{
+    ctx->ArticleTemplate = QStringLiteral("<html><head><title>[[title]]</title></head><body><!--BookContent Start-->"
+                                          "[[Content]]<!--BookContent End--></body></html>");
+    pick({1, 2});
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        if (++turns == 2) // the first chapter done, the second still to come
+            ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set Title=? where id=?", {"改名之章", ids[1]}));
+    };
+    // Restyled, each page is made anew from the template under its title.
+    EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle));
+    ctx->yieldHook = {};
+    EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[0]))), "第1章");
+    EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[1]))), "改名之章");
 }
 
 TEST_F(Conversion, Big5AndBackChangeDeclarationEncodingAndScript)

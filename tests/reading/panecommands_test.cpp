@@ -4,6 +4,7 @@
 #include "core/fileroutines.h"
 #include "reading/chapterview.h"
 #include "reading/panecommands.h"
+#include "support/environmentdump.h"
 
 #include <QDir>
 
@@ -73,6 +74,25 @@ TEST_F(Pane, OutsideEditorGetsThePageAsItsOneArgument)
     EXPECT_EQ(arguments, QStringList{page});
     ctx->settings.bIsOtherEditor = "0";
     EXPECT_FALSE(PaneCommands::editInOtherEditor(*window, starter));
+}
+
+// The user's editor starts in the environment the context names (the user's, in the program): a variable the
+// process set for itself does not reach it, one the user set does.
+TEST_F(Pane, OutsideEditorGetsTheUsersEnvironment)
+{
+    show("http://x.example/1.html");
+    QDir().mkpath(dir.file("chm/000012"));
+    core::WriteTextFile("<html></html>", dir.file(QStringLiteral("chm/000012/%1.htm").arg(id)));
+    testsupport::EnvironmentDump editor(dir.file("bin"), "ed");
+    ctx->settings.bIsOtherEditor = "1";
+    ctx->settings.OtherEditor = editor.program();
+    QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    user.insert("PELVORA_USERS_OWN", "用户的");
+    ctx->childEnvironment = user;
+    qputenv("PELVORA_SET_FOR_ITSELF", "1");
+    EXPECT_TRUE(PaneCommands::editInOtherEditor(*window));
+    qunsetenv("PELVORA_SET_FOR_ITSELF");
+    EXPECT_EQ(editor.entries(), testsupport::EnvironmentDump::entriesOf(user));
 }
 
 TEST_F(Pane, EditChapterHandsThePageToTheHtmlEditorAndWritesASavedOneInItsEncoding)

@@ -2,7 +2,9 @@
 // chapter deletion, the many-novel runs with the timer and the power-off, and the log pages.
 #include "runsfixture.h"
 
+#include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/pagetitle.h"
 #include "core/settingsstore.h"
 #include "support/nottext.h"
 
@@ -137,7 +139,10 @@ TEST_F(CommandsTest, DeletingAChapterRemovesItsPageAndOnlyItsOwnPictures)
     EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000123'").toString(),
               "http://h/0.htm(序)||http://h/12.htm(第12章)");
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(list.shownRow, 1); // the row now in the deleted one's place
+    // The row now in the deleted one's place is selected, not opened; a page of the deleted chapter leaves the pane.
+    EXPECT_EQ(list.selectedOnly, 1);
+    EXPECT_EQ(list.shownRow, -1);
+    EXPECT_EQ(list.leftChapters, QList<qint64>({12}));
     EXPECT_TRUE(QFile::exists(data.file("chm/000123/List.htm")));
 
     list.select({1, 123});
@@ -234,6 +239,29 @@ TEST_F(CommandsTest, ReDownloadOneByOneGoesOnPastAFailureAndNamesIt)
     EXPECT_GT(list.rows[0].data.length, 10);
     EXPECT_FALSE(view.running);
     EXPECT_EQ(service->reDownloader().DownContentID, 0);
+}
+
+// A re-download writes each page under the title its row holds as the run comes to the chapter, not as it was when the
+// run began: a chapter renamed while its page is fetched gets its new name, one by one and with several slots.
+TEST_F(CommandsTest, AReDownloadedPageTakesTheTitleItsRowHoldsThen)
+{
+    addNovel("000033", url("/t/list.htm"));
+    const qint64 id = storeChapter("000033", "第1章", url("/t/1.htm"), 1);
+    server.addBytes("/t/1.htm", chapterPage("第1章"), "text/html; charset=utf-8");
+    selectNovel("000033");
+    for (const char* lanes : {"1", "3"}) {
+        SCOPED_TRACE(lanes);
+        ctx->settings.MultGetNums = lanes;
+        const QString renamed = QStringLiteral("改名之章%1").arg(lanes);
+        server.onRequest = [this, id, renamed](const testsupport::FixtureRequest&) {
+            exec("update book_novelcontent set Title=? where id=?", {renamed, id});
+        };
+        list.select({id});
+        service->reDownloader().extContentReNew_Click();
+        server.onRequest = {};
+        EXPECT_EQ(core::PageTitleText(core::ReadPageFile(data.file(QStringLiteral("chm/000033/%1.htm").arg(id)))),
+                  renamed);
+    }
 }
 
 TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)

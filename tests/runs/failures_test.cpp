@@ -305,7 +305,9 @@ void FailuresTest::everyOddAnswerIsReadAlike(bool proxied)
         }
         EXPECT_TRUE(file.isEmpty()) << file.left(200).toStdString();
         EXPECT_EQ(count("NovelID='000046' and Title=? and WordNums>0", {title}), 0);
-        EXPECT_TRUE(page.contains("<tr><td>" + title + "</td><td>" + row.odd->reason.toHtmlEscaped() + "</td>"))
+        const bool viaHttpProxy = proxied && row.site != &tls;
+        EXPECT_TRUE(page.contains("<tr><td>" + title + "</td><td>" +
+                                  testsupport::reasonFor(*row.odd, "网页", viaHttpProxy).toHtmlEscaped() + "</td>"))
             << page.mid(page.indexOf("failedchapters"), 1500).toStdString();
     }
     // Only the pages behind interim answers are stored, and the picture chapter.
@@ -327,7 +329,8 @@ void FailuresTest::everyOddAnswerIsReadAlike(bool proxied)
         EXPECT_TRUE(text.contains("src=\"" + address + "\" data-pelvora-lost=\"000046_" + QString::number(id) + "_"))
             << text.toStdString();
         EXPECT_TRUE(page.contains("<tr><td>图片章</td><td>" + address.toHtmlEscaped() + "</td><td>" +
-                                  testsupport::reasonFor(*row.odd, "图片").toHtmlEscaped() + "</td></tr>"))
+                                  testsupport::reasonFor(*row.odd, "图片", proxied && row.site != &tls).toHtmlEscaped() +
+                                  "</td></tr>"))
             << page.mid(page.indexOf("lostpictures"), 1500).toStdString();
     }
     // Every local picture the page names is there; the others are named by the mark beside their web address.

@@ -123,6 +123,13 @@ public:
         }
     }
     void showRow(int r) override { shownRow = r; }
+    void selectOnly(int r) override
+    {
+        for (int i = 0; i < rows.size(); ++i)
+            rows[i].selected = i == r;
+        selectedOnly = r;
+    }
+    void leaveRemovedChapters(const QString&, const QList<qint64>& ids) override { leftChapters = ids; }
     void showBlank() override { blank = true; }
     void select(const QList<qint64>& ids)
     {
@@ -132,6 +139,8 @@ public:
 
     QList<Row> rows;
     int shownRow = -1;
+    int selectedOnly = -1;
+    QList<qint64> leftChapters;
     bool blank = false;
     int refills = 0;
 

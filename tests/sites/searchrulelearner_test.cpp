@@ -152,7 +152,7 @@ TEST_F(LearnerTest, FallbackWhenTheListWordIsOnlyInTheTitle)
 TEST_F(LearnerTest, FailuresWarnAndReturnFalse)
 {
     EXPECT_FALSE(learn()); // no home page (404)
-    EXPECT_EQ(sink.messages.last(), "请查看网络连接或该网站连接不上");
+    EXPECT_EQ(sink.messages.last(), "请查看网络连接或该网站连接不上\n原因：网页不存在（HTTP 404）");
 
     page("/", "<html><body>no form here</body></html>");
     EXPECT_FALSE(learn());
@@ -164,7 +164,7 @@ TEST_F(LearnerTest, FailuresWarnAndReturnFalse)
 
     page("/", "<html><body>" + kForm + "</body></html>");
     EXPECT_FALSE(learn()); // the test search is not found
-    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索或网络连接失败");
+    EXPECT_EQ(sink.messages.last(), "目前尚未能支持对该网站的搜索或网络连接失败\n原因：网页不存在（HTTP 404）");
     EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
 
     page("/s.php", "<html><body>没有</body></html>");

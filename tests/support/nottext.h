@@ -29,6 +29,8 @@ struct Answer
 };
 
 inline const QString kReason = QStringLiteral("网页内容不是文本");
+// The same of a file on the user's disk, which is no web page.
+inline const QString kFileReason = QStringLiteral("文件内容不是文本");
 
 inline QByteArray png()
 {

@@ -64,8 +64,11 @@ inline void serveOdd(FixtureServer& server, const QString& path, const OddAnswer
 }
 
 // The reason as said of another kind of page ("图片…" where a chapter's says "网页…").
-inline QString reasonFor(const OddAnswer& odd, const QString& page)
+// With `viaHttpProxy` (plain http through an http proxy) a 407 is the proxy's, as far as anyone can tell.
+inline QString reasonFor(const OddAnswer& odd, const QString& page, bool viaHttpProxy = false)
 {
+    if (viaHttpProxy && odd.reason == QStringLiteral("网站要求代理认证（HTTP 407）"))
+        return QStringLiteral("代理服务器需要登录（HTTP 407）");
     return odd.reason.startsWith(QStringLiteral("网页")) ? page + odd.reason.mid(2) : odd.reason;
 }
 
@@ -151,7 +154,7 @@ inline QList<OddAnswer> oddAnswers(const QByteArray& page, const QByteArray& con
         {"a 407, then framed twice",
          raw(answerOf("HTTP/1.1 407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n" + type,
                       "login")),
-         QStringLiteral("代理服务器需要登录（HTTP 407）"), raw(framedTwice)},
+         QStringLiteral("网站要求代理认证（HTTP 407）"), raw(framedTwice)}, // the site's own, no proxy's
         // Sent to an address that is no web address: refused, nothing more is asked.
         {"a 302 to file:", redirectTo("302 Found", "file:///etc/passwd"),
          QStringLiteral("网页被转到无效的地址（HTTP 302）"), raw(framedTwice)},

@@ -1,6 +1,6 @@
-// Holds a run of the chapter tool before a chapter, on the run's own thread, until the test lets it go; the test
-// waits for it there by turning the window's event loop, and may start a second command meanwhile. A gate that goes
-// lets the run go on.
+// Holds a run of the chapter tool before a chapter (or between its read of a row and its write), on the run's own
+// thread, until the test lets it go; the test waits for it there by turning the window's event loop, and may start a
+// second command meanwhile. A gate that goes lets the run go on.
 #pragma once
 
 #include "editor/chaptertexttool.h"
@@ -22,12 +22,13 @@ public:
     ~RunGate() { open(); }
     void hold(editor::ChapterTextTool& tool)
     {
-        tool.yield = [s = s_] {
-            if (++s->seen == s->at) {
-                s->reached.release();
-                s->release.acquire();
-            }
-        };
+        tool.yield = [s = s_] { s->turn(); };
+    }
+    // Holds the run instead inside a replace in the rows' fields, once it has read a row and before it writes from it;
+    // `at` counts the rows read.
+    void holdAfterRead(editor::ChapterTextTool& tool)
+    {
+        tool.rowRead = [s = s_](qint64) { s->turn(); };
     }
     bool waitReached()
     {
@@ -38,6 +39,13 @@ public:
 private:
     struct State
     {
+        void turn()
+        {
+            if (++seen == at) {
+                reached.release();
+                release.acquire();
+            }
+        }
         QSemaphore reached, release;
         int at = 1; // the call (counted from 1) at which the run is held
         std::atomic<int> seen{0};

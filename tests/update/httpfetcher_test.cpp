@@ -100,36 +100,22 @@ TEST_F(HttpFetcherTest, RequestsOfTheParallelQueuesFollowWebRedirectsOnly)
     server.addBytes("/target.htm", "target");
     server.addRedirect("/moved", "/target.htm");
     server.addRedirect("/tofile", "file:///etc/passwd");
-    // A reply from the shared request, as the parallel slots make it for what the plain-http client hands over, and
-    // a PageRequest, as the other parallel fetches (a page's text, pictures) make theirs.
-    const auto fetch = [&](const QString& path, bool paged) {
-        const QUrl url(server.url(path));
+    // A PageRequest, as the parallel fetches (chapters, a page's text, pictures) make theirs.
+    const auto fetch = [&](const QString& path) {
         QEventLoop loop;
         QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-        if (paged) {
-            update::PageRequest request(nam);
-            std::optional<update::FetchResult> got;
-            QObject::connect(&request, &update::PageRequest::finished, [&](const update::FetchResult& r) {
-                got = r;
-                loop.quit();
-            });
-            request.start(url.toString(), 0);
-            loop.exec();
-            return !got ? QByteArray("waiting") : got->ok() ? got->bytes : QByteArray("failed");
-        }
-        QNetworkReply* reply = nam.get(HttpFetcher::buildRequest(url, url.toString()));
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
-        const bool finished = reply->isFinished();
-        const QByteArray body = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray("failed");
-        reply->deleteLater();
-        return finished ? body : QByteArray("waiting");
+        update::PageRequest request(nam);
+        std::optional<update::FetchResult> got;
+        QObject::connect(&request, &update::PageRequest::finished, [&](const update::FetchResult& r) {
+            got = r;
+            loop.quit();
+        });
+        request.start(server.url(path), 0);
+        loop.exec();
+        return !got ? QByteArray("waiting") : got->ok() ? got->bytes : QByteArray("failed");
     };
-    for (bool paged : {false, true}) {
-        EXPECT_EQ(fetch("/moved", paged), QByteArray("target")) << paged;
-        EXPECT_EQ(fetch("/tofile", paged), QByteArray("failed")) << paged;
-    }
+    EXPECT_EQ(fetch("/moved"), QByteArray("target"));
+    EXPECT_EQ(fetch("/tofile"), QByteArray("failed"));
 }
 
 TEST_F(HttpFetcherTest, RefusesOtherSchemesWithoutARequest)

@@ -148,7 +148,9 @@ TEST_F(ProxyTest, EveryOddAnswerReadsThroughTheProxyAsWithoutIt)
                 } else {
                     EXPECT_FALSE(r.ok());
                     EXPECT_TRUE(r.bytes.isEmpty());
-                    EXPECT_EQ(FetchFailure::of(r).text(), odd.reason) << r.replyError.toStdString();
+                    EXPECT_EQ(FetchFailure::of(r).text(),
+                              testsupport::reasonFor(odd, QStringLiteral("网页"), proxied && site == &server))
+                        << r.replyError.toStdString();
                 }
                 const QStringList asked = relayed(before);
                 if (!proxied) {

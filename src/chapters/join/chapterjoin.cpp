@@ -3,6 +3,7 @@
 #include "chapters/chaptercommands.h"
 #include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
+#include "chapters/chapterpages.h"
 #include "chapters/chapterseries.h"
 #include "chapters/ui/frmaddbatchcontent.h"
 #include "chapters/ui/frmaddcontent.h"
@@ -21,6 +22,8 @@
 #include "mainwindow/bookwindow.h"
 
 #include <QNetworkAccessManager>
+
+#include <optional>
 
 namespace chapters {
 
@@ -168,8 +171,15 @@ void ChapterJoin::extContentProp_Click()
     const qint64 id = book_.chapterIdAt(position);
     const QString oldTitle = book_.list().row(position).cells[0];
     const QString oldUrl = book_.list().row(position).cells[2];
+    // Held from the dialog's read of the row to the page's new title, as the HTML editor holds its page: a run that
+    // passes the chapter meanwhile leaves it and names it, so neither writes over the other's title.
+    std::optional<core::EditedPages::Hold> held;
+    held.emplace(ctx_.editedPages, ChapterPages::pagePath(ctx_, commands_->novelId(), id));
     if (!frmAddContent::ask(ctx_, *commands_, *nam_, frmAddContent::Mode::Edit, position, window_))
         return;
+    // A new address fetches the page again, which writes it: that write is not to be refused.
+    if (commands_->rowFor(id).cells[2] != oldUrl)
+        held.reset();
     commands_->propertiesChanged(position, id, oldTitle, oldUrl);
 }
 

@@ -1,8 +1,12 @@
 #include "core/platform/database.h"
 
 #include "core/dbaccess.h"
+#include "core/filesafety.h"
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
@@ -13,6 +17,9 @@
 namespace core {
 
 namespace {
+
+// Free room below which a failed write counts as refused by a full disk.
+constexpr qint64 kRoomForAWrite = 64 * 1024;
 
 // Binds every value in order; texts as UTF-16, numbers as numbers, null variants as NULL.
 int bindAll(sqlite3_stmt* stmt, const QVariantList& params)
@@ -89,7 +96,8 @@ QString SqlStatus::connectionFaultText() const
 {
     const int primary = code & 0xff;
     if (isDiskFull())
-        return kDbConnectionLost + QStringLiteral("（") + kDbDiskFullReason + QStringLiteral("）");
+        return kDbDiskFullReason + QStringLiteral("，请腾出空间后再试") +
+               (folder.isEmpty() ? QString() : QStringLiteral("：") + QDir::toNativeSeparators(folder));
     if (primary == SQLITE_READONLY || systemErrno == EROFS || systemErrno == EACCES || systemErrno == EPERM)
         return kDbConnectionLost + QStringLiteral("（数据库文件或其文件夹不可写入）");
     return kDbConnectionLost;
@@ -262,6 +270,15 @@ void Database::fail(SqlStatus& st, int rc) const
     st.error = db_ && sqlite3_errcode(db_) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(db_))
                                                         : QString::fromUtf8(sqlite3_errstr(rc));
     st.systemErrno = db_ ? sqlite3_system_errno(db_) : 0;
+    if (path_.isEmpty() || path_ == QLatin1String(":memory:"))
+        return;
+    st.folder = QFileInfo(path_).absolutePath();
+    // SQLite does not always hand on the system's error (a log or its index that could not grow): a write that
+    // failed while the disk holds less than a few pages is one a full disk refused.
+    const int primary = st.code & 0xff;
+    if ((primary == SQLITE_IOERR || primary == SQLITE_FULL) && st.systemErrno == 0 &&
+        LowOnSpace(st.folder, kRoomForAWrite))
+        st.systemErrno = ENOSPC;
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params, SqlStatus& st)

@@ -26,10 +26,12 @@ struct SqlStatus
     qint64 insertId = 0; // rowid of the row an INSERT created
     int changes = 0;     // rows changed by an INSERT/UPDATE/DELETE
     int systemErrno = 0; // the operating system's error behind an I/O failure, 0 when none
+    QString folder;      // the folder holding the database, named when its disk is full
     explicit operator bool() const { return ok; }
     // True for the failures the user sees as a broken connection (I/O, lock, busy, corruption, not a database).
     bool isConnectionFault() const;
-    // The message of a connection fault, saying what failed where that is known (no space left, not writable).
+    // The message of a connection fault, saying what failed where that is known (not writable); a full disk is
+    // said as a full disk, not as a broken connection.
     QString connectionFaultText() const;
     // True when the statement failed for want of room on the disk.
     bool isDiskFull() const;

@@ -37,6 +37,7 @@ FetchFailure FetchFailure::of(const FetchResult& r)
     if (r.ok())
         return f;
     f.httpStatus = r.httpStatus;
+    f.proxyAnswered = r.proxyAnswered;
     if (r.stopped) {
         f.kind = Kind::Stopped;
         return f;
@@ -69,7 +70,8 @@ FetchFailure FetchFailure::of(const FetchResult& r)
         f.detail.clear(); // the kind says it all
         return f;
     }
-    if (r.httpStatus >= 300 &&
+    // A redirect whose own answer is malformed was refused for its framing, not sent anywhere.
+    if (r.httpStatus >= 300 && !(taggedMalformed && r.httpStatus < 400) &&
         (error == 0 || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError) ||
          r.replyError.startsWith(QLatin1String("HTTP ")) ||
          r.replyError.startsWith(QLatin1String("Error transferring")))) {
@@ -143,8 +145,9 @@ QString FetchFailure::text(const QString& page) const
             return QStringLiteral("网站出错（HTTP %1）").arg(httpStatus);
         if (httpStatus == 401)
             return page + QStringLiteral("需要登录才能访问（HTTP 401）");
-        if (httpStatus == 407)
-            return QStringLiteral("代理服务器需要登录（HTTP 407）");
+        if (httpStatus == 407) // a site may answer so too, and then no proxy is to blame
+            return proxyAnswered ? QStringLiteral("代理服务器需要登录（HTTP 407）")
+                                 : QStringLiteral("网站要求代理认证（HTTP 407）");
         if (httpStatus >= 400)
             return page + QStringLiteral("不存在（HTTP %1）").arg(httpStatus);
         if (httpStatus == 304) // "not modified" to a request that asked nothing of the kind: nothing came

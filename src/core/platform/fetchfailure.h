@@ -29,6 +29,7 @@ struct FetchFailure
     Kind kind = Kind::None;
     int httpStatus = 0;
     QString detail; // the network layer's or our own words, shown after the kind
+    bool proxyAnswered = false; // FetchResult::proxyAnswered
 
     bool failed() const { return kind != Kind::None; }
 

@@ -20,6 +20,10 @@ struct FetchResult
     QString replyError;    // the network layer's words for a failed reply ("HTTP 404 Not Found", a socket error)
     int networkError = 0;  // the full client's QNetworkReply::NetworkError of a failed reply, else 0
     QString finalUrl;      // the address that answered, after redirects
+    QString location;      // the answer's Location as it came (a probe's redirect: its target, made absolute)
+    // The status came from an http proxy that carried the request (its refusal of a tunnel, or a plain http answer
+    // through it), not straight from the site: a 407 then is the proxy's own.
+    bool proxyAnswered = false;
 
     bool redirected = false; // the answer came from where a redirect sent the request
     QString movedTo;         // where a permanent redirect (301, 308) sent it, none temporary before it; else empty

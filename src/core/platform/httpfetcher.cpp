@@ -1,6 +1,7 @@
 #include "core/platform/httpfetcher.h"
 
 #include "core/platform/fetchfailure.h"
+#include "core/platform/leanhttpclient.h"
 #include "core/platform/pagerequest.h"
 
 #include "core/programcontext.h"
@@ -10,9 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -24,28 +22,8 @@ namespace {
 
 const char* const kUserAgent =
     "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36";
-constexpr int kMaxRedirects = 10;
-constexpr int kProbeTransferTimeoutMs = 5000;
-constexpr int kProbeTimeoutMs = 40000;
-
-const char* const kTooLargeProperty = "pelvoraTooLarge";
 
 } // namespace
-
-void HttpFetcher::capSize(QNetworkReply* reply, qint64 maxBytes)
-{
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, maxBytes](qint64 received, qint64 total) {
-        if ((received > maxBytes || total > maxBytes) && !reply->property(kTooLargeProperty).toBool()) {
-            reply->setProperty(kTooLargeProperty, true);
-            reply->abort();
-        }
-    });
-}
-
-bool HttpFetcher::exceededSizeCap(const QNetworkReply* reply)
-{
-    return reply && reply->property(kTooLargeProperty).toBool();
-}
 
 QString HttpFetcher::sizeCapMessage(qint64 maxBytes)
 {
@@ -58,18 +36,6 @@ HttpFetcher::HttpFetcher(core::ProgramContext& ctx, FetchState& state, QNetworkA
 {}
 
 HttpFetcher::~HttpFetcher() = default;
-
-QNetworkRequest HttpFetcher::buildRequest(const QUrl& url, const QString& referer)
-{
-    QNetworkRequest req(url);
-    if (!referer.isEmpty())
-        req.setRawHeader("Referer", referer.toUtf8());
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    // Followed without a guard: Qt goes only to http and https, and never from https down to http.
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(kMaxRedirects);
-    return req;
-}
 
 const char* HttpFetcher::userAgent()
 {
@@ -122,15 +88,6 @@ void HttpFetcher::requestStop()
     state_.bIsStop = true;
     for (core::TaskLoop* loop : std::as_const(loops_))
         loop->quit();
-}
-
-HttpFetcher::WaitEnd HttpFetcher::wait(QNetworkReply* reply, int timeoutMs)
-{
-    return waitUntil([reply] { return reply->isFinished(); },
-                     [reply](core::TaskLoop& loop) {
-                         QObject::connect(reply, &QNetworkReply::finished, &loop, &core::TaskLoop::quit);
-                     },
-                     timeoutMs);
 }
 
 HttpFetcher::WaitEnd HttpFetcher::waitUntil(const std::function<bool()>& done,
@@ -222,47 +179,6 @@ bool HttpFetcher::matchesRedirectPattern(const QString& url, bool includeFeed) c
     return includeFeed && !hosts_.FeedRedirectPattern.isEmpty() && url.contains(hosts_.FeedRedirectPattern);
 }
 
-FetchResult HttpFetcher::resultOf(QNetworkReply* reply, qint64 maxBytes)
-{
-    FetchResult r;
-    if (!reply) {
-        r.failed = true;
-        return r;
-    }
-    r.httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    r.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-    r.charset = charsetOfContentType(r.contentType);
-    r.finalUrl = reply->url().toString();
-    if (exceededSizeCap(reply)) {
-        r.failed = true;
-        r.errorText = sizeCapMessage(maxBytes);
-    } else if (reply->error() != QNetworkReply::NoError) {
-        r.failed = true;
-        r.replyError = reply->errorString();
-        r.networkError = int(reply->error());
-    } else if (r.httpStatus < 200 || r.httpStatus >= 300) {
-        r.failed = true;
-        r.replyError =
-            QStringLiteral("HTTP %1 %2")
-                .arg(r.httpStatus)
-                .arg(QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()));
-    } else {
-        r.bytes = reply->readAll();
-    }
-    return r;
-}
-
-void HttpFetcher::discard(QNetworkReply* reply, const QObject* receiver)
-{
-    if (!reply)
-        return;
-    if (receiver)
-        QObject::disconnect(reply, nullptr, receiver, nullptr);
-    if (reply->isRunning())
-        reply->abort(); // closes the connection now: an answer that never ends holds no socket
-    reply->deleteLater();
-}
-
 QString HttpFetcher::failureText(const FetchResult& result)
 {
     return FetchFailure::of(result).text();
@@ -293,12 +209,18 @@ FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
 
     FetchResult r;
     QString address = url;
-    if (matchesRedirectPattern(url, false))
-        address = GetJumpUrl(url);
+    const bool probed = matchesRedirectPattern(url, false);
+    if (probed) {
+        // The probe's failure is the fetch's: said in its own words, never as the address it could not resolve.
+        Jump jump = probeJump(url);
+        if (!jump.ok())
+            return jump.failure;
+        address = jump.target;
+    }
     const QUrl target(address.trimmed());
     if (!isWebAddress(address) || !target.isValid() || target.host().isEmpty()) {
         r.failed = true;
-        r.errorText = QStringLiteral("无效的网址：") + url;
+        r.errorText = QStringLiteral("无效的网址：") + address;
         return r;
     }
 
@@ -307,7 +229,11 @@ FetchResult HttpFetcher::fetch(const QString& url, qint64 maxBytes)
     std::optional<FetchResult> answer;
     QObject::connect(&request, &PageRequest::finished, &request, [&answer](const FetchResult& got) { answer = got; });
     request.start(address.trimmed(), 0, maxBytes, address.trimmed());
-    return awaitAnswer(request, answer, timeoutMilliseconds());
+    r = awaitAnswer(request, answer, timeoutMilliseconds());
+    // The page is where the probe sent the fetch: its links are read from there.
+    if (probed && r.ok())
+        r.redirected = true;
+    return r;
 }
 
 QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
@@ -334,47 +260,6 @@ QByteArray HttpFetcher::HttpGetBytes(const QString& url, qint64 maxBytes)
     return r.bytes;
 }
 
-QNetworkReply* HttpFetcher::startJumpProbe(QNetworkAccessManager& nam, const QString& url)
-{
-    const QString address = url.trimmed();
-    if (!isWebAddress(address))
-        return nullptr;
-    const QUrl target(address);
-    if (!target.isValid() || target.host().isEmpty())
-        return nullptr;
-    QNetworkRequest req(target);
-    req.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setTransferTimeout(kProbeTransferTimeoutMs);
-    return nam.get(req);
-}
-
-QString HttpFetcher::jumpTargetOf(QNetworkReply* reply, const QString& url, const JumpRules& rules)
-{
-    if (!reply)
-        return QString();
-    const QString address = url.trimmed();
-    const QUrl target(address);
-    QString result;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 200 || status == 301 || status == 302) {
-        result = QString::fromUtf8(reply->rawHeader("Location")).trimmed();
-        if (result.isEmpty() && !rules.scriptSite.isEmpty() && address.contains(rules.scriptSite)) {
-            const QString text = QString::fromUtf8(reply->readAll());
-            const int at = text.indexOf(QLatin1String("location=\""), 0, Qt::CaseInsensitive);
-            if (at >= 0) {
-                const int from = at + 10;
-                const int to = text.indexOf(QLatin1Char('"'), from);
-                result = (to < 0 ? text.mid(from) : text.mid(from, to - from)).trimmed();
-            }
-        }
-        // A relative Location names a page of the probed site.
-        if (!result.isEmpty() && !isWebAddress(result) && !result.contains(QLatin1Char(':')))
-            result = target.resolved(QUrl(result)).toString();
-    }
-    return result;
-}
-
 HttpFetcher::JumpRules HttpFetcher::jumpRules() const
 {
     JumpRules rules;
@@ -387,11 +272,6 @@ HttpFetcher::JumpRules HttpFetcher::jumpRules() const
     return rules;
 }
 
-int HttpFetcher::probeTimeoutMilliseconds()
-{
-    return kProbeTimeoutMs;
-}
-
 bool HttpFetcher::JumpRules::probes(const QString& url) const
 {
     for (const QString& p : patterns)
@@ -400,23 +280,74 @@ bool HttpFetcher::JumpRules::probes(const QString& url) const
     return false;
 }
 
+HttpFetcher::Jump HttpFetcher::jumpOf(const FetchResult& answer, const QString& url, const JumpRules& rules)
+{
+    Jump jump;
+    if (!answer.ok()) {
+        jump.failure = answer;
+        return jump;
+    }
+    const QString address = url.trimmed();
+    QString result;
+    // A 200 or a redirect names the target; any other answer names none.
+    if (answer.httpStatus == 200 || LeanHttpClient::isRedirect(answer.httpStatus)) {
+        result = answer.location;
+        if (result.isEmpty() && answer.httpStatus == 200 && !rules.scriptSite.isEmpty() &&
+            address.contains(rules.scriptSite)) {
+            const QString text = QString::fromUtf8(answer.bytes);
+            const int at = text.indexOf(QLatin1String("location=\""), 0, Qt::CaseInsensitive);
+            if (at >= 0) {
+                const int from = at + 10;
+                const int to = text.indexOf(QLatin1Char('"'), from);
+                result = (to < 0 ? text.mid(from) : text.mid(from, to - from)).trimmed();
+            }
+        }
+        // A relative Location names a page of the probed site.
+        if (!result.isEmpty() && !isWebAddress(result) && !result.contains(QLatin1Char(':')))
+            result = QUrl(address).resolved(QUrl(result)).toString();
+    }
+    if (result.isEmpty()) {
+        jump.failure = answer;
+        jump.failure.failed = true;
+        jump.failure.bytes.clear();
+        jump.failure.errorText = noJumpTargetText();
+        return jump;
+    }
+    jump.target = result;
+    return jump;
+}
+
+QString HttpFetcher::noJumpTargetText()
+{
+    return QStringLiteral("网站没有给出跳转后的网址");
+}
+
+HttpFetcher::Jump HttpFetcher::probeJump(const QString& url)
+{
+    PageRequest request(nam_);
+    std::optional<FetchResult> answer;
+    QObject::connect(&request, &PageRequest::finished, &request, [&answer](const FetchResult& got) { answer = got; });
+    request.probe(url.trimmed(), 0);
+    return jumpOf(awaitAnswer(request, answer, timeoutMilliseconds()), url, jumpRules());
+}
+
 QString HttpFetcher::GetJumpUrl(const QString& url)
 {
-    QPointer<QNetworkReply> reply = startJumpProbe(nam_, url);
-    if (!reply)
-        return QString();
-    // The probe has its own time-outs and does not mark the page fetch failed.
-    const WaitEnd end = wait(reply, probeTimeoutMilliseconds());
-    const QString result = end == WaitEnd::Finished ? jumpTargetOf(reply, url, jumpRules()) : QString();
-    discard(reply);
-    return result;
+    return probeJump(url).target;
+}
+
+HttpFetcher::Jump HttpFetcher::realDownJump(const QString& url)
+{
+    if (matchesRedirectPattern(url, true))
+        return probeJump(url);
+    Jump jump;
+    jump.target = url;
+    return jump;
 }
 
 QString HttpFetcher::GetRealDownUrl(const QString& url)
 {
-    if (matchesRedirectPattern(url, true))
-        return GetJumpUrl(url);
-    return url;
+    return realDownJump(url).target;
 }
 
 QString HttpFetcher::CleanDownloadUrl(const QString& url)

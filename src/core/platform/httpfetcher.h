@@ -1,5 +1,6 @@
-// Stands in for the XML HTTP request object and the redirect probe: page fetches on Qt Network that wait on a local
-// event loop (reply finished, time-out or stop), so the window stays alive and Stop ends the wait at once.
+// Stands in for the XML HTTP request object and the redirect probe: page fetches through the program's one request
+// (PageRequest, every answer read by the one strict reader) that wait on a local event loop (answer, time-out or
+// stop), so the window stays alive and Stop ends the wait at once.
 #pragma once
 
 #include "core/platform/fetchresult.h"
@@ -8,15 +9,14 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QNetworkRequest>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace core {
 class ProgramContext;
@@ -57,21 +57,9 @@ public:
     // keeps the page's).
     QByteArray HttpGetBytes(const QString& url, qint64 maxBytes = SizeCap::Page);
 
-    // The value of a finished reply: the body only when it succeeded (no error, status 200-299, within `maxBytes`);
-    // a failed one carries the network layer's words in replyError. No reply is a failure.
-    static FetchResult resultOf(QNetworkReply* reply, qint64 maxBytes);
-    // Aborts a reply still running and frees it: its connection is closed now, not when the program ends. Only the
-    // caller's own connections (to `receiver`) are cut first: the manager's own must stay, it cleans up through them.
-    static void discard(QNetworkReply* reply, const QObject* receiver = nullptr);
     // The user's words for why a fetch failed: not found (a status of 400 or above), no answer (time-out, refused,
     // network error), or its own error text. "请查看网络连接" only where the network is the cause.
     static QString failureText(const FetchResult& result);
-
-    // The target of a redirect (the Location of a 200, 301 or 302 answer, made absolute), or empty. Does not follow it.
-    QString GetJumpUrl(const QString& url);
-
-    // GetJumpUrl(url) for the addresses of the redirecting sites (all seven patterns), else the address itself.
-    QString GetRealDownUrl(const QString& url);
 
     // What the redirect probe needs, as a value for fetches on another thread: the seven patterns and the site that
     // answers with a script.
@@ -83,12 +71,30 @@ public:
         bool probes(const QString& url) const;
     };
     JumpRules jumpRules() const;
-    // The probe's request (redirects not followed, its own transfer time-out), or none for an address that is no
-    // web address; its answer read by jumpTargetOf once finished. The probe's whole wait is limited to
-    // probeTimeoutMilliseconds().
-    static QNetworkReply* startJumpProbe(QNetworkAccessManager& nam, const QString& url);
-    static QString jumpTargetOf(QNetworkReply* reply, const QString& url, const JumpRules& rules);
-    static int probeTimeoutMilliseconds();
+
+    // Where the redirect probe sends a fetch: the target, or why there is none, in the words of any fetch (the
+    // probe's own failure, or an answer that named no target). No address the program made up is in them.
+    struct Jump
+    {
+        QString target;
+        FetchResult failure; // set when there is no target
+        bool ok() const { return !target.isEmpty(); }
+    };
+    // Reads the probe's answer (PageRequest::probe): the target of a redirect or of a 200's Location, made absolute;
+    // for the site that answers with a script, the address its script sets.
+    static Jump jumpOf(const FetchResult& answer, const QString& url, const JumpRules& rules);
+    // The failure of a probe whose answer named no target.
+    static QString noJumpTargetText();
+    // Asks the probe of the address and waits for its answer, the fetch's time-out or Stop. Never follows it.
+    Jump probeJump(const QString& url);
+
+    // The target of a redirect (probeJump's), or empty.
+    QString GetJumpUrl(const QString& url);
+
+    // GetJumpUrl(url) for the addresses of the redirecting sites (all seven patterns), else the address itself.
+    QString GetRealDownUrl(const QString& url);
+    // GetRealDownUrl as a Jump: the address itself when it is no redirecting site's.
+    Jump realDownJump(const QString& url);
 
     // Every "&amp;" (any case) becomes "&"; the address is cut before its first "#".
     static QString CleanDownloadUrl(const QString& url);
@@ -101,12 +107,6 @@ public:
     void setLocalFolder(const QString& folder);
     QString localFolder() const { return localFolder_; }
 
-    // The request every fetch sends: Referer (none when empty), a desktop browser's User-Agent, redirects followed only
-    // to http and https addresses and never from https to http (a PageRequest follows them itself).
-    static QNetworkRequest buildRequest(const QUrl& url, const QString& referer);
-    // Aborts the reply as soon as its announced or received size passes `maxBytes`; exceededSizeCap() then says so.
-    static void capSize(QNetworkReply* reply, qint64 maxBytes);
-    static bool exceededSizeCap(const QNetworkReply* reply);
     // The message of an answer cut off at its cap.
     static QString sizeCapMessage(qint64 maxBytes);
     // The User-Agent every fetch sends.
@@ -129,7 +129,6 @@ public:
 
 private:
     enum class WaitEnd { Finished, Stopped, TimedOut };
-    WaitEnd wait(QNetworkReply* reply, int timeoutMs);
     // Turns the loop until done() (quitWhenDone connects what ends it), the time-out or Stop.
     WaitEnd waitUntil(const std::function<bool()>& done, const std::function<void(core::TaskLoop&)>& quitWhenDone,
                       int timeoutMs);

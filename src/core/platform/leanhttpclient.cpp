@@ -394,6 +394,7 @@ bool LeanHttpClient::tunnelRead(Connection* c, const QByteArray& bytes)
         res.replyError = malformedText("bytes after the proxy's answer to CONNECT");
     } else { // its body, if any, is no concern: the connection goes
         res.httpStatus = status;
+        res.proxyAnswered = true;
         res.contentType = QString::fromLatin1(proxy.header("Content-Type"));
         if (r)
             failOnStatus(res, r->url, status, proxy.reason());
@@ -524,6 +525,9 @@ LeanHttpClient::Answer LeanHttpClient::answerOf(Request& r)
         // Sent to no web address (file:, javascript:, none at all): the redirect fails with its status below.
     }
     res.httpStatus = status;
+    res.location = QString::fromUtf8(reader.header("Location")).trimmed();
+    // Plain http through an http proxy is answered by the proxy; https through its tunnel, by the site.
+    res.proxyAnswered = r.route.via == HttpRoute::Via::HttpProxy && !isTls(r.url);
     res.contentType = QString::fromLatin1(reader.header("Content-Type"));
     res.charset = HttpFetcher::charsetOfContentType(res.contentType);
     res.finalUrl = r.url.toString();

@@ -52,6 +52,18 @@ int PageRequest::timeoutOf(const QString& seconds)
 
 void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, const QString& referer)
 {
+    follows_ = true;
+    begin(address, timeoutMs, maxBytes, referer);
+}
+
+void PageRequest::probe(const QString& address, int timeoutMs)
+{
+    follows_ = false;
+    begin(address, timeoutMs, SizeCap::Page, QString());
+}
+
+void PageRequest::begin(const QString& address, int timeoutMs, qint64 maxBytes, const QString& referer)
+{
     drop();
     maxBytes_ = maxBytes;
     const QString trimmed = address.trimmed();
@@ -72,7 +84,7 @@ void PageRequest::start(const QString& address, int timeoutMs, qint64 maxBytes, 
             Qt::QueuedConnection);
         return;
     }
-    referer_ = !sendsReferer_ ? QString() : referer.isEmpty() ? trimmed : referer;
+    referer_ = !sendsReferer_ || !follows_ ? QString() : referer.isEmpty() ? trimmed : referer;
     redirects_ = 0;
     movedTo_.clear();
     movedForNow_ = false;
@@ -103,10 +115,17 @@ void PageRequest::ask(const QUrl& url)
             if (generation != generation_)
                 return;
             lean_ = 0;
-            if (a.redirectTo.isValid())
+            if (a.redirectTo.isValid() && follows_) {
                 redirect(a.redirectTo, a.redirectStatus);
-            else
+            } else if (a.redirectTo.isValid()) {
+                FetchResult r; // the probe's answer: where the site sends the request
+                r.httpStatus = a.redirectStatus;
+                r.location = a.redirectTo.toString();
+                r.finalUrl = url_.toString();
+                end(r);
+            } else {
                 end(std::move(a.result));
+            }
         },
         route(url));
 }

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class QNetworkAccessManager;
 
@@ -33,6 +34,10 @@ public:
     // (never from inside start). timeoutMs <= 0 waits without a time-out. The referer defaults to the address.
     void start(const QString& address, int timeoutMs, qint64 maxBytes = SizeCap::Page,
                const QString& referer = QString());
+    // The redirect probe of a redirecting site's address: asked once, as start() asks it but without a Referer, and
+    // a redirect is not followed: finished() then carries its status and target (FetchResult::location). Any other
+    // answer, and every failure, comes as start() gives it; HttpFetcher::jumpOf reads the result.
+    void probe(const QString& address, int timeoutMs);
     // Ends a running fetch now: finished() is emitted with `stopped` set before stop() returns.
     void stop();
     // Drops a running fetch without a signal; its connection is closed now.
@@ -48,6 +53,7 @@ signals:
     void finished(const update::FetchResult& result);
 
 private:
+    void begin(const QString& address, int timeoutMs, qint64 maxBytes, const QString& referer);
     void end(FetchResult result);
     void drop();
     void ask(const QUrl& url);
@@ -68,6 +74,7 @@ private:
     qint64 maxBytes_ = SizeCap::Page;
     bool refusedPending_ = false;
     bool sendsReferer_ = true;
+    bool follows_ = true; // false for the redirect probe
     quint64 generation_ = 0;
     QHash<QString, HttpRoute> routes_;
 };

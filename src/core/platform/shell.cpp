@@ -1,6 +1,7 @@
 #include "core/platform/shell.h"
 
 #include "core/messagesink.h"
+#include "core/platform/childprocess.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -92,7 +93,8 @@ DesktopOpener::~DesktopOpener()
         QObject::disconnect(process, nullptr, nullptr, nullptr);
 }
 
-void DesktopOpener::open(const QUrl& url, std::function<void(bool opened)> done)
+void DesktopOpener::open(const QUrl& url, const QProcessEnvironment& environment,
+                         std::function<void(bool opened)> done)
 {
     auto* process = new QProcess(&processes_);
     // In a desktop without a session of its own, xdg-open runs the program and ends only with it; what either
@@ -112,7 +114,8 @@ void DesktopOpener::open(const QUrl& url, std::function<void(bool opened)> done)
         if (*answer)
             std::exchange(*answer, nullptr)(false);
     });
-    process->start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+    ChildProcess::prepare(*process, QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)}, environment);
+    process->start();
 }
 
 } // namespace core

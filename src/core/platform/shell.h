@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QUrl>
 
@@ -42,8 +43,8 @@ public:
     DesktopOpener& operator=(const DesktopOpener&) = delete;
 
     // done(true) once the desktop took the URL; done(false) when xdg-open could not start, crashed or ended with
-    // another status.
-    void open(const QUrl& url, std::function<void(bool opened)> done);
+    // another status. xdg-open runs in `environment` (the user's).
+    void open(const QUrl& url, const QProcessEnvironment& environment, std::function<void(bool opened)> done);
 
 private:
     QObject processes_; // the running xdg-open children

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -273,6 +275,41 @@ void PrepareForKeyboard(QWidget* form)
             stop->setFocusPolicy(stopOwn);
         }
     }
+}
+
+namespace {
+
+// Opens its button's menu on the keys that open a drop-down list.
+class MenuKeys : public QObject
+{
+public:
+    explicit MenuKeys(QToolButton* button) : QObject(button), button_(button) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != button_ || event->type() != QEvent::KeyPress || !button_->menu() || !button_->isEnabled())
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool opens = (key->key() == Qt::Key_Down && (mods == Qt::NoModifier || mods == Qt::AltModifier)) ||
+                           (key->key() == Qt::Key_F4 && mods == Qt::NoModifier);
+        if (!opens)
+            return false;
+        button_->showMenu();
+        return true;
+    }
+
+private:
+    QToolButton* button_;
+};
+
+} // namespace
+
+void OpenMenuByKeys(QToolButton* button)
+{
+    if (button)
+        button->installEventFilter(new MenuKeys(button));
 }
 
 } // namespace core::widgets

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLabel;
+class QToolButton;
 class QWidget;
 
 namespace core::widgets {
@@ -28,5 +29,9 @@ QString LabelName(const QLabel* label);
 
 // The controls Tab reaches in the form, in the reading order PrepareForKeyboard gives them (hidden ones too).
 QList<QWidget*> ReadingOrder(QWidget* form);
+
+// A button with a drop-down menu opens it from the keyboard as a drop-down list opens: Down, Alt+Down or F4 (Space
+// and Enter still run the button's own command).
+void OpenMenuByKeys(QToolButton* button);
 
 } // namespace core::widgets

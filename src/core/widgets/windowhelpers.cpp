@@ -9,7 +9,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -153,6 +156,28 @@ QMessageBox::StandardButton AskAsWritten(QWidget* parent, QMessageBox::Icon icon
 
 namespace {
 
+// The files of several names typed together into the name field ("a.txt" "b.png", as Qt writes a selection too), in
+// the order typed, then any other file chosen: Qt's dialog answers only with those its list shows under the chosen
+// filter, though each names a file of the folder.
+QStringList withTypedNames(const QFileDialog& dialog, const QStringList& selected)
+{
+    const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field)
+        return selected;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    QStringList out;
+    for (auto it = quoted.globalMatch(field->text()); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        const QFileInfo file(QDir::isAbsolutePath(name) ? name : dialog.directory().filePath(name));
+        if (file.isFile() && !out.contains(file.absoluteFilePath()))
+            out << file.absoluteFilePath();
+    }
+    for (const QString& path : selected)
+        if (!out.contains(QFileInfo(path).absoluteFilePath()))
+            out << path;
+    return out;
+}
+
 // What the static QFileDialog functions do, with the start folder and the purpose set: the dialog runs its own loop.
 QStringList runFileDialog(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
                           const QString& filter, const QString& proposed, QFileDialog::FileMode mode,
@@ -170,7 +195,8 @@ QStringList runFileDialog(QWidget* owner, core::DialogFolders& folders, const QS
     }
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    const QStringList chosen = dialog.selectedFiles();
+    const QStringList chosen =
+        mode == QFileDialog::ExistingFiles ? withTypedNames(dialog, dialog.selectedFiles()) : dialog.selectedFiles();
     if (!chosen.isEmpty())
         folders.chosen(purpose, chosen.first(), mode == QFileDialog::Directory);
     return chosen;

@@ -1,5 +1,7 @@
 #include "ebooks/join/ebooksjoin.h"
 
+#include "ebooks/chmreader.h"
+
 #include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
 #include "core/commands/ebooksnames.h"
@@ -536,6 +538,8 @@ void EbooksJoin::mnuGetchm_Click()
         ctx_.message(r.error);
     if (!r.missing.isEmpty())
         ctx_.message(NovelImporter::MissingChaptersMessage(r.chapters, r.missing));
+    if (!r.refused.isEmpty() && !r.NovelID.isEmpty())
+        ctx_.message(ChmReader::RefusedEntriesText(r.refused));
     reportSkipped(ctx_, r.skipped);
 }
 
@@ -614,9 +618,11 @@ void EbooksJoin::mnuGetLocalFile_Click()
     const QString start = lastLocalFolder_.isEmpty() ? ctx_.settings.NovelChmPath : lastLocalFolder_;
     const QStringList names = chooseFiles(
         start,
-        QStringLiteral("本地文件(txt,htm,html,jpg,jpeg,gif,bmp) (*.txt *.htm *.html *.jpg *.jpeg *.gif *.bmp);;"
+        // Every picture the import takes is a chapter: the common ones are offered, the rest under 所有文件.
+        QStringLiteral("本地文件(txt,htm,html,jpg,jpeg,gif,bmp,png,webp) "
+                       "(*.txt *.htm *.html *.jpg *.jpeg *.gif *.bmp *.png *.webp);;"
                        "文本文件(txt) (*.txt);;web文件(htm,html) (*.htm *.html);;"
-                       "图片文件(jpg,jpeg,gif,bmp) (*.jpg *.jpeg *.gif *.bmp)"),
+                       "图片文件(jpg,jpeg,gif,bmp,png,webp) (*.jpg *.jpeg *.gif *.bmp *.png *.webp);;所有文件 (*)"),
         folder);
     if (names.isEmpty())
         return;

@@ -107,7 +107,8 @@ void frmChm2Htm::cmdOK_Click()
     cmdOK->setEnabled(false);
     lblView->setText(QStringLiteral("正在反编译chm文件，请稍候..."));
     ctx_.yieldEvents();
-    const QString why = ChmReader::ExtractFile(file, folder);
+    QStringList skipped;
+    const QString why = ChmReader::ExtractFile(file, folder, &skipped);
     lblView->clear();
     QApplication::restoreOverrideCursor();
     cmdOK->setEnabled(true);
@@ -117,7 +118,11 @@ void frmChm2Htm::cmdOK_Click()
                      core::MessageIcon::Critical);
         return;
     }
-    if (ctx_.messageSink && ctx_.messageSink->ask(QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看")))
+    // The entries left out for their names are named in the words that end the unpacking.
+    QString done = QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看");
+    if (!skipped.isEmpty())
+        done += QStringLiteral("\n\n") + ChmReader::RefusedEntriesText(skipped);
+    if (ctx_.messageSink && ctx_.messageSink->ask(done))
         ctx_.shellOpen(folder);
 }
 

@@ -3,6 +3,7 @@
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "core/widgets/windowhelpers.h"
+#include "ebooks/ui/viewercaptions.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,9 +55,13 @@ frmChmSet::frmChmSet(core::ProgramContext& ctx, QWidget* parent) : QDialog(paren
         grid->addWidget(check(key, caption), i / 4, i % 4);
         ++i;
     }
+    // The viewer's commands that the help window shows too have the keys they have there.
+    checks.value(QStringLiteral("chmBack"))->setText(ViewerCaptions::back());
+    checks.value(QStringLiteral("chmForward"))->setText(ViewerCaptions::forward());
     int row = (i + 3) / 4;
     // The fields after a check box are named for it: their group's title would name them otherwise.
     grid->addWidget(check("chmHome", "主页"), row, 0);
+    checks.value(QStringLiteral("chmHome"))->setText(ViewerCaptions::home());
     grid->addWidget(text("chmHomeUrl", 100), row, 1, 1, 3);
     texts.value(QStringLiteral("chmHomeUrl"))->setAccessibleName(QStringLiteral("主页网址"));
     for (int n = 1; n <= 2; ++n) {

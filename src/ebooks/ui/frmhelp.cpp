@@ -4,6 +4,7 @@
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/chmstructure.h"
+#include "ebooks/ui/viewercaptions.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -141,17 +142,17 @@ frmHelp::frmHelp(core::ProgramContext& ctx, QWidget* owner) : QWidget(owner, Qt:
         row->addWidget(button);
         return action;
     };
-    QAction* back = command(st->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("后退"), QStringLiteral("cmdBack"),
+    QAction* back = command(st->standardIcon(QStyle::SP_ArrowBack), ViewerCaptions::back(), QStringLiteral("cmdBack"),
                             [this] { webHelp->backward(); });
     back->setShortcut(QKeySequence::Back);
-    QAction* forward = command(st->standardIcon(QStyle::SP_ArrowForward), QStringLiteral("前进"),
+    QAction* forward = command(st->standardIcon(QStyle::SP_ArrowForward), ViewerCaptions::forward(),
                                QStringLiteral("cmdForward"), [this] { webHelp->forward(); });
     forward->setShortcut(QKeySequence::Forward);
     connect(webHelp, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(webHelp, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     back->setEnabled(false);
     forward->setEnabled(false);
-    command(st->standardIcon(QStyle::SP_DirHomeIcon), QStringLiteral("主页"), QStringLiteral("cmdHome"),
+    command(st->standardIcon(QStyle::SP_DirHomeIcon), ViewerCaptions::home(), QStringLiteral("cmdHome"),
             [this] { showTopic(QString()); });
     command(QIcon(), QStringLiteral("用系统程序打开"), QStringLiteral("cmdDesktopViewer"), [this] { openWithDesktop(); });
     chkDesktopViewer = new QCheckBox(QStringLiteral("总是用系统程序打开帮助"), buttonRow);

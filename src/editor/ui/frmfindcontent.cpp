@@ -148,7 +148,12 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
     connect(cmdStop, &QPushButton::clicked, this, [this] {
         stopped_ = true;
         run_.stop();
-        ocrRun_.stop();
+        if (ocrRun_.running()) {
+            // Taken at once: the recognition ends within a moment, and nothing it found is written.
+            ocrRun_.stop();
+            cmdStop->hide();
+            lblOp->setText(QStringLiteral("正在停止……"));
+        }
     });
     connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
     connect(&ocrRun_, &PictureToTextRun::begun, this, [this] { beginRun(); });

@@ -29,10 +29,9 @@ DeleteConfirm::DeleteConfirm(const QString& caption, const QString& question, co
     core::widgets::SetFormFont(this);
 }
 
-DeleteConfirm* DeleteConfirm::forNovels(QWidget* parent)
+DeleteConfirm* DeleteConfirm::forNovels(const QString& question, QWidget* parent)
 {
-    return new DeleteConfirm(QStringLiteral("删除小说"), QStringLiteral("您确定要删除选中的小说吗？"),
-                             QStringLiteral("同时删除下载的文件"), parent);
+    return new DeleteConfirm(QStringLiteral("删除小说"), question, QStringLiteral("同时删除下载的文件"), parent);
 }
 
 DeleteConfirm* DeleteConfirm::forCategory(const QString& name, QWidget* parent)

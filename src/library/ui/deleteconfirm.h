@@ -16,8 +16,8 @@ class DeleteConfirm : public QDialog
 public:
     DeleteConfirm(const QString& caption, const QString& question, const QString& filesCaption,
                   QWidget* parent = nullptr);
-    // frmBookDel and frmDelType.
-    static DeleteConfirm* forNovels(QWidget* parent);
+    // frmBookDel with its question (LibraryCommands::novelDeletionQuestion), and frmDelType.
+    static DeleteConfirm* forNovels(const QString& question, QWidget* parent);
     static DeleteConfirm* forCategory(const QString& name, QWidget* parent);
 
     QLabel* lblTitle;

@@ -5,6 +5,7 @@
 #include "core/programcontext.h"
 #include "core/recordarrays.h"
 #include "core/sitesigns.h"
+#include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
 #include "core/widgets/windowhelpers.h"
 #include "library/categorystore.h"
@@ -74,6 +75,7 @@ frmAddNovel::frmAddNovel(core::ProgramContext& ctx, LibraryCommands& commands, c
         });
     }
     cmdFind->setMenu(findMenu);
+    core::widgets::OpenMenuByKeys(cmdFind); // its entries exist nowhere else: the keyboard reaches them too
     cmdFind->setEnabled(false); // the multi-site search comes with the site rules
     cboLB = new QComboBox(fraBasic);
     basic->addWidget(new QLabel(QStringLiteral("小说名称"), fraBasic), 0, 0);
@@ -317,22 +319,28 @@ void frmAddNovel::ReadControls()
     NovelData.BookImg = txtBookImg->text().trimmed();
 }
 
-void frmAddNovel::txtListUrl_Change()
+core::SiteSignRecord frmAddNovel::showRuleState()
 {
     core::SiteSignRecord rule;
-    const core::SiteSignRecord none;
     if (!arrays_.SiteSignsEmpty)
         core::FindSiteSignForUrl(arrays_, rule, txtListUrl->text());
     // A new novel of a site without a rule set would be stored with the site's menus and ads: say so, and open
     // the markers for the user to fill.
-    const bool noRule = isAdd_ && rule == none && !NovelInput::siteAddressOf(txtListUrl->text()).isEmpty();
+    const bool noRule =
+        isAdd_ && rule == core::SiteSignRecord() && !NovelInput::siteAddressOf(txtListUrl->text()).isEmpty();
     lblNoRule->setVisible(noRule);
     txtListUrl->setAccessibleDescription(noRule ? lblNoRule->text() : QString());
     if (noRule && !bIsShowMore) {
         bIsShowMore = true;
         SetLayoutMode();
     }
-    if (rule == none)
+    return rule;
+}
+
+void frmAddNovel::txtListUrl_Change()
+{
+    const core::SiteSignRecord rule = showRuleState();
+    if (rule == core::SiteSignRecord())
         return;
     fillMarkers(rule.ListStart, rule.ListEnd, rule.VolumeStart, rule.VolumeEnd, rule.ContentStart, rule.ContentEnd,
                 rule.NeedDelStr);
@@ -398,6 +406,8 @@ void frmAddNovel::cmdSiteSignSave_Click()
         ctx_.message(error, core::MessageIcon::Exclamation);
         return;
     }
+    // The site has its rule set now: the notice that it has none goes.
+    showRuleState();
     ctx_.message(QStringLiteral("标志内容已存入到设定中"), core::MessageIcon::Information);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/novelrecord.h"
+#include "core/sitesignrecord.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -89,6 +90,8 @@ private:
     void ReadControls();
     void ClearData(const QString& handOff);
     void txtListUrl_Change();
+    // The address's rule set (none: empty), with the notice that a new novel's site has none shown or hidden.
+    core::SiteSignRecord showRuleState();
     void fillMarkers(const QString& listStart, const QString& listEnd, const QString& volumeStart,
                      const QString& volumeEnd, const QString& contentStart, const QString& contentEnd,
                      const QString& needDelStr);

@@ -33,8 +33,8 @@ LibraryUi::LibraryUi(core::ProgramContext& ctx, LibraryCommands& commands, Libra
             prepareNovelDialog(dialog);
         dialog.exec();
     };
-    commands_.confirmNovelDeletion = [this](bool& deleteFiles) {
-        std::unique_ptr<DeleteConfirm> dialog(DeleteConfirm::forNovels(window_));
+    commands_.confirmNovelDeletion = [this](const QString& question, bool& deleteFiles) {
+        std::unique_ptr<DeleteConfirm> dialog(DeleteConfirm::forNovels(question, window_));
         const bool ok = dialog->exec() == QDialog::Accepted;
         deleteFiles = dialog->deleteFiles();
         return ok;

@@ -60,9 +60,17 @@ frmAbout::frmAbout(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     lblLeftHomePage = new QLabel(QStringLiteral("主页："), Pic);
     lblHomePage = new QLabel(MakerContact::homePage(), Pic);
     lblHomePage->setObjectName(QStringLiteral("lblHomePage"));
-    lblHomePage->setCursor(Qt::PointingHandCursor);
     lblPhone = new QLabel(Pic);
     lblPhone->setObjectName(QStringLiteral("lblPhone"));
+    // The two links are Tab stops of their own, shown when they have the focus, and open by Enter or Space as by a
+    // click.
+    for (QLabel* link : {lblHomePage, lblPhone}) {
+        link->setCursor(Qt::PointingHandCursor);
+        link->setFocusPolicy(Qt::StrongFocus);
+        link->setStyleSheet(QStringLiteral("QLabel { border: 1px solid transparent; } "
+                                          "QLabel:focus { border: 1px dotted palette(text); }"));
+        link->setAccessibleDescription(QStringLiteral("链接"));
+    }
     lblRight = new QLabel(MakerContact::makerName(), Pic);
     lblRight->setObjectName(QStringLiteral("lblRight"));
 
@@ -86,8 +94,8 @@ frmAbout::frmAbout(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     lblPhone->setText(QStringLiteral("Email:") + MakerContact::ContactEmail());
     lblVersion->setText(QStringLiteral("版本：V") + ctx.ProductVersion);
 
-    for (QWidget* w :
-         {Pic, static_cast<QWidget*>(lblVersion), static_cast<QWidget*>(lblRight), static_cast<QWidget*>(lblHomePage)})
+    for (QWidget* w : {Pic, static_cast<QWidget*>(lblVersion), static_cast<QWidget*>(lblRight),
+                       static_cast<QWidget*>(lblHomePage), static_cast<QWidget*>(lblPhone)})
         w->installEventFilter(this);
     Pic->setFocus();
 }
@@ -104,15 +112,34 @@ void frmAbout::lblHomePage_Click()
     ctx_.shellOpen(lblHomePage->text());
 }
 
+void frmAbout::lblPhone_Click()
+{
+    // The maker's address in the desktop's mail program, as 给作者写信 opens it; the box stays open.
+    ctx_.shellOpen(QStringLiteral("mailto:") + MakerContact::ContactEmail());
+}
+
 bool frmAbout::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == lblHomePage) {
+    const auto openLink = [this, watched] {
+        if (watched == lblHomePage)
             lblHomePage_Click();
+        else
+            lblPhone_Click();
+    };
+    const bool link = watched == lblHomePage || watched == lblPhone;
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (link)
+            openLink();
+        else
+            close();
+        return true;
+    }
+    if (event->type() == QEvent::KeyPress && link) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            openLink();
             return true;
         }
-        close();
-        return true;
     }
     if (event->type() == QEvent::KeyPress && watched == Pic &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

@@ -1,5 +1,6 @@
 // 关于: the about box: a picture filling the window, the version and the maker's contact data. A click on the
-// picture, the version or the maker's name, or Esc, closes it; the home page opens in the browser.
+// picture, the version or the maker's name, or Esc, closes it; the home page opens in the browser and the Email line
+// in the mail program, by a click or, as Tab stops, by Enter or Space.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +29,8 @@ public:
     QLabel* lblRight = nullptr;
 
     void lblHomePage_Click();
+    // The Email line: a link too, to the maker's address.
+    void lblPhone_Click();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -254,7 +254,7 @@ bool frmSiteSign::GetNewSiteSign(const QString& path)
     bool notText = false;
     const QString text = SiteSignList::ReadRuleFile(path, &notText);
     if (notText) {
-        ctx_.message(QStringLiteral("文件为空或文件格式不对：") + core::CharsetDecision::notTextReason(),
+        ctx_.message(QStringLiteral("文件为空或文件格式不对：") + core::CharsetDecision::notTextFileReason(),
                      core::MessageIcon::Exclamation);
         return false;
     }

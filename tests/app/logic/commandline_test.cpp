@@ -23,6 +23,8 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
          {QStringList{}, QStringList{"addnew", "http://a.com/"}, QStringList{"http://a.com/--help"},
           QStringList{"addnew"}, QStringList{"addnew:"}, QStringList{"addnew", "\"https://a.com/1/||书名\""},
           QStringList{"addnew:http://a.com/1/||书名_站;"}, QStringList{"-platform", "offscreen"},
+          // A title after the address, split at its blanks.
+          QStringList{"addnew", "https://a.com/1/||我的", "小说"}, QStringList{"addnew", "https://a.com/1/", "||书名"},
           QStringList{"addnew", "http://a.com/" + QString(CommandLine::kMaxAddressLength - 13, 'x')},
           QStringList{"--platform", "xcb", "http://a.com/"}, QStringList{"-style=fusion", "-reverse"},
           QStringList{"--webEngineArgs", "--disable-gpu"}, QStringList{"--", "-weird"}}) {
@@ -49,6 +51,8 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
              Wrong{{"ftp://x"}, "无法识别的参数“ftp://x”"},
              Wrong{{"-platform", "offscreen", "novel.htm"}, "无法识别的参数“novel.htm”"},
              Wrong{{"http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
+             // A second address after addnew is refused as it is without it, never handed on with the first as one.
+             Wrong{{"addnew", "http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
              Wrong{{"pelvora-addnew:file:///etc/passwd"}, "无法识别的参数“pelvora-addnew:file:///etc/passwd”"},
              Wrong{{"addnew", "pelvora-addnew:ftp://x"}, "不是 http/https 网址“pelvora-addnew:ftp://x”"},
              // Whatever follows addnew is an address, or the line is refused: no empty dialog for it.
@@ -119,6 +123,8 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
     for (const QString& folder : {fresh, running}) {
         for (const Case& c : {Case{{"--version"}, 0}, Case{{"--help"}, 0}, Case{{"--bogus"}, 2}, Case{{"ftp://x"}, 2},
                               Case{{"addnew", "ftp://x"}, 2},
+                              Case{{"http://a.com/", "http://b.com/"}, 2},
+                              Case{{"addnew", "http://a.com/", "http://b.com/"}, 2},
                               Case{{"addnew", "http://a.com/" + QString(10025, 'x')}, 2}}) {
             QProcess program;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -6,6 +6,12 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -93,4 +99,95 @@ TEST(InstanceGuard, AStartWhoseRunningProgramHangsSaysSoAndCanEndIt)
     EXPECT_FALSE(second.anotherIsRunning());
     ASSERT_TRUE(second.listen());
     EXPECT_EQ(InstanceGuard(one.path()).runningProcess(), 0); // this very process is never offered for ending
+}
+
+namespace {
+
+// The test program itself as the holder of a folder that hangs (InstanceGuardHelper), started and holding.
+bool startHolder(QProcess& holder, const QString& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PELVORA_TEST_HANG_ON", folder);
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstanceGuardHelper.*"});
+    QByteArray said;
+    while (!said.contains("holding") && holder.waitForReadyRead(20000))
+        said += holder.readAll();
+    return said.contains("holding");
+}
+
+} // namespace
+
+// A program ended by a signal leaves its lock file behind; its number may go to the program running on another
+// folder. A start on the first folder then runs at once: it asks nothing, offers to end nothing, and the other
+// program lives, whatever form the lock file left behind has.
+TEST(InstanceGuard, AStaleLockNamingTheProgramOfAnotherFolderEndsNothing)
+{
+    testsupport::TempDataDir one;
+    testsupport::TempDataDir other;
+    QProcess elsewhere;
+    ASSERT_TRUE(startHolder(elsewhere, other.path()));
+    const QString pid = QString::number(elsewhere.processId());
+    const QString lock = InstanceGuard(one.path()).lockPath();
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } leftovers[] = {
+        {"this folder's lock file, its holder ended", (pid + "\n" + QDir::cleanPath(one.path()) + "\n").toUtf8()},
+        {"the other folder's name in it", (pid + "\n" + QDir::cleanPath(other.path()) + "\n").toUtf8()},
+        {"an earlier version's lock file", (pid + "\nPelvora\n" + QSysInfo::machineHostName() + "\n").toUtf8()},
+    };
+    for (const auto& left : leftovers) {
+        SCOPED_TRACE(left.name);
+        QFile f(lock);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(left.text);
+        f.close();
+        InstanceGuard start(one.path());
+        EXPECT_EQ(start.runningProcess(), 0);
+        EXPECT_FALSE(start.endRunning(500));
+        EXPECT_FALSE(start.anotherIsRunning(QStringLiteral("addnew https://a/b/"))); // no question: it runs
+        ASSERT_TRUE(start.listen());
+        EXPECT_EQ(elsewhere.state(), QProcess::Running);
+        // It holds the folder now: a later start finds it.
+        InstanceGuard later(one.path());
+        later.setAnswerWait(0);
+        EXPECT_TRUE(later.anotherIsRunning());
+    }
+    EXPECT_EQ(elsewhere.state(), QProcess::Running);
+    EXPECT_EQ(::kill(pid_t(elsewhere.processId()), 0), 0);
+    elsewhere.kill();
+    elsewhere.waitForFinished(30000);
+}
+
+// The lock is the kernel's: a holder killed outright frees the folder for the next start, which asks nothing; one that
+// ends in order takes its lock file and its socket with it.
+TEST(InstanceGuard, TheKernelFreesTheFolderOfAHolderThatDies)
+{
+    testsupport::TempDataDir one;
+    QProcess holder;
+    ASSERT_TRUE(startHolder(holder, one.path()));
+    QString lock;
+    QString socket;
+    {
+        InstanceGuard next(one.path());
+        next.setAnswerWait(0);
+        EXPECT_TRUE(next.anotherIsRunning());
+        EXPECT_EQ(next.runningProcess(), holder.processId());
+        ::kill(pid_t(holder.processId()), SIGKILL);
+        ASSERT_TRUE(holder.waitForFinished(30000));
+        EXPECT_TRUE(QFile::exists(next.lockPath())); // left behind, holding nothing
+        EXPECT_EQ(next.runningProcess(), 0);
+        EXPECT_FALSE(next.anotherIsRunning());
+        ASSERT_TRUE(next.listen());
+        InstanceGuard later(one.path());
+        later.setAnswerWait(0); // this one answers from this thread's loop, after the later start stopped waiting
+        EXPECT_TRUE(later.anotherIsRunning());
+        lock = next.lockPath();
+        socket = next.serverName();
+    }
+    EXPECT_FALSE(QFile::exists(lock));
+    EXPECT_FALSE(QFile::exists(socket));
+    EXPECT_FALSE(InstanceGuard(one.path()).anotherIsRunning());
 }

@@ -183,6 +183,8 @@ TEST(StartupCommandLine, AddNewAddress)
         {{"https://a/b/"}, "https://a/b/"},
         {{"HTTP://a/b/"}, "HTTP://a/b/"},
         {{"https://a/", "more"}, QString()},
+        {{"addnew", "https://a/", "https://b/"}, QString()},
+        {{"addnew", "https://a/b/||我的", "书"}, "https://a/b/||我的 书"},
         {{"file:///a/b"}, QString()},
         // The program's own scheme, as its launcher passes a bookmark's or a link's address: only a web address
         // comes out of it, whether encoded or not.

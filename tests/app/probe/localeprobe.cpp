@@ -1,12 +1,19 @@
-// Starts as the program starts (the locale first, then the application object) and prints what Qt and the C library
-// then take as the locale, and whether LC_ALL is left set for the programs it would start. With "--files <folder>"
-// it prints, line by line, what Qt's file dialog shows of each entry of the folder: name, type and date, as the
-// program has Qt's texts (its translations installed). With "--dialog <folder>" it opens Qt's file dialog on the
-// folder as the program does and prints, for each entry's size and type, the text, the width it needs and the width
-// its column has.
+// Starts as the program starts (the locale first, then the application object) and prints what Qt then takes as the
+// locale, whether LC_ALL is left set and what LANGUAGE holds for the programs it would start, and the C library's
+// locale. With "--files <folder>" it prints, line by line, what Qt's file dialog shows of each entry of the folder:
+// name, type and date, as the program has Qt's texts (its translations installed). With "--dialog <folder>" it opens
+// Qt's file dialog on the folder as the program does and prints, for each entry's size and type, the text, the width
+// it needs and the width its column has. With "--fonts" it shows a page that names no font in the web engine as the
+// program sets it up and prints, for its heading and its paragraph, the width of their text in the font the engine
+// takes and in the Chinese font the program chose, then that font's name.
 #include "app/filedialogcolumns.h"
+#include "app/graphicsbackend.h"
 #include "app/qttranslations.h"
-#include "app/systemlocale.h"
+#include "app/readingfonts.h"
+#include "app/localefirst.h"
+// "--fonts" runs the web engine: the sanitizer build takes the same defaults as the program.
+#define PELVORA_SANITIZE_WEB_ENGINE
+#include "core/sanitizerdefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -15,13 +22,15 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QTreeView>
+#include <QWebEngineView>
 
 #include <clocale>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    app::SystemLocale::makeQtChinese(argv);
+    app::LocaleFirst::makeQtChinese();
     if (argc == 3 && QByteArray(argv[1]) == "--files") {
         QApplication app(argc, argv);
         app::QtTranslations::install(app);
@@ -73,8 +82,47 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    if (argc == 2 && QByteArray(argv[1]) == "--fonts") {
+        if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        QApplication app(argc, argv);
+        app::GraphicsBackend::chooseForThisDisplay();
+        app::ReadingFonts::chooseForEngine();
+        const QString chosen = app::ReadingFonts::chineseFamily("serif");
+        QWebEngineView view;
+        view.resize(900, 600);
+        view.show();
+        bool loaded = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
+        view.setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><h1>第一章 Chapter One</h1>"
+                                    "<p>天下大势，分久必合。Reading 123</p></body></html>"));
+        QElapsedTimer waited;
+        waited.start();
+        while (!loaded && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        // Each text in a span of its own, measured as the page gives it and in the chosen font by name.
+        const QString script = QStringLiteral(
+            "(function(){var out=[];['h1','p'].forEach(function(tag){var e=document.querySelector(tag);"
+            "var s=document.createElement('span');s.style.whiteSpace='nowrap';s.textContent=e.textContent;"
+            "e.textContent='';e.appendChild(s);var given=s.getBoundingClientRect().width;"
+            "s.style.fontFamily='\"%1\"';out.push(tag+' '+given+' '+s.getBoundingClientRect().width);});"
+            "return out.join('\\n');})()").arg(chosen);
+        QString measured;
+        bool answered = false;
+        view.page()->runJavaScript(script, [&](const QVariant& result) {
+            measured = result.toString();
+            answered = true;
+        });
+        while (loaded && !answered && waited.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        std::printf("%s\n%s\n", qPrintable(measured), qPrintable(chosen));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
-    std::printf("%s %s %s\n", qPrintable(QLocale::system().name()), std::setlocale(LC_ALL, nullptr),
-                qEnvironmentVariableIsSet("LC_ALL") ? "LC_ALL" : "-");
+    std::printf("%s %s %s %s\n", qPrintable(QLocale::system().name()),
+                qEnvironmentVariableIsSet("LC_ALL") ? "LC_ALL" : "-",
+                qEnvironmentVariableIsSet("LANGUAGE") ? qgetenv("LANGUAGE").constData() : "-",
+                std::setlocale(LC_ALL, nullptr));
     return 0;
 }

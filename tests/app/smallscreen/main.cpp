@@ -14,7 +14,7 @@
 
 #include "smallscreen.h"
 
-#include "app/systemlocale.h"
+#include "app/localefirst.h"
 
 namespace {
 
@@ -48,12 +48,12 @@ bool startServer(QProcess& server)
 int main(int argc, char** argv)
 {
     // The locale a bare system or a container has: Qt's own texts (the file dialog's sizes and dates) must come out
-    // in Chinese all the same, as the program sets Qt up first thing (it may start this executable again, so before
-    // anything is started or any argument taken).
+    // in Chinese all the same, as the program sets Qt up first thing (Qt Chinese whatever the locale the tests were
+    // started under); the C library and what the tests start take C.UTF-8.
+    app::LocaleFirst::makeQtChinese();
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
         qunsetenv(variable);
     qputenv("LANG", "C.UTF-8");
-    app::SystemLocale::makeQtChinese(argv);
     testing::InitGoogleTest(&argc, argv);
     if (const QList<QByteArray> size = qgetenv("PELVORA_TEST_SCREEN").split('x');
         size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0) {

@@ -54,6 +54,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -83,6 +84,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace cmd = core::cmd;
@@ -399,8 +401,11 @@ QList<Key> keysOf(QWidget* window)
                     out.append({a->text(), MnemonicOf(a->text()), bar});
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
         auto* tool = qobject_cast<QToolButton*>(b);
+        // A tool button that shows its caption beside its picture (the help window's 后退) has a key like any
+        // button; a toolbar's shows its command's.
         if (b->window() != window || PlainCaption(b->text()).trimmed().isEmpty() ||
-            (tool && (tool->defaultAction() || !tool->icon().isNull())))
+            (tool && (tool->defaultAction() ||
+                      (!tool->icon().isNull() && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))))
             continue;
         out.append({b->text(), MnemonicOf(b->text()), b});
     }
@@ -727,6 +732,65 @@ protected:
         EXPECT_EQ(throughModal(entry(d, caption), inside).toStdString(), expected);
     }
 
+    // Tab reaches the menu button, and Down, Alt+Down and F4 each open its menu, which holds `entries`; Esc closes it
+    // and leaves the focus on the button.
+    static void menuOpensByKeys(QDialog& d, QToolButton* button, const QStringList& entries)
+    {
+        ASSERT_TRUE(button->isEnabled());
+        ASSERT_TRUE(testsupport::activate(&d));
+        for (int i = 0; i < 60 && d.focusWidget() != button; ++i)
+            QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Tab);
+        ASSERT_EQ(d.focusWidget(), button) << "Tab never reaches " << qPrintable(PlainCaption(button->text()));
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}};
+        for (const auto& [key, modifiers] : keys) {
+            SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+            // The menu runs a loop of its own: it is read and closed from inside it.
+            auto shown = std::make_shared<QStringList>();
+            auto looked = std::make_shared<bool>(false);
+            QTimer::singleShot(0, &d, [shown, looked] {
+                (void)QTest::qWaitFor([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }, 30000);
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    for (QAction* a : menu->actions())
+                        *shown << PlainCaption(a->text());
+                    QTest::keyClick(menu, Qt::Key_Escape);
+                }
+                *looked = true;
+            });
+            QTest::keyClick(button, key, modifiers);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return *looked && !QApplication::activePopupWidget(); }, 60000));
+            for (const QString& entry : entries)
+                EXPECT_TRUE(shown->contains(entry)) << qPrintable(entry) << " not in " << qPrintable(shown->join('|'));
+            EXPECT_EQ(d.focusWidget(), button);
+        }
+    }
+    // The About box's 主页 and Email links are Tab stops, and open by Enter and by Space; the box stays open.
+    void linksOpenByKeys(QDialog& d)
+    {
+        auto opened = std::make_shared<QStringList>();
+        ctx->urlOpener = [opened](const QUrl& url) {
+            *opened << url.toString();
+            return true;
+        };
+        ASSERT_TRUE(testsupport::activate(&d));
+        const std::pair<const char*, const char*> links[] = {{"lblHomePage", "https://"}, {"lblPhone", "mailto:"}};
+        for (const auto& [name, scheme] : links) {
+            auto* link = d.findChild<QLabel*>(QString::fromLatin1(name));
+            ASSERT_TRUE(link);
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+                SCOPED_TRACE(std::string(name) + " " + QKeySequence(key).toString().toStdString());
+                for (int i = 0; i < 10 && d.focusWidget() != link; ++i)
+                    QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Tab);
+                ASSERT_EQ(d.focusWidget(), link) << "Tab never reaches " << name;
+                opened->clear();
+                QTest::keyClick(link, key);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !opened->isEmpty(); }, 30000));
+                EXPECT_TRUE(opened->value(0).startsWith(QString::fromLatin1(scheme))) << qPrintable(opened->join('|'));
+                EXPECT_TRUE(d.isVisible());
+            }
+        }
+    }
+
     // The tours, each from the main window: the library and chapter windows; the book, reading and editing windows;
     // the site, tool and workspace windows; an update that lets the user choose the chapters it downloads.
     void tourLibrary();
@@ -786,6 +850,8 @@ void WindowTour::tourLibrary()
     // grown dialog still fits.
     visit(cmd::mnuNew, "栏目", 0, "library::frmAddNovel", [&](QDialog& d) {
         auto& add = static_cast<library::frmAddNovel&>(d);
+        // 搜索's menu, whose entries exist nowhere else, opens from the keyboard as a drop-down list does.
+        menuOpensByKeys(add, add.cmdFind, {QStringLiteral("按作者进行搜索"), QStringLiteral("搜索漫画（需带首字）")});
         add.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 30000));
         inspect(&d);
@@ -915,7 +981,7 @@ void WindowTour::tourSites()
     visit(cmd::mnuWriter, "栏目000001", 0, "writer::frmWriter",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("新增辅助"), "writer::frmAddWriter"); });
     visit(cmd::mnuDayTip, "栏目", 0, "mainwindow::frmDayTip");
-    visit(cmd::mnuAbout, "栏目", 0, "mainwindow::frmAbout");
+    visit(cmd::mnuAbout, "栏目", 0, "mainwindow::frmAbout", [&](QDialog& d) { linksOpenByKeys(d); });
     visit(cmd::mnuToolbarDefine, "栏目", 0, "mainwindow::frmToolBar");
 }
 

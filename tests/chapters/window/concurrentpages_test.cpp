@@ -1,18 +1,23 @@
-// Two commands at once through the main window, over pages stored in GBK, UTF-8 and UTF-16: a 清空图片 run over
-// 所有章节 held by the test between two chapters while 拆分章节 works on a chapter it has yet to reach. A picture goes
-// only while no page on disk shows it, whoever wrote that page and when; a split whose question is open while the
-// run passes its chapter stores pieces of the page its question was about, and the run names the chapter it left.
+// Two commands at once through the main window, over pages stored in GBK, UTF-8 and UTF-16: a run of the chapter tool
+// over 所有章节 held by the test between two chapters (or between its read of a row and its write) while another
+// command works on a chapter. A picture goes only while no page on disk shows it, whoever wrote or removed that page
+// and when; a split whose question is open while the run passes its chapter stores pieces of the page its question
+// was about, and the run names the chapter it left. A replace over titles and volume names works on what a row holds
+// when the run reaches it, and leaves (and names) a row another command changed after the run read it.
 #include "novelwindow.h"
 
 #include "app/assembly.h"
 #include "chapters/chapterpages.h"
 #include "chapters/chaptersplitter.h"
+#include "chapters/ui/frmaddcontent.h"
 #include "chapters/ui/frmcontentapart.h"
+#include "chapters/ui/frmvolumeset.h"
 #include "core/chapterfiles.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/pagetitle.h"
 #include "core/platform/recordset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
@@ -28,6 +33,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -98,8 +105,8 @@ protected:
         asking.answer = true;
         return NovelWindow::split(id, [](chapters::frmContentApart& d) { d.cmdOK->click(); });
     }
-    // 查找/替换 › 其他操作 › 所有章节 › 清空图片, held by the gate; returns once the run waits there.
-    void startClearingPictures(Gate& gate)
+    // 查找/替换 over 所有章节, `click` choosing and starting the run; returns once the run waits at the gate.
+    void startRun(const std::function<void(editor::frmFindContent&)>& click)
     {
         choose(ids().first());
         trigger(cmd::mnuFind);
@@ -109,14 +116,67 @@ protected:
                 tool = f;
         ASSERT_NE(tool, nullptr);
         tool->chkAll->setChecked(true);
-        gate.hold(tool->tool());
         ended = false;
         QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool, [this] { ended = true; });
         asking.answer = true;
-        tool->optType[3]->click();
-        tool->cmdDelPic->click();
+        click(*tool);
         ASSERT_TRUE(tool->run().running());
+    }
+    // 查找/替换 › 其他操作 › 所有章节 › 清空图片, held by the gate; returns once the run waits there.
+    void startClearingPictures(Gate& gate)
+    {
+        startRun([&gate](editor::frmFindContent& t) {
+            gate.hold(t.tool());
+            t.optType[3]->click();
+            t.cmdDelPic->click();
+        });
         ASSERT_TRUE(gate.waitReached());
+    }
+    // 查找/替换 › 普通 › 所有章节, 替换 of `find` by `replacement` in the field the box ticks (处理标题, 处理分卷名).
+    void startReplacing(QCheckBox* editor::frmFindContent::*field, const QString& find, const QString& replacement,
+                        const std::function<void(editor::ChapterTextTool&)>& holdWith)
+    {
+        startRun([&](editor::frmFindContent& t) {
+            holdWith(t.tool());
+            t.optType[0]->click();
+            t.txtFindText->setText(find);
+            t.txtReplaceText->setText(replacement);
+            (t.*field)->setChecked(true);
+            t.cmdReplace->click();
+        });
+    }
+    // 编辑章节属性 of the chapter: `inDialog` runs while the dialog is open, then the title is typed and 确定 clicked.
+    void rename(qint64 id, const QString& title, const std::function<void()>& inDialog = {})
+    {
+        choose(id);
+        bool shown = false;
+        testsupport::onModalDialog<chapters::frmAddContent>(form.get(), [&](chapters::frmAddContent& d) {
+            shown = true;
+            if (inDialog)
+                inDialog();
+            d.txtTitle->setText(title);
+            d.cmdOK->click();
+        });
+        trigger(cmd::extContentProp);
+        EXPECT_TRUE(shown);
+    }
+    QString title(qint64 id) { return column("Title", id); }
+    QString column(const char* name, qint64 id)
+    {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, QStringLiteral("select %1 from book_novelcontent where id=?").arg(name), {id});
+        return rs.atEnd() ? QString() : rs.field(0).toString();
+    }
+    // The title the page shows, and that it is still stored in the form it was made in.
+    QString pageTitle(qint64 id, core::PageForm expected)
+    {
+        core::PageForm read = core::PageForm::Gbk;
+        const QString page = core::ReadPageFile(pagePath(id), &read);
+        EXPECT_EQ(read, expected) << id;
+        const QString shown = core::TitleFromPage(core::PageTitleText(page));
+        EXPECT_TRUE(page.contains("<h1 class=\"pv-title\">" + shown + "</h1>"))
+            << "the heading shows what <title> does: " << qPrintable(page);
+        return shown;
     }
     bool waitEnded()
     {
@@ -217,4 +277,150 @@ TEST_F(ConcurrentPages, ASplitWhoseQuestionIsOpenWhileARunPassesItStoresThePageI
         EXPECT_TRUE(none.isEmpty());
         EXPECT_EQ(asking.messages, QStringList{chapters::ChapterPages::changedText()});
     }
+}
+
+// A merge during 清空图片: the run has read what the novel's pages show and waits before its second chapter; meanwhile
+// 合并章节 joins the last two chapters, the second of which shows two pictures (a PNG and a JPEG). The merged page shows
+// them, the merged-in page is gone. When the run reaches the merged page it clears it, and the pictures go with it: the
+// page removed during the run no longer counts as showing them.
+TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageShows)
+{
+    const qint64 first =
+        storeShowing(QStringLiteral("首章"), QStringLiteral("<p>正文<img src=\"%1_{id}_1.png\"></p>").arg(kNovel),
+                     core::PageForm::Gbk);
+    struct Pair
+    {
+        qint64 kept, merged;
+    };
+    QList<Pair> pairs;
+    for (const Form& f : kForms) {
+        const qint64 kept = storeShowing(QStringLiteral("前章"), QStringLiteral("<p>前<img src=\"%1_{id}_1.png\"></p>")
+                                                                   .arg(kNovel),
+                                         f.form);
+        const qint64 merged = store(QStringLiteral("末章带图"),
+                                    QStringLiteral("<p>末</p><p><img src=\"%1_{id}_1.png\"></p>"
+                                                   "<p><img src=\"%1_{id}_2.jpg\"></p>")
+                                        .arg(kNovel),
+                                    f.form);
+        for (const QString& name : shown(merged))
+            picture(name);
+        ASSERT_EQ(shown(merged).size(), 2);
+        pairs << Pair{kept, merged};
+    }
+    start();
+    Gate gate(3); // before the second chapter: the first one's picture is gone, the pages have been read
+    startClearingPictures(gate);
+    ASSERT_FALSE(exists(QStringLiteral("%1_%2_1.png").arg(kNovel).arg(first)));
+    for (const Pair& p : pairs) {
+        NovelWindow::choose({p.kept, p.merged});
+        trigger(cmd::mnuContentTogether);
+        ASSERT_FALSE(ids().contains(p.merged)) << qPrintable(asking.messages.join('|'));
+        ASSERT_EQ(shown(p.kept).size(), 3) << "the merged page shows both chapters' pictures";
+    }
+    gate.open();
+    ASSERT_TRUE(waitEnded());
+    for (qsizetype k = 0; k < pairs.size(); ++k) {
+        SCOPED_TRACE(kForms[k].what);
+        EXPECT_TRUE(shown(pairs[k].kept).isEmpty()) << "the run cleared the merged page";
+        EXPECT_FALSE(QFile::exists(pagePath(pairs[k].merged)));
+        for (const QString& name : {QStringLiteral("%1_%2_1.png").arg(kNovel).arg(pairs[k].kept),
+                                    QStringLiteral("%1_%2_1.png").arg(kNovel).arg(pairs[k].merged),
+                                    QStringLiteral("%1_%2_2.jpg").arg(kNovel).arg(pairs[k].merged)})
+            EXPECT_FALSE(exists(name)) << qPrintable(name) << " stays though no page shows it";
+    }
+    expectEveryPicture();
+    EXPECT_TRUE(QDir(dir.file("chm/" + kNovel)).entryList({"*.png", "*.jpg"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(asking.messages.isEmpty()) << qPrintable(asking.messages.join('|'));
+}
+
+// 替换 of 章 by 节 over the titles while 编辑章节属性 renames chapters the run has yet to reach: the run replaces in the
+// names the user gave them, and the rows and the pages' titles (in each page's own form) follow; no chapter is left.
+TEST_F(ConcurrentPages, ATitleRenamedBeforeTheRunReachesItIsReplacedInItsNewName)
+{
+    const qint64 first = store(QStringLiteral("第1章首"), QStringLiteral("<p>首</p>"), core::PageForm::Gbk);
+    QList<qint64> renamed;
+    for (const Form& f : kForms)
+        renamed << store(QStringLiteral("第%1章末章带图").arg(renamed.size() + 2), QStringLiteral("<p>正文</p>"), f.form);
+    start();
+    Gate gate(3); // the first chapter is done, the others are still to come
+    startReplacing(&editor::frmFindContent::chkTitle, QStringLiteral("章"), QStringLiteral("节"),
+                   [&gate](editor::ChapterTextTool& t) { gate.hold(t); });
+    ASSERT_TRUE(gate.waitReached());
+    EXPECT_EQ(title(first), QStringLiteral("第1节首"));
+    for (qsizetype k = 0; k < renamed.size(); ++k) {
+        rename(renamed[k], QStringLiteral("改名之章%1").arg(k));
+        ASSERT_EQ(title(renamed[k]), QStringLiteral("改名之章%1").arg(k)) << "stored at once";
+    }
+    gate.open();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(tool->lblOp->text(), QStringLiteral("处理完毕。"));
+    EXPECT_EQ(pageTitle(first, core::PageForm::Gbk), QStringLiteral("第1节首"));
+    for (qsizetype k = 0; k < renamed.size(); ++k) {
+        SCOPED_TRACE(kForms[k].what);
+        EXPECT_EQ(title(renamed[k]), QStringLiteral("改名之节%1").arg(k));
+        EXPECT_EQ(pageTitle(renamed[k], kForms[k].form), QStringLiteral("改名之节%1").arg(k));
+    }
+    EXPECT_TRUE(asking.messages.isEmpty()) << qPrintable(asking.messages.join('|'));
+}
+
+// 编辑章节属性 open on a chapter while the title replace passes it: the run leaves the chapter and names it once it is
+// over, and 确定 stores what the user typed, in the row and in the page's title; the chapters after it are replaced.
+TEST_F(ConcurrentPages, APropertiesDialogOpenWhileTheRunPassesKeepsWhatTheUserTyped)
+{
+    start();
+    for (const Form& f : kForms) {
+        SCOPED_TRACE(f.what);
+        const qint64 id = store(QStringLiteral("第一章甲"), QStringLiteral("<p>正文</p>"), f.form);
+        const qint64 after = store(QStringLiteral("第二章乙"), QStringLiteral("<p>正文</p>"), f.form);
+        showNovel();
+        asking.messages.clear();
+        Gate gate(1); // before the run's first chapter
+        startReplacing(&editor::frmFindContent::chkTitle, QStringLiteral("章"), QStringLiteral("节"),
+                       [&gate](editor::ChapterTextTool& t) { gate.hold(t); });
+        ASSERT_TRUE(gate.waitReached());
+        rename(id, QStringLiteral("改名之章"), [&] {
+            gate.open();
+            EXPECT_TRUE(waitEnded());
+        });
+        EXPECT_EQ(asking.messages, QStringList{editor::ChapterTextTool::leftOpenMessage({QStringLiteral("第一章甲")})});
+        EXPECT_EQ(title(id), QStringLiteral("改名之章"));
+        EXPECT_EQ(pageTitle(id, f.form), QStringLiteral("改名之章"));
+        EXPECT_EQ(title(after), QStringLiteral("第二节乙"));
+        EXPECT_EQ(pageTitle(after, f.form), QStringLiteral("第二节乙"));
+        tool->close();
+        tool = nullptr;
+        QApplication::processEvents();
+        showNovel();
+    }
+}
+
+// 设定分卷名 between the run's read of a row's volume name and its write: the name the user set stays and the run names
+// the chapter; the others are replaced.
+TEST_F(ConcurrentPages, AVolumeNameSetBetweenTheRunsReadAndItsWriteStaysAndIsNamed)
+{
+    QList<qint64> chapters;
+    for (const Form& f : kForms)
+        chapters << store(QStringLiteral("第%1章").arg(chapters.size() + 1), QStringLiteral("<p>正文</p>"), f.form);
+    for (qint64 id : chapters)
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set Volume='第一卷' where id=?", {id}));
+    start();
+    Gate gate(2); // the second row read, not yet written
+    startReplacing(&editor::frmFindContent::chkVolume, QStringLiteral("卷"), QStringLiteral("部"),
+                   [&gate](editor::ChapterTextTool& t) { gate.holdAfterRead(t); });
+    ASSERT_TRUE(gate.waitReached());
+    choose(chapters[1]);
+    bool shown = false;
+    testsupport::onModalDialog<chapters::frmVolumeSet>(form.get(), [&](chapters::frmVolumeSet& d) {
+        shown = true;
+        d.txtVolume->setText(QStringLiteral("新的一卷"));
+        d.cmdOK->click();
+    });
+    trigger(cmd::mnuVolumeSet);
+    ASSERT_TRUE(shown);
+    gate.open();
+    ASSERT_TRUE(waitEnded());
+    EXPECT_EQ(column("Volume", chapters[0]), QStringLiteral("第一部"));
+    EXPECT_EQ(column("Volume", chapters[1]), QStringLiteral("新的一卷"));
+    EXPECT_EQ(column("Volume", chapters[2]), QStringLiteral("第一部"));
+    EXPECT_EQ(asking.messages, QStringList{editor::ChapterTextTool::changedMeanwhileMessage({QStringLiteral("第2章")})});
 }

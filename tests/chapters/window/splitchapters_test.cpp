@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -83,6 +84,22 @@ protected:
         return rs.atEnd() ? QVariant() : rs.field(0);
     }
 
+    // A chapter for each body (case c) in each page form.
+    struct Split
+    {
+        int c;
+        const char* form;
+        core::PageForm pageForm;
+        qint64 id;
+    };
+    QList<Split> storeInEveryForm(const QString& title, const QStringList& bodies)
+    {
+        QList<Split> out;
+        for (int c = 0; c < int(bodies.size()); ++c)
+            for (const Form& f : kForms)
+                out.append({c, f.what, f.form, store(title, bodies[c], f.form)});
+        return out;
+    }
     QList<qint64> split(qint64 id, const std::function<void(chapters::frmContentApart&)>& fill)
     {
         sink.answer = true;
@@ -126,37 +143,58 @@ protected:
     }
 };
 
-// A body in paragraphs and one indented with &nbsp;: the pieces are the chapters, each of text, titled by its
-// heading, each page well formed; no chapter of bare markup.
+// A body in paragraphs, one indented with &nbsp; and one whose headings hold what GB lacks: the pieces are the
+// chapters, each of text, titled by its heading as the page shows it (a long heading by its first 59 characters,
+// never cut inside a reference), each page well formed; no chapter of bare markup. A GB page gives the titles and the
+// 字数 of its UTF-8 and UTF-16 twins.
 TEST_F(SplitChapters, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
 {
-    const QString bodies[] = {
-        QStringLiteral("<p>第3章 出山</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>第4章 下山</p>\r\n<p>他走下山去。</p>"),
-        QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第3章 出山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;秦羽站在山顶。<br>\r\n"
-                       "&nbsp;&nbsp;&nbsp;&nbsp;第4章 下山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;他走下山去。<br>")};
-    QList<std::pair<qint64, core::PageForm>> split;
-    for (const QString& body : bodies)
-        for (const Form& f : kForms)
-            split.append({store(QStringLiteral("合章"), body, f.form), f.form});
+    const QString longHeading = QStringLiteral("第4章 ") + QStringLiteral("한국어").repeated(25);
+    const struct
+    {
+        QString body;
+        QStringList titles;
+    } cases[] = {
+        {QStringLiteral("<p>第3章 出山</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>第4章 下山</p>\r\n<p>他走下山去。</p>"),
+         {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")}},
+        {QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;第3章 出山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;秦羽站在山顶。<br>\r\n"
+                        "&nbsp;&nbsp;&nbsp;&nbsp;第4章 下山<br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;他走下山去。<br>"),
+         {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")}},
+        {QString::fromUcs4(U"<p>第3章 한국\U0001F600e\u0301</p>\r\n<p>秦羽站在山顶。</p>\r\n<p>") + longHeading +
+             QStringLiteral("</p>\r\n<p>他走下山去。</p>"),
+         {QString::fromUcs4(U"第3章 한국\U0001F600e\u0301"), longHeading.left(59)}},
+    };
+    QStringList bodies;
+    for (const auto& c : cases)
+        bodies << c.body;
+    const QList<Split> splits = storeInEveryForm(QStringLiteral("合章"), bodies);
     start();
-    for (const auto& [id, pageForm] : split) {
-        SCOPED_TRACE(id);
+    QMap<int, QList<qint64>> lengths; // a case's pieces' 字数, from its first form
+    for (const Split& sp : splits) {
+        SCOPED_TRACE(std::to_string(sp.c) + ", " + sp.form);
         QList<qint64> made;
-        splitByPattern(id, made);
+        splitByPattern(sp.id, made);
         ASSERT_EQ(made.size(), 2) << qPrintable(sink.messages.join('|'));
         EXPECT_EQ(sink.questions.last(), chapters::ChapterSplitter::confirmText(2));
-        const QStringList titles = {QStringLiteral("第3章 出山"), QStringLiteral("第4章 下山")};
+        QList<qint64> counted;
         for (int k = 0; k < 2; ++k) {
-            EXPECT_EQ(column(made[k], "Title").toString(), titles[k]);
+            EXPECT_EQ(column(made[k], "Title").toString(), cases[sp.c].titles[k]);
             core::PageForm stored = core::PageForm::Gbk;
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
-            EXPECT_EQ(stored, pageForm);
+            EXPECT_EQ(stored, sp.pageForm);
             const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
-            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), body.size());
+            counted << column(made[k], "WordNums").toLongLong();
+            // "&nbsp;" is one character.
+            if (sp.c < 2) {
+                EXPECT_EQ(counted.last(), body.size() - 5 * body.count("&nbsp;"));
+            }
             EXPECT_TRUE(body.contains(k == 0 ? QStringLiteral("秦羽站在山顶") : QStringLiteral("他走下山去")));
             QString why;
             EXPECT_TRUE(wellFormed(body, &why)) << qPrintable(body) << " " << qPrintable(why);
         }
+        if (!lengths.contains(sp.c))
+            lengths[sp.c] = counted;
+        EXPECT_EQ(counted, lengths[sp.c]);
     }
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
@@ -176,52 +214,57 @@ TEST_F(SplitChapters, ASplitByANumberTooLargeSaysSoAndMakesNothing)
     EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
 }
 
-// 按字数拆分 counts and cuts characters, not UTF-16 units: a character outside the BMP is never cut in two, a mark
-// never leaves its letter, in GBK, UTF-8 and UTF-16 pages (GBK keeps what it lacks as references, which the cut
-// passes whole). The pieces hold the body between them, each one's 字数 its characters; a number between the body's
-// characters and its units is beyond the body.
-TEST_F(SplitChapters, ASplitByLengthCutsBetweenWholeCharacters)
+// 按字数拆分 counts and cuts characters, not UTF-16 units nor the page's spelling: a character outside the BMP is never
+// cut in two, a mark never leaves its letter, a Hangul syllable written in jamo stays whole, and a GB page (which
+// keeps what GB lacks as references) is cut into the same pieces as the UTF-8 and UTF-16 pages of the same text. The
+// pieces hold the body between them, each one's 字数 its characters; a number between the body's characters and its
+// units or references is beyond the body.
+TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
 {
     QString pairs, marked, mixed;
     for (int k = 0; k < 60; ++k) {
         pairs += QString::fromUcs4(std::u32string{char32_t(0x20000 + k)}.c_str()) + QStringLiteral("字");
         marked += QStringLiteral("e\u0301\u0323字");
         mixed += (k % 3 == 0 ? QStringLiteral("<b>\U0001D11E</b>") : QStringLiteral("\u1E9B\u0323")) +
-                 QStringLiteral("노래");
+                 QStringLiteral("노래\u1112\u1161\u11AB");
     }
     const struct
     {
         const char* what;
         QString body;
         int n;
-        int firstPiece; // characters of the first piece where the page holds every character itself
+        int pieces;     // how many the split makes
+        int firstPiece; // characters of the first piece, -1 where markup counts in
     } cases[] = {
-        {"pairs beyond the BMP", pairs, 52, 52},
-        {"letters with two marks", marked, 51, 51},
-        {"marked letters, Hangul and markup", mixed, 50, -1},
+        {"pairs beyond the BMP", pairs, 52, 3, 52},
+        {"letters with two marks", marked, 51, 3, 51},
+        // 400 characters: counted as GB spells them ("e&#769;&#803;字" for 2), they would make several times as many
+        // pieces, some cut between a letter and its marks' references.
+        {"letters with two marks, by 50", marked + marked + marked + QStringLiteral("e\u0301\u0323字").repeated(20), 50,
+         8, 50},
+        {"marked letters, Hangul whole and in jamo, and markup", mixed, 50, -1, -1},
     };
-    struct Split
-    {
-        const char* what;
-        const char* form;
-        core::PageForm pageForm;
-        qint64 id;
-        int n;
-        int firstPiece;
-    };
-    QList<Split> splits;
+    QStringList bodies;
     for (const auto& c : cases)
-        for (const Form& f : kForms)
-            splits.append({c.what, f.what, f.form, store(QStringLiteral("长章"), c.body, f.form), c.n, c.firstPiece});
-    const qint64 tooLarge = store(QStringLiteral("长章"), pairs, core::PageForm::Utf8);
+        bodies << c.body;
+    const QList<Split> splits = storeInEveryForm(QStringLiteral("长章"), bodies);
+    QList<qint64> tooLarge;
+    for (const Form& f : kForms)
+        tooLarge << store(QStringLiteral("长章"), pairs, f.form);
     start();
+    QMap<int, QStringList> shownPieces; // a case's pieces as a reader sees them, from its first form
     for (const Split& sp : splits) {
-        SCOPED_TRACE(std::string(sp.what) + ", " + sp.form);
+        const auto& c = cases[sp.c];
+        SCOPED_TRACE(std::string(c.what) + ", " + sp.form);
         const QString source =
             core::GetBetween(core::ReadPageFile(pagePath(sp.id)), "<!--BookContent Start-->", "<!--BookContent End-->");
-        const QList<qint64> made = splitByLength(sp.id, sp.n);
+        const QList<qint64> made = splitByLength(sp.id, c.n);
         ASSERT_GE(made.size(), 2) << qPrintable(sink.messages.join('|'));
+        if (c.pieces > 0) {
+            EXPECT_EQ(made.size(), c.pieces);
+        }
         QString joined;
+        QStringList shown;
         for (qsizetype k = 0; k < made.size(); ++k) {
             core::PageForm stored = core::PageForm::Gbk;
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
@@ -230,20 +273,31 @@ TEST_F(SplitChapters, ASplitByLengthCutsBetweenWholeCharacters)
             EXPECT_EQ(column(made[k], "WordNums").toLongLong(), core::CharacterCount(body)) << k;
             EXPECT_FALSE(body.contains(QChar(u'?')) || body.contains(QChar(0xFFFD))) << qPrintable(body);
             ASSERT_FALSE(body.isEmpty());
-            // Neither end of a piece holds half a character, and none begins with a mark.
+            // Neither end of a piece holds half a character or half a reference, and none begins with a mark.
             EXPECT_FALSE(body.front().isLowSurrogate() || body.back().isHighSurrogate()) << qPrintable(body);
-            EXPECT_NE(body.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
-            if (k == 0 && sp.firstPiece > 0 && sp.pageForm != core::PageForm::Gbk)
-                EXPECT_EQ(core::CharacterCount(body), sp.firstPiece) << qPrintable(body);
+            const QString text = core::DecodeHtmlEntities(body);
+            EXPECT_NE(text.front().category(), QChar::Mark_NonSpacing) << qPrintable(body);
+            EXPECT_FALSE(text.front().unicode() >= 0x1160 && text.front().unicode() <= 0x11FF) << qPrintable(body);
+            if (k == 0 && c.firstPiece > 0) {
+                EXPECT_EQ(core::CharacterCount(body), c.firstPiece) << qPrintable(body);
+            }
             joined += body;
+            shown << text;
         }
         // Between them the pieces hold the text (a piece cut inside an element closes or opens it again).
         static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
         EXPECT_EQ(QString(joined).remove(tags), QString(source).remove(tags));
+        // Every form makes the same pieces.
+        if (!shownPieces.contains(sp.c))
+            shownPieces[sp.c] = shown;
+        EXPECT_EQ(shown, shownPieces[sp.c]);
     }
-    // 120 characters in 180 units: 150 is more than the chapter holds.
-    EXPECT_TRUE(splitByLength(tooLarge, 150).isEmpty());
-    EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
+    // 120 characters in 180 units (in GB 600, most in references): 150 is more than the chapter holds.
+    for (qint64 id : tooLarge) {
+        sink.messages.clear();
+        EXPECT_TRUE(splitByLength(id, 150).isEmpty());
+        EXPECT_EQ(sink.messages, QStringList{"字数大于章节总字数"});
+    }
 }
 
 // A chapter showing two pictures, split in two: each piece shows one of them. Deleting the chapter and 移除小图片 on

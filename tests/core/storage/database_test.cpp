@@ -1,6 +1,10 @@
 #include "storagefixture.h"
 
+#include "core/filesafety.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 using namespace core;
@@ -136,17 +140,21 @@ TEST_F(StorageTest, TextColumnReadsAsARecordSetAndLetsTheConnectionWorkBetweenRo
 }
 
 // A full disk and a database that cannot be written are told apart from a broken connection: the message says what
-// failed.
+// failed, and a full disk is said as one, with the database's folder.
 TEST_F(StorageTest, AFullDiskAndAReadOnlyDatabaseSayWhatFailed)
 {
     struct Case
     {
         const char* setup;
         QString told;
+        bool connection; // said as a broken connection too
     } cases[] = {
         // The page limit makes the engine answer as a full disk does.
-        {"PRAGMA max_page_count = 1", QStringLiteral("磁盘空间不足")},
-        {"PRAGMA query_only = 1", QStringLiteral("不可写入")},
+        {"PRAGMA max_page_count = 1",
+         kDbDiskFullReason + QStringLiteral("，请腾出空间后再试：") +
+             QDir::toNativeSeparators(QFileInfo(ctx->DBPath).absolutePath()),
+         false},
+        {"PRAGMA query_only = 1", QStringLiteral("不可写入"), true},
     };
     for (const Case& c : cases) {
         sink.messages.clear();
@@ -157,8 +165,9 @@ TEST_F(StorageTest, AFullDiskAndAReadOnlyDatabaseSayWhatFailed)
                                         {QStringLiteral("99"), QString(100000, QLatin1Char('x'))});
         EXPECT_FALSE(st.ok) << c.setup;
         ASSERT_EQ(sink.messages.size(), 1) << c.setup;
-        EXPECT_TRUE(sink.messages[0].startsWith(kDbConnectionLost)) << qPrintable(sink.messages[0]);
+        EXPECT_EQ(sink.messages[0].startsWith(kDbConnectionLost), c.connection) << qPrintable(sink.messages[0]);
         EXPECT_TRUE(sink.messages[0].contains(c.told)) << qPrintable(sink.messages[0]);
+        EXPECT_EQ(core::IsDiskFullText(sink.messages[0]), !c.connection) << qPrintable(sink.messages[0]);
     }
     ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA query_only = 0")));
 }

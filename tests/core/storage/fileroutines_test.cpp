@@ -240,8 +240,9 @@ TEST(TextFiles, AtomicWritesLeaveNoTemporaryFilesAndKeepPermissions)
     EXPECT_EQ(left, QStringList{QStringLiteral("1.htm")});
 }
 
-// A file that is not there yet is written where it goes; one that is there is left as it is for the caller to stage.
-TEST(TextFiles, NewFilesAreWrittenInPlaceAndNeverOverAnother)
+// A file that is not there yet goes into place whole (no temporary file stays); one that is there is left as it is for
+// the caller to stage.
+TEST(TextFiles, NewFilesGoIntoPlaceWholeAndNeverOverAnother)
 {
     TempDataDir dir;
     const QString page = dir.file(QStringLiteral("7.htm"));

@@ -1,6 +1,6 @@
 // The rules between commands that work on the same pages at once: a picture goes only while no page on disk shows
-// it, whichever writer put the page there after its remover read the folder; a run's step and a command's hold on a
-// page never meet.
+// it, whichever writer put the page there or took it away after its remover read the folder; a run's step and a
+// command's hold on a page never meet.
 #include "core/chapterfiles.h"
 #include "core/editedpages.h"
 #include "core/fileroutines.h"
@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTemporaryDir>
 
@@ -29,6 +30,20 @@ QString pageShowing(const QString& picture)
                           "<title>第1章</title></head><body><!--BookContent Start-->正文<img src=\"%1\">"
                           "<!--BookContent End--></body></html>")
         .arg(picture);
+}
+
+// The picture file in the folder, and the pages (by id) that show it, stored in the form.
+void showPicture(const QString& folder, const QString& picture, std::initializer_list<int> pages, core::PageForm form)
+{
+    ASSERT_TRUE(core::WriteFileAtomically("png", folder + QLatin1Char('/') + picture));
+    for (int id : pages)
+        ASSERT_TRUE(core::WritePageFile(pageShowing(picture), folder + QStringLiteral("/%1.htm").arg(id), form));
+}
+
+// A page that shows no picture.
+QString clearedPage()
+{
+    return pageShowing(QString()).remove(QStringLiteral("<img src=\"\">"));
 }
 
 } // namespace
@@ -68,19 +83,58 @@ TEST(PageHolds, APictureStaysWhileAPageWrittenAfterTheReadShowsIt)
         QTemporaryDir dir;
         const QString folder = dir.path();
         const QString picture = kNovel + QStringLiteral("_2_1.png");
-        ASSERT_TRUE(core::WriteFileAtomically("png", folder + QLatin1Char('/') + picture));
-        ASSERT_TRUE(core::WritePageFile(pageShowing(picture), folder + QStringLiteral("/2.htm"), w.form));
+        showPicture(folder, picture, {2}, w.form);
         core::PictureUse use = core::PictureUse::read(folder);
         ASSERT_TRUE(use.shown(picture));
 
         ASSERT_TRUE(w.put(pageShowing(picture), folder + QStringLiteral("/7.htm"), w.form));
-        const QString cleared = pageShowing(QString()).remove(QStringLiteral("<img src=\"\">"));
+        const QString cleared = clearedPage();
         ASSERT_TRUE(core::WritePageFile(cleared, folder + QStringLiteral("/2.htm"), w.form));
         use.update(2, cleared);
         EXPECT_TRUE(core::RemoveUnshownPictures(folder, {picture}, use).isEmpty());
         EXPECT_TRUE(QFile::exists(folder + QLatin1Char('/') + picture));
 
         ASSERT_TRUE(core::WritePageFile(cleared, folder + QStringLiteral("/7.htm"), w.form));
+        EXPECT_EQ(core::RemoveUnshownPictures(folder, {picture}, use), QStringList{picture});
+        EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + picture));
+    }
+}
+
+// The use is read while pages 2 and 7 both show the picture; then page 7 leaves the folder, in each way the program
+// takes pages out of one (a delete, as a merge or a delete of chapters does; a move to another novel's folder). Page 2
+// stops showing the picture: it goes, since the page that left no longer counts as showing it.
+TEST(PageHolds, APageRemovedAfterTheReadNoLongerKeepsAPicture)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(const QString& path)> take;
+    } removals[] = {
+        {"deleted", [](const QString& path) { return core::DeleteFileIfExists(path); }},
+        {"moved to another folder",
+         [](const QString& path) {
+             const QString elsewhere = QFileInfo(path).absolutePath() + QStringLiteral("/other");
+             return QDir().mkpath(elsewhere) && core::MoveFile(path, elsewhere + QStringLiteral("/7.htm"));
+         }},
+        {"moved with its chapter's files",
+         [](const QString& path) {
+             const QString from = QFileInfo(path).absolutePath();
+             const QString to = from + QStringLiteral("/other");
+             return QDir().mkpath(to) && core::MoveChapterFiles(from, to, 7, {}, nullptr, {});
+         }},
+    };
+    for (const auto& r : removals) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QString picture = kNovel + QStringLiteral("_7_1.png");
+        showPicture(folder, picture, {2, 7}, core::PageForm::Utf16Le);
+        core::PictureUse use = core::PictureUse::read(folder);
+
+        ASSERT_TRUE(r.take(folder + QStringLiteral("/7.htm")));
+        const QString cleared = clearedPage();
+        ASSERT_TRUE(core::WritePageFile(cleared, folder + QStringLiteral("/2.htm"), core::PageForm::Utf16Le));
+        use.update(2, cleared);
         EXPECT_EQ(core::RemoveUnshownPictures(folder, {picture}, use), QStringList{picture});
         EXPECT_FALSE(QFile::exists(folder + QLatin1Char('/') + picture));
     }

@@ -2,6 +2,7 @@
 
 #include "core/messagesink.h"
 #include "core/paths.h"
+#include "support/environmentdump.h"
 #include "support/fakexdgopen.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
@@ -159,6 +160,27 @@ TEST(ProgramContext, TheDesktopOpenerAwaitsXdgOpenAndNamesWhatItCouldNotOpen)
     sink.messages.clear();
     EXPECT_FALSE(ctx.shellOpen(dir.file(QStringLiteral("out/missing.doc"))));
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("文件没有找到")});
+}
+
+// The desktop's opener runs in the environment the context names (the user's, in the program), not in the process's
+// own: a variable the process set for itself does not reach it, one the user set does.
+TEST(ProgramContext, TheDesktopOpenerGetsTheUsersEnvironment)
+{
+    testsupport::TempDataDir dir;
+    dir.write(QStringLiteral("书.txt"), "x");
+    ProgramContext ctx(dir.path());
+    testsupport::EnvironmentDump opener(dir.file(QStringLiteral("bin")), QStringLiteral("xdg-open"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.file(QStringLiteral("bin"))) + ':' + path);
+    QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    user.insert(QStringLiteral("PELVORA_USERS_OWN"), QStringLiteral("用户的"));
+    ctx.childEnvironment = user;
+    qputenv("PELVORA_SET_FOR_ITSELF", "1");
+    EXPECT_TRUE(ctx.shellOpen(dir.file(QStringLiteral("书.txt"))));
+    const std::string seen = opener.entries();
+    qunsetenv("PELVORA_SET_FOR_ITSELF");
+    qputenv("PATH", path);
+    EXPECT_EQ(seen, testsupport::EnvironmentDump::entriesOf(user));
 }
 
 } // namespace

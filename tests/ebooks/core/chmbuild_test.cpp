@@ -13,6 +13,7 @@
 #include "../awaitoutcome.h"
 #include "../chmfile.h"
 #include "ebooksdb.h"
+#include "support/environmentdump.h"
 #include "support/waitfor.h"
 
 #include <QDirIterator>
@@ -176,6 +177,25 @@ TEST_F(ChmBuildTest, TitlesWithMarkupGiveValidContentsAndIndex)
         EXPECT_EQ(text.count("<param "), text.count(param)) << file;
     }
     EXPECT_TRUE(gbk(chm.read("/temp.hhk")).contains("a &quot;q&quot; &amp; &lt;script&gt;"));
+}
+
+// The compiler runs in the environment the context names (the user's, in the program): a variable the process set
+// for itself does not reach it, one the user set does.
+TEST_F(ChmBuildTest, TheCompilerGetsTheUsersEnvironment)
+{
+    novel("000007", "环境");
+    chapter("000007", "一", 1);
+    writeList("000007");
+    testsupport::EnvironmentDump compiler(home.file("bin"), "chmcmd", 1);
+    path_ = qgetenv("PATH");
+    qputenv("PATH", home.file("bin").toLocal8Bit());
+    QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    user.insert("PELVORA_USERS_OWN", "用户的");
+    ctx->childEnvironment = user;
+    qputenv("PELVORA_SET_FOR_ITSELF", "1");
+    EXPECT_EQ(build("000007", "环境"), ChmBuild::Outcome::Failed);
+    qunsetenv("PELVORA_SET_FOR_ITSELF");
+    EXPECT_EQ(compiler.entries(), testsupport::EnvironmentDump::entriesOf(user));
 }
 
 TEST_F(ChmBuildTest, CompilerMissingOrFailingReportsAndLeavesNothing)

@@ -94,10 +94,24 @@ TEST_F(ChmReaderTest, SafeEntryPathTable)
         const char* name;
         const char* path; // "" = refused
     } cases[] = {
-        {"/a.htm", "/f/a.htm"},        {"/x/y/b.htm", "/f/x/y/b.htm"}, {"//x//c.htm", "/f/x/c.htm"},
-        {"/../evil.htm", ""},          {"/a/../../x.htm", ""},         {"/./a.htm", ""},
-        {"/a\\..\\..\\x.htm", ""},     {"/", ""},                      {"", ""},
-        {"/a\nb.htm", ""},             {"/..a/b..htm", "/f/..a/b..htm"},
+        {"/a.htm", "/f/a.htm"},
+        {"/x/y/b.htm", "/f/x/y/b.htm"},
+        {"/x//c.htm", "/f/x/c.htm"},
+        {"/../evil.htm", ""},
+        {"/a/../../x.htm", ""},
+        {"/./a.htm", ""},
+        {"/a\\..\\..\\x.htm", ""},
+        {"/", ""},
+        {"", ""},
+        {"/a\nb.htm", ""},
+        {"/..a/b..htm", "/f/..a/b..htm"},
+        // Absolute after the file's root: refused, never made inside the folder as if relative.
+        {"//x//c.htm", ""},
+        {"//etc/x", ""},
+        {"/C:/x", ""},
+        {"C:/x", ""},
+        {"/x/C:/y", "/f/x/C:/y"},
+        {"/CD:/x", "/f/CD:/x"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ebooks::ChmReader::SafeEntryPath(QStringLiteral("/f"), QString::fromUtf8(c.name)),

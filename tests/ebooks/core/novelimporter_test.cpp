@@ -245,17 +245,19 @@ TEST_F(NovelImporterTest, StopKeepsTheChaptersStoredAndWritesTheContentsPage)
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/p3.htm")));
 }
 
-// The pages are read straight from the help file: the folder of the first page gives the novel's folder, its other
-// files come along unchanged, and nothing is unpacked anywhere else on the way.
+// The pages are read straight from the help file: the folder of the first page gives the novel's folder, the files
+// its chapters show come along unchanged (its other files do not), and nothing is unpacked anywhere else on the way.
 TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFile)
 {
     const QByteArray picture("GIF89a\x01\x00\x01\x00\x00\xff", 12);
     const QString hhc = chmtest::contentsFile({{"一", "book/1.htm"}, {"二", "book/2.htm"}, {"三", "other/3.htm"}});
     const QString chm = chmtest::build(home.file("src"), "foldered",
-                                       {{"book/1.htm", "<html>1</html>"},
-                                        {"book/2.htm", "<html>2</html>"},
+                                       {{"book/1.htm", "<html><img src=\"img/a.gif\">1</html>"},
+                                        {"book/2.htm", "<html><link rel=stylesheet href=style.css>2</html>"},
                                         {"book/img/a.gif", picture},
+                                        {"book/img/unused.gif", picture},
                                         {"book/style.css", "body{}"},
+                                        {"book/other.htm", "<html>other</html>"},
                                         {"other/3.htm", "<html>3</html>"}},
                                        hhc);
     ASSERT_FALSE(chm.isEmpty());
@@ -272,7 +274,7 @@ TEST_F(NovelImporterTest, PagesOfTheFirstPagesFolderAreReadStraightFromTheHelpFi
     const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
     EXPECT_EQ(chmtest::filesBelow(home.file("chm/000001")),
               QStringList({ids[0] + ".htm", ids[1] + ".htm", "List.htm", "img/a.gif", "style.css"}));
-    EXPECT_EQ(home.read("chm/000001/" + ids[1] + ".htm"), "<html>2</html>");
+    EXPECT_EQ(home.read("chm/000001/" + ids[1] + ".htm"), "<html><link rel=stylesheet href=style.css>2</html>");
     EXPECT_EQ(home.read("chm/000001/img/a.gif"), picture);
 }
 
@@ -456,8 +458,8 @@ TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
                 continue;
             }
             EXPECT_EQ(r.chapters, 0);
-            EXPECT_EQ(r.skipped,
-                      QStringList{home.file(folder + "/a.txt") + QStringLiteral("（") + nt::kReason + QStringLiteral("）")});
+            EXPECT_EQ(r.skipped, QStringList{home.file(folder + "/a.txt") + QStringLiteral("（") + nt::kFileReason +
+                                             QStringLiteral("）")});
             EXPECT_EQ(column("select count(*) from book_novelcontent where ComeFrom=?", {home.file(folder + "/a.txt")}),
                       QStringList{"0"});
         }

@@ -1,8 +1,11 @@
-// The imports through the main window when the disk holding the chapter store is full: the message box names the full
-// disk, and the status bar beside it says the same, never that no file was chosen or its format was wrong. The store
+// The imports (and the writing workspace) through the main window when the disk holding the chapter store, or the
+// whole data folder with the database, is full: the message box names the full disk once, and the status bar beside it
+// says the same, never that no file was chosen, its format was wrong or the database's connection broke. The store
 // lies on a file system of its own (support/fulldisk.h), mounted in a private mount namespace before any thread
 // starts; where none can be mounted the test skips and says why.
 #include "core/commands/ebooksnames.h"
+#include "core/commands/writernames.h"
+#include "core/dbaccess.h"
 #include "core/filesafety.h"
 #include "core/platform/charset.h"
 #include "libraryfixture.h"
@@ -12,11 +15,14 @@
 #include "ebooks/chmfixture.h"
 #include "ebooks/join/ebooksjoin.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/modaldialog.h"
+#include "writer/ui/frmwriter.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -32,23 +38,59 @@ using mainwindow::frmBook;
 
 namespace {
 
-class ImportOnFullDisk : public testsupport::LibraryFixture
+// The chapter store on the file system that fills, the database where it was; or (whole) the whole data folder, the
+// library's database with it.
+class OnFullDisk : public testsupport::LibraryFixture
 {
 protected:
+    explicit OnFullDisk(bool whole) : whole_(whole) {}
+    QString subFolder() const override { return whole_ ? QStringLiteral("data") : QString(); }
     void SetUp() override
     {
         if (!disk.available())
             GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
+        if (whole_)
+            ASSERT_TRUE(QFile::link(disk.path(), dir.file("data")));
         LibraryFixture::SetUp();
-        // The chapter store is the full file system; the database stays where it was.
-        const QString store = dir.file("chm");
-        ASSERT_TRUE(QDir(store).removeRecursively());
-        ASSERT_TRUE(QDir().mkpath(disk.path() + "/chm/000001"));
-        ASSERT_TRUE(QFile::link(disk.path() + "/chm", store));
+        if (!whole_) {
+            const QString store = dir.file("chm");
+            ASSERT_TRUE(QDir(store).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(disk.path() + "/chm/000001"));
+            ASSERT_TRUE(QFile::link(disk.path() + "/chm", store));
+        }
         addNovel("000001", "星辰变", QVariant());
+    }
+    // The window loaded and shown; its e-book commands, whose file choosers the test answers.
+    static ebooks::EbooksJoin* open(frmBook& form)
+    {
+        form.Form_Load();
+        form.show();
+        if (!QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000))
+            return nullptr;
+        return form.findChild<ebooks::EbooksJoin*>();
     }
 
     testsupport::FullDisk disk;
+
+private:
+    bool whole_;
+};
+
+class ImportOnFullDisk : public OnFullDisk
+{
+protected:
+    ImportOnFullDisk() : OnFullDisk(false) {}
+};
+
+class LibraryOnFullDisk : public OnFullDisk
+{
+protected:
+    LibraryOnFullDisk() : OnFullDisk(true) {}
+    qint64 count(const QString& sql)
+    {
+        core::Recordset rs;
+        return rs.open(ctx->DBConnection, sql) ? rs.field(0).toLongLong() : -1;
+    }
 };
 
 } // namespace
@@ -68,10 +110,7 @@ TEST_F(ImportOnFullDisk, TheStatusBarSaysWhatTheMessageSays)
         dir.write(QStringLiteral("txts/") + QLatin1String(name), text.toUtf8());
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    form.Form_Load();
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.book().bIsLoading; }, 30000));
-    auto* join = form.findChild<ebooks::EbooksJoin*>();
+    ebooks::EbooksJoin* join = open(form);
     ASSERT_NE(join, nullptr);
     join->chooseFile = [chm](const QString&, const QString&) { return chm; };
     join->chooseSourceFolder = [this](const QString&) { return dir.file("txts"); };
@@ -105,5 +144,72 @@ TEST_F(ImportOnFullDisk, TheStatusBarSaysWhatTheMessageSays)
         EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));
         // Nothing of the failed import stands: no novel but the one that was there, with no chapter.
         EXPECT_EQ(form.book().tree().indexOfKey("栏目000002"), 0);
+    }
+}
+
+// On a full disk 导入本地文件夹, 导入本地文件 and 小说写作助手 each say so once, as a full disk (not a broken
+// connection to the database), and leave nothing made: no novel in the tree or the library, no folder, no chapter.
+TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
+{
+    QTemporaryDir source; // on the ordinary disk
+    for (const char* name : {"1.txt", "2.txt"}) {
+        QFile f(source.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("正文一行。").repeated(400).toUtf8());
+    }
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    ebooks::EbooksJoin* join = open(form);
+    ASSERT_NE(join, nullptr);
+    const QString folder = source.path();
+    join->chooseSourceFolder = [folder](const QString&) { return folder; };
+    join->chooseFiles = [folder](const QString&, const QString&, QString& chosen) {
+        chosen = folder;
+        return QStringList{"1.txt", "2.txt"};
+    };
+
+    const struct
+    {
+        core::CommandName command;
+        const char* node; // selected first
+        bool import;      // says it on the status bar too
+        qint64 room;      // left on the disk: none, or room for a small file (a journal) but not a novel's rows
+    } cases[] = {{cmd::mnuGetFolder, "栏目", true, 0},
+                 {cmd::mnuGetFolder, "栏目", true, 24 * 1024},
+                 {cmd::mnuGetLocalFile, "栏目000001", true, 0},
+                 {cmd::mnuGetLocalFile, "栏目000001", true, 24 * 1024},
+                 {cmd::mnuWriter, "栏目000001", false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toString().toStdString() + " " + std::to_string(c.room));
+        const int node = form.book().tree().indexOfKey(QString::fromUtf8(c.node));
+        ASSERT_GT(node, 0);
+        form.book().selectAndShowNode(node);
+        form.book().setStatusText(1, QString());
+        const QStringList foldersBefore = QDir(ctx->theDir + "chm").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        sink.messages.clear();
+        disk.release();
+        ASSERT_TRUE(disk.fill(c.room));
+        QAction* action = form.command(c.command);
+        ASSERT_TRUE(action && action->isEnabled());
+        bool opened = false;
+        {
+            QObject watch; // a workspace that opened anyway is closed, and its watch ends here
+            testsupport::onModalDialog<writer::frmWriter>(&watch, [&opened](writer::frmWriter& w) {
+                opened = true;
+                w.close();
+            });
+            action->trigger();
+        }
+        EXPECT_FALSE(opened);
+        ASSERT_EQ(sink.messages.size(), 1) << qPrintable(sink.messages.join('|'));
+        const QString said = sink.messages.first();
+        EXPECT_TRUE(core::IsDiskFullText(said)) << qPrintable(said);
+        EXPECT_FALSE(said.contains(core::kDbConnectionLost)) << qPrintable(said);
+        if (c.import)
+            EXPECT_EQ(form.book().statusText(1), QString(said).replace('\n', ' '));
+        // Nothing of the failed command stands.
+        EXPECT_EQ(form.book().tree().indexOfKey("栏目000002"), 0);
+        EXPECT_EQ(count("select count(*) from book_novel"), 1);
+        EXPECT_EQ(count("select count(*) from book_novelcontent"), 0);
+        EXPECT_EQ(QDir(ctx->theDir + "chm").entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
     }
 }

@@ -21,6 +21,7 @@
 #include "ebooks/ui/frmchm.h"
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
+#include "ebooks/ui/frmhelp.h"
 #include "editor/ui/frmhtmledit.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
@@ -45,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 #include <signal.h>
 
@@ -561,4 +564,35 @@ TEST_F(EbooksWindow, AChapterWithoutAPageIsLeftOutOfTheEbookAndNamed)
     EXPECT_EQ(chm.deadLinks(), QStringList());
     EXPECT_TRUE(gbk(chm.read("/chm/000005/" + QString::number(ids[0]) + ".htm"))
                     .contains("href=\"" + QString::number(ids[2]) + ".htm\">下一章"));
+}
+
+// The notice of chapters left out comes before the e-book opens, in the desktop's viewer or, where the desktop has
+// none, in the program's own help window: the window that shows the book never stands over the notice.
+TEST_F(EbooksWindow, TheNoticeOfChaptersLeftOutComesBeforeTheEbookOpens)
+{
+    const QList<qint64> ids = novelWithPages("000005", "缺章", 3, {});
+    QFile::remove(dir.file("chm/000005/" + QString::number(ids[1]) + ".htm"));
+    openOnNovel("000005", 3);
+    const QString notice = ebooks::NovelChm::LeftOutMessage({"第2章"});
+    for (const bool desktopOpens : {true, false}) {
+        SCOPED_TRACE(desktopOpens ? "the desktop's viewer" : "the help window");
+        sink.messages.clear();
+        // What had been said when the book was handed to the desktop, and when the help window showed.
+        auto saidAtOpen = std::make_shared<QStringList>();
+        ctx->urlOpener = [this, saidAtOpen, desktopOpens](const QUrl&) {
+            *saidAtOpen << sink.messages.join('|');
+            return desktopOpens;
+        };
+        form->command(cmd::mnuBook)->trigger();
+        ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook && !saidAtOpen->isEmpty(); }, 60000));
+        EXPECT_EQ(*saidAtOpen, QStringList{notice});
+        if (!desktopOpens) {
+            // The help window shows the book after the notice; what it then says of itself comes after both.
+            ASSERT_TRUE(waitFor([&] { return form->findChild<ebooks::frmHelp*>() != nullptr; }, 30000));
+            ASSERT_EQ(sink.messages.size(), 2);
+            EXPECT_EQ(sink.messages[0], notice);
+            EXPECT_TRUE(sink.messages[1].startsWith(QStringLiteral("电子书已制作完成。")))
+                << qPrintable(sink.messages[1]);
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include "ebooks/chmfixture.h"
 #include "ebooks/hostilechm.h"
 #include "ebooks/join/ebooksjoin.h"
+#include "ebooks/ui/frmchm2htm.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAction>
@@ -24,6 +25,7 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QWebEngineView>
 
@@ -302,4 +304,119 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
     EXPECT_TRUE(
         core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(textId))).contains(QStringLiteral("字")));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
+
+// 导入本地文件 of a .txt file that is no text leaves it out and names it as a file, not as a web page.
+TEST_F(ImportsInWindow, ALocalFileThatIsNoTextIsNamedAsAFile)
+{
+    addNovel("000001", "星辰变", QVariant());
+    QDir().mkpath(dir.file("chm/000001"));
+    dir.write("local/坏.txt", QByteArray("\0\x01\x02\x03\0\0binary\0", 13));
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
+        folder = dir.file("local");
+        return QStringList{"坏.txt"};
+    };
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    EXPECT_EQ(sink.messages, QStringList{"以下文件无法导入：\n" + dir.file("local/坏.txt") + "（文件内容不是文本）"});
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novelcontent"));
+    EXPECT_EQ(rs.field(0).toInt(), 0);
+}
+
+// 导入chm文件 and 反编译chm文件 of help files with entries named to leave the chosen folder ("../", an absolute path),
+// or holding a NUL, a control character or a backslash: each such entry is left out, nothing lands outside the
+// folder, and the words that end the command say how many were left out and name the first few. The import keeps
+// only the files its chapters show: a book of 60,000 entries leaves no stray file in the novel's folder.
+TEST_F(ImportsInWindow, HelpFileEntriesWithHostileNamesAreLeftOutAndNamed)
+{
+    open();
+    sink.answer = false; // the unpacking's question: the folder is not opened
+    const QString hhc = chmtest::contentsFile({{"第一章", "a.htm"}, {"第二章", "b.htm"}});
+    const QList<QPair<QByteArray, QByteArray>> book = {
+        {"/a.htm", core::charset::toGbk("<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>甲"
+                                        "<img src=\"pic.png\"></body></html>")},
+        {"/b.htm", core::charset::toGbk("<html><body>乙</body></html>")},
+        {"/book.hhc", core::charset::toGbk(hhc)},
+        {"/bg.gif", "GIF89a"},
+        {"/pic.png", "\x89PNG"},
+        {"/style.css", "body { background: url('bg.gif') }"},
+        {"/unused.png", "\x89PNG"},
+    };
+    struct Row
+    {
+        const char* name;
+        QList<QByteArray> hostile; // entries of the book, as stored
+        QStringList shown;         // the names the end words give, in order
+        int strays = 0;            // further entries of sound names that no chapter shows
+    };
+    QList<QByteArray> up;
+    for (int k = 0; k < 30000; ++k)
+        up << QStringLiteral("/../up/%1.htm").arg(k, 5, 10, QLatin1Char('0')).toLatin1();
+    const Row rows[] = {
+        {"../", {"/../evil.htm", "/a/../../evil.htm"}, {"/../evil.htm", "/a/../../evil.htm"}},
+        {"absolute", {"//etc/evil", "/C:/evil.htm"}, {"//etc/evil", "/C:/evil.htm"}},
+        {"NUL", {QByteArray("/evil\0.htm", 10)}, {"/evil\\x00.htm"}},
+        {"control characters", {"/evil\x01.htm", "/ev\nil.htm"}, {"/evil\\x01.htm", "/ev\\x0Ail.htm"}},
+        {"backslashes", {"/..\\evil.htm", "/sub\\evil.htm"}, {"/..\\evil.htm", "/sub\\evil.htm"}},
+        {"60,000 entries",
+         up,
+         {"/../up/00000.htm", "/../up/00001.htm", "/../up/00002.htm", "/../up/00003.htm", "/../up/00004.htm", "……"},
+         30000},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QPair<QByteArray, QByteArray>> files = book;
+        for (const QByteArray& name : row.hostile)
+            files.append({name, "<html>evil</html>"});
+        for (int k = 0; k < row.strays; ++k)
+            files.append(
+                {QStringLiteral("/stray/%1.htm").arg(k, 5, 10, QLatin1Char('0')).toLatin1(), "<html>x</html>"});
+        const QString chm = dir.file(QStringLiteral("books/%1/book.chm").arg(++n));
+        QDir().mkpath(QFileInfo(chm).absolutePath());
+        ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::plainChm(files))));
+        const QString said =
+            QStringLiteral("chm文件中有%1个文件的名称不安全（含“../”、绝对路径、反斜杠或控制字符），已跳过：\n")
+                .arg(row.hostile.size()) +
+            row.shown.join('\n');
+
+        // 导入chm文件: the two chapters and what they show, said to be done, the refused entries named.
+        join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+        sink.messages.clear();
+        form->command(cmd::mnuGetchm)->trigger();
+        const QString id = form->book().selectedNovelId();
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(form->book().statusText(1), "chm文件导入完成");
+        EXPECT_EQ(sink.messages, QStringList{said});
+        ASSERT_EQ(form->book().list().count(), 2);
+        QStringList expected{"List.htm", "bg.gif", "pic.png", "style.css"};
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select ID from book_novelcontent where NovelID=?", {id}));
+        for (const auto& r : rs.rows())
+            expected << r[0].toString() + ".htm";
+        expected.sort();
+        EXPECT_EQ(chmtest::filesBelow(dir.file("chm/" + id)), expected);
+
+        // 反编译chm文件: every sound entry unpacked into the chosen folder, the refused ones named in the question.
+        if (row.strays == 0) {
+            const QString out = dir.file(QStringLiteral("out/%1").arg(n));
+            QDir().mkpath(out);
+            sink.questions.clear();
+            testsupport::onModalDialog<ebooks::frmChm2Htm>(qApp, [&](ebooks::frmChm2Htm& d) {
+                d.txtFileName->setText(chm);
+                d.txtPath->setText(out);
+                d.cmdOK->click();
+                d.reject();
+            });
+            form->command(cmd::mnuChm2Htm)->trigger();
+            EXPECT_EQ(sink.questions, QStringList{"反编译chm文件完成，是否进入存放文件夹查看\n\n" + said});
+            EXPECT_EQ(chmtest::filesBelow(out),
+                      QStringList({"a.htm", "b.htm", "bg.gif", "book.hhc", "pic.png", "style.css", "unused.png"}));
+        }
+        // Nothing of the refused entries anywhere in the data folder.
+        for (const QString& f : chmtest::filesBelow(dir.path()))
+            EXPECT_FALSE(f.contains("evil") || f.contains("up/")) << qPrintable(f);
+    }
 }

@@ -1,6 +1,7 @@
 // A person's path through the real main window under a display: 编辑章节内容 from the chapter menu and the reading
 // toolbar opens the chapter in the HTML editor; Save writes the page back in its encoding and the pane shows it;
-// the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese.
+// the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese, and 停止 ends it
+// at once.
 #include "testpaths.h"
 #include "libraryfixture.h"
 
@@ -81,17 +82,17 @@ protected:
     }
     QString page(qint64 id) const { return dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)); }
     // A white picture with these lines of printed Chinese on it (none: a blank one).
-    static QImage printedPicture(const QStringList& lines)
+    static QImage printedPicture(const QStringList& lines, QSize size = QSize(520, 140), int pixelSize = 40)
     {
-        QImage pic(520, 140, QImage::Format_RGB32);
+        QImage pic(size, QImage::Format_RGB32);
         pic.fill(Qt::white);
         QPainter p(&pic);
         QFont f(QStringLiteral("WenQuanYi Zen Hei"));
-        f.setPixelSize(40);
+        f.setPixelSize(pixelSize);
         p.setFont(f);
         p.setPen(Qt::black);
         for (int i = 0; i < lines.size(); ++i)
-            p.drawText(20, 55 + 60 * i, lines[i]);
+            p.drawText(20, pixelSize + 15 + pixelSize * 3 / 2 * i, lines[i]);
         return pic;
     }
     void choose(int position)
@@ -372,6 +373,123 @@ TEST_F(PersonPath, PictureToTextSaysWhyItWroteNothing)
         EXPECT_EQ(dir.read(stored), before);
     }
     ctx->setMessageSink(&sink);
+    tool->close();
+}
+
+namespace {
+
+// The recognition helpers this process started that are still there (a helper ended but not waited for counts too).
+QList<qint64> recognitionHelpers()
+{
+    QList<qint64> found;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...: the name stands in parentheses and may hold blanks.
+        const qsizetype open = line.indexOf('('), close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (line.mid(open + 1, close - open - 1) == "pelvora-ocr" && rest.size() > 1 && rest[1] == self.toLatin1())
+            found << pid;
+    }
+    return found;
+}
+
+// The processor time a process has used, in clock ticks (0 when it is gone).
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return rest.size() > 12 ? rest[11].toLongLong() + rest[12].toLongLong() : 0;
+}
+
+} // namespace
+
+// 停止 on 图片→文字 ends the recognition at once at any step: while the helper starts, inside the engine's page analysis
+// of a large picture (which asks for no stop), and on the second picture. The window says at once that the stop was
+// taken, then that nothing was written; the page stays as it was, in every stored form, and no helper is left. The
+// engine never runs in the program's own process, so none of its threads can stay behind there.
+TEST_F(PersonPath, StopEndsPictureToTextAtOnceAtAnyStep)
+{
+    dir.write("chm/000001/.keep", "");
+    open();
+    const QString first = QStringLiteral("000001_%1_1.png").arg(ids[1]);
+    const QString second = QStringLiteral("000001_%1_2.png").arg(ids[1]);
+    ASSERT_TRUE(printedPicture({QStringLiteral("天下第一章节内容")}).save(dir.file("chm/000001/" + first)));
+    // A whole page of printed Chinese, as a scanned chapter shows it: the engine takes minutes over it.
+    const QString passage = QStringLiteral("天下大势分久必合合久必分春风又绿江南岸明月何时照我还山中的故事留待下回再说"
+                                           "众人各自归去门前的树又长高了一尺风雨过后天色渐明");
+    QStringList lines;
+    for (int line = 0; line < 120; ++line)
+        lines << (passage + passage + passage).mid(line % passage.size(), 118);
+    ASSERT_TRUE(printedPicture(lines, QSize(3200, 4800), 26).save(dir.file("chm/000001/" + second)));
+    ASSERT_TRUE(core::WriteTextFile("<html><body>一</body></html>", page(ids[0])));
+    const QString body = "<html><head><meta charset=gb2312></head><body><p>前</p><img src=\"" + first +
+                         "\"><img src=\"" + second + "\"><p>后</p></body></html>";
+    choose(2);
+    editor::frmFindContent* tool = openTool();
+    ASSERT_NE(tool, nullptr);
+    tool->optType[3]->click();
+    const QList<qint64> before = recognitionHelpers();
+    const struct
+    {
+        const char* step;
+        std::function<bool()> reached;
+    } steps[] = {
+        {"as the helper starts", [] { return true; }},
+        {"in the page analysis of a large picture",
+         [&] {
+             // Past the small picture, and a good while into the large one.
+             const QList<qint64> helpers = recognitionHelpers();
+             return tool->ProgressBar1->value() >= 50 && helpers.size() == before.size() + 1 &&
+                    cpuTicks(helpers.last()) > 150;
+         }},
+    };
+    const struct
+    {
+        const char* what;
+        core::PageForm form;
+    } forms[] = {{"GBK", core::PageForm::Gbk}, {"UTF-8", core::PageForm::Utf8}, {"UTF-16", core::PageForm::Utf16Le}};
+    for (const auto& f : forms) {
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(f.what) + ", " + step.step);
+            ASSERT_TRUE(core::WritePageFile(body, page(ids[1]), f.form));
+            const QByteArray stored = dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[1]));
+            tool->cmdOCR->click();
+            ASSERT_TRUE(tool->pictureRun().running());
+            ASSERT_TRUE(QTest::qWaitFor(step.reached, 120000));
+            ASSERT_TRUE(tool->pictureRun().running()) << "the recognition ended before the stop";
+            tool->cmdStop->click();
+            // Said at once, before the recognition has ended.
+            EXPECT_TRUE(tool->lblOp->isVisible());
+            EXPECT_EQ(tool->lblOp->text(), "正在停止……");
+            EXPECT_FALSE(tool->cmdStop->isVisible());
+            // The large picture alone takes the engine most of a minute (minutes on a busy machine): only a stop that
+            // ends the engine comes back in time.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running(); }, 20000));
+            EXPECT_EQ(tool->lblOp->text(), "已停止：图片没有转为文字，本章没有改动。");
+            EXPECT_TRUE(tool->cmdOCR->isEnabled());
+            EXPECT_FALSE(tool->ProgressBar1->isVisible());
+            EXPECT_EQ(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[1])), stored);
+            EXPECT_EQ(recognitionHelpers(), before);
+        }
+    }
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libtesseract")) << "the engine is loaded in the program's process";
     tool->close();
 }
 

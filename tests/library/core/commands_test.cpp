@@ -34,7 +34,8 @@ protected:
         }
         view = std::make_unique<FakeView>(*ctx);
         commands = std::make_unique<LibraryCommands>(*ctx, *view, arrays);
-        commands->confirmNovelDeletion = [this](bool& files) {
+        commands->confirmNovelDeletion = [this](const QString& question, bool& files) {
+            questions << question;
             files = deleteFiles;
             return confirm;
         };
@@ -58,6 +59,7 @@ protected:
     bool confirm = true;
     bool deleteFiles = false;
     QStringList asked;
+    QStringList questions; // of the novels' deletion
 };
 
 TEST_F(CommandsTest, DeleteRefusals)
@@ -103,6 +105,8 @@ TEST_F(CommandsTest, DeleteWithNoRowChosenDeletesTheHighlightedNovel)
     confirm = true;
     commands->mnuDelete_Click();
     EXPECT_EQ(novels(), 4);
+    // Each question names the novel it deletes.
+    EXPECT_EQ(questions, QStringList(2, "您确定要删除选中的小说\"甲\"吗？"));
 }
 
 TEST_F(CommandsTest, DeleteANovelWithFilesAndItsBookmarks)
@@ -155,9 +159,21 @@ TEST_F(CommandsTest, BatchDeleteStopsAtTheNovelBeingDownloaded)
     view->downloading = true;
     view->downloadingId = "000003";
     commands->mnuBatchDelete_Click();
+    EXPECT_EQ(questions, QStringList({"您确定要删除选中的5本小说吗？\n\"甲\"、\"乙\"、\"丙\"、\"丁\"、\"戊\""}));
     EXPECT_EQ(sink.messages, QStringList({"本小说正在下载中，不能删除。"}));
     EXPECT_EQ(column("select NovelID from book_novel order by NovelID"), QStringList({"000003", "000004", "000005"}));
     EXPECT_TRUE(view->log.contains("rebuild 栏目"));
+}
+
+TEST(NovelDeletionQuestion, NamesTheNovelsItDeletes)
+{
+    EXPECT_EQ(LibraryCommands::novelDeletionQuestion({"星辰变"}), "您确定要删除选中的小说\"星辰变\"吗？");
+    EXPECT_EQ(LibraryCommands::novelDeletionQuestion({""}), "您确定要删除选中的小说吗？");
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QString::number(i);
+    EXPECT_EQ(LibraryCommands::novelDeletionQuestion(twelve),
+              "您确定要删除选中的12本小说吗？\n\"1\"、\"2\"、\"3\"、\"4\"、\"5\"、\"6\"、\"7\"、\"8\"、\"9\"、\"10\"等");
 }
 
 TEST_F(CommandsTest, DropRowsOnACategory)

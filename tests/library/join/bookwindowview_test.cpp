@@ -63,7 +63,7 @@ TEST_F(BookWindowViewTest, UpDownAndDeleteThroughTheWindow)
     commands->mnuBookUp_Click(); // not past a category
     EXPECT_EQ(view->childKeys("栏目").value(2), "栏目000003");
 
-    commands->confirmNovelDeletion = [](bool& files) {
+    commands->confirmNovelDeletion = [](const QString&, bool& files) {
         files = false;
         return true;
     };

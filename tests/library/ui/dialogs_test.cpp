@@ -368,8 +368,9 @@ TEST_F(DialogsTest, CoverPictureIsCopiedOnlyFromOutside)
 
 TEST_F(DialogsTest, DeleteConfirmations)
 {
-    std::unique_ptr<DeleteConfirm> novels(DeleteConfirm::forNovels(nullptr));
+    std::unique_ptr<DeleteConfirm> novels(DeleteConfirm::forNovels("您确定要删除选中的小说\"<b>甲</b>\"吗？", nullptr));
     EXPECT_EQ(novels->windowTitle(), "删除小说");
+    EXPECT_EQ(novels->lblTitle->textFormat(), Qt::PlainText); // a name shows as written
     EXPECT_FALSE(novels->deleteFiles());
     std::unique_ptr<DeleteConfirm> category(DeleteConfirm::forCategory("玄幻", nullptr));
     EXPECT_EQ(category->lblTitle->text(), "您是否确定删除\"玄幻\"分类以及其下的所有小说?");

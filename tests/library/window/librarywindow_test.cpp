@@ -187,7 +187,7 @@ TEST_F(LibraryInWindow, NamesThatLookLikeMarkupShowAsWritten)
 }
 
 // Right after 新增小说 the new novel is highlighted, and 删除 of the toolbar and of the 小说 menu act on it, wherever
-// the keys were: each asks about it (the first answered 取消, the second 确定).
+// the keys were: each asks about it by its name (the first answered 取消, the second 确定).
 TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
 {
     addCategory("01", "玄幻");
@@ -217,6 +217,7 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
         const bool last = entry == menu;
         testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
             ++asked;
+            EXPECT_EQ(d.lblTitle->text(), QStringLiteral("您确定要删除选中的小说\"远山\"吗？"));
             (last ? d.cmdOK : d.cmdCancel)->click();
         });
         ASSERT_TRUE(entry->isEnabled());
@@ -230,6 +231,31 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     EXPECT_GT(shown(QStringLiteral("栏目000001")), 0);
     ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novel where NovelName='远山'"));
     EXPECT_EQ(rs.field(0).toInt(), 0);
+}
+
+// 新增小说 for a site that has no rule set says so in red; 存为设定标志 gives the site its rule set, and the notice
+// goes at once, as it stays away for another page of that site.
+TEST_F(LibraryInWindow, SavingTheMarkersOfASiteWithoutRulesTakesItsNoticeAway)
+{
+    open();
+    bool seen = false;
+    testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
+        seen = true;
+        d.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.lblNoRule->isVisible(); }, 30000));
+        d.txtListStart->setText(QStringLiteral("<dl>"));
+        d.txtListEnd->setText(QStringLiteral("</dl>"));
+        d.cmdSiteSignSave->click();
+        EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), QStringLiteral("标志内容已存入到设定中"));
+        EXPECT_FALSE(d.lblNoRule->isVisible());
+        EXPECT_TRUE(d.txtListUrl->accessibleDescription().isEmpty());
+        d.txtListUrl->setText(QStringLiteral("https://norules.example/book/2/"));
+        EXPECT_FALSE(d.lblNoRule->isVisible());
+        EXPECT_EQ(d.txtListStart->text(), QStringLiteral("<dl>"));
+        d.cmdCancel->click();
+    });
+    form->command(cmd::mnuNew)->trigger();
+    EXPECT_TRUE(seen);
 }
 
 // The batch commands of the novel list change the rows in place: the rows stay selected for the next batch command,
@@ -274,6 +300,18 @@ TEST_F(LibraryInWindow, BatchCommandsChangeTheRowsInPlaceAndKeepTheSelection)
     EXPECT_EQ(selectedRows(), QList<int>({1, 3}));
     EXPECT_EQ(form->book().list().row(3).cells[4], "");
     EXPECT_EQ(form->book().list().row(3).picture, "Book");
+
+    // 批量删除 asks about the rows chosen by their names; 取消 keeps them.
+    QString question;
+    testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&](library::DeleteConfirm& d) {
+        question = d.lblTitle->text();
+        d.cmdCancel->click();
+    });
+    ASSERT_TRUE(form->command(cmd::mnuBatchDelete)->isEnabled());
+    form->command(cmd::mnuBatchDelete)->trigger();
+    EXPECT_EQ(question, QStringLiteral("您确定要删除选中的2本小说吗？\n\"甲书\"、\"丙书\""));
+    EXPECT_EQ(form->book().list().count(), 3);
+    EXPECT_EQ(selectedRows(), QList<int>({1, 3}));
 }
 
 // After novel rows are dragged out of the category shown, the counts on screen are read again: panel 4 counts the

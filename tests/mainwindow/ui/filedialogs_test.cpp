@@ -12,9 +12,11 @@
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolsnames.h"
 #include "core/commands/writernames.h"
+#include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/widgets/mnemonics.h"
 #include "ebooks/ui/frmbookcase.h"
+#include "support/focus.h"
 #include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmbookcaseedit.h"
 #include "ebooks/ui/frmchm2htm.h"
@@ -38,6 +40,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -303,4 +306,59 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
     dir.write("data/chm/000001/inside.png", "png");
     startedIn([&] { collection.go(*this); }, dir.file("data/chm/000001/inside.png"));
     EXPECT_EQ(startedIn([&] { cover.go(*this); }), dir.file("home/Pictures"));
+}
+
+// 导入本地文件 offers every kind of file it takes (the pictures .png and .webp among them) and 所有文件; several names
+// typed together are each imported, also those the chosen filter does not list.
+TEST_F(FileDialogs, ImportingLocalFilesTakesEveryNameTypedWhateverTheFilterShows)
+{
+    const QString folder = dir.file("home/Documents/章节");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    dir.write("home/Documents/章节/甲.txt", "第一章的正文");
+    const QByteArray picture =
+        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c4890000000b49444154789c63"
+                            "60000200000500017a5eab3f0000000049454e44ae426082");
+    dir.write("home/Documents/章节/乙.png", picture);
+    dir.write("home/Documents/章节/丙.webp", QByteArray("RIFF\x04\x00\x00\x00WEBP", 12));
+    selectNovel();
+    QStringList filters;
+    bool typed = false;
+    whenModal<QFileDialog>([&](QFileDialog& d) {
+        filters = d.nameFilters();
+        d.setDirectory(folder);
+        // The text files only: the list shows 甲.txt alone.
+        d.selectNameFilter(QStringLiteral("文本文件(txt) (*.txt)"));
+        auto* model = d.findChild<QFileSystemModel*>();
+        auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!model || !name) {
+            ADD_FAILURE() << "no list or name field in the file dialog";
+            d.reject();
+            return;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(folder)) == 1; }, 30000));
+        // Put into the field at once, as a user pastes them, the field having the keys; taken by Enter. The list selects
+        // the one it shows.
+        EXPECT_TRUE(testsupport::focusOn(name, Qt::TabFocusReason));
+        name->insert(QStringLiteral("\"甲.txt\" \"乙.png\" \"丙.webp\""));
+        typed = name->text() == QStringLiteral("\"甲.txt\" \"乙.png\" \"丙.webp\"");
+        QTest::keyClick(name, Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "the file dialog did not take the names";
+            d.reject();
+        }
+    });
+    trigger(cmd::mnuGetLocalFile);
+    ASSERT_TRUE(typed);
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.first().contains(QStringLiteral("*.png")) && filters.first().contains(QStringLiteral("*.webp")))
+        << qPrintable(filters.first());
+    EXPECT_TRUE(filters.contains(QStringLiteral("所有文件 (*)"))) << qPrintable(filters.join('|'));
+    QStringList titles;
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection,
+                        "select Title from book_novelcontent where NovelID='000001' order by displayorder, id"));
+    for (; !rs.atEnd(); rs.MoveNext())
+        titles << rs.field(0).toString();
+    // The last name of the answer first, as the import takes them.
+    EXPECT_EQ(titles, QStringList({"第1章", "丙", "乙", "甲"}));
 }

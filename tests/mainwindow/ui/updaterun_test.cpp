@@ -4,6 +4,7 @@
 #include "app/startup.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "core/bookmarkanchors.h"
+#include "core/commands/chapternames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/runnames.h"
@@ -30,6 +31,7 @@
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/modaldialog.h"
+#include "support/relayproxy.h"
 #include "support/runend.h"
 #include "tools/ui/frmbookset.h"
 #include "update/chaptersync.h"
@@ -50,6 +52,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -376,6 +379,8 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
     EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有2个新章节；4本小说更新失败，双击此处查看"));
     // The pane shows the pages that failed, each with its cause; only the silent site names the network.
     auto expectFailuresFirst = [&] {
+        // The report first; the last novel's own page, below it, fills its cells as they come.
+        (void)QTest::qWaitFor([&] { return paneText(form).count(QStringLiteral("请查看网络连接")) == 2; }, 30000);
         ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
         const QString text = paneText(form);
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -570,9 +575,16 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
             form.command(c.command)->trigger();
         } else {
             ASSERT_TRUE(selectNovel(form, c.id));
-            // The novel has no contents page of its own yet: the pane shows that notice first.
+            // The novel has no contents page of its own yet: the pane shows that notice first, or, once a run has
+            // failed to fetch it, why it did not come.
+            const bool failedBefore = c.command == cmd::mnuEqual;
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return mainwindow::MissingPage::isContentsNotice(form.Web1->url()) && !form.isPaneLoading(); },
+                [&] {
+                    const QUrl url = form.Web1->url();
+                    return (failedBefore ? mainwindow::MissingPage::pageTitle(url) == update::ProgressPage::title()
+                                         : mainwindow::MissingPage::isContentsNotice(url)) &&
+                           !form.isPaneLoading();
+                },
                 30000));
             form.command(c.command)->trigger();
         }
@@ -601,6 +613,98 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
                                                          QStringLiteral(">>失败：") + c.why);
     }
     EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
+}
+
+// A novel whose contents address is a redirecting site's asks the redirect probe first, through the program's one
+// reader, with the desktop's proxy and the fetch's time-out: each way the probe fails is named in the run's report in
+// the reader's words, never as an invalid address the program made up; a probe that names the contents page reads
+// the novel.
+TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
+{
+    testsupport::ProxyEnvironment env;
+    env.clear();
+    testsupport::RelayProxy guarded;
+    guarded.requireLogin("walker", "pw");
+    serveNovel("/ok", 2, QStringLiteral("好"));
+    // The path of a shipped pattern: a site whose article files only redirect.
+    const QString redirecting = QStringLiteral("/www.novels-two.example/files/article/");
+    const auto raw = [](const QByteArray& bytes) {
+        testsupport::FixtureResponse r;
+        r.raw = bytes;
+        r.closeConnection = true;
+        return r;
+    };
+    testsupport::FixtureResponse silent;
+    silent.neverAnswer = true;
+    const QByteArray toContents = "HTTP/1.1 302 Found\r\nLocation: /ok/\r\nContent-Length: 0\r\n\r\n";
+    const struct
+    {
+        QString id, name;
+        testsupport::FixtureResponse probe;
+        bool proxied;
+        QString why; // empty: the novel is read
+    } rows[] = {
+        {"000071", "跳转", raw(toContents), false, QString()},
+        {"000072", "乱码", raw("HELLO THERE\r\n\r\n"), false, "网站的回答格式错误（not an HTTP answer）"},
+        {"000073", "两个长度",
+         raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n"), false,
+         "网站的回答格式错误（conflicting Content-Length）"},
+        {"000074", "两次分块",
+         raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"), false,
+         "网站的回答格式错误（unsupported Transfer-Encoding）"},
+        {"000075", "沉默", silent, false, "网站没有响应（超时），请查看网络连接"},
+        {"000076", "要登录", raw(toContents), true, "代理服务器需要登录（HTTP 407）"},
+    };
+    int order = 0;
+    for (const auto& row : rows) {
+        const QString path = redirecting + row.id + QStringLiteral("/index.html");
+        server.add(path, row.probe);
+        // Through a proxy the site is asked by its name: a loopback address never goes through one.
+        const QString address = row.proxied ? testsupport::named(server.url(path)) : server.url(path);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+                                     {row.id, row.name, address, ++order}));
+    }
+    ctx->settings.NovelConnTimeOut = "5"; // the sites that answer do so within it on a busy machine too
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.MultGetNums = "4";
+    env.set("http_proxy", guarded.address().toLatin1());
+
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("更新失败的小说")); }, 30000));
+    const QString text = paneText(form);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        if (row.why.isEmpty())
+            EXPECT_FALSE(text.contains(row.name + QStringLiteral("\t"))) << text.toStdString();
+        else
+            EXPECT_TRUE(text.contains(row.name + QStringLiteral("\t目录页\t") + row.why)) << text.toStdString();
+    }
+    for (const QString& never : {QStringLiteral("tempafd"), QStringLiteral("无效的网址")})
+        EXPECT_FALSE(text.contains(never)) << text.toStdString();
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection,
+                        "select count(*) from book_novelcontent where NovelID='000071' and WordNums>0"));
+    EXPECT_EQ(rs.field(0).toInt(), 2);
+    // The proxy refused the probe: the site never saw it, nor the contents page.
+    EXPECT_EQ(server.hits(redirecting + QStringLiteral("000076/index.html")), 0);
+    EXPECT_EQ(std::count_if(guarded.requests().cbegin(), guarded.requests().cend(),
+                            [](const testsupport::FixtureRequest& r) { return r.target.contains("000076/index.html"); }),
+              1);
+
+    // A proxy that cannot be reached, for the one novel.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    env.set("http_proxy", "http://127.0.0.1:" + QByteArray::number(closed.serverPort()));
+    closed.close();
+    ASSERT_TRUE(updateNovel(form, QStringLiteral("000076")));
+    EXPECT_EQ(form.book().statusText(1),
+              QStringLiteral("更新小说<<要登录>>失败：连接不上代理服务器（Proxy connection refused），请查看网络连接"));
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
@@ -1836,4 +1940,214 @@ TEST_F(UpdateRun, AReDownloadMarksItsOwnProgressPage)
         (void)QTest::qWaitFor([&] { return !paneText(form).contains(QStringLiteral("第1章 缺图")); }, 30000);
         EXPECT_FALSE(paneText(form).contains(QStringLiteral("第1章 缺图"))) << paneText(form).toStdString();
     }
+}
+
+namespace {
+// The text of the page on screen once it has come whole, its no-break spaces (the contents page's) read as spaces.
+QString shownText(frmBook& form)
+{
+    return testsupport::runScript(
+               *form.Web1->page(),
+               QStringLiteral("document.readyState == 'complete' && document.body ? document.body.innerText : ''"))
+        .replace(QChar(0xA0), QLatin1Char(' '));
+}
+// The reader goes back to the novel's contents page (Enter in the chapter list), and it is on screen whole.
+bool showContents(frmBook& form, const QString& id, const QString& last)
+{
+    QTest::keyClick(form.ListView1, Qt::Key_Return);
+    return QTest::qWaitFor(
+        [&] {
+            return form.Web1->url().fileName() == QLatin1String("List.htm") &&
+                   form.Web1->url().path().contains(QLatin1Char('/') + id + QLatin1Char('/')) &&
+                   shownText(form).contains(last);
+        },
+        30000);
+}
+// The state column of the contents page's row on screen ("下载失败\n<why>"), empty when the pane shows none.
+QString contentsRowState(frmBook& form)
+{
+    return testsupport::runScript(
+        *form.Web1->page(), QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
+                                           " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
+                                           ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
+}
+} // namespace
+
+// The novel's contents page on screen holds nothing being read: an update gives the pane its progress page, with one
+// slot and four, and the new chapters are in the contents page once it is shown again. A command that rewrites the
+// contents page while it is on screen (删除 of a chapter) shows it as it now stands at once.
+TEST_F(UpdateRun, TheContentsPageOnScreenGivesWayToTheProgressPageAndShowsWhatItNowHolds)
+{
+    const QStringList lanes = {"1", "4"};
+    for (int k = 1; k <= 2; ++k)
+        addSiteNovel(QStringLiteral("/cp%1").arg(k), QStringLiteral("00000%1").arg(k), QStringLiteral("目录%1").arg(k),
+                     3, QStringLiteral("开篇"));
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE(lanes[k - 1].toStdString());
+        ctx->settings.MultGetNums = lanes[k - 1];
+        const QString id = QStringLiteral("00000%1").arg(k);
+        ASSERT_TRUE(updateNovel(form, id));
+        ASSERT_TRUE(showContents(form, id, QStringLiteral("第3章 开篇")))
+            << form.Web1->url().toString().toStdString() << "\n"
+            << shownText(form).toStdString();
+
+        // The site grows; 更新小说 with the contents page on screen.
+        serveNovel(QStringLiteral("/cp%1").arg(k), 5, QStringLiteral("开篇"));
+        form.command(cmd::mnuReNew)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第5章 开篇"))) << form.Web1->url().toString().toStdString();
+        EXPECT_TRUE(core::ReadPageFile(dir.file("chm/" + id + "/List.htm")).contains(QStringLiteral("第5章")));
+        ASSERT_TRUE(showContents(form, id, QStringLiteral("第5章 开篇")))
+            << form.Web1->url().toString().toStdString() << "\n"
+            << shownText(form).toStdString();
+
+        // The last chapter deleted while the contents page is on screen: the page loses it at once, and stays.
+        ASSERT_EQ(form.book().list().count(), 5);
+        form.book().clearListSelection();
+        form.book().selectRow(5, true);
+        sink.answer = true;
+        form.command(cmd::extTitleDel)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString text = shownText(form);
+                return text.contains(QStringLiteral("第4章 开篇")) && !text.contains(QStringLiteral("第5章 开篇"));
+            },
+            30000))
+            << shownText(form).toStdString();
+        EXPECT_EQ(form.Web1->url().fileName(), QStringLiteral("List.htm"));
+    }
+}
+
+// A novel whose contents page does not come (HTTP 404) shows why on its own page whatever run asked for it: the
+// update at start-up, 更新所有小说 or 更新小说. Clicked afterwards, it shows that page again, never the notice that a
+// contents page was lost, until its contents page comes.
+TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
+{
+    addSiteNovel("/gone", "000001", QStringLiteral("失踪"), 1, QStringLiteral("失"));
+    server.addStatus("/gone/", 404);
+    addSiteNovel("/here", "000002", QStringLiteral("在家"), 2, QStringLiteral("在"));
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set Displayorder=2 where NovelID='000002'"));
+    ctx->settings.DelayTime = "0";
+    const QString failed = QStringLiteral("下载失败\n目录页不存在（HTTP 404）");
+    const struct
+    {
+        const char* origin;
+        bool atStartUp;
+        core::CommandName command; // after the start, with the failing novel selected (the start-up runs its own)
+    } origins[] = {{"start-up", true, cmd::mnuAllReNew},
+                   {"update all", false, cmd::mnuAllReNew},
+                   {"update the novel", false, cmd::mnuReNew}};
+    for (const auto& o : origins) {
+        SCOPED_TRACE(o.origin);
+        ctx->settings.bIsAutoAllReNew = o.atStartUp ? "1" : "0";
+        const qsizetype asked = server.hits("/gone/");
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        start(form);
+        if (o.atStartUp) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/gone/") > asked; }, 30000));
+        } else {
+            ASSERT_TRUE(selectNovel(form, "000001"));
+            form.command(o.command)->trigger();
+        }
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_GT(server.hits("/gone/"), asked);
+        // Another novel, then the one that failed: its own page says why.
+        ASSERT_TRUE(selectNovel(form, "000002"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+        ASSERT_TRUE(selectNovel(form, "000001"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return contentsRowState(form) == failed; }, 30000))
+            << contentsRowState(form).toStdString() << " " << form.Web1->url().toString().left(80).toStdString();
+        EXPECT_FALSE(mainwindow::MissingPage::isContentsNotice(form.Web1->url()));
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("目录页文件不存在")));
+        EXPECT_EQ(reportOnScreen(form), QStringLiteral("更新失败的小说=失踪"));
+    }
+    // The page comes again: the novel's contents page, written by the update, takes the place of why it did not.
+    ctx->settings.bIsAutoAllReNew = "0";
+    serveNovel("/gone", 1, QStringLiteral("失"));
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(updateNovel(form, "000001"));
+    ASSERT_TRUE(selectNovel(form, "000002"));
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/000001/List.htm")); }, 30000))
+        << form.Web1->url().toString().left(80).toStdString();
+}
+
+// A command that removes rows reads nothing for the user: 同步书目 of a novel whose site dropped its last chapter,
+// and 删除 of the chapter being read, move the selection to the row in its place without opening that chapter or
+// marking it read; a deleted chapter's page leaves the pane for the contents page. Merging keeps every read mark.
+TEST_F(UpdateRun, RemovingChaptersMovesTheSelectionAndLeavesEveryReadMark)
+{
+    addSiteNovel("/cut", "000001", QStringLiteral("删章"), 10, QStringLiteral("删"));
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(updateNovel(form, "000001"));
+    ASSERT_EQ(form.book().list().count(), 10);
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    // The reader opens the chapter at the position, and the pane shows that chapter's page.
+    const auto read = [&](int position) {
+        const QString page = QString::number(form.book().chapterIdAt(position)) + QStringLiteral(".htm");
+        return readRow(form, position) &&
+               QTest::qWaitFor([&] { return form.Web1->url().fileName() == page && !form.isPaneLoading(); }, 30000);
+    };
+    // The reader has read chapters 1 and 10.
+    ASSERT_TRUE(read(1));
+    ASSERT_TRUE(read(10));
+    const QUrl tenth = form.Web1->url();
+    const auto unread = [&] {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and bIsRead='0'");
+        return rs.field(0).toInt();
+    };
+    ASSERT_EQ(unread(), 8);
+    ASSERT_EQ(form.book().tree().node(node).text, QStringLiteral("删章(8)"));
+
+    // The site drops chapter 10: 同步书目 › 是 › 确定.
+    serveNovel("/cut", 9, QStringLiteral("删"));
+    sink.answer = true;
+    form.command(cmd::mnuEqual)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 9);
+    EXPECT_EQ(unread(), 8);
+    EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("删章(8)"));
+    EXPECT_EQ(form.book().list().row(9).picture, QStringLiteral("NotRead"));
+    // Chapter 10's page left the pane for the contents page, which no longer lists it; chapter 9 was not opened.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString text = shownText(form);
+            return form.Web1->url().fileName() == QLatin1String("List.htm") &&
+                   text.contains(QStringLiteral("第9章 删")) && !text.contains(QStringLiteral("第10章 删"));
+        },
+        30000))
+        << form.Web1->url().toString().toStdString();
+    EXPECT_NE(form.Web1->url(), tenth);
+
+    // 删除 of a chapter while another is read: the chapter being read stays on screen.
+    ASSERT_TRUE(read(1));
+    const QUrl first = form.Web1->url();
+    form.book().clearListSelection();
+    form.book().selectRow(5, true);
+    form.command(cmd::extTitleDel)->trigger();
+    ASSERT_EQ(form.book().list().count(), 8);
+    EXPECT_TRUE(form.book().isRowSelected(5));
+    EXPECT_EQ(form.book().list().row(5).picture, QStringLiteral("NotRead"));
+    QTest::qWait(200); // a page the command would have shown is asked for by now
+    EXPECT_EQ(form.Web1->url(), first);
+    EXPECT_EQ(unread(), 7);
+
+    // 合并章节 of chapters 2 and 3 (unread): the merged chapter is selected, still unread.
+    form.book().clearListSelection();
+    form.book().selectRow(2, true);
+    form.book().selectRow(3, true);
+    form.command(cmd::mnuContentTogether)->trigger();
+    ASSERT_EQ(form.book().list().count(), 7);
+    EXPECT_TRUE(form.book().isRowSelected(2));
+    EXPECT_EQ(form.book().list().row(2).picture, QStringLiteral("NotRead"));
+    EXPECT_EQ(unread(), 6);
+    EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("删章(6)"));
 }

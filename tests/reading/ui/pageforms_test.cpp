@@ -285,3 +285,41 @@ TEST_F(PageFormsReading, TheBatchStyleConversionKeepsEachPageInItsForm)
     // The page the download wrote already is the template over its body: it stays, and the end says so.
     EXPECT_EQ(sink.messages, QStringList({"转换完成，其中1章没有可转换的内容，未作改动"}));
 }
+
+// With 选择语言 set to 繁体中文(Big5) every page the program writes is traditional: 转换为简体 over pages that hold
+// traditional text leaves them traditional, and the end says why, not that there was nothing to convert.
+TEST_F(PageFormsReading, ToSimplifiedUnderTheBig5SettingSaysWhyThePagesStayTraditional)
+{
+    const Novel novel(*ctx);
+    ASSERT_TRUE(novel.ok);
+    open();
+    selectAll(novel.id, int(novel.chapters.size()));
+    form->command(cmd::mnubig5charset)->trigger();
+    ctx->settings.charset = QStringLiteral("big5");
+    QList<QByteArray> before;
+    for (const Chapter& c : novel.chapters) {
+        core::PageForm stored = core::PageForm::Gbk;
+        const QString page = core::ReadPageFile(c.path, &stored);
+        ASSERT_EQ(stored, core::PageForm::Utf16Le) << c.what;
+        ASSERT_NE(core::ConvertPageScript(page, false), page) << c.what; // it holds text to convert
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        before << f.readAll();
+    }
+    sink.messages.clear();
+    form->command(cmd::mnuGB2312)->trigger();
+    int rewritten = 0;
+    for (qsizetype i = 0; i < novel.chapters.size(); ++i) {
+        const Chapter& c = novel.chapters[i];
+        QFile f(c.path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        rewritten += after != before[i];
+        const QString page = core::DecodePage(after);
+        EXPECT_EQ(core::ConvertPageScript(page, true), page) << c.what; // still traditional
+    }
+    const QString said = reading::ChapterConverter::staysTraditionalText(rewritten);
+    EXPECT_EQ(sink.messages, QStringList{said});
+    EXPECT_EQ(form->book().statusText(1), said);
+    EXPECT_FALSE(said.contains(QStringLiteral("没有可转换的内容")));
+}

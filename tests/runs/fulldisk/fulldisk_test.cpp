@@ -1,6 +1,7 @@
 // An update on a disk that runs out of room, with one slot and four: a picture not saved says the disk is full, a
 // chapter not stored is named with its own reason, and a database that cannot write says so once in a run. The disk
 // is a real file system of its own (support/fulldisk.h); where none can be mounted the tests skip and say why.
+#include "core/dbaccess.h"
 #include "runs/runsfixture.h"
 #include "support/fulldisk.h"
 #include "support/nottext.h"
@@ -130,12 +131,13 @@ TEST_P(FullDiskRunTest, ADatabaseThatCannotWriteIsSaidOnceInARun)
     ASSERT_TRUE(databaseOnDisk);
     serveNovel("000903", 0);
     ASSERT_TRUE(disk.fill());
-    const auto faults = [this] {
-        return sink.messages.filter(QStringLiteral("数据库连接中断")).size();
-    };
+    const auto faults = [this] { return sink.messages.filter(core::kDbDiskFullReason).size(); };
     update("000903");
     EXPECT_EQ(faults(), 1) << sink.messages.join('|').toStdString();
-    EXPECT_TRUE(sink.messages.filter(QStringLiteral("数据库连接中断")).value(0).contains("磁盘空间不足"));
+    // Said as a full disk, naming the database's folder, never as a broken connection.
+    EXPECT_TRUE(sink.messages.filter(core::kDbDiskFullReason).value(0).contains(disk.path()))
+        << sink.messages.join('|').toStdString();
+    EXPECT_TRUE(sink.messages.filter(core::kDbConnectionLost).isEmpty()) << sink.messages.join('|').toStdString();
     update("000903");
     EXPECT_EQ(faults(), 2) << sink.messages.join('|').toStdString();
     expectNoUnknownError();

@@ -4,6 +4,7 @@
 #include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"
 #include "support/fixtureserver.h"
+#include "support/nottext.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace sites;
+using testsupport::FixtureResponse;
 
 namespace {
 
@@ -87,7 +89,7 @@ TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)
         {"甲", " ", "网站网址不能为空"},
         {"甲", "ht tp:/x", "无效的网址"},
         {"甲", server.root() + "/dup/", "该网站已存在列表中"},
-        {"甲", server.root() + "/none", "请查看网络连接或该网站连接不上"},
+        {"甲", server.root() + "/none", "请查看网络连接或该网站连接不上\n原因：网页不存在（HTTP 404）"},
     };
     for (const Case& c : cases) {
         learner.txtName->setText(c.name);
@@ -96,6 +98,63 @@ TEST_F(LearnerWindowTest, InputChecksAndAFailedLearningLeaveTheTable)
         EXPECT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 30000));
         EXPECT_EQ(sink.messages.last(), c.message) << qPrintable(c.url);
         EXPECT_TRUE(learner.cmdOK->isEnabled());
+    }
+    EXPECT_EQ(ctx.arrays.Sites.size(), sites);
+}
+
+// A page the learner asks that comes as no text (a picture, random bytes) or as a login's 401, the home page or the
+// test search, is said with the reason the search gives for the same answer, never as a site whose search is not
+// supported; the site table stays as it was.
+TEST_F(LearnerWindowTest, APageThatIsNoTextOrWantsALoginIsSaidWithItsReason)
+{
+    namespace nt = testsupport::nottext;
+    const QString homeFailed = QStringLiteral("请查看网络连接或该网站连接不上");
+    const QString searchFailed = QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败");
+    struct Case
+    {
+        std::string name;
+        FixtureResponse answer;
+        QString reason;
+    };
+    QList<Case> answers;
+    for (const nt::Answer& row : nt::answers(QStringLiteral("<html><body>书籍列表</body></html>"),
+                                             QStringLiteral("<html><head><meta charset=utf-16></head><body>书籍列表"))) {
+        if (row.kind == nt::Kind::Text)
+            continue;
+        FixtureResponse r;
+        r.body = row.bytes;
+        r.contentType = row.contentType;
+        answers.append({row.name, r, nt::kReason});
+    }
+    FixtureResponse login;
+    login.status = 401;
+    login.body = "<html><body>登录</body></html>";
+    login.headers = {{"WWW-Authenticate", "Basic realm=\"site\""}};
+    answers.append({"a 401", login, QStringLiteral("网页需要登录才能访问（HTTP 401）")});
+    const qsizetype sites = ctx.arrays.Sites.size();
+    int n = 0;
+    for (const bool atHome : {true, false}) {
+        for (const Case& c : answers) {
+            SCOPED_TRACE((atHome ? "home page: " : "test search: ") + c.name);
+            const QString site = QStringLiteral("/site%1").arg(++n);
+            if (atHome) {
+                server.add(site, c.answer);
+            } else {
+                server.addBytes(site,
+                                "<html><body><form action=\"" + site.toUtf8() +
+                                    "/s.php\" ><input name=\"kw\" >搜</form></body></html>",
+                                "text/html; charset=utf-8");
+                server.add(site + QStringLiteral("/s.php"), c.answer);
+            }
+            frmAddSite learner(ctx, nam, true, -1);
+            learner.txtName->setText(QStringLiteral("站%1").arg(n));
+            learner.txtUrl->setText(server.root() + site);
+            learner.cmdOK_Click();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !learner.learning(); }, 30000));
+            EXPECT_EQ(sink.messages.value(sink.messages.size() - 1).toStdString(),
+                      ((atHome ? homeFailed : searchFailed) + QStringLiteral("\n原因：") + c.reason).toStdString());
+            EXPECT_TRUE(learner.cmdOK->isEnabled());
+        }
     }
     EXPECT_EQ(ctx.arrays.Sites.size(), sites);
 }

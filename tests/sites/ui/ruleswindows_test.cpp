@@ -393,7 +393,8 @@ TEST_F(RuleWindowsTest, EveryByteFormOfARuleFileIsMergedOrRefusedWhole)
 }
 
 // A rule file that is no text (a picture, compressed or random bytes, NULs) is refused by 在线更新 and 导入 with
-// "网页内容不是文本", never as a finished download, and nothing is merged; one in UTF-16 without a mark is read.
+// "网页内容不是文本" ("文件内容不是文本" for the file imported), never as a finished download, and nothing is merged;
+// one in UTF-16 without a mark is read.
 TEST_F(RuleWindowsTest, ARuleFileThatIsNoTextIsRefusedWithItsReason)
 {
     namespace nt = testsupport::nottext;
@@ -421,7 +422,8 @@ TEST_F(RuleWindowsTest, ARuleFileThatIsNoTextIsRefusedWithItsReason)
                 EXPECT_EQ(w.ListView1->topLevelItem(6)->text(1), "甲站规则");
                 continue;
             }
-            EXPECT_EQ(sink.messages, QStringList{online ? "更新失败：" + nt::kReason : "文件为空或文件格式不对：" + nt::kReason});
+            EXPECT_EQ(sink.messages,
+                      QStringList{online ? "更新失败：" + nt::kReason : "文件为空或文件格式不对：" + nt::kFileReason});
             EXPECT_EQ(w.ListView1->topLevelItemCount(), 6);
         }
     }

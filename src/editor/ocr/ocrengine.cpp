@@ -1,4 +1,4 @@
-#include "editor/ocrengine.h"
+#include "editor/ocr/ocrengine.h"
 
 #include <QImage>
 
@@ -48,7 +48,7 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
         return fail(Failure::Unreadable, QStringLiteral("not a readable picture: %1").arg(picturePath));
     image = image.convertToFormat(QImage::Format_Grayscale8);
     api_->tess.SetImage(image.constBits(), image.width(), image.height(), 1, int(image.bytesPerLine()));
-    // The engine asks its monitor between words: a stop ends a long picture early, and its progress is shown.
+    // The engine asks its monitor between words: its progress is shown. (A stop ends the whole helper.)
     struct Monitor : tesseract::ETEXT_DESC
     {
         OcrEngine* self = nullptr;
@@ -62,12 +62,11 @@ bool OcrEngine::recognise(const QString& picturePath, QString& text, QString* er
             mon->shown = mon->progress;
             mon->self->progressed(mon->progress);
         }
-        return mon->self->stopped && mon->self->stopped();
+        return false;
     };
-    if (api_->tess.Recognize(&monitor) != 0 || (stopped && stopped())) {
+    if (api_->tess.Recognize(&monitor) != 0) {
         api_->tess.Clear();
-        return fail(stopped && stopped() ? Failure::Stopped : Failure::Unreadable,
-                    QStringLiteral("recognition stopped or failed: %1").arg(picturePath));
+        return fail(Failure::Unreadable, QStringLiteral("recognition failed: %1").arg(picturePath));
     }
     char* out = api_->tess.GetUTF8Text();
     text = out ? QString::fromUtf8(out) : QString();

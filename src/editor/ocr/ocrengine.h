@@ -1,15 +1,17 @@
 // Stands in for the office document-imaging component: recognises the simplified-Chinese text of a picture file with
-// the Tesseract library and its chi_sim data.
+// the Tesseract library and its chi_sim data. Only the recognition helper (pelvora-ocr) runs it: the engine's page
+// analysis asks for no stop, so the program runs it in a process it can end at once (OcrProcess).
 #pragma once
+
+#include "editor/ocr/ocrprotocol.h"
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 namespace editor {
 
-class OcrEngine
+class OcrEngine : public ocr::Settings
 {
 public:
     OcrEngine();
@@ -17,19 +19,12 @@ public:
     OcrEngine(const OcrEngine&) = delete;
     OcrEngine& operator=(const OcrEngine&) = delete;
 
-    // The language data to load and the folder holding it ("" for the library's own).
-    QString language = QStringLiteral("chi_sim");
-    QString dataPath;
-    // Asked while a picture is recognised: true ends it early (it then fails). Progress within the picture, 0 to 100.
-    std::function<bool()> stopped;
-    std::function<void(int percent)> progressed;
-
     // The picture's text. False (reason in *error) when the engine cannot start, the picture cannot be read or
     // nothing was recognised. The engine starts on the first picture and serves the later ones.
     bool recognise(const QString& picturePath, QString& text, QString* error = nullptr);
     // Why the last recognise() failed: the user is told differently of an engine that is missing and of a picture
     // that holds no text it can read.
-    enum class Failure { None, NotInstalled, Unreadable, Stopped, NoText };
+    using Failure = ocr::Failure;
     Failure failure() const { return failure_; }
 
 private:

@@ -1,0 +1,43 @@
+// Stands in for the desktop's end-of-session message: SIGTERM and SIGHUP (a logout, a shutdown, `kill`, a service
+// manager) reach the window thread through a pipe the handler writes to, and the program then ends as the user's
+// 退出 ends it, instead of dying where it stands.
+#pragma once
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace mainwindow {
+class frmBook;
+}
+
+namespace app {
+
+class QuitSignals : public QObject
+{
+    Q_OBJECT
+public:
+    // Takes SIGTERM and SIGHUP over for the life of the object (one at a time); the earlier handling comes back after.
+    explicit QuitSignals(QObject* parent = nullptr);
+    ~QuitSignals() override;
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+    // False when the pipe or the handlers could not be set up (the signals then end the program as before).
+    bool installed() const { return notifier_ != nullptr; }
+
+    // What the program does when one comes: 停止 when a run can be stopped, then 退出, as the user would.
+    static void endAsExit(mainwindow::frmBook& window);
+
+signals:
+    // One of the signals came; emitted on the window thread, once for each signal that came.
+    void received(int signal);
+
+private:
+    void drain();
+
+    int pipe_[2] = {-1, -1};
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+} // namespace app

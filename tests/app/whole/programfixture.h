@@ -1,0 +1,165 @@
+// The real program (a child process) on a data folder of its own: a library with one followed novel whose contents
+// and chapters a fixture site on 127.0.0.1 serves, settings that update every novel as the program starts, and what
+// a test then looks at: the chapter rows, the chapter pages as a reader opens them, the lock and the socket.
+#pragma once
+
+#include "core/chapterfiles.h"
+#include "core/fileroutines.h"
+#include "core/platform/charset.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
+#include "support/fixtureserver.h"
+#include "support/tempdatadir.h"
+#include "support/waitfor.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace wholetest {
+
+inline const QString kNovel = QStringLiteral("000001");
+
+// A chapter's last words: a page that holds them, and the template's end after them, is whole.
+inline QString endOf(int k)
+{
+    return QStringLiteral("〔第%1章完〕").arg(k);
+}
+
+class ProgramTest : public ::testing::Test
+{
+protected:
+    // The library (the shipped empty one), the novel and the settings: `lanes` parallel downloads, the update at
+    // start-up. The site answers the contents page with `chapters` links.
+    void prepare(int chapters, int lanes)
+    {
+        chapters_ = chapters;
+        // Anything an earlier program left goes: each run starts on a library of its own.
+        for (const QFileInfo& f :
+             QDir(home.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            f.isDir() ? QDir(f.filePath()).removeRecursively() : QFile::remove(f.filePath());
+        ASSERT_TRUE(QFile::copy(QStringLiteral(PELVORA_SHARE_DIR "/pim.dat"), home.file("pim.mdb")));
+        QFile::setPermissions(home.file("pim.mdb"), QFile::ReadOwner | QFile::WriteOwner);
+        core::Database db;
+        ASSERT_TRUE(db.open(home.file("pim.mdb")));
+        ASSERT_TRUE(db.exec("insert into book_novel(NovelID,NovelName,ListUrl,ListStart,ListEnd,ContentStart,"
+                            "ContentEnd,bIsEnd,Displayorder) values(?,'大章小说',?,'<!--LIST START-->',"
+                            "'<!--LIST END-->','<div id=content>','</div>','0',1)",
+                            {kNovel, site.url("/b/list.htm")}));
+        db.close();
+        QDir().mkpath(home.file("chm/" + kNovel));
+        home.write("book.ini", QStringLiteral("[Main]\r\nMultGetNums=%1\r\nbIsAutoAllReNew=1\r\nNovelConnTimeOut=60\r\n"
+                                              "bIsNewMessageView=0\r\nbIsNovelSetGood=1\r\nDelayTime=0\r\n"
+                                              "bIsNovelPicDown=0\r\nbIsNotify=0\r\nbIsStartLastArticle=0\r\n"
+                                              "IntervalTime=0\r\n")
+                                   .arg(lanes)
+                                   .toUtf8());
+        QString rows;
+        for (int k = 1; k <= chapters; ++k)
+            rows += QStringLiteral("<tr><td><a href=\"/b/c%1.htm\">第%1章</a></td></tr>\n").arg(k);
+        site.addBytes("/b/list.htm",
+                      core::charset::toGbk("<html><head><title>目录</title></head><body><!--LIST START--><table>\n" +
+                                           rows + "</table><!--LIST END--></body></html>"),
+                      "text/html; charset=gbk");
+    }
+    // Chapter k's page: `text` then its last words, in UTF-8.
+    void addChapter(int k, const QString& text, int delayMs = 0)
+    {
+        testsupport::FixtureResponse r;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>第%1章</title></head><body>"
+                                "<div id=content>%2%3</div></body></html>")
+                     .arg(k)
+                     .arg(text, endOf(k))
+                     .toUtf8();
+        r.delayMs = delayMs;
+        site.add(QStringLiteral("/b/c%1.htm").arg(k), r);
+    }
+
+    void start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PELVORA_HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.file("config"));
+        env.insert("XDG_CACHE_HOME", home.file("cache"));
+        env.insert("XDG_DATA_HOME", home.file("share"));
+        env.remove("XDG_RUNTIME_DIR"); // the lock and the socket in the data folder's private run/ folder
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        if (env.value("DISPLAY").isEmpty())
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PELVORA_BINARY), {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+    }
+    // Turns this thread's loop (the site answers on it) until the program has ended or the time is up.
+    bool waitForEnd(int ms)
+    {
+        return testsupport::waitFor([&] { return program.state() == QProcess::NotRunning; }, ms);
+    }
+    // Chapter requests the site has answered so far.
+    int chaptersAnswered() const
+    {
+        int n = 0;
+        for (int k = 1; k <= chapters_; ++k)
+            n += site.answered(QStringLiteral("/b/c%1.htm").arg(k));
+        return n;
+    }
+
+    // The chapter rows: id, title, WordNums (-1 for NULL).
+    struct Row
+    {
+        qint64 id;
+        QString title;
+        qint64 words;
+    };
+    QList<Row> rows()
+    {
+        core::Database db;
+        EXPECT_TRUE(db.open(home.file("pim.mdb")));
+        core::Recordset rs;
+        EXPECT_TRUE(
+            rs.open(db, "select ID, Title, ifnull(WordNums,-1) from book_novelcontent where NovelID=?", {kNovel}));
+        QList<Row> out;
+        for (const auto& r : rs.rows())
+            out.append({r[0].toLongLong(), r[1].toString(), r[2].toLongLong()});
+        return out;
+    }
+    // Every page a reader can open (a chapter page under its own name) that is not whole: cut short, or without its
+    // chapter's last words and the template's end.
+    QStringList cutPages()
+    {
+        QStringList cut;
+        QHash<qint64, QString> titles;
+        for (const Row& r : rows())
+            titles.insert(r.id, r.title);
+        const QString folder = home.file("chm/" + kNovel);
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            const qint64 id = core::ChapterPageId(name);
+            if (id <= 0)
+                continue;
+            const QString page = core::DecodePage(home.read("chm/" + kNovel + "/" + name));
+            const int k = titles.value(id).mid(1, titles.value(id).size() - 2).toInt();
+            if (k <= 0 || !page.contains(endOf(k)) || !page.contains("<!--BookContent End-->") ||
+                !page.trimmed().endsWith("</html>", Qt::CaseInsensitive))
+                cut << name + QStringLiteral("（%1字节）").arg(QFileInfo(folder + "/" + name).size());
+        }
+        return cut;
+    }
+    // The lock file and the socket of the program's private folder.
+    QStringList runFiles() const
+    {
+        return QDir(home.file("run")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    testsupport::TempDataDir home;
+    testsupport::FixtureServer site;
+    QProcess program;
+    int chapters_ = 0;
+};
+
+} // namespace wholetest
