@@ -2,7 +2,6 @@
 
 #include "core/charsetdecision.h"
 #include "core/dbaccess.h"
-#include "core/fileend.h"
 #include "core/pagewrites.h"
 #include "core/stringroutines.h"
 #include "core/stagedfile.h"
@@ -250,23 +249,6 @@ bool WriteFileAtomicallyInPieces(const std::function<bool(const PutBytes&)>& wri
 bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error)
 {
     return bytes.isEmpty() || WriteFileAtomically(bytes, path, error);
-}
-
-bool ReplaceFileEnd(QFile& file, qint64 from, QByteArrayView oldEnd, QByteArrayView bytes, QString* error)
-{
-    const auto write = [&file, from](QByteArrayView what) {
-        errno = 0;
-        return file.seek(from) && file.write(what.data(), what.size()) == what.size() && file.flush() &&
-               (file.size() == from + what.size() || file.resize(from + what.size()));
-    };
-    if (write(bytes))
-        return true;
-    const int err = errno;
-    const QString reason = file.errorString();
-    write(oldEnd);
-    if (error)
-        *error = err ? WriteErrorText(err, QFileInfo(file.fileName()).absolutePath()) : reason;
-    return false;
 }
 
 bool WritePrivateFileAtomically(const QByteArray& bytes, const QString& path, QString* error)

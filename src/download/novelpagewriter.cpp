@@ -1,6 +1,5 @@
 #include "download/novelpagewriter.h"
 
-#include "core/fileend.h"
 #include "core/fileroutines.h"
 #include "core/novelrecord.h"
 #include "core/platform/charset.h"
@@ -301,10 +300,11 @@ NovelPageWriter::ListPageJob NovelPageWriter::listPageJob(core::NovelRecord& nov
 
 bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const QString& path)
 {
-    // The page is looked at where it lies, mapped rather than copied, and continued in place: only its tail is
-    // written again.
+    // The page is looked at where it lies, mapped rather than copied; its rows are not made again, only the new ones
+    // and its tail. The whole goes out aside and is moved into place, so a reader (or a kill) never meets a page
+    // continued half way.
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return false;
     const qint64 size = file.size();
     const uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
@@ -408,7 +408,9 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
         return false; // rows holding a placeholder get it filled in a page written whole
     QByteArray end = core::EncodePageAsIs(addedRows, core::PageForm::Gbk);
     end.append(tail);
-    if (!core::ReplaceFileEnd(file, size - tail.size(), tail, end, &job.error))
+    const QByteArrayView kept = old.first(size - tail.size());
+    if (!core::WriteFileAtomicallyInPieces([&](const core::PutBytes& put) { return put(kept) && put(end); }, path,
+                                           &job.error))
         return false;
     bookImg.swap(job.bookImg);
     return true;

@@ -8,7 +8,11 @@
 #include "downloadfixture.h"
 #include "support/waitfor.h"
 
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using downloadtest::kNovel;
 using Entry = download::NovelPageWriter::ChapterEntry;
@@ -320,4 +324,48 @@ TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsThePageWrittenWhole)
         ASSERT_TRUE(writer->WriteListPage(novel));
         EXPECT_EQ(written, bytes());
     }
+}
+
+// A page continued by new chapters goes out aside and is moved into place: a reader that opened it before still reads
+// the page it opened, whole, and a write that fails (the file-size limit, as a full disk) leaves the page as it was
+// and reports the failure, with no temporary file left.
+TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsNeverSeenHalfWritten)
+{
+    core::NovelRecord novel;
+    novel.NovelID = kNovel;
+    novel.NovelName = QStringLiteral("名");
+    const QString list = QStringLiteral("chm/000003/List.htm");
+    for (int k = 1; k <= 50; ++k)
+        addChapter(QStringLiteral("第%1章").arg(k), QString(), k);
+    ASSERT_TRUE(writer->WriteListPage(novel));
+    const QByteArray before = data.read(list);
+    QFile held(data.file(list));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    addChapter(QStringLiteral("第51章"), QString(), 51);
+    ASSERT_TRUE(writer->WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended));
+    EXPECT_EQ(held.readAll(), before);
+    const QByteArray continued = data.read(list);
+    EXPECT_TRUE(core::charset::fromGbk(continued).contains(QStringLiteral("第51章")));
+
+    const QString big = QStringLiteral("很长的章节名").repeated(2000);
+    for (int k = 52; k <= 60; ++k)
+        addChapter(big, QString(), k);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(continued.size() + 4096), rlim_t(continued.size() + 4096)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        download::NovelPageWriter childWriter(*ctx, *pages);
+        const bool written = childWriter.WriteListPageAside(novel, download::NovelPageWriter::NewChaptersAppended);
+        ::_exit(written ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(data.read(list), continued);
+    EXPECT_EQ(QDir(data.file(QStringLiteral("chm/000003")))
+                  .entryList({QStringLiteral(".*pvtmp*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }

@@ -18,12 +18,15 @@ using wholetest::ProgramTest;
 
 namespace {
 
-// Kills the process with SIGKILL on the `at`th chapter file that appears in the folder (a page, or the temporary
-// file a page is written in), from a thread of its own, so the kill lands while that file is being written.
+// Kills the process with SIGKILL on the `at`th file named as `pattern` says that appears in the folder (by default a
+// chapter page, or the temporary file a page is written in), from a thread of its own, so the kill lands while that
+// file is being written.
 class KillOnFile
 {
 public:
-    KillOnFile(const QString& folder, int at) : at_(at)
+    KillOnFile(const QString& folder, int at,
+               const QString& pattern = QStringLiteral("^\\.?\\d+\\.htm(\\..*)?$"))
+        : at_(at), files_(pattern)
     {
         fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         if (fd_ >= 0)
@@ -48,7 +51,6 @@ public:
 private:
     void run()
     {
-        static const QRegularExpression chapterFile(QStringLiteral("^\\.?\\d+\\.htm(\\..*)?$"));
         alignas(inotify_event) char buffer[8192];
         int seen = 0;
         while (!stop_) {
@@ -59,7 +61,7 @@ private:
             for (ssize_t at = 0; at < n;) {
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->len == 0 || !chapterFile.match(QString::fromLocal8Bit(e->name)).hasMatch())
+                if (e->len == 0 || !files_.match(QString::fromLocal8Bit(e->name)).hasMatch())
                     continue;
                 if (++seen == at_) {
                     ::kill(pid_, SIGKILL);
@@ -72,6 +74,7 @@ private:
 
     int fd_ = -1;
     int at_;
+    QRegularExpression files_;
     pid_t pid_ = 0;
     std::thread thread_;
     std::atomic<bool> stop_{false};
@@ -80,6 +83,21 @@ private:
 
 class KillTest : public ProgramTest
 {
+protected:
+    // Rows for the site's chapters 1..n as an earlier update stored them (their pages are not needed here).
+    void storeRows(int n)
+    {
+        core::Database db;
+        ASSERT_TRUE(db.open(home.file("pim.mdb")));
+        ASSERT_TRUE(db.exec("begin"));
+        for (int k = 1; k <= n; ++k)
+            ASSERT_TRUE(db.exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,WordNums) "
+                                "values(?,?,?,?,100)",
+                                {wholetest::kNovel, QStringLiteral("第%1章").arg(k),
+                                 site.url(QStringLiteral("/b/c%1.htm").arg(k)), k}));
+        ASSERT_TRUE(db.exec("commit"));
+    }
+    QString listPage() { return core::DecodePage(home.read("chm/" + wholetest::kNovel + "/List.htm")); }
 };
 
 } // namespace
@@ -122,4 +140,38 @@ TEST_F(KillTest, EveryPageAReaderCanOpenIsWholeAfterAKillWhileLargeChaptersAreWr
     std::printf("[kill figures] %d kills while chapters of about 3 MB were written: %d temporary files left, %d pages "
                 "cut short under a chapter's name\n",
                 killed, temporaryLeft, pagesCut);
+}
+
+// kill -9 while the contents page of a long novel is written after new chapters: the page a reader opens is the one
+// before or the one after, whole, never one continued half way.
+TEST_F(KillTest, TheContentsPageIsWholeAfterAKillWhileItIsWritten)
+{
+    constexpr int kStored = 30000, kNew = 3;
+    // First run: the page written after the first new chapters (the kill only ends the program).
+    prepare(kStored + kNew, 4);
+    storeRows(kStored);
+    for (int k = kStored + 1; k <= kStored + 2 * kNew; ++k)
+        addChapter(k, QStringLiteral("第%1章的正文。").arg(k).repeated(20));
+    start();
+    const QString last = QStringLiteral("第%1章").arg(kStored + kNew);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return listPage().contains(last) || program.state() != QProcess::Running; }, 300000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    ASSERT_TRUE(waitForEnd(60000));
+
+    // Second run: more chapters, and the kill as the page goes out again.
+    serveList(kStored + 2 * kNew);
+    KillOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
+    ASSERT_TRUE(killer.watching());
+    start();
+    killer.arm(pid_t(program.processId()));
+    ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
+    ASSERT_TRUE(killer.killed());
+    const QString page = listPage();
+    EXPECT_TRUE(page.trimmed().endsWith("</html>", Qt::CaseInsensitive)) << page.right(200).toStdString();
+    EXPECT_TRUE(page.contains(last));
+    for (const QString& name :
+         QDir(home.file("chm/" + wholetest::kNovel)).entryList({QStringLiteral("List.htm*")}, QDir::Files))
+        EXPECT_EQ(name, QStringLiteral("List.htm"));
 }

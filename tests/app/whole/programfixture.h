@@ -37,7 +37,6 @@ protected:
     // start-up. The site answers the contents page with `chapters` links.
     void prepare(int chapters, int lanes)
     {
-        chapters_ = chapters;
         // Anything an earlier program left goes: each run starts on a library of its own.
         for (const QFileInfo& f :
              QDir(home.path()).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
@@ -58,6 +57,12 @@ protected:
                                               "IntervalTime=0\r\n")
                                    .arg(lanes)
                                    .toUtf8());
+        serveList(chapters);
+    }
+    // The site's contents page: links to chapters 1..chapters.
+    void serveList(int chapters)
+    {
+        chapters_ = chapters;
         QString rows;
         for (int k = 1; k <= chapters; ++k)
             rows += QStringLiteral("<tr><td><a href=\"/b/c%1.htm\">第%1章</a></td></tr>\n").arg(k);

@@ -1,4 +1,3 @@
-#include "core/fileend.h"
 #include "core/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/pagewordsearch.h"
@@ -286,36 +285,6 @@ TEST(TextFiles, StaleTemporaryFilesOfKilledWritesAreRemoved)
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("temp/.pane.htm.pvtmp-stale"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral(".keep.htm"))));
     EXPECT_EQ(dir.read(QStringLiteral("chm/000001/1.htm")), QByteArray("page"));
-}
-
-// A page continued at its end: its old end replaced in place; a write that fails (here the file-size limit, as a
-// full disk) leaves the file as it was and says why.
-TEST(TextFiles, AFileContinuedAtItsEndIsWholeOrAsItWas)
-{
-    TempDataDir dir;
-    dir.write(QStringLiteral("List.htm"), "<head><rows></tail>");
-    QFile file(dir.file(QStringLiteral("List.htm")));
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
-    ASSERT_TRUE(ReplaceFileEnd(file, 12, "</tail>", "<more></tail>"));
-    EXPECT_EQ(dir.read(QStringLiteral("List.htm")), QByteArray("<head><rows><more></tail>"));
-    ASSERT_TRUE(ReplaceFileEnd(file, 6, "<rows><more></tail>", "</t>"));
-    EXPECT_EQ(dir.read(QStringLiteral("List.htm")), QByteArray("<head></t>"));
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{12, 12};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        QString error;
-        const bool written = ReplaceFileEnd(file, 6, "</t>", "<a much longer end than the limit></t>", &error);
-        ::_exit(written ? 1 : error.isEmpty() ? 2 : 0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(dir.read(QStringLiteral("List.htm")), QByteArray("<head></t>"));
 }
 
 namespace {
