@@ -269,4 +269,13 @@ qsizetype ReferenceEnd(QStringView text, qsizetype at)
     return u.end > 0 ? u.end : at;
 }
 
+qsizetype WholeCut(QStringView text, qsizetype units)
+{
+    if (units >= text.size())
+        return text.size();
+    if (units <= 0)
+        return 0;
+    return text[units - 1].isHighSurrogate() && text[units].isLowSurrogate() ? units - 1 : units;
+}
+
 } // namespace core

@@ -26,5 +26,8 @@ qint64 CharacterCount(QStringView text, Spelling spelling = Spelling::Page);
 // Where the character reference that begins at `at` ends (past its ";" when it has one); `at` when no reference
 // begins there. The references are those HTML reads in text: numeric ones, and the named ones it knows.
 qsizetype ReferenceEnd(QStringView text, qsizetype at);
+// The length of a field's text cut to at most `units` UTF-16 units where the field has no room for more: never
+// between the halves of a character beyond the BMP, which would store half a character.
+qsizetype WholeCut(QStringView text, qsizetype units);
 
 } // namespace core

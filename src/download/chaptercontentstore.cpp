@@ -157,8 +157,8 @@ bool ChapterContentStore::storePicture(const QByteArray& bytes, const QString& e
         return false;
     }
     const bool isNew = id == 0;
-    if (writeRowAndFile(QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>"), url,
-                        title, id, volume, pictureId, length, false))
+    if (writeRowAndFile(QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>"), url, title,
+                        id, volume, pictureId, length, false))
         return true;
     if (isNew)
         core::DeleteFileIfExists(path); // a picture of no chapter
@@ -243,15 +243,14 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
             }
         }
     }
-    if (url.size() > 250)
-        url.truncate(250);
+    url.truncate(core::WholeCut(url, 250));
     const qint64 order = core::NextChapterDisplayOrder(ctx_, novelId);
     const core::SqlStatus inserted = core::ExecuteSQL(
         db,
         QStringLiteral("insert into book_novelcontent(Title,NovelID,ComeFrom,DownDate,DownTime,bIsRead,Displayorder,"
                        "Volume,WordNums) values(?,?,?,?,?,'0',?,?,?)"),
-        {title.left(250), novelId, url, date, time, order, volume.isEmpty() ? QVariant() : QVariant(volume),
-         textLength});
+        {title.left(core::WholeCut(title, 250)), novelId, url, date, time, order,
+         volume.isEmpty() ? QVariant() : QVariant(volume), textLength});
     if (!inserted || inserted.insertId <= 0)
         return fail(QStringLiteral("章节记录添加失败"));
     const qint64 newId = inserted.insertId;

@@ -1,5 +1,6 @@
 #include "ebooks/downnovelrecovery.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -136,8 +137,7 @@ bool DownNovelRecovery::GetLinks(const QString& html, QStringList& urls, QString
     titles.clear();
     for (const core::HtmlElement& link : links) {
         QString title = core::TitleFromPage(link.innerText());
-        if (title.size() > kMaxTitle)
-            title.truncate(kMaxTitle);
+        title.truncate(core::WholeCut(title, kMaxTitle));
         QString address = link.href();
         address.remove(QStringLiteral("about:blank"));
         address.remove(QStringLiteral("about:"));
@@ -163,7 +163,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
 
     core::NovelRecord rec;
     rec.NovelID = folder;
-    rec.NovelName = title.left(kMaxName);
+    rec.NovelName = title.left(core::WholeCut(title, kMaxName));
     rec.bIsEnd = true;
     rec.ListUrl = listPath;
     if (!core::InsertNovel(ctx_, rec, QString()))
@@ -186,8 +186,7 @@ bool DownNovelRecovery::RestoreNovel(const QString& folder, const QString& title
             urls[k].contains(QLatin1Char(':')))
             continue;
         const QString source = ChmReader::SafeEntryPath(novelFolder, urls[k]);
-        if (source.isEmpty() || source.compare(listAbsolute, Qt::CaseInsensitive) == 0 ||
-            !QFileInfo(source).isFile())
+        if (source.isEmpty() || source.compare(listAbsolute, Qt::CaseInsensitive) == 0 || !QFileInfo(source).isFile())
             continue;
         const QString temp = freeTempName(novelFolder, n);
         if (core::MoveFile(source, temp))
@@ -239,7 +238,8 @@ void DownNovelRecovery::restoreFromPages(const QString& folder)
     int n = 0;
     for (qint64 id : pages) {
         const QString source = novelFolder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm");
-        QString title = core::TitleFromPage(core::PageTitleText(core::ReadPageFile(source))).left(kMaxTitle);
+        QString title = core::TitleFromPage(core::PageTitleText(core::ReadPageFile(source)));
+        title.truncate(core::WholeCut(title, kMaxTitle));
         if (title.isEmpty())
             title = QString::number(id);
         const QString temp = freeTempName(novelFolder, n);

@@ -1,5 +1,6 @@
 #include "sites/directdownload.h"
 
+#include "core/charactercount.h"
 #include "core/sitesigns.h"
 
 #include "core/dbaccess.h"
@@ -40,13 +41,14 @@ int DirectDownload::Run(const QList<Choice>& chosen)
     int added = 0;
     for (const Choice& choice : chosen) {
         core::NovelRecord record;
-        record.NovelName = core::SafeFileName(choice.name).left(50);
+        const QString name = core::SafeFileName(choice.name);
+        record.NovelName = name.left(core::WholeCut(name, 50));
         core::Recordset rs;
         if (!core::OpenRecordset(rs, QStringLiteral("select novelname from book_novel where novelname=?"),
                                  ctx_.DBConnection, {record.NovelName}) ||
             !rs.atEnd())
             continue;
-        record.ListUrl = choice.address.left(250);
+        record.ListUrl = choice.address.left(core::WholeCut(choice.address, 250));
         ApplyRuleMarkers(record);
         QString storedCode;
         if (!library::NovelStore(ctx_).add(record, categoryName, &storedCode))

@@ -1,5 +1,6 @@
 #include "update/contentslist.h"
 
+#include "core/charactercount.h"
 #include "core/pagescript.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/regex.h"
@@ -193,11 +194,9 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
     core::runInRanges(urls.size(), [&urls, &titles, &keys, &charsetSetting](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], charsetSetting));
-            if (url.size() > kMaxLinkText)
-                url.truncate(kMaxLinkText);
+            url.truncate(core::WholeCut(url, kMaxLinkText));
             QString title = cleanTitle(core::NormalizeText(titles[i], charsetSetting));
-            if (title.size() > kMaxLinkText)
-                title.truncate(kMaxLinkText);
+            title.truncate(core::WholeCut(title, kMaxLinkText));
             if (!url.isEmpty()) {
                 // Most addresses are their own key: they share it, sparing a copy of every address.
                 QString key = core::AddressKey(url);

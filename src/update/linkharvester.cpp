@@ -1,9 +1,10 @@
 #include "update/linkharvester.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/platform/database.h"
-#include "core/platform/recordset.h"
 #include "core/platform/htmldocument.h"
+#include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
 #include "core/stringroutines.h"
@@ -26,8 +27,7 @@ template <typename OuterHtml>
 void finishLink(QString title, QString a, const OuterHtml& outerHtml, QSet<QString>* seen, QString& url,
                 QString& outTitle)
 {
-    if (title.size() > kMaxTitle)
-        title.truncate(kMaxTitle);
+    title.truncate(core::WholeCut(title, kMaxTitle));
     outTitle = trimSpaces(title);
 
     if (core::IndexOfExact(a, u"about:") >= 0) { // seldom: each of a long list's links is spared two searches
@@ -274,8 +274,8 @@ StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath
     // Room for the rows is taken once, from their number (the index alone) and the first one's length: a long
     // novel's text is not copied again and again as it grows, each copy memory new to the process.
     qsizetype rows = 0;
-    if (sqlite3_stmt* count = db.prepare(QStringLiteral("select count(*) from book_novelcontent where NovelID=?"),
-                                         {novelId}, status)) {
+    if (sqlite3_stmt* count =
+            db.prepare(QStringLiteral("select count(*) from book_novelcontent where NovelID=?"), {novelId}, status)) {
         if (sqlite3_step(count) == SQLITE_ROW)
             rows = sqlite3_column_int64(count, 0);
         db.release(count);

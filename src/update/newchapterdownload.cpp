@@ -1,5 +1,6 @@
 #include "update/newchapterdownload.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -39,7 +40,7 @@ core::SqlStatus insertWaitingRow(core::ProgramContext& ctx, const QString& novel
     return core::ExecuteSQL(ctx.DBConnection,
                             QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,"
                                            "DownTime,bIsRead,WordNums,Volume) values(?,?,?,?,null,null,null,null,?)"),
-                            {novelId, title, order, url.left(kMaxAddress),
+                            {novelId, title, order, url.left(core::WholeCut(url, kMaxAddress)),
                              volume.trimmed().isEmpty() ? QVariant() : QVariant(volume)});
 }
 
@@ -93,8 +94,8 @@ void NewChapterDownload::run()
     // request goes on the network thread and the chapter work beside the window, which only applies what comes back
     // (one by one, each answer and each row woke the window thread).
     const bool oneSlot = settingNumber(s_.ctx.settings.MultGetNums) <= 1;
-    if (oneSlot && (n == 0 || settingNumber(s_.ctx.settings.DelayTime) > 0 ||
-                    s_.ctx.settings.LinkDepth == QLatin1String("2"))) {
+    if (oneSlot &&
+        (n == 0 || settingNumber(s_.ctx.settings.DelayTime) > 0 || s_.ctx.settings.LinkDepth == QLatin1String("2"))) {
         // The chapters still waiting for their text are asked again after the new ones, as the parallel path does.
         st.ContentQueue.clear();
         const qint64 maxId = s_.store.MaxContentId();
@@ -189,9 +190,9 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         if (!stored) {
             chapterFailed(i, url, title, why);
             // It keeps a row that waits for its text, as with several slots, in its place among the new ones.
-            const core::SqlStatus waiting = insertWaitingRow(s_.ctx, novel.NovelID, title,
-                                                             core::NextChapterDisplayOrder(s_.ctx, novel.NovelID), url,
-                                                             st.LinkVolumes.value(i));
+            const core::SqlStatus waiting =
+                insertWaitingRow(s_.ctx, novel.NovelID, title, core::NextChapterDisplayOrder(s_.ctx, novel.NovelID),
+                                 url, st.LinkVolumes.value(i));
             if (waiting && waiting.insertId > 0) {
                 arrivals.append({i, waiting.insertId, url});
                 waitingRows = true;
@@ -461,8 +462,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
     for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
         if (!isNew(st, i))
             continue;
-        if (st.LinkUrls[i].size() > kMaxAddress)
-            st.LinkUrls[i].truncate(kMaxAddress);
+        st.LinkUrls[i].truncate(core::WholeCut(st.LinkUrls[i], kMaxAddress));
         ++count;
     }
 

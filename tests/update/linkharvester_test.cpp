@@ -19,10 +19,12 @@ TEST(LinkHarvester, GetLinksReadsTitlesAddressesAndScriptLinks)
     html += QStringLiteral("<a href='#top' onclick='show(14)'>s</a>");
     html += QStringLiteral("<a href=\"#bottom\">b</a>");
     html += QStringLiteral("<a href=\"x.htm\">") + QString(300, QLatin1Char('a')) + QStringLiteral(" </a>");
+    // A long title whose 250th unit is the first half of a character beyond the BMP keeps no half of it.
+    html += QStringLiteral("<a href=\"y.htm\">") + QString(249, QChar(u'字')) + QString::fromUtf16(u"\U00020000尾</a>");
     QStringList urls, titles;
     bool stop = false;
     ASSERT_TRUE(LinkHarvester::GetLinks(html, urls, titles, stop));
-    ASSERT_EQ(urls.size(), 17);
+    ASSERT_EQ(urls.size(), 18);
     EXPECT_EQ(urls[0], QStringLiteral("11.htm"));
     EXPECT_EQ(urls[10], QStringLiteral("1.htm"));
     EXPECT_EQ(urls[11], QString()); // repeated address
@@ -32,12 +34,13 @@ TEST(LinkHarvester, GetLinksReadsTitlesAddressesAndScriptLinks)
     EXPECT_EQ(urls[14], QStringLiteral("show(14)"));
     EXPECT_EQ(urls[15], QString());
     EXPECT_EQ(titles[16].size(), 250);
+    EXPECT_EQ(titles[17], QString(249, QChar(u'字')));
 
     stop = true;
     EXPECT_FALSE(LinkHarvester::GetLinks(html, urls, titles, stop));
     stop = false;
     EXPECT_FALSE(LinkHarvester::GetLinks(QStringLiteral("<p>none</p>"), urls, titles, stop));
-    EXPECT_EQ(urls.size(), 17); // kept
+    EXPECT_EQ(urls.size(), 18); // kept
 }
 
 // The list reader's two roads must agree on every list: the plain reader either declines a list or gives exactly

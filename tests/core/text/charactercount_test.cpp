@@ -70,6 +70,18 @@ TEST(CharacterCount, CountsAndCutsWholeCharacters)
     }
 }
 
+// A field cut to its room (a title's 250 units, a name's 50) never keeps half of a character beyond the BMP.
+TEST(CharacterCount, AFieldCutToItsRoomKeepsWholeCharacters)
+{
+    const QString text = QString::fromUtf16(u"ab\U00020000c");
+    const struct
+    {
+        qsizetype units, cut;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 4}, {5, 5}, {9, 5}};
+    for (const auto& c : cases)
+        EXPECT_EQ(WholeCut(text, c.units), c.cut) << c.units;
+}
+
 // A text stored in GB holds what GB lacks as "&#NNNN;"; read back from each form a page is stored in (GB as the page
 // writer spells it, UTF-8, UTF-16), it counts and cuts as the characters themselves.
 TEST(CharacterCount, EveryStoredFormCountsAndCutsTheSameCharacters)
