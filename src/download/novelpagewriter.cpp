@@ -193,8 +193,8 @@ bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelP
 {
     core::SqlStatus status;
     if (!after) {
-        sqlite3_stmt* count = db.prepare(
-            QStringLiteral("select count(*) from book_novelcontent where novelid=?"), {novelId}, status);
+        sqlite3_stmt* count =
+            db.prepare(QStringLiteral("select count(*) from book_novelcontent where novelid=?"), {novelId}, status);
         if (!count)
             return false;
         if (sqlite3_step(count) == SQLITE_ROW)
@@ -212,7 +212,7 @@ bool readListChapters(core::Database& db, const QString& novelId, QVector<NovelP
         return false;
     const auto text = [stmt](int column) {
         const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, column)) : QString();
+        return bytes ? core::charset::utf8Text(QByteArrayView(bytes, sqlite3_column_bytes(stmt, column))) : QString();
     };
     QByteArray volumeBytes;
     QString volume;
@@ -289,10 +289,9 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     if (job.listTemplate.count(QStringLiteral("[[Content]]")) != 1 || job.listTemplate.contains(mark))
         return false;
     QString bookImg = job.bookImg;
-    const QByteArray frame =
-        core::EncodePage(listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId, job.name, job.author,
-                                      job.brief, bookImg),
-                         core::PageForm::Gbk);
+    const QByteArray frame = core::EncodePage(listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId,
+                                                           job.name, job.author, job.brief, bookImg),
+                                              core::PageForm::Gbk);
     const qsizetype at = frame.indexOf('\x01');
     if (at < 0 || frame.indexOf('\x01', at + 1) >= 0)
         return false;
@@ -314,8 +313,8 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     if (headingEnd < 0)
         return false;
     QByteArrayView name = rows.sliced(lastHeading, headingEnd - lastHeading);
-    const QByteArray links = core::EncodePageAsIs(
-        QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(headings), core::PageForm::Gbk);
+    const QByteArray links =
+        core::EncodePageAsIs(QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(headings), core::PageForm::Gbk);
     if (job.volumeLinks) {
         if (!name.endsWith(links))
             return false;
