@@ -212,7 +212,7 @@ TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     bool chosen = false;
-    testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
         d.setDirectory(dir.file("txt"));
         auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
@@ -240,8 +240,8 @@ TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
         const QByteArray page = dir.read("chm/000001/" + rows.field(0).toString() + ".htm");
         EXPECT_EQ(core::PageFormOf(page), core::PageForm::Gbk);
         EXPECT_FALSE(page.contains('\0'));
-        EXPECT_EQ(hard::characters(core::GetBetween(hard::readBack(page), "<!--BookContent Start-->",
-                                                    "<!--BookContent End-->")),
+        EXPECT_EQ(hard::characters(
+                      core::GetBetween(hard::readBack(page), "<!--BookContent Start-->", "<!--BookContent End-->")),
                   hard::characters(texts[i].text));
     }
 }

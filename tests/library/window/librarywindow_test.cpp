@@ -194,7 +194,7 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     addNovel("000001", "星辰变", "01");
     ctx->settings.bIsNovelNewDown = "0";
     open();
-    testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
+    const auto answer = testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
         d.txtNovelName->setText(QStringLiteral("远山"));
         d.txtListUrl->setText(QStringLiteral("http://127.0.0.1:9/n7/"));
         d.cmdOK->click();
@@ -215,10 +215,11 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     int asked = 0;
     for (QAction* entry : {toolbar, menu}) {
         const bool last = entry == menu;
-        testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
-            ++asked;
-            (last ? d.cmdOK : d.cmdCancel)->click();
-        });
+        const auto answer =
+            testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
+                ++asked;
+                (last ? d.cmdOK : d.cmdCancel)->click();
+            });
         ASSERT_TRUE(entry->isEnabled());
         entry->trigger();
         EXPECT_EQ(asked, last ? 2 : 1);
@@ -259,7 +260,7 @@ TEST_F(LibraryInWindow, BatchCommandsChangeTheRowsInPlaceAndKeepTheSelection)
     EXPECT_EQ(form->book().list().row(2).cells[4], "");
     EXPECT_EQ(form->book().list().row(3).cells[4], "是");
 
-    testsupport::onModalDialog<library::frmUrlReplace>(form.get(), [](library::frmUrlReplace& d) {
+    const auto answer = testsupport::onModalDialog<library::frmUrlReplace>(form.get(), [](library::frmUrlReplace& d) {
         d.txtFind->setText("old.example");
         d.txtReplace->setText("new.example");
         d.cmdReplace->click();
