@@ -80,6 +80,16 @@ TEST(PageScript, AnAnswerComesOnceLaterAndNeverToAReceiverThatIsGone)
     ASSERT_TRUE(testsupport::waitFor([&] { return later->times > 0; }, 60000));
     EXPECT_EQ(goneHeard->times, 0);
     EXPECT_EQ(heard->times, 1);
+
+    // Sent just before and just after the page is replaced: each question ends once, with an answer or none.
+    const auto before = std::make_shared<Heard>();
+    const auto after = std::make_shared<Heard>();
+    PageScript::ask(page.get(), QStringLiteral("document.body.innerText"), &receiver, noting(before), 20000);
+    page->setHtml(QStringLiteral("<p>另一页</p>"));
+    PageScript::ask(page.get(), QStringLiteral("document.body.innerText"), &receiver, noting(after), 20000);
+    ASSERT_TRUE(testsupport::waitFor([&] { return before->times > 0 && after->times > 0; }, 60000));
+    testsupport::waitFor([] { return false; }, 200);
+    EXPECT_EQ(before->times + after->times, 2);
 }
 
 // The shape of the lost answer (a script sent while the pane navigates): it never comes. The question ends as
