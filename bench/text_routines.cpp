@@ -54,6 +54,23 @@ void BM_DecodeGbkPage(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeGbkPage)->Unit(benchmark::kMillisecond);
 
+// A chapter of 20,000 characters that GBK mostly lacks (Korean, emoji among Chinese, a site's broken bytes) written
+// as a GB page writes it, every such character as a reference: once a chapter on the window's side of a run. Arg 0 is
+// Korean, 1 emoji among Chinese, 2 replacement characters, 3 Chinese alone (for comparison).
+void BM_WriteGbPageOfTextGbkLacks(benchmark::State& state)
+{
+    const QString pieces[] = {
+        QStringLiteral("한국어로된문장입니다，"), QStringLiteral("山中天") + QString::fromUcs4(U"\U0001F600", 1),
+        QString(10, QChar(0xFFFD)) + QStringLiteral("第一章"), QStringLiteral("第一章风起云涌，山高水长。")};
+    QString chapter;
+    while (chapter.size() < 20000)
+        chapter += pieces[state.range(0)];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(core::charset::toGbk(chapter, core::charset::Unencodable::NumericEntity));
+    state.SetItemsProcessed(state.iterations() * chapter.size());
+}
+BENCHMARK(BM_WriteGbPageOfTextGbkLacks)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 void BM_CutListAndCollectLinks(benchmark::State& state)
 {
     const QString page = contentsPage();

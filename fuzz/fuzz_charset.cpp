@@ -29,7 +29,7 @@ bool fits(char32_t cp)
     const auto it = known.find(cp);
     if (it != known.end())
         return it->second;
-    return known[cp] = core::charset::fitsGbk(QString::fromUcs4(&cp, 1));
+    return known[cp] = core::charset::fitsGbk(core::charset::codePointText(cp));
 }
 
 void checkRoundTrip(const QString& text)
@@ -39,13 +39,15 @@ void checkRoundTrip(const QString& text)
     const QByteArray gb = core::charset::toGbk(text, Unencodable::NumericEntity);
     if (core::DecodeHtmlEntities(core::charset::decode(gb, QStringLiteral("gbk"))) != text)
         __builtin_trap();
-    // GB18030 holds every character (the text has no lone surrogate).
-    if (core::charset::decode(core::charset::encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity),
-                              QStringLiteral("gb18030")) != text)
+    // GB18030 holds every character (the text has no lone surrogate) but 24 private-use ones that glibc's GB18030
+    // has given to standard characters since its 2022 tables: those are written as references.
+    if (core::DecodeHtmlEntities(
+            core::charset::decode(core::charset::encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity),
+                                  QStringLiteral("gb18030"))) != text)
         __builtin_trap();
     // Plain text: what GBK holds as itself, the rest one "?" a character.
-    const QString plain = core::charset::decode(core::charset::toGbk(text, Unencodable::Question),
-                                                QStringLiteral("gbk"));
+    const QString plain =
+        core::charset::decode(core::charset::toGbk(text, Unencodable::Question), QStringLiteral("gbk"));
     const QList<uint> was = text.toUcs4();
     const QList<uint> got = plain.toUcs4();
     if (was.size() != got.size())

@@ -7,6 +7,7 @@
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/task.h"
+#include "core/widgets/pagescript.h"
 #include "download/downloadservice.h"
 #include "mainwindow/missingpage.h"
 #include "mainwindow/ui/frmbook.h"
@@ -28,10 +29,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace app {
@@ -309,6 +308,7 @@ void RunJoin::ShowHtml(const QString& html)
     pendingCells_.clear();
     cellRetries_ = 0;
     cellsInFlight_ = false; // an answer from the page replaced no longer counts
+    ++cellFlights_;
     window_.ShowHtml(html);
 }
 
@@ -362,6 +362,8 @@ namespace {
 // While a page comes in, cells are offered to it this often, for up to half a minute.
 constexpr int kCellRetryMs = 50;
 constexpr int kMostCellRetries = 600;
+// The cells' script is short: an answer this late was lost in a navigation.
+constexpr int kCellAnswerMs = 5000;
 } // namespace
 
 void RunJoin::flushCells()
@@ -375,6 +377,7 @@ void RunJoin::flushCells()
     if (cellsInFlight_)
         return;
     cellsInFlight_ = true;
+    const quint64 flight = ++cellFlights_;
     const QStringList sent = std::exchange(pendingCells_, {});
     const QString search = window_.paneLoadSearch();
     const QJsonArray args{QJsonArray::fromStringList(sent), search};
@@ -388,21 +391,22 @@ void RunJoin::flushCells()
                        "for(var i=0;i<d.length;i+=2){var e=document.getElementById(d[i]);if(e)e.innerHTML=d[i+1];}"
                        "return true;})(%1);")
             .arg(data);
-    window_.Web1->page()->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [self = QPointer<RunJoin>(this), sent, search](const QVariant& in) {
-            if (!self)
-                return;
-            self->cellsInFlight_ = false;
+    // An answer lost in a navigation counts as cells not set: they go again, as for a page not yet in.
+    core::PageScript::ask(
+        window_.Web1->page(), script, this,
+        [this, flight, sent, search](const std::optional<QVariant>& in) {
+            if (flight != cellFlights_)
+                return; // the page was replaced meanwhile: its text holds these cells
+            cellsInFlight_ = false;
+            const bool set = in && in->toBool();
             // Shown again meanwhile: that page's text took every cell marked so far.
-            const bool samePage = search == self->window_.paneLoadSearch();
-            if (!in.toBool() && samePage && ++self->cellRetries_ <= kMostCellRetries)
-                self->pendingCells_ = sent + self->pendingCells_; // later marks of a cell come after, and win
-            if (!self->pendingCells_.isEmpty())
-                QTimer::singleShot(in.toBool() ? 0 : kCellRetryMs, self, [self] {
-                    if (self)
-                        self->flushCells();
-                });
-        });
+            const bool samePage = search == window_.paneLoadSearch();
+            if (!set && samePage && ++cellRetries_ <= kMostCellRetries)
+                pendingCells_ = sent + pendingCells_; // later marks of a cell come after, and win
+            if (!pendingCells_.isEmpty())
+                QTimer::singleShot(set ? 0 : kCellRetryMs, this, [this] { flushCells(); });
+        },
+        kCellAnswerMs);
 }
 
 void RunJoin::yieldEvents()

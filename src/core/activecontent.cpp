@@ -1,22 +1,15 @@
 #include "core/activecontent.h"
 
-#include <QList>
+#include "core/platform/charset.h"
+#include "core/platform/htmltree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace core {
 
 namespace {
-
-bool isSpace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f';
-}
-
-bool isAsciiLetter(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
 
 bool nameIn(const QString& name, std::initializer_list<const char*> names)
 {
@@ -27,221 +20,235 @@ bool nameIn(const QString& name, std::initializer_list<const char*> names)
     return false;
 }
 
-// Elements dropped together with everything up to their end tag: scripts, raw text that a browser reads unlike
-// ordinary markup, and embedded documents or plug-ins.
-bool dropsBlock(const QString& name)
+// Elements dropped with everything in them: scripts, raw text that a browser reads unlike ordinary markup, embedded
+// documents and plug-ins, and those that embed, redirect or move every address of the page.
+bool isActiveElement(const QString& name)
 {
     return nameIn(name, {"script", "style", "iframe", "noscript", "noembed", "noframes", "xmp", "object", "applet",
-                         "frameset", "plaintext"});
+                         "frameset", "plaintext", "embed", "frame", "base", "meta"});
 }
 
-// Elements dropped alone: they embed, redirect or move every address of the page.
-bool dropsTag(const QString& name)
+// An event attribute, or a value a browser would follow as a script address (javascript:, vbscript:, livescript:,
+// also behind blanks and controls, and inside a list of values such as SVG animation values). The parser has
+// already decoded the value's character references and folded the name to lower case.
+bool isActiveAttribute(const GumboAttribute& a)
 {
-    return nameIn(name, {"embed", "frame", "base", "meta"});
-}
-
-// Elements whose content is plain text up to their end tag.
-bool holdsText(const QString& name)
-{
-    return nameIn(name, {"title", "textarea"});
-}
-
-// The value as a browser would use it as an address: character references decoded, blanks and controls gone.
-QString normalisedValue(QStringView value)
-{
-    QString decoded;
-    decoded.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == u'&' && i + 1 < value.size() && value[i + 1] == u'#') {
-            qsizetype j = i + 2;
-            const bool hex = j < value.size() && (value[j] == u'x' || value[j] == u'X');
-            if (hex)
-                ++j;
-            char32_t code = 0;
-            const qsizetype digitsFrom = j;
-            while (j < value.size() && code < 0x110000) {
-                const char16_t u = value[j].unicode();
-                int d = -1;
-                if (u >= u'0' && u <= u'9')
-                    d = u - u'0';
-                else if (hex && (u | 0x20) >= u'a' && (u | 0x20) <= u'f')
-                    d = (u | 0x20) - u'a' + 10;
-                if (d < 0)
-                    break;
-                code = code * (hex ? 16 : 10) + char32_t(d);
-                ++j;
-            }
-            if (j > digitsFrom) {
-                if (j < value.size() && value[j] == u';')
-                    ++j;
-                if (code < 0x110000)
-                    decoded.append(QString::fromUcs4(&code, 1));
-                i = j - 1;
-                continue;
-            }
-        }
-        if (c == u'&') {
-            // Named references: the colon and the blanks are the ones that hide a scheme; the rest are dropped.
-            const qsizetype semi = value.indexOf(u';', i);
-            if (semi > i && semi - i <= 12) {
-                const QString ref = value.mid(i + 1, semi - i - 1).toString().toLower();
-                if (ref == QLatin1String("colon"))
-                    decoded.append(u':');
-                i = semi;
-                continue;
-            }
-        }
-        decoded.append(c);
-    }
-    QString out;
-    out.reserve(decoded.size());
-    for (QChar c : decoded) {
+    if (std::strncmp(a.name, "on", 2) == 0)
+        return true;
+    QString value;
+    for (QChar c : charset::utf8Text(a.value)) {
         if (c.unicode() > 0x20)
-            out.append(c.toLower());
+            value.append(c.toLower());
     }
+    return value.contains(QLatin1String("script:"));
+}
+
+bool isTagSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+struct Range
+{
+    qsizetype from;
+    qsizetype to;
+};
+
+// What the parser read, and the parts of it that are active.
+class ActiveParts
+{
+public:
+    explicit ActiveParts(const HtmlTree& tree) : base_(tree.utf8.constData()), size_(tree.utf8.size())
+    {
+        if (tree.output)
+            visit(tree.output->document);
+        unfinishedTag();
+    }
+
+    const std::vector<Range>& cuts() const { return cuts_; }
+    // False when an active attribute's place in the text was not given by the parser.
+    bool placed() const { return !unplaced_; }
+
+private:
+    qsizetype offsetOf(const char* p) const { return p ? qsizetype(p - base_) : -1; }
+    bool inside(const GumboStringPiece& piece) const
+    {
+        return piece.data && piece.data >= base_ && piece.data + piece.length <= base_ + size_;
+    }
+    qsizetype endOf(const GumboStringPiece& piece) const
+    {
+        return inside(piece) ? offsetOf(piece.data) + qsizetype(piece.length) : -1;
+    }
+    void cover(qsizetype end) { covered_ = std::max(covered_, end); }
+
+    // The end of the source the subtree was read from.
+    qsizetype extentOf(const GumboNode* node) const
+    {
+        qsizetype end = -1;
+        std::vector<const GumboNode*> stack{node};
+        while (!stack.empty()) {
+            const GumboNode* n = stack.back();
+            stack.pop_back();
+            if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+                end = std::max({end, endOf(n->v.element.original_tag), endOf(n->v.element.original_end_tag)});
+                const GumboVector& children = n->v.element.children;
+                for (unsigned int i = 0; i < children.length; ++i)
+                    stack.push_back(static_cast<const GumboNode*>(children.data[i]));
+            } else if (n->type != GUMBO_NODE_DOCUMENT) {
+                end = std::max(end, endOf(n->v.text.original_text));
+            }
+        }
+        return end;
+    }
+
+    void visit(const GumboNode* root)
+    {
+        std::vector<const GumboNode*> stack{root};
+        while (!stack.empty()) {
+            const GumboNode* n = stack.back();
+            stack.pop_back();
+            const GumboVector* children = nullptr;
+            if (n->type == GUMBO_NODE_DOCUMENT) {
+                children = &n->v.document.children;
+            } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
+                const GumboElement& e = n->v.element;
+                cover(endOf(e.original_tag));
+                cover(endOf(e.original_end_tag));
+                if (isActiveElement(htmlTagName(n)) && inside(e.original_tag)) {
+                    const qsizetype end = extentOf(n);
+                    cuts_.push_back({offsetOf(e.original_tag.data), end});
+                    cover(end);
+                    continue;
+                }
+                for (unsigned int i = 0; i < e.attributes.length; ++i)
+                    attribute(*static_cast<const GumboAttribute*>(e.attributes.data[i]));
+                children = &e.children;
+            } else {
+                const GumboStringPiece& text = n->v.text.original_text;
+                cover(endOf(text));
+                // Comments and declarations never reach a stored chapter: one could end the page's own markers.
+                if (n->type == GUMBO_NODE_COMMENT && inside(text))
+                    cuts_.push_back({offsetOf(text.data), endOf(text)});
+            }
+            if (children) {
+                for (unsigned int i = children->length; i-- > 0;)
+                    stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+            }
+        }
+    }
+
+    // The attribute as written, with the blanks before it; a valueless attribute's value is its name.
+    void attribute(const GumboAttribute& a)
+    {
+        if (!isActiveAttribute(a))
+            return;
+        if (!inside(a.original_name)) {
+            unplaced_ = true;
+            return;
+        }
+        qsizetype from = offsetOf(a.original_name.data);
+        const qsizetype to = std::max(endOf(a.original_name), endOf(a.original_value));
+        while (from > 0 && isTagSpace(base_[from - 1]))
+            --from;
+        cuts_.push_back({from, to});
+    }
+
+    // A text that ends inside a tag: the parser drops that tag, but written into a page it would take in what
+    // follows it there. It goes, from its "<" on.
+    void unfinishedTag()
+    {
+        for (qsizetype p = std::max<qsizetype>(covered_, 0); p < size_; ++p) {
+            if (base_[p] != '<' || p + 1 >= size_)
+                continue;
+            qsizetype q = p + 1;
+            if (base_[q] == '/')
+                ++q;
+            if (q >= size_ || !isAsciiLetter(base_[q]))
+                continue;
+            const qsizetype end = tagEnd(q);
+            if (end < 0) {
+                cuts_.push_back({p, size_});
+                return;
+            }
+            p = end - 1;
+        }
+    }
+
+    // The index after the ">" of a tag whose name starts at q, as the tokenizer reads it; -1 when the text ends
+    // first.
+    qsizetype tagEnd(qsizetype q) const
+    {
+        while (q < size_ && !isTagSpace(base_[q]) && base_[q] != '/' && base_[q] != '>')
+            ++q;
+        for (;;) {
+            while (q < size_ && (isTagSpace(base_[q]) || base_[q] == '/'))
+                ++q;
+            if (q >= size_)
+                return -1;
+            if (base_[q] == '>')
+                return q + 1;
+            ++q; // a first "=" belongs to the name
+            while (q < size_ && !isTagSpace(base_[q]) && base_[q] != '/' && base_[q] != '>' && base_[q] != '=')
+                ++q;
+            while (q < size_ && isTagSpace(base_[q]))
+                ++q;
+            if (q >= size_ || base_[q] != '=')
+                continue;
+            ++q;
+            while (q < size_ && isTagSpace(base_[q]))
+                ++q;
+            if (q >= size_)
+                return -1;
+            if (base_[q] == '"' || base_[q] == '\'') {
+                const void* close = std::memchr(base_ + q + 1, base_[q], size_t(size_ - q - 1));
+                if (!close)
+                    return -1;
+                q = static_cast<const char*>(close) - base_ + 1;
+            } else {
+                while (q < size_ && !isTagSpace(base_[q]) && base_[q] != '>')
+                    ++q;
+            }
+        }
+    }
+
+    const char* base_;
+    qsizetype size_;
+    qsizetype covered_ = 0;
+    std::vector<Range> cuts_;
+    bool unplaced_ = false;
+};
+
+// The bytes without the cut parts. A "<" left just before a cut is escaped, so it cannot join what follows the cut
+// into a tag.
+QByteArray withoutCuts(const QByteArray& bytes, std::vector<Range> cuts)
+{
+    std::sort(cuts.begin(), cuts.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
+    QByteArray out;
+    out.reserve(bytes.size());
+    qsizetype at = 0;
+    for (const Range& c : cuts) {
+        if (c.to <= at)
+            continue;
+        if (c.from > at)
+            out.append(bytes.constData() + at, c.from - at);
+        if (out.endsWith('<')) {
+            out.chop(1);
+            out.append("&lt;");
+        }
+        at = std::max(at, c.to);
+    }
+    if (at < bytes.size())
+        out.append(bytes.constData() + at, bytes.size() - at);
     return out;
 }
 
-bool isActiveAttribute(QStringView name, QStringView value)
-{
-    if (name.startsWith(u"on", Qt::CaseInsensitive))
-        return true;
-    // javascript:, vbscript:, livescript: and their hidden spellings; also a script scheme inside a list of values
-    // (SVG animation values).
-    return normalisedValue(value).contains(QLatin1String("script:"));
-}
-
-struct Attribute
-{
-    qsizetype from = 0;
-    qsizetype to = 0;
-    bool active = false;
-};
-
-struct Tag
-{
-    QString name; // lower case
-    qsizetype nameFrom = 0;
-    qsizetype nameTo = 0;
-    QList<Attribute> attributes;
-    qsizetype end = -1; // index after ">"; -1 when the text ends inside the tag
-    bool selfClosing = false;
-};
-
-// Reads a start or end tag whose name starts at `from`, as a browser's tokenizer does.
-Tag readTag(const QString& html, qsizetype from)
-{
-    Tag tag;
-    const qsizetype n = html.size();
-    qsizetype p = from;
-    while (p < n && !isSpace(html[p]) && html[p] != u'/' && html[p] != u'>')
-        ++p;
-    tag.nameFrom = from;
-    tag.nameTo = p;
-    tag.name = html.mid(from, p - from).toLower();
-    for (;;) {
-        while (p < n && (isSpace(html[p]) || html[p] == u'/'))
-            ++p;
-        if (p >= n)
-            return tag;
-        if (html[p] == u'>') {
-            tag.selfClosing = html[p - 1] == u'/';
-            tag.end = p + 1;
-            return tag;
-        }
-        Attribute attribute;
-        attribute.from = p;
-        ++p; // a first "=" belongs to the name
-        while (p < n && !isSpace(html[p]) && html[p] != u'/' && html[p] != u'>' && html[p] != u'=')
-            ++p;
-        const QStringView name = QStringView(html).mid(attribute.from, p - attribute.from);
-        QStringView value;
-        qsizetype q = p;
-        while (q < n && isSpace(html[q]))
-            ++q;
-        if (q < n && html[q] == u'=') {
-            ++q;
-            while (q < n && isSpace(html[q]))
-                ++q;
-            if (q >= n)
-                return tag;
-            const QChar quote = html[q];
-            if (quote == u'"' || quote == u'\'') {
-                const qsizetype close = html.indexOf(quote, q + 1);
-                if (close < 0)
-                    return tag;
-                value = QStringView(html).mid(q + 1, close - q - 1);
-                p = close + 1;
-            } else if (quote == u'>') {
-                p = q;
-            } else {
-                const qsizetype v = q;
-                while (q < n && !isSpace(html[q]) && html[q] != u'>')
-                    ++q;
-                value = QStringView(html).mid(v, q - v);
-                p = q;
-            }
-        }
-        attribute.to = p;
-        attribute.active = isActiveAttribute(name, value);
-        tag.attributes.append(attribute);
-    }
-}
-
-// The index of the end tag "</name" (followed by a blank, "/" or ">") at or after `from`, or -1.
-qsizetype findEndTag(const QString& html, const QString& name, qsizetype from)
-{
-    const QString open = QStringLiteral("</") + name;
-    for (qsizetype at = html.indexOf(open, from, Qt::CaseInsensitive); at >= 0;
-         at = html.indexOf(open, at + 1, Qt::CaseInsensitive)) {
-        const qsizetype after = at + open.size();
-        if (after >= html.size() || isSpace(html[after]) || html[after] == u'/' || html[after] == u'>')
-            return at;
-    }
-    return -1;
-}
-
-// Where a comment, declaration or processing instruction starting at `lt` ends (index after it).
-qsizetype skipDeclaration(const QString& html, qsizetype lt)
-{
-    const qsizetype n = html.size();
-    if (QStringView(html).mid(lt).startsWith(u"<!--")) {
-        const qsizetype body = lt + 4;
-        if (body < n && html[body] == u'>')
-            return body + 1;
-        if (QStringView(html).mid(body).startsWith(u"->"))
-            return body + 2;
-        qsizetype end = n;
-        if (const qsizetype a = html.indexOf(QLatin1String("-->"), body); a >= 0)
-            end = a + 3;
-        if (const qsizetype b = html.indexOf(QLatin1String("--!>"), body); b >= 0 && b + 4 < end)
-            end = b + 4;
-        return end;
-    }
-    const qsizetype gt = html.indexOf(u'>', lt + 1);
-    return gt < 0 ? n : gt + 1;
-}
-
-void appendTag(QString& out, const QString& html, qsizetype lt, const Tag& tag)
-{
-    bool anyActive = false;
-    for (const Attribute& a : tag.attributes)
-        anyActive |= a.active;
-    if (!anyActive) {
-        out.append(QStringView(html).mid(lt, tag.end - lt));
-        return;
-    }
-    out.append(QStringView(html).mid(lt, tag.nameTo - lt));
-    for (const Attribute& a : tag.attributes) {
-        if (a.active)
-            continue;
-        out.append(u' ');
-        out.append(QStringView(html).mid(a.from, a.to - a.from));
-    }
-    out.append(tag.selfClosing ? QLatin1String(" />") : QLatin1String(">"));
-}
+// Each pass removes what the parser finds active; what a removal brings together is read again, until nothing is.
+constexpr int kMostPasses = 8;
 
 } // namespace
 
@@ -253,75 +260,25 @@ QString RemoveActiveContent(const QString& page)
     QString html = page;
     html.remove(QChar(0));
     html.replace(u'\v', u' ');
-    const qsizetype n = html.size();
-    QString out;
-    out.reserve(n);
-    qsizetype i = 0;
-    // A "<" that starts no tag stays text; once something after it is dropped it is escaped, so it cannot join what
-    // follows into a tag.
-    const auto dropped = [&out] {
-        if (out.endsWith(u'<')) {
-            out.chop(1);
-            out.append(QLatin1String("&lt;"));
-        }
-    };
-    while (i < n) {
-        const qsizetype lt = html.indexOf(u'<', i);
-        if (lt < 0) {
-            out.append(QStringView(html).mid(i));
+    if (!html.contains(u'<'))
+        return html;
+    QByteArray bytes;
+    for (int pass = 0; pass < kMostPasses; ++pass) {
+        const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(pass == 0 ? html : charset::utf8Text(bytes));
+        const ActiveParts active(*tree);
+        if (!active.placed())
             break;
+        if (active.cuts().empty()) {
+            // The text as the parser read it: unchanged, unless the parser's guard against tag soup cut it.
+            if (pass == 0 && tree->utf8 == html.toUtf8())
+                return html;
+            return charset::utf8Text(tree->utf8);
         }
-        out.append(QStringView(html).mid(i, lt - i));
-        const QChar next = lt + 1 < n ? html[lt + 1] : QChar();
-        if (isAsciiLetter(next)) {
-            const Tag tag = readTag(html, lt + 1);
-            if (tag.end < 0)
-                break; // the text ends inside the tag: a browser drops it too
-            if (dropsBlock(tag.name)) {
-                const qsizetype close = tag.name == QLatin1String("plaintext") ? -1 : findEndTag(html, tag.name, tag.end);
-                if (close < 0)
-                    break;
-                const Tag endTag = readTag(html, close + 2);
-                if (endTag.end < 0)
-                    break;
-                i = endTag.end;
-                dropped();
-                continue;
-            }
-            if (dropsTag(tag.name))
-                dropped();
-            else
-                appendTag(out, html, lt, tag);
-            i = tag.end;
-            if (holdsText(tag.name)) {
-                // Its content is text: a "<" in it must not become a tag once the element is gone.
-                const qsizetype close = findEndTag(html, tag.name, i);
-                const qsizetype to = close < 0 ? n : close;
-                out.append(html.mid(i, to - i).replace(u'<', QLatin1String("&lt;")));
-                i = to;
-            }
-            continue;
-        }
-        if (next == u'/' && lt + 2 < n && isAsciiLetter(html[lt + 2])) {
-            const Tag tag = readTag(html, lt + 2);
-            if (tag.end < 0)
-                break;
-            if (!dropsBlock(tag.name) && !dropsTag(tag.name))
-                out.append(QStringLiteral("</") + html.mid(tag.nameFrom, tag.nameTo - tag.nameFrom) + u'>');
-            else
-                dropped();
-            i = tag.end;
-            continue;
-        }
-        if (next == u'!' || next == u'?' || next == u'/') {
-            i = skipDeclaration(html, lt); // comments and declarations never reach a stored chapter
-            dropped();
-            continue;
-        }
-        out.append(u'<');
-        i = lt + 1;
+        bytes = withoutCuts(tree->utf8, active.cuts());
     }
-    return out;
+    // Markup that keeps making active parts out of what is left (or one the parser could not place): every "<" as
+    // text, so no tag is left at all.
+    return html.replace(u'<', QLatin1String("&lt;"));
 }
 
 } // namespace core

@@ -65,7 +65,7 @@ bool isGbkText(const QByteArray& bytes)
 QString decodeIni(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
+        return charset::utf8Text(QByteArrayView(bytes).sliced(3));
     if (bytes.startsWith("\xFF\xFE"))
         return charset::fromUtf16Le(bytes);
     if (!isGbkText(bytes)) {
@@ -220,12 +220,15 @@ QStringList IniFile::sections() const
 }
 
 // The reader drops blanks around a value and one pair of surrounding quotes; a value that would lose either is
-// written inside one more pair of quotes, so it reads back as it was set.
-static QString quotedForReading(const QString& value)
+// written inside one more pair of quotes, so it reads back as it was set. So is one that would make its line read as
+// a section header ("[a=b]": a key that starts with "[" and a value that ends with "]", as a damaged file can hold).
+static QString quotedForReading(const QString& key, const QString& value)
 {
-    const bool quoted = value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+    const bool quoted = value.size() >= 2 &&
+                        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
                         value.back() == value.front();
-    if (quoted || trimmed(value) != value)
+    const bool looksLikeHeader = key.startsWith(QLatin1Char('[')) && value.endsWith(QLatin1Char(']'));
+    if (quoted || looksLikeHeader || trimmed(value) != value)
         return QLatin1Char('"') + value + QLatin1Char('"');
     return value;
 }
@@ -237,7 +240,7 @@ QString IniFile::toText() const
         if (l.header)
             out += QLatin1Char('[') + l.section + QLatin1Char(']');
         else if (!l.key.isEmpty())
-            out += l.key + QLatin1Char('=') + quotedForReading(l.value);
+            out += l.key + QLatin1Char('=') + quotedForReading(l.key, l.value);
         else
             out += l.text;
         out += QLatin1String("\r\n");

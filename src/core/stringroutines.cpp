@@ -1,6 +1,7 @@
 #include "core/stringroutines.h"
 
 #include "core/messagesink.h"
+#include "core/platform/charset.h"
 #include "core/platform/regex.h"
 
 #include <QHash>
@@ -430,7 +431,8 @@ QString decodeReference(const QString& reference)
     QByteArray text;
     appendTextOf(output->root, text);
     gumbo_destroy_output(&kGumboDefaultOptions, output);
-    const QString decoded = QString::fromUtf8(text);
+    // "&#65279;" is U+FEFF, a character: QString::fromUtf8 would drop it as a byte-order mark.
+    const QString decoded = charset::utf8Text(text);
     if (known.size() < 4096)
         known.insert(reference, decoded);
     return decoded;

@@ -209,7 +209,8 @@ bool forEachListChapter(core::Database& db, const QString& novelId, const std::p
         return QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                               sqlite3_column_bytes(stmt, column));
     };
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // A title or volume that begins with U+FEFF holds it as a character, not as a mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString title;
     QByteArray volumeBytes;
     QString volume;
@@ -218,7 +219,7 @@ bool forEachListChapter(core::Database& db, const QString& novelId, const std::p
         const QByteArrayView volumeRead = bytesOf(2);
         if (volumeRead != volumeBytes) {
             volumeBytes = volumeRead.toByteArray();
-            volume = QString::fromUtf8(volumeBytes);
+            volume = core::charset::utf8Text(volumeBytes);
         }
         const QByteArrayView titleRead = bytesOf(1);
         const qsizetype room = utf8.requiredSpace(titleRead.size());
@@ -317,10 +318,9 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     if (job.listTemplate.count(QStringLiteral("[[Content]]")) != 1 || job.listTemplate.contains(mark))
         return false;
     QString bookImg = job.bookImg;
-    const QByteArray frame =
-        core::EncodePage(listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId, job.name, job.author,
-                                      job.brief, bookImg),
-                         core::PageForm::Gbk);
+    const QByteArray frame = core::EncodePage(listPageText(job.listTemplate, job.theDir, QString(mark), job.novelId,
+                                                           job.name, job.author, job.brief, bookImg),
+                                              core::PageForm::Gbk);
     const qsizetype at = frame.indexOf('\x01');
     if (at < 0 || frame.indexOf('\x01', at + 1) >= 0)
         return false;
@@ -342,8 +342,8 @@ bool NovelPageWriter::appendListPage(ListPageJob& job, core::Database& db, const
     if (headingEnd < 0)
         return false;
     QByteArrayView name = rows.sliced(lastHeading, headingEnd - lastHeading);
-    const QByteArray links = core::EncodePageAsIs(
-        QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(headings), core::PageForm::Gbk);
+    const QByteArray links =
+        core::EncodePageAsIs(QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(headings), core::PageForm::Gbk);
     if (job.volumeLinks) {
         if (!name.endsWith(links))
             return false;

@@ -50,7 +50,8 @@ QByteArray fileBytes(const QString& path)
 // A sheet or script as older versions wrote it: GBK, or UTF-8 behind its byte-order mark.
 QString olderText(const QByteArray& bytes)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") ? QString::fromUtf8(bytes.mid(3)) : core::charset::fromGbk(bytes);
+    return bytes.startsWith("\xEF\xBB\xBF") ? core::charset::utf8Text(QByteArrayView(bytes).sliced(3))
+                                            : core::charset::fromGbk(bytes);
 }
 
 } // namespace

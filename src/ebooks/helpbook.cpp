@@ -3,6 +3,7 @@
 #include "core/charsetdecision.h"
 #include "core/fileroutines.h"
 #include "core/paths.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
 #include "ebooks/chmstructure.h"
@@ -27,10 +28,11 @@ QString decodeEntities(const QString& text)
         const QString name = m.captured(1).toLower();
         if (name.startsWith(QLatin1Char('#'))) {
             bool ok = false;
-            const uint code = name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok);
+            const uint code =
+                name.startsWith(QLatin1String("#x")) ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok);
             if (ok && code > 0 && code <= 0x10FFFF) {
                 const char32_t c = code;
-                out += QString::fromUcs4(&c, 1);
+                out += core::charset::codePointText(c);
             }
         } else {
             out += name == QLatin1String("amp")    ? QStringLiteral("&")
@@ -97,8 +99,8 @@ QList<HelpBook::Topic> HelpBook::ParseContents(const QString& hhc)
             depth = closing ? std::max(0, depth - 1) : depth + 1;
         } else if (name == QLatin1String("object")) {
             if (!closing) {
-                inEntry = attribute(attrs, QStringLiteral("type")).compare(QLatin1String("text/sitemap"),
-                                                                            Qt::CaseInsensitive) == 0;
+                inEntry = attribute(attrs, QStringLiteral("type"))
+                              .compare(QLatin1String("text/sitemap"), Qt::CaseInsensitive) == 0;
                 current = Topic();
                 current.level = std::max(0, depth - 1);
                 local.clear();
@@ -210,7 +212,8 @@ bool HelpBook::PrefersDesktopViewer(const core::ProgramContext& ctx)
 
 bool HelpBook::SetPrefersDesktopViewer(const core::ProgramContext& ctx, bool on)
 {
-    return core::WriteIniString(ctx, QStringLiteral("Main"), kPreferenceKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    return core::WriteIniString(ctx, QStringLiteral("Main"), kPreferenceKey,
+                                on ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 } // namespace ebooks

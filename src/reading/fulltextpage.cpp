@@ -3,6 +3,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
+#include "core/platform/charset.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
@@ -61,7 +62,7 @@ QString FullTextPage::pageText(const QString& page)
         bool ok = false;
         const uint code = m.captured(2).toUInt(&ok, m.captured(1).isEmpty() ? 10 : 16);
         const char32_t character = code;
-        decoded += ok && code > 0 && code <= 0x10FFFF ? QString::fromUcs4(&character, 1) : m.captured(0);
+        decoded += ok && code > 0 && code <= 0x10FFFF ? core::charset::codePointText(character) : m.captured(0);
         last = m.capturedEnd();
     }
     decoded += body.mid(last);

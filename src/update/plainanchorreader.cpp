@@ -1,5 +1,6 @@
 #include "update/plainanchorreader.h"
 
+#include "core/platform/charset.h"
 #include "core/platform/htmlelement.h"
 #include "core/runaside.h"
 #include "core/stringroutines.h"
@@ -161,8 +162,7 @@ bool decode(QStringView v, QString& out)
             qsizetype semicolon = 0;
             if (!readNumericReference(v, i, code, semicolon))
                 return false;
-            const char32_t units[] = {code};
-            out.append(QString::fromUcs4(units, 1));
+            out.append(core::charset::codePointText(code));
             i = semicolon;
             continue;
         }

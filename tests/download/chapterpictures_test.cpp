@@ -1,5 +1,6 @@
 #include "download/chapterpictures.h"
 #include "storefixture.h"
+#include "support/scopedhook.h"
 
 #include <QDir>
 
@@ -243,14 +244,14 @@ TEST_F(ChapterPicturesTest, ParallelTimeOutGrowsWithEveryPictureReceived)
     // The clock jumps to 32 s once the three pictures are in, then to 34 s: the fourth waits up to 30 + 3 s.
     qint64 now = 100;
     QList<qint64> seenAt;
-    pictures().clockSeconds = [&] { return now; };
+    const testsupport::ScopedHook clock(pictures().clockSeconds, [&] { return now; });
     pictures().turnMilliseconds = 5;
-    ctx->yieldHook = [&] {
+    const testsupport::ScopedHook jumps(ctx->yieldHook, [&] {
         if (server.hits("/b/late.jpg") == 1 && QDir(novelFolder()).entryList(QDir::Files).size() == 3) {
             seenAt << now;
             now = now < 132 ? 132 : 134;
         }
-    };
+    });
     QString text = QStringLiteral("<img src=0.jpg><img src=1.jpg><img src=2.jpg><img src=late.jpg>");
     pictures().DownloadChapterPictures(text, QStringLiteral("0.jpg||1.jpg||2.jpg||late.jpg||"), 1, siteRoot(),
                                        pageFolder(), false);
@@ -271,10 +272,10 @@ TEST_F(ChapterPicturesTest, ParallelStopGivesUpEveryWaitingPicture)
     server.add(QStringLiteral("/b/b.jpg"), never);
     pictures().turnMilliseconds = 5;
     int turns = 0;
-    ctx->yieldHook = [&] {
+    const testsupport::ScopedHook stopAtTheThirdTurn(ctx->yieldHook, [&] {
         if (++turns == 3)
             state.bIsStop = true;
-    };
+    });
     QString text = QStringLiteral("<img src=a.jpg><img src=b.jpg>");
     state.PicQueue = {update::LinkRecord{0, server.url("/b/a.jpg"), {}, {}, 0, novelFolder() + "/x_0.jpg"},
                       update::LinkRecord{0, server.url("/b/b.jpg"), {}, {}, 0, novelFolder() + "/x_1.jpg"}};

@@ -5,6 +5,7 @@
 #include "reading/chapterview.h"
 #include "core/fileroutines.h"
 #include "mainwindow/missingpage.h"
+#include "support/scopedhook.h"
 
 #include <QFileInfo>
 
@@ -127,7 +128,7 @@ TEST_F(Reading, PagingMovesTheWholeSelectionAndStopsAtTheEnds)
 TEST_F(Reading, PaneKeysPageOpenTheContentsPageAndYieldToPagesWithTheirOwnKeys)
 {
     int bossChecks = 0;
-    window->checkBossKey = [&](int, int) { ++bossChecks; };
+    const testsupport::ScopedHook bossHook(window->checkBossKey, [&](int, int) { ++bossChecks; });
     pick(2);
     ChapterPaging::M_Dom_onkeydown(*window, Qt::Key_Right, 0, false);
     EXPECT_EQ(window->currentPosition(), 3);
@@ -194,7 +195,7 @@ TEST_F(Reading, PageLinksPriorNextVolumesAndOthers)
     EXPECT_FALSE(window->Web1_BeforeNavigate2(QUrl("https://example.com/12.htm")));
 
     int volumeBuilds = 0;
-    window->volumeText = [&] { ++volumeBuilds; };
+    const testsupport::ScopedHook volumeHook(window->volumeText, [&] { ++volumeBuilds; });
     EXPECT_TRUE(window->Web1_BeforeNavigate2(link("vol2.htm")));
     EXPECT_EQ(sink.questions.last(), QStringLiteral("分卷阅读页尚未生成，是否现在生成？"));
     EXPECT_EQ(volumeBuilds, 1);
@@ -204,7 +205,7 @@ TEST_F(Reading, PageLinksPriorNextVolumesAndOthers)
     EXPECT_EQ(volumeBuilds, 1);
 
     int managers = 0;
-    window->bookmarkManage = [&] { ++managers; };
+    const testsupport::ScopedHook managerHook(window->bookmarkManage, [&] { ++managers; });
     EXPECT_TRUE(window->Web1_BeforeNavigate2(QUrl::fromLocalFile(dir.file("bookmarkmanage.asp"))));
     EXPECT_EQ(managers, 1);
 }

@@ -5,6 +5,7 @@
 #include "reading/chapterview.h"
 #include "reading/panecommands.h"
 #include "support/environmentdump.h"
+#include "support/scopedhook.h"
 
 #include <QDir>
 
@@ -104,13 +105,13 @@ TEST_F(Pane, EditChapterHandsThePageToTheHtmlEditorAndWritesASavedOneInItsEncodi
     QString handed;
     QString answer;
     bool save = false;
-    window->htmlEditor = [&]() -> std::optional<QString> {
+    const testsupport::ScopedHook editorHook(window->htmlEditor, [&]() -> std::optional<QString> {
         handed = ctx->DialogParam;
         EXPECT_EQ(ctx->EditContext, "novel");
         if (save)
             return answer;
         return std::nullopt;
-    };
+    });
     ctx->settings.bIsOtherEditor = "0";
     EXPECT_TRUE(PaneCommands::EditChapter(*window)); // no page: nothing opens
     EXPECT_TRUE(handed.isEmpty());

@@ -3,6 +3,7 @@
 #include "core/fileroutines.h"
 #include "reading/chapterview.h"
 #include "reading/readercontroller.h"
+#include "support/scopedhook.h"
 
 #include <QDir>
 
@@ -80,7 +81,7 @@ TEST_F(Reader, KeysOfAPageThatHandlesThemAndTheBossKey)
 
     ctx->settings.BossKey = "Shift+Q";
     int bossHits = 0;
-    window->checkBossKey = [&](int, int) { ++bossHits; };
+    const testsupport::ScopedHook bossHook(window->checkBossKey, [&](int, int) { ++bossHits; });
     reader->M_Dom_onkeydown('Q', 0, false);
     EXPECT_FALSE(closed);
     reader->M_Dom_onkeydown('Q', 1, true);

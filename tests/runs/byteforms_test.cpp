@@ -108,6 +108,7 @@ TEST_P(ByteFormsTest, ChaptersOfWhatGbkLacksAreStoredWhole)
         const QByteArray bytes = data.read("chm/000801/" + QString::number(id) + ".htm");
         EXPECT_EQ(core::PageFormOf(bytes), core::PageForm::Gbk);
         EXPECT_FALSE(bytes.contains('\0'));
+        EXPECT_TRUE(hard::readsAsStrictGbk(bytes));
         EXPECT_EQ(hard::characters(storedText("000801", id)), hard::characters(texts[i].text));
         EXPECT_GT(value("select WordNums from book_novelcontent where id=?", {id}).toLongLong(), 0);
     }

@@ -1,8 +1,8 @@
 // Texts that GBK holds only in part, as chapters that quote foreign text or carry a site's broken bytes have them.
 // Every writer in GB must write each character of them, as itself where GBK holds it, else as one numeric entity
 // for the whole code point (a surrogate pair is one entity) in pages and markup files, or as one "?" in plain text;
-// the bytes then read back as the same text. A writer that sizes its buffer for two bytes a character overruns it
-// on the first rows: there entities take far more room than the ASCII leaves spare.
+// the bytes then read back as the same text, also by a strict GBK reader. A writer that sizes its buffer for two bytes
+// a character overruns it on the first rows: there entities take far more room than the ASCII leaves spare.
 #pragma once
 
 #include "core/platform/charset.h"
@@ -40,8 +40,7 @@ inline const QString kHangul = QStringLiteral("한국어로된문장입니다");
 inline QList<Text> texts()
 {
     return {
-        {"emoji-heavy: 600 emoji among 1,800 Chinese characters",
-         repeated(QStringLiteral("山中天") + kEmoji, 600)},
+        {"emoji-heavy: 600 emoji among 1,800 Chinese characters", repeated(QStringLiteral("山中天") + kEmoji, 600)},
         {"U+FFFD-heavy: 400 replacement characters", QStringLiteral("第一章") + repeated(QString(QChar(0xFFFD)), 400)},
         {"Hangul-heavy: a page of Korean with little else", repeated(kHangul + QStringLiteral("，"), 12)},
         {"all unencodable", repeated(kEmoji + QChar(0xFFFD) + kHangul + kExtensionB, 40)},
@@ -54,6 +53,10 @@ inline QList<Text> texts()
         {"one entity after a long run of ASCII, then Chinese to the end",
          repeated(QStringLiteral("a"), 300) + repeated(kEmoji, 300) + repeated(QStringLiteral("中"), 3000)},
         {"a long page of emoji and Chinese (read back in blocks)", repeated(QStringLiteral("中文") + kEmoji, 25000)},
+        {"code page 936's extras: the euro sign, GB18030's own two-byte codes, U+FEFF inside the text",
+         repeated(QStringLiteral("价格€5 ") + QChar(0xE5E5) + QChar(0x2E81) + QChar(0x01F9) + QChar(0xFEFF) +
+                      QStringLiteral("止"),
+                  20)},
     };
 }
 
@@ -69,18 +72,40 @@ inline QByteArray iconvBytes(iconv_t cd, char16_t unit)
     return written ? QByteArray(out.data(), qsizetype(out.size() - room)) : QByteArray();
 }
 
-// Whether GBK holds the code point as the program writes GBK: GBK itself, else code page 936's two-byte codes
-// that GB18030 has.
+// Whether GBK holds the code point as the program writes GBK: as a two-byte code of GBK itself (not the lone byte
+// 80 that code page 936 has for the euro sign, nor GB18030's own two-byte codes, which strict GBK readers refuse).
 inline bool inGbk(char32_t cp)
 {
     if (cp < 0x80)
         return true;
     if (cp > 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return false;
-    // The descriptors are opened once: the long rows ask for every character.
+    // The descriptor is opened once: the long rows ask for every character.
     static const iconv_t gbk = iconv_open("GBK", "UTF-16LE");
-    static const iconv_t gb18030 = iconv_open("GB18030", "UTF-16LE");
-    return !iconvBytes(gbk, char16_t(cp)).isEmpty() || iconvBytes(gb18030, char16_t(cp)).size() == 2;
+    return iconvBytes(gbk, char16_t(cp)).size() == 2;
+}
+
+// Whether a strict GBK reader (iconv's GBK, Python's gbk codec) takes the bytes: ASCII, and two-byte codes of GBK.
+inline bool readsAsStrictGbk(const QByteArray& bytes)
+{
+    static const iconv_t reader = iconv_open("UTF-16LE", "GBK");
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar lead = uchar(bytes[i]);
+        if (lead < 0x80)
+            continue;
+        if (lead == 0x80 || lead == 0xFF || i + 1 >= bytes.size())
+            return false;
+        char pair[2] = {bytes[i], bytes[i + 1]};
+        char16_t unit = 0;
+        char* from = pair;
+        char* to = reinterpret_cast<char*>(&unit);
+        size_t left = 2, room = sizeof unit;
+        iconv(reader, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(reader, &from, &left, &to, &room) == size_t(-1) || left != 0 || room != 0)
+            return false;
+        ++i;
+    }
+    return true;
 }
 
 // The text as a plain-text GB writer gives it back: each code point GBK lacks as one "?".
@@ -88,7 +113,7 @@ inline QString withQuestionMarks(const QString& text)
 {
     QString out;
     for (const char32_t cp : text.toUcs4())
-        out += inGbk(cp) ? QString::fromUcs4(&cp, 1) : QStringLiteral("?");
+        out += inGbk(cp) ? core::charset::codePointText(cp) : QStringLiteral("?");
     return out;
 }
 

@@ -1,10 +1,11 @@
 #include "core/platform/charset.h"
-#include "core/programcontext.h"
-#include "support/fixtureserver.h"
-#include "support/tempdatadir.h"
-#include "support/waitfor.h"
 #include "core/platform/httpfetcher.h"
 #include "core/platform/pagerequest.h"
+#include "core/programcontext.h"
+#include "support/fixtureserver.h"
+#include "support/scopedhook.h"
+#include "support/tempdatadir.h"
+#include "support/waitfor.h"
 #include "update/pagedecoder.h"
 
 #include <QCoreApplication>
@@ -211,10 +212,10 @@ TEST_F(HttpFetcherTest, StopDuringTheWaitEndsItWithinOneTurn)
     slow.body = "late";
     server.add("/slow", slow);
     int turns = 0;
-    ctx.yieldHook = [&] {
+    const testsupport::ScopedHook stopAtTheSecondTurn(ctx.yieldHook, [&] {
         if (++turns == 2)
             state.bIsStop = true;
-    };
+    });
     EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/slow")).isEmpty());
     EXPECT_TRUE(state.bIsStop);
     EXPECT_FALSE(state.bIsGetFail);
@@ -232,8 +233,9 @@ TEST_F(HttpFetcherTest, StopDuringTheWaitEndsItWithinOneTurn)
     state.bIsStop = false;
     fetcher.setTurnMilliseconds(30000);
     turns = 0;
-    ctx.yieldHook = [&] { ++turns; };
-    QTimer::singleShot(50, [&] { fetcher.requestStop(); });
+    const testsupport::ScopedHook counting(ctx.yieldHook, [&] { ++turns; });
+    QObject frame; // the timer goes with this test, fired or not
+    QTimer::singleShot(50, &frame, [&] { fetcher.requestStop(); });
     EXPECT_TRUE(fetcher.HttpGetBytes(server.url("/slow")).isEmpty());
     EXPECT_EQ(turns, 0) << "the wait ended before its next turn";
     EXPECT_EQ(server.answered("/slow"), 0);
@@ -387,4 +389,3 @@ TEST_F(HttpFetcherTest, ATimedOutFetchClosesItsConnection)
 }
 
 } // namespace
-

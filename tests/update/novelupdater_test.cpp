@@ -1,6 +1,7 @@
 #include "core/novelqueries.h"
 #include "core/platform/charset.h"
 #include "core/sitesignrecord.h"
+#include "support/scopedhook.h"
 #include "update/contentslist.h"
 #include "update/updatefixture.h"
 
@@ -380,10 +381,10 @@ TEST_F(NovelUpdaterTest, StopDuringTheContentsFetchEndsWithinOneTurn)
     addNovel("000012", u("/slow/list.htm"));
     ASSERT_TRUE(updater->LoadNovelRule("000012"));
     int turns = 0;
-    ctx->yieldHook = [&] {
+    const testsupport::ScopedHook stopAtTheThirdTurn(ctx->yieldHook, [&] {
         if (++turns == 3)
             state.bIsStop = true;
-    };
+    });
     state.bIsStop = false;
     state.bIsGetFail = false;
     EXPECT_TRUE(updater->HttpGetBytes(state.CurNovel.ListUrl).isEmpty());
@@ -502,12 +503,13 @@ TEST_F(NovelUpdaterTest, ALongNovelGivesOnlyItsNewChaptersWithTheirVolumesWhileT
         return true;
     }));
     int turns = 0;
-    ctx->yieldHook = [&] {
+    std::optional<testsupport::ScopedHook<void()>> counting;
+    counting.emplace(ctx->yieldHook, [&] {
         ++turns;
         QCoreApplication::processEvents();
-    };
+    });
     ASSERT_EQ(run("000030"), UpdateResult::Selected);
-    ctx->yieldHook = nullptr;
+    counting.reset();
     QList<NewChapter> expected;
     for (int i = stored; i < count; ++i)
         expected.append({u(QStringLiteral("/long/%1.html").arg(i)), QStringLiteral("第%1章 山高水长，江湖路远").arg(i),

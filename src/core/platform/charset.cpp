@@ -2,6 +2,8 @@
 
 #include "core/runaside.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -191,8 +193,9 @@ private:
 
 // GBK's code of each character of the Basic Multilingual Plane that has one of two bytes, the way iconv writes it:
 // a chapter page is written several times faster through it. Filled once from GBK's own table, each entry
-// confirmed by iconv's writer; a zero entry (a character GBK lacks, or one iconv would write otherwise) is left
-// to iconv.
+// confirmed by iconv's writer. A zero entry is a character GBK lacks (strict GBK has nothing but ASCII and these
+// two-byte codes), known without asking iconv, so a page of text GBK lacks is written as fast as one it holds; only
+// the few characters iconv would write otherwise than its reader reads them are left to iconv.
 class GbkCodes
 {
 public:
@@ -202,9 +205,10 @@ public:
         return codes;
     }
     quint16 of(char16_t c) const { return table_[c]; }
+    bool askIconv(char16_t c) const { return askIconv_[c]; }
 
 private:
-    GbkCodes() : table_(0x10000, 0)
+    GbkCodes() : table_(0x10000, 0), askIconv_(0x10000, false)
     {
         Converter reader("UTF-16LE", "GBK");
         Converter writer("GBK", "UTF-16LE");
@@ -228,10 +232,12 @@ private:
         // The writer's own answer for every character found, in one call: any difference goes back to iconv.
         std::vector<char16_t> chars;
         for (int c = 0x80; c < 0x10000; ++c) {
-            if (twice[c])
+            if (twice[c]) {
                 table_[c] = 0;
-            else if (table_[c] != 0)
+                askIconv_[c] = true;
+            } else if (table_[c] != 0) {
                 chars.push_back(char16_t(c));
+            }
         }
         std::vector<char> bytes(chars.size() * 2 + 16);
         char* src = reinterpret_cast<char*>(chars.data());
@@ -243,12 +249,15 @@ private:
                            size_t(dst - bytes.data()) == chars.size() * 2;
         for (size_t k = 0; k < chars.size(); ++k) {
             const quint16 written = whole ? quint16(uchar(bytes[2 * k]) << 8 | uchar(bytes[2 * k + 1])) : 0;
-            if (written != table_[chars[k]])
+            if (written != table_[chars[k]]) {
                 table_[chars[k]] = 0;
+                askIconv_[chars[k]] = true;
+            }
         }
     }
 
     std::vector<quint16> table_;
+    std::vector<bool> askIconv_;
 };
 
 // Decodes [from, to) of GB18030 text of ASCII and two-byte codes only into dst, which has room for it; the units
@@ -439,6 +448,19 @@ QString decodeUtf8(const uchar* p, qsizetype n, qsizetype& broken)
     return out;
 }
 
+// UTF-16LE code units, every one kept; an odd trailing byte becomes U+FFFD.
+QString utf16LeUnits(const uchar* p, qsizetype size)
+{
+    const qsizetype units = size / 2;
+    QString out;
+    out.resize(units);
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = QChar(static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
+    if (size % 2)
+        out.append(QChar(0xFFFD));
+    return out;
+}
+
 } // namespace
 
 Utf8Count countUtf8(QByteArrayView bytes, qsizetype stopAfterBroken)
@@ -512,7 +534,7 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
         // Qt's decoder is fast; it gives one U+FFFD for each byte of a broken sequence, so a text with one is read
         // again, one U+FFFD for each broken sequence, as browsers read it. A replacement character the text really
         // holds is written EF BF BD.
-        QString text = QString::fromUtf8(in);
+        QString text = utf8Text(in);
         if (text.count(QChar(0xFFFD)) == in.count(QByteArrayView("\xEF\xBF\xBD")))
             return text;
         qsizetype broken = 0;
@@ -524,7 +546,8 @@ QString decode(const QByteArray& bytes, const QString& label, bool* ok, qsizetyp
     if (name == "UTF-16LE") {
         if (errors)
             *errors = srcLeft % 2;
-        return fromUtf16Le(QByteArray::fromRawData(src, static_cast<qsizetype>(srcLeft)));
+        // The mark is gone already: a second FF FE is a character.
+        return utf16LeUnits(reinterpret_cast<const uchar*>(src), static_cast<qsizetype>(srcLeft));
     }
 
     Converter conv("UTF-16LE", name.constData());
@@ -588,8 +611,7 @@ class GrowingBytes
 public:
     explicit GrowingBytes(qsizetype expected)
         : bytes_(qMax<qsizetype>(expected, 16), Qt::Uninitialized), data_(bytes_.data())
-    {
-    }
+    {}
     // Where the next `count` bytes go; they count once advance() is called.
     char* room(qsizetype count)
     {
@@ -611,6 +633,42 @@ private:
     char* data_;
     qsizetype used_ = 0;
 };
+
+// "&#1114111;" at most.
+constexpr qsizetype kLongestReference = 10;
+
+// Writes "&#NNNN;" for the code point at `at`, which has room for kLongestReference bytes; the bytes written.
+qsizetype writeReference(char* at, char32_t cp)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + cp % 10);
+        cp /= 10;
+    } while (cp != 0 && count < 8);
+    qsizetype n = 0;
+    at[n++] = '&';
+    at[n++] = '#';
+    while (count > 0)
+        at[n++] = digits[--count];
+    at[n++] = ';';
+    return n;
+}
+
+// What stands for a character the charset lacks, as `mode` says; false for Unencodable::Fail (and *ok false).
+bool writeUnencodable(QByteArray& out, char32_t cp, Unencodable mode, bool* ok)
+{
+    if (mode == Unencodable::Fail) {
+        if (ok)
+            *ok = false;
+        return false;
+    }
+    if (mode == Unencodable::NumericEntity)
+        out += "&#" + QByteArray::number(static_cast<uint>(cp)) + ';';
+    else
+        out += '?';
+    return true;
+}
 
 // The text in the charset iconv knows as `name`, character by character where iconv stops.
 QByteArray encodeThrough(const QString& text, const QByteArray& name, Unencodable mode, bool* ok)
@@ -646,26 +704,8 @@ QByteArray encodeThrough(const QString& text, const QByteArray& name, Unencodabl
             cp = QChar::surrogateToUcs4(units[pos], units[pos + 1]);
             width = 2;
         }
-        // Code page 936's two-byte codes that glibc's GBK lacks (A3 A0 for U+E5E5) are GB18030's two-byte codes.
-        if (name == "GBK" && width == 1) {
-            QByteArray gb =
-                encode(QString(QChar(static_cast<char16_t>(cp))), QStringLiteral("GB18030"), Unencodable::Fail);
-            if (gb.size() == 2) {
-                out += gb;
-                pos += 1;
-                iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
-                continue;
-            }
-        }
-        if (mode == Unencodable::Fail) {
-            if (ok)
-                *ok = false;
+        if (!writeUnencodable(out, cp, mode, ok))
             return out;
-        }
-        if (mode == Unencodable::NumericEntity)
-            out += "&#" + QByteArray::number(static_cast<uint>(cp)) + ';';
-        else
-            out += '?';
         pos += width;
         iconv(conv.get(), nullptr, nullptr, nullptr, nullptr);
     }
@@ -689,7 +729,10 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
         return text.toUtf8();
     if (name != "GBK")
         return encodeThrough(text, name, mode, ok);
-    // Through the table; a character it lacks goes through iconv alone.
+    // Through the table. GBK as strict readers take it (iconv's GBK reader, Python's gbk codec) is ASCII and two-byte
+    // codes with a lead byte 81-FE: iconv's writer also gives the euro sign as code page 936's lone byte 80, which
+    // those readers refuse, and GB18030's own two-byte codes (A3 A0, FE 50 …) are no GBK either. Such characters are
+    // written as any other character GBK lacks: a reference in markup, "?" in plain text.
     const GbkCodes& codes = GbkCodes::get();
     const char16_t* units = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
@@ -711,9 +754,20 @@ QByteArray encode(const QString& text, const QString& label, Unencodable mode, b
         const qsizetype width =
             QChar::isHighSurrogate(c) && pos + 1 < n && QChar::isLowSurrogate(units[pos + 1]) ? 2 : 1;
         bool fits = true;
-        const QByteArray one = encodeThrough(text.mid(pos, width), name, mode, &fits);
-        std::memcpy(out.room(one.size()), one.constData(), size_t(one.size()));
-        out.advance(one.size());
+        if (width == 1 && codes.askIconv(c)) {
+            const QByteArray one = encodeThrough(text.mid(pos, width), name, mode, &fits);
+            std::memcpy(out.room(one.size()), one.constData(), size_t(one.size()));
+            out.advance(one.size());
+        } else if (mode == Unencodable::Fail) { // beyond the plane, a lone surrogate, or a character GBK lacks
+            fits = false;
+        } else if (mode == Unencodable::NumericEntity) {
+            const qsizetype written = writeReference(
+                out.room(kLongestReference), width == 2 ? QChar::surrogateToUcs4(c, units[pos + 1]) : char32_t(c));
+            out.advance(written);
+        } else {
+            *out.room(1) = '?';
+            out.advance(1);
+        }
         if (!fits) {
             if (ok)
                 *ok = false;
@@ -743,12 +797,28 @@ bool fitsGbk(const QString& text)
 
 bool gbkCode(char32_t codePoint, QByteArray* bytes)
 {
-    const QString s = QString::fromUcs4(&codePoint, 1);
+    const QString s = codePointText(codePoint);
     bool ok = true;
     const QByteArray b = encode(s, QStringLiteral("gbk"), Unencodable::Fail, &ok);
     if (bytes)
         *bytes = ok ? b : QByteArray();
     return ok && !b.isEmpty();
+}
+
+QString utf8Text(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(bytes);
+}
+
+QString codePointText(char32_t codePoint)
+{
+    if (codePoint < 0x10000)
+        return QString(QChar(char16_t(codePoint)));
+    const QChar pair[2] = {QChar(QChar::highSurrogate(codePoint)), QChar(QChar::lowSurrogate(codePoint))};
+    return QString(pair, 2);
 }
 
 QByteArray toUtf16LeWithBom(const QString& text)
@@ -768,15 +838,7 @@ QString fromUtf16Le(const QByteArray& bytes)
     qsizetype start = 0;
     if (bytes.size() >= 2 && static_cast<uchar>(bytes[0]) == 0xFF && static_cast<uchar>(bytes[1]) == 0xFE)
         start = 2;
-    const qsizetype units = (bytes.size() - start) / 2;
-    QString out;
-    out.resize(units);
-    const uchar* p = reinterpret_cast<const uchar*>(bytes.constData()) + start;
-    for (qsizetype i = 0; i < units; ++i)
-        out[i] = QChar(static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8)));
-    if ((bytes.size() - start) % 2)
-        out.append(QChar(0xFFFD));
-    return out;
+    return utf16LeUnits(reinterpret_cast<const uchar*>(bytes.constData()) + start, bytes.size() - start);
 }
 
 } // namespace core::charset

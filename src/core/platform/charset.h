@@ -41,17 +41,29 @@ struct Utf8Count
 Utf8Count countUtf8(QByteArrayView bytes, qsizetype stopAfterBroken = -1);
 
 // Encodes text into the named charset; characters it lacks are handled as `mode` says. *ok is false for an unknown
-// charset or, with Unencodable::Fail, for a character the charset lacks.
+// charset or, with Unencodable::Fail, for a character the charset lacks. The gb2312/gbk labels write strict GBK
+// (ASCII and two-byte codes a strict GBK reader takes): the euro sign, which code page 936 writes as the lone byte
+// 80, and GB18030's own two-byte codes count as characters GBK lacks.
 QByteArray encode(const QString& text, const QString& label, Unencodable mode, bool* ok = nullptr);
 
-// The program's ANSI code page (GBK, code page 936).
+// The program's ANSI code page (GBK, code page 936), written as strict GBK (see encode); read as GB18030.
 QByteArray toGbk(const QString& text, Unencodable mode = Unencodable::Question, bool* ok = nullptr);
 QString fromGbk(const QByteArray& bytes);
 
-// True when every character of the text has a GBK code (one or two bytes).
+// True when every character of the text has a strict GBK code (ASCII, or two bytes).
 bool fitsGbk(const QString& text);
 // True when the code point has a GBK code; `bytes` (optional) receives its one or two bytes.
 bool gbkCode(char32_t codePoint, QByteArray* bytes = nullptr);
+
+// UTF-8 bytes as text, every character kept: QString::fromUtf8 takes a U+FEFF at the start for a byte-order mark
+// and drops it, but only the mark at the very start of a file or answer is one (read and dropped there); inside a
+// text, or as the first character of a part of one, U+FEFF is a character. Broken sequences read as fromUtf8 reads
+// them.
+QString utf8Text(QByteArrayView bytes);
+
+// One code point as text (a surrogate pair beyond the plane). QString::fromUcs4 drops a U+FEFF at its start as a
+// mark; here it is the character it is.
+QString codePointText(char32_t codePoint);
 
 // UTF-16LE with the byte-order mark FF FE (the program's "Unicode" text files).
 QByteArray toUtf16LeWithBom(const QString& text);

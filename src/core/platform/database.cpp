@@ -11,8 +11,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 namespace core {
 
@@ -53,7 +53,14 @@ int bindAll(sqlite3_stmt* stmt, const QVariantList& params)
             }
             default: {
                 const QString s = v.toString();
-                rc = sqlite3_bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                // SQLite takes a UTF-16 value's first U+FEFF for a byte-order mark and drops it; in a value it is a
+                // character, and UTF-8 keeps it.
+                if (s.startsWith(QChar(0xFEFF))) {
+                    const QByteArray utf8 = s.toUtf8();
+                    rc = sqlite3_bind_text(stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_text16(stmt, pos, s.utf16(), int(s.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+                }
                 break;
             }
             }

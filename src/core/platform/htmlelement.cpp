@@ -1,5 +1,6 @@
 #include "core/platform/htmlelement.h"
 
+#include "core/platform/charset.h"
 #include "core/platform/htmltree.h"
 #include "core/platform/innertext.h"
 
@@ -31,9 +32,10 @@ bool isTextNode(const GumboNode* node)
     return node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA;
 }
 
+// A text node or value that starts with U+FEFF keeps it: it is a character of the page there, not a mark.
 QString fromUtf8(const char* text)
 {
-    return QString::fromUtf8(text, qsizetype(std::strlen(text)));
+    return charset::utf8Text(QByteArrayView(text, qsizetype(std::strlen(text))));
 }
 
 const GumboAttribute* findAttribute(const GumboNode* node, const QString& name)

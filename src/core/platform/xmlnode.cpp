@@ -1,5 +1,7 @@
 #include "core/platform/xmlnode.h"
 
+#include "core/platform/charset.h"
+
 #include <libxml/tree.h>
 
 namespace core {
@@ -71,7 +73,7 @@ QString XmlNode::text() const
     xmlChar* content = xmlNodeGetContent(node_);
     if (!content)
         return {};
-    QString result = QString::fromUtf8(reinterpret_cast<const char*>(content));
+    QString result = charset::utf8Text(reinterpret_cast<const char*>(content));
     xmlFree(content);
     return result;
 }
@@ -129,7 +131,7 @@ QString XmlNode::attribute(const QString& name) const
         if (n != name)
             continue;
         xmlChar* v = xmlNodeGetContent(reinterpret_cast<xmlNode*>(a));
-        QString value = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+        QString value = v ? charset::utf8Text(reinterpret_cast<const char*>(v)) : QString();
         xmlFree(v);
         return value;
     }

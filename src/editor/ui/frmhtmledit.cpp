@@ -1,6 +1,7 @@
 #include "editor/ui/frmhtmledit.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/pagescript.h"
 #include "core/widgets/windowhelpers.h"
 #include "editor/editcarrier.h"
 #include "editor/ui/designscript.h"
@@ -19,14 +20,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 
 namespace editor {
@@ -65,6 +65,13 @@ frmHtmlEdit::frmHtmlEdit(core::ProgramContext& ctx, QWidget* parent) : QDialog(p
 
     connect(webEdit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { ShowTableMenu(webEdit->mapToGlobal(at)); });
+    // A design view whose renderer ended holds no document any more (nor the edits made in it): it shows the source
+    // again, and what waited for its answer asks again once it is in.
+    connect(designPage_, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus)
+                    ShowInBrowser(sourceText(), true);
+            });
     connect(webEdit, &QWebEngineView::loadFinished, this, [this] {
         designReady_ = true;
         const auto waiting = std::exchange(waitingForDesign_, {});
@@ -306,11 +313,22 @@ bool frmHtmlEdit::isIdle() const
 
 void frmHtmlEdit::runScript(const QString& script, std::function<void(const QVariant&)> done)
 {
-    whenDesignLoaded([this, script, done = std::move(done)] {
-        designPage_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [done](const QVariant& v) {
-            if (done)
-                done(v);
-        });
+    askDesign(script, std::move(done), 1);
+}
+
+// A question whose answer did not come (the design view was loading again) is asked again once the view is in; a
+// view that never answers (its renderer gone) answers as one holding no document of ours, so no command waits on it
+// for good. A command without a question is not sent twice.
+void frmHtmlEdit::askDesign(const QString& script, std::function<void(const QVariant&)> done, int attempt)
+{
+    whenDesignLoaded([this, script, done = std::move(done), attempt] {
+        core::PageScript::ask(designPage_, script, this,
+                              [this, script, done, attempt](const std::optional<QVariant>& v) {
+                                  if (!v && done && attempt < kDesignAttempts)
+                                      return askDesign(script, done, attempt + 1);
+                                  if (done)
+                                      done(v.value_or(QVariant()));
+                              });
     });
 }
 
@@ -719,8 +737,8 @@ void frmHtmlEdit::fontName(const QString& name)
 void frmHtmlEdit::fontSize(const QString& entry)
 {
     if (tab_ == EditorTab::Design)
-        runScript(QStringLiteral("pel.exec('fontSize', %1)")
-                      .arg(DesignScript::literal(HtmlEditState::fontSizeValue(entry))));
+        runScript(
+            QStringLiteral("pel.exec('fontSize', %1)").arg(DesignScript::literal(HtmlEditState::fontSizeValue(entry))));
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -737,13 +755,12 @@ void frmHtmlEdit::ShowTableMenu(const QPoint& globalPos)
 
 void frmHtmlEdit::tableOperation(const QString& item)
 {
-    static const QHash<QString, QString> calls = {
-        {QStringLiteral("extInRow"), QStringLiteral("pel.insertRow()")},
-        {QStringLiteral("extDelRow"), QStringLiteral("pel.deleteRow()")},
-        {QStringLiteral("extInCol"), QStringLiteral("pel.insertColumn()")},
-        {QStringLiteral("extDelCol"), QStringLiteral("pel.deleteColumn()")},
-        {QStringLiteral("extMerge"), QStringLiteral("pel.merge()")},
-        {QStringLiteral("extSplit"), QStringLiteral("pel.split()")}};
+    static const QHash<QString, QString> calls = {{QStringLiteral("extInRow"), QStringLiteral("pel.insertRow()")},
+                                                  {QStringLiteral("extDelRow"), QStringLiteral("pel.deleteRow()")},
+                                                  {QStringLiteral("extInCol"), QStringLiteral("pel.insertColumn()")},
+                                                  {QStringLiteral("extDelCol"), QStringLiteral("pel.deleteColumn()")},
+                                                  {QStringLiteral("extMerge"), QStringLiteral("pel.merge()")},
+                                                  {QStringLiteral("extSplit"), QStringLiteral("pel.split()")}};
     if (calls.contains(item))
         runScript(calls.value(item));
 }

@@ -131,6 +131,8 @@ private:
     void enqueue(Task task);
     void runNext();
     void whenDesignLoaded(std::function<void()> then);
+    void askDesign(const QString& script, std::function<void(const QVariant&)> done, int attempt);
+    static constexpr int kDesignAttempts = 3;
     void buildMenus(QVBoxLayout* top);
     void buildToolbars(QVBoxLayout* top);
     QAction* addCommand(QMenu* menu, const QString& name, const QString& caption, const QString& keys,
@@ -156,8 +158,8 @@ private:
     QList<std::function<void()>> waitingForDesign_;
     QList<Task> tasks_;
     bool taskRunning_ = false;
-    bool closing_ = false;  // Save or Exit under way (also while Exit asks): commands wait
-    bool leaving_ = false;  // the editor is closing for good
+    bool closing_ = false; // Save or Exit under way (also while Exit asks): commands wait
+    bool leaving_ = false; // the editor is closing for good
     bool finished_ = false;
     QString lineEnd_ = QStringLiteral("\n");
     // The text the design view was loaded from and the view's own serialisation of it before any edit.

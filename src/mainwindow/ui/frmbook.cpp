@@ -9,6 +9,7 @@
 #include "core/fileroutines.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "core/widgets/pagescript.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
 #include "mainwindow/bosskey.h"
@@ -536,22 +537,34 @@ void frmBook::buildPanes()
         ++paneTextAsks_;
     });
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
-        // Whether the page shows any text: the download list takes an empty pane (a new novel's empty contents
-        // page) as a free one.
-        const quint64 asked = ++paneTextAsks_;
-        page_->runJavaScript(QStringLiteral("(function(){var e=document.documentElement;"
-                                            "return !e||(e.innerText||'').replace(/\\s/g,'')=='';})()"),
-                             QWebEngineScript::ApplicationWorld,
-                             [self = QPointer<frmBook>(this), asked](const QVariant& empty) {
-                                 if (!self || asked != self->paneTextAsks_)
-                                     return;
-                                 self->paneText_ = empty.toBool() ? PaneText::Empty : PaneText::NotEmpty;
-                                 emit self->paneTextKnown();
-                             });
+        askPaneText(1);
         book_.Web1_DocumentComplete();
         ProgressBar1->setValue(0);
         ProgressBar1->hide();
     });
+}
+
+// Whether the page shows any text: the download list takes an empty pane (a new novel's empty contents page) as a
+// free one. An answer lost while the pane navigates again is asked for again at the end of that load; a page that
+// is in is asked again a few times, and after that counts as showing something, so nothing waits on it for good.
+void frmBook::askPaneText(int attempt)
+{
+    const quint64 asked = ++paneTextAsks_;
+    core::PageScript::ask(
+        page_,
+        QStringLiteral(
+            "(function(){var e=document.documentElement;return !e||(e.innerText||'').replace(/\\s/g,'')=='';})()"),
+        this, [this, asked, attempt](const std::optional<QVariant>& empty) {
+            if (asked != paneTextAsks_)
+                return; // a later load began: its end asks
+            if (!empty && (page_->isLoading() || attempt < kPaneTextAttempts)) {
+                if (!page_->isLoading())
+                    askPaneText(attempt + 1);
+                return;
+            }
+            paneText_ = empty && empty->toBool() ? PaneText::Empty : PaneText::NotEmpty;
+            emit paneTextKnown();
+        });
 }
 
 void frmBook::buildStatusBar()

@@ -85,7 +85,10 @@ public:
     bool isPaneLoading() const { return paneLoading_; }
     // What the page ShowHtml last asked for carries in its address ("?load=N"; "" for a page given as text), so a
     // script can tell that page from the one it replaces.
-    QString paneLoadSearch() const { return paneTarget_.isEmpty() ? QString() : QLatin1Char('?') + paneTarget_.query(); }
+    QString paneLoadSearch() const
+    {
+        return paneTarget_.isEmpty() ? QString() : QLatin1Char('?') + paneTarget_.query();
+    }
     // Whether the page in the pane shows any text, once its load has ended and the page has answered.
     enum class PaneText { Unknown, Empty, NotEmpty };
     PaneText paneText() const { return paneText_; }
@@ -163,6 +166,8 @@ private:
     void onPaneKey(int key, int shift, bool pageHandlesKeys);
     void onPaneLoadingChanged(const QWebEngineLoadingInfo& info);
     void endPaneLoad();
+    void askPaneText(int attempt);
+    static constexpr int kPaneTextAttempts = 3;
     void StatusBar1_PanelDblClick(int panel);
     void tmrAutoRenew_Timer();
     QWidget* form() const { return centralWidget(); }

@@ -127,7 +127,7 @@ void ReadingJoin::AddBookmark()
     shown.chapterTitle = window_.list().row(position).cells[0];
     shown.url = pane_->url();
     adding_ = true;
-    PaneBookmark::add(ctx_, pane_->page(), shown, [this](bool reload) {
+    PaneBookmark::add(ctx_, pane_->page(), shown, this, [this](bool reload) {
         adding_ = false;
         if (reload)
             pane_->reload();

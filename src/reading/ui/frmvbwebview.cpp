@@ -1,6 +1,7 @@
 #include "reading/ui/frmvbwebview.h"
 
 #include "core/programcontext.h"
+#include "core/widgets/pagescript.h"
 #include "reading/bookpagecapture.h"
 #include "reading/ui/frmaddwebview.h"
 
@@ -302,12 +303,15 @@ bool frmVBWebView::CheckNovelPage(const QString& target)
 
 void frmVBWebView::AddNovelFromPage(const QString& url, const QString& listUrl)
 {
-    Web1->page()->runJavaScript(
+    // A page that does not answer (it went on to another page meanwhile) gives no link texts: the dialog still opens
+    // with the contents address, the name left to the user.
+    core::PageScript::ask(
+        Web1->page(),
         QStringLiteral("JSON.stringify(Array.prototype.map.call(document.links, function (a) { return [a.href, "
                        "a.innerText]; }))"),
-        [this, url, listUrl](const QVariant& result) {
+        this, [this, url, listUrl](const std::optional<QVariant>& result) {
             QList<std::pair<QString, QString>> links;
-            const QJsonArray all = QJsonDocument::fromJson(result.toString().toUtf8()).array();
+            const QJsonArray all = result ? QJsonDocument::fromJson(result->toString().toUtf8()).array() : QJsonArray();
             for (const QJsonValue& v : all) {
                 const QJsonArray pair = v.toArray();
                 if (pair.size() == 2)

@@ -134,7 +134,7 @@ void frmView::addBookmark()
     if (row > 0 && main_.list().keyAt(row).startsWith(QStringLiteral("章节")))
         shown.chapterTitle = main_.list().row(row).cells[0];
     shown.url = Web1->url();
-    PaneBookmark::add(ctx_, Web1->page(), shown, [this](bool reload) {
+    PaneBookmark::add(ctx_, Web1->page(), shown, this, [this](bool reload) {
         if (reload && !reader_.isClosed())
             Web1->reload();
     });

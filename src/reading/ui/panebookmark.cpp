@@ -1,5 +1,7 @@
 #include "reading/ui/panebookmark.h"
 
+#include "core/widgets/pagescript.h"
+
 #include <QPointer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -74,40 +76,41 @@ QString withNumber(const char* script, const QString& number)
 } // namespace
 
 void PaneBookmark::add(core::ProgramContext& ctx, QWebEnginePage* page, const BookmarkService::ShownPage& shown,
-                       const std::function<void(bool)>& done)
+                       QObject* receiver, const std::function<void(bool)>& done)
 {
+    // A page that does not answer went on to another page meanwhile: the bookmark was for the page left, and the
+    // command ends as for a page that takes none.
     QPointer<QWebEnginePage> guard(page);
-    page->runJavaScript(QString::fromLatin1(kShownPage), QWebEngineScript::ApplicationWorld,
-                        [&ctx, guard, shown, done](const QVariant& v) {
-                            BookmarkService::ShownPage s = shown;
-                            const QVariantMap m = v.toMap();
-                            s.documentTitle = m.value(QStringLiteral("title")).toString();
-                            s.selection = m.value(QStringLiteral("selection")).toString();
-                            auto pending = std::make_shared<BookmarkService::Pending>();
-                            if (!guard || !BookmarkService(ctx).begin(s, *pending)) {
-                                done(false);
-                                return;
-                            }
-                            if (pending->number.isEmpty()) {
-                                bool reload = false;
-                                BookmarkService(ctx).finish(*pending, QString(), true, &reload);
-                                done(reload);
-                                return;
-                            }
-                            guard->runJavaScript(withNumber(kMarkPlace, pending->number),
-                                                 QWebEngineScript::ApplicationWorld,
-                                                 [&ctx, guard, pending, done](const QVariant& r) {
-                                                     const QVariantMap m = r.toMap();
-                                                     bool reload = false;
-                                                     const bool stored = BookmarkService(ctx).finish(
-                                                         *pending, m.value(QStringLiteral("html")).toString(),
-                                                         m.value(QStringLiteral("region")).toBool(), &reload);
-                                                     if (!stored && guard)
-                                                         guard->runJavaScript(withNumber(kUnmark, pending->number),
-                                                                              QWebEngineScript::ApplicationWorld);
-                                                     done(reload);
-                                                 });
-                        });
+    core::PageScript::ask(page, QString::fromLatin1(kShownPage), receiver,
+                          [&ctx, guard, receiver, shown, done](const std::optional<QVariant>& v) {
+                              BookmarkService::ShownPage s = shown;
+                              const QVariantMap m = v ? v->toMap() : QVariantMap();
+                              s.documentTitle = m.value(QStringLiteral("title")).toString();
+                              s.selection = m.value(QStringLiteral("selection")).toString();
+                              auto pending = std::make_shared<BookmarkService::Pending>();
+                              if (!v || !guard || !BookmarkService(ctx).begin(s, *pending)) {
+                                  done(false);
+                                  return;
+                              }
+                              if (pending->number.isEmpty()) {
+                                  bool reload = false;
+                                  BookmarkService(ctx).finish(*pending, QString(), true, &reload);
+                                  done(reload);
+                                  return;
+                              }
+                              core::PageScript::ask(guard, withNumber(kMarkPlace, pending->number), receiver,
+                                                    [&ctx, guard, pending, done](const std::optional<QVariant>& r) {
+                                                        const QVariantMap m = r ? r->toMap() : QVariantMap();
+                                                        bool reload = false;
+                                                        const bool stored = BookmarkService(ctx).finish(
+                                                            *pending, m.value(QStringLiteral("html")).toString(),
+                                                            m.value(QStringLiteral("region")).toBool(), &reload);
+                                                        if (!stored && guard)
+                                                            guard->runJavaScript(withNumber(kUnmark, pending->number),
+                                                                                 QWebEngineScript::ApplicationWorld);
+                                                        done(reload);
+                                                    });
+                          });
 }
 
 } // namespace reading

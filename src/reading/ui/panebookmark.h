@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QObject;
 class QWebEnginePage;
 
 namespace reading {
@@ -13,10 +14,11 @@ namespace reading {
 class PaneBookmark
 {
 public:
-    // `shown` without title and selection (the page gives them). `done` runs when the command has ended, with
-    // true when the stored page changed and the page should be shown again.
+    // `shown` without title and selection (the page gives them). `done` runs in `receiver` when the command has
+    // ended (always, unless the receiver is gone), with true when the stored page changed and the page should be
+    // shown again.
     static void add(core::ProgramContext& ctx, QWebEnginePage* page, const BookmarkService::ShownPage& shown,
-                    const std::function<void(bool reload)>& done);
+                    QObject* receiver, const std::function<void(bool reload)>& done);
 };
 
 } // namespace reading

@@ -25,6 +25,7 @@
 #include <QWebEngineView>
 
 #include <clocale>
+#include <memory>
 #include <cstdio>
 #include <unistd.h>
 
@@ -90,10 +91,10 @@ int main(int argc, char** argv)
         app::GraphicsBackend::chooseForThisDisplay();
         app::ReadingFonts::chooseForEngine();
         const QString chosen = app::ReadingFonts::chineseFamily("serif");
+        bool loaded = false; // before the view, which may still signal as it goes
         QWebEngineView view;
         view.resize(900, 600);
         view.show();
-        bool loaded = false;
         QObject::connect(&view, &QWebEngineView::loadFinished, [&] { loaded = true; });
         view.setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\"></head><body><h1>第一章 Chapter One</h1>"
                                     "<p>天下大势，分久必合。Reading 123</p></body></html>"));
@@ -108,15 +109,20 @@ int main(int argc, char** argv)
             "e.textContent='';e.appendChild(s);var given=s.getBoundingClientRect().width;"
             "s.style.fontFamily='\"%1\"';out.push(tag+' '+given+' '+s.getBoundingClientRect().width);});"
             "return out.join('\\n');})()").arg(chosen);
-        QString measured;
-        bool answered = false;
-        view.page()->runJavaScript(script, [&](const QVariant& result) {
-            measured = result.toString();
-            answered = true;
+        // The answer's state is the continuation's own: a page that answers late (as it goes) writes into no frame.
+        struct Answer
+        {
+            QString measured;
+            bool answered = false;
+        };
+        const auto answer = std::make_shared<Answer>();
+        view.page()->runJavaScript(script, [answer](const QVariant& result) {
+            answer->measured = result.toString();
+            answer->answered = true;
         });
-        while (loaded && !answered && waited.elapsed() < 60000)
+        while (loaded && !answer->answered && waited.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        std::printf("%s\n%s\n", qPrintable(measured), qPrintable(chosen));
+        std::printf("%s\n%s\n", qPrintable(answer->measured), qPrintable(chosen));
         return 0;
     }
     QCoreApplication app(argc, argv);

@@ -15,9 +15,9 @@
 namespace {
 
 // Answers the next message box with `button`, noting the loop level it was shown in and whether it was modal.
-void answer(QObject* owner, QMessageBox::StandardButton button, int* level, bool* modal)
+testsupport::ModalAnswer answer(QObject* owner, QMessageBox::StandardButton button, int* level, bool* modal)
 {
-    testsupport::onModalDialog<QMessageBox>(owner, [=](QMessageBox& box) {
+    return testsupport::onModalDialog<QMessageBox>(owner, [=](QMessageBox& box) {
         *level = QThread::currentThread()->loopLevel();
         *modal = box.isModal() && box.isVisible();
         box.button(button)->click();
@@ -42,7 +42,7 @@ TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
         SCOPED_TRACE(c.inTask ? "in a task" : "in a command");
         int level = -1;
         bool modal = false;
-        answer(&owner, c.button, &level, &modal);
+        const auto answered = answer(&owner, c.button, &level, &modal);
         std::optional<bool> said;
         auto ask = [&] { said = sink.ask(QStringLiteral("删除这本小说吗？")); };
         if (c.inTask)
@@ -60,7 +60,7 @@ TEST(MessageBoxSink, AnswersReachTheAskerInATaskWithoutALoopOfItsOwn)
     // A plain message is closed by its one button.
     int level = -1;
     bool modal = false;
-    answer(&owner, QMessageBox::Ok, &level, &modal);
+    const auto answered = answer(&owner, QMessageBox::Ok, &level, &modal);
     bool shown = false;
     core::startTask([&] {
         sink.message(QStringLiteral("没有新章节"));
@@ -86,7 +86,7 @@ TEST(MessageBoxSink, AGoAheadOffersOkAndCancelAndAQuestionYesAndNo)
                           {false, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, true}};
     for (const Case& c : cases) {
         QMessageBox::StandardButtons offered;
-        testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+        const auto answer = testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
             offered = box.standardButtons();
             box.button(c.pressed)->click();
         });
@@ -104,7 +104,7 @@ TEST(MessageBoxSink, AMessagesTextCanBeSelectedAndCopied)
     QObject owner;
     Qt::TextInteractionFlags flags;
     QString shown;
-    testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+    const auto answer = testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
         flags = box.textInteractionFlags();
         shown = box.text();
         box.button(QMessageBox::Ok)->click();
@@ -134,7 +134,7 @@ TEST(MessageBoxSink, AMessageShowsWhatItQuotesAsWritten)
         SCOPED_TRACE(text.toStdString());
         bool plain = false;
         QString shown;
-        testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
+        const auto answer = testsupport::onModalDialog<QMessageBox>(&owner, [&](QMessageBox& box) {
             const QLabel* label = testsupport::messageLabel(box);
             plain = label && !testsupport::readsMarkup(*label);
             shown = label ? testsupport::shownText(*label) : QString();

@@ -17,11 +17,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QTest>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,11 +38,11 @@ TEST(ScreenFit, WindowsAreMadeToFitTheFreeArea)
     {
         QRect asked, placed;
     } cases[] = {
-        {{100, 100, 900, 640}, {100, 100, 900, 640}},  // fits: stays
-        {{100, 600, 900, 640}, {100, 356, 900, 640}},  // bottom off the screen: moved up
-        {{-50, 10, 900, 640}, {4, 54, 900, 640}},      // left and top off: moved in
-        {{100, 100, 900, 1000}, {100, 54, 900, 942}},  // taller than the free area: as tall as it allows
-        {{900, 500, 1400, 600}, {4, 396, 1272, 600}},  // wider than the screen
+        {{100, 100, 900, 640}, {100, 100, 900, 640}}, // fits: stays
+        {{100, 600, 900, 640}, {100, 356, 900, 640}}, // bottom off the screen: moved up
+        {{-50, 10, 900, 640}, {4, 54, 900, 640}},     // left and top off: moved in
+        {{100, 100, 900, 1000}, {100, 54, 900, 942}}, // taller than the free area: as tall as it allows
+        {{900, 500, 1400, 600}, {4, 396, 1272, 600}}, // wider than the screen
     };
     for (const Case& c : cases)
         EXPECT_EQ(ScreenFit::fitted(c.asked, frame, free), c.placed) << c.asked.y() << "," << c.asked.height();
@@ -163,7 +163,7 @@ protected:
     QString openedIn(const std::function<QString()>& command, const std::function<void(QFileDialog&)>& act = {})
     {
         QString folder;
-        testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
             folder = d.directory().absolutePath();
             fileName = d.findChild<QLineEdit*>("fileNameEdit") ? d.findChild<QLineEdit*>("fileNameEdit")->text() : "";
             if (act)
@@ -191,8 +191,7 @@ TEST_F(FileDialogs, OpenInTheDocumentsOrTheLastFolderUsedNotTheDataFolder)
     EXPECT_EQ(openedIn([&] { return QFileDialog::getSaveFileName(nullptr, {}, home.file("data/书.lst"), "*.lst"); }),
               documents);
     EXPECT_EQ(fileName, "书.lst");
-    EXPECT_EQ(openedIn([&] { return QFileDialog::getExistingDirectory(nullptr, {}, home.file("data")); }),
-              documents);
+    EXPECT_EQ(openedIn([&] { return QFileDialog::getExistingDirectory(nullptr, {}, home.file("data")); }), documents);
     // A folder the user chose stays; database backups are looked for in the data folder, so theirs stays too.
     EXPECT_EQ(openedIn([&] { return QFileDialog::getOpenFileName(nullptr, {}, home.file("novels"), "*.txt"); }),
               home.file("novels"));

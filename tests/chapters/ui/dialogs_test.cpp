@@ -18,6 +18,7 @@
 #include "download/pagetemplates.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
+#include "support/modaldialog.h"
 #include "support/runend.h"
 #include "support/waitfor.h"
 
@@ -51,12 +52,12 @@ protected:
         book->reDownloadChapters = [this] { reDownloaded = commands->selectedIds(); };
     }
     // Runs `act` on the next modal dialog of type T once it shows.
-    template <typename T> void onDialog(std::function<void(T&)> act)
+    template <typename T> testsupport::ModalAnswer onDialog(std::function<void(T&)> act)
     {
         // Waits for the dialog to be shown: the code under test may run the event loop before it opens it.
         auto* timer = new QTimer(&window);
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
             if (T* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
@@ -64,6 +65,7 @@ protected:
             }
         });
         timer->start();
+        return testsupport::ModalAnswer(timer);
     }
     QString nodeText() { return book->tree().node(book->tree().selected()).text; }
 
@@ -89,7 +91,7 @@ TEST_F(DialogsTest, CommandsAreDeclaredWithTheirPlacesAndKeys)
 
 TEST_F(DialogsTest, AddSuggestsTheNextTitleAndCountsTheNewChapter)
 {
-    onDialog<frmAddContent>([](frmAddContent& d) {
+    const auto answer = onDialog<frmAddContent>([](frmAddContent& d) {
         EXPECT_EQ(d.windowTitle(), "新增章节");
         EXPECT_EQ(d.txtTitle->text(), "第四章");
         d.txtUrl->setText("http://h/4.htm");
@@ -151,7 +153,7 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
 {
     select({2});
     ctx->DBConnection.exec("update book_novelcontent set Volume='卷', WordNums=9 where id=?", {ids[1]});
-    onDialog<frmAddContent>([](frmAddContent& d) {
+    auto answer = onDialog<frmAddContent>([](frmAddContent& d) {
         d.txtTitle->setText("新<题>$1");
         d.cmdOK->click();
     });
@@ -163,14 +165,14 @@ TEST_F(DialogsTest, PropertiesRetitleThePageOrDownloadAgain)
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {ids[1]}).toInt(), 9);
     EXPECT_EQ(value("select bIsRead from book_novelcontent where id=?", {ids[1]}).toString(), "1");
 
-    onDialog<frmAddContent>([](frmAddContent& d) {
+    answer = onDialog<frmAddContent>([](frmAddContent& d) {
         d.txtUrl->setText("http://h/2b.htm");
         d.cmdOK->click();
     });
     set.trigger(cmd::extContentProp);
     EXPECT_EQ(reDownloaded, QList<qint64>({ids[1]}));
 
-    onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
+    answer = onDialog<frmAddContent>([](frmAddContent& d) { d.close(); });
     set.trigger(cmd::extContentProp);
     EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {ids[1]}).toString(), "http://h/2b.htm");
 }
@@ -207,7 +209,7 @@ TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
     server.add("/s", answer);
     home.write("book.ini", ("[Main]\r\nSearchEngineUrl=" + server.root() + "/\r\n").toUtf8());
     bool searchedLive = false;
-    onDialog<frmAddContent>([&](frmAddContent& d) {
+    auto dialog = onDialog<frmAddContent>([&](frmAddContent& d) {
         d.txtTitle->setText("第九章");
         d.chooseResult = [](const QStringList& urls, const QStringList&) { return urls.value(0); };
         d.cmdFind->click();
@@ -227,7 +229,7 @@ TEST_F(DialogsTest, ChapterSearchAsksTheConfiguredEngineWhileTheDialogStaysLive)
 
     // The shipped placeholder engine is not asked: the dialog says the address is not set.
     home.write("book.ini", "[Main]\r\n");
-    onDialog<frmAddContent>([&](frmAddContent& d) {
+    dialog = onDialog<frmAddContent>([&](frmAddContent& d) {
         d.txtTitle->setText("第九章");
         d.cmdFind->click();
         EXPECT_FALSE(d.search().isSearching());
@@ -263,11 +265,11 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
     frmAddContent e(*ctx, *commands, nam, frmAddContent::Mode::Add, 0, &window);
     e.search().engineAddress = server.root();
     e.txtTitle->setText("第九章");
-    onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) { c.cmdCancel->click(); });
+    auto answer = onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) { c.cmdCancel->click(); });
     e.cmdFind_Click();
     ASSERT_TRUE(testsupport::waitFor([&] { return !e.search().isSearching(); }, 30000));
     EXPECT_TRUE(e.txtUrl->text().isEmpty());
-    onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) {
+    answer = onDialog<sites::frmUrlSelect>([](sites::frmUrlSelect& c) {
         ASSERT_EQ(c.ListView1->topLevelItemCount(), 2);
         c.ListView1->topLevelItem(1)->setSelected(true);
         c.cmdOK->click();
@@ -281,7 +283,7 @@ TEST_F(DialogsTest, SearchResultsFillTheAddressOnly)
 TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
 {
     select({1, 3});
-    onDialog<frmVolumeSet>([](frmVolumeSet& d) {
+    auto answer = onDialog<frmVolumeSet>([](frmVolumeSet& d) {
         d.txtVolume->setText("   ");
         d.cmdOK->click();
         d.txtVolume->setText(" 卷一 ");
@@ -292,7 +294,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
     EXPECT_EQ(value("select Volume from book_novelcontent where id=?", {ids[2]}).toString(), "卷一");
     EXPECT_TRUE(value("select Volume from book_novelcontent where id=?", {ids[1]}).isNull());
 
-    onDialog<frmVolumeSet>([](frmVolumeSet& d) {
+    answer = onDialog<frmVolumeSet>([](frmVolumeSet& d) {
         d.cmdLast->click();
         EXPECT_EQ(d.txtVolume->text(), "卷一");
         d.cmdCancel->click();
@@ -303,7 +305,7 @@ TEST_F(DialogsTest, VolumeDialogStoresForTheMainListOnly)
 TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)
 {
     QVector<update::ContentSelRecord> sels{{"t0", "u0", ""}, {"", "u1", ""}, {"t2", "u2", "v"}, {"t3", "u3", ""}};
-    onDialog<frmContentSel>([](frmContentSel& d) {
+    auto answer = onDialog<frmContentSel>([](frmContentSel& d) {
         EXPECT_EQ(d.windowTitle(), "《天下》-选择下载的章节");
         ASSERT_EQ(d.ListView1->topLevelItemCount(), 3);
         EXPECT_EQ(d.ListView1->topLevelItem(1)->data(0, Qt::UserRole).toString(), "章节3");
@@ -319,7 +321,7 @@ TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)
     EXPECT_EQ(value("select NeedDelUrl from book_novel where NovelID='000123'").toString(), "u2(t2)");
     EXPECT_TRUE(frmContentSel::LastAutoNeedDelUrl);
 
-    onDialog<frmContentSel>([](frmContentSel& d) {
+    answer = onDialog<frmContentSel>([](frmContentSel& d) {
         EXPECT_TRUE(d.chkNeedDelUrl->isChecked()); // remembered
         d.chkNeedDelUrl->setChecked(false);
         d.cmdAllNot->click();
@@ -331,7 +333,7 @@ TEST_F(DialogsTest, ChapterChoiceHandsBackTheCheckedRows)
 
 TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
 {
-    onDialog<frmAddBatchContent>([this](frmAddBatchContent& d) {
+    const auto answer = onDialog<frmAddBatchContent>([this](frmAddBatchContent& d) {
         EXPECT_EQ(d.windowTitle(), "添加成批章节");
         EXPECT_EQ(d.txtUrl->text(), "http://h/3.htm"); // the last chapter's address
         d.txtUrl->setText("http://h/b/(*).htm");
@@ -369,7 +371,7 @@ TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
 TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
 {
     book->tree().select(book->tree().indexOfKey("栏目"));
-    onDialog<frmAddBatchContent>([](frmAddBatchContent& d) {
+    const auto answer = onDialog<frmAddBatchContent>([](frmAddBatchContent& d) {
         EXPECT_EQ(d.windowTitle(), "添加成批小说");
         d.txtUrl->setText("http://h/book/(*)/");
         d.txtFirst->setText("7");
@@ -405,7 +407,7 @@ TEST_F(DialogsTest, PropertiesRetitlePagesOfEveryShippedStyle)
         ctx->ArticleTemplate = style.pageTemplate;
         ASSERT_TRUE(ChapterPages::writeChapter(*ctx, "000123", ids[1], "正文", previous));
         const QString title = QStringLiteral("新 题%1 $1").arg(++n);
-        onDialog<frmAddContent>([title](frmAddContent& d) {
+        const auto answer = onDialog<frmAddContent>([title](frmAddContent& d) {
             d.txtTitle->setText(title);
             d.cmdOK->click();
         });
@@ -499,7 +501,7 @@ TEST_F(DialogsTest, FirstChapterOfAnEmptyNovelAndUnchangedProperties)
     join = std::make_unique<ChapterJoin>(*ctx, *book, &window, set);
     select({1});
     QFile::remove(home.file("chm/000123/List.htm"));
-    onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
+    const auto answer = onDialog<frmAddContent>([](frmAddContent& d) { d.cmdOK->click(); });
     set.trigger(cmd::extContentProp);
     EXPECT_TRUE(QFile::exists(home.file("chm/000123/List.htm")));
     EXPECT_TRUE(reDownloaded.isEmpty());
@@ -509,7 +511,7 @@ TEST_F(DialogsTest, ChapterChoiceFindsSortsAndTakesBackSkippedLinks)
 {
     QVector<update::ContentSelRecord> sels{{"乙二", "u0", ""}, {"甲一", "u1", ""}, {"丙二", "u2", ""}};
     join->editSkipList = [] { return QList<std::pair<QString, QString>>{{"旧", "u9"}}; };
-    onDialog<frmContentSel>([](frmContentSel& d) {
+    const auto answer = onDialog<frmContentSel>([](frmContentSel& d) {
         d.txtFind->setText("二");
         EXPECT_EQ(d.ListView1->topLevelItemCount(), 2);
         d.txtFind->clear();

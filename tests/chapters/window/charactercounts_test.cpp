@@ -241,7 +241,7 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
 
     // The workspace: each text typed over a chapter's and saved.
     bool worked = false;
-    testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
+    const auto dialogAnswer = testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
         worked = true;
         for (const Form& f : kPageForms)
             for (int k = 0; k < kTextCount; ++k) {
@@ -300,11 +300,12 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
         }
 
     // 导入以前下载的小说 of the three folders.
-    testsupport::onModalDialog<ebooks::frmGetDownNovel>(form.get(), [](ebooks::frmGetDownNovel& d) {
-        for (int row = 0; row < d.ListView1->topLevelItemCount(); ++row)
-            d.ListView1->topLevelItem(row)->setCheckState(0, Qt::Checked);
-        d.cmdOK->click();
-    });
+    const auto importAnswer =
+        testsupport::onModalDialog<ebooks::frmGetDownNovel>(form.get(), [](ebooks::frmGetDownNovel& d) {
+            for (int row = 0; row < d.ListView1->topLevelItemCount(); ++row)
+                d.ListView1->topLevelItem(row)->setCheckState(0, Qt::Checked);
+            d.cmdOK->click();
+        });
     trigger(cmd::mnuGetDownNovel);
     for (int f = 0; f < 3; ++f)
         measured["导入以前下载的小说"][kPageForms[f].what] = inOrder(QStringLiteral("00050%1").arg(f));

@@ -150,13 +150,14 @@ protected:
     {
         choose(id);
         bool shown = false;
-        testsupport::onModalDialog<chapters::frmAddContent>(form.get(), [&](chapters::frmAddContent& d) {
-            shown = true;
-            if (inDialog)
-                inDialog();
-            d.txtTitle->setText(title);
-            d.cmdOK->click();
-        });
+        const auto dialogAnswer =
+            testsupport::onModalDialog<chapters::frmAddContent>(form.get(), [&](chapters::frmAddContent& d) {
+                shown = true;
+                if (inDialog)
+                    inDialog();
+                d.txtTitle->setText(title);
+                d.cmdOK->click();
+            });
         trigger(cmd::extContentProp);
         EXPECT_TRUE(shown);
     }
@@ -280,9 +281,9 @@ TEST_F(ConcurrentPages, ASplitWhoseQuestionIsOpenWhileARunPassesItStoresThePageI
 }
 
 // A merge during 清空图片: the run has read what the novel's pages show and waits before its second chapter; meanwhile
-// 合并章节 joins the last two chapters, the second of which shows two pictures (a PNG and a JPEG). The merged page shows
-// them, the merged-in page is gone. When the run reaches the merged page it clears it, and the pictures go with it: the
-// page removed during the run no longer counts as showing them.
+// 合并章节 joins the last two chapters, the second of which shows two pictures (a PNG and a JPEG). The merged page
+// shows them, the merged-in page is gone. When the run reaches the merged page it clears it, and the pictures go with
+// it: the page removed during the run no longer counts as showing them.
 TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageShows)
 {
     const qint64 first =
@@ -294,9 +295,8 @@ TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageSho
     };
     QList<Pair> pairs;
     for (const Form& f : kForms) {
-        const qint64 kept = storeShowing(QStringLiteral("前章"), QStringLiteral("<p>前<img src=\"%1_{id}_1.png\"></p>")
-                                                                   .arg(kNovel),
-                                         f.form);
+        const qint64 kept = storeShowing(QStringLiteral("前章"),
+                                         QStringLiteral("<p>前<img src=\"%1_{id}_1.png\"></p>").arg(kNovel), f.form);
         const qint64 merged = store(QStringLiteral("末章带图"),
                                     QStringLiteral("<p>末</p><p><img src=\"%1_{id}_1.png\"></p>"
                                                    "<p><img src=\"%1_{id}_2.jpg\"></p>")
@@ -333,14 +333,16 @@ TEST_F(ConcurrentPages, AMergeDuringClearingPicturesLeavesNoPictureThatNoPageSho
     EXPECT_TRUE(asking.messages.isEmpty()) << qPrintable(asking.messages.join('|'));
 }
 
-// 替换 of 章 by 节 over the titles while 编辑章节属性 renames chapters the run has yet to reach: the run replaces in the
-// names the user gave them, and the rows and the pages' titles (in each page's own form) follow; no chapter is left.
+// 替换 of 章 by 节 over the titles while 编辑章节属性 renames chapters the run has yet to reach: the run replaces in
+// the names the user gave them, and the rows and the pages' titles (in each page's own form) follow; no chapter is
+// left.
 TEST_F(ConcurrentPages, ATitleRenamedBeforeTheRunReachesItIsReplacedInItsNewName)
 {
     const qint64 first = store(QStringLiteral("第1章首"), QStringLiteral("<p>首</p>"), core::PageForm::Gbk);
     QList<qint64> renamed;
     for (const Form& f : kForms)
-        renamed << store(QStringLiteral("第%1章末章带图").arg(renamed.size() + 2), QStringLiteral("<p>正文</p>"), f.form);
+        renamed << store(QStringLiteral("第%1章末章带图").arg(renamed.size() + 2), QStringLiteral("<p>正文</p>"),
+                         f.form);
     start();
     Gate gate(3); // the first chapter is done, the others are still to come
     startReplacing(&editor::frmFindContent::chkTitle, QStringLiteral("章"), QStringLiteral("节"),
@@ -410,11 +412,12 @@ TEST_F(ConcurrentPages, AVolumeNameSetBetweenTheRunsReadAndItsWriteStaysAndIsNam
     ASSERT_TRUE(gate.waitReached());
     choose(chapters[1]);
     bool shown = false;
-    testsupport::onModalDialog<chapters::frmVolumeSet>(form.get(), [&](chapters::frmVolumeSet& d) {
-        shown = true;
-        d.txtVolume->setText(QStringLiteral("新的一卷"));
-        d.cmdOK->click();
-    });
+    const auto dialogAnswer =
+        testsupport::onModalDialog<chapters::frmVolumeSet>(form.get(), [&](chapters::frmVolumeSet& d) {
+            shown = true;
+            d.txtVolume->setText(QStringLiteral("新的一卷"));
+            d.cmdOK->click();
+        });
     trigger(cmd::mnuVolumeSet);
     ASSERT_TRUE(shown);
     gate.open();
@@ -422,5 +425,6 @@ TEST_F(ConcurrentPages, AVolumeNameSetBetweenTheRunsReadAndItsWriteStaysAndIsNam
     EXPECT_EQ(column("Volume", chapters[0]), QStringLiteral("第一部"));
     EXPECT_EQ(column("Volume", chapters[1]), QStringLiteral("新的一卷"));
     EXPECT_EQ(column("Volume", chapters[2]), QStringLiteral("第一部"));
-    EXPECT_EQ(asking.messages, QStringList{editor::ChapterTextTool::changedMeanwhileMessage({QStringLiteral("第2章")})});
+    EXPECT_EQ(asking.messages,
+              QStringList{editor::ChapterTextTool::changedMeanwhileMessage({QStringLiteral("第2章")})});
 }

@@ -128,7 +128,7 @@ protected:
     {
         const QList<qint64> before = ids();
         choose({id});
-        onModalDialog<chapters::frmContentApart>(form.get(), [fill](chapters::frmContentApart& d) {
+        const auto answer = onModalDialog<chapters::frmContentApart>(form.get(), [fill](chapters::frmContentApart& d) {
             fill(d);
             if (d.isVisible())
                 d.cmdCancel->click();

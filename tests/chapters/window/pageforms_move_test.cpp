@@ -7,6 +7,7 @@
 #include "chapters/ui/frmmovecontent.h"
 #include "core/commands/chapternames.h"
 #include "mainwindow/ui/frmbook.h"
+#include "movedialog.h"
 #include "support/modaldialog.h"
 #include "support/pageforms.h"
 #include "support/runend.h"
@@ -56,13 +57,7 @@ TEST_F(PageFormsMove, ChaptersMovedAwayAndBackKeepTheirPagesAndPictures)
         form.tvwBar->setCurrentIndex(book.tree().indexOf(book.tree().indexOfKey("栏目" + from)));
         ASSERT_TRUE(testsupport::waitFor([&] { return book.list().count() == chapters; }, 30000));
         form.command(cmd::mnuSelectAll)->trigger();
-        testsupport::onModalDialog<chapters::frmMoveContent>(&form, [to](chapters::frmMoveContent& d) {
-            d.optType[1]->setChecked(true);
-            const QList<QTreeWidgetItem*> found = d.lstViewBook->findItems(to, Qt::MatchExactly, 1);
-            ASSERT_EQ(found.size(), 1);
-            found.first()->setSelected(true);
-            d.cmdOK->click();
-        });
+        const auto answer = testsupport::answerMoveTo(&form, to);
         form.command(cmd::mnuContentMove)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
     };

@@ -305,7 +305,8 @@ TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
 TEST_F(SplitChapters, PicturesThePiecesShareStayWhileAnyPageShowsThem)
 {
     const QString body =
-        QStringLiteral("<p>第1章 甲</p><p><img src=\"%1_{id}_1.png\"></p><p>第2章 乙</p><p><img src=\"%1_{id}_2.png\"></p>")
+        QStringLiteral(
+            "<p>第1章 甲</p><p><img src=\"%1_{id}_1.png\"></p><p>第2章 乙</p><p><img src=\"%1_{id}_2.png\"></p>")
             .arg(kNovel);
     QList<qint64> shown;
     for (const Form& f : kForms)
@@ -368,13 +369,14 @@ TEST_F(SplitChapters, APictureTwoPagesShowIsCopiedWithTheFirstToMove)
     ASSERT_EQ(pieces.size(), 2);
     const auto move = [&](qint64 id) {
         choose({id});
-        testsupport::onModalDialog<chapters::frmMoveContent>(form.get(), [](chapters::frmMoveContent& d) {
-            d.optType[1]->setChecked(true);
-            const QList<QTreeWidgetItem*> found = d.lstViewBook->findItems("别处", Qt::MatchExactly, 1);
-            ASSERT_EQ(found.size(), 1);
-            found.first()->setSelected(true);
-            d.cmdOK->click();
-        });
+        const auto answer =
+            testsupport::onModalDialog<chapters::frmMoveContent>(form.get(), [](chapters::frmMoveContent& d) {
+                d.optType[1]->setChecked(true);
+                const QList<QTreeWidgetItem*> found = d.lstViewBook->findItems("别处", Qt::MatchExactly, 1);
+                ASSERT_EQ(found.size(), 1);
+                found.first()->setSelected(true);
+                d.cmdOK->click();
+            });
         trigger(cmd::mnuContentMove);
         ASSERT_TRUE(testsupport::waitForRuns());
     };

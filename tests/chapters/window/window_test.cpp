@@ -2,7 +2,6 @@
 
 #include "app/assembly.h"
 #include "app/runjoin.h"
-#include "update/updaterunner.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "core/commands/chapternames.h"
@@ -12,21 +11,25 @@
 #include "core/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
+#include "movedialog.h"
 #include "support/modaldialog.h"
 #include "support/runend.h"
+#include "update/updaterunner.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QRegularExpression>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace cmd = core::cmd;
 
@@ -245,13 +248,7 @@ TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
 
     const auto moveAllTo = [&](const QString& name) {
         form.command(cmd::mnuSelectAll)->trigger();
-        testsupport::onModalDialog<chapters::frmMoveContent>(&form, [name](chapters::frmMoveContent& d) {
-            d.optType[1]->setChecked(true);
-            const QList<QTreeWidgetItem*> found = d.lstViewBook->findItems(name, Qt::MatchExactly, 1);
-            ASSERT_EQ(found.size(), 1);
-            found.first()->setSelected(true);
-            d.cmdOK->click();
-        });
+        const auto answer = testsupport::answerMoveTo(&form, name);
         form.command(cmd::mnuContentMove)->trigger();
     };
     // Stop once the first batch is in; meanwhile the run shows Stop, the update commands are greyed and an update
@@ -259,26 +256,27 @@ TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
     bool stopShown = false;
     bool updatesGreyed = false;
     QStringList progress;
-    const auto watch = QObject::connect(&form.book(), &mainwindow::BookWindow::statusTextChanged,
-                                        [&](int panel, const QString& text) {
-                                            if (panel != 1 || !text.startsWith("正在移动章节："))
-                                                return;
-                                            progress << text;
-                                            if (text != "正在移动章节：500/1200")
-                                                return;
-                                            stopShown = form.command(cmd::Toolbar1::Stop)->isVisible();
-                                            updatesGreyed = !form.command(cmd::mnuReNew)->isEnabled() &&
-                                                            !form.command(cmd::mnuAllReNew)->isEnabled();
-                                            app::Assembly::of(form).runs().runner().UpdateNovelList({"000002"}, 0);
-                                            form.command(cmd::mnuStop)->trigger();
-                                        });
+    auto watching = std::make_unique<QObject>(); // the connection's life: it ends with this test, whatever fails
+    QObject::connect(
+        &form.book(), &mainwindow::BookWindow::statusTextChanged, watching.get(), [&](int panel, const QString& text) {
+            if (panel != 1 || !text.startsWith("正在移动章节："))
+                return;
+            progress << text;
+            if (text != "正在移动章节：500/1200")
+                return;
+            stopShown = form.command(cmd::Toolbar1::Stop)->isVisible();
+            updatesGreyed = !form.command(cmd::mnuReNew)->isEnabled() && !form.command(cmd::mnuAllReNew)->isEnabled();
+            app::Assembly::of(form).runs().runner().UpdateNovelList({"000002"}, 0);
+            form.command(cmd::mnuStop)->trigger();
+        });
     moveAllTo("目标");
     ASSERT_TRUE(testsupport::waitForRuns());
-    QObject::disconnect(watch);
+    watching.reset();
     EXPECT_TRUE(stopShown);
     EXPECT_TRUE(updatesGreyed);
     EXPECT_EQ(progress.first(), "正在移动章节：0/1200");
-    EXPECT_TRUE(sink.messages.contains("当前正在下载中，请在停止下载后再进行该项操作")) << qPrintable(sink.messages.join("|"));
+    EXPECT_TRUE(sink.messages.contains("当前正在下载中，请在停止下载后再进行该项操作"))
+        << qPrintable(sink.messages.join("|"));
     EXPECT_EQ(form.book().statusText(1), "章节移动已停止：500/1200");
     EXPECT_FALSE(form.book().bIsDownloading);
     EXPECT_FALSE(form.command(cmd::Toolbar1::Stop)->isVisible());
@@ -298,7 +296,10 @@ TEST_F(ChaptersWindow, AMoveBetweenNovelsIsARunWithProgressAndStop)
     EXPECT_EQ(count(QStringLiteral("select Displayorder from book_novelcontent where id=%1").arg(ids.last())),
               kChapters);
     EXPECT_EQ(form.book().list().count(), 0);
-    EXPECT_TRUE(QDir(dir.file("chm/000001")).entryList({"*.htm"}, QDir::Files).filter(QRegularExpression("^\\d+\\.htm$")).isEmpty());
+    EXPECT_TRUE(QDir(dir.file("chm/000001"))
+                    .entryList({"*.htm"}, QDir::Files)
+                    .filter(QRegularExpression("^\\d+\\.htm$"))
+                    .isEmpty());
     EXPECT_TRUE(form.book().tree().node(form.book().tree().indexOfKey("栏目000002")).text.startsWith("目标"));
 }
 

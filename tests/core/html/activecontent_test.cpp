@@ -44,13 +44,21 @@ TEST(ActiveContent, ScriptsEventsAndScriptAddressesGoTheRestStays)
         {"a<script>never closed", "a"},
         {"<meta http-equiv=refresh content=\"0;url=file:///etc/passwd\">x", "x"},
         {"<object data=x.swf><param name=a></object><embed src=y><base href=http://evil/>t", "t"},
-        {"<style>p{}</style><noscript><img src=x onerror=1></noscript>t", "t"},
+        // In the head a noscript ends at a picture, which the parser puts in the body.
+        {"<style>p{}</style><noscript><img src=x onerror=1></noscript>t", "<img src=x></noscript>t"},
         // What a browser reads as text stays text, so nothing hides a tag from the clean-up.
-        {"<title><a title=\"</title><img src=x onerror=alert(1)>\"></title>", "<title>&lt;a title=\"</title><img src=x>\"></title>"},
+        {"<title><a title=\"</title><img src=x onerror=alert(1)>\"></title>",
+         "<title><a title=\"</title><img src=x>\"></title>"},
         {"<<script>x</script>img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)>"},
         {"<!--><img src=x onerror=alert(1)>-->", "<img src=x>-->"},
         {"<img src=x onerror=alert(1)", ""},
         {"<a href='x' title=\"it's\">t</a>", "<a href='x' title=\"it's\">t</a>"},
+        // A tag the text ends inside goes with what follows it: written into a page it would take in the page's own
+        // markup after it.
+        {"正文</div><img src=x onerror=alert(1)", "正文</div>"},
+        {"正文<a href=\"x>y", "正文"},
+        // Markup the parser mends is left as written where nothing in it is active.
+        {"<p>段</div><b>粗<i>斜</b>体</i></p>", "<p>段</div><b>粗<i>斜</b>体</i></p>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RemoveActiveContent(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -89,4 +97,57 @@ TEST(ActiveContent, ANulOrAVerticalTabInsideATagHidesNothing)
                 EXPECT_FALSE(attribute.first.startsWith(QLatin1String("on"), Qt::CaseInsensitive)) << c.in;
         }
     }
+}
+
+namespace {
+// What the parser reads in the text holds nothing that runs or loads.
+void expectNothingActive(const QString& clean, const QString& input)
+{
+    for (const HtmlElement& e : HtmlDocument(clean).elementsByTagName(QStringLiteral("*"))) {
+        const QString tag = e.tagName().toLower();
+        for (const char* active : {"script", "iframe", "object", "embed", "frame", "base", "meta"})
+            EXPECT_NE(tag, QLatin1String(active)) << qPrintable(input);
+        for (const auto& attribute : e.attributes())
+            EXPECT_FALSE(attribute.first.startsWith(QLatin1String("on"), Qt::CaseInsensitive))
+                << qPrintable(input) << " -> " << qPrintable(clean);
+    }
+}
+} // namespace
+
+// Whatever the HTML parser reads as an event attribute goes, however a second reader would split the tag: the parser
+// reads a name that follows a repeated one after a form feed as one with it ("o" + "nerror"). The rest of the page
+// stays as written.
+TEST(ActiveContent, WhatTheParserReadsAsActiveGoesHoweverTheTagIsSpelt)
+{
+    const Case cases[] = {
+        {"<m o o\fn>", "<m o>"},
+        {"<p>x<img src=\"a.jpg\" o o\fnerror=alert(1)>y</p>", "<p>x<img src=\"a.jpg\" o>y</p>"},
+        {"<!--BookContent Start-->正文<br><img src=a.jpg o o\fnload=1><!--BookContent End-->",
+         "正文<br><img src=a.jpg o>"},
+        // A removal that brings parts together is read again: "<" before a script and the text after it.
+        {"<<script>x</script>img src=x o o\fnerror=1>", "&lt;img src=x o o\fnerror=1>"},
+        {"<svg><script>alert(1)</script><a xlink:href=\"javascript:x\">y</a></svg>", "<svg><a>y</a></svg>"},
+    };
+    for (const Case& c : cases) {
+        const QString clean = RemoveActiveContent(QString::fromUtf8(c.in));
+        expectNothingActive(clean, QString::fromUtf8(c.in));
+        EXPECT_EQ(clean, QString::fromUtf8(c.out)) << c.in;
+    }
+}
+
+// Pages are written from what the parser read: a page untouched by the removal comes back byte for byte, whatever it
+// holds (a U+FEFF inside or at its start, a lone surrogate, characters beyond the BMP); a cleaned one keeps every such
+// character too.
+TEST(ActiveContent, UntouchedTextComesBackAsItWas)
+{
+    const QChar feff(0xFEFF);
+    const QString kept[] = {
+        feff + QStringLiteral("<p>第一章</p>") + feff,
+        QStringLiteral("<p>a") + QChar(0xD800) + QStringLiteral("b</p>"),
+        QStringLiteral("<p>𝄞 &amp; &lt;x&gt; <<书>></p>"),
+    };
+    for (const QString& page : kept)
+        EXPECT_EQ(RemoveActiveContent(page), page);
+    EXPECT_EQ(RemoveActiveContent(feff + QStringLiteral("<b onclick=x>𝄞</b>") + feff),
+              feff + QStringLiteral("<b>𝄞</b>") + feff);
 }

@@ -121,6 +121,10 @@ TEST(TextFiles, GbFilesAndPagesHoldEveryCharacterWhateverTheMix)
         EXPECT_EQ(core::DecodeHtmlEntities(ReadPageFile(dir.file("1.htm"), &form)), page);
         EXPECT_EQ(form, PageForm::Gbk);
         EXPECT_EQ(hard::readBack(EncodePage(page, PageForm::Gbk)), page);
+        // Each of them is GBK as strict readers (iconv's GBK, Python's gbk codec) take it.
+        for (const char* name : {"list.xml", "book.txt", "page.htm", "1.htm"})
+            EXPECT_TRUE(hard::readsAsStrictGbk(dir.read(QString::fromLatin1(name)))) << name;
+        EXPECT_TRUE(hard::readsAsStrictGbk(EncodePage(page, PageForm::Gbk)));
     }
 }
 

@@ -1,8 +1,8 @@
 #include "storagefixture.h"
 
 #include "core/inifile.h"
-#include "core/platform/charset.h"
 #include "core/paths.h"
+#include "core/platform/charset.h"
 #include "core/platform/registry.h"
 #include "core/settingsstore.h"
 
@@ -201,6 +201,45 @@ TEST(IniEncoding, UnpairedSurrogatesSurviveASave)
     }
 }
 
+// A cut write or a power loss leaves damaged files: what the program reads from one survives its own save, line for
+// line; and a save is readable by a strict GBK reader (no byte 80 for the euro sign: such a file is written in UTF-8).
+TEST(IniEncoding, WhatADamagedFileReadsAsSurvivesASave)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"NULs and a key line that saved would read as a header",
+         QByteArray::fromBase64(
+             "WwBbXQ0KW23heD0nQ2hsAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAACAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAXS"
+             "cKAEQAAAA9AAAAeA==")},
+        {"a key and value in brackets", "[Main]\r\n[a=\"b]\"\r\n[c=d]x\r\n"},
+        {"a value that starts with U+FEFF", "\xEF\xBB\xBF[Main]\r\nKey=\xEF\xBB\xBFx\r\n\xEF\xBB\xBF;\r\n"},
+        {"a mark and a U+FEFF after it", "\xEF\xBB\xBF\xEF\xBB\xBF;x\r\n[Main]\r\nK=v\r\n"},
+        {"the euro sign", "\xEF\xBB\xBF[Main]\r\nPrice=\xE2\x82\xAC 5\r\n"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini;
+        ini.loadBytes(c.file);
+        const QByteArray saved = ini.toBytes();
+        IniFile again;
+        again.loadBytes(saved);
+        EXPECT_EQ(again.toText(), ini.toText()) << c.name;
+        if (!saved.startsWith("\xEF\xBB\xBF")) {
+            EXPECT_FALSE(saved.contains('\x80')) << c.name;
+            EXPECT_EQ(charset::toGbk(charset::fromGbk(saved)), saved) << c.name;
+        }
+    }
+    IniFile euro;
+    euro.loadBytes(cases[4].file);
+    EXPECT_EQ(euro.value(QStringLiteral("Main"), QStringLiteral("Price")), QStringLiteral("€ 5"));
+    EXPECT_TRUE(euro.toBytes().startsWith("\xEF\xBB\xBF"));
+    IniFile feff;
+    feff.loadBytes(cases[2].file);
+    EXPECT_EQ(feff.value(QStringLiteral("Main"), QStringLiteral("Key")), QChar(0xFEFF) + QStringLiteral("x"));
+}
+
 TEST_F(SettingsStore, GarbageLinesAreSkippedAndGoodKeysLoad)
 {
     QByteArray bytes("\x01\x02garbage without equals\r\n[Main]\r\n=novalue\r\n\xff\xfe\x00junk\r\n", 53);
@@ -270,11 +309,11 @@ TEST_F(SettingsStore, NumbersBeyondTheirDialogsRangeAreHeldToIt)
         const char* stored;
         const char* used;
     } cases[] = {
-        {"MultGetNums", "100000", "10"}, {"MultGetNums", "0", "1"},      {"MultGetNums", "-3", "1"},
-        {"MultGetNums", "7", "7"},       {"MultGetNums", "x", "5"},      {"NovelConnTimeOut", "86400", "200"},
-        {"NovelConnTimeOut", "0", "5"},  {"NovelConnTimeOut", "30", "30"}, {"DelayTime", "1e9", "20"},
-        {"DelayTime", "-1", "0"},        {"ListPerLineNums", "500", "10"}, {"LinkDepth", "9", "2"},
-        {"ScrollSpeed", "0", "1"},       {"FontSize", "4000", "72"},     {"TitleFontSize", "1", "9"},
+        {"MultGetNums", "100000", "10"}, {"MultGetNums", "0", "1"},         {"MultGetNums", "-3", "1"},
+        {"MultGetNums", "7", "7"},       {"MultGetNums", "x", "5"},         {"NovelConnTimeOut", "86400", "200"},
+        {"NovelConnTimeOut", "0", "5"},  {"NovelConnTimeOut", "30", "30"},  {"DelayTime", "1e9", "20"},
+        {"DelayTime", "-1", "0"},        {"ListPerLineNums", "500", "10"},  {"LinkDepth", "9", "2"},
+        {"ScrollSpeed", "0", "1"},       {"FontSize", "4000", "72"},        {"TitleFontSize", "1", "9"},
         {"IntervalTime", "1", "30"},     {"IntervalTime", "100000", "360"}, {"IntervalTime", "120", "120"},
         {"IntervalTime", "0", "0"},      {"IntervalTime", "-5", "0"},
     };
@@ -322,7 +361,10 @@ TEST_F(SettingsStore, ADamagedSettingsFileIsSetAsideAndTheStartGoesOnWithDefault
     {
         const char* name;
         QByteArray bytes; // empty: a folder in its place
-    } cases[] = {{"1 MB of junk", junk}, {"a folder", {}}, {"a million lines", lines}, {"binary", binary},
+    } cases[] = {{"1 MB of junk", junk},
+                 {"a folder", {}},
+                 {"a million lines", lines},
+                 {"binary", binary},
                  {"no section", "MultGetNums=3\r\nwhat is this\r\n"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -338,7 +380,8 @@ TEST_F(SettingsStore, ADamagedSettingsFileIsSetAsideAndTheStartGoesOnWithDefault
         ASSERT_TRUE(LoadOrCreateSettings(fresh, registry));
         ASSERT_EQ(sink.messages.size(), 1);
         EXPECT_TRUE(sink.messages[0].startsWith(QStringLiteral("设置文件已损坏")));
-        EXPECT_TRUE(sink.messages[0].contains(home.file(QStringLiteral("book.ini.bad")))) << sink.messages[0].toStdString();
+        EXPECT_TRUE(sink.messages[0].contains(home.file(QStringLiteral("book.ini.bad"))))
+            << sink.messages[0].toStdString();
         EXPECT_EQ(fresh.settings.MultGetNums, QStringLiteral("5"));
         EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("book.ini"))).isFile());
         if (c.bytes.isEmpty())

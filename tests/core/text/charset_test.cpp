@@ -45,9 +45,14 @@ TEST(Charset, GbkWriterReplacesWhatGbkLacks)
 {
     QString withEmoji = QStringLiteral("a中");
     withEmoji += QString::fromUcs4(U"\U0001F600", 1);
-    withEmoji += QChar(0x20AC); // euro: in code page 936 only as 0x80, not in GBK proper
-    EXPECT_EQ(toGbk(withEmoji, Unencodable::NumericEntity),
-              QByteArray("a\xD6\xD0&#128512;") + toGbk(QString(QChar(0x20AC)), Unencodable::NumericEntity));
+    withEmoji += QChar(0x20AC); // euro: in code page 936 only as the lone byte 80, which strict GBK readers refuse
+    EXPECT_EQ(toGbk(withEmoji, Unencodable::NumericEntity), QByteArray("a\xD6\xD0&#128512;&#8364;"));
+    EXPECT_EQ(encode(QStringLiteral("价€"), QStringLiteral("gb2312"), Unencodable::NumericEntity),
+              toGbk(QStringLiteral("价")) + "&#8364;");
+    EXPECT_EQ(toGbk(QStringLiteral("€"), Unencodable::Question), QByteArray("?"));
+    EXPECT_FALSE(fitsGbk(QStringLiteral("€")));
+    // GB18030 itself holds it.
+    EXPECT_EQ(encode(QStringLiteral("€"), QStringLiteral("GB18030"), Unencodable::Fail), QByteArray("\xA2\xE3"));
     EXPECT_EQ(toGbk(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600", 1), Unencodable::Question),
               QByteArray("a?"));
     EXPECT_FALSE(fitsGbk(QString::fromUcs4(U"\U0001F600", 1)));
@@ -65,7 +70,10 @@ TEST(Charset, EveryGbWriterWritesEveryCharacterWhateverTheMix)
             SCOPED_TRACE(label);
             ASSERT_EQ(hard::readBack(encode(text, QString::fromLatin1(label), Unencodable::NumericEntity)), text);
         }
-        ASSERT_EQ(hard::readBack(toGbk(text, Unencodable::NumericEntity)), text);
+        const QByteArray gbk = toGbk(text, Unencodable::NumericEntity);
+        ASSERT_EQ(hard::readBack(gbk), text);
+        EXPECT_TRUE(hard::readsAsStrictGbk(gbk));
+        EXPECT_TRUE(hard::readsAsStrictGbk(toGbk(text, Unencodable::Question)));
         // GB18030 itself holds every character: no entity at all.
         const QByteArray gb18030 = encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity);
         EXPECT_FALSE(gb18030.contains("&#"));
@@ -93,12 +101,41 @@ TEST(Charset, Utf16LeRoundTrip)
 
 TEST(Charset, CodePage936Extras)
 {
-    // U+E5E5 (from A3 A0) is written back as A3 A0; a lone 0x80 reads as the euro sign; Big5 pages may use the euro.
-    EXPECT_EQ(toGbk(QString(QChar(0xE5E5)), Unencodable::Fail), QByteArray("\xA3\xA0", 2));
-    EXPECT_TRUE(fitsGbk(QString(QChar(0xE5E5))));
+    // U+E5E5 (read from A3 A0, GB18030's own code) is no GBK: written as a reference; a lone 0x80 reads as the euro
+    // sign; Big5 pages may use the euro.
+    bool ok = true;
+    EXPECT_TRUE(toGbk(QString(QChar(0xE5E5)), Unencodable::Fail, &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(toGbk(QString(QChar(0xE5E5)), Unencodable::NumericEntity), QByteArray("&#58853;"));
+    EXPECT_FALSE(fitsGbk(QString(QChar(0xE5E5))));
     EXPECT_FALSE(fitsGbk(QChar(0x0E01)));
     EXPECT_EQ(decode(QByteArray("1\x80", 2), "gb2312"), QStringLiteral("1") + QChar(0x20AC));
     EXPECT_EQ(decode(QByteArray("\xA4\xA4\xA3\xE1", 4), "BIG5"), QStringLiteral("中") + QChar(0x20AC));
+}
+
+// Only a mark at the very start of the bytes is a mark: a U+FEFF after it, or inside the text, is a character, kept
+// by every writer and reader.
+TEST(Charset, AByteOrderMarkIsOnlyAtTheVeryStart)
+{
+    const QChar feff(0xFEFF);
+    const QString text = QStringLiteral("<") + feff + QStringLiteral("中") + feff;
+    EXPECT_EQ(decode(encode(text, QStringLiteral("GB18030"), Unencodable::NumericEntity), QStringLiteral("gb18030")),
+              text);
+    EXPECT_EQ(testsupport::hardtexts::readBack(toGbk(text, Unencodable::NumericEntity)), text);
+    const struct
+    {
+        const char* label;
+        QByteArray bytes;
+    } marked[] = {
+        {"utf-8", "\xEF\xBB\xBF" + (feff + QStringLiteral("中")).toUtf8()},
+        {"utf-16", QByteArray("\xFF\xFE", 2) + QByteArray("\xFF\xFE\x2D\x4E", 4)},
+    };
+    for (const auto& m : marked)
+        EXPECT_EQ(decode(m.bytes, QString::fromLatin1(m.label)), feff + QStringLiteral("中")) << m.label;
+    EXPECT_EQ(fromUtf16Le(QByteArray("\xFF\xFE\xFF\xFE", 4)), QString(feff));
+    // UTF-8 of a part of a text (a value, a text node) keeps a U+FEFF it starts with.
+    EXPECT_EQ(utf8Text((feff + QStringLiteral("x")).toUtf8()), feff + QStringLiteral("x"));
+    EXPECT_EQ(utf8Text("a\xFF"), QStringLiteral("a") + QChar(0xFFFD));
 }
 
 TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
@@ -162,12 +199,10 @@ TEST(Charset, EveryTwoByteGbCodeDecodesAsIconvReadsIt)
 
 TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
 {
-    // Each character of the Basic Multilingual Plane written alone by iconv (GBK, else GB18030's two-byte code,
-    // else the numeric entity), against the whole text written at once.
+    // Each character of the Basic Multilingual Plane written alone by iconv (GBK's two-byte code, else the numeric
+    // entity: not the lone byte 80 iconv gives the euro sign), against the whole text written at once.
     iconv_t gbk = iconv_open("GBK", "UTF-16LE");
-    iconv_t gb18030 = iconv_open("GB18030", "UTF-16LE");
     ASSERT_NE(gbk, reinterpret_cast<iconv_t>(-1));
-    ASSERT_NE(gb18030, reinterpret_cast<iconv_t>(-1));
     const auto write = testsupport::hardtexts::iconvBytes;
     QString text;
     QList<QByteArray> expected;
@@ -175,16 +210,12 @@ TEST(Charset, EveryCharacterIsWrittenInGbkAsIconvWritesIt)
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
         QByteArray b = write(gbk, char16_t(c));
-        if (b.isEmpty()) {
-            b = write(gb18030, char16_t(c));
-            if (b.size() != 2)
-                b = "&#" + QByteArray::number(c) + ';';
-        }
+        if (b.size() != 2)
+            b = "&#" + QByteArray::number(c) + ';';
         text.append(QChar(c)).append(u'a');
         expected.append(b);
     }
     iconv_close(gbk);
-    iconv_close(gb18030);
     const QByteArray written = toGbk(text, Unencodable::NumericEntity);
     qsizetype at = 0;
     for (qsizetype k = 0; k < expected.size(); ++k) {

@@ -46,7 +46,8 @@ TEST(Task, StartReturnsAtTheFirstWaitAndTheLoopTurnsInTheCallersLevel)
     ASSERT_NE(waiting, nullptr);
 
     // While the task waits, a timer of the thread fires in the loop the caller turns: no loop nests.
-    QTimer::singleShot(1, [&] {
+    QObject frame; // the timer goes with this test, fired or not
+    QTimer::singleShot(1, &frame, [&] {
         levelWhileWaiting = loopLevel();
         waiting->quit();
     });
@@ -95,7 +96,7 @@ TEST(Task, OutsideATaskTheWaitTurnsALocalLoop)
     const int outer = loopLevel();
     TaskLoop loop;
     int level = -1;
-    QTimer::singleShot(1, [&] {
+    QTimer::singleShot(1, &loop, [&] {
         level = loopLevel();
         loop.quit();
     });

@@ -4,40 +4,46 @@
 
 #include "../downloadfixture.h"
 #include "core/novelrecord.h"
+#include "support/waitfor.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
+#include <memory>
 
 using downloadtest::kNovel;
 
 namespace {
 
-// Loads a local page in the browser engine and tells whether it finished loading, and the text it shows.
+// Loads a local page in the browser engine and tells whether it finished loading, and the text it shows. The
+// continuations write into state they share: an answer that comes after the wait gave up (or while the page is
+// destroyed) touches nothing of this frame.
 bool loadsInBrowser(const QString& path, QString* shownText)
 {
+    struct Seen
+    {
+        bool finished = false;
+        bool ok = false;
+        bool read = false;
+        QString text;
+    };
+    const auto seen = std::make_shared<Seen>();
     QWebEnginePage page;
-    QEventLoop loop;
-    bool finished = false, ok = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool result) {
-        finished = true;
-        ok = result;
-        loop.quit();
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [seen](bool result) {
+        seen->finished = true;
+        seen->ok = result;
     });
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     page.load(QUrl::fromLocalFile(path));
-    loop.exec();
-    if (!finished)
+    if (!testsupport::waitFor([&seen] { return seen->finished; }, 60000))
         return false;
-    page.toPlainText([&](const QString& text) {
-        *shownText = text;
-        loop.quit();
+    page.toPlainText([seen](const QString& text) {
+        seen->text = text;
+        seen->read = true;
     });
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return ok;
+    testsupport::waitFor([&seen] { return seen->read; }, 60000);
+    *shownText = seen->text;
+    return seen->ok;
 }
 
 } // namespace

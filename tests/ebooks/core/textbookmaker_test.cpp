@@ -8,6 +8,7 @@
 #include "download/pagetemplates.h"
 #include "ebooks/novelchm.h"
 #include "ebooksdb.h"
+#include "support/scopedhook.h"
 
 #include <QDir>
 
@@ -125,7 +126,7 @@ TEST_F(TextBookTest, RefusalsAndStop)
     ctx->settings.bIsNotReadChm = "0";
     bool stop = false;
     int turns = 0;
-    ctx->yieldHook = [&] { stop = ++turns == 1; };
+    const testsupport::ScopedHook stopAtTheFirstTurn(ctx->yieldHook, [&] { stop = ++turns == 1; });
     const auto r = maker(&stop).MakeTextBook("000001", TextBookMaker::Mode::Text);
     EXPECT_TRUE(r.stopped);
     EXPECT_FALSE(QFile::exists(home.file("out/书名.txt")));
@@ -178,11 +179,12 @@ TEST_F(TextBookTest, PlainTextHasSpacesForNoBreakSpacesAndNoBareNavigationLines)
     QDir().mkpath(home.file("chm/000001"));
     const QString nav = "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a> | <a href=\"List.htm\">返回目录</a> | "
                         "<a href=\"Next.htm\">下一章</a></div>\r\n";
-    ASSERT_TRUE(core::WriteTextFile("<html><head><title>" + title + "</title></head><body>\r\n" + nav +
-                                        "<h1 class=\"pv-title\">" + title + "</h1>\r\n<div class=\"pv-text\">"
-                                        "<!--BookContent Start-->正文&nbsp;一段 | 含竖线<!--BookContent End--></div>\r\n" +
-                                        nav + "</body></html>",
-                                    home.file("chm/000001/" + QString::number(id) + ".htm")));
+    ASSERT_TRUE(core::WriteTextFile(
+        "<html><head><title>" + title + "</title></head><body>\r\n" + nav + "<h1 class=\"pv-title\">" + title +
+            "</h1>\r\n<div class=\"pv-text\">"
+            "<!--BookContent Start-->正文&nbsp;一段 | 含竖线<!--BookContent End--></div>\r\n" +
+            nav + "</body></html>",
+        home.file("chm/000001/" + QString::number(id) + ".htm")));
     ASSERT_TRUE(maker().MakeTextBook("000001", TextBookMaker::Mode::Text).done);
     const QString text = readOut("out/书名.txt");
     EXPECT_TRUE(text.contains("第一章 出山")) << qPrintable(text);
@@ -227,9 +229,8 @@ TEST(TextBookPieces, JoinedPiecesEqualTheTextCutWhole)
             texts << t;
         }
         QString joined;
-        TextBookMaker::PieceJoin join([&](const QString& part, bool middle) {
-            joined += middle ? QString(part).remove(QChar(0)) : part;
-        });
+        TextBookMaker::PieceJoin join(
+            [&](const QString& part, bool middle) { joined += middle ? QString(part).remove(QChar(0)) : part; });
         for (const QString& t : texts)
             join.add(TextBookMaker::SplitText(t));
         join.finish();

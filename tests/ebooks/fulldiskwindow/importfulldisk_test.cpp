@@ -103,8 +103,9 @@ TEST_F(ImportOnFullDisk, TheStatusBarSaysWhatTheMessageSays)
     for (int k = 1; k <= 3; ++k)
         pages.append({QStringLiteral("%1.htm").arg(k),
                       core::charset::toGbk(QStringLiteral("<html><body>") + text + QStringLiteral("</body></html>"))});
-    const QString chm = chmtest::build(dir.file("src"), "book", pages,
-                                       chmtest::contentsFile({{"第一章", "1.htm"}, {"第二章", "2.htm"}, {"第三章", "3.htm"}}));
+    const QString chm =
+        chmtest::build(dir.file("src"), "book", pages,
+                       chmtest::contentsFile({{"第一章", "1.htm"}, {"第二章", "2.htm"}, {"第三章", "3.htm"}}));
     ASSERT_FALSE(chm.isEmpty());
     for (const char* name : {"1.txt", "2.txt"})
         dir.write(QStringLiteral("txts/") + QLatin1String(name), text.toUtf8());
@@ -193,10 +194,11 @@ TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
         bool opened = false;
         {
             QObject watch; // a workspace that opened anyway is closed, and its watch ends here
-            testsupport::onModalDialog<writer::frmWriter>(&watch, [&opened](writer::frmWriter& w) {
-                opened = true;
-                w.close();
-            });
+            const auto dialogAnswer =
+                testsupport::onModalDialog<writer::frmWriter>(&watch, [&opened](writer::frmWriter& w) {
+                    opened = true;
+                    w.close();
+                });
             action->trigger();
         }
         EXPECT_FALSE(opened);

@@ -143,8 +143,9 @@ TEST_F(EbooksJoinTest, WhatTheDesktopCouldNotOpenIsNamed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command.view());
         sink.messages.clear();
+        testsupport::ModalAnswer answer;
         if (c.command == cmd::mnuChm2Htm)
-            testsupport::onModalDialog<frmChm2Htm>(&window, [&](frmChm2Htm& d) {
+            answer = testsupport::onModalDialog<frmChm2Htm>(&window, [&](frmChm2Htm& d) {
                 d.txtFileName->setText(chm);
                 d.txtPath->setText(home.file("unpacked"));
                 d.cmdOK->click();

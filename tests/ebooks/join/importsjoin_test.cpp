@@ -11,6 +11,7 @@
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/downnovelrecovery.h"
+#include "support/modaldialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,13 +38,18 @@ protected:
         join->chooseFile = [this](const QString&, const QString&) { return chosen; };
     }
     // Runs `act` on the modal dialog of type T once it shows.
-    template <typename T> void onDialog(std::function<void(T&)> act)
+    template <typename T> testsupport::ModalAnswer onDialog(std::function<void(T&)> act)
     {
-        QTimer::singleShot(0, [act] {
+        auto* once = new QTimer;
+        once->setSingleShot(true);
+        QObject::connect(once, &QTimer::timeout, once, [once, act] {
+            once->deleteLater();
             auto* d = qobject_cast<T*>(QApplication::activeModalWidget());
             ASSERT_NE(d, nullptr);
             act(*d);
         });
+        once->start(0);
+        return testsupport::ModalAnswer(once);
     }
     QString chosen;
 };
@@ -129,7 +135,7 @@ TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
     home.write("chm/000005/1.htm", "x");
     home.write("chm/000006/List.htm", core::charset::toGbk("<CENTER>丢弃</CENTER>"));
 
-    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
+    auto answer = onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
         ASSERT_EQ(d.ListView1->topLevelItemCount(), 2);
         d.cmdOK->click(); // nothing ticked: refused, stays open
         // 删除 works on highlighted rows: the ticked one is not deleted.
@@ -148,7 +154,7 @@ TEST_F(ImportsJoinTest, RecoveryDialogRestoresTickedFoldersAndTheTreeFollows)
     // Closing with 退出 leaves the tree as it was.
     home.write("chm/000008/List.htm", core::charset::toGbk("<CENTER>又一</CENTER>"));
     book->tree().setText(book->tree().indexOfKey("栏目000005"), "marker");
-    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) { d.cmdCancel->click(); });
+    answer = onDialog<frmGetDownNovel>([](frmGetDownNovel& d) { d.cmdCancel->click(); });
     run(cmd::mnuGetDownNovel);
     EXPECT_EQ(book->tree().node(book->tree().indexOfKey("栏目000005")).text, "marker");
 }
@@ -185,7 +191,7 @@ TEST_F(ImportsJoinTest, RecoveryRebuildsAFolderWithoutItsContentsPageFromItsPage
     ASSERT_TRUE(core::WritePageFile(download::ChapterPageWriter::wrapChapter(model, "第三章的正文", "第三章 转"),
                                     home.file("chm/000009/20.htm"), core::PageForm::Utf16Le));
     sink.messages.clear();
-    onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
+    const auto answer = onDialog<frmGetDownNovel>([](frmGetDownNovel& d) {
         ASSERT_EQ(d.ListView1->topLevelItemCount(), 1);
         EXPECT_EQ(d.ListView1->topLevelItem(0)->text(1), "未命名小说000009");
         d.ListView1->topLevelItem(0)->setCheckState(0, Qt::Checked);
@@ -276,7 +282,9 @@ TEST_F(ImportsJoinTest, UnpackDialogChecksItsInputAndReportsADamagedFile)
 TEST_F(ImportsJoinTest, OverviewIsWrittenAndShownInTheBrowserPane)
 {
     QList<QUrl> navigations;
-    QObject::connect(book.get(), &mainwindow::BookWindow::navigate, [&](const QUrl& url) { navigations << url; });
+    QObject frame; // the window outlives this test's body: the connection goes with it
+    QObject::connect(book.get(), &mainwindow::BookWindow::navigate, &frame,
+                     [&](const QUrl& url) { navigations << url; });
     run(cmd::tbrWeb::TotalView);
     EXPECT_EQ(navigations, QList<QUrl>{QUrl::fromLocalFile(home.file("totalview.htm"))});
     EXPECT_TRUE(core::ReadTextFile(home.file("totalview.htm")).contains(">书</a>"));

@@ -5,10 +5,11 @@
 #include "ebooks/ui/frmbookcasetype.h"
 
 #include "../core/ebooksdb.h"
+#include "support/modaldialog.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -31,13 +32,12 @@ protected:
     }
     // Acts on the dialog of type T once it is the active modal one. A busy machine may show it late, so the check
     // repeats; a dialog that never comes fails the test and whatever modal is open is closed, so nothing hangs.
-    template <typename T>
-    void onDialog(std::function<void(T&)> act)
+    template <typename T> testsupport::ModalAnswer onDialog(std::function<void(T&)> act)
     {
         auto* poll = new QTimer;
         poll->setInterval(10);
         auto tries = std::make_shared<int>(0);
-        QObject::connect(poll, &QTimer::timeout, [poll, tries, act] {
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, tries, act] {
             if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
                 poll->deleteLater();
                 poll->stop();
@@ -51,6 +51,7 @@ protected:
             }
         });
         poll->start();
+        return testsupport::ModalAnswer(poll);
     }
     std::unique_ptr<frmBookCase> window;
 };
@@ -125,9 +126,10 @@ TEST_F(BookcaseBatchTest, RemovingTheOnlyRowLeavesAnEmptyOne)
 TEST_F(BookcaseBatchTest, BookDialogHandsOverToTheBatchDialog)
 {
     bool batchShown = false;
-    onDialog<frmBookCaseEdit>([&](frmBookCaseEdit& d) {
+    testsupport::ModalAnswer batchAnswer; // the batch dialog shows once the book dialog has closed
+    const auto answer = onDialog<frmBookCaseEdit>([&](frmBookCaseEdit& d) {
         ASSERT_TRUE(d.cmdBatch->isVisible());
-        onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
+        batchAnswer = onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
             batchShown = true;
             // It opens on an empty row that waits for files, nothing chosen in it.
             EXPECT_EQ(batch.Fg->rowCount(), 1);
@@ -148,7 +150,7 @@ TEST_F(BookcaseBatchTest, CategoryDialogAddsAndRenamesAndTheTreeFollows)
     ASSERT_TRUE(window->mnuAdd->isEnabled());
     EXPECT_FALSE(window->mnuEdit->isEnabled()); // the root is selected
 
-    onDialog<frmBookCaseType>([](frmBookCaseType& d) {
+    auto answer = onDialog<frmBookCaseType>([](frmBookCaseType& d) {
         d.txtTitle->setText("玄幻");
         d.cmdOK->click(); // a name another category has: refused, stays open
         d.txtTitle->setText("都市");
@@ -161,7 +163,7 @@ TEST_F(BookcaseBatchTest, CategoryDialogAddsAndRenamesAndTheTreeFollows)
 
     window->tvwBar_NodeClick(window->tvwBar->topLevelItem(0)->child(1));
     ASSERT_TRUE(window->mnuEdit->isEnabled());
-    onDialog<frmBookCaseType>([](frmBookCaseType& d) {
+    answer = onDialog<frmBookCaseType>([](frmBookCaseType& d) {
         EXPECT_EQ(d.txtTitle->text(), "武侠");
         d.txtTitle->setText("仙侠");
         d.cmdOK->click();

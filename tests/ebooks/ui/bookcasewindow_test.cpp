@@ -1,14 +1,15 @@
-#include "testpaths.h"
 #include "ebooks/ui/frmbookcase.h"
 #include "ebooks/ui/frmbookcasedel.h"
 #include "ebooks/ui/frmbookcaseedit.h"
 #include "ebooks/ui/frmhelp.h"
+#include "testpaths.h"
 
 #include "../core/ebooksdb.h"
 
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
 #include "ebooks/hostilechm.h"
+#include "support/scopedhook.h"
 #include "support/waitfor.h"
 
 #include <QAction>
@@ -71,8 +72,7 @@ protected:
         EXPECT_TRUE(QFile::copy(PELVORA_SHARE_DIR "/Pelvora.chm", home.file("b/书.chm")));
         book("书", "01", home.file("b/书.chm"));
         home.write("bin/xdg-open", xdgOpen);
-        EXPECT_TRUE(
-            QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        EXPECT_TRUE(QFile::setPermissions(home.file("bin/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         savedPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(home.file("bin")) + ":" + savedPath);
         window = std::make_unique<frmBookCase>(*ctx);
@@ -233,10 +233,10 @@ TEST_F(BookcaseWindowTest, AFollowedNovelsContentsPageIsFoundAndOpens)
     EXPECT_EQ(sink.messages, QStringList({"图书和存放路径完全一致"}));
 
     QList<QUrl> opened;
-    ctx->urlOpener = [&](const QUrl& url) {
+    const testsupport::ScopedHook opener(ctx->urlOpener, [&](const QUrl& url) {
         opened << url;
         return true;
-    };
+    });
     for (int row : {3, 4}) {
         select({row});
         window->ReadBook();
@@ -265,10 +265,10 @@ TEST_F(BookcaseWindowTest, ADamagedHelpFileIsSaidAndNotOpened)
     book("好书", "01", home.file("b/sound.CHM"));
     window = std::make_unique<frmBookCase>(*ctx);
     QList<QUrl> opened;
-    ctx->urlOpener = [&](const QUrl& url) {
+    const testsupport::ScopedHook opener(ctx->urlOpener, [&](const QUrl& url) {
         opened << url;
         return true;
-    };
+    });
     QAction* read = window->findChild<QAction*>("ReadBook");
     ASSERT_NE(read, nullptr);
     for (const char* name : {"坏书", "零窗口", "零窗口旧版", "好书"}) {
@@ -337,8 +337,10 @@ TEST_F(BookcaseWindowTest, ReadingWithoutADesktopViewerOpensTheHelpWindow)
 
     help()->findChild<QAction*>("cmdDesktopViewer")->trigger();
     ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 30000));
-    EXPECT_EQ(sink.messages.takeFirst(), "系统中没有能打开此文件的程序，或该程序打开失败。本程序的帮助窗口已显示此文件。"
-                                         "\n文件：书.chm\n所在目录：" + home.file("b"));
+    EXPECT_EQ(sink.messages.takeFirst(),
+              "系统中没有能打开此文件的程序，或该程序打开失败。本程序的帮助窗口已显示此文件。"
+              "\n文件：书.chm\n所在目录：" +
+                  home.file("b"));
 
     readBook("甲", "4");
     ASSERT_TRUE(testsupport::waitFor([&] { return !sink.messages.isEmpty(); }, 30000));

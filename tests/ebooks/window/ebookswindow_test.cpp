@@ -5,6 +5,7 @@
 #include "core/commands/toolsnames.h"
 #include "core/commands/windownames.h"
 #include "libraryfixture.h"
+#include "support/modaldialog.h"
 #include "support/waitfor.h"
 
 #include "app/assembly.h"
@@ -22,6 +23,7 @@
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
 #include "ebooks/ui/frmhelp.h"
+#include "editor/ui/designscript_wait.h"
 #include "editor/ui/frmhtmledit.h"
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
@@ -60,11 +62,11 @@ using testsupport::waitFor;
 
 namespace {
 // Runs `act` on the first modal window of type T that opens (the command that opens it blocks meanwhile).
-template <typename T> void whenModal(std::function<void(T*)> act)
+template <typename T> testsupport::ModalAnswer whenModal(std::function<void(T*)> act)
 {
     auto* poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             poll->stop();
             poll->deleteLater();
@@ -72,15 +74,16 @@ template <typename T> void whenModal(std::function<void(T*)> act)
         }
     });
     poll->start();
+    return testsupport::ModalAnswer(poll);
 }
 
 // Runs `act` once a window of type T shows, found among the top-level windows (a dialog that the command under test
 // opens and waits on).
-template <typename T> void whenShown(std::function<void(T*)> act)
+template <typename T> testsupport::ModalAnswer whenShown(std::function<void(T*)> act)
 {
     auto* poll = new QTimer;
     poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* t = qobject_cast<T*>(w); t && t->isVisible()) {
                 poll->stop();
@@ -90,6 +93,7 @@ template <typename T> void whenShown(std::function<void(T*)> act)
             }
     });
     poll->start();
+    return testsupport::ModalAnswer(poll);
 }
 
 } // namespace
@@ -186,17 +190,6 @@ protected:
         }
         return out;
     }
-    QVariant designJs(editor::frmHtmlEdit& e, const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        e.runScript(script, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(waitFor([&] { return done; }, 30000)) << qPrintable(script);
-        return result;
-    }
     void selectChapter(int position)
     {
         form->book().clearListSelection();
@@ -272,18 +265,18 @@ TEST_F(EbooksWindow, CoverEditorSavesOnRequestAndUnreadOnlyTakesTheUnreadChapter
     form->command(cmd::tbrWebMenu::ListPage)->trigger();
 
     // 退出 cancels: no build, no row.
-    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnExit->trigger(); });
+    auto answer = whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnExit->trigger(); });
     form->command(cmd::mnuBook)->trigger();
     EXPECT_FALSE(QFile::exists(dir.file("out/封面书.chm")));
     EXPECT_EQ(rows("select count(*) from pri_mynovel"), 0);
     EXPECT_TRUE(QFile::exists(dir.file("chm/000002/index.htm"))); // the cover made from the template
 
     // The cover is edited, 制作 asks to save the edit, and the e-book shows it.
-    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) {
+    answer = whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) {
         QTreeWidgetItem* cover = editor->treeView1->topLevelItem(0)->child(0);
         editor->treeView1_NodeClick(cover);
         editor->txtContent->setPlainText("<p>自制封面 [[BookName]]</p>");
-        whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
+        const auto inner = whenModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
         editor->btnGen->trigger();
     });
     form->command(cmd::mnuBook)->trigger();
@@ -313,7 +306,7 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
     EXPECT_TRUE(form->menu(cmd::extBookBatch)->actions().contains(collection));
 
     QString closedWith;
-    whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
+    auto answer = whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
         EXPECT_EQ(dialog->txtName->text(), "小说合集");
         dialog->txtName->setText("三部曲");
         dialog->cmdOK->click();
@@ -331,18 +324,18 @@ TEST_F(EbooksWindow, CollectionOfThreeNovelsFromTheBatchMenuAndClosingStopsABuil
 
     // A compiler that hangs: closing the dialog stops the build, kills it and closes (a build that waited for it
     // would outlast the test's time limit).
-    dir.write("bin/chmcmd",
-              "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid.part").toLocal8Bit() + "\"\n/bin/mv \"" +
-                  dir.file("bin/pid.part").toLocal8Bit() + "\" \"" + dir.file("bin/pid").toLocal8Bit() +
-                  "\"\nexec /bin/sleep 600\n");
+    dir.write("bin/chmcmd", "#!/bin/sh\necho $$ > \"" + dir.file("bin/pid.part").toLocal8Bit() + "\"\n/bin/mv \"" +
+                                dir.file("bin/pid.part").toLocal8Bit() + "\" \"" + dir.file("bin/pid").toLocal8Bit() +
+                                "\"\nexec /bin/sleep 600\n");
     QFile::setPermissions(dir.file("bin/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.file("bin").toLocal8Bit());
-    whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
+    answer = whenModal<ebooks::frmChmCollection>([&](ebooks::frmChmCollection* dialog) {
         dialog->txtName->setText("停下");
         QTimer::singleShot(0, dialog, [dialog] { dialog->cmdOK->click(); });
         QTimer::singleShot(100, dialog, [&, dialog] {
-            EXPECT_TRUE(waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 60000)) << "the maker never started";
+            EXPECT_TRUE(waitFor([&] { return QFile::exists(dir.file("bin/pid")); }, 60000))
+                << "the maker never started";
             dialog->close(); // the close box
         });
     });
@@ -366,7 +359,8 @@ TEST_F(EbooksWindow, VolumeLinkOffersToMakeThePagesAndShowsThem)
     EXPECT_TRUE(core::ReadTextFile(dir.file("chm/000003/List.htm")).contains("<a href=vol2.htm>分卷阅读</a>"));
 
     QList<QUrl> shown;
-    QObject::connect(&form->book(), &mainwindow::BookWindow::navigate, [&](const QUrl& url) { shown << url; });
+    QObject frame; // the window outlives this test's body: the connection goes with it
+    QObject::connect(&form->book(), &mainwindow::BookWindow::navigate, &frame, [&](const QUrl& url) { shown << url; });
     const QUrl link = QUrl::fromLocalFile(dir.file("chm/000003/vol2.htm"));
     sink.answer = true;
     EXPECT_TRUE(form->book().Web1_BeforeNavigate2(link));
@@ -396,13 +390,13 @@ TEST_F(EbooksWindow, OptionsReachTheEbookWindowSettings)
     openWindow();
     ctx->settings.chmBookmark = "";
     bool shown = false;
-    whenModal<QDialog>([&](QDialog* options) {
+    const auto answer = whenModal<QDialog>([&](QDialog* options) {
         QPushButton* advanced = nullptr;
         for (QPushButton* b : options->findChildren<QPushButton*>())
             if (b->text() == "高级(&V)...")
                 advanced = b;
         ASSERT_TRUE(advanced && advanced->isEnabled());
-        whenModal<ebooks::frmChmSet>([&](ebooks::frmChmSet* set) {
+        const auto inner = whenModal<ebooks::frmChmSet>([&](ebooks::frmChmSet* set) {
             shown = true;
             EXPECT_FALSE(set->checks["chmBookmark"]->isChecked());
             set->texts["chmHomeUrl"]->setText("  http://x  ");
@@ -444,7 +438,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
 
     // 编辑章节属性: the second chapter gets a new title, on its row and on its page.
     selectChapter(2);
-    whenShown<chapters::frmAddContent>([](chapters::frmAddContent* d) {
+    auto answer = whenShown<chapters::frmAddContent>([](chapters::frmAddContent* d) {
         d->txtTitle->setText("第2章 改 名");
         d->cmdOK->click();
         if (d->isVisible())
@@ -456,11 +450,11 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     // 编辑章节内容: a picture inside a sentence and a table at the very end of the third chapter, then Save.
     selectChapter(3);
     bool edited = false;
-    whenShown<editor::frmHtmlEdit>([&](editor::frmHtmlEdit* editor) {
+    answer = whenShown<editor::frmHtmlEdit>([&](editor::frmHtmlEdit* editor) {
         editor::frmHtmlEdit& e = *editor;
         ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
-        ASSERT_TRUE(designJs(e, "pel.caretTop(); pel.find('第二句', 4)").toBool());
-        designJs(e, "getSelection().collapseToStart(); true");
+        ASSERT_TRUE(designScript(e, "pel.caretTop(); pel.find('第二句', 4)").toBool());
+        designScript(e, "getSelection().collapseToStart(); true");
         e.execDialog = [&](QDialog& d) {
             if (auto* image = qobject_cast<editor::frmInsertImage*>(&d)) {
                 image->chooseFile = [&] { return dir.file("pics/pic.png"); };
@@ -475,7 +469,7 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
         e.command("mnuImage")->trigger();
         ASSERT_TRUE(waitFor([&] { return e.isIdle(); }, 20000));
         // The caret where a click after the last line puts it: at the end of the text element.
-        designJs(
+        designScript(
             e,
             "var c = document.getElementById('content'), r = document.createRange();"
             "r.setStart(c, c.childNodes.length); getSelection().removeAllRanges(); getSelection().addRange(r); true");
@@ -538,7 +532,7 @@ TEST_F(EbooksWindow, AnEbookOfANovelWithoutACoverPictureShowsNoBrokenPicture)
     novelWithPages("000004", "无封面", 2, {});
     openOnNovel("000004", 2);
     // 制作 in the cover editor, the cover as the template gives it.
-    whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnGen->trigger(); });
+    const auto answer = whenModal<ebooks::frmChm>([](ebooks::frmChm* editor) { editor->btnGen->trigger(); });
     form->command(cmd::mnuBook)->trigger();
     ASSERT_TRUE(waitFor([&] { return !form->book().bIsMakeBook; }, 30000));
     const QString output = dir.file("out/无封面.chm");

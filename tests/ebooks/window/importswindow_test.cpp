@@ -214,7 +214,7 @@ TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     bool chosen = false;
-    testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
         d.setDirectory(dir.file("txt"));
         auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(name, nullptr);
@@ -242,8 +242,8 @@ TEST_F(ImportsInWindow, LocalTextFilesOfWhatGbkLacksAreStoredWhole)
         const QByteArray page = dir.read("chm/000001/" + rows.field(0).toString() + ".htm");
         EXPECT_EQ(core::PageFormOf(page), core::PageForm::Gbk);
         EXPECT_FALSE(page.contains('\0'));
-        EXPECT_EQ(hard::characters(core::GetBetween(hard::readBack(page), "<!--BookContent Start-->",
-                                                    "<!--BookContent End-->")),
+        EXPECT_EQ(hard::characters(
+                      core::GetBetween(hard::readBack(page), "<!--BookContent Start-->", "<!--BookContent End-->")),
                   hard::characters(texts[i].text));
     }
 }
@@ -404,7 +404,7 @@ TEST_F(ImportsInWindow, HelpFileEntriesWithHostileNamesAreLeftOutAndNamed)
             const QString out = dir.file(QStringLiteral("out/%1").arg(n));
             QDir().mkpath(out);
             sink.questions.clear();
-            testsupport::onModalDialog<ebooks::frmChm2Htm>(qApp, [&](ebooks::frmChm2Htm& d) {
+            const auto dialogAnswer = testsupport::onModalDialog<ebooks::frmChm2Htm>(qApp, [&](ebooks::frmChm2Htm& d) {
                 d.txtFileName->setText(chm);
                 d.txtPath->setText(out);
                 d.cmdOK->click();

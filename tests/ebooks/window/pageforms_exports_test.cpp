@@ -47,9 +47,9 @@ protected:
         sink.answer = false; // no file or folder is opened afterwards
     }
     // The next folder dialog answered with dir/pick.
-    void chooseFolder()
+    testsupport::ModalAnswer chooseFolder()
     {
-        testsupport::onModalDialog<QFileDialog>(form.get(), [this](QFileDialog& d) {
+        return testsupport::onModalDialog<QFileDialog>(form.get(), [this](QFileDialog& d) {
             // Typed, as a user would: a selection the dialog's file list has not yet caught up with is not taken.
             d.setDirectory(dir.file("pick"));
             auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -88,9 +88,9 @@ TEST_F(PageFormsExports, EveryFormIsExportedAsItReads)
     const QString whole = core::ReadTextFile(dir.file("out/天下.txt"));
     form->command(cmd::mnuBookDoc)->trigger();
     const QString document = core::ReadTextFile(dir.file("out/天下.doc"));
-    chooseFolder();
+    auto folder = chooseFolder();
     form->command(cmd::mnuBookText2)->trigger();
-    chooseFolder();
+    folder = chooseFolder();
     form->command(cmd::mnuVolText2)->trigger();
     const QString volume = core::ReadTextFile(dir.file("pick/天下-分卷1.txt"));
     const QStringList files = QDir(dir.file("pick")).entryList({"0*.txt"}, QDir::Files, QDir::Name);
@@ -146,9 +146,9 @@ TEST_F(PageFormsExports, TextExportsKeepEveryCharacter)
     }
     open("000152", int(std::size(chapters)));
     form->command(cmd::mnuBookTxt)->trigger();
-    chooseFolder();
+    auto folder = chooseFolder();
     form->command(cmd::mnuBookText2)->trigger();
-    chooseFolder();
+    folder = chooseFolder();
     form->command(cmd::mnuVolText2)->trigger();
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 

@@ -169,7 +169,8 @@ public:
     {
         choose({c.id});
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject frame; // the timer goes with this call, fired or not
+        QTimer::singleShot(0, &frame, [&] {
             editor::frmHtmlEdit* e = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return (e = qobject_cast<editor::frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; },
@@ -219,10 +220,11 @@ void properties(PageFormsWindow& t)
     for (const Chapter& c : t.novel->chapters) {
         const QString title = QStringLiteral("新的题目%1 <b>&$1").arg(++n);
         t.choose({c.id});
-        testsupport::onModalDialog<chapters::frmAddContent>(t.form.get(), [title](chapters::frmAddContent& d) {
-            d.txtTitle->setText(title);
-            d.cmdOK->click();
-        });
+        const auto answer =
+            testsupport::onModalDialog<chapters::frmAddContent>(t.form.get(), [title](chapters::frmAddContent& d) {
+                d.txtTitle->setText(title);
+                d.cmdOK->click();
+            });
         t.trigger(cmd::extContentProp);
         EXPECT_EQ(t.title(c.id), title) << c.what;
         EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(c.body, core::PlainTextToHtml(title)))) << c.what;
@@ -239,13 +241,14 @@ void split(PageFormsWindow& t, bool byPattern)
         const QList<qint64> before = t.chapterIds();
         t.choose({c.id});
         t.sink.answer = true;
-        testsupport::onModalDialog<chapters::frmContentApart>(t.form.get(), [byPattern](chapters::frmContentApart& d) {
-            if (!byPattern) {
-                d.optType[1]->click();
-                d.txtWordNums->setText("50");
-            }
-            d.cmdOK->click();
-        });
+        const auto answer = testsupport::onModalDialog<chapters::frmContentApart>(
+            t.form.get(), [byPattern](chapters::frmContentApart& d) {
+                if (!byPattern) {
+                    d.optType[1]->click();
+                    d.txtWordNums->setText("50");
+                }
+                d.cmdOK->click();
+            });
         t.trigger(cmd::mnuContentApart);
         QList<chapters::ChapterSplitter::Piece> pieces;
         if (byPattern) {
@@ -505,9 +508,12 @@ TEST_F(PageFormsWindow, TheEditorsSaveAsksWhenItsPageWasRewrittenMeanwhile)
 {
     open();
     // Answers the editor's question with the button of that caption; `answered` is set once it has been clicked.
+    // The editor asks once it has the design view's text, after the command's call has returned: the answer lasts
+    // as long as this test.
+    testsupport::ModalAnswer asking;
     auto answer = [this](const QString& caption, bool& answered) {
         answered = false;
-        testsupport::onModalDialog<QMessageBox>(form.get(), [caption, &answered](QMessageBox& box) {
+        return testsupport::onModalDialog<QMessageBox>(form.get(), [caption, &answered](QMessageBox& box) {
             EXPECT_EQ(box.text(), editor::frmHtmlEdit::pageChangedText());
             for (QAbstractButton* b : box.buttons())
                 if (b->text() == caption)
@@ -525,12 +531,12 @@ TEST_F(PageFormsWindow, TheEditorsSaveAsksWhenItsPageWasRewrittenMeanwhile)
     edit(first, [&](editor::frmHtmlEdit& e) {
         typeAt(e, "下之事", "改");
         ASSERT_TRUE(core::WritePageFile(rewritten, first.path, first.form));
-        answer("取消", answered);
+        asking = answer("取消", answered);
         e.command("Toolbar1.Save")->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered && e.isIdle(); }, 30000));
         EXPECT_TRUE(e.isVisible());
         EXPECT_TRUE(StoredAs(first.path, first.form, rewritten));
-        answer("重新载入", answered);
+        asking = answer("重新载入", answered);
         e.command("Toolbar1.Save")->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return answered && e.isIdle(); }, 30000));
         const QString shown = designScript(e, "document.body.innerText").toString();
@@ -545,7 +551,7 @@ TEST_F(PageFormsWindow, TheEditorsSaveAsksWhenItsPageWasRewrittenMeanwhile)
     edit(second, [&](editor::frmHtmlEdit& e) {
         typeAt(e, "下之事", "改");
         ASSERT_TRUE(core::WritePageFile(second.pageWith(QString()), second.path, second.form));
-        answer("覆盖", answered);
+        asking = answer("覆盖", answered);
         e.command("Toolbar1.Save")->trigger();
     });
     EXPECT_TRUE(answered);

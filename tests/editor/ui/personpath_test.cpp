@@ -2,8 +2,8 @@
 // toolbar opens the chapter in the HTML editor; Save writes the page back in its encoding and the pane shows it;
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese, and 停止 ends it
 // at once.
-#include "testpaths.h"
 #include "libraryfixture.h"
+#include "testpaths.h"
 
 #include "app/assembly.h"
 #include "core/commands/editornames.h"
@@ -19,10 +19,10 @@
 #include "core/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "mainwindow/ui/frmbook.h"
 #include "reading/readingstyle.h"
 #include "support/browserprobe.h"
 #include "support/modaldialog.h"
-#include "mainwindow/ui/frmbook.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,11 +45,13 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <csignal>
 
 namespace cmd = core::cmd;
 
@@ -105,7 +107,8 @@ protected:
     void edit(core::CommandName command, const std::function<void(frmHtmlEdit&)>& inEditor)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject frame; // the timer goes with this call, fired or not
+        QTimer::singleShot(0, &frame, [&] {
             frmHtmlEdit* e = nullptr;
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return (e = qobject_cast<frmHtmlEdit*>(QApplication::activeModalWidget())) != nullptr; }, 30000));
@@ -186,21 +189,20 @@ TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
     // The pane shows the saved page.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 30000));
-    QString shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            form->Web1->page()->runJavaScript("document.body ? document.body.innerHTML : ''",
-                                              QWebEngineScript::ApplicationWorld,
-                                              [&](const QVariant& v) { shown = v.toString(); });
-            QTest::qWait(50);
-            return shown.contains("<b>word</b>");
+            return testsupport::runScript(*form->Web1->page(), "document.body ? document.body.innerHTML : ''")
+                .contains("<b>word</b>");
         },
         30000));
 
-    // The reading toolbar's button, then the close box: the page stays byte for byte.
+    // The reading toolbar's button, then the close box: the page stays byte for byte. The editor asks once it has
+    // the design view's text, after the close box's call has returned.
+    testsupport::ModalAnswer asking;
     edit(cmd::tbrWeb::Edit, [&](frmHtmlEdit& e) {
         js(e, "document.body.innerHTML = 'thrown away'");
-        testsupport::onModalDialog<QMessageBox>(&e, [](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+        asking =
+            testsupport::onModalDialog<QMessageBox>(&e, [](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
         e.close();
     });
     EXPECT_EQ(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])), bytes);
@@ -234,14 +236,9 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return form->Web1->url().path().endsWith(QString("/%1.htm").arg(ids[0])); }, 30000));
     auto app = [&](const QString& script) {
-        QVariant result;
-        bool done = false;
-        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-        return result;
+        const std::optional<QVariant> result = testsupport::askPage(*form->Web1->page(), script, 30000);
+        EXPECT_TRUE(result.has_value()) << script.toStdString();
+        return result.value_or(QVariant());
     };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return app("var p = document.getElementById('p'); p && p.complete && p.naturalWidth > 0").toBool(); },
@@ -539,9 +536,11 @@ struct StoredForm
 QList<StoredForm> storedForms()
 {
     const QString model = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
-    const QString content = "&nbsp;&nbsp;&nbsp;&nbsp;第一段天下镕<br><br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;第二段&amp;&lt;<br>";
+    const QString content =
+        "&nbsp;&nbsp;&nbsp;&nbsp;第一段天下镕<br><br>\r\n&nbsp;&nbsp;&nbsp;&nbsp;第二段&amp;&lt;<br>";
     QString gbCharset, big5Charset;
-    const QByteArray gb = download::ChapterPageWriter::chapterFileBytes(model, content, "第8章 开始", "gb2312", gbCharset);
+    const QByteArray gb =
+        download::ChapterPageWriter::chapterFileBytes(model, content, "第8章 开始", "gb2312", gbCharset);
     const QByteArray wide =
         download::ChapterPageWriter::chapterFileBytes(model, content, "第8章 开始", "big5", big5Charset);
     const QString text = core::DecodePage(gb);
@@ -551,8 +550,8 @@ QList<StoredForm> storedForms()
     undeclared.remove(declaration);
     return {{"GBK, as the download writes it", gb},
             {"UTF-16 with its mark, as charset=big5 and 简繁体转换 write it", wide},
-            {"UTF-8, declared", core::EncodePage(QString(text).replace("charset=gb2312", "charset=utf-8"),
-                                                  core::PageForm::Utf8)},
+            {"UTF-8, declared",
+             core::EncodePage(QString(text).replace("charset=gb2312", "charset=utf-8"), core::PageForm::Utf8)},
             {"UTF-8 with its mark, undeclared", core::EncodePage(undeclared, core::PageForm::Utf8Bom)},
             {"UTF-8, undeclared", core::EncodePage(undeclared, core::PageForm::Utf8)},
             {"GBK, undeclared", core::EncodePage(undeclared, core::PageForm::Gbk)}};
@@ -595,8 +594,11 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
     const auto stored = [&] { return dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])); };
     choose(1);
     QStringList asked;
+    // The editor asks once it has the design view's text, after the command's call has returned: the answer lasts
+    // as long as this test.
+    testsupport::ModalAnswer asking;
     auto answer = [&](QMessageBox::StandardButton button) {
-        testsupport::onModalDialog<QMessageBox>(form.get(), [&asked, button](QMessageBox& box) {
+        return testsupport::onModalDialog<QMessageBox>(form.get(), [&asked, button](QMessageBox& box) {
             asked << box.text();
             EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "是");
             EXPECT_EQ(box.button(QMessageBox::No)->text(), "否");
@@ -616,12 +618,12 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
     // 取消 stays in the editor with the edits; the close box asks again, and 否 drops them.
     edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
         typeIn(e);
-        answer(QMessageBox::Cancel);
+        asking = answer(QMessageBox::Cancel);
         e.command("Toolbar2.Exit")->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() == 1 && e.isIdle(); }, 30000));
         EXPECT_TRUE(e.isVisible());
         EXPECT_TRUE(js(e, "document.body.innerText").toString().contains("第一段改天下"));
-        answer(QMessageBox::No);
+        asking = answer(QMessageBox::No);
         e.close();
     });
     EXPECT_EQ(asked, QStringList(2, "是否保存对章节的修改？"));
@@ -630,7 +632,7 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
     // 是 saves them.
     edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
         typeIn(e);
-        answer(QMessageBox::Yes);
+        asking = answer(QMessageBox::Yes);
         e.command("mnuExit")->trigger();
     });
     EXPECT_EQ(asked.size(), 3);
@@ -638,6 +640,37 @@ TEST_F(PersonPath, LeavingTheEditorWithEditsAsksWhetherToSaveThem)
 }
 
 // The reading style reads right from pages of every encoding, one after another in the same pane.
+// The design view stops answering while 保存 waits for its text (its renderer hangs, then ends, as a crash ends
+// it): the view shows the page again, the question goes again, and the save ends and closes the editor instead of
+// waiting for good. The edits made in the dead view are gone with it; the page keeps its text.
+TEST_F(PersonPath, TheEditorsSaveEndsWhenItsDesignViewStopsAnswering)
+{
+    open();
+    const QByteArray page = storedForms().value(0).bytes;
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), page);
+    choose(1);
+    bool saved = false;
+    edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+        QWebEnginePage* view = e.webEdit->page();
+        const qint64 renderer = view->renderProcessPid();
+        ASSERT_GT(renderer, 0);
+        js(e, "document.execCommand('insertText', false, '丢')");
+        view->runJavaScript(QStringLiteral("for (;;) {}"), QWebEngineScript::ApplicationWorld);
+        e.command("Toolbar1.Save")->trigger(); // asks the hung view for its text
+        QSignalSpy ended(view, &QWebEnginePage::renderProcessTerminated);
+        ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ended.isEmpty(); }, 60000));
+        saved = QTest::qWaitFor([&] { return !e.isVisible(); }, 120000);
+        if (!saved)
+            e.reject();
+    });
+    EXPECT_TRUE(saved) << "the editor still waits for the view";
+    core::PageForm form;
+    const QString text = core::DecodePage(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])), &form);
+    EXPECT_EQ(text, core::DecodePage(page));
+    EXPECT_FALSE(core::FileExists(dir.file("chm/000001/temp.htm")));
+}
+
 TEST_F(PersonPath, TheReadingStyleHoldsOnUtf16AndGbPagesAlike)
 {
     open();
@@ -652,9 +685,7 @@ TEST_F(PersonPath, TheReadingStyleHoldsOnUtf16AndGbPagesAlike)
     const QList<StoredForm> forms = storedForms();
     dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), forms[1].bytes); // UTF-16
     dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[1]), forms[0].bytes); // GBK
-    auto app = [&](const QString& script) {
-        return testsupport::runScript(*form->Web1->page(), script);
-    };
+    auto app = [&](const QString& script) { return testsupport::runScript(*form->Web1->page(), script); };
     for (int position : {1, 2}) {
         choose(position);
         form->book().ListView1_ItemClick();

@@ -194,7 +194,7 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     addNovel("000001", "星辰变", "01");
     ctx->settings.bIsNovelNewDown = "0";
     open();
-    testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
+    const auto answer = testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
         d.txtNovelName->setText(QStringLiteral("远山"));
         d.txtListUrl->setText(QStringLiteral("http://127.0.0.1:9/n7/"));
         d.cmdOK->click();
@@ -215,11 +215,12 @@ TEST_F(LibraryInWindow, RightAfterAddingANovelDeleteActsOnIt)
     int asked = 0;
     for (QAction* entry : {toolbar, menu}) {
         const bool last = entry == menu;
-        testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
-            ++asked;
-            EXPECT_EQ(d.lblTitle->text(), QStringLiteral("您确定要删除选中的小说\"远山\"吗？"));
-            (last ? d.cmdOK : d.cmdCancel)->click();
-        });
+        const auto answer =
+            testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&, last](library::DeleteConfirm& d) {
+                ++asked;
+                EXPECT_EQ(d.lblTitle->text(), QStringLiteral("您确定要删除选中的小说\"远山\"吗？"));
+                (last ? d.cmdOK : d.cmdCancel)->click();
+            });
         ASSERT_TRUE(entry->isEnabled());
         entry->trigger();
         EXPECT_EQ(asked, last ? 2 : 1);
@@ -239,21 +240,22 @@ TEST_F(LibraryInWindow, SavingTheMarkersOfASiteWithoutRulesTakesItsNoticeAway)
 {
     open();
     bool seen = false;
-    testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
-        seen = true;
-        d.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.lblNoRule->isVisible(); }, 30000));
-        d.txtListStart->setText(QStringLiteral("<dl>"));
-        d.txtListEnd->setText(QStringLiteral("</dl>"));
-        d.cmdSiteSignSave->click();
-        EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), QStringLiteral("标志内容已存入到设定中"));
-        EXPECT_FALSE(d.lblNoRule->isVisible());
-        EXPECT_TRUE(d.txtListUrl->accessibleDescription().isEmpty());
-        d.txtListUrl->setText(QStringLiteral("https://norules.example/book/2/"));
-        EXPECT_FALSE(d.lblNoRule->isVisible());
-        EXPECT_EQ(d.txtListStart->text(), QStringLiteral("<dl>"));
-        d.cmdCancel->click();
-    });
+    const auto dialogAnswer =
+        testsupport::onModalDialog<library::frmAddNovel>(form.get(), [&](library::frmAddNovel& d) {
+            seen = true;
+            d.txtListUrl->setText(QStringLiteral("https://norules.example/book/1/"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.lblNoRule->isVisible(); }, 30000));
+            d.txtListStart->setText(QStringLiteral("<dl>"));
+            d.txtListEnd->setText(QStringLiteral("</dl>"));
+            d.cmdSiteSignSave->click();
+            EXPECT_EQ(sink.messages.value(sink.messages.size() - 1), QStringLiteral("标志内容已存入到设定中"));
+            EXPECT_FALSE(d.lblNoRule->isVisible());
+            EXPECT_TRUE(d.txtListUrl->accessibleDescription().isEmpty());
+            d.txtListUrl->setText(QStringLiteral("https://norules.example/book/2/"));
+            EXPECT_FALSE(d.lblNoRule->isVisible());
+            EXPECT_EQ(d.txtListStart->text(), QStringLiteral("<dl>"));
+            d.cmdCancel->click();
+        });
     form->command(cmd::mnuNew)->trigger();
     EXPECT_TRUE(seen);
 }
@@ -285,7 +287,7 @@ TEST_F(LibraryInWindow, BatchCommandsChangeTheRowsInPlaceAndKeepTheSelection)
     EXPECT_EQ(form->book().list().row(2).cells[4], "");
     EXPECT_EQ(form->book().list().row(3).cells[4], "是");
 
-    testsupport::onModalDialog<library::frmUrlReplace>(form.get(), [](library::frmUrlReplace& d) {
+    const auto answer = testsupport::onModalDialog<library::frmUrlReplace>(form.get(), [](library::frmUrlReplace& d) {
         d.txtFind->setText("old.example");
         d.txtReplace->setText("new.example");
         d.cmdReplace->click();
@@ -303,10 +305,11 @@ TEST_F(LibraryInWindow, BatchCommandsChangeTheRowsInPlaceAndKeepTheSelection)
 
     // 批量删除 asks about the rows chosen by their names; 取消 keeps them.
     QString question;
-    testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&](library::DeleteConfirm& d) {
-        question = d.lblTitle->text();
-        d.cmdCancel->click();
-    });
+    const auto dialogAnswer =
+        testsupport::onModalDialog<library::DeleteConfirm>(form.get(), [&](library::DeleteConfirm& d) {
+            question = d.lblTitle->text();
+            d.cmdCancel->click();
+        });
     ASSERT_TRUE(form->command(cmd::mnuBatchDelete)->isEnabled());
     form->command(cmd::mnuBatchDelete)->trigger();
     EXPECT_EQ(question, QStringLiteral("您确定要删除选中的2本小说吗？\n\"甲书\"、\"丙书\""));

@@ -21,7 +21,8 @@ protected:
 TEST_F(ReadMarks, SelectedRowsAreMarkedOneByOne)
 {
     int recounts = 0;
-    QObject::connect(&window->tree(), &QAbstractItemModel::dataChanged, [&] { ++recounts; });
+    QObject frame; // the window outlives this test's body: the connection goes with it
+    QObject::connect(&window->tree(), &QAbstractItemModel::dataChanged, &frame, [&] { ++recounts; });
     window->selectRow(1, true);
     window->selectRow(3, true);
     window->extLogRead_Click();

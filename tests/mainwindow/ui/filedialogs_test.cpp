@@ -55,9 +55,9 @@ using testsupport::LibraryFixture;
 namespace {
 
 // Runs `act` on the next modal window of type T once it shows; the command that opened it waits meanwhile.
-template <typename T> void whenModal(std::function<void(T&)> act)
+template <typename T> testsupport::ModalAnswer whenModal(std::function<void(T&)> act)
 {
-    testsupport::onModalDialog<T>(qApp, std::move(act));
+    return testsupport::onModalDialog<T>(qApp, std::move(act));
 }
 
 // The window's button or action with the caption (its access key aside); the n-th when several have it.
@@ -147,7 +147,7 @@ public:
     QString startedIn(const std::function<void()>& way, const QString& choose = QString())
     {
         QString folder;
-        whenModal<QFileDialog>([&](QFileDialog& d) {
+        const auto answer = whenModal<QFileDialog>([&](QFileDialog& d) {
             folder = QDir::cleanPath(d.directory().absolutePath());
             if (choose.isEmpty()) {
                 d.reject();
@@ -190,9 +190,9 @@ struct Way
 };
 
 // Goes through a window of type T the way opens: does `act` in it, then closes it.
-template <typename T> void through(std::function<void(T&)> act)
+template <typename T> testsupport::ModalAnswer through(std::function<void(T&)> act)
 {
-    whenModal<T>([act](T& w) {
+    return whenModal<T>([act](T& w) {
         act(w);
         if (w.isVisible())
             static_cast<QDialog&>(w).reject();
@@ -203,7 +203,7 @@ template <typename T> void through(std::function<void(T&)> act)
 template <typename T> Go pressIn(core::CommandName command, const QString& caption)
 {
     return [=](FileDialogs& t) {
-        through<T>([caption](T& w) { press(w, caption); });
+        const auto answer = through<T>([caption](T& w) { press(w, caption); });
         t.trigger(command);
     };
 }
@@ -213,8 +213,8 @@ template <typename Outer, typename Inner>
 Go pressInIn(core::CommandName command, const QString& outer, const QString& inner)
 {
     return [=](FileDialogs& t) {
-        through<Outer>([=](Outer& w) {
-            through<Inner>([inner](Inner& d) { press(d, inner); });
+        const auto answer = through<Outer>([=](Outer& w) {
+            const auto innerAnswer = through<Inner>([inner](Inner& d) { press(d, inner); });
             press(w, outer);
         });
         t.trigger(command);
@@ -226,7 +226,7 @@ Go pressInIn(core::CommandName command, const QString& outer, const QString& inn
 TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseForThatPurpose)
 {
     const Way cover{"小说 › 新增小说 › 更多选项 › 封面图片 浏览", [](FileDialogs& t) {
-                        through<library::frmAddNovel>([](library::frmAddNovel& d) {
+                        const auto answer = through<library::frmAddNovel>([](library::frmAddNovel& d) {
                             if (!d.cmdBookImage->isVisible())
                                 press(d, "更多选项");
                             d.cmdBookImage->click();
@@ -249,8 +249,8 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
         {"小说 › 小说写作助手 › 新增辅助 › 图片 › 浏览",
          [](FileDialogs& t) {
              t.selectNovel();
-             through<writer::frmWriter>([](writer::frmWriter& w) {
-                 through<writer::frmAddWriter>([](writer::frmAddWriter& d) {
+             const auto answer = through<writer::frmWriter>([](writer::frmWriter& w) {
+                 const auto innerAnswer = through<writer::frmAddWriter>([](writer::frmAddWriter& d) {
                      d.cboiType->setCurrentIndex(3);
                      press(d, "浏览");
                  });
@@ -265,7 +265,7 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
         {"小说 › 导入/导出 › 反编译chm文件 › chm文件 浏览", pressIn<ebooks::frmChm2Htm>(cmd::mnuChm2Htm, "浏览")},
         {"小说 › 导入/导出 › 反编译chm文件 › 存放目录 浏览",
          [](FileDialogs& t) {
-             through<ebooks::frmChm2Htm>([](ebooks::frmChm2Htm& d) { d.cmdPath->click(); });
+             const auto answer = through<ebooks::frmChm2Htm>([](ebooks::frmChm2Htm& d) { d.cmdPath->click(); });
              t.trigger(cmd::mnuChm2Htm);
          }},
         {"章节 › 导入本地文件",

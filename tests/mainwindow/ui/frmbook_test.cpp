@@ -10,6 +10,7 @@
 #include "core/settingsstore.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
+#include "support/browserprobe.h"
 #include "support/tempdatadir.h"
 
 #include <QLabel>
@@ -165,16 +166,10 @@ TEST_F(Window, ThePaneRunsNoScriptOfAPageAndReadsNoFileOutsideTheDataFolder)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->Web1->title() == QStringLiteral("章") && !form->Web1->page()->isLoading(); }, 30000))
         << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString();
-    QVariant seen;
     const auto evaluate = [&](const QString& script) {
-        seen = QVariant();
-        bool done = false;
-        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            seen = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-        return seen;
+        const std::optional<QVariant> seen = testsupport::askPage(*form->Web1->page(), script, 30000);
+        EXPECT_TRUE(seen.has_value()) << script.toStdString();
+        return seen.value_or(QVariant());
     };
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return evaluate("document.getElementById('in').naturalWidth").toInt() == 1; }, 30000));

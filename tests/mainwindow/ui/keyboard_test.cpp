@@ -119,7 +119,7 @@ protected:
     template <typename T> void withDialog(core::CommandName command, std::function<void(T&)> act)
     {
         bool seen = false;
-        testsupport::onModalDialog<T>(form.get(), [&](T& d) {
+        const auto answer = testsupport::onModalDialog<T>(form.get(), [&](T& d) {
             seen = true;
             act(d);
         });
@@ -225,7 +225,7 @@ TEST_F(Keyboard, TheWindowsFieldsAreNamedAndTheHelpWindowIsAWindowThatEscCloses)
         EXPECT_EQ(unnamedFields(&d), QStringList());
         // Its rule editor: the "从" box too.
         bool editorSeen = false;
-        testsupport::onModalDialog<sites::frmAddSiteSign>(&d, [&](sites::frmAddSiteSign& editor) {
+        const auto answer = testsupport::onModalDialog<sites::frmAddSiteSign>(&d, [&](sites::frmAddSiteSign& editor) {
             editorSeen = true;
             EXPECT_EQ(unnamedFields(&editor), QStringList());
             editor.reject();
@@ -303,9 +303,10 @@ TEST_F(Keyboard, TheLastSearchHandsOverTheNameWithItsSite)
     ctx->SearchNewestChapters = {"第一章"};
     ctx->bIsSearchResultEmpty = false;
     QString handed;
-    testsupport::onModalDialog<sites::frmUrlSelect>(form.get(), [&](sites::frmUrlSelect& chooser) {
+    testsupport::ModalAnswer addAnswer; // the add dialog may come once the chooser has closed
+    const auto answer = testsupport::onModalDialog<sites::frmUrlSelect>(form.get(), [&](sites::frmUrlSelect& chooser) {
         chooser.ListView1->topLevelItem(0)->setSelected(true);
-        testsupport::onModalDialog<frmAddNovel>(form.get(), [&](frmAddNovel& d) {
+        addAnswer = testsupport::onModalDialog<frmAddNovel>(form.get(), [&](frmAddNovel& d) {
             handed = d.txtNovelName->text();
             d.cmdCancel->click();
         });
@@ -323,17 +324,21 @@ TEST_F(Keyboard, DeleteMergeAndTheVolumePageAskWithOkAndCancel)
 
     QStringList asked;
     const auto answerCancel = [&] {
-        testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
+        return testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
             asked << box.text() +
                          (box.standardButtons() == (QMessageBox::Ok | QMessageBox::Cancel) ? "|OK/Cancel" : "|other");
             box.button(QMessageBox::Cancel) ? box.button(QMessageBox::Cancel)->click() : box.reject();
         });
     };
-    answerCancel();
-    form->command(cmd::extTitleDel)->trigger();
-    answerCancel();
-    form->command(cmd::mnuContentTogether)->trigger();
-    answerCancel();
+    {
+        const auto answer = answerCancel();
+        form->command(cmd::extTitleDel)->trigger();
+    }
+    {
+        const auto answer = answerCancel();
+        form->command(cmd::mnuContentTogether)->trigger();
+    }
+    const auto answer = answerCancel();
     EXPECT_TRUE(form->book().Web1_BeforeNavigate2(QUrl::fromLocalFile(dir.file("chm/000001/vol1.htm"))));
     ctx->setMessageSink(&sink);
     EXPECT_EQ(asked, (QStringList{"您是否确定删除选中的章节吗?|OK/Cancel", "您是否确定合并选中的章节吗?|OK/Cancel",
@@ -354,7 +359,7 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
     int pending = 0;
     const auto answerOk = [&] {
         ++pending;
-        testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
+        return testsupport::onModalDialog<QMessageBox>(form.get(), [&](QMessageBox& box) {
             said << box.text();
             --pending;
             box.button(QMessageBox::Ok)->click();
@@ -366,7 +371,7 @@ TEST_F(Keyboard, TheWindowsKeysWorkRightAfterAMessageBoxWhereverTheFocusReturns)
         ASSERT_TRUE(testsupport::focusOn(place, Qt::OtherFocusReason));
         for (int round = 0; round < 2; ++round) {
             const qsizetype before = said.size();
-            answerOk();
+            const auto answer = answerOk();
             QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : form.get();
             QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
             EXPECT_TRUE(QTest::qWaitFor([&] { return said.size() > before; }, 30000))
@@ -478,7 +483,7 @@ TEST_F(Keyboard, EveryMenuEntryAndDialogButtonAnswersAKeyOfItsOwn)
     for (const auto& [command, title] : dialogs) {
         SCOPED_TRACE(title);
         bool seen = false;
-        testsupport::onModalDialog<QDialog>(form.get(), [&](QDialog& d) {
+        const auto answer = testsupport::onModalDialog<QDialog>(form.get(), [&](QDialog& d) {
             seen = true;
             EXPECT_EQ(keyFaults(windowCaptions(&d)), QStringList()) << d.metaObject()->className();
             d.reject();
@@ -599,7 +604,7 @@ TEST_F(Keyboard, NumberFieldsPassTabEnterAndEscAsAnyFieldDoes)
     bool tableSeen = false;
     withDialog<editor::frmHtmlEdit>(cmd::extContentEdit, [&](editor::frmHtmlEdit& e) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return e.isIdle(); }, 30000));
-        testsupport::onModalDialog<editor::frmTableInsert>(&e, [&](editor::frmTableInsert& t) {
+        const auto answer = testsupport::onModalDialog<editor::frmTableInsert>(&e, [&](editor::frmTableInsert& t) {
             tableSeen = true;
             numberFieldsLetTabThrough(t);
             ASSERT_TRUE(testsupport::focusOn(t.txtRows, Qt::MouseFocusReason));

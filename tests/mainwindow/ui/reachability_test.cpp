@@ -148,7 +148,8 @@ TEST_F(Reach, ChapterMenuHoldsTheReDownloadsEditingAndTheOutsideBrowser)
     QAction* edit = entry(cmd::extEdit, cmd::extContentEdit);
     ASSERT_TRUE(edit && edit->isEnabled());
     QString editorClass;
-    QTimer::singleShot(0, [&] {
+    QObject frame; // the timer goes with this test, fired or not
+    QTimer::singleShot(0, &frame, [&] {
         ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() != nullptr; }, 30000));
         editorClass = QString::fromLatin1(QApplication::activeModalWidget()->metaObject()->className());
         QApplication::activeModalWidget()->close();

@@ -150,7 +150,7 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
 
     // The customisation offers the buttons hidden by default with their pictures; all of them go on the bar.
     QStringList listProblems;
-    testsupport::onModalDialog<mainwindow::frmToolBar>(form.get(), [&](mainwindow::frmToolBar& d) {
+    const auto answer = testsupport::onModalDialog<mainwindow::frmToolBar>(form.get(), [&](mainwindow::frmToolBar& d) {
         for (QListWidget* list : {d.tvwAllBar, d.tvwBar}) {
             for (int i = 0; i < list->count(); ++i) {
                 const QString key = list->item(i)->data(Qt::UserRole).toString();
@@ -177,10 +177,11 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
 
     // The bookcase and the writing workspace, opened from their commands.
     QStringList bookcase;
-    testsupport::onModalDialog<ebooks::frmBookCase>(form.get(), [&](ebooks::frmBookCase& d) {
-        bookcase = picturesProblems(d.Toolbar1);
-        d.close();
-    });
+    const auto bookcaseAnswer =
+        testsupport::onModalDialog<ebooks::frmBookCase>(form.get(), [&](ebooks::frmBookCase& d) {
+            bookcase = picturesProblems(d.Toolbar1);
+            d.close();
+        });
     ASSERT_TRUE(form->command(cmd::mnuMyBooks) && form->command(cmd::mnuMyBooks)->isEnabled());
     form->command(cmd::mnuMyBooks)->trigger();
     EXPECT_EQ(bookcase, QStringList());
@@ -188,7 +189,7 @@ TEST_F(Toolbars, EveryButtonHasAPictureOfItsOwnInTheBarAndInTheCustomisationList
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
     QStringList writer;
     int paneWidth = 0, windowWidth = 0;
-    testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& d) {
+    const auto writerAnswer = testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& d) {
         writer = picturesProblems(d.Toolbar1);
         paneWidth = d.picSearchBar->width();
         windowWidth = d.width();

@@ -33,6 +33,7 @@
 #include "support/modaldialog.h"
 #include "support/relayproxy.h"
 #include "support/runend.h"
+#include "support/scopedhook.h"
 #include "tools/ui/frmbookset.h"
 #include "update/chaptersync.h"
 #include "update/failurereport.h"
@@ -41,7 +42,6 @@
 #include "update/updaterunner.h"
 
 #include <QAction>
-#include <QSignalSpy>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -51,6 +51,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTest>
@@ -224,13 +225,14 @@ TEST_F(UpdateRun, TheUpdateCommandDownloadsANovelAndAChapterOpensFromTheList)
     // Every request is read by the window thread in the loop this test turns: no wait of the run nests a loop.
     const int outerLevel = QThread::currentThread()->loopLevel();
     int deepestLevel = -1;
-    server.onRequest = [&](const testsupport::FixtureRequest&) {
+    std::optional<testsupport::ScopedHook<void(const testsupport::FixtureRequest&)>> hook;
+    hook.emplace(server.onRequest, [&](const testsupport::FixtureRequest&) {
         deepestLevel = std::max(deepestLevel, QThread::currentThread()->loopLevel());
-    };
+    });
     update->trigger(); // returns at the run's first wait; the window stays alive while it runs
     EXPECT_TRUE(form.book().bIsDownloading);
     ASSERT_TRUE(testsupport::waitForRuns());
-    server.onRequest = nullptr;
+    hook.reset();
     EXPECT_EQ(deepestLevel, outerLevel);
 
     EXPECT_FALSE(form.book().bIsDownloading);
@@ -281,16 +283,14 @@ TEST_F(UpdateRun, AfterAParallelRunEveryCellTheStatusTextAndTheTreeShowTheEnd)
 
     // The cells of the page on screen were marked in batches; once the run has ended every one shows its end.
     int done = -1;
-    auto countDone = [&] {
-        form.Web1->page()->runJavaScript(
-            QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('td[id^=downloadview]'),"
-                           "function(e){return e.innerHTML=='下载成功';}).length"),
-            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { done = v.toInt(); });
-    };
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            countDone();
-            QTest::qWait(50);
+            done = testsupport::askPage(*form.Web1->page(),
+                                        QStringLiteral("Array.prototype.filter.call(document.querySelectorAll("
+                                                       "'td[id^=downloadview]'),function(e){return e.innerHTML=="
+                                                       "'下载成功';}).length"))
+                       .value_or(-1)
+                       .toInt();
             return done == 40;
         },
         30000))
@@ -323,13 +323,14 @@ TEST_F(UpdateRun, UpdateAllWithAWaitingChapterNeverWaitsForThePane)
     form.book().state.DownListModel = model;
     // Whether the pane was still loading the progress page when the first chapter was asked for.
     int loadingAtFirstChapter = -1;
-    server.onRequest = [&](const testsupport::FixtureRequest& r) {
+    std::optional<testsupport::ScopedHook<void(const testsupport::FixtureRequest&)>> hook;
+    hook.emplace(server.onRequest, [&](const testsupport::FixtureRequest& r) {
         if (loadingAtFirstChapter < 0 && r.target.startsWith("/n3/c"))
             loadingAtFirstChapter = form.isPaneLoading();
-    };
+    });
     form.command(cmd::Toolbar1::AllReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
-    server.onRequest = nullptr;
+    hook.reset();
 
     EXPECT_EQ(loadingAtFirstChapter, 1);
     core::Recordset rs;
@@ -448,7 +449,9 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         QString lanes;
         bool markerFault;
     } cases[] = {{"1", true}, {"4", true}, {"1", false}, {"4", false}};
-    const auto idOf = [](int round, int novel) { return QStringLiteral("00%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(novel, 2, 10, QLatin1Char('0')); };
+    const auto idOf = [](int round, int novel) {
+        return QStringLiteral("00%1%2").arg(round, 2, 10, QLatin1Char('0')).arg(novel, 2, 10, QLatin1Char('0'));
+    };
     for (int round = 1; round <= int(std::size(cases)); ++round) {
         const QString r = QString::number(round);
         // A feed, under the name a novel added without one gets, whose rule has list markers the feed lacks.
@@ -458,9 +461,9 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         for (int i = 1; i <= 3; ++i) {
             const QString path = QStringLiteral("/r%1f/c%2.htm").arg(r).arg(i);
             feed += QStringLiteral("<item><title>第%1章</title><link>%2</link></item>").arg(i).arg(server.url(path));
-            server.addBytes(path,
-                            QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8(),
-                            "text/html; charset=utf-8");
+            server.addBytes(
+                path, QStringLiteral("<html><body><div id=content>第%1章的正文</div></body></html>").arg(i).toUtf8(),
+                "text/html; charset=utf-8");
         }
         server.addBytes("/r" + r + "f/rss.xml", (feed + QStringLiteral("</channel></rss>")).toUtf8(), "text/xml");
         addSiteNovel("/r" + r + "f", idOf(round, 1), QStringLiteral("新小说") + r, 0, QString());
@@ -494,7 +497,8 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
         server.addBytes("/r" + r + "e/rss.xml",
                         "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>空</title></channel></rss>",
                         "text/xml");
-        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=?, Displayorder=9 where NovelID=?",
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "update book_novel set ListUrl=?, Displayorder=9 where NovelID=?",
                                      {server.url("/r" + r + "e/rss.xml"), idOf(round, 6)}));
     }
     ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1'"));
@@ -525,7 +529,8 @@ TEST_F(UpdateRun, TheRunsReportFilesEachNovelUnderTheHeadingOfItsKind)
                       (c.markerFault ? QStringLiteral("有小说的标志需要检查，") : QString()) +
                       QStringLiteral("有章节的图片没有下载，有小说的目录页已移到新地址，双击此处查看"));
         const QString text = paneText(form);
-        EXPECT_TRUE(text.contains(QStringLiteral("空订阅%1\t目录页\t").arg(r) + update::UpdateRunner::noFeedItemsFailure()))
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("空订阅%1\t目录页\t").arg(r) + update::UpdateRunner::noFeedItemsFailure()))
             << text.toStdString();
         for (const QString& never : {QStringLiteral("新小说") + r, update::FailureReport::listStartMissed(),
                                      update::FailureReport::listEndMissed(), QStringLiteral("开始和结束标记")})
@@ -552,8 +557,8 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
     addSiteNovel("/gone", "000001", QStringLiteral("失踪"), 1, QStringLiteral("失"));
     server.addStatus("/gone/", 404);
     addSiteNovel("/none", "000002", QStringLiteral("无址"), 1, QStringLiteral("无"));
-    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
-                                 "update book_novel set ListUrl='', Displayorder=2 where NovelID='000002'"));
+    ASSERT_TRUE(
+        core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl='', Displayorder=2 where NovelID='000002'"));
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     const QString notFound = QStringLiteral("目录页不存在（HTTP 404）");
@@ -590,17 +595,20 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         }
         ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_EQ(sink.messages, QStringList()); // no 同步书目完成 either
-        const QString report = all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
+        const QString report =
+            all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
         // The contents page's row, and why it did not come in its state column.
-        const auto state = [&] {
+        // A question sent while the pane still navigates loses its answer: while waiting it is asked again soon.
+        const auto state = [&](int timeoutMs = 60000) {
             return testsupport::runScript(
                 *form.Web1->page(),
                 QStringLiteral("Array.prototype.filter.call(document.querySelectorAll('tr'), function(r) {"
                                " return r.cells.length == 4 && r.cells[2].innerText == '目录页'; })"
-                               ".map(function(r) { return r.cells[3].innerText; }).join('|')"));
+                               ".map(function(r) { return r.cells[3].innerText; }).join('|')"),
+                timeoutMs);
         };
         const QString failedState = QStringLiteral("下载失败\n") + c.why;
-        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == report && state() == failedState; }, 30000);
+        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == report && state(2000) == failedState; }, 30000);
         EXPECT_EQ(reportOnScreen(form), report);
         EXPECT_EQ(state(), failedState) << form.Web1->url().toString().toStdString();
         EXPECT_TRUE(paneText(form).contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
@@ -608,9 +616,9 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
             EXPECT_FALSE(text.contains(never)) << text.toStdString();
         EXPECT_TRUE(text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << text.toStdString();
-        EXPECT_EQ(form.book().statusText(1), all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
-                                                   : QStringLiteral("更新小说<<") + c.name +
-                                                         QStringLiteral(">>失败：") + c.why);
+        EXPECT_EQ(form.book().statusText(1),
+                  all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
+                      : QStringLiteral("更新小说<<") + c.name + QStringLiteral(">>失败：") + c.why);
     }
     EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
 }
@@ -739,9 +747,9 @@ TEST_F(UpdateRun, AFailedNewChapterWaitsForItsTextOnEverySlotCount)
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.book().list().count() == 3; }, 30000))
             << form.book().list().count();
 
-        server.addBytes(second,
-                        QStringLiteral("<html><body><div id=content>第2章的正文，终于来了。</div></body></html>").toUtf8(),
-                        "text/html; charset=utf-8");
+        server.addBytes(
+            second, QStringLiteral("<html><body><div id=content>第2章的正文，终于来了。</div></body></html>").toUtf8(),
+            "text/html; charset=utf-8");
         sink.messages.clear();
         form.command(cmd::mnuReNewEmpty)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
@@ -1041,7 +1049,8 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     serveNovel("/n1", 5, QStringLiteral("出山"));
     server.addStatus("/n1/c5.htm", 404);
     QList<QUrl> navigated;
-    QObject::connect(&form.book(), &mainwindow::BookWindow::navigate, &form,
+    QObject frame; // the connection goes before the list it fills
+    QObject::connect(&form.book(), &mainwindow::BookWindow::navigate, &frame,
                      [&](const QUrl& url) { navigated << url; });
     form.command(cmd::mnuReNew)->trigger();
     ASSERT_TRUE(testsupport::waitForRuns());
@@ -1119,7 +1128,7 @@ TEST_F(UpdateRun, TheFirstUpdateOfANewNovelReadsItsInformation)
 
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
+    const auto answer = testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
         d.txtNovelName->setText(QStringLiteral("远山"));
         d.txtListUrl->setText(server.url("/n7/"));
         d.chkAutoRead->setChecked(true);
@@ -1149,11 +1158,11 @@ TEST_F(UpdateRun, EscInTheAddNovelDialogAfterAChosenResultCancels)
     start(form);
     ASSERT_TRUE(selectNovel(form, "000001"));
     bool addShown = false;
-    testsupport::onModalDialog<sites::frmUrlSelect>(&form, [](sites::frmUrlSelect& d) {
+    const auto chooserAnswer = testsupport::onModalDialog<sites::frmUrlSelect>(&form, [](sites::frmUrlSelect& d) {
         d.ListView1->topLevelItem(0)->setSelected(true);
         d.cmdOK->click();
     });
-    testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
+    const auto addAnswer = testsupport::onModalDialog<library::frmAddNovel>(&form, [&](library::frmAddNovel& d) {
         addShown = true;
         QTest::keyClick(&d, Qt::Key_Escape);
     });
@@ -1237,7 +1246,7 @@ TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
             frmBook form(*ctx, *registry, app::Assembly::assemble);
             start(form);
             bool chosen = false;
-            testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
+            const auto answer = testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
                 d.cboArticleStyle->setCurrentIndex(d.cboArticleStyle->findText(style));
                 chosen = d.cboArticleStyle->currentText() == style;
                 d.cmdOK->click();
@@ -1256,7 +1265,7 @@ TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
         start(form);
         EXPECT_EQ(ctx->settings.ArticleStyle.toStdString(), s.style);
         QString shown;
-        testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
+        const auto answer = testsupport::onModalDialog<tools::frmBookSet>(&form, [&](tools::frmBookSet& d) {
             shown = d.cboArticleStyle->currentText();
             d.cmdCancel->click();
         });
@@ -1319,15 +1328,16 @@ TEST_F(UpdateRun, AStoppedUpdateOfAllNovelsSaysWhatItStoredAndWhatItLeft)
         ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='0' where " + in));
         // The stop comes once the fourth chapter of the first novel is asked for.
         bool fourthAsked = false;
-        server.onRequest = [&](const testsupport::FixtureRequest& r) {
+        std::optional<testsupport::ScopedHook<void(const testsupport::FixtureRequest&)>> hook;
+        hook.emplace(server.onRequest, [&](const testsupport::FixtureRequest& r) {
             if (r.target.endsWith("/c4.htm"))
                 fourthAsked = true;
-        };
+        });
         form.command(cmd::Toolbar1::AllReNew)->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return fourthAsked; }, 30000));
         form.command(cmd::mnuStop)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
-        server.onRequest = nullptr;
+        hook.reset();
 
         int reached = 0;
         for (int n = c.first; n < c.first + 3; ++n)
@@ -1619,7 +1629,7 @@ TEST_F(UpdateRun, ChaptersChosenByHandTakeTheirPlaceByTheContentsOrder)
         ASSERT_TRUE(selectNovel(form, id));
         bool chosen = false;
         // Untick all, tick 第13章 and 第2章, and sort by title: the dialog hands 第13章 over first.
-        testsupport::onModalDialog<chapters::frmContentSel>(&form, [&](chapters::frmContentSel& d) {
+        const auto answer = testsupport::onModalDialog<chapters::frmContentSel>(&form, [&](chapters::frmContentSel& d) {
             d.cmdAllNot->click();
             for (int r = 0; r < d.ListView1->topLevelItemCount(); ++r) {
                 QTreeWidgetItem* item = d.ListView1->topLevelItem(r);
@@ -1705,7 +1715,7 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
             QDir().mkpath(dir.file("chm/" + id));
             ASSERT_TRUE(core::WritePageFile(
                 download::ChapterPageWriter::wrapChapter(download::PageTemplates::chapterTemplate(*ctx),
-                                                           title + QStringLiteral("的正文"), title),
+                                                         title + QStringLiteral("的正文"), title),
                 dir.file(QStringLiteral("chm/%1/%2.htm").arg(id).arg(st.insertId)), core::PageForm::Gbk));
         }
     }
@@ -1725,8 +1735,7 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
             rs.open(ctx->DBConnection,
                     "select id, bIsRead, ComeFrom, WordNums from book_novelcontent where NovelID=? and Title=?",
                     {id, QStringLiteral("第%1章 搬家").arg(i)});
-            return rs.atEnd() ? QVariantList()
-                              : QVariantList{rs.field(0), rs.field(1), rs.field(2), rs.field(3)};
+            return rs.atEnd() ? QVariantList() : QVariantList{rs.field(0), rs.field(1), rs.field(2), rs.field(3)};
         };
         ASSERT_TRUE(selectNovel(form, id));
         readRow(form, 1);
@@ -1922,7 +1931,8 @@ TEST_F(UpdateRun, AReDownloadMarksItsOwnProgressPage)
         ASSERT_EQ(form.book().list().count(), 3);
         ASSERT_TRUE(showsProgressWith(form, QStringLiteral("第3章 缺图")));
         // The update's page: three cells, 下载完成 (one slot) or 下载成功 (several).
-        const QString updateDone = lanes == "1" ? update::ProgressPage::doneText() : update::ProgressPage::queueDoneText();
+        const QString updateDone =
+            lanes == "1" ? update::ProgressPage::doneText() : update::ProgressPage::queueDoneText();
         const QString before = form.book().state.DownListHtml;
         ASSERT_TRUE(before.contains(QStringLiteral("id=downloadview1>") + updateDone));
 

@@ -140,8 +140,9 @@ TEST_F(AfterCommand, AMovedNovelIsHighlightedShownAndItsCommandsEnabled)
         const QString novel = QLatin1String(c.novel);
         const QString key = QStringLiteral("栏目") + novel;
         show(key);
+        testsupport::ModalAnswer answer;
         if (c.command == cmd::mnuMoveToType) {
-            testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
+            answer = testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
                 const QList<QTreeWidgetItem*> found = d.tvwBar->findItems("都市", Qt::MatchRecursive);
                 ASSERT_EQ(found.size(), 1);
                 d.tvwBar->setCurrentItem(found.first());
@@ -217,8 +218,10 @@ TEST_F(AfterCommand, TheBusyPictureFollowsTheNovelARunWorksOn)
     testsupport::FixtureResponse silent;
     silent.neverAnswer = true;
     server.add("/hang/", silent);
-    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=?, ListStart='<ul>', "
-                                 "ListEnd='</ul>' where NovelID='000001'", {server.url("/hang/")}));
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "update book_novel set ListUrl=?, ListStart='<ul>', "
+                                 "ListEnd='</ul>' where NovelID='000001'",
+                                 {server.url("/hang/")}));
     ctx->settings.bIsNovelPicDown = "0";
     open();
     auto busyNodes = [&] {
@@ -251,7 +254,7 @@ TEST_F(AfterCommand, TheBusyPictureFollowsTheNovelARunWorksOn)
         EXPECT_EQ(busyNodes(), QStringList({other, "栏目000001"})) << "dragged";
 
         // A new category builds the tree again.
-        testsupport::onModalDialog<library::frmAddType>(form.get(), [&](library::frmAddType& d) {
+        const auto added = testsupport::onModalDialog<library::frmAddType>(form.get(), [&](library::frmAddType& d) {
             d.txtTitle->setText(QStringLiteral("历史") + QString::number(book().tree().count()));
             d.cmdOK->click();
         });
@@ -261,7 +264,7 @@ TEST_F(AfterCommand, TheBusyPictureFollowsTheNovelARunWorksOn)
 
         // Moved by the command to 都市, which builds the tree again too.
         show("栏目000001");
-        testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
+        const auto moved = testsupport::onModalDialog<library::frmTypeMove>(form.get(), [](library::frmTypeMove& d) {
             const QList<QTreeWidgetItem*> found = d.tvwBar->findItems("都市", Qt::MatchRecursive);
             ASSERT_EQ(found.size(), 1);
             d.tvwBar->setCurrentItem(found.first());

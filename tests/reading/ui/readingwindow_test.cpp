@@ -81,25 +81,18 @@ TEST_F(ReadingWindow, SelectedTextBecomesABookmarkInTheStoredPage)
         << form->Web1->url().toString().toStdString() << " " << form->Web1->title().toStdString() << " "
         << form->book().list().count();
 
-    bool selected = false;
-    form->Web1->page()->runJavaScript(
+    ASSERT_TRUE(testsupport::askPage(
+        *form->Web1->page(),
         "var t = document.getElementById('x') || document.body.querySelector('div').firstChild.nextSibling;"
         "var r = document.createRange(); r.setStart(t, 2); r.setEnd(t, 4);"
         "window.getSelection().removeAllRanges(); window.getSelection().addRange(r); true",
-        QWebEngineScript::ApplicationWorld, [&](const QVariant&) { selected = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selected; }, 30000));
+        30000));
     // A mark the stored page does not hold: it stays only as long as the shown page is not loaded again.
     const QString probe = QStringLiteral("document.body.dataset.probe");
-    QVariant shown;
     auto run = [&](const QString& script) {
-        shown = QVariant();
-        bool done = false;
-        form->Web1->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
-            shown = v;
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000)) << script.toStdString();
-        return shown.toString();
+        const std::optional<QVariant> shown = testsupport::askPage(*form->Web1->page(), script, 30000);
+        EXPECT_TRUE(shown.has_value()) << script.toStdString();
+        return shown.value_or(QVariant()).toString();
     };
     run(probe + QStringLiteral(" = 'kept'"));
     form->command(cmd::mnuBookmark)->trigger();
@@ -265,10 +258,11 @@ TEST_F(ReadingWindow, ReadingSettingsShowTheLookOfThePaneAndAnUnchangedOkKeepsEv
 
         testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe = 'before'");
         QString swatch;
-        testsupport::onModalDialog<reading::frmContentSet>(form.get(), [&](reading::frmContentSet& d) {
-            swatch = d.values().BgColor;
-            d.cmdOK_Click();
-        });
+        const auto answer =
+            testsupport::onModalDialog<reading::frmContentSet>(form.get(), [&](reading::frmContentSet& d) {
+                swatch = d.values().BgColor;
+                d.cmdOK_Click();
+            });
         form->command(cmd::mnuContentSet)->trigger();
         EXPECT_EQ(swatch.toStdString(), l.shown);
         // 确定 reloads the pane with the sheet it wrote.
@@ -302,7 +296,7 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     ASSERT_TRUE(form->isFullScreenLayout());
 
     bool ticked = false;
-    testsupport::onModalDialog<tools::frmBookSet>(form.get(), [&](tools::frmBookSet& d) {
+    const auto answer = testsupport::onModalDialog<tools::frmBookSet>(form.get(), [&](tools::frmBookSet& d) {
         d.checks.value(QStringLiteral("bIsEntireScreen"))->setChecked(true);
         d.cmdOK->click();
         ticked = true;

@@ -74,7 +74,8 @@ TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
         EXPECT_EQ(item->isEnabled(), item->text() != "搜索漫画（需带首字）") << qPrintable(item->text());
     dialog->txtNovelName->setText("我的");
     bool sawStop = false;
-    QTimer::singleShot(0, [&] { sawStop = dialog->cmdOK->text() == "停止"; });
+    QObject frame; // the timer goes with this test, fired or not
+    QTimer::singleShot(0, &frame, [&] { sawStop = dialog->cmdOK->text() == "停止"; });
     // Answers the chooser as soon as it is shown.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -148,7 +149,8 @@ TEST_F(AddNovelSearchTest, ASiteThatFailsIsNamedWithItsReason)
     dialog->cmdFind->click();
     ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 30000));
     EXPECT_TRUE(sink.questions.isEmpty()) << qPrintable(sink.questions.join('|'));
-    EXPECT_EQ(sink.messages, QStringList{"搜索小说\"我的\"失败，1个网站搜索失败：\n甲：网页需要登录才能访问（HTTP 401）"});
+    EXPECT_EQ(sink.messages,
+              QStringList{"搜索小说\"我的\"失败，1个网站搜索失败：\n甲：网页需要登录才能访问（HTTP 401）"});
     EXPECT_EQ(dialog->cmdOK->text(), "确定");
     EXPECT_TRUE(dialog->txtNovelName->isEnabled());
 }

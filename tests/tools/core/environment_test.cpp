@@ -48,12 +48,11 @@ protected:
     QString check()
     {
         QString done;
-        const auto connection =
-            QObject::connect(&report, &EnvironmentReport::finished, [&](const QString& text) { done = text; });
+        QObject frame; // the report outlives this call: the connection goes with it
+        QObject::connect(&report, &EnvironmentReport::finished, &frame, [&](const QString& text) { done = text; });
         report.start();
         EXPECT_TRUE(done.isEmpty()) << "the check answered from inside start()";
         EXPECT_TRUE(testsupport::waitFor([&] { return !done.isEmpty(); }, 30000));
-        QObject::disconnect(connection);
         return done;
     }
     QString networkLine()

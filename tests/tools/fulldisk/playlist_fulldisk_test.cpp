@@ -66,7 +66,7 @@ TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
 
     bool stayed = false;
     QStringList shownWhileOpen;
-    testsupport::onModalDialog<tools::frmPlayList>(&window, [&](tools::frmPlayList& d) {
+    const auto answer = testsupport::onModalDialog<tools::frmPlayList>(&window, [&](tools::frmPlayList& d) {
         d.chooseFiles = [] { return QStringList{QStringLiteral("/m/新歌.mp3")}; };
         d.cmdAdd->click();
         d.chkbIsRndPlay->setChecked(true);

@@ -5,6 +5,7 @@
 #include "core/settingsstore.h"
 #include "mainwindow/bookwindow.h"
 #include "support/fixtureserver.h"
+#include "support/modaldialog.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 #include "tools/join/toolsjoin.h"
@@ -101,11 +102,11 @@ namespace {
 class CheckJoin : public MusicMenuJoin
 {
 protected:
-    void onCheckWindow(std::function<void(tools::frmCheck&)> act)
+    testsupport::ModalAnswer onCheckWindow(std::function<void(tools::frmCheck&)> act)
     {
         auto* timer = new QTimer(&window);
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
             if (auto* d = qobject_cast<tools::frmCheck*>(QApplication::activeModalWidget())) {
                 timer->stop();
                 timer->deleteLater();
@@ -113,6 +114,7 @@ protected:
             }
         });
         timer->start();
+        return testsupport::ModalAnswer(timer);
     }
     testsupport::FixtureServer server;
 };
@@ -134,7 +136,7 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
 
     bool liveWhileFetching = false;
     QString report;
-    onCheckWindow([&](tools::frmCheck& d) {
+    auto answer = onCheckWindow([&](tools::frmCheck& d) {
         EXPECT_TRUE(d.isVisible());
         d.cmdOK->click();
         // The lines stand at once; the network line waits for the test page while the window stays live.
@@ -151,7 +153,7 @@ TEST_F(CheckJoin, TheCheckShowsItsLinesAtOnceAndTheNetworkWhenTheTestPageAnswers
 
     // Closing during the test fetch ends it at once.
     ASSERT_TRUE(core::WriteIniString(ctx, "Main", "NetCheckUrl", server.url("/never")));
-    onCheckWindow([&](tools::frmCheck& d) {
+    answer = onCheckWindow([&](tools::frmCheck& d) {
         d.cmdOK->click();
         EXPECT_TRUE(testsupport::waitFor([&] { return server.hits("/never") == 1; }, 30000));
         d.cmdCancel->click();

@@ -4,10 +4,11 @@
 #include "core/readingdata.h"
 #include "core/widgets/accessiblenames.h"
 #include "core/widgets/updown.h"
+#include "support/focus.h"
+#include "support/modaldialog.h"
 #include "tools/ui/frmbookset.h"
 #include "tools/ui/frmdbmaintain.h"
 #include "tools/ui/frmplaylist.h"
-#include "support/focus.h"
 #include "update/chapterfailures.h"
 
 #include <QAccessible>
@@ -54,7 +55,8 @@ TEST_F(Dialogs, OptionsDialogChecksAndStores)
         EXPECT_EQ(dialog.SSTab1->count(), 5);
         EXPECT_EQ(dialog.SSTab1->currentIndex(), 0);
         EXPECT_FALSE(dialog.cmdFilter->isEnabled()) << "no filter dialog joined";
-        EXPECT_TRUE(dialog.checks.value(QStringLiteral("bIsIERButton"))->text().startsWith(QStringLiteral("浏览器右键菜单")));
+        EXPECT_TRUE(
+            dialog.checks.value(QStringLiteral("bIsIERButton"))->text().startsWith(QStringLiteral("浏览器右键菜单")));
         QCheckBox* setGood = dialog.checks.value(QStringLiteral("bIsNovelSetGood"));
         ASSERT_TRUE(setGood->isChecked());
         setGood->setChecked(false);
@@ -142,7 +144,7 @@ TEST_F(Dialogs, WizardAnswersWhetherTheFileWasReplaced)
     const auto drive = [](std::function<void(tools::frmDBMaintain&)> act) {
         auto* timer = new QTimer;
         timer->setInterval(10);
-        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
             if (auto* wizard = qobject_cast<tools::frmDBMaintain*>(QApplication::activeModalWidget())) {
                 timer->deleteLater();
                 timer->stop();
@@ -150,12 +152,13 @@ TEST_F(Dialogs, WizardAnswersWhetherTheFileWasReplaced)
             }
         });
         timer->start();
+        return testsupport::ModalAnswer(timer);
     };
-    drive([](tools::frmDBMaintain& w) { w.close(); });
+    auto answer = drive([](tools::frmDBMaintain& w) { w.close(); });
     EXPECT_FALSE(tools::frmDBMaintain::ask(*ctx));
 
     const QString backup = home.file(QStringLiteral("answer.mis"));
-    drive([backup](tools::frmDBMaintain& w) {
+    answer = drive([backup](tools::frmDBMaintain& w) {
         w.optBackup->setChecked(true);
         w.cmdNext->click();
         w.txtPath->setText(backup);
@@ -164,7 +167,7 @@ TEST_F(Dialogs, WizardAnswersWhetherTheFileWasReplaced)
     EXPECT_FALSE(tools::frmDBMaintain::ask(*ctx));
     EXPECT_TRUE(QFileInfo(backup).size() > 0);
 
-    drive([](tools::frmDBMaintain& w) {
+    answer = drive([](tools::frmDBMaintain& w) {
         w.optRepair->setChecked(true);
         w.cmdNext->click();
         w.cmdNext->click();
@@ -346,8 +349,8 @@ TEST_F(Dialogs, WizardRestoreRefusesABackupHoldingTriggersViewsOrForeignObjects)
         addCategory(QStringLiteral("02"), QStringLiteral("言情"));
         tools::frmDBMaintain wizard(*ctx);
         runWizard(wizard, wizard.optRestore, hostile);
-        EXPECT_EQ(sink.messages.last(),
-                  QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择").arg(QString::fromUtf8(c.named)))
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("此备份文件含有不属于本程序的内容（%1），不能还原，请重新选择")
+                                            .arg(QString::fromUtf8(c.named)))
             << c.sql;
         EXPECT_FALSE(wizard.maintenance().fileReplaced);
         EXPECT_FALSE(ctx->bIsDBRestored);

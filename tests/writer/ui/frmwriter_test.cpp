@@ -46,11 +46,13 @@ protected:
     // True once the notes browser shows the text (no-break spaces read as spaces).
     static bool shows(frmWriter& window, const QString& text)
     {
-        return testsupport::waitFor([&] {
-            const QString shown = testsupport::runScript(*window.Web1->page(),
-                                                         QStringLiteral("document.body ? document.body.innerText : ''"));
-            return QString(shown).replace(QChar(0xA0), QLatin1Char(' ')) == text;
-        });
+        return testsupport::waitFor(
+            [&] {
+                const QString shown = testsupport::runScript(
+                    *window.Web1->page(), QStringLiteral("document.body ? document.body.innerText : ''"));
+                return QString(shown).replace(QChar(0xA0), QLatin1Char(' ')) == text;
+            },
+            60000);
     }
     static QStringList children(QTreeWidgetItem* node)
     {

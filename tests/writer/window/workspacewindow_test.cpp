@@ -21,9 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QImage>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -58,7 +58,7 @@ protected:
     void workspace(const std::function<void(writer::frmWriter&)>& inWorkspace)
     {
         bool ran = false;
-        testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
+        const auto answer = testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
             ran = true;
             inWorkspace(w);
             if (w.isVisible())
@@ -224,10 +224,10 @@ TEST_F(WorkspaceWindow, TheQuestionBeforeDroppingFormattingShowsTheTagNames)
     workspace([&](writer::frmWriter& w) {
         for (const Chapter* c : {&marked, &bare}) {
             clickChapter(w, c->id);
-            testsupport::onModalDialog<QMessageBox>(&w, [&](QMessageBox& box) {
+            const auto answer = testsupport::onModalDialog<QMessageBox>(&w, [&](QMessageBox& box) {
                 const QLabel* label = testsupport::messageLabel(box);
-                shown.append({label && !testsupport::readsMarkup(*label),
-                              label ? testsupport::shownText(*label) : QString()});
+                shown.append(
+                    {label && !testsupport::readsMarkup(*label), label ? testsupport::shownText(*label) : QString()});
                 box.button(QMessageBox::No)->click();
             });
             save(w);
@@ -268,7 +268,7 @@ TEST_F(WorkspaceWindow, OnAFullDiskTheWorkspaceSaysWhyInTheProgramsWords)
     ASSERT_TRUE(open && open->isEnabled());
     {
         QObject watch; // a workspace that opened anyway is closed, and its watch ends here
-        testsupport::onModalDialog<writer::frmWriter>(&watch, [&](writer::frmWriter& w) {
+        const auto answer = testsupport::onModalDialog<writer::frmWriter>(&watch, [&](writer::frmWriter& w) {
             opened = true;
             w.close();
         });
