@@ -254,7 +254,7 @@ void ContentsListReader::dropRepeatedLinks(QStringList& urls, const QStringList&
     }
 }
 
-void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& stored, const QString& NeedDelUrl)
+void ContentsListReader::selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl)
 {
     list.storedRead = stored.ok;
     if (!stored.ok)
@@ -271,6 +271,11 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
         QList<char> found(urls.size(), 0);
         QStringList olds(urls.size());
         const QStringList& keys = list.keys;
+        // A page that links the stored chapters in their stored order (the new ones after them, as nearly always)
+        // is compared with the stored list as it stands, without indexing every stored address.
+        if (stored.matchInOrder(urls, keys, found, olds))
+            return dropStored(list, found, olds, NeedDelUrl);
+        stored.buildIndex();
         core::runInRanges(urls.size(), [&urls, &keys, &found, &olds, &stored](qsizetype from, qsizetype to) {
             for (qsizetype i = from; i < to; ++i) {
                 if (urls.at(i).isEmpty())
@@ -285,16 +290,25 @@ void ContentsListReader::selectNew(ContentsList& list, const StoredAddresses& st
                     olds[i] = old.toString();
             }
         });
-        for (qsizetype i = 0; i < urls.size(); ++i) {
-            if (!found.at(i))
-                continue;
-            if (!olds.at(i).isEmpty())
-                list.renamed.append({olds.at(i), urls.at(i)});
-            urls[i].clear();
-        }
+        return dropStored(list, found, olds, NeedDelUrl);
     }
     stripNewMarks(urls, titles);
     applySkipList(urls, titles, NeedDelUrl);
+}
+
+void ContentsListReader::dropStored(ContentsList& list, const QList<char>& found, const QStringList& olds,
+                                    const QString& NeedDelUrl)
+{
+    QStringList& urls = list.LinkUrls;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (!found.at(i))
+            continue;
+        if (!olds.at(i).isEmpty())
+            list.renamed.append({olds.at(i), urls.at(i)});
+        urls[i].clear();
+    }
+    stripNewMarks(urls, list.LinkTitles);
+    applySkipList(urls, list.LinkTitles, NeedDelUrl);
 }
 
 void ContentsListReader::stripNewMarks(const QStringList& urls, QStringList& titles)

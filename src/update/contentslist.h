@@ -81,7 +81,7 @@ public:
 
     // Drops the stored chapters from the list (recording renames), then a trailing "new" from the new titles and the
     // addresses of the skip list. storedRead stays false when the stored addresses could not be read.
-    static void selectNew(ContentsList& list, const StoredAddresses& stored, const QString& NeedDelUrl);
+    static void selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl);
 
     // A trailing "new" taken from the titles of the links kept; the addresses of the skip list dropped.
     static void stripNewMarks(const QStringList& urls, QStringList& titles);
@@ -103,6 +103,9 @@ public:
     static void dropRepeatedLinks(QStringList& urls, const QStringList& keys);
 
 private:
+    // The links found stored leave the list (their older forms noted as renames); then as selectNew.
+    static void dropStored(ContentsList& list, const QList<char>& found, const QStringList& olds,
+                           const QString& NeedDelUrl);
     bool readAnchors(const ContentsListInput& in, ContentsList& out) const;
     void cleanLinks(const QString& charsetSetting, ContentsList& out) const;
 

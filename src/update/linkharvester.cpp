@@ -169,24 +169,47 @@ bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& u
     return true;
 }
 
-StoredAddresses StoredAddresses::fromList(QString list, const QList<qsizetype>& starts)
+StoredAddresses StoredAddresses::fromList(QString list, QList<qsizetype> starts, bool indexed)
 {
     StoredAddresses stored;
     stored.list_ = std::move(list);
-    stored.index_.reserve(starts.size());
-    const QStringView text(stored.list_);
-    for (qsizetype i = 0; i < starts.size(); ++i) {
-        const qsizetype end = (i + 1 < starts.size() ? starts[i + 1] : text.size()) - 2; // its "||"
-        stored.index(text.sliced(starts[i], end - starts[i]));
-    }
+    stored.starts_ = std::move(starts);
+    stored.indexed_ = false;
+    if (indexed)
+        stored.buildIndex();
     return stored;
+}
+
+QStringView StoredAddresses::at(qsizetype i) const
+{
+    const qsizetype end = (i + 1 < starts_.size() ? starts_[i + 1] : list_.size()) - 2; // its "||"
+    return QStringView(list_).sliced(starts_[i], end - starts_[i]);
+}
+
+void StoredAddresses::buildIndex()
+{
+    if (indexed_)
+        return;
+    index_.reserve(starts_.size());
+    for (qsizetype i = 0; i < starts_.size(); ++i)
+        index(at(i));
+    indexed_ = true;
 }
 
 void StoredAddresses::add(const QString& address)
 {
+    buildIndex();
     owned_.append(address.isNull() ? QStringLiteral("") : address);
     index(owned_.constLast());
 }
+
+namespace {
+
+// Links between those matched in order that are looked for in the list one by one (a pass over it each); more and
+// the index is cheaper.
+constexpr qsizetype kMaxLinksOutOfOrder = 64;
+
+} // namespace
 
 void StoredAddresses::index(QStringView address)
 {
@@ -202,6 +225,69 @@ void StoredAddresses::index(QStringView address)
     }
     owned_.append(key(address.toString()));
     index_.insert(owned_.constLast(), address);
+}
+
+bool StoredAddresses::matchInOrder(const QStringList& urls, const QStringList& keys, QList<char>& found,
+                                   QStringList& olds) const
+{
+    // Where each stored address is met in its turn by a link of the same text that is its own compared form, every
+    // stored address is its own compared form and no two stored texts are the same page: the index would give each
+    // link that meets its turn its own text, and any other link the one stored address whose text is its compared
+    // form, if any. A move, an address added one by one or one not met in its turn leaves it to the index.
+    if (!ok || !movedTo.isEmpty() || !owned_.isEmpty() || starts_.isEmpty() || keys.size() < urls.size())
+        return false;
+    // Lower case as it stands: the text comes back shared.
+    if (core::LowerCase(list_).constData() != list_.constData())
+        return false;
+    QList<qsizetype> between;
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        const QString& url = urls.at(i);
+        if (url.isEmpty())
+            continue;
+        // Its compared form (the link's key, lower-cased; the list is lower case) is the address itself. A link
+        // that is its own key shares its text.
+        const QString& key = keys.at(i);
+        if (next < starts_.size() && at(next) == url && (key.constData() == url.constData() || key == url)) {
+            ++next;
+            continue;
+        }
+        if (between.size() == kMaxLinksOutOfOrder)
+            return false;
+        between.append(i);
+    }
+    if (next < starts_.size())
+        return false;
+    QList<std::pair<qsizetype, QString>> looked;
+    looked.reserve(between.size());
+    for (const qsizetype i : between) {
+        const QString key = core::LowerCase(keys.at(i));
+        // Each stored address of its length, by its end first (a novel's addresses differ there).
+        const qsizetype tail = std::min<qsizetype>(key.size(), 12);
+        const QStringView keyTail = QStringView(key).last(tail);
+        bool stored = false;
+        for (qsizetype j = 0; j < starts_.size() && !stored; ++j) {
+            const QStringView address = at(j);
+            stored = address.size() == key.size() && address.last(tail) == keyTail && address == key;
+        }
+        looked.append({i, stored ? key : QString()});
+    }
+    qsizetype nextBetween = 0;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        if (urls.at(i).isEmpty())
+            continue;
+        if (nextBetween < looked.size() && looked[nextBetween].first == i) {
+            const QString& old = looked[nextBetween++].second;
+            if (old.isEmpty())
+                continue;
+            found[i] = 1;
+            if (old != urls.at(i))
+                olds[i] = old;
+            continue;
+        }
+        found[i] = 1;
+    }
+    return true;
 }
 
 QString StoredAddresses::storedBeforeMove(const QString& address) const
@@ -261,7 +347,7 @@ StoredAddresses LinkHarvester::ReadStoredAddresses(core::ProgramContext& ctx, co
     return stored;
 }
 
-StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath, const QString& novelId)
+StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath, const QString& novelId, bool indexed)
 {
     // The rows go straight into the joined text as they are read: no list of them is kept, and the index views the
     // joined text.
@@ -297,7 +383,7 @@ StoredAddresses LinkHarvester::ReadStoredAddressesAt(const QString& databasePath
     db.release(stmt);
     if (rc != SQLITE_DONE)
         return failed;
-    return StoredAddresses::fromList(std::move(list), starts);
+    return StoredAddresses::fromList(std::move(list), std::move(starts), indexed);
 }
 
 bool LinkHarvester::GetLinks2(core::ProgramContext& ctx, const QString& novelId, const QString& needDelUrl,

@@ -35,13 +35,24 @@ public:
     QString movedTo;
 
     // Of the addresses in display order, as `list` joins them (each followed by "||"), each address's start in it.
-    static StoredAddresses fromList(QString list, const QList<qsizetype>& starts);
+    // Without `indexed` the addresses are not indexed until buildIndex: a contents page that links them in their
+    // stored order is compared with the list as it stands (matchInOrder), and a long novel's index is not made.
+    static StoredAddresses fromList(QString list, QList<qsizetype> starts, bool indexed = true);
     // One more stored address.
     void add(const QString& address);
+    // Makes the index every lookup below reads (once; an object made indexed has it already).
+    void buildIndex();
+
+    // Which of the page's links (in page order; an empty one is no link) are stored, without the index: possible
+    // only where the links name the stored addresses in their stored order, each in the form it is stored in and
+    // compared in, with at most a few links in between (each looked for in the list). found[i] and olds[i] are set
+    // as the index's lookup sets them (olds[i]: the form stored, where it is another). False, with found and olds
+    // untouched, when the order does not decide it: the index then has to.
+    bool matchInOrder(const QStringList& urls, const QStringList& keys, QList<char>& found, QStringList& olds) const;
 
     // "||" + every ComeFrom + "||" ("||" for a novel without chapters).
     const QString& list() const { return list_; }
-    qsizetype size() const { return index_.size(); }
+    qsizetype size() const { return indexed_ ? index_.size() : starts_.size(); }
     static QString key(const QString& address) { return core::LowerCase(core::AddressKey(address)); }
     bool contains(const QString& address) const { return index_.contains(key(address)); }
     // The stored ComeFrom of the page, or empty when none is stored.
@@ -58,9 +69,12 @@ private:
     // A compared form that is the address itself (as nearly every stored address is) views it in list_; any other
     // is kept in owned_. Views stay valid when this object is copied: the texts they view are shared, never changed.
     QString list_ = QStringLiteral("||");
+    QList<qsizetype> starts_; // each address's start in list_
     QStringList owned_;
     QHash<QStringView, QStringView> index_; // compared form -> the ComeFrom as stored
+    bool indexed_ = true;
     void index(QStringView address);
+    QStringView at(qsizetype i) const;
 };
 
 // A novel's skip list (NeedDelUrl: "address(title)" entries joined by "||"): an entry's part before its first "("
@@ -113,7 +127,8 @@ public:
     // The same from a connection of its own to the database file at `databasePath`, using nothing else of the
     // program: for a worker thread beside the window's connection. ok is false when the file or the rows could not
     // be read.
-    static StoredAddresses ReadStoredAddressesAt(const QString& databasePath, const QString& novelId);
+    static StoredAddresses ReadStoredAddressesAt(const QString& databasePath, const QString& novelId,
+                                                 bool indexed = true);
 };
 
 } // namespace update

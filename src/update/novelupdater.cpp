@@ -246,7 +246,8 @@ void NovelUpdater::beginStoredRead(int UpdateMode)
         return;
     auto read = std::make_shared<StoredAddresses>();
     storedRead_ = std::make_unique<core::AsideWork>([read, databasePath, id = state_.CurNovel.NovelID] {
-        *read = LinkHarvester::ReadStoredAddressesAt(databasePath, id);
+        // Not indexed: a page that links the chapters in their stored order is compared without the index.
+        *read = LinkHarvester::ReadStoredAddressesAt(databasePath, id, false);
     });
     storedAside_ = read;
     storedReadFor_ = state_.CurNovel.NovelID;

@@ -1,3 +1,4 @@
+#include "update/contentslist.h"
 #include "update/linkharvester.h"
 #include "update/plainanchorreader.h"
 #include "update/updatefixture.h"
@@ -106,6 +107,96 @@ TEST(LinkHarvester, PlainListsReadAsTheParsedDocumentReadsThem)
         EXPECT_EQ(anchors, LinkHarvester::ReadAnchorLinksParsed(c.cut, parsedUrls, parsedTitles));
         EXPECT_EQ(urls, parsedUrls);
         EXPECT_EQ(titles, parsedTitles);
+    }
+}
+
+// The stored chapters as the update reads them beside the page: joined in display order, not indexed.
+StoredAddresses storedInOrder(const QStringList& addresses, bool indexed)
+{
+    QString list = QStringLiteral("||");
+    QList<qsizetype> starts;
+    for (const QString& a : addresses) {
+        starts.append(list.size());
+        list += a + QStringLiteral("||");
+    }
+    return StoredAddresses::fromList(list, starts, indexed);
+}
+
+// A page that links the stored chapters in their stored order is compared without the index; anything else in the
+// list (reordered, removed or rewritten links, a stored form that is not the compared one, a moved page, an address
+// holding the list's separator) gives what the index gives.
+TEST(LinkHarvester, NewChaptersFoundInStoredOrderAsTheIndexFindsThem)
+{
+    const auto h = [](const char* path) { return QStringLiteral("http://h.example/book/") + QLatin1String(path); };
+    struct Case
+    {
+        const char* name;
+        QStringList stored;
+        QStringList page;
+        bool inOrder; // decided without the index
+        QStringList fresh;
+        QList<std::pair<QString, QString>> renamed;
+        QString movedFrom, movedTo;
+    };
+    const QString joined = h("x.html?a=1||") + h("9.html");
+    const QList<Case> cases{
+        {"new after the stored", {h("1.html"), h("2.html"), h("3.html")},
+         {h("1.html"), h("2.html"), h("3.html"), h("4.html"), h("5.html")}, true, {h("4.html"), h("5.html")}, {}, {},
+         {}},
+        {"new between", {h("1.html"), h("2.html")}, {h("1.html"), h("1a.html"), h("2.html")}, true, {h("1a.html")}, {},
+         {}, {}},
+        {"another case of a stored one", {h("1.html"), h("2.html")}, {h("1.html"), h("2.html"), h("1.HTML")}, true,
+         {}, {{h("1.html"), h("1.HTML")}}, {}, {}},
+        {"separator inside a stored address", {joined, h("2.html")}, {joined, h("2.html"), h("9.html")}, true,
+         {h("9.html")}, {}, {}, {}},
+        {"reordered", {h("1.html"), h("2.html"), h("3.html")}, {h("2.html"), h("1.html"), h("3.html"), h("4.html")},
+         false, {h("4.html")}, {}, {}, {}},
+        {"one removed", {h("1.html"), h("2.html"), h("3.html")}, {h("1.html"), h("3.html"), h("4.html")}, false,
+         {h("4.html")}, {}, {}, {}},
+        {"stored in an older form", {QStringLiteral("HTTP://H.example/book/./1.html"), h("2.html")},
+         {h("1.html"), h("2.html"), h("3.html")}, false, {h("3.html")},
+         {{QStringLiteral("HTTP://H.example/book/./1.html"), h("1.html")}}, {}, {}},
+        {"page moved", {h("1.html"), h("2.html")}, {h("new/1.html"), h("new/2.html"), h("new/3.html")}, false,
+         {h("new/3.html")}, {{h("1.html"), h("new/1.html")}, {h("2.html"), h("new/2.html")}}, h(""), h("new/")},
+        {"another site", {h("1.html")}, {QStringLiteral("http://other.example/book/1.html")}, false,
+         {QStringLiteral("http://other.example/book/1.html")}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool indexed : {false, true}) {
+            ContentsList list;
+            list.LinkUrls = c.page;
+            list.LinkTitles = QStringList(c.page.size(), QStringLiteral("章"));
+            for (const QString& url : c.page)
+                list.keys.append(core::AddressKey(url));
+            StoredAddresses stored = storedInOrder(c.stored, indexed);
+            stored.movedFrom = c.movedFrom;
+            stored.movedTo = c.movedTo;
+            QList<char> found(c.page.size(), 0);
+            QStringList olds(c.page.size());
+            EXPECT_EQ(stored.matchInOrder(list.LinkUrls, list.keys, found, olds), c.inOrder);
+
+            // What the index alone gives.
+            StoredAddresses index = stored;
+            index.buildIndex();
+            QStringList byIndex;
+            QList<std::pair<QString, QString>> renamedByIndex;
+            for (const QString& url : c.page) {
+                const QString old = index.storedAs(url, StoredAddresses::key(url));
+                if (old.isEmpty())
+                    byIndex.append(url);
+                else if (old != url)
+                    renamedByIndex.append({old, url});
+            }
+
+            ContentsListReader::selectNew(list, stored, QString());
+            ASSERT_TRUE(list.storedRead);
+            list.LinkUrls.removeAll(QString());
+            EXPECT_EQ(list.LinkUrls, c.fresh);
+            EXPECT_EQ(list.LinkUrls, byIndex);
+            EXPECT_EQ(list.renamed, c.renamed);
+            EXPECT_EQ(list.renamed, renamedByIndex);
+        }
     }
 }
 
