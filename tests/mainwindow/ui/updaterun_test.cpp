@@ -608,14 +608,25 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
                 timeoutMs);
         };
         const QString failedState = QStringLiteral("下载失败\n") + c.why;
-        (void)QTest::qWaitFor([&] { return reportOnScreen(form) == report && state(2000) == failedState; }, 30000);
-        EXPECT_EQ(reportOnScreen(form), report);
-        EXPECT_EQ(state(), failedState) << form.Web1->url().toString().toStdString();
-        EXPECT_TRUE(paneText(form).contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
-        const QString text = paneText(form);
+        // The pane may be shown again once more after the run (the novel's own page in place of the progress page):
+        // what it says is read at once, all of it from one page that stands.
+        struct Seen
+        {
+            QString report, state, text;
+        } seen;
+        (void)QTest::qWaitFor(
+            [&] {
+                seen = {reportOnScreen(form), state(2000), paneText(form)};
+                return seen.report == report && seen.state == failedState &&
+                       seen.text.contains(c.name + QStringLiteral("\t目录页\t") + c.why);
+            },
+            30000);
+        EXPECT_EQ(seen.report, report);
+        EXPECT_EQ(seen.state, failedState) << form.Web1->url().toString().toStdString();
+        EXPECT_TRUE(seen.text.contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
         for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
-            EXPECT_FALSE(text.contains(never)) << text.toStdString();
-        EXPECT_TRUE(text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << text.toStdString();
+            EXPECT_FALSE(seen.text.contains(never)) << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << seen.text.toStdString();
         EXPECT_EQ(form.book().statusText(1),
                   all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
                       : QStringLiteral("更新小说<<") + c.name + QStringLiteral(">>失败：") + c.why);
@@ -696,14 +707,15 @@ TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
     for (const QString& never : {QStringLiteral("tempafd"), QStringLiteral("无效的网址")})
         EXPECT_FALSE(text.contains(never)) << text.toStdString();
     core::Recordset rs;
-    ASSERT_TRUE(rs.open(ctx->DBConnection,
-                        "select count(*) from book_novelcontent where NovelID='000071' and WordNums>0"));
+    ASSERT_TRUE(
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000071' and WordNums>0"));
     EXPECT_EQ(rs.field(0).toInt(), 2);
     // The proxy refused the probe: the site never saw it, nor the contents page.
     EXPECT_EQ(server.hits(redirecting + QStringLiteral("000076/index.html")), 0);
-    EXPECT_EQ(std::count_if(guarded.requests().cbegin(), guarded.requests().cend(),
-                            [](const testsupport::FixtureRequest& r) { return r.target.contains("000076/index.html"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(guarded.requests().cbegin(), guarded.requests().cend(),
+                      [](const testsupport::FixtureRequest& r) { return r.target.contains("000076/index.html"); }),
+        1);
 
     // A proxy that cannot be reached, for the one novel.
     QTcpServer closed;
