@@ -323,7 +323,7 @@ TEST_F(FileDialogs, ImportingLocalFilesTakesEveryNameTypedWhateverTheFilterShows
     selectNovel();
     QStringList filters;
     bool typed = false;
-    whenModal<QFileDialog>([&](QFileDialog& d) {
+    const auto answer = whenModal<QFileDialog>([&](QFileDialog& d) {
         filters = d.nameFilters();
         d.setDirectory(folder);
         // The text files only: the list shows 甲.txt alone.
