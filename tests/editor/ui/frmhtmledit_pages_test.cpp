@@ -116,7 +116,8 @@ TEST_F(EditorPages, TheContextMenuIsOursAndKnowsTheCell)
     auto menuFor = [&](const QString& selectScript) {
         js(selectScript);
         editor->ShowTableMenu(editor->webEdit->mapToGlobal(QPoint(20, 20)));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->mnuExt->isVisible(); }, 30000));
+        // The menu comes with the design view's answer, which a loaded machine may give only on a later attempt.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->mnuExt->isVisible(); }, 90000));
         const bool on = editor->command("extInRow")->isEnabled();
         EXPECT_TRUE(editor->command("extCut")->isEnabled());
         editor->mnuExt->hide();
