@@ -640,12 +640,13 @@ constexpr qsizetype kLongestReference = 10;
 // Writes "&#NNNN;" for the code point at `at`, which has room for kLongestReference bytes; the bytes written.
 qsizetype writeReference(char* at, char32_t cp)
 {
-    char digits[8];
+    // "&#" and ";" around at most seven digits: no code point has more.
+    char digits[kLongestReference - 3];
     int count = 0;
     do {
         digits[count++] = char('0' + cp % 10);
         cp /= 10;
-    } while (cp != 0 && count < 8);
+    } while (cp != 0 && count < int(sizeof digits));
     qsizetype n = 0;
     at[n++] = '&';
     at[n++] = '#';
@@ -663,10 +664,12 @@ bool writeUnencodable(QByteArray& out, char32_t cp, Unencodable mode, bool* ok)
             *ok = false;
         return false;
     }
-    if (mode == Unencodable::NumericEntity)
-        out += "&#" + QByteArray::number(static_cast<uint>(cp)) + ';';
-    else
+    if (mode == Unencodable::NumericEntity) {
+        char reference[kLongestReference];
+        out.append(reference, writeReference(reference, cp));
+    } else {
         out += '?';
+    }
     return true;
 }
 
