@@ -1,5 +1,6 @@
 #include "update/novelupdater.h"
 
+#include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -676,7 +677,7 @@ bool NovelUpdater::FetchNovelInfo(const QString& ListHtml, int UpdateMode)
     }
     if (!author.isEmpty()) {
         core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update pri_mynovel set ZZ=? where WJLJ=?"),
-                         {n.Author.left(kMaxAuthor), core::BookcasePath(ctx_, n.NovelID)});
+                         {n.Author.left(core::WholeCut(n.Author, kMaxAuthor)), core::BookcasePath(ctx_, n.NovelID)});
     }
     status(QStringLiteral("作者等信息已取得"));
     return UpdateMode != OtherInfo;
