@@ -247,6 +247,41 @@ QByteArray withoutCuts(const QByteArray& bytes, std::vector<Range> cuts)
     return out;
 }
 
+// True when every "<" of the text starts a line break or a paragraph mark written without attributes ("<br>",
+// "<br/>", "<br />", "<p>", "</p>", in any letter case): the parser then reads no element, attribute or comment that
+// could be active, and no tag the text ends inside, so there is nothing to cut. A cleaned chapter is mostly that.
+bool onlyPlainBreaks(const QString& html)
+{
+    const QChar* p = html.constData();
+    const QChar* const end = p + html.size();
+    auto isLetter = [](const QChar* c, const QChar* end, char16_t lower) {
+        return c < end && (c->unicode() | 0x20) == lower;
+    };
+    auto isChar = [](const QChar* c, const QChar* end, char16_t ch) { return c < end && c->unicode() == ch; };
+    for (;;) {
+        const qsizetype at = QStringView(p, end).indexOf(u'<');
+        if (at < 0)
+            return true;
+        const QChar* q = p + at + 1;
+        if (isLetter(q, end, u'b') && isLetter(q + 1, end, u'r')) {
+            q += 2;
+            if (isChar(q, end, u'/'))
+                ++q;
+            else if (isChar(q, end, u' ') && isChar(q + 1, end, u'/'))
+                q += 2;
+        } else if (isLetter(q, end, u'p')) {
+            ++q;
+        } else if (isChar(q, end, u'/') && isLetter(q + 1, end, u'p')) {
+            q += 2;
+        } else {
+            return false;
+        }
+        if (!isChar(q, end, u'>'))
+            return false;
+        p = q + 1;
+    }
+}
+
 // Each pass removes what the parser finds active; what a removal brings together is read again, until nothing is.
 constexpr int kMostPasses = 8;
 
@@ -260,7 +295,7 @@ QString RemoveActiveContent(const QString& page)
     QString html = page;
     html.remove(QChar(0));
     html.replace(u'\v', u' ');
-    if (!html.contains(u'<'))
+    if (onlyPlainBreaks(html))
         return html;
     QByteArray bytes;
     for (int pass = 0; pass < kMostPasses; ++pass) {

@@ -26,6 +26,14 @@ TEST(ActiveContent, ScriptsEventsAndScriptAddressesGoTheRestStays)
         {"第一章<br><br>　　正文<p>段</p><img src=\"a.jpg\" alt='图'>&lt;b&gt; <<书名>>",
          "第一章<br><br>　　正文<p>段</p><img src=\"a.jpg\" alt='图'>&lt;b&gt; <<书名>>"},
         {"a < b > c", "a < b > c"},
+        // Breaks and paragraph marks alone, and the near misses beside them, which the parser reads.
+        {"一<br>二<BR/>三<Br />四<p>五</P>", "一<br>二<BR/>三<Br />四<p>五</P>"},
+        {"一<br onclick=x>二<br/onload=x>三", "一<br>二<br/>三"},
+        {"<p onclick=1>一</p><br>二<br", "<p>一</p><br>二"},
+        {"一<br>二<!--c--><p>三", "一<br>二<p>三"},
+        {"一<br>\n<script>x</script>二<br />", "一<br>\n二<br />"},
+        {"一<br>二</p ><img src=x onerror=1>", "一<br>二</p ><img src=x>"},
+        {"一<br>𠀀<pre>二</pre>", "一<br>𠀀<pre>二</pre>"},
         // Event attributes, in every spelling a browser accepts.
         {"<img src=x onerror=alert(1)>", "<img src=x>"},
         {"<img src=\"x\" ONERROR=\"fetch('file:///etc/passwd')\" alt=y>", "<img src=\"x\" alt=y>"},
