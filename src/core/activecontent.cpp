@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace core {
@@ -247,39 +249,34 @@ QByteArray withoutCuts(const QByteArray& bytes, std::vector<Range> cuts)
     return out;
 }
 
-// True when every "<" of the text starts a line break or a paragraph mark written without attributes ("<br>",
-// "<br/>", "<br />", "<p>", "</p>", in any letter case): the parser then reads no element, attribute or comment that
-// could be active, and no tag the text ends inside, so there is nothing to cut. A cleaned chapter is mostly that.
-bool onlyPlainBreaks(const QString& html)
+// How a line break or a paragraph mark written without attributes goes on after its "<", in lower case.
+constexpr std::u16string_view kPlainBreaks[] = {u"br>", u"br/>", u"br />", u"p>", u"/p>"};
+
+// True when the text starts with `lower`, its ASCII letters in either case.
+bool startsWithAsciiNoCase(QStringView text, std::u16string_view lower)
 {
-    const QChar* p = html.constData();
-    const QChar* const end = p + html.size();
-    auto isLetter = [](const QChar* c, const QChar* end, char16_t lower) {
-        return c < end && (c->unicode() | 0x20) == lower;
-    };
-    auto isChar = [](const QChar* c, const QChar* end, char16_t ch) { return c < end && c->unicode() == ch; };
-    for (;;) {
-        const qsizetype at = QStringView(p, end).indexOf(u'<');
-        if (at < 0)
-            return true;
-        const QChar* q = p + at + 1;
-        if (isLetter(q, end, u'b') && isLetter(q + 1, end, u'r')) {
-            q += 2;
-            if (isChar(q, end, u'/'))
-                ++q;
-            else if (isChar(q, end, u' ') && isChar(q + 1, end, u'/'))
-                q += 2;
-        } else if (isLetter(q, end, u'p')) {
-            ++q;
-        } else if (isChar(q, end, u'/') && isLetter(q + 1, end, u'p')) {
-            q += 2;
-        } else {
+    if (text.size() < qsizetype(lower.size()))
+        return false;
+    for (size_t i = 0; i < lower.size(); ++i) {
+        const char16_t c = text[qsizetype(i)].unicode();
+        if (c != lower[i] && !(lower[i] >= u'a' && lower[i] <= u'z' && c == lower[i] - 0x20))
             return false;
-        }
-        if (!isChar(q, end, u'>'))
-            return false;
-        p = q + 1;
     }
+    return true;
+}
+
+// True when every "<" of the text starts a plain line break or paragraph mark: the parser then reads no element,
+// attribute or comment that could be active, and no tag the text ends inside, so there is nothing to cut. A cleaned
+// chapter is mostly that.
+bool onlyPlainBreaks(QStringView html)
+{
+    for (qsizetype at = html.indexOf(u'<'); at >= 0; at = html.indexOf(u'<', at + 1)) {
+        const QStringView rest = html.mid(at + 1);
+        if (std::none_of(std::begin(kPlainBreaks), std::end(kPlainBreaks),
+                         [&](std::u16string_view form) { return startsWithAsciiNoCase(rest, form); }))
+            return false;
+    }
+    return true;
 }
 
 // Each pass removes what the parser finds active; what a removal brings together is read again, until nothing is.
