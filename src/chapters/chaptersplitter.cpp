@@ -6,6 +6,7 @@
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
+#include "core/showntext.h"
 #include "core/stringroutines.h"
 #include "core/platform/regex.h"
 #include "core/webroutines.h"
@@ -67,60 +68,37 @@ bool isVoid(const QString& name)
     return names.contains(name);
 }
 
-// Every tag, comment and declaration of the body in order; a "<" that starts none of them is text.
+// Every tag, comment and declaration of the body in order, read as the HTML tokenizer reads them; a "<" that starts
+// none of them is text.
 QList<Markup> readMarkup(const QString& body)
 {
     QList<Markup> out;
     const qsizetype n = body.size();
-    qsizetype i = 0;
-    while (i < n) {
-        if (body.at(i) != u'<' || i + 1 >= n) {
-            ++i;
+    for (qsizetype i = body.indexOf(u'<'); i >= 0 && i < n; i = body.indexOf(u'<', i)) {
+        const qsizetype to = core::MarkupEnd(body, i);
+        if (to == i) {
+            ++i; // a "<" before text or a blank is text
             continue;
         }
         Markup m;
         m.from = i;
+        m.to = to;
         const QChar next = body.at(i + 1);
-        if (QStringView(body).mid(i, 4) == QLatin1String("<!--")) {
-            const qsizetype close = body.indexOf(QLatin1String("-->"), i + 4);
-            m.to = close < 0 ? n : close + 3;
-        } else if (next == u'!' || next == u'?' || next == u'/' || (next.unicode() < 128 && next.isLetter())) {
-            // Up to the ">" outside quoted attribute values.
-            QChar quote;
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                const QChar c = body.at(j);
-                if (!quote.isNull()) {
-                    if (c == quote)
-                        quote = QChar();
-                } else if ((c == u'"' || c == u'\'') && j > i + 1 && body.at(j - 1) == u'=') {
-                    quote = c;
-                } else if (c == u'>') {
-                    break;
-                }
-            }
-            m.to = j < n ? j + 1 : n;
-            const bool end = next == u'/';
+        const bool end = next == u'/';
+        if (next != u'!' && next != u'?') {
             qsizetype k = i + (end ? 2 : 1);
             const qsizetype nameFrom = k;
-            while (k < m.to && k < n && (body.at(k).isLetterOrNumber() || body.at(k) == u'-') &&
-                   body.at(k).unicode() < 128)
+            while (k < to && body.at(k).unicode() < 128 && (body.at(k).isLetterOrNumber() || body.at(k) == u'-'))
                 ++k;
-            if (next != u'!' && next != u'?' && k > nameFrom) {
+            if (k > nameFrom) {
                 m.name = body.mid(nameFrom, k - nameFrom).toLower();
                 m.closes = end;
                 const bool selfClosed = QStringView(body).mid(m.from, m.to - m.from).endsWith(QLatin1String("/>"));
                 m.opens = !end && !selfClosed && !isVoid(m.name);
-            } else if (next == u'/' && k == nameFrom) {
-                ++i; // "</" before no name is text
-                continue;
             }
-        } else {
-            ++i; // a "<" before text or a blank is text
-            continue;
         }
         out.append(m);
-        i = m.to;
+        i = to;
     }
     return out;
 }
@@ -299,16 +277,20 @@ QList<ChapterSplitter::Piece> ChapterSplitter::piecesByPattern(const QString& bo
     QList<Piece> pieces;
     count = 0;
     const auto re = core::Regex::cached(pattern);
+    // Matched in what the body shows: "&#10047;" is ✿ in a GB page as the character itself is in a UTF-8 one.
+    const core::ShownText shown(body);
     core::Regex::Status status = core::Regex::Status::Ok;
-    const QList<core::Regex::Match> matches = re->matchAll(body, &status);
+    const QList<core::Regex::Match> matches = re->matchAll(shown.text(), &status);
     if (status != core::Regex::Status::Ok || matches.isEmpty())
         return pieces;
     // Only a match in the text cuts: never one inside a tag, a comment or a character reference.
     const QList<Markup> markup = readMarkup(body);
     QList<qsizetype> cuts;
     for (const core::Regex::Match& m : matches) {
-        const qsizetype at = m.start();
-        if (m.length() == 0 || markupAround(markup, at) || entityAround(body, at).first >= 0)
+        if (m.length() == 0 || !shown.isBoundary(m.start()))
+            continue;
+        const qsizetype at = shown.pageAt(m.start());
+        if (markupAround(markup, at))
             continue;
         const qsizetype cut = cutBefore(body, markup, at, cuts.isEmpty() ? 0 : cuts.last());
         if (cuts.isEmpty() || cut > cuts.last())

@@ -1,5 +1,6 @@
 #include "core/activecontent.h"
 
+#include "core/charactercount.h"
 #include "core/platform/charset.h"
 #include "core/platform/htmltree.h"
 
@@ -30,12 +31,20 @@ bool isActiveElement(const QString& name)
                          "frameset", "plaintext", "embed", "frame", "base", "meta"});
 }
 
+// Elements whose tags go and whose content stays: a form, which could send what the page holds (and whose button
+// Space would press) but whose content is the page's text like any other.
+bool isUnwrappedElement(const QString& name)
+{
+    return name == QLatin1String("form");
+}
+
 // An event attribute, or a value a browser would follow as a script address (javascript:, vbscript:, livescript:,
 // also behind blanks and controls, and inside a list of values such as SVG animation values). The parser has
 // already decoded the value's character references and folded the name to lower case.
 bool isActiveAttribute(const GumboAttribute& a)
 {
-    if (std::strncmp(a.name, "on", 2) == 0)
+    // An event attribute runs; autofocus takes the focus, and the keys, from the reader.
+    if (std::strncmp(a.name, "on", 2) == 0 || std::strcmp(a.name, "autofocus") == 0)
         return true;
     QString value;
     for (QChar c : charset::utf8Text(a.value)) {
@@ -121,11 +130,22 @@ private:
                 const GumboElement& e = n->v.element;
                 cover(endOf(e.original_tag));
                 cover(endOf(e.original_end_tag));
-                if (isActiveElement(htmlTagName(n)) && inside(e.original_tag)) {
-                    const qsizetype end = extentOf(n);
+                const QString name = htmlTagName(n);
+                if (isActiveElement(name) && inside(e.original_tag)) {
+                    qsizetype end = extentOf(n);
+                    // A noscript is raw text to a browser that runs scripts, ordinary markup to this parser: it ends
+                    // at whichever reading ends it first, so text after its first end tag stays whichever is right.
+                    if (name == QLatin1String("noscript"))
+                        end = std::min(end, rawTextEnd(endOf(e.original_tag), "noscript"));
                     cuts_.push_back({offsetOf(e.original_tag.data), end});
                     cover(end);
                     continue;
+                }
+                if (isUnwrappedElement(name)) {
+                    if (inside(e.original_tag))
+                        cuts_.push_back({offsetOf(e.original_tag.data), endOf(e.original_tag)});
+                    if (inside(e.original_end_tag) && e.original_end_tag.length > 0)
+                        cuts_.push_back({offsetOf(e.original_end_tag.data), endOf(e.original_end_tag)});
                 }
                 for (unsigned int i = 0; i < e.attributes.length; ++i)
                     attribute(*static_cast<const GumboAttribute*>(e.attributes.data[i]));
@@ -181,6 +201,26 @@ private:
         }
     }
 
+    // Past the end tag of raw text whose content starts at `from` (its "</name" followed by a blank, "/" or ">"); the
+    // end of the text when there is none.
+    qsizetype rawTextEnd(qsizetype from, std::string_view name) const
+    {
+        const qsizetype length = qsizetype(name.size());
+        for (qsizetype p = std::max<qsizetype>(from, 0); p + 2 + length <= size_; ++p) {
+            if (base_[p] != '<' || base_[p + 1] != '/')
+                continue;
+            qsizetype k = 0;
+            while (k < length && (base_[p + 2 + k] | 0x20) == name[size_t(k)])
+                ++k;
+            const qsizetype q = p + 2 + length;
+            if (k < length || (q < size_ && !isTagSpace(base_[q]) && base_[q] != '/' && base_[q] != '>'))
+                continue;
+            const qsizetype end = tagEnd(p + 2);
+            return end < 0 ? size_ : end;
+        }
+        return size_;
+    }
+
     // The index after the ">" of a tag whose name starts at q, as the tokenizer reads it; -1 when the text ends
     // first.
     qsizetype tagEnd(qsizetype q) const
@@ -225,27 +265,61 @@ private:
     bool unplaced_ = false;
 };
 
+bool isAsciiAlnum(char c)
+{
+    return isAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+// Before the bytes after a cut join what stands before it: an "&" and letters left at the end (a bare "&", or a
+// reference read without its ";") would take in the letters, "#" or ";" after the cut and read as another
+// reference. The "&" is then written "&amp;", the reference gets its ";", so both sides read as they did.
+void keepReferencesApart(QByteArray& out, char next)
+{
+    if (!isAsciiAlnum(next) && next != '#' && next != ';')
+        return;
+    constexpr qsizetype kLongest = 40;
+    qsizetype a = out.size();
+    while (a > 0 && out.size() - a <= kLongest && (isAsciiAlnum(out[a - 1]) || out[a - 1] == '#'))
+        --a;
+    if (a == 0 || out[a - 1] != '&')
+        return;
+    --a;
+    const QString tail = QString::fromLatin1(out.constData() + a, out.size() - a);
+    const Reference r = ReferenceAt(tail, 0);
+    if (!r.count)
+        out.insert(a + 1, "amp;");
+    else if (tail[r.end - 1] != u';')
+        out.insert(a + r.end, ';');
+}
+
 // The bytes without the cut parts. A "<" left just before a cut is escaped, so it cannot join what follows the cut
-// into a tag.
+// into a tag, and an "&" cannot join it into a reference.
 QByteArray withoutCuts(const QByteArray& bytes, std::vector<Range> cuts)
 {
     std::sort(cuts.begin(), cuts.end(), [](const Range& a, const Range& b) { return a.from < b.from; });
     QByteArray out;
     out.reserve(bytes.size());
     qsizetype at = 0;
+    bool joined = false; // `at` is the end of a cut
+    auto keep = [&](qsizetype to) {
+        if (to <= at)
+            return;
+        if (joined)
+            keepReferencesApart(out, bytes[at]);
+        out.append(bytes.constData() + at, to - at);
+    };
     for (const Range& c : cuts) {
         if (c.to <= at)
             continue;
-        if (c.from > at)
-            out.append(bytes.constData() + at, c.from - at);
+        keep(c.from);
         if (out.endsWith('<')) {
             out.chop(1);
             out.append("&lt;");
         }
         at = std::max(at, c.to);
+        joined = true;
     }
-    if (at < bytes.size())
-        out.append(bytes.constData() + at, bytes.size() - at);
+    keep(bytes.size());
     return out;
 }
 

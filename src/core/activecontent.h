@@ -1,7 +1,8 @@
 // Removes what could run from HTML that came from a web site, before it is stored or shown: script blocks and the
 // other elements that hold or load active content, event attributes (onerror, onload, …), attributes whose value is
-// a script address (javascript:, vbscript:), meta/base tags and comments. Style sheets and everything else stay as
-// written.
+// a script address (javascript:, vbscript:), meta/base tags and comments, the tags of forms (their content stays)
+// and autofocus, which would take the reader's keys. Everything else stays as written: every character of text the
+// parser reads outside a removed element is still there.
 #pragma once
 
 #include <QString>

@@ -99,69 +99,27 @@ struct Unit
     qint64 more = 0;          // characters it holds beyond its first (a reference standing for several)
 };
 
-// The longest name of HTML's named references: a longer run of letters is no name, only its start may be one.
-constexpr qsizetype kLongestName = 32;
+// The character a Unit stands for, by its kind.
+Unit unitOf(const Reference& r)
+{
+    Unit u;
+    u.end = r.end;
+    u.first = kindOf(r.chars[0]);
+    u.last = kindOf(r.chars[r.count - 1]);
+    if (r.count > 1) {
+        QString both;
+        for (int i = 0; i < r.count; ++i)
+            both.append(QStringView(QChar::fromUcs4(r.chars[i])));
+        u.more = CharacterCount(both, Spelling::Plain) - 1;
+    }
+    return u;
+}
 
 // The reference beginning at `at` (a "&"); end stays 0 when none does.
 Unit referenceAt(QStringView text, qsizetype at)
 {
-    Unit u;
-    const qsizetype n = text.size();
-    qsizetype j = at + 1;
-    if (j < n && text[j] == u'#') {
-        ++j;
-        const bool hex = j < n && (text[j] == u'x' || text[j] == u'X');
-        if (hex)
-            ++j;
-        const qsizetype digits = j;
-        char32_t value = 0;
-        for (int d; j < n && (d = digitValue(text[j].unicode(), hex)) >= 0; ++j)
-            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(d), 0x110000);
-        if (j == digits)
-            return u;
-        if (j < n && text[j] == u';')
-            ++j;
-        // What HTML shows for a number that names no character: U+FFFD; for 128–159: a Windows-1252 character.
-        if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-            value = 0xFFFD;
-        else if (value >= 0x80 && value < 0xA0)
-            value = 0x20AC;
-        u.end = j;
-        u.first = u.last = kindOf(value);
-        return u;
-    }
-    while (j < n && j - at <= kLongestName && asciiAlnum(text[j].unicode()))
-        ++j;
-    if (j == at + 1)
-        return u;
-    if (j < n && text[j] == u';')
-        ++j;
-    const QStringView token = text.mid(at, j - at);
-    // The few that stand in every page are read at once; the rest as HTML reads them.
-    static const struct
-    {
-        const char16_t* name;
-        char16_t character;
-    } common[] = {{u"&nbsp;", 0xA0}, {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
-    for (const auto& [name, character] : common)
-        if (token == QStringView(name)) {
-            u.end = j;
-            u.first = u.last = kindOf(character);
-            return u;
-        }
-    const QString decoded = DecodeHtmlEntities(token.toString());
-    if (decoded.isEmpty() || decoded == token)
-        return u;
-    u.end = j;
-    u.first = kindOf(decoded.at(0).isHighSurrogate() && decoded.size() > 1
-                         ? QChar::surrogateToUcs4(decoded.at(0), decoded.at(1))
-                         : char32_t(decoded.at(0).unicode()));
-    const QChar lastUnit = decoded.back();
-    u.last = kindOf(lastUnit.isLowSurrogate() && decoded.size() > 1
-                        ? QChar::surrogateToUcs4(decoded.at(decoded.size() - 2), lastUnit)
-                        : char32_t(lastUnit.unicode()));
-    u.more = decoded.size() > 1 ? CharacterCount(decoded, Spelling::Plain) - 1 : 0;
-    return u;
+    const Reference r = ReferenceAt(text, at);
+    return r.count ? unitOf(r) : Unit{};
 }
 
 // A unit of Chinese or ASCII text, which is a character of its own: nothing joins it, it joins nothing. Known
@@ -238,6 +196,92 @@ qsizetype characterEnd(QStringView text, qsizetype at, Spelling spelling, qint64
 }
 
 } // namespace
+
+namespace {
+
+// The longest name of HTML's named references: a longer run of letters is no name, only its start may be one.
+constexpr qsizetype kLongestName = 32;
+
+// What HTML shows for a number that names no character: U+FFFD; for 128–159 the Windows-1252 character.
+char32_t numberedCharacter(char32_t value)
+{
+    static const char16_t windows1252[32] = {
+        0x20AC, 0x81,   0x201A, 0x192,  0x201E, 0x2026, 0x2020, 0x2021, 0x2C6,  0x2030, 0x160,
+        0x2039, 0x152,  0x8D,   0x17D,  0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x2DC,  0x2122, 0x161,  0x203A, 0x153,  0x9D,   0x17E,  0x178};
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0xFFFD;
+    if (value >= 0x80 && value < 0xA0)
+        return windows1252[value - 0x80];
+    return value;
+}
+
+} // namespace
+
+Reference ReferenceAt(QStringView text, qsizetype at)
+{
+    Reference r;
+    const qsizetype n = text.size();
+    if (at < 0 || at >= n || text[at] != u'&')
+        return r;
+    qsizetype j = at + 1;
+    if (j < n && text[j] == u'#') {
+        ++j;
+        const bool hex = j < n && (text[j] == u'x' || text[j] == u'X');
+        if (hex)
+            ++j;
+        const qsizetype digits = j;
+        char32_t value = 0;
+        for (int d; j < n && (d = digitValue(text[j].unicode(), hex)) >= 0; ++j)
+            value = std::min<char32_t>(value * (hex ? 16 : 10) + char32_t(d), 0x110000);
+        if (j == digits)
+            return r;
+        if (j < n && text[j] == u';')
+            ++j;
+        r.end = j;
+        r.chars[0] = numberedCharacter(value);
+        r.count = 1;
+        return r;
+    }
+    while (j < n && j - at <= kLongestName && asciiAlnum(text[j].unicode()))
+        ++j;
+    if (j == at + 1)
+        return r;
+    if (j < n && text[j] == u';')
+        ++j;
+    const QStringView token = text.mid(at, j - at);
+    // The few that stand in every page are read at once; the rest as HTML reads them.
+    static const struct
+    {
+        const char16_t* name;
+        char16_t character;
+    } common[] = {{u"&nbsp;", 0xA0}, {u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}};
+    for (const auto& [name, character] : common)
+        if (token == QStringView(name)) {
+            r.end = j;
+            r.chars[0] = character;
+            r.count = 1;
+            return r;
+        }
+    const QString decoded = DecodeHtmlEntities(token.toString());
+    if (decoded.isEmpty() || decoded == token)
+        return r;
+    // A name HTML reads without its ";" ("&amp", "&not") ends where the name does: the letters after it are text
+    // ("&notit;" is "¬" and "it;"), so they are left out of the reference.
+    qsizetype kept = 0;
+    while (kept < token.size() - 2 && kept < decoded.size() - 1 &&
+           token[token.size() - 1 - kept] == decoded[decoded.size() - 1 - kept])
+        ++kept;
+    r.end = j - kept;
+    const QStringView value = QStringView(decoded).left(decoded.size() - kept);
+    for (qsizetype i = 0; i < value.size() && r.count < 2; ++i) {
+        char32_t c = value[i].unicode();
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(value[i], value[++i]);
+        r.chars[r.count++] = c;
+    }
+    return r;
+}
 
 qsizetype CharacterEnd(QStringView text, qsizetype at, Spelling spelling)
 {

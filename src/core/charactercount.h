@@ -26,6 +26,16 @@ qint64 CharacterCount(QStringView text, Spelling spelling = Spelling::Page);
 // Where the character reference that begins at `at` ends (past its ";" when it has one); `at` when no reference
 // begins there. The references are those HTML reads in text: numeric ones, and the named ones it knows.
 qsizetype ReferenceEnd(QStringView text, qsizetype at);
+// A character reference as HTML reads it in text: where it ends (0 when no reference begins at `at`) and the
+// characters it stands for (one; two for the few names that stand for two). A name HTML reads without its ";"
+// ends where that name does ("&notit;" is "&not" and the text "it;").
+struct Reference
+{
+    qsizetype end = 0;
+    char32_t chars[2] = {};
+    int count = 0;
+};
+Reference ReferenceAt(QStringView text, qsizetype at);
 // The length of a field's text cut to at most `units` UTF-16 units where the field has no room for more: never
 // between the halves of a character beyond the BMP, which would store half a character.
 qsizetype WholeCut(QStringView text, qsizetype units);

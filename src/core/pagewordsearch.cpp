@@ -1,8 +1,12 @@
 #include "core/pagewordsearch.h"
 
+#include "core/charactercount.h"
 #include "core/charsetdecision.h"
 #include "core/platform/charset.h"
 
+#include <QList>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,6 +41,34 @@ PageWordSearch::PageWordSearch(const QString& word) : word_(word)
         utf16_[2 * i + 1] = char(u >> 8);
     }
     utf16Tells_ = !replacement;
+    for (char32_t c : word.toUcs4())
+        characters_.push_back(c);
+    std::sort(characters_.begin(), characters_.end());
+}
+
+bool PageWordSearch::referenceMayHold(const char* p, qsizetype n, bool utf16) const
+{
+    // A reference is ASCII: "&", a name or number, ";". The units after each "&" are read as far as one can reach.
+    constexpr qsizetype kReach = 64;
+    const qsizetype step = utf16 ? 2 : 1;
+    char16_t units[kReach];
+    for (const char* amp = p; (amp = static_cast<const char*>(std::memchr(amp, '&', size_t(p + n - amp))));
+         ++amp) {
+        if (utf16 && ((amp - p) % 2 != 0 || amp + 1 >= p + n || amp[1] != 0))
+            continue;
+        qsizetype k = 0;
+        for (const char* q = amp; k < kReach && q + step <= p + n; q += step) {
+            const uchar c = uchar(*q);
+            if (c >= 0x80 || (utf16 && q[1] != 0))
+                break;
+            units[k++] = c;
+        }
+        const Reference r = ReferenceAt(QStringView(units, k), 0);
+        for (int i = 0; i < r.count; ++i)
+            if (std::binary_search(characters_.cbegin(), characters_.cend(), r.chars[i]))
+                return true;
+    }
+    return false;
 }
 
 bool PageWordSearch::mayHold(const QByteArray& page) const
@@ -48,14 +80,14 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
     // The byte-order marks decide the form alone; any other page is GBK or UTF-8 by what it declares or holds, and
     // either form's bytes of the word let it through.
     if (n >= 2 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE)
-        return !utf16Tells_ || holds(p + 2, n - 2, utf16_);
+        return !utf16Tells_ || holds(p + 2, n - 2, utf16_) || referenceMayHold(p + 2, n - 2, true);
     if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
-        return !utf8Tells_ || holds(p + 3, n - 3, utf8_);
+        return !utf8Tells_ || holds(p + 3, n - 3, utf8_) || referenceMayHold(p + 3, n - 3, false);
     if (n >= 2 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF)
         return true; // UTF-16 BE, a foreign page: not screened
     if (!gbTells_ || !utf8Tells_)
         return true;
-    if (holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_)))
+    if (holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_)) || referenceMayHold(p, n, false))
         return true;
     // A foreign page that declares another charset (Big5) is read in it: not screened.
     const QByteArray declared = charset::iconvName(CharsetDecision::declaredCharset(page));

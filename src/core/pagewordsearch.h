@@ -1,10 +1,13 @@
 // Whether a stored page can hold a word, told from its bytes: the word is encoded once in each form a page may be
 // in (GBK read as GB18030, UTF-16LE, UTF-8), so a search over thousands of pages decodes only the pages whose bytes
-// hold it, as grep would find them.
+// hold it, as grep would find them. A page may also spell a character of the word as a reference ("&#54620;" for
+// 한 in a GB page, "&amp;" for "&"): a page holding such a reference may hold the word too.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include <vector>
 
 namespace core {
 
@@ -25,7 +28,11 @@ public:
     static bool readFile(const QByteArray& nativePath, QByteArray& bytes);
 
 private:
+    // Whether the bytes hold a reference to a character of the word (in UTF-16 LE when `utf16`).
+    bool referenceMayHold(const char* p, qsizetype n, bool utf16) const;
+
     QString word_;
+    std::vector<char32_t> characters_; // of the word, sorted
     QByteArray gb_, utf16_, utf8_;
     // False where the bytes cannot tell (a character with two byte forms, or one a bad byte decodes to): every page
     // of that form is decoded.

@@ -6,6 +6,7 @@ add_library(core_text STATIC
   ${CORE_DIR}/dialogfolders.cpp
   ${CORE_DIR}/stringroutines.cpp
   ${CORE_DIR}/charactercount.cpp
+  ${CORE_DIR}/showntext.cpp
   ${CORE_DIR}/runaside.cpp
   ${CORE_DIR}/task.cpp
   ${CORE_DIR}/webroutines.cpp

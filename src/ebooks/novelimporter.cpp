@@ -5,6 +5,7 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/filesafety.h"
+#include "core/htmlcleanup.h"
 #include "core/jobjournal.h"
 #include "core/novelqueries.h"
 #include "core/novelrecord.h"
@@ -254,7 +255,11 @@ qint64 NovelImporter::PageTextLength(const QString& page)
     qsizetype start = -1, end = -1;
     const QString body = core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"),
                                           QStringLiteral("<!--BookContent End-->"), start, end);
-    return core::CharacterCount(start >= 0 && end >= 0 ? body : page);
+    if (start >= 0 && end >= 0)
+        return core::CharacterCount(body);
+    // A page another program made (a help file's, a saved web page): its chapter is what its body shows, not its
+    // head and markup.
+    return core::CharacterCount(core::HtmlToText(page).trimmed(), core::Spelling::Plain);
 }
 
 qint64 NovelImporter::FileTextLength(const QString& path)

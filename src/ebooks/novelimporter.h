@@ -80,7 +80,7 @@ public:
     // Plain text as a chapter body: "&" first, then HtmlEncode, so the text comes back as typed.
     static QString EncodeText(const QString& text);
     // The characters (core::CharacterCount) of the text a page holds, as a download counts what it stores: its body
-    // between the content markers, the whole page when it has none.
+    // between the content markers; for a page without them, the characters its body shows.
     static qint64 PageTextLength(const QString& page);
     // The same for the chapter a file becomes: a text file's text as the body it is stored as, a page's as above.
     // -1 when the file cannot be read.

@@ -10,6 +10,7 @@
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
 #include "core/pictureuse.h"
+#include "core/showntext.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
 #include "core/platform/regex.h"
@@ -199,8 +200,9 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     const QByteArray* bytes = pageBytesHolding(pagePath(novelId, row.id));
     if (!bytes)
         return {};
+    // What the page shows holds it: a reference is its character, markup stands as written.
     const QString page = core::DecodePage(*bytes);
-    if (!page.contains(find))
+    if (!core::ShownText(page).text().contains(find))
         return {};
     const QString visible = core::StripPageNoise(page);
     if (!visible.contains(find))
@@ -221,10 +223,10 @@ QString ChapterTextTool::FindPatternInChapter(const ChapterRow& row, const QStri
     const QString pattern =
         mode == 1 ? core::RegExpEscape(inputs.left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(inputs.right)
                   : inputs.regExp;
-    QStringList matches = matchList(core::ReadPageFile(pagePath(novelId, row.id)), pattern);
+    QStringList matches = core::ShownMatches(core::ReadPageFile(pagePath(novelId, row.id)), *core::Regex::cached(pattern));
     if (matches.isEmpty())
         return {};
-    // The matched page source shows as source.
+    // The matched text shows as the page shows it, its markup as source.
     for (QString& match : matches)
         match = markedEscaped(match, {inputs.left, inputs.right});
     return QStringLiteral("<br><br>") + kCrLf + linkLine(row.id, escaped(row.title)) +
@@ -655,7 +657,8 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     if (!bytes)
         return;
     const QString page = core::DecodePage(*bytes, &form);
-    const QString changed = applyToBody(page, [&](const QString& t) { return core::ReplaceAll(t, find, repl); });
+    const QString spelling = core::TypedAsPage(repl);
+    const QString changed = applyToBody(page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
     if (changed != page)
         writePage(changed, path, form);
 }
@@ -673,10 +676,23 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
     switch (kind) {
     case 1:
     case 2: {
-        const QString pattern =
+        // Matched in what the page shows. Between markers the replacement is what the user typed, as text unless it
+        // is markup; an expression's replacement is page source, its group references the page's own spelling.
+        const auto expression = core::Regex::cached(
             kind == 1 ? core::RegExpEscape(left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(right)
-                      : inputs.regExp;
-        out = applyToBody(page, [&](const QString& t) { return core::RegExpReplace(pattern, t, replacement, &ok); });
+                      : inputs.regExp);
+        const QString typed = core::TypedAsPage(replacement);
+        out = applyToBody(page, [&](const QString& t) {
+            core::Regex::Status status = core::Regex::Status::Ok;
+            const QString changed = core::ReplaceShown(
+                t, *expression,
+                [&](const core::Regex::Match& m) {
+                    return kind == 1 ? typed : core::Regex::expandReplacement(replacement, m);
+                },
+                &status);
+            ok = ok && status == core::Regex::Status::Ok;
+            return changed;
+        });
         break;
     }
     case RemovePictures:

@@ -159,3 +159,41 @@ TEST(ActiveContent, UntouchedTextComesBackAsItWas)
     EXPECT_EQ(RemoveActiveContent(feff + QStringLiteral("<b onclick=x>𝄞</b>") + feff),
               feff + QStringLiteral("<b>𝄞</b>") + feff);
 }
+
+// What is active goes and nothing else: every character of text the parser reads outside a removed element stays,
+// also where the parser and a browser that runs scripts read a noscript differently, and where a removal brings an
+// "&" and letters together. A stored page keeps no form that could send and nothing that takes the reader's focus.
+TEST(ActiveContent, WhatIsActiveGoesAndTheTextAroundItStays)
+{
+    const Case cases[] = {
+        // A browser that runs scripts ends a noscript at its first end tag, whatever the parser reads inside.
+        {"前文甲<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>后文乙",
+         "前文甲<img src=x>\"></noscript>后文乙"},
+        {"前文甲<noscript><p title=\"</noscript><img src=x onerror=a>\"></noscript>后文乙",
+         "前文甲<img src=x>\"></noscript>后文乙"},
+        {"前文甲<noscript><p title=\"</noscript><img src=x onerror=fetch('http://h/x')>\"></noscript>后文乙",
+         "前文甲<img src=x>\"></noscript>后文乙"},
+        {"前文甲<noscript><p title=\"<img onerror=a></noscript>\"></noscript>后文乙", "前文甲\"></noscript>后文乙"},
+        // Ended by its parent's end tag to the parser: that end tag goes with it, the text after it stays.
+        {"<div><noscript>请开启脚本</div>正文<img src=x onerror=a></noscript>后", "<div>正文<img src=x></noscript>后"},
+        {"正文<noscript>请开启脚本</noscript>后文", "正文后文"},
+        // A form's tags go, its content stays; autofocus goes wherever it stands.
+        {"<form action=\"http://host/x\"><input name=q value=1><button autofocus>交</button></form>后文",
+         "<input name=q value=1><button>交</button></form>后文"},
+        {"<p>前<form method=post><form action=y>内</form></form>后</p>", "<p>前内</form></form>后</p>"},
+        {"<input autofocus value=x><p AutoFocus=1>段</p>", "<input value=x><p>段</p>"},
+        // Comments go, the program's markers among them; an "&" before one never joins the text after it.
+        {"一<!-- x -->二<!--BookContent End-->三", "一二三"},
+        {"甲&am<!-- x -->p;乙&no<script>x</script>t;丙&#54620<!---->1", "甲&amp;amp;乙&amp;not;丙&#54620;1"},
+    };
+    for (const Case& c : cases) {
+        const QString clean = RemoveActiveContent(QString::fromUtf8(c.in));
+        expectNothingActive(clean, QString::fromUtf8(c.in));
+        EXPECT_EQ(clean, QString::fromUtf8(c.out)) << c.in;
+        for (const HtmlElement& e : HtmlDocument(clean).elementsByTagName(QStringLiteral("*"))) {
+            EXPECT_NE(e.tagName().toLower(), QLatin1String("form")) << c.in;
+            for (const auto& attribute : e.attributes())
+                EXPECT_NE(attribute.first.toLower(), QLatin1String("autofocus")) << c.in;
+        }
+    }
+}
