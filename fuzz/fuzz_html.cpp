@@ -1,6 +1,7 @@
 // HTML: the document's tree and text, the clean-ups of chapter text, and the removal of active content, checked
-// against the HTML parser: what the removal leaves must not hold a script, a plug-in, an event attribute, a form or
-// autofocus, and every character of text the parser reads outside a removed element must still be there, in order.
+// against the HTML parser: what the removal leaves must not hold a script, a plug-in, an event attribute, a form, a
+// noscript or autofocus, and every character of text the parser reads outside a removed element must still be there,
+// in order.
 #include "core/activecontent.h"
 #include "core/htmlcleanup.h"
 #include "core/platform/charset.h"
@@ -9,33 +10,18 @@
 #include "core/platform/htmltree.h"
 #include "fuzzinput.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 bool removedWithItsContent(const QString& tag)
 {
-    for (const char* name : {"script", "style", "iframe", "noscript", "noembed", "noframes", "xmp", "object", "applet",
-                             "frameset", "plaintext", "embed", "frame", "base", "meta"})
+    for (const char* name : {"script", "style", "iframe", "noembed", "noframes", "xmp", "object", "applet", "frameset",
+                             "plaintext", "embed", "frame", "base", "meta"})
         if (tag == QLatin1String(name))
             return true;
     return false;
-}
-
-// Where a noscript that starts at `from` ends to a browser that reads it as raw text: past its first end tag.
-size_t rawNoscriptEnd(const QByteArray& utf8, size_t from)
-{
-    for (qsizetype at = utf8.indexOf("</", qsizetype(from)); at >= 0; at = utf8.indexOf("</", at + 2)) {
-        if (qstrnicmp(utf8.constData() + at + 2, "noscript", 8) != 0)
-            continue;
-        const char after = at + 10 < utf8.size() ? utf8[at + 10] : '>';
-        if (std::strchr(" \t\n\r\f/>", after))
-            return size_t(at);
-    }
-    return size_t(utf8.size());
 }
 
 // The text of the tree's text nodes in order, blanks left out (where a page's blanks go is the parser's business);
@@ -43,41 +29,24 @@ size_t rawNoscriptEnd(const QByteArray& utf8, size_t from)
 QString textOf(const core::HtmlTree& tree, bool outside)
 {
     QString text;
-    struct Item
-    {
-        const GumboNode* node;
-        size_t removedUntil; // text that begins before this offset is inside a removed element (0: none is)
-    };
-    std::vector<Item> stack{{tree.output->document, 0}};
-    const char* base = tree.utf8.constData();
+    std::vector<const GumboNode*> stack{tree.output->document};
     while (!stack.empty()) {
-        const auto [n, removedUntil] = stack.back();
+        const GumboNode* n = stack.back();
         stack.pop_back();
         const GumboVector* children = nullptr;
-        size_t until = removedUntil;
         if (n->type == GUMBO_NODE_DOCUMENT) {
             children = &n->v.document.children;
         } else if (n->type == GUMBO_NODE_ELEMENT || n->type == GUMBO_NODE_TEMPLATE) {
-            const QString tag = core::htmlTagName(n);
-            if (outside && removedWithItsContent(tag)) {
-                const GumboStringPiece& start = n->v.element.original_tag;
-                until = std::max(until, tag == QLatin1String("noscript") && start.data
-                                            ? rawNoscriptEnd(tree.utf8, size_t(start.data - base) + start.length)
-                                            : size_t(-1));
-            }
-            children = &n->v.element.children;
+            if (!outside || !removedWithItsContent(core::htmlTagName(n)))
+                children = &n->v.element.children;
         } else if (n->type == GUMBO_NODE_TEXT || n->type == GUMBO_NODE_CDATA) {
-            const GumboStringPiece& source = n->v.text.original_text;
-            const bool removed = until > 0 && (!source.data || size_t(source.data - base) < until);
-            if (!removed) {
-                for (QChar c : core::charset::utf8Text(QByteArray(n->v.text.text)))
-                    if (!c.isSpace())
-                        text.append(c);
-            }
+            for (QChar c : core::charset::utf8Text(QByteArray(n->v.text.text)))
+                if (!c.isSpace())
+                    text.append(c);
         }
         if (children) {
             for (unsigned i = children->length; i-- > 0;)
-                stack.push_back({static_cast<const GumboNode*>(children->data[i]), until});
+                stack.push_back(static_cast<const GumboNode*>(children->data[i]));
         }
     }
     return text;
@@ -120,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const core::HtmlDocument checked(clean);
     for (const core::HtmlElement& e : checked.elementsByTagName(QStringLiteral("*"))) {
         const QString tag = e.tagName().toLower();
-        for (const char* active : {"script", "iframe", "object", "embed", "frame", "base", "meta", "form"}) {
+        for (const char* active :
+             {"script", "iframe", "object", "embed", "frame", "base", "meta", "form", "noscript"}) {
             if (tag == QLatin1String(active))
                 std::abort();
         }

@@ -27,15 +27,17 @@ bool nameIn(const QString& name, std::initializer_list<const char*> names)
 // documents and plug-ins, and those that embed, redirect or move every address of the page.
 bool isActiveElement(const QString& name)
 {
-    return nameIn(name, {"script", "style", "iframe", "noscript", "noembed", "noframes", "xmp", "object", "applet",
-                         "frameset", "plaintext", "embed", "frame", "base", "meta"});
+    return nameIn(name, {"script", "style", "iframe", "noembed", "noframes", "xmp", "object", "applet", "frameset",
+                         "plaintext", "embed", "frame", "base", "meta"});
 }
 
-// Elements whose tags go and whose content stays: a form, which could send what the page holds (and whose button
-// Space would press) but whose content is the page's text like any other.
+// Elements whose tags go and whose content stays. A form could send what the page holds (and Space would press its
+// button), but its content is the page's text like any other. A noscript is raw text to a browser that runs scripts
+// and ordinary markup to this parser, so it could hide a tag from the one reading or text from the other: without
+// its tags, its content is read alike by both, as markup, and cleaned as such.
 bool isUnwrappedElement(const QString& name)
 {
-    return name == QLatin1String("form");
+    return name == QLatin1String("form") || name == QLatin1String("noscript");
 }
 
 // An event attribute, or a value a browser would follow as a script address (javascript:, vbscript:, livescript:,
@@ -132,21 +134,13 @@ private:
                 cover(endOf(e.original_end_tag));
                 const QString name = htmlTagName(n);
                 if (isActiveElement(name) && inside(e.original_tag)) {
-                    qsizetype end = extentOf(n);
-                    // A noscript is raw text to a browser that runs scripts, ordinary markup to this parser: it ends
-                    // at whichever reading ends it first, so text after its first end tag stays whichever is right.
-                    if (name == QLatin1String("noscript"))
-                        end = std::min(end, rawTextEnd(endOf(e.original_tag), "noscript"));
+                    const qsizetype end = extentOf(n);
                     cuts_.push_back({offsetOf(e.original_tag.data), end});
                     cover(end);
                     continue;
                 }
-                if (isUnwrappedElement(name)) {
-                    if (inside(e.original_tag))
-                        cuts_.push_back({offsetOf(e.original_tag.data), endOf(e.original_tag)});
-                    if (inside(e.original_end_tag) && e.original_end_tag.length > 0)
-                        cuts_.push_back({offsetOf(e.original_end_tag.data), endOf(e.original_end_tag)});
-                }
+                if (isUnwrappedElement(name))
+                    unwrap(e, name);
                 for (unsigned int i = 0; i < e.attributes.length; ++i)
                     attribute(*static_cast<const GumboAttribute*>(e.attributes.data[i]));
                 children = &e.children;
@@ -162,6 +156,18 @@ private:
                     stack.push_back(static_cast<const GumboNode*>(children->data[i]));
             }
         }
+    }
+
+    // The element's start tag, and its end tag where the text has one of its own name (the parser also ends an
+    // element at another's end tag, which stays).
+    void unwrap(const GumboElement& e, const QString& name)
+    {
+        if (inside(e.original_tag) && e.original_tag.length > 0)
+            cuts_.push_back({offsetOf(e.original_tag.data), endOf(e.original_tag)});
+        const GumboStringPiece& end = e.original_end_tag;
+        const QByteArray own = "</" + name.toLatin1();
+        if (inside(end) && end.length > size_t(own.size()) && qstrnicmp(end.data, own.constData(), own.size()) == 0)
+            cuts_.push_back({offsetOf(end.data), endOf(end)});
     }
 
     // The attribute as written, with the blanks before it; a valueless attribute's value is its name.
@@ -199,26 +205,6 @@ private:
             }
             p = end - 1;
         }
-    }
-
-    // Past the end tag of raw text whose content starts at `from` (its "</name" followed by a blank, "/" or ">"); the
-    // end of the text when there is none.
-    qsizetype rawTextEnd(qsizetype from, std::string_view name) const
-    {
-        const qsizetype length = qsizetype(name.size());
-        for (qsizetype p = std::max<qsizetype>(from, 0); p + 2 + length <= size_; ++p) {
-            if (base_[p] != '<' || base_[p + 1] != '/')
-                continue;
-            qsizetype k = 0;
-            while (k < length && (base_[p + 2 + k] | 0x20) == name[size_t(k)])
-                ++k;
-            const qsizetype q = p + 2 + length;
-            if (k < length || (q < size_ && !isTagSpace(base_[q]) && base_[q] != '/' && base_[q] != '>'))
-                continue;
-            const qsizetype end = tagEnd(p + 2);
-            return end < 0 ? size_ : end;
-        }
-        return size_;
     }
 
     // The index after the ">" of a tag whose name starts at q, as the tokenizer reads it; -1 when the text ends

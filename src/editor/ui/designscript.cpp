@@ -174,8 +174,27 @@ pel.replaceAll = function (find, replacement, flags) {
 
 pel.html = function () { return document.documentElement ? document.documentElement.outerHTML : ''; };
 
+// A format command changes what the user selected of the text: a selection that reaches past a body marker (three
+// clicks select the last line up to the block after it) is cut back to the text between the markers, so the markers
+// and what lies beyond them keep their bytes and the command's markup opens and closes inside the text. A selection
+// wholly outside the text is left as it is.
+function selectionInBody() {
+    var sel = getSelection(), body = bodyRange();
+    if (!body || !sel.rangeCount) return;
+    var r = sel.getRangeAt(0);
+    var start = body.comparePoint(r.startContainer, r.startOffset);
+    var end = body.comparePoint(r.endContainer, r.endOffset);
+    if (start > 0 || end < 0 || (start === 0 && end === 0)) return;
+    var inBody = r.cloneRange();
+    if (start < 0) inBody.setStart(body.startContainer, body.startOffset);
+    if (end > 0) inBody.setEnd(body.endContainer, body.endOffset);
+    sel.removeAllRanges();
+    sel.addRange(inBody);
+}
+
 pel.exec = function (command, value) {
     ensureCaret();
+    selectionInBody();
     // The view leaves text alone that already shows the asked size (size 3 is the default): the text first gets
     // size 7 in new font elements, which then take the asked size.
     if (command === 'fontSize' && value !== '7') {

@@ -161,22 +161,21 @@ TEST(ActiveContent, UntouchedTextComesBackAsItWas)
 }
 
 // What is active goes and nothing else: every character of text the parser reads outside a removed element stays,
-// also where the parser and a browser that runs scripts read a noscript differently, and where a removal brings an
-// "&" and letters together. A stored page keeps no form that could send and nothing that takes the reader's focus.
+// also where a removal brings an "&" and letters together. A noscript, read as raw text by a browser that runs
+// scripts and as markup by the parser, loses its tags: its content is then markup to both and cleaned as such. A
+// stored page keeps no form that could send and nothing that takes the reader's focus.
 TEST(ActiveContent, WhatIsActiveGoesAndTheTextAroundItStays)
 {
     const Case cases[] = {
-        // A browser that runs scripts ends a noscript at its first end tag, whatever the parser reads inside.
         {"前文甲<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>后文乙",
-         "前文甲<img src=x>\"></noscript>后文乙"},
-        {"前文甲<noscript><p title=\"</noscript><img src=x onerror=a>\"></noscript>后文乙",
-         "前文甲<img src=x>\"></noscript>后文乙"},
-        {"前文甲<noscript><p title=\"</noscript><img src=x onerror=fetch('http://h/x')>\"></noscript>后文乙",
-         "前文甲<img src=x>\"></noscript>后文乙"},
-        {"前文甲<noscript><p title=\"<img onerror=a></noscript>\"></noscript>后文乙", "前文甲\"></noscript>后文乙"},
-        // Ended by its parent's end tag to the parser: that end tag goes with it, the text after it stays.
-        {"<div><noscript>请开启脚本</div>正文<img src=x onerror=a></noscript>后", "<div>正文<img src=x></noscript>后"},
-        {"正文<noscript>请开启脚本</noscript>后文", "正文后文"},
+         "前文甲<p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>后文乙"},
+        {"前文甲<noscript><p title=\"</noscript><img onerror=a>\"></noscript>后文乙",
+         "前文甲<p title=\"</noscript><img onerror=a>\"></noscript>后文乙"},
+        {"前文甲<noscript><img src=x onerror=fetch('http://h/x')></noscript>后文乙", "前文甲<img src=x>后文乙"},
+        {"正文<noscript>请开启脚本</noscript>后文", "正文请开启脚本后文"},
+        // Ended by its parent's end tag, which stays.
+        {"<div><noscript>请开启脚本</div>正文<img src=x onerror=a></noscript>后",
+         "<div>请开启脚本</div>正文<img src=x></noscript>后"},
         // A form's tags go, its content stays; autofocus goes wherever it stands.
         {"<form action=\"http://host/x\"><input name=q value=1><button autofocus>交</button></form>后文",
          "<input name=q value=1><button>交</button></form>后文"},

@@ -10,6 +10,7 @@
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
 #include "core/commands/readingnames.h"
+#include "core/htmlcleanup.h"
 #include "designscript_wait.h"
 #include "editor/chaptertexttool.h"
 #include "editor/chaptertoolrun.h"
@@ -23,6 +24,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QMouseEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -387,6 +390,53 @@ void editorKeysAtTheEdges(PageFormsWindow& t)
     }
 }
 
+// 加粗 on a line chosen with three clicks, as a reader marks a line: the line's text turns bold inside the body, the
+// markers, the line end after them and the navigation keep their bytes, and the body's markup stays balanced.
+void editorBoldOnATripleClickedLine(PageFormsWindow& t)
+{
+    t.open();
+    for (const Chapter& c : t.novel->chapters) {
+        QString selected;
+        t.edit(c, [&](editor::frmHtmlEdit& e) {
+            const QVariantList at =
+                designScript(e, "pel.caretTop(); pel.find('的事，留待', 4);"
+                                "var b = getSelection().getRangeAt(0).getBoundingClientRect();"
+                                "getSelection().collapseToStart(); [b.left + b.width / 2, b.top + b.height / 2]")
+                    .toList();
+            // Three presses as a hand makes them, within the double-click interval of each other.
+            QWidget* view = e.webEdit->focusProxy();
+            const QPointF point(at.value(0).toDouble(), at.value(1).toDouble());
+            const QPointF global = view->mapToGlobal(point);
+            ulong time = ulong(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF);
+            for (int click = 0; click < 3; ++click) {
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent event(type, point, global, Qt::LeftButton,
+                                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, {});
+                    event.setTimestamp(time += 20);
+                    QApplication::sendEvent(view, &event);
+                }
+            }
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return designScript(e, "getSelection().toString()").toString().contains("的事，留待"); }, 10000))
+                << c.what;
+            selected = designScript(e, "getSelection().toString()").toString();
+            e.command("Toolbar2.Bold")->trigger();
+            designScript(e, "true");
+            e.command("Toolbar1.Save")->trigger();
+        });
+        EXPECT_TRUE(selected.contains("尺。")) << c.what << ": " << qPrintable(selected);
+        core::PageForm form = core::PageForm::Gbk;
+        const QString page = core::ReadPageFile(c.path, &form);
+        const QString body = bodyOf(page);
+        ASSERT_FALSE(body.isNull()) << c.what << ":\n" << qPrintable(page);
+        EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(body))) << c.what;
+        EXPECT_TRUE(QRegularExpression("<b>[^<]*的事，留待[^<]*尺。").match(body).hasMatch())
+            << c.what << ": " << qPrintable(body);
+        EXPECT_EQ(body.count("<b>"), body.count("</b>")) << c.what << ": " << qPrintable(body);
+        EXPECT_EQ(core::HtmlToText(body), core::HtmlToText(c.body)) << c.what;
+    }
+}
+
 // The chapter tool's replaces and clean-ups over every chapter change the bodies only.
 void replaceText(PageFormsWindow& t)
 {
@@ -462,6 +512,7 @@ const Command kCommands[] = {
     {"PictureToText", pictureToText},
     {"EditorSave", editorSave},
     {"EditorKeysAtTheEdges", editorKeysAtTheEdges},
+    {"EditorBoldOnATripleClickedLine", editorBoldOnATripleClickedLine},
     {"ReplaceText", replaceText},
     {"ReplaceByExpression", replaceByExpression},
     {"ToHalfWidth", toHalfWidth},
