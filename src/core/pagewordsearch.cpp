@@ -52,8 +52,7 @@ bool PageWordSearch::referenceMayHold(const char* p, qsizetype n, bool utf16) co
     constexpr qsizetype kReach = 64;
     const qsizetype step = utf16 ? 2 : 1;
     char16_t units[kReach];
-    for (const char* amp = p; (amp = static_cast<const char*>(std::memchr(amp, '&', size_t(p + n - amp))));
-         ++amp) {
+    for (const char* amp = p; (amp = static_cast<const char*>(std::memchr(amp, '&', size_t(p + n - amp)))); ++amp) {
         if (utf16 && ((amp - p) % 2 != 0 || amp + 1 >= p + n || amp[1] != 0))
             continue;
         qsizetype k = 0;

@@ -10,12 +10,12 @@
 #include "core/pagetitle.h"
 #include "core/pagewordsearch.h"
 #include "core/pictureuse.h"
-#include "core/showntext.h"
 #include "core/platform/database.h"
 #include "core/platform/recordset.h"
 #include "core/platform/regex.h"
 #include "core/programcontext.h"
 #include "core/runaside.h"
+#include "core/showntext.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
@@ -223,7 +223,8 @@ QString ChapterTextTool::FindPatternInChapter(const ChapterRow& row, const QStri
     const QString pattern =
         mode == 1 ? core::RegExpEscape(inputs.left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(inputs.right)
                   : inputs.regExp;
-    QStringList matches = core::ShownMatches(core::ReadPageFile(pagePath(novelId, row.id)), *core::Regex::cached(pattern));
+    QStringList matches =
+        core::ShownMatches(core::ReadPageFile(pagePath(novelId, row.id)), *core::Regex::cached(pattern));
     if (matches.isEmpty())
         return {};
     // The matched text shows as the page shows it, its markup as source.

@@ -139,6 +139,10 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         {"UTF-16 across characters", utf16(QString(QChar(0xCE00)) + QChar(0x9198) + "N")},
         {"GB euro", gb("价格€", true)},
         {"nothing", gb("风 云")},
+        // What a page spells as a reference it holds all the same: 한 in a GB page, "&" wherever it shows.
+        {"GB with references", gb("前&#54620;后&amp;")},
+        {"UTF-16 with a reference", utf16("前&#xD55C;后")},
+        {"GB with a reference's digits only", gb("前54620后&#38")},
     };
     QList<ChapterRow> rows;
     for (const Page& page : pages) {
@@ -148,7 +152,7 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         f.write(page.bytes);
     }
     tool->inputs.all = true;
-    for (const QString word : {"风云", "@A", "€", "A"}) {
+    for (const QString word : {"风云", "@A", "€", "A", "한", "&", "54620"}) {
         // What the find over decoded pages found: the pages whose visible text holds the word.
         QStringList expected, found;
         for (int i = 0; i < pages.size(); ++i) {

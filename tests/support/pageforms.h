@@ -172,11 +172,12 @@ class Novel
 {
 public:
     // Makes the novel (its row when it has none, under `category`) with one chapter per form, appended to the
-    // chapters it has, in kKinds order. The database of ctx must be open; ctx's chapter template becomes the
-    // shipped one of the default style, as the program starts with.
+    // chapters it has, in kKinds order, the n-th with the body `body(n)` (bodyFor unless given). The database of ctx
+    // must be open; ctx's chapter template becomes the shipped one of the default style, as the program starts with.
     Novel(core::ProgramContext& ctx, const QString& novelId = QStringLiteral("000151"),
-          const QString& name = QStringLiteral("天下"), const QVariant& category = QVariant())
-        : id(novelId)
+          const QString& name = QStringLiteral("天下"), const QVariant& category = QVariant(),
+          QString (*body)(int) = bodyFor)
+        : id(novelId), body_(body)
     {
         make(ctx, name, category);
     }
@@ -195,6 +196,7 @@ public:
     bool ok = false;         // every page was made (the constructor also fails the test otherwise)
 
 private:
+    QString (*body_)(int) = bodyFor;
     void make(core::ProgramContext& ctx, const QString& name, const QVariant& category)
     {
         core::Recordset rs;
@@ -232,11 +234,11 @@ private:
                                "displayorder, WordNums) values (?, ?, ?, '2024-05-01', '09:07:33', '0', "
                                "(select count(*) + 1 from book_novelcontent where NovelID = ?), ?)"),
                 {id, c.title, QStringLiteral("http://fixture.example/%1/%2.htm").arg(id).arg(n), id,
-                 qint64(bodyFor(n).size())});
+                 qint64(body_(n).size())});
             ASSERT_TRUE(st.ok) << st.error.toStdString();
             c.id = st.insertId;
             c.path = writer.chapterFilePath(id, c.id);
-            const QString body = bodyFor(n);
+            const QString body = body_(n);
             QString novel = id;
             QString charset;
             auto page = [&](const QString& model) {
@@ -290,7 +292,8 @@ private:
                                            core::PageForm::Utf16Le};
         for (qsizetype i = 0; i < chapters.size(); ++i)
             ASSERT_EQ(chapters[i].form, expected[i]) << chapters[i].what;
-        ASSERT_NE((*this)[Kind::Traditional].body, bodyFor(int(chapters.size())));
+        if (body_ == bodyFor)
+            ASSERT_NE((*this)[Kind::Traditional].body, bodyFor(int(chapters.size())));
         ok = true;
     }
 

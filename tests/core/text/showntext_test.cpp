@@ -76,8 +76,7 @@ TEST(ShownText, AReplaceFindsWhatThePageShowsAndWritesInItsSpelling)
         {"x&中", "中", "amp;", "x&amp;amp;"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReplaceShown(c.page, QString::fromUtf8(c.find), TypedAsPage(QString::fromUtf8(c.typed))),
-                  c.expected)
+        EXPECT_EQ(ReplaceShown(c.page, QString::fromUtf8(c.find), TypedAsPage(QString::fromUtf8(c.typed))), c.expected)
             << c.page.toStdString() << " / " << c.find;
 }
 
@@ -91,7 +90,8 @@ TEST(ShownText, AnExpressionMatchesWhatThePageShowsAndItsGroupsKeepThePagesSpell
               (QStringList{QStringLiteral("丙𠀀"), QStringLiteral("&")}));
     EXPECT_EQ(ShownMatches(kGb, Regex(QStringLiteral("乙[\\s\\S]+?丁"))), QStringList{QStringLiteral("乙😀丙𠀀丁")});
     Regex::Status status = Regex::Status::Ok;
-    EXPECT_EQ(ReplaceShown(kGb, Regex(QStringLiteral("(")), [](const Regex::Match&) { return QString(); }, &status),
+    EXPECT_EQ(ReplaceShown(
+                  kGb, Regex(QStringLiteral("(")), [](const Regex::Match&) { return QString(); }, &status),
               kGb);
     EXPECT_EQ(status, Regex::Status::InvalidPattern);
 }

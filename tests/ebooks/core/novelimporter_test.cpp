@@ -153,11 +153,11 @@ TEST_F(NovelImporterTest, PlainHelpFileGivesFlatChaptersInContentsOrder)
     const NovelImporter::Result r = importer().ImportChm(chm, "");
     ASSERT_TRUE(r.done) << qPrintable(r.error);
     // Entries count from the site-properties object; folder entries and missing pages make no chapter. Names are
-    // attribute values: "&amp;" is "&". 字数 counts each page's characters, whatever bytes its form takes.
+    // attribute values: "&amp;" is "&". 字数 counts the characters each page's body shows (one beyond the BMP is
+    // one), not its markup, whatever bytes its form takes.
     EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ifnull(Volume,'-')||'|'||WordNums from book_novelcontent "
                      "order by Displayorder"),
-              QStringList({"第一章 & x|3|-|" + QString::number(ansiPage.size()),
-                           "第二章|4|-|" + QString::number(utf16Page.size() - 1), "第三章|6|-|1"}));
+              QStringList({"第一章 & x|3|-|2", "第二章|4|-|4", "第三章|6|-|1"}));
     EXPECT_EQ(column("select ifnull(LB,'null') from book_novel"), QStringList{"null"});
     const QStringList ids = column("select ID from book_novelcontent order by Displayorder");
     EXPECT_EQ(home.read("chm/000001/" + ids[0] + ".htm"), ansi);

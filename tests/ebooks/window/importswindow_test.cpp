@@ -420,3 +420,59 @@ TEST_F(ImportsInWindow, HelpFileEntriesWithHostileNamesAreLeftOutAndNamed)
             EXPECT_FALSE(f.contains("evil") || f.contains("up/")) << qPrintable(f);
     }
 }
+
+// 字数 of a page another program made, without chapter markers, counts the characters its body shows: not its head,
+// its markup or how it spells them. The same chapter in GB (what GB lacks as references), UTF-8 and UTF-16, through
+// 导入本地文件, 导入本地文件夹 and 导入chm文件.
+TEST_F(ImportsInWindow, ImportedPagesCountTheCharactersTheyShow)
+{
+    const QString page =
+        QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">"
+                       "<title>第二章</title><style>p{margin:0}</style></head><body>"
+                       "<p class=\"text\">第二章正文四五六。한&amp;😀</p></body></html>");
+    const qint64 shown = 12; // 第二章正文四五六。 한 & 😀
+    const QHash<QString, QByteArray> files = {
+        {"1_甲.htm", core::EncodePage(page.arg("gb2312"), core::PageForm::Gbk)},
+        {"2_乙.htm", core::EncodePage(page.arg("utf-8"), core::PageForm::Utf8)},
+        {"3_丙.htm", core::EncodePage(page.arg("utf-16"), core::PageForm::Utf16Le)},
+    };
+    ASSERT_TRUE(files.value("1_甲.htm").contains("&#54620;") && files.value("1_甲.htm").contains("&#128512;"));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        dir.write("pages/" + it.key(), it.value());
+    addNovel("000001", "星辰变", QVariant());
+    QDir().mkpath(dir.file("chm/000001"));
+    open();
+    auto lengths = [&](const QString& novel) {
+        QStringList out;
+        core::Recordset rs;
+        EXPECT_TRUE(
+            rs.open(ctx->DBConnection, "select WordNums from book_novelcontent where NovelID=? order by id", {novel}));
+        for (const auto& r : rs.rows())
+            out << r[0].toString();
+        return out;
+    };
+    const QStringList expected(3, QString::number(shown));
+
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
+        folder = dir.file("pages");
+        return QStringList(files.keys());
+    };
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    EXPECT_EQ(lengths("000001"), expected) << "导入本地文件";
+
+    join->chooseSourceFolder = [&](const QString&) { return dir.file("pages"); };
+    form->command(cmd::mnuGetFolder)->trigger();
+    EXPECT_EQ(lengths("000002"), expected) << "导入本地文件夹";
+
+    QList<chmtest::Page> pages;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        pages.append({it.key().section('_', 0, 0) + ".htm", it.value()});
+    const QString chm = chmtest::build(dir.file("src"), "pages", pages,
+                                       chmtest::contentsFile({{"甲", "1.htm"}, {"乙", "2.htm"}, {"丙", "3.htm"}}));
+    ASSERT_FALSE(chm.isEmpty());
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(lengths("000003"), expected) << "导入chm文件";
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}

@@ -25,11 +25,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
-#include <QMouseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -67,11 +69,12 @@ class PageFormsWindow : public testsupport::LibraryFixture, public ::testing::Wi
 public:
     using LibraryFixture::sink;
 
-    // The novel (twice over when `twice`: a merge needs a partner for every chapter) under the real main window.
-    void open(bool twice = false)
+    // The novel (twice over when `twice`: a merge needs a partner for every chapter) under the real main window,
+    // each chapter with the body `body` gives it.
+    void open(bool twice = false, QString (*body)(int) = bodyFor)
     {
         addCategory("01", "玄幻");
-        novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
+        novel = std::make_unique<Novel>(*ctx, kNovel, "天下", "01", body);
         ASSERT_TRUE(novel->ok);
         if (twice) {
             partner = std::make_unique<Novel>(*ctx, kNovel, "天下", "01");
@@ -437,6 +440,141 @@ void editorBoldOnATripleClickedLine(PageFormsWindow& t)
     }
 }
 
+// A body holding what GB lacks (한, 😀, 𠀀: references in a GB page, themselves in the others), an ampersand the
+// reader sees, line breaks and a mark to split at; as the writers are handed it (and alike in traditional script).
+QString shownBody(int n)
+{
+    return QStringLiteral("第%1章的甲한乙😀丙𠀀丁&amp;戊<br>\r\n前文✿天地<br>\r\n末行<br>").arg(n);
+}
+
+// One row of the table below: a run of the chapter tool over every chapter, its inputs, and the change of the body as
+// the writers are handed it (none: every page stays byte for byte). A find names the text its hit lines show.
+struct ToolRow
+{
+    const char* what;
+    int mode; // 0 普通, 1 两者间内容, 2 正则表达式
+    bool find;
+    const char* first;  // find text, start text or expression
+    const char* second; // end text (two markers)
+    const char* replacement;
+    const char* before;
+    const char* after;
+};
+
+// Find and replace in every mode over every chapter, in every stored form, read what the page shows: a reference is
+// its character, the "&" a reader sees is an "&", markup stands as written. What a replacement writes reads back as
+// typed (markup where it is a whole tag), each page in its own form; the split by pattern cuts a GB page as a UTF-8
+// one. Each row runs through the window over pages as made.
+void textToolsReadWhatThePageShows(PageFormsWindow& t)
+{
+    t.open(false, shownBody);
+    const ToolRow rows[] = {
+        {"plain, a character stored as a reference", 0, false, "한", "", "韩", "한", "韩"},
+        {"plain, an ampersand", 0, false, "&", "", "和", "&amp;", "和"},
+        {"plain, a tag", 0, false, "<br>", "", "。<br>", "<br>", "。<br>"},
+        {"plain, text across a reference", 0, false, "乙😀丙", "", "之", "乙😀丙", "之"},
+        {"plain, typed text with markup characters", 0, false, "丁&戊", "", "A&B<C$1\\D", "丁&amp;戊",
+         "A&amp;B&lt;C$1\\D"},
+        {"plain, the digits of a reference", 0, false, "54620", "", "x", "", ""},
+        {"plain, a reference's start", 0, false, "&#", "", "x", "", ""},
+        {"between, from a reference", 1, false, "한", "丙", "X&", "한乙😀丙", "X&amp;"},
+        {"between, from an ampersand to a tag", 1, false, "&", "<br>", "<br>", "&amp;戊<br>", "<br>"},
+        {"expression, a reference in a group", 2, false, "乙(.)丙", "", "[$1]", "乙😀丙", "[😀]"},
+        {"expression, an ampersand", 2, false, "丁&", "", "和", "丁&amp;", "和"},
+        {"expression, a tag", 2, false, "<br>\\r\\n前", "", "<p>前", "<br>\r\n前", "<p>前"},
+        {"find plain, a character stored as a reference", 0, true, "한", "", "", "한", ""},
+        {"find plain, an ampersand", 0, true, "&", "", "", "丁&戊", ""},
+        {"find plain, the digits of a reference", 0, true, "54620", "", "", "", ""},
+        {"find between, across references", 1, true, "한", "丙", "", "한乙😀丙", ""},
+        {"find expression, an ampersand and a tag", 2, true, "丁&戊<br>", "", "", "丁&戊<br>", ""},
+        {"find expression, a character beyond the BMP", 2, true, "丙.", "", "", "丙𠀀", ""},
+    };
+    // A text as the chapter's page spells it: what its charset lacked when it was written (GB, and Big5 before the
+    // traditional page became UTF-16) as references.
+    auto spelled = [](const Chapter& c, QString text) {
+        for (const char32_t hard : {U'한', U'😀', U'𠀀', U'✿'}) {
+            const QString reference = QStringLiteral("&#%1;").arg(quint32(hard));
+            if (c.body.contains(reference))
+                text.replace(QString::fromUcs4(&hard, 1), reference);
+        }
+        return text;
+    };
+    for (qsizetype i = 0; i < t.novel->chapters.size(); ++i) {
+        const Chapter& c = t.novel->chapters[i];
+        ASSERT_EQ(c.body, spelled(c, shownBody(int(i) + 1))) << c.what;
+    }
+    const Chapter& gb = (*t.novel)[Kind::GbkDeclared];
+    ASSERT_TRUE(gb.body.contains("&#54620;") && gb.body.contains("&#131072;") && gb.body.contains("&#10047;"));
+    ASSERT_TRUE((*t.novel)[Kind::Utf8Declared].body.contains(QStringLiteral("한✿")));
+    const QString findPage = QFileInfo(t.pagePath(0)).dir().filePath(QStringLiteral("find.htm"));
+    for (const ToolRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const Chapter& c : t.novel->chapters) {
+            QFile page(c.path);
+            ASSERT_TRUE(page.open(QIODevice::WriteOnly) && page.write(c.bytes) == c.bytes.size());
+        }
+        t.withTool(row.mode, [&](editor::frmFindContent& w) {
+            QLineEdit* first[] = {w.txtFindText, w.txtLeft, w.txtRegExp};
+            QLineEdit* replacement[] = {w.txtReplaceText, w.txtReplText, w.txtReplace};
+            first[row.mode]->setText(QString::fromUtf8(row.first));
+            w.txtRight->setText(QString::fromUtf8(row.second));
+            replacement[row.mode]->setText(QString::fromUtf8(row.replacement));
+            (row.find ? w.cmdFind : w.cmdReplace)->click();
+        });
+        const QString before = QString::fromUtf8(row.before), after = QString::fromUtf8(row.after);
+        if (row.find) {
+            // The result page names every chapter where the text shows, and shows the hit as the reader sees it.
+            const QString result = core::DecodeHtmlEntities(core::ReadTextFile(findPage));
+            for (const Chapter& c : t.novel->chapters) {
+                EXPECT_EQ(result.contains(QStringLiteral("<a href=%1.htm>").arg(c.id)), !before.isEmpty()) << c.what;
+            }
+            EXPECT_TRUE(QString(result).remove("<font color=red>").remove("</font>").contains(before))
+                << qPrintable(result);
+            continue;
+        }
+        for (qsizetype i = 0; i < t.novel->chapters.size(); ++i) {
+            const Chapter& c = t.novel->chapters[i];
+            const QString body = spelled(c, shownBody(int(i) + 1));
+            EXPECT_TRUE(StoredAs(
+                c.path, c.form,
+                c.pageWith(before.isEmpty() ? body : QString(body).replace(spelled(c, before), spelled(c, after)))))
+                << c.what;
+        }
+    }
+    // 拆分章节 at ✿ (a reference in a GB page): two pieces of every chapter, as of a UTF-8 one.
+    for (qsizetype i = 0; i < t.novel->chapters.size(); ++i) {
+        const Chapter& c = t.novel->chapters[i];
+        QFile page(c.path);
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly) && page.write(c.bytes) == c.bytes.size());
+        page.close();
+        const QList<qint64> before = t.chapterIds();
+        t.choose({c.id});
+        t.sink.answer = true;
+        const auto answer =
+            testsupport::onModalDialog<chapters::frmContentApart>(t.form.get(), [](chapters::frmContentApart& d) {
+                d.txtCode->setText(QStringLiteral("✿"));
+                d.cmdOK->click();
+            });
+        t.trigger(cmd::mnuContentApart);
+        QList<qint64> made = t.chapterIds();
+        for (qint64 id : before)
+            made.removeOne(id);
+        const QString body = spelled(c, shownBody(int(i) + 1));
+        const qsizetype at = body.indexOf(spelled(c, QStringLiteral("✿")));
+        const chapters::ChapterSplitter::Piece pieces[] = {
+            {QStringLiteral("第%1章的甲한乙😀丙𠀀丁&戊").arg(i + 1), body.left(at)},
+            {QStringLiteral("✿天地"), body.mid(at)}};
+        ASSERT_EQ(made.size(), 2) << c.what << ": " << qPrintable(t.sink.messages.join('|'));
+        for (qsizetype k = 0; k < 2; ++k) {
+            EXPECT_EQ(t.title(made[k]), pieces[k].title) << c.what;
+            EXPECT_TRUE(StoredAs(t.pagePath(made[k]), c.form,
+                                 c.pageWith(pieces[k].text, core::PlainTextToHtml(pieces[k].title))))
+                << c.what << ", piece " << k + 1;
+        }
+    }
+    EXPECT_TRUE(t.sink.messages.isEmpty()) << qPrintable(t.sink.messages.join('|'));
+}
+
 // The chapter tool's replaces and clean-ups over every chapter change the bodies only.
 void replaceText(PageFormsWindow& t)
 {
@@ -446,7 +584,8 @@ void replaceText(PageFormsWindow& t)
         w.txtReplaceText->setText("山外&");
         w.cmdReplace->click();
     });
-    t.expectBodies([](const QString& body) { return QString(body).replace("山中", "山外&"); });
+    // What was typed is text: the reader sees its "&".
+    t.expectBodies([](const QString& body) { return QString(body).replace("山中", "山外&amp;"); });
 }
 
 void replaceByExpression(PageFormsWindow& t)
@@ -513,6 +652,7 @@ const Command kCommands[] = {
     {"EditorSave", editorSave},
     {"EditorKeysAtTheEdges", editorKeysAtTheEdges},
     {"EditorBoldOnATripleClickedLine", editorBoldOnATripleClickedLine},
+    {"TextToolsReadWhatThePageShows", textToolsReadWhatThePageShows},
     {"ReplaceText", replaceText},
     {"ReplaceByExpression", replaceByExpression},
     {"ToHalfWidth", toHalfWidth},
