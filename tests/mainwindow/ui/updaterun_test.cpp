@@ -15,6 +15,8 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/platform/charset.h"
+#include "core/platform/htmldocument.h"
+#include "core/platform/htmlelement.h"
 #include "core/settingsstore.h"
 #include "core/stringroutines.h"
 #include "core/webroutines.h"
@@ -2172,4 +2174,65 @@ TEST_F(UpdateRun, RemovingChaptersMovesTheSelectionAndLeavesEveryReadMark)
     EXPECT_EQ(form.book().list().row(2).picture, QStringLiteral("NotRead"));
     EXPECT_EQ(unread(), 6);
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("删章(6)"));
+}
+
+// 更新小说 of a site whose chapters (in GB, UTF-8 and UTF-16, the site's markup kept) hold a crafted noscript, a form
+// with a button that takes the focus, and a comment: each stored page holds nothing active, no form and no autofocus,
+// and every character of the text around them.
+TEST_F(UpdateRun, AStoredChapterKeepsItsTextAndNothingActiveInEveryForm)
+{
+    const QString body = QStringLiteral(
+        "前文甲<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>后文乙"
+        "<form action=\"http://127.0.0.1:9/x\"><input name=q value=1><button autofocus>交</button></form>末<!-- 注 -->"
+        "尾한😀");
+    const struct
+    {
+        const char* charset;
+        core::PageForm form;
+    } forms[] = {{"gb2312", core::PageForm::Gbk}, {"utf-8", core::PageForm::Utf8}, {"utf-16", core::PageForm::Utf16Le}};
+    QString contents = QStringLiteral("<html><head><title>目录</title></head><body><!--LIST START--><ul>");
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QStringLiteral("/ac/c%1.htm").arg(i + 1);
+        contents += QStringLiteral("<li><a href=\"%1\">第%2章</a></li>").arg(path).arg(i + 1);
+        const QString page = QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                            "charset=%1\"></head><body><div id=content>%2</div></body></html>")
+                                 .arg(forms[i].charset, body);
+        server.addBytes(path, core::EncodePage(page, forms[i].form),
+                        QStringLiteral("text/html; charset=%1").arg(forms[i].charset).toLatin1());
+    }
+    server.addBytes("/ac/", (contents + QStringLiteral("</ul><!--LIST END--></body></html>")).toUtf8(),
+                    "text/html; charset=utf-8");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                 "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000090', '活动', ?, "
+                                 "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 1)",
+                                 {server.url("/ac/")}));
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.bIsNovelSetGood = "0"; // the site's markup is kept
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(updateNovel(form, "000090"));
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(forms[i].charset);
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID='000090' and Title=?",
+                            {QStringLiteral("第%1章").arg(i + 1)}));
+        ASSERT_FALSE(rs.atEnd());
+        const QString page = core::ReadPageFile(dir.file("chm/000090/" + rs.field(0).toString() + ".htm"));
+        const QString stored =
+            core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
+        const core::HtmlDocument doc(stored);
+        EXPECT_EQ(doc.bodyInnerText().remove(QRegularExpression("\\s")), QStringLiteral("前文甲后文乙交末尾한😀"))
+            << qPrintable(stored);
+        for (const core::HtmlElement& e : doc.elementsByTagName(QStringLiteral("*"))) {
+            for (const char* gone : {"form", "noscript", "script"})
+                EXPECT_NE(e.tagName().toLower(), QLatin1String(gone)) << qPrintable(stored);
+            for (const auto& attribute : e.attributes())
+                EXPECT_TRUE(!attribute.first.startsWith(QLatin1String("on"), Qt::CaseInsensitive) &&
+                            attribute.first.compare(QLatin1String("autofocus"), Qt::CaseInsensitive) != 0)
+                    << qPrintable(stored);
+        }
+        EXPECT_FALSE(stored.contains(QStringLiteral("<!--"))) << qPrintable(stored);
+    }
 }
