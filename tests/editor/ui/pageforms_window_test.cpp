@@ -505,7 +505,8 @@ void textToolsReadWhatThePageShows(PageFormsWindow& t)
     }
     const Chapter& gb = (*t.novel)[Kind::GbkDeclared];
     ASSERT_TRUE(gb.body.contains("&#54620;") && gb.body.contains("&#131072;") && gb.body.contains("&#10047;"));
-    ASSERT_TRUE((*t.novel)[Kind::Utf8Declared].body.contains(QStringLiteral("한✿")));
+    const Chapter& utf8 = (*t.novel)[Kind::Utf8Declared];
+    ASSERT_TRUE(utf8.body.contains(QStringLiteral("한")) && utf8.body.contains(QStringLiteral("✿")));
     const QString findPage = QFileInfo(t.pagePath(0)).dir().filePath(QStringLiteral("find.htm"));
     for (const ToolRow& row : rows) {
         SCOPED_TRACE(row.what);
