@@ -179,10 +179,15 @@ private:
             unplaced_ = true;
             return;
         }
-        qsizetype from = offsetOf(a.original_name.data);
+        const qsizetype name = offsetOf(a.original_name.data);
         const qsizetype to = std::max(endOf(a.original_name), endOf(a.original_value));
+        qsizetype from = name;
         while (from > 0 && isTagSpace(base_[from - 1]))
             --from;
+        // An attribute written right after this one, without a blank, must not join what stands before it (the tag's
+        // name or another value): one blank stays.
+        if (from < name && to < size_ && !isTagSpace(base_[to]) && base_[to] != '/' && base_[to] != '>')
+            ++from;
         cuts_.push_back({from, to});
     }
 

@@ -181,6 +181,8 @@ TEST(ActiveContent, WhatIsActiveGoesAndTheTextAroundItStays)
          "<input name=q value=1><button>交</button></form>后文"},
         {"<p>前<form method=post><form action=y>内</form></form>后</p>", "<p>前内</form></form>后</p>"},
         {"<input autofocus value=x><p AutoFocus=1>段</p>", "<input value=x><p>段</p>"},
+        // An attribute written right after an event attribute stays an attribute of its own.
+        {"x<img onc=\"a\"title=\"<p>y\" src=\"z\"onload=1 alt=q>w", "x<img title=\"<p>y\" src=\"z\" alt=q>w"},
         // Comments go, the program's markers among them; an "&" before one never joins the text after it.
         {"一<!-- x -->二<!--BookContent End-->三", "一二三"},
         {"甲&am<!-- x -->p;乙&no<script>x</script>t;丙&#54620<!---->1", "甲&amp;amp;乙&amp;not;丙&#54620;1"},
