@@ -1050,3 +1050,31 @@ TEST_F(WindowTour, OneLetterPerCommandEverywhere)
     tourChoice();
     report();
 }
+
+// 新增小说 on a small screen: 更多选项 grows it (its fields in a scroll area when they need more than the screen has),
+// 简略模式 makes it as small as it opened again, with no empty block where the hidden sections stood.
+TEST_F(WindowTour, TheShortLayoutOfTheAddNovelDialogShrinksBack)
+{
+    ctx->settings.bIsAddMore = "0";
+    open();
+    select("栏目");
+    EXPECT_EQ(throughModal(command(cmd::mnuNew),
+                           [&](QDialog& d) {
+                               auto& add = static_cast<library::frmAddNovel&>(d);
+                               ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+                               const int shortHeight = d.height();
+                               add.cmdMoreSet->click();
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 30000));
+                               QTest::qWait(200);
+                               const int tallHeight = d.height();
+                               EXPECT_GT(tallHeight, shortHeight);
+                               add.cmdMoreSet->click();
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !add.fraRule->isVisible(); }, 30000));
+                               // As small as it opened, give or take the margins of the scroll area it keeps.
+                               const int line = d.fontMetrics().height();
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return d.height() <= shortHeight + line; }, 5000))
+                                   << "short " << shortHeight << ", tall " << tallHeight << ", now " << d.height();
+                           })
+                  .toStdString(),
+              "library::frmAddNovel");
+}
