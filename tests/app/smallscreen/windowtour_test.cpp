@@ -34,6 +34,7 @@
 #include "ebooks/ui/frmbookcase.h"
 #include "editor/ui/frmhtmledit.h"
 #include "library/ui/frmaddnovel.h"
+#include "reading/ui/frmview.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmsitesign.h"
 #include "support/fixtureserver.h"
@@ -382,6 +383,21 @@ QStringList shownTextFaults(QWidget* window)
     return out;
 }
 
+// Captions of one command: the same action on what the window has selected, whatever it names that by (a chapter, a
+// novel, a category, a note). Each has one letter wherever it stands.
+QString commandOf(const QString& caption)
+{
+    static const std::map<QString, QString> same{
+        {QStringLiteral("上移章节"), QStringLiteral("上移")},     {QStringLiteral("章节向上移动"), QStringLiteral("上移")},
+        {QStringLiteral("小说向上移动"), QStringLiteral("上移")}, {QStringLiteral("分类向上移动"), QStringLiteral("上移")},
+        {QStringLiteral("下移章节"), QStringLiteral("下移")},     {QStringLiteral("章节向下移动"), QStringLiteral("下移")},
+        {QStringLiteral("小说向下移动"), QStringLiteral("下移")}, {QStringLiteral("分类向下移动"), QStringLiteral("下移")},
+        {QStringLiteral("删除辅助"), QStringLiteral("删除")},     {QStringLiteral("删除章节"), QStringLiteral("删除")},
+    };
+    const auto it = same.find(caption);
+    return it == same.end() ? caption : it->second;
+}
+
 // A caption with its access key and the control that shows it (a menu bar's title: the menu bar).
 struct Key
 {
@@ -412,24 +428,29 @@ QList<Key> keysOf(QWidget* window)
     return out;
 }
 
-// The entries of a window's menus, menu by menu (submenus included), as the program gives them keys when a menu is
-// first shown.
-QList<QList<QAction*>> menusOf(QWidget* window)
+// The entries of a menu and of its submenus, menu by menu, as the program gives them keys when a menu is first
+// shown: hidden entries too, which have keys of their own for when they show.
+// Their captions, as a popup made on demand goes when it closes.
+void walkMenu(QMenu* menu, QList<QStringList>& out)
 {
-    QList<QList<QAction*>> out;
-    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-        menu->ensurePolished();
-        core::widgets::GiveMenuMnemonics(menu);
-        QList<QAction*> entries;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || !a->isVisible())
-                continue;
-            entries << a;
-            if (a->menu())
-                walk(a->menu());
-        }
-        out << entries;
-    };
+    menu->ensurePolished();
+    core::widgets::GiveMenuMnemonics(menu);
+    QStringList entries;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        entries << a->text();
+        if (a->menu())
+            walkMenu(a->menu(), out);
+    }
+    out << entries;
+}
+
+// The entries of a window's menus, menu by menu (submenus included).
+QList<QStringList> menusOf(QWidget* window)
+{
+    QList<QStringList> out;
+    const auto walk = [&out](QMenu* menu) { walkMenu(menu, out); };
     QSet<QMenu*> reached;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
         if (bar->window() == window)
@@ -567,6 +588,71 @@ protected:
             faults << where + QStringLiteral(": ") + f;
     }
 
+    // A menu's entries: one letter each (a hidden entry's among them), every entry with one, each noted for the
+    // table of letters.
+    void noteMenu(const QString& where, const QStringList& menu,
+                  const std::function<void(const QString&, QChar, bool)>& note)
+    {
+        QHash<QChar, QString> owner;
+        for (const QString& text : menu) {
+            const QChar key = MnemonicOf(text);
+            if (!key.isNull() && owner.contains(key))
+                faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), text, key);
+            if (!key.isNull())
+                owner.insert(key, text);
+            else if (!PlainCaption(text).trimmed().isEmpty())
+                faults << where + QStringLiteral(": menu entry %1 has no key").arg(text);
+            note(text, key, true);
+        }
+        if (qEnvironmentVariableIsSet("PELVORA_TOUR_KEYS"))
+            std::cout << "MENU " << where.toStdString() << ": " << menu.join(QStringLiteral(" | ")).toStdString()
+                      << "\n";
+    }
+
+    // The popups a window makes as they are asked for: each browser pane's, opened by a right click as a user opens
+    // it, and the full-screen reader's own.
+    QList<QStringList> popupsOf(QWidget* window)
+    {
+        QList<QStringList> out;
+        if (auto* reader = qobject_cast<reading::frmView*>(window)) {
+            const auto exec = reader->execMenu;
+            reader->execMenu = [&out](QMenu* menu, const QPoint&) {
+                walkMenu(menu, out);
+                return 0;
+            };
+            reader->ShowContextMenuPaused(reader->mapToGlobal(QPoint(10, 10)));
+            reader->execMenu = exec;
+        }
+        for (QWebEngineView* pane : window->findChildren<QWebEngineView*>()) {
+            if (!pane->isVisible() || pane->window() != window || !pane->focusProxy() ||
+                pane->contextMenuPolicy() == Qt::NoContextMenu)
+                continue;
+            // The popup may run a loop of its own: it is read and closed from inside it.
+            bool read = false;
+            QObject probe;
+            auto* poll = new QTimer(&probe);
+            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read, poll] {
+                if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    poll->stop();
+                    walkMenu(m, out);
+                    m->close();
+                    read = true;
+                }
+            });
+            poll->start(20);
+            const QPoint at = pane->rect().center();
+            QWidget* target = pane->focusProxy();
+            QTest::mouseMove(target, at);
+            QTest::mousePress(target, Qt::RightButton, {}, at);
+            QTest::mouseRelease(target, Qt::RightButton, {}, at);
+            if (!QTest::qWaitFor([&] { return read; }, 15000))
+                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click")
+                                                .arg(pane->objectName());
+            (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
+        }
+        return out;
+    }
+
     // The window's access keys into the table of letters: one letter each among what shows together and in each menu
     // and popup, the same letter for the same command in every window; no key on a toolbar button.
     void noteLetters(QWidget* window)
@@ -589,7 +675,10 @@ protected:
             if (key == u'0' || key == u'1')
                 faults << where + QStringLiteral(": %1 has a key that reads as a letter").arg(caption);
             if (everyPlace || !captions.contains(coreCaption(caption)))
-                letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
+                letters[commandOf(coreCaption(caption))][key.isNull() ? QStringLiteral("-") : QString(key)]
+                    << where + (coreCaption(caption) == commandOf(coreCaption(caption))
+                                    ? QString()
+                                    : QStringLiteral(" (%1)").arg(coreCaption(caption)));
             captions.insert(coreCaption(caption));
         };
         for (const Key& k : keys)
@@ -601,25 +690,12 @@ protected:
             for (const Key& k : keys)
                 shown << k.caption;
             std::cout << "KEYS " << where.toStdString() << ": " << shown.join(QStringLiteral(" | ")).toStdString() << "\n";
-            for (const QList<QAction*>& menu : menusOf(window)) {
-                QStringList entries;
-                for (QAction* a : menu)
-                    entries << a->text();
-                std::cout << "MENU " << where.toStdString() << ": " << entries.join(QStringLiteral(" | ")).toStdString() << "\n";
-            }
         }
         // Each menu's entries: one letter each, and the same letter for the same command as everywhere else.
-        for (const QList<QAction*>& menu : menusOf(window)) {
-            QHash<QChar, QString> owner;
-            for (QAction* a : menu) {
-                const QChar key = MnemonicOf(a->text());
-                if (!key.isNull() && owner.contains(key))
-                    faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), a->text(), key);
-                if (!key.isNull())
-                    owner.insert(key, a->text());
-                note(a->text(), key, true);
-            }
-        }
+        QList<QStringList> menus = menusOf(window);
+        menus << popupsOf(window);
+        for (const QStringList& menu : std::as_const(menus))
+            noteMenu(where, menu, note);
         // A toolbar button shows its command, never a key: Alt with that letter opens a menu or does nothing.
         for (QToolBar* bar : window->findChildren<QToolBar*>())
             for (QToolButton* b : bar->findChildren<QToolButton*>())
