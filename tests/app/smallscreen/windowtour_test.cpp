@@ -37,6 +37,7 @@
 #include "reading/ui/frmview.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmsitesign.h"
+#include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/focus.h"
 #include "support/runend.h"
@@ -1153,4 +1154,88 @@ TEST_F(WindowTour, TheShortLayoutOfTheAddNovelDialogShrinksBack)
                            })
                   .toStdString(),
               "library::frmAddNovel");
+}
+
+// A novel of many chapters shows its contents page in the reading pane, where Tab walks the page link by link (2,000
+// stops). F6 and Shift+F6 go from pane to pane (tree, list, reading pane) and round; Ctrl+Tab and Ctrl+Shift+Tab go on
+// out of the reading pane, from whatever link has the focus, to the window's next or previous control. Each key is
+// pressed as a user presses it, on the control that has the focus.
+TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
+{
+    constexpr int kChapters = 2000;
+    addNovel("000003", "凡人修仙传", "02", "0", 3);
+    ctx->DBConnection.exec(QStringLiteral(
+        "insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, bIsRead, displayorder, WordNums) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+        "select '000003', '第' || i || '章', 'http://fixture.example/' || i, '2024-05-01', '09:07:33', '0', i, 100 "
+        "from n"));
+    QString links = QStringLiteral("<html><head><title>凡人修仙传</title></head><body><table>");
+    for (int i = 1; i <= kChapters; ++i)
+        links += QStringLiteral("<tr><td><a href=\"%1.htm\">第%1章</a></td></tr>").arg(i);
+    dir.write("chm/000003/List.htm", (links + QStringLiteral("</table></body></html>")).toUtf8());
+    open();
+    select("栏目000003");
+    frmBook& w = *form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Web1->page()->isLoading() && w.Web1->focusProxy(); }, 30000));
+    ASSERT_EQ(w.book().list().count(), kChapters);
+    ASSERT_TRUE(testsupport::activate(&w));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &w, key, modifiers);
+    };
+    const auto inPane = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w.Web1 || w.Web1->isAncestorOf(f));
+    };
+    const auto focusIs = [&](QWidget* expected) {
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
+    };
+    // F6 round the panes and back: tree, list, reading pane, tree; Shift+F6 the other way.
+    ASSERT_TRUE(testsupport::focusOn(w.tvwBar));
+    press(Qt::Key_F6);
+    EXPECT_TRUE(focusIs(w.ListView1));
+    press(Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000)) << "F6 from the list reaches the reading pane";
+    press(Qt::Key_F6);
+    EXPECT_TRUE(focusIs(w.tvwBar)) << "F6 leaves the reading pane";
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(focusIs(w.ListView1)) << "Shift+F6 leaves the reading pane";
+    // Into the page by Tab, a few links along: Tab stays in the page, Ctrl+Tab leaves it forwards (the tree, where
+    // Tab would come after the page's last link), Ctrl+Shift+Tab backwards (the list).
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        ASSERT_TRUE(testsupport::focusOn(w.ListView1));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor(inPane, 10000));
+        // The page's own focus: the link Tab has reached.
+        const auto focusedLink = [&] {
+            return testsupport::runScript(*w.Web1->page(),
+                                          "document.activeElement.tagName == 'A' ? document.activeElement.textContent"
+                                          " : ''");
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第1章"); }, 10000));
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第6章"); }, 10000))
+            << focusedLink().toStdString();
+        EXPECT_TRUE(inPane()) << "Tab walks the page's links";
+        if (forward)
+            press(Qt::Key_Tab, Qt::ControlModifier);
+        else
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(focusIs(forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1)));
+    }
+    // Ctrl+Tab from the list goes on as Tab does, into the pane.
+    ASSERT_TRUE(testsupport::focusOn(w.ListView1));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
+    // The guide's page on reading names the keys.
+    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/start/read.htm"));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(guide.readAll());
+    for (const char* key : {"F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"})
+        EXPECT_TRUE(page.contains(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(key)))) << key;
 }
