@@ -33,6 +33,14 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLoo
     : QDialog(parent), ctx_(ctx), style_(ctx), look_(look)
 {
     setWindowTitle(QStringLiteral("阅读设置"));
+    // The sheet's bold is the weight that draws bold with the fonts installed here.
+    style_.fonts = [](const QString& family) {
+        FontFaces faces;
+        for (const QString& style : QFontDatabase::styles(family))
+            faces.weights << QFontDatabase::weight(family, style);
+        faces.chinese = QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
+        return faces;
+    };
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     choosePicture = [this] {
         return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("background"), QString(),
