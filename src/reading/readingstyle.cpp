@@ -363,6 +363,29 @@ QString ReadingStyle::styleSheet(PageLook look) const
     return sheet;
 }
 
+bool ReadingStyle::refreshBold()
+{
+    if (!fonts || !on(ctx_.settings.FontBold, "Bold"))
+        return false;
+    const QString path = sheetPath();
+    const QString sheet = core::ReadPageFile(path);
+    static const QRegularExpression weightOfText(
+        QStringLiteral("(\\.pv-text\\s*\\{[^{}]*?font-weight:\\s*)(bold|[6-9]00)(?=\\s*[;}])"));
+    const QRegularExpressionMatch m = weightOfText.match(sheet);
+    if (!m.hasMatch())
+        return false;
+    QString families = ruleOf(sheet, QStringLiteral(".pv-text")).value(QStringLiteral("font-family"));
+    if (families.isEmpty())
+        families = ruleOf(sheet, QStringLiteral("body.pv-page")).value(QStringLiteral("font-family"));
+    const int weight = boldWeight(familiesOf(families), fonts);
+    const QString wanted = weight == 700 ? QStringLiteral("bold") : QString::number(weight);
+    if (m.captured(2) == wanted || (weight == 700 && m.captured(2) == QLatin1String("700")))
+        return false;
+    QString refreshed = sheet;
+    refreshed.replace(m.capturedStart(2), m.capturedLength(2), wanted);
+    return core::WriteStyleSheet(refreshed, path);
+}
+
 QString ReadingStyle::readingScript() const
 {
     QString script = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbhead.htm"));

@@ -74,6 +74,10 @@ public:
     // The values the sheet states for a page of that look, over `base`: its background, text colour and font, the
     // body text's size, weight, style and line height, and the title's font and size (px sizes as points).
     static StyleValues fromSheet(const QString& sheet, const StyleValues& base, PageLook look = PageLook::Plain);
+    // The sheet's bold, written when other fonts were installed (or by an earlier version, which asked for "bold"),
+    // set again to the weight the fonts installed now need, when the settings ask for bold and the sheet's body text
+    // is bold in a weight this class writes; nothing else of the sheet changes. True when the sheet was rewritten.
+    bool refreshBold();
     // OK: the twelve settings in memory and in book.ini, then style.css and head.js. The background goes to pages
     // of `look`; the other looks keep theirs. False when a file could not be written (the steps after it still
     // run).

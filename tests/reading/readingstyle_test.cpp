@@ -110,6 +110,39 @@ TEST_F(Style, TheSheetAsksForBoldInTheWeightItsFontsNeed)
     EXPECT_TRUE(sheet().contains("font-weight: normal;"));
 }
 
+// A sheet written bold for other fonts (or by an earlier version, which asked for "bold") is made to show bold with the
+// fonts installed now, its body text's weight alone changed; a sheet not bold, or settings not bold, stay as they are.
+TEST_F(Style, ABoldSheetWrittenForOtherFontsShowsBoldAgain)
+{
+    ReadingStyle style(*ctx);
+    StyleValues v;
+    v.FontName = "WenQuanYi Zen Hei";
+    v.FontBold = true;
+    ASSERT_TRUE(style.apply(v)); // no fonts known: "bold"
+    const QString before = sheet();
+    ASSERT_TRUE(before.contains("font-weight: bold;"));
+    style.fonts = [](const QString& family) {
+        return family == "WenQuanYi Zen Hei" ? reading::FontFaces{{500}, true} : reading::FontFaces{};
+    };
+    EXPECT_TRUE(style.refreshBold());
+    // The body text's weight alone: the frame's heading keeps its bold.
+    QString expected = before;
+    const qsizetype at = expected.indexOf("font-weight: bold;", expected.indexOf(".pv-text {"));
+    expected.replace(at, 18, "font-weight: 800;");
+    EXPECT_EQ(sheet().toStdString(), expected.toStdString());
+    EXPECT_FALSE(style.refreshBold()) << "nothing more to change";
+    // A font with a bold face installed meanwhile: bold again.
+    style.fonts = [](const QString& family) {
+        return family == "Noto Sans CJK SC" ? reading::FontFaces{{400, 700}, true} : reading::FontFaces{};
+    };
+    EXPECT_TRUE(style.refreshBold());
+    EXPECT_EQ(sheet(), before);
+    ctx->settings.FontBold = "None";
+    style.fonts = [](const QString&) { return reading::FontFaces{{500}, true}; };
+    EXPECT_FALSE(style.refreshBold());
+    EXPECT_EQ(sheet(), before);
+}
+
 // The background chosen belongs to the look the dialog was opened on; the other looks keep theirs, as the present
 // sheet gives them (the shipped sheet's where it says nothing).
 TEST_F(Style, EachLookKeepsItsOwnBackground)

@@ -1,5 +1,7 @@
 #include "reading/ui/frmcontentset.h"
 
+#include "reading/ui/installedfonts.h"
+
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"
@@ -34,13 +36,7 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLoo
 {
     setWindowTitle(QStringLiteral("阅读设置"));
     // The sheet's bold is the weight that draws bold with the fonts installed here.
-    style_.fonts = [](const QString& family) {
-        FontFaces faces;
-        for (const QString& style : QFontDatabase::styles(family))
-            faces.weights << QFontDatabase::weight(family, style);
-        faces.chinese = QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese);
-        return faces;
-    };
+    style_.fonts = InstalledFaces;
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     choosePicture = [this] {
         return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("background"), QString(),

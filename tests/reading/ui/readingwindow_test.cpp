@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <QDir>
@@ -300,8 +301,9 @@ int inkIn(const QImage& picture, const QRect& part)
 } // namespace
 
 // 粗体 in 阅读设置 shows in the pane as bold text, with the fonts installed here (WenQuanYi Zen Hei, a single face,
-// where `make run` installs it), and again after the program is started anew: the computed weight is bold, and the
-// same characters take more ink in the body text than in a span of normal weight beside them.
+// where `make run` installs it), and again after the program is started anew, also on a sheet an earlier version
+// wrote: the computed weight is bold, and the same characters take more ink in the body text than in a span of normal
+// weight beside them.
 TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
 {
     open();
@@ -369,6 +371,10 @@ TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
         SCOPED_TRACE(when);
         if (QByteArray(when) == "after a restart") {
             form.reset();
+            // The sheet as an earlier version wrote it ("bold", whatever the fonts): the start makes it show bold.
+            QString sheet = QString::fromUtf8(dir.read("chm/style.css"));
+            sheet.replace(QRegularExpression("font-weight: [6-9]00;"), "font-weight: bold;");
+            dir.write("chm/style.css", sheet.toUtf8());
             open();
             ASSERT_TRUE(showChapter());
         }
