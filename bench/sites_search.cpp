@@ -41,7 +41,8 @@ void BM_ParseSiteSearchResult(benchmark::State& state)
     const sites::SearchTerms terms = sites::SearchTerms::fromTyped(QStringLiteral("我的"));
     for (auto _ : state) {
         sites::SearchSlots results;
-        sites::SearchResultParser::ParseSiteSearchResult(page, s, 0, terms, results);
+        sites::SearchResultParser::ParseSiteSearchResult(page, s.url + QStringLiteral("/search.php"), s, 0, terms,
+                                                         results);
         benchmark::DoNotOptimize(results.SearchCount);
     }
 }

@@ -9,7 +9,7 @@ PROGRAM=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6opengl6-dev
   libsqlite3-dev libxml2-dev libgumbo-dev libpcre2-dev
-  libtesseract-dev tesseract-ocr-chi-sim fp-utils-3.2.2 libchm-dev
+  libtesseract-dev tesseract-ocr-chi-sim fp-utils libchm-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libfontconfig-dev fonts-wqy-zenhei qt6-translations-l10n xdg-utils
 )
@@ -44,23 +44,38 @@ fi
 
 echo "Installing: ${missing[*]}"
 # Packages are installed by root: through sudo, which asks for the user's password. A user sudo does not let in (or a
-# system without sudo) is told what to ask for instead of being left with sudo's refusal; a failure of apt itself
-# (a package source that cannot be reached, a package it cannot find) is said as what it is.
+# system without sudo, or no terminal for sudo to ask on) is told what to do instead of being left with sudo's refusal;
+# a failure of apt itself (a package source that cannot be reached, a package it cannot find) is said as what it is,
+# with apt's own line.
+su_line() {
+  echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
+}
 no_rights() {
   cat >&2 <<EOF_RIGHTS
 
 Installing these packages needs root's rights (${1}):
   ${missing[*]}
 Ask whoever administers this machine to install them, or, with root's password, run
-  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'
+$(su_line)
 then run this command again: it builds and runs as you, no root needed for the rest.
 EOF_RIGHTS
+  exit 1
+}
+no_terminal() {
+  cat >&2 <<EOF_TERMINAL
+
+Installing these packages needs root's rights, and sudo needs a terminal to ask for $(id -un)'s password: this
+command was started without one (from a launcher, an IDE, or with its input taken away). The packages:
+  ${missing[*]}
+Run the command again in a terminal (sudo asks for the password there), or install them first, as root:
+$(su_line)
+EOF_TERMINAL
   exit 1
 }
 apt_failed() {
   cat >&2 <<EOF_APT
 
-$1 failed (exit status $2): see apt's words above. $3
+$1 failed (exit status $2). $3
 The packages still missing:
   ${missing[*]}
 Run this command again once apt works (\`apt-get update\` and \`apt-get install\` as root show what it needs).
@@ -70,15 +85,45 @@ EOF_APT
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || no_rights "sudo is not installed"
-  # Ask for the leave first, so that a refusal is told apart from what apt says later.
-  sudo -v || no_rights "sudo did not let $(id -un) in"
+  # Ask for the leave first, so that a refusal is told apart from what apt says later. Without a terminal sudo cannot
+  # ask for a password (it reads it from the terminal, never from this command's input): said so, unless sudo lets
+  # the user in without one.
+  if ! sudo -n true 2>/dev/null; then
+    if ! { : </dev/tty; } 2>/dev/null; then
+      no_terminal
+    fi
+    sudo -v || no_rights "sudo did not let $(id -un) in"
+  fi
   SUDO=(sudo)
 fi
+# apt speaks English here, so that its lines can be read: a source it could not reach is named by its own line. What it
+# says goes to the terminal as it says it.
+apt_log="$(mktemp)"
+trap 'rm -f "$apt_log"' EXIT
+# The lines in which apt says a package source could not be reached (it warns and goes on with the lists it has).
+unreachable() {
+  grep -E '^(W|E|Err):.*(Failed to fetch|Could not (connect|resolve)|Unable to connect|Temporary failure resolving|Connection failed|Network is unreachable)' "$apt_log" | head -n 3 || true
+}
+source_failed() {
+  apt_failed "$1" "$2" "The package source could not be reached; apt said:
+$3
+Is the network up, and is the mirror in /etc/apt/sources.list (or /etc/apt/sources.list.d/) reachable from here?"
+}
 status=0
-"${SUDO[@]}" apt-get update -qq || status=$?
-[ "$status" -eq 0 ] || apt_failed "apt-get update" "$status" \
-  "The package sources listed in /etc/apt/sources.list could not all be read: is the network or the mirror reachable?"
+"${SUDO[@]}" env LC_ALL=C apt-get update -qq 2>&1 | tee "$apt_log" >&2 || status=$?
+unreached="$(unreachable)"
+if [ "$status" -ne 0 ]; then
+  [ -z "$unreached" ] || source_failed "apt-get update" "$status" "$unreached"
+  apt_failed "apt-get update" "$status" "See apt's words above: the package sources listed in /etc/apt/sources.list could not all be read."
+fi
 status=0
-"${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" || status=$?
-[ "$status" -eq 0 ] || apt_failed "apt-get install" "$status" \
-  "A package could not be found, downloaded or installed (a Debian 12 \"bookworm\" source with its main section is needed)."
+"${SUDO[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  2>&1 | tee "$apt_log" >&2 || status=$?
+if [ "$status" -ne 0 ]; then
+  # A source that could not be reached, by apt-get update's words or by the install's own: that is the cause, not a
+  # missing package.
+  [ -n "$unreached" ] || unreached="$(unreachable)"
+  [ -z "$unreached" ] || source_failed "apt-get install" "$status" "$unreached"
+  apt_failed "apt-get install" "$status" \
+    "See apt's words above: a package could not be found, downloaded or installed (a Debian 12 \"bookworm\" source with its main section is needed)."
+fi

@@ -13,8 +13,10 @@
 # the answer, and the program never is. 确定 is also pressed on a desktop whose browser is the user's default and on
 # one without a browser. Each trial has a work folder, display and port of its own, so trials may run side by side;
 # the trial's copy of the root (about 2 GB) is removed at the end, its pictures and logs stay (KEEP_ROOT=1 keeps the
-# root as well). Needs root and the Debian mirror; installs what it runs on this machine (debootstrap, python3,
-# ImageMagick) when missing. Not part of `make test`.
+# root as well). Before the package, the set-up script (scripts/install-deps.sh) runs in the clean root twice: with
+# its package source out of reach, and by a user in the sudo group without a terminal; each time it must say what is
+# wrong. Needs root and the Debian mirror; installs what it runs on this machine (debootstrap, python3, ImageMagick)
+# when missing. Not part of `make test`.
 #   scripts/install-trial.sh <package.deb> [work folder]
 set -euo pipefail
 [ -n "${1:-}" ] && [ -f "$1" ] || { echo "usage: $0 <package.deb> [work folder]" >&2; exit 2; }
@@ -39,6 +41,7 @@ if [ "${#host_missing[@]}" -gt 0 ]; then
   done
 fi
 DEB="$(realpath "$1")"
+SCRIPTS="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ -n "${2:-}" ]; then
   WORK="$(realpath -m "$2")"
   mkdir -p "$WORK"
@@ -151,14 +154,47 @@ SITE_PID=$!
 for _ in $(seq 1 50); do [ -s "$WORK/site.port" ] && break; sleep 0.1; done
 PORT="$(cat "$WORK/site.port")"
 
+# ---- The set-up script (scripts/install-deps.sh, what `make run` starts with) with the package source out of reach:
+# it says that the source could not be reached, with apt's own line, not that a package could not be found ----
+cp "$SCRIPTS/install-deps.sh" "$ROOT/tmp/install-deps.sh"
+closed_port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+cp "$ROOT/etc/apt/sources.list" "$WORK/sources.list.saved"
+echo "deb http://127.0.0.1:$closed_port/debian bookworm main" >"$ROOT/etc/apt/sources.list"
+find "$ROOT/var/lib/apt/lists" -maxdepth 1 -type f ! -name lock -delete
+status=0
+in_root bash /tmp/install-deps.sh --program >"$WORK/deps-unreachable.log" 2>&1 || status=$?
+if [ "$status" -eq 1 ] && grep -q 'The package source could not be reached; apt said:' "$WORK/deps-unreachable.log" &&
+  grep -q "Failed to fetch http://127.0.0.1:$closed_port/" "$WORK/deps-unreachable.log" &&
+  ! grep -q 'a package could not be found' "$WORK/deps-unreachable.log"; then
+  pass "set-up script, package source out of reach: says so with apt's line (status $status)"
+else
+  fail "set-up script, package source out of reach: status $status, '$(tail -n 6 "$WORK/deps-unreachable.log" | tr '\n' ' ')'"
+fi
+cp "$WORK/sources.list.saved" "$ROOT/etc/apt/sources.list"
+
 # ---- The clean desktop: xdg-utils and GLib's tools, no browser; the trial's own tools; the user ----
 in_root apt-get update -qq
 # The desktop's own answers (gio, update-desktop-database), then a display, keys and clicks, screenshots and a
 # database shell for the trial itself.
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  xdg-utils libglib2.0-bin desktop-file-utils xvfb xauth xdotool x11-apps sqlite3 >/dev/null
+  xdg-utils libglib2.0-bin desktop-file-utils xvfb xauth xdotool x11-apps sqlite3 sudo >/dev/null
 keep_downloads
 in_root useradd -m -s /bin/sh "$USER_NAME"
+
+# ---- The set-up script started without a terminal (a launcher, an IDE: `setsid make run </dev/null`) by a user in
+# the sudo group: it says that sudo needs a terminal to ask for the password, not that sudo did not let the user in ----
+in_root usermod -aG sudo "$USER_NAME"
+echo "$USER_NAME:trial-password" | in_root chpasswd
+status=0
+chroot --userspec="$USER_NAME:$USER_NAME" "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$USER_HOME" \
+  USER="$USER_NAME" LANG=C.UTF-8 setsid bash /tmp/install-deps.sh --program </dev/null >"$WORK/deps-noterminal.log" 2>&1 ||
+  status=$?
+if [ "$status" -eq 1 ] && grep -q "sudo needs a terminal to ask for $USER_NAME's password" "$WORK/deps-noterminal.log" &&
+  ! grep -q 'did not let' "$WORK/deps-noterminal.log"; then
+  pass "set-up script without a terminal: says that sudo needs one to ask for the password (status $status)"
+else
+  fail "set-up script without a terminal: status $status, '$(tail -n 6 "$WORK/deps-noterminal.log" | tr '\n' ' ')'"
+fi
 in_root install -d -m 0700 -o "$USER_NAME" -g "$USER_NAME" "/tmp/runtime-$USER_NAME"
 # The display: the first one free on this machine (the root shares its abstract sockets), named by Xvfb itself.
 in_root sh -c "Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"

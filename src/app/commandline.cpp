@@ -147,6 +147,18 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
             *status = 2;
         return QStringLiteral("pelvora: ") + said + QStringLiteral("\n\n") + usage();
     };
+    // Qt's own options come first on a command line ("pelvora -style fusion --help"): what the program is asked
+    // begins after them.
+    qsizetype start = 0;
+    while (start < arguments.size() && arguments.at(start).startsWith(QLatin1Char('-')) &&
+           arguments.at(start) != QLatin1String("--webEngineArgs") && arguments.at(start) != QLatin1String("--")) {
+        const int taken = qtOption(arguments, start);
+        if (taken == 0)
+            break;
+        start += taken;
+    }
+    if (start > 0)
+        return answer(arguments.mid(start), status);
     const QString& first = arguments.first();
     if (first == QLatin1String("--version") || first == QLatin1String("-v"))
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');

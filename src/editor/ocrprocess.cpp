@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -53,8 +54,7 @@ bool OcrProcess::start(QString& why)
     process_->start();
     if (process_->waitForStarted())
         return true;
-    why = QStringLiteral("the recognition helper %1 could not be started: %2")
-              .arg(helperPath(), process_->errorString());
+    why = QStringLiteral("识别程序 pelvora-ocr 无法启动（%1）").arg(helperPath());
     process_.reset();
     return false;
 }
@@ -103,7 +103,8 @@ bool OcrProcess::recognise(const QString& picturePath, QString& text, QString* e
                 return fail(answer.failure, answer.text);
             case ocr::Answer::Kind::Bad:
                 end();
-                return fail(Failure::Broken, QStringLiteral("the recognition helper answered what it should not"));
+                return fail(Failure::Broken, QStringLiteral("识别程序 pelvora-ocr 在识别图片 %1 时给出了无法读懂的回答")
+                                                 .arg(QFileInfo(picturePath).fileName()));
             }
         }
         if (stopNow()) {
@@ -112,7 +113,8 @@ bool OcrProcess::recognise(const QString& picturePath, QString& text, QString* e
         }
         if (process_->state() == QProcess::NotRunning) {
             end();
-            return fail(Failure::Broken, QStringLiteral("the recognition helper ended on %1").arg(picturePath));
+            return fail(Failure::Broken, QStringLiteral("识别程序 pelvora-ocr 在识别图片 %1 时意外退出")
+                                             .arg(QFileInfo(picturePath).fileName()));
         }
         process_->waitForReadyRead(kStopLookMs);
     }

@@ -29,7 +29,8 @@ public:
     std::function<bool()> stopped;
 
     // The picture's text. False (reason in *error) when the helper or the engine cannot start, the picture cannot be
-    // read, nothing was recognised or the recognition was stopped.
+    // read, nothing was recognised or the recognition was stopped. A helper that could not start, ended before its
+    // answer or answered what it should not (Failure::Broken) is said in the user's words, naming it.
     bool recognise(const QString& picturePath, QString& text, QString* error = nullptr);
     using Failure = ocr::Failure;
     Failure failure() const { return failure_; }

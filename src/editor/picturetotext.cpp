@@ -79,8 +79,9 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
         engine.emplace();
         engine->stopped = stopped;
         engine->progressed = progressed;
-        recognise = [&engine, &failure](const QString& picture, QString& text) {
-            if (engine->recognise(picture, text))
+        recognise = [&engine, &failure, &job](const QString& picture, QString& text) {
+            QString why;
+            if (engine->recognise(picture, text, &why))
                 return true;
             switch (engine->failure()) {
             case OcrProcess::Failure::NoText:
@@ -88,6 +89,11 @@ PictureToText::Result PictureToText::recogniseAll(Job& job, const Recogniser& re
                 return true; // a picture without text, as any recogniser may answer
             case OcrProcess::Failure::Unreadable:
                 failure = Result::Unreadable;
+                break;
+            case OcrProcess::Failure::Broken:
+                // The helper, not the engine's data: the installation is not what to ask for.
+                failure = Result::HelperFailed;
+                job.why = why;
                 break;
             default:
                 failure = Result::Failed;
@@ -123,12 +129,17 @@ PictureToText::Result PictureToText::finish(const Job& job, Result recognised)
 {
     if (recognised == Result::Stopped)
         return recognised; // the user asked for it: the window says that nothing was written
-    // Only a missing engine or language asks for the installation; a picture that gave nothing is named.
+    // Only a missing engine or language asks for the installation; a picture that gave nothing is named, and so is
+    // a helper that could not start or ended before its answer.
     if (recognised == Result::NoText || recognised == Result::Unreadable) {
         ctx_.message((recognised == Result::NoText ? QStringLiteral("图片中没有识别出文字：")
                                                    : QStringLiteral("图片无法读取：")) +
                          job.failedPicture + QStringLiteral("\n本章没有改动"),
                      core::MessageIcon::Exclamation);
+        return recognised;
+    }
+    if (recognised == Result::HelperFailed) {
+        ctx_.message(job.why + QStringLiteral("\n本章没有改动"), core::MessageIcon::Exclamation);
         return recognised;
     }
     if (recognised != Result::Done) {

@@ -30,8 +30,9 @@ public:
     std::function<void(bool)> busy;
 
     // Failed: the engine or its Chinese data is missing (or a stand-in recogniser said no). NoText and Unreadable
-    // name the picture (Job::failedPicture) that gave no text or could not be read.
-    enum class Result { Done, NoPictures, Failed, NoText, Unreadable, NotWritten, Stopped, PageChanged };
+    // name the picture (Job::failedPicture) that gave no text or could not be read. HelperFailed: the recognition
+    // helper could not start, ended before its answer or answered what it should not (Job::why says which).
+    enum class Result { Done, NoPictures, Failed, NoText, Unreadable, NotWritten, Stopped, PageChanged, HelperFailed };
 
     // What a recognition works from, read before it starts: the chapter's page as stored and its pictures.
     struct Job
@@ -41,6 +42,7 @@ public:
         QStringList pictures;
         QString page; // the page with the recognised texts in place, once recognised
         QString failedPicture; // the file name of the picture the recognition ended on, when it failed there
+        QString why;           // what became of the recognition helper, when it failed
     };
     // What watches a recognition running beside the window: asked between pictures and inside one.
     struct Watch

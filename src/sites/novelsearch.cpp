@@ -56,7 +56,8 @@ const QStringList& junkWords()
 struct NovelSearch::SiteRequest
 {
     QString name;
-    int index = 0; // in the site table
+    int index = 0;   // in the site table
+    QString address; // what was asked: its answer's links resolve against it (or where it was sent)
     std::unique_ptr<update::PageRequest> request;
     bool done = false;
 };
@@ -294,6 +295,7 @@ void NovelSearch::SearchNovelSites(int kind)
         auto r = std::make_shared<SiteRequest>();
         r->name = site.name;
         r->index = i;
+        r->address = address;
         r->request = std::make_unique<update::PageRequest>(nam_);
         const int n = int(requests_.size());
         QObject::connect(r->request.get(), &update::PageRequest::finished,
@@ -320,7 +322,8 @@ void NovelSearch::onSiteAnswer(int n, const update::FetchResult& answer)
         QString why;
         const QString page = update::DecodeHtml(answer.bytes, charset, ctx_.settings.charset, &readable, &why);
         if (readable)
-            SearchResultParser::ParseSiteSearchResult(page, ctx_.arrays.Sites.at(r->index), kind_, terms, results);
+            SearchResultParser::ParseSiteSearchResult(page, answer.finalUrl.isEmpty() ? r->address : answer.finalUrl,
+                                                      ctx_.arrays.Sites.at(r->index), kind_, terms, results);
         else
             failedSites_.insert(r->index, r->name + QStringLiteral("：") + why);
     } else if (!answer.ok() && !answer.stopped) {

@@ -1,5 +1,6 @@
 #include "sites/ruleupdate.h"
 
+#include "core/platform/fetchfailure.h"
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "sites/siteaddresses.h"
@@ -7,14 +8,22 @@
 
 namespace sites {
 
+namespace {
+
+// What the server is asked for, as a failure names it.
+const QString kFile = QStringLiteral("正文标志文件");
+
+} // namespace
+
 RuleUpdate::RuleUpdate(core::ProgramContext& ctx, QNetworkAccessManager& nam, QObject* parent)
     : QObject(parent), ctx_(ctx), request_(new update::PageRequest(nam, this))
 {
     request_->setSendsReferer(false);
     connect(request_, &update::PageRequest::finished, this, [this](const update::FetchResult& answer) {
         QList<core::SiteSignRecord> rules;
-        const Outcome outcome = Read(answer, rules);
-        emit finished(outcome, rules);
+        QString why;
+        const Outcome outcome = Read(answer, rules, &why);
+        emit finished(outcome, rules, why);
     });
 }
 
@@ -34,15 +43,21 @@ void RuleUpdate::requestStop()
     request_->stop();
 }
 
-RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules)
+RuleUpdate::Outcome RuleUpdate::Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules,
+                                     QString* why)
 {
     rules.clear();
+    if (why)
+        why->clear();
     if (answer.stopped)
         return Outcome::Stopped;
     if (answer.failed && answer.errorText == update::HttpFetcher::sizeCapMessage(MaxBytes))
         return Outcome::TooLarge;
-    if (!answer.ok() || answer.bytes.isEmpty())
+    if (!answer.ok() || answer.bytes.isEmpty()) {
+        if (why)
+            *why = answer.ok() ? update::FetchFailure::emptyText(kFile) : update::FetchFailure::of(answer).text(kFile);
         return Outcome::Failed;
+    }
     if (answer.bytes.size() > MaxBytes)
         return Outcome::Malformed;
     // Read as the import reads a rule file: a file that cannot be read is no rule file, and nothing is merged.

@@ -25,7 +25,7 @@ class RuleUpdate : public QObject
     Q_OBJECT
 public:
     enum class Outcome {
-        Failed,    // no answer, time-out, error status: "更新失败，请查看网络连接"
+        Failed,    // no answer, time-out, error status: "更新失败：" and why, in the words of every other fetch
         Stopped,   // the window closed during the fetch: nothing more
         Malformed, // an answer that is no rule file: "更新失败：文件为空或文件格式不对"
         Read,      // rules read: "在线信息下载完毕", then the merge
@@ -43,10 +43,11 @@ public:
     void requestStop();
     // What an answer of the rule-update server holds: the rules read from it (by its byte-order mark or XML
     // declaration, else as GB), or why none.
-    static Outcome Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules);
+    // `why`: the reason of a failed fetch, as every other fetch gives it ("代理服务器需要登录（HTTP 407）").
+    static Outcome Read(const update::FetchResult& answer, QList<core::SiteSignRecord>& rules, QString* why = nullptr);
 
 signals:
-    void finished(sites::RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules);
+    void finished(sites::RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules, const QString& why);
 
 private:
     core::ProgramContext& ctx_;

@@ -1,7 +1,9 @@
 #include "sites/searchresultparser.h"
 
 #include "core/htmlcleanup.h"
+#include "core/platform/httpfetcher.h"
 #include "core/stringroutines.h"
+#include "core/webroutines.h"
 
 namespace sites {
 
@@ -35,10 +37,17 @@ QString bareAddress(QString address)
     return address.trimmed();
 }
 
-bool isWebAddress(const QString& address)
+// A link of the answer as a browser follows it: resolved against the address that answered (RFC 3986), never put
+// behind the site's home address, which may itself hold a path ("http://host/good/index.html").
+QString followed(const QString& pageAddress, const QString& link)
 {
-    return address.contains(QLatin1String("http:"), Qt::CaseInsensitive) ||
-           address.contains(QLatin1String("https:"), Qt::CaseInsensitive);
+    return link.isEmpty() ? QString() : core::ResolveUrl(pageAddress, link);
+}
+
+// The address a link of the result list carries, as the page wrote it.
+QString hrefOf(const QString& link)
+{
+    return bareAddress(core::GetBetween(link, QStringLiteral("href="), QStringLiteral(">")));
 }
 
 QString replaceIgnoringCase(QString text, const QString& find, const QString& replacement)
@@ -102,7 +111,8 @@ QString SearchResultParser::ContentsAddress(const core::SiteRecord& site, const 
     }
 }
 
-void SearchResultParser::parseSingleNovelPage(const QString& page, const core::SiteRecord& site, SearchSlots& results)
+void SearchResultParser::parseSingleNovelPage(const QString& page, const QString& pageAddress,
+                                              const core::SiteRecord& site, SearchSlots& results)
 {
     const QString link = core::GetBetweenLast(page, site.GetUrlLeftStr2, site.GetUrlRightStr2);
     const QString name =
@@ -112,9 +122,7 @@ void SearchResultParser::parseSingleNovelPage(const QString& page, const core::S
     const QString newest = core::CleanLatestChapter(core::GetBetween(page, site.GetNewLeftStr2, site.GetNewRightStr2));
     results.grow(1);
     address.remove(QStringLiteral("target=_blank"), Qt::CaseSensitive);
-    address = address.trimmed();
-    if (address.startsWith(QLatin1Char('/')))
-        address.prepend(site.url);
+    address = followed(pageAddress, address.trimmed());
     const int s = results.SearchCount;
     results.SearchListUrls[s] = address;
     results.SearchNovelNames[s] = name;
@@ -122,11 +130,12 @@ void SearchResultParser::parseSingleNovelPage(const QString& page, const core::S
     results.SearchCount += 1;
 }
 
-void SearchResultParser::ParseSiteSearchResult(const QString& pageIn, const core::SiteRecord& site, int kind,
-                                               const SearchTerms& terms, SearchSlots& results)
+void SearchResultParser::ParseSiteSearchResult(const QString& pageIn, const QString& pageAddress,
+                                               const core::SiteRecord& site, int kind, const SearchTerms& terms,
+                                               SearchSlots& results)
 {
     if (!site.OneUrlCode.isEmpty() && pageIn.contains(site.OneUrlCode)) {
-        parseSingleNovelPage(pageIn, site, results);
+        parseSingleNovelPage(pageIn, pageAddress, site, results);
         return;
     }
     QString page = pageIn;
@@ -171,19 +180,19 @@ void SearchResultParser::ParseSiteSearchResult(const QString& pageIn, const core
             raw = core::GetBetween(link, site.GetTitleLeftStr, QStringLiteral(">"));
         raw = bareAddress(raw);
 
+        // The address the result links to, where a browser would go: the address entry's link, else the link's own
+        // (the marker that cuts it may end inside its href), else the marker and what follows it.
         QString full;
-        if (!hasAddresses) {
-            full = site.GetTitleLeftStr.contains(QLatin1String("href"))
-                       ? site.url + QLatin1Char('/') + raw
-                       : site.url + QLatin1Char('/') + site.GetTitleLeftStr + raw;
-        } else if (isWebAddress(raw)) {
-            full = raw;
+        if (hasAddresses) {
+            full = followed(pageAddress, raw);
         } else {
-            full = raw.startsWith(QLatin1Char('/')) ? site.url + raw : site.url + QLatin1Char('/') + raw;
+            const QString href = hrefOf(link);
+            full = followed(pageAddress, href.isEmpty() ? site.GetTitleLeftStr + raw : href);
         }
         QString contents = ContentsAddress(site, full, raw);
-        if (contents.startsWith(QLatin1Char('/')))
-            contents.prepend(site.url);
+        // A derivation that ends in a path is a link of the same page.
+        if (!contents.isEmpty() && !update::HttpFetcher::isWebAddress(contents))
+            contents = followed(pageAddress, contents);
         results.SearchListUrls[s] = contents;
         if (hasNewest && i < newest.size())
             results.SearchNewestChapters[s] = core::CleanLatestChapter(newest.at(i));

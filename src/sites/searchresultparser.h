@@ -10,14 +10,16 @@ class SearchResultParser
 {
 public:
     // Appends the slots of one answer (kind 0: title search, filtered by the name; 1: author search) and raises
-    // SearchCount by the number of links found (or by one for a single novel's page).
-    static void ParseSiteSearchResult(const QString& page, const core::SiteRecord& site, int kind,
-                                      const SearchTerms& terms, SearchSlots& results);
+    // SearchCount by the number of links found (or by one for a single novel's page). Every link of the answer is
+    // resolved as a browser resolves it, against `pageAddress`, the address that answered.
+    static void ParseSiteSearchResult(const QString& page, const QString& pageAddress, const core::SiteRecord& site,
+                                      int kind, const SearchTerms& terms, SearchSlots& results);
     // The contents-page address of one result by the site's page kind.
     static QString ContentsAddress(const core::SiteRecord& site, const QString& fullAddress, const QString& rawAddress);
 
 private:
-    static void parseSingleNovelPage(const QString& page, const core::SiteRecord& site, SearchSlots& results);
+    static void parseSingleNovelPage(const QString& page, const QString& pageAddress, const core::SiteRecord& site,
+                                     SearchSlots& results);
 };
 
 } // namespace sites

@@ -246,6 +246,7 @@ void SearchRuleLearner::LearnSearchRule(const core::SiteRecord& start, const QSt
     learning_ = true;
     stopping_ = false;
     testPage_.clear();
+    testPageAddress_.clear();
     fetch(Step::Home, record.url);
 }
 
@@ -390,6 +391,7 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
         return end(Outcome::Stopped);
     QString why;
     testPage_ = pageOf(result, &why);
+    testPageAddress_ = result.finalUrl.isEmpty() ? asked_ : result.finalUrl;
     if (!why.isEmpty())
         return end(Outcome::Failed, failedWith(QStringLiteral("目前尚未能支持对该网站的搜索或网络连接失败"), why));
     QString page = testPage_;
@@ -415,13 +417,12 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
         analysed = analyseTable(page);
         if (analysed && !newHref_.contains(QLatin1String("index.htm"))) {
             // A link of the result page, resolved against the address that answered, as a browser resolves it.
-            follow = core::ResolveUrl(result.finalUrl.isEmpty() ? asked_ : result.finalUrl,
-                                      withoutQuotes(beforeSpace(withoutQuotes(newHref_))));
+            follow = core::ResolveUrl(testPageAddress_, withoutQuotes(beforeSpace(withoutQuotes(newHref_))));
         }
     } else {
         analysed = fallback(page);
     }
-    if (analysed && readableResults(testPage_, record) > 0) {
+    if (analysed && readableResults(testPage_, testPageAddress_, record) > 0) {
         if (follow.isEmpty())
             return end(Outcome::Learnt);
         // What leads from a result to its contents page is learnt from that page.
@@ -430,7 +431,7 @@ void SearchRuleLearner::onTestSearch(const update::FetchResult& result)
 
     // The table and the fallback read nothing here: learn the element each result's link stands in.
     core::SiteRecord repeated = before;
-    if (learnRepeatedLayout(testPage_, kTestWord, repeated) && readableResults(testPage_, repeated) > 0) {
+    if (learnRepeatedLayout(testPage_, kTestWord, repeated) && readableResults(testPage_, testPageAddress_, repeated) > 0) {
         record = repeated;
         return end(Outcome::Learnt);
     }
@@ -580,7 +581,7 @@ void SearchRuleLearner::dropNewestThatReadsNames()
     if (record.GetNewLeftStr.isEmpty() || testPage_.isEmpty())
         return;
     SearchSlots found;
-    SearchResultParser::ParseSiteSearchResult(testPage_, record, 1, SearchTerms(), found);
+    SearchResultParser::ParseSiteSearchResult(testPage_, testPageAddress_, record, 1, SearchTerms(), found);
     const QString suffix = QLatin1Char('-') + record.name;
     for (int i = 0; i < found.SearchCount && i < found.SearchNovelNames.size(); ++i) {
         const QString& name = found.SearchNovelNames.at(i);
@@ -674,11 +675,11 @@ bool SearchRuleLearner::fallback(const QString& page)
     return true;
 }
 
-int SearchRuleLearner::readableResults(const QString& page, const core::SiteRecord& site)
+int SearchRuleLearner::readableResults(const QString& page, const QString& pageAddress, const core::SiteRecord& site)
 {
     SearchSlots found;
     // An author search: every result counts, whatever its name.
-    SearchResultParser::ParseSiteSearchResult(page, site, 1, SearchTerms(), found);
+    SearchResultParser::ParseSiteSearchResult(page, pageAddress, site, 1, SearchTerms(), found);
     const QString suffix = QLatin1Char('-') + site.name;
     int readable = 0;
     for (int i = 0; i < found.SearchCount && i < found.SearchNovelNames.size(); ++i) {

@@ -63,8 +63,9 @@ public:
     static SearchForm findSearchForm(const QString& home);
     // The search address for [[Name]] from the form and the home address.
     static QString searchTemplate(const SearchForm& form, const QString& url);
-    // Results the site's search parser reads from a page with the record's markers (a name and an address each).
-    static int readableResults(const QString& page, const core::SiteRecord& record);
+    // Results the site's search parser reads from a page with the record's markers (a name and an address each);
+    // `pageAddress` is the address that answered.
+    static int readableResults(const QString& page, const QString& pageAddress, const core::SiteRecord& record);
     // Learns the markers of a result list from the element repeated around each result's link (a table cell, a
     // list item's span, a div): title, address and newest chapter, and the region start when a header row uses the
     // same element. word: the searched word, which the result names hold when the site found something. False when
@@ -107,6 +108,7 @@ private:
     bool learning_ = false;
     bool stopping_ = false;
     QString testPage_;
+    QString testPageAddress_; // the address that answered the test search
     QString asked_; // the address of the step under way
     // Carried from the table analysis to the result page's step.
     QString leftPlain_, nameHref_, newHref_;

@@ -1,5 +1,6 @@
 #include "tools/environmentreport.h"
 
+#include "core/platform/fetchfailure.h"
 #include "core/platform/pagerequest.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
@@ -97,7 +98,8 @@ QString EnvironmentReport::networkVerdict(const update::FetchResult& result)
         return QStringLiteral("网络连接正常");
     QString line = QStringLiteral("<font color=red>网络连接不上，请连接网络或查看防火墙问题</font>");
     // A time-out is no error of its own: the red line alone.
-    const QString why = result.errorText.isEmpty() ? result.replyError : result.errorText;
+    // The reason in the words every other fetch gives it.
+    const QString why = update::FetchFailure::of(result).text();
     if (!result.timedOut && !why.isEmpty())
         line += kBr + QStringLiteral("错误说明:") + why.toHtmlEscaped();
     return line;

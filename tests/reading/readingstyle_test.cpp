@@ -6,6 +6,7 @@
 #include "support/tempdatadir.h"
 
 #include <QDir>
+#include <QHash>
 #include <gtest/gtest.h>
 
 using reading::ReadingStyle;
@@ -56,6 +57,90 @@ TEST_F(Style, OkStoresTheSettingsAndRebuildsSheetAndScript)
     EXPECT_TRUE(sheet().contains("font-weight: bold;"));
     EXPECT_FALSE(sheet().contains("None"));
     EXPECT_TRUE(script().contains("= 100;"));
+}
+
+// Bold is asked for in the weight that draws bold with the fonts the text is drawn in: a browser draws a face as it
+// is when it is no more than 200 lighter than the weight asked for, so a single face of 500 (WenQuanYi Zen Hei) needs
+// 800. The families count up to the first that draws Chinese; one not installed is passed over, and a generic family
+// comes by the browser's fallback, which makes bold as asked.
+TEST(StyleBold, TheWeightDrawsBoldWithTheFontsInUse)
+{
+    const QHash<QString, reading::FontFaces> installed{
+        {"WenQuanYi Zen Hei", {{500}, true}},
+        {"Noto Sans CJK SC", {{100, 300, 350, 400, 500, 700, 900}, true}},
+        {"DejaVu Sans", {{200, 400, 700}, false}},
+        {"Light Song", {{300}, true}},
+        {"Medium Latin", {{400, 550}, false}},
+    };
+    const auto fonts = [&](const QString& family) { return installed.value(family); };
+    const struct
+    {
+        QStringList families;
+        int weight;
+    } cases[] = {
+        {{"WenQuanYi Zen Hei", "Noto Sans CJK SC", "sans-serif"}, 800},
+        {{"宋体", "WenQuanYi Zen Hei", "sans-serif"}, 800},
+        {{"Noto Sans CJK SC", "WenQuanYi Zen Hei"}, 700},
+        {{"DejaVu Sans", "WenQuanYi Zen Hei"}, 800},
+        {{"DejaVu Sans", "Noto Sans CJK SC"}, 700},
+        {{"Light Song"}, 700},
+        {{"Medium Latin", "Noto Sans CJK SC"}, 800},
+        {{"sans-serif", "WenQuanYi Zen Hei"}, 700},
+        {{"宋体"}, 700},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadingStyle::boldWeight(c.families, fonts), c.weight) << qPrintable(c.families.join(','));
+}
+
+TEST_F(Style, TheSheetAsksForBoldInTheWeightItsFontsNeed)
+{
+    ReadingStyle style(*ctx);
+    style.fonts = [](const QString& family) {
+        return family == "WenQuanYi Zen Hei" ? reading::FontFaces{{500}, true} : reading::FontFaces{};
+    };
+    StyleValues v;
+    v.FontName = "WenQuanYi Zen Hei";
+    v.FontBold = true;
+    ASSERT_TRUE(style.apply(v));
+    EXPECT_TRUE(sheet().contains("font-weight: 800;")) << qPrintable(sheet());
+    // Read back, it is bold.
+    EXPECT_TRUE(style.current().FontBold);
+    v.FontBold = false;
+    ASSERT_TRUE(style.apply(v));
+    EXPECT_TRUE(sheet().contains("font-weight: normal;"));
+}
+
+// A sheet written bold for other fonts (or by an earlier version, which asked for "bold") is made to show bold with the
+// fonts installed now, its body text's weight alone changed; a sheet not bold, or settings not bold, stay as they are.
+TEST_F(Style, ABoldSheetWrittenForOtherFontsShowsBoldAgain)
+{
+    ReadingStyle style(*ctx);
+    StyleValues v;
+    v.FontName = "WenQuanYi Zen Hei";
+    v.FontBold = true;
+    ASSERT_TRUE(style.apply(v)); // no fonts known: "bold"
+    const QString before = sheet();
+    ASSERT_TRUE(before.contains("font-weight: bold;"));
+    style.fonts = [](const QString& family) {
+        return family == "WenQuanYi Zen Hei" ? reading::FontFaces{{500}, true} : reading::FontFaces{};
+    };
+    EXPECT_TRUE(style.refreshBold());
+    // The body text's weight alone: the frame's heading keeps its bold.
+    QString expected = before;
+    const qsizetype at = expected.indexOf("font-weight: bold;", expected.indexOf(".pv-text {"));
+    expected.replace(at, 18, "font-weight: 800;");
+    EXPECT_EQ(sheet().toStdString(), expected.toStdString());
+    EXPECT_FALSE(style.refreshBold()) << "nothing more to change";
+    // A font with a bold face installed meanwhile: bold again.
+    style.fonts = [](const QString& family) {
+        return family == "Noto Sans CJK SC" ? reading::FontFaces{{400, 700}, true} : reading::FontFaces{};
+    };
+    EXPECT_TRUE(style.refreshBold());
+    EXPECT_EQ(sheet(), before);
+    ctx->settings.FontBold = "None";
+    style.fonts = [](const QString&) { return reading::FontFaces{{500}, true}; };
+    EXPECT_FALSE(style.refreshBold());
+    EXPECT_EQ(sheet(), before);
 }
 
 // The background chosen belongs to the look the dialog was opened on; the other looks keep theirs, as the present

@@ -3,12 +3,18 @@
 // nothing, and links left out after failing at too many updates in a row.
 #include "runsfixture.h"
 
+#include "core/platform/fetchfailure.h"
+#include "core/platform/httpanswer.h"
 #include "core/platform/leanhttpclient.h"
 #include "download/downloadlogpages.h"
 #include "support/oddanswers.h"
 #include "support/relayproxy.h"
 #include "update/failurereport.h"
 
+#include <QMetaEnum>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSslError>
 #include <QTcpServer>
 
 using namespace runstest;
@@ -175,7 +181,7 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
         {"第1章", url("/r/c1.htm"), QString()},
         {"第2章", url("/r/c2.htm"), "网页不存在（HTTP 404）"},
         {"第3章", url("/r/c3.htm"), "网站出错（HTTP 503）"},
-        {"第4章", url("/r/c4.htm"), "网站的回答格式错误（not an HTTP answer）"},
+        {"第4章", url("/r/c4.htm"), "网站的回答格式错误（回答的开头不是状态行）"},
         {"第5章", url("/r/c5.htm"), "网页内容无法解码"},
         {"第6章", url("/r/c6.htm"), "网页内容超过 64 MB，已停止下载"},
         {"第7章", url("/r/c7.htm"), "网站没有响应（超时），请查看网络连接"},
@@ -577,6 +583,11 @@ TEST(FetchFailureTest, KindsAndTheirWords)
         r.networkError = networkError;
         return r;
     };
+    auto movedTo = [&failed](int status, const QString& location) {
+        update::FetchResult r = failed(status, QStringLiteral("HTTP %1").arg(status));
+        r.location = location;
+        return r;
+    };
     update::FetchResult timedOut;
     timedOut.timedOut = true;
     update::FetchResult capped;
@@ -594,25 +605,26 @@ TEST(FetchFailureTest, KindsAndTheirWords)
          "目录页不存在（HTTP 404）"},
         {failed(0, "Connection refused"), FetchFailure::Kind::Unreachable, "网站拒绝连接，请查看网络连接"},
         {failed(0, "Connection refused", 1), FetchFailure::Kind::Unreachable, "网站拒绝连接，请查看网络连接"},
-        {failed(0, "not an HTTP answer"), FetchFailure::Kind::Malformed, "网站的回答格式错误（not an HTTP answer）"},
-        {failed(200, "bad chunk size"), FetchFailure::Kind::Malformed, "网站的回答格式错误（bad chunk size）"},
-        {failed(0, "Protocol error", 399), FetchFailure::Kind::Malformed, "网站的回答格式错误（Protocol error）"},
+        {failed(0, "not an HTTP answer"), FetchFailure::Kind::Malformed, "网站的回答格式错误（回答的开头不是状态行）"},
+        {failed(200, "bad chunk size"), FetchFailure::Kind::Malformed, "网站的回答格式错误（分块长度无效）"},
+        {failed(0, "Protocol error", 399), FetchFailure::Kind::Malformed, "网站的回答格式错误（协议错误）"},
         {failed(200, "corrupt compressed body"), FetchFailure::Kind::Undecodable,
-         "目录页内容无法解码（corrupt compressed body）"},
+         "目录页内容无法解码（压缩的内容已损坏）"},
         {timedOut, FetchFailure::Kind::TimedOut, "网站没有响应（超时），请查看网络连接"},
         {capped, FetchFailure::Kind::TooLarge, "网页内容超过 64 MB，已停止下载"},
         // The status line came, then the connection ended: the site was there, its answer was cut off.
         {failed(200, "Connection closed"), FetchFailure::Kind::CutOff,
-         "网站的回答没有传完就断开了（Connection closed）"},
+         "网站的回答没有传完就断开了"},
         {failed(200, "Connection closed", 2), FetchFailure::Kind::CutOff,
-         "网站的回答没有传完就断开了（Connection closed）"},
-        {failed(0, "Connection closed"), FetchFailure::Kind::Unreachable, "网站断开了连接（Connection closed）"},
+         "网站的回答没有传完就断开了"},
+        {failed(0, "Connection closed"), FetchFailure::Kind::Unreachable, "网站断开了连接"},
         {failed(0, "The certificate is self-signed, and untrusted", 6), FetchFailure::Kind::Untrusted,
-         "网站的安全证书不受信任（The certificate is self-signed, and untrusted）"},
+         "网站的安全证书不受信任"},
         {failed(401, "Error transferring x - server replied: Unauthorized"), FetchFailure::Kind::HttpStatus,
          "目录页需要登录才能访问（HTTP 401）"},
         {failed(304, "HTTP 304 Not Modified"), FetchFailure::Kind::HttpStatus, "目录页内容为空（HTTP 304）"},
-        {failed(302, "HTTP 302 Found"), FetchFailure::Kind::HttpStatus, "目录页被转到无效的地址（HTTP 302）"},
+        {failed(302, "HTTP 302 Found"), FetchFailure::Kind::HttpStatus, "网站没有给出跳转后的网址（HTTP 302）"},
+        {movedTo(301, "ftp://a.example/1/"), FetchFailure::Kind::HttpStatus, "目录页被转到无效的地址（HTTP 301）"},
     };
     for (const auto& c : cases) {
         const FetchFailure f = FetchFailure::of(c.result);
@@ -620,6 +632,119 @@ TEST(FetchFailureTest, KindsAndTheirWords)
         EXPECT_EQ(f.text(QStringLiteral("目录页")), c.words);
     }
     EXPECT_FALSE(FetchFailure::of(update::FetchResult()).failed());
+}
+
+// Every reason a fetch can fail with, as the user reads it: in Chinese and naming its cause, no word of English in
+// it. The strict reader's are read off answers it refuses; the client's, for every way a socket fails and every way
+// a certificate is not trusted. Only "HTTP" before a status, a size's "MB" and the site's own name stay in Latin
+// letters.
+TEST(FetchFailureTest, EveryReasonIsInChinese)
+{
+    using update::FetchFailure;
+    using update::HttpAnswerReader;
+    const auto latinLeft = [](QString said) {
+        said.remove(QRegularExpression(QStringLiteral("HTTP \\d{3}|\\d+ MB|a\\.example|proxy\\.example")));
+        return said.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+    };
+    QStringList reasons;
+    // Answers the reader refuses, each as the client hands the refusal on: their reason after "网站的回答格式错误"
+    // (or what the kind says for a body cut off or undecodable).
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const QByteArray gzipTwice = testsupport::FixtureServer::gzipStored(testsupport::FixtureServer::gzipStored("x"));
+    const struct
+    {
+        QByteArray bytes;
+        bool closed; // the connection ends after the bytes
+        QString reason;
+    } refused[] = {
+        {"HELLO THERE\r\n\r\n", false, "网站的回答格式错误（回答的开头不是状态行）"},
+        {ok + "X: " + QByteArray(HttpAnswerReader::kMaxHead + 10, 'x'), false, "网站的回答格式错误（回答头过长）"},
+        {ok + "Transfer-Encoding: gzip, chunked\r\n\r\n", false, "网站的回答格式错误（不支持的传输编码）"},
+        {ok + "Content-Length: 1x\r\n\r\n", false, "网站的回答格式错误（内容长度无效）"},
+        {ok + "Content-Length: 1\r\nContent-Length: 2\r\n\r\n", false,
+         "网站的回答格式错误（给出了互相矛盾的内容长度）"},
+        {ok + "Content-Encoding: gzip, gzip\r\nContent-Length: 0\r\n\r\n", false,
+         "网站的回答格式错误（内容压缩了不止一层）"},
+        {ok + "Content-Encoding: br\r\nContent-Length: 0\r\n\r\n", false, "网站的回答格式错误（不支持的压缩方式）"},
+        {ok + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", false, "网页内容无法解码（压缩的内容已损坏）"},
+        {ok + "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzipTwice.size()) + "\r\n\r\n" +
+             gzipTwice,
+         false, "网页内容无法解码（内容压缩了两次，却只声明了一次）"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", false, "网站的回答格式错误（分块长度无效）"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n1\r\nab\r\n", false, "网站的回答格式错误（分块结尾无效）"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n" + QByteArray(5000, '0'), false,
+         "网站的回答格式错误（分块长度行过长）"},
+        {ok + "Transfer-Encoding: chunked\r\n\r\n0\r\nX: " + QByteArray(HttpAnswerReader::kMaxHead + 10, 'x'),
+         false, "网站的回答格式错误（回答尾部过长）"},
+        {ok + "Content-Length: 10\r\n\r\nabc", true, "网站的回答没有传完就断开了"},
+    };
+    for (const auto& r : refused) {
+        HttpAnswerReader reader(1024 * 1024);
+        reader.feed(r.bytes);
+        if (r.closed)
+            reader.closed();
+        ASSERT_EQ(reader.state(), HttpAnswerReader::State::Failed) << r.reason.toStdString();
+        update::FetchResult result;
+        result.failed = true;
+        result.httpStatus = reader.status();
+        // As the client hands it on: the connection's end in the socket's words, else the reader's refusal.
+        result.replyError = r.closed ? update::LeanHttpClient::connectionWords(QAbstractSocket::RemoteHostClosedError,
+                                                                              "a.example", QString())
+                                     : update::LeanHttpClient::malformedText(reader.error());
+        EXPECT_EQ(FetchFailure::of(result).text(), r.reason) << reader.error();
+        reasons << FetchFailure::of(result).text();
+    }
+    // Every way a connection fails, straight to the site and through a proxy.
+    const QMetaEnum socketErrors = QMetaEnum::fromType<QAbstractSocket::SocketError>();
+    for (int i = 0; i < socketErrors.keyCount(); ++i)
+        for (const QString& proxy : {QString(), QStringLiteral("proxy.example")}) {
+            const auto error = QAbstractSocket::SocketError(socketErrors.value(i));
+            update::FetchResult result;
+            result.failed = true;
+            result.replyError = update::LeanHttpClient::connectionWords(error, "a.example", proxy);
+            if (result.replyError.startsWith("Proxy "))
+                result.networkError = int(QNetworkReply::ProxyConnectionRefusedError);
+            const QString said = FetchFailure::of(result).text();
+            EXPECT_FALSE(latinLeft(said)) << socketErrors.key(i) << " → " << said.toStdString();
+            reasons << said;
+        }
+    // Every way a certificate is not trusted.
+    const QMetaEnum certificateErrors = QMetaEnum::fromType<QSslError::SslError>();
+    for (int i = 0; i < certificateErrors.keyCount(); ++i) {
+        update::FetchResult result;
+        result.failed = true;
+        result.networkError = int(QNetworkReply::SslHandshakeFailedError);
+        result.replyError =
+            update::LeanHttpClient::certificateWords(QSslError::SslError(certificateErrors.value(i)));
+        reasons << FetchFailure::of(result).text();
+    }
+    // Statuses, refused addresses, redirects, the size cap, a time-out.
+    for (const int status : {301, 302, 304, 401, 403, 404, 407, 500, 503}) {
+        update::FetchResult result;
+        result.failed = true;
+        result.httpStatus = status;
+        result.replyError = QStringLiteral("HTTP %1 Whatever").arg(status);
+        reasons << FetchFailure::of(result).text();
+    }
+    update::FetchResult loop;
+    loop.failed = true;
+    loop.networkError = int(QNetworkReply::TooManyRedirectsError);
+    loop.replyError = QStringLiteral("Too many redirects");
+    update::FetchResult capped;
+    capped.failed = true;
+    capped.errorText = update::HttpFetcher::sizeCapMessage(update::SizeCap::Page);
+    update::FetchResult timedOut;
+    timedOut.timedOut = true;
+    for (const update::FetchResult& r : {loop, capped, timedOut})
+        reasons << FetchFailure::of(r).text();
+    // The odd answers every fetch path reads alike.
+    for (const testsupport::OddAnswer& odd : testsupport::oddAnswers("<html>x</html>"))
+        if (!odd.reason.isEmpty()) // one that reads whole
+            reasons << odd.reason;
+    for (const QString& said : reasons) {
+        EXPECT_FALSE(said.isEmpty());
+        EXPECT_FALSE(latinLeft(said)) << said.toStdString();
+    }
 }
 
 } // namespace

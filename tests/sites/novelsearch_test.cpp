@@ -101,8 +101,24 @@ TEST_F(NovelSearchTest, SiteRequestsEscapeTheNameAndSendAReferer)
     EXPECT_FALSE(ctx.bIsSearchResultEmpty);
     EXPECT_EQ(ctx.SearchResultKind, 1);
     EXPECT_EQ(ctx.SearchNovelNames, QStringList({"我的小说-甲", "我的世界-甲"}));
-    EXPECT_EQ(ctx.SearchListUrls.first(), server.root() + "/1.html");
+    // The result's link, where a browser would go.
+    EXPECT_EQ(ctx.SearchListUrls.first(), server.root() + "/book/1.html");
     EXPECT_FALSE(search.bIsSearching);
+}
+
+// A site whose home address holds a path: its results are the addresses their links lead to, which answer.
+TEST_F(NovelSearchTest, ResultsOfASiteWhoseHomeHoldsAPathAreTheirLinksAddresses)
+{
+    core::SiteRecord& site = addSite("好站", "/good/search.php");
+    site.url = server.url("/good/index.html");
+    site.GetTitleLeftStr = "<a href=";
+    server.addBytes("/good/search.php",
+                    "<a href=\"/good/book/102/\">我的小说</a><a href=\"book/103/\">我的世界</a>",
+                    "text/html; charset=utf-8");
+    server.addBytes("/good/book/102/", "<html>目录</html>", "text/html; charset=utf-8");
+    run(0, "我的", "");
+    ASSERT_EQ(ctx.SearchListUrls.size(), 2);
+    EXPECT_EQ(ctx.SearchListUrls, QStringList({server.url("/good/book/102/"), server.url("/good/book/103/")}));
 }
 
 TEST_F(NovelSearchTest, EngineStepQueryAndHits)

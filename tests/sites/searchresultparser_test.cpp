@@ -20,6 +20,8 @@ core::SiteRecord testSite()
 
 const QString kPage =
     QStringLiteral("<a href=\"/book/123.html\">凡人修仙传</a><a href=\"/book/LN/9.html\">凡人外传</a>");
+// The address that answered the search.
+const QString kAsked = QStringLiteral("http://127.0.0.1:8080/modules/search.php?k=x");
 
 } // namespace
 
@@ -28,11 +30,12 @@ TEST(SearchResultParser, TitleSearchDropsLnLinksAndDerivesTheContentsAddress)
     SearchSlots r;
     r.SearchCount = 2; // slots of an earlier site stay in front
     r.grow(0);
-    SearchResultParser::ParseSiteSearchResult(kPage, testSite(), 0, SearchTerms::fromTyped("凡人"), r);
+    SearchResultParser::ParseSiteSearchResult(kPage, kAsked, testSite(), 0, SearchTerms::fromTyped("凡人"), r);
     ASSERT_EQ(r.SearchCount, 3);
     ASSERT_EQ(r.SearchNovelNames.size(), 3);
     EXPECT_EQ(r.SearchNovelNames[2], "凡人修仙传-测试站");
-    EXPECT_EQ(r.SearchListUrls[2], "http://127.0.0.1:8080/list/123/index.html");
+    // The link goes to /book/123.html, as a browser follows it; the page kind rewrites its last part.
+    EXPECT_EQ(r.SearchListUrls[2], "http://127.0.0.1:8080/book/list/123/index.html");
     EXPECT_EQ(r.SearchNewestChapters[2], "");
 }
 
@@ -52,7 +55,8 @@ TEST(SearchResultParser, NameFilterExactAndSiteNameAndAuthorSearch)
     };
     for (const Case& c : cases) {
         SearchSlots r;
-        SearchResultParser::ParseSiteSearchResult(kPage, testSite(), c.kind, SearchTerms::fromTyped(c.typed), r);
+        SearchResultParser::ParseSiteSearchResult(kPage, kAsked, testSite(), c.kind, SearchTerms::fromTyped(c.typed),
+                                                  r);
         EXPECT_EQ(r.SearchCount, 1) << c.typed;
         EXPECT_EQ(r.SearchNovelNames.value(0), QString::fromUtf8(c.expectedName)) << c.typed;
     }
@@ -103,7 +107,7 @@ TEST(SearchResultParser, AddressAndNewestListsAndRegion)
                          "<td class=n>剑来外传</td>"
                          "结果结束<td class=n>不算</td>";
     SearchSlots r;
-    SearchResultParser::ParseSiteSearchResult(page, s, 0, SearchTerms::fromTyped("剑来"), r);
+    SearchResultParser::ParseSiteSearchResult(page, "http://b.example/s.php?k=1", s, 0, SearchTerms::fromTyped("剑来"), r);
     // Two links but one address: the second result has no slot content, the count still grows by two.
     EXPECT_EQ(r.SearchCount, 2);
     EXPECT_EQ(r.SearchNovelNames, QStringList({"剑来-乙站", ""}));
@@ -124,7 +128,7 @@ TEST(SearchResultParser, SingleNovelPage)
     const QString page = "<h1>凡人修仙传</h1><p>最新章节：<b>第九章</b></p>"
                          "<a class=r href=\"/read/5/\" target=_blank>开始阅读</a>";
     SearchSlots r;
-    SearchResultParser::ParseSiteSearchResult(page, s, 0, SearchTerms::fromTyped("无关"), r);
+    SearchResultParser::ParseSiteSearchResult(page, kAsked, s, 0, SearchTerms::fromTyped("无关"), r);
     ASSERT_EQ(r.SearchCount, 1);
     EXPECT_EQ(r.SearchNovelNames[0], "凡人修仙传-测试站");
     EXPECT_EQ(r.SearchListUrls[0], "http://127.0.0.1:8080/read/5/");
@@ -134,7 +138,67 @@ TEST(SearchResultParser, SingleNovelPage)
 TEST(SearchResultParser, NoLinksGiveNoSlots)
 {
     SearchSlots r;
-    SearchResultParser::ParseSiteSearchResult("<a href=\"/book/LN/1.html\">x</a>", testSite(), 1, {}, r);
+    SearchResultParser::ParseSiteSearchResult("<a href=\"/book/LN/1.html\">x</a>", kAsked, testSite(), 1, {}, r);
     EXPECT_EQ(r.SearchCount, 0);
     EXPECT_TRUE(r.SearchNovelNames.isEmpty());
+}
+
+// A site whose home address holds a path: every link of a result is resolved as a browser resolves it, against the
+// address that answered the search, never put behind the home address. With an address list, without one (the link's
+// own href), and on a single novel's page.
+TEST(SearchResultParser, LinksResolveAgainstTheAnsweringPage)
+{
+    const QString asked = QStringLiteral("http://host.example/good/search.php?key=%C4%E3");
+    const struct
+    {
+        const char* href;
+        const char* expected;
+    } links[] = {
+        {"/good/book/102/", "http://host.example/good/book/102/"},
+        {"book/103/", "http://host.example/good/book/103/"},
+        {"./book/104/", "http://host.example/good/book/104/"},
+        {"../other/105/", "http://host.example/other/105/"},
+        {"//mirror.example/book/106/", "http://mirror.example/book/106/"},
+        {"?id=107", "http://host.example/good/search.php?id=107"},
+        {"https://secure.example/book/108/", "https://secure.example/book/108/"},
+        {"javascript:void(0)", ""},
+    };
+    core::SiteRecord site;
+    site.name = QStringLiteral("好站");
+    site.url = QStringLiteral("http://host.example/good/index.html");
+    for (const bool addressList : {true, false}) {
+        SCOPED_TRACE(addressList ? "address list" : "links");
+        site.GetTitleLeftStr = addressList ? QStringLiteral("<td class=n>") : QStringLiteral("<a href=");
+        site.GetTitleRightStr = addressList ? QStringLiteral("</td>") : QString();
+        site.GetUrlLeftStr = addressList ? QStringLiteral("<td class=u>") : QString();
+        site.GetUrlRightStr = addressList ? QStringLiteral("</td>") : QString();
+        QString page;
+        for (const auto& l : links) {
+            const QString href = QString::fromUtf8(l.href);
+            page += addressList ? QStringLiteral("<td class=n>书%1</td><td class=u><a href='%1' target=_blank>x</a></td>")
+                                      .arg(href)
+                                : QStringLiteral("<a href=\"%1\" title=x>书%1</a>").arg(href);
+        }
+        SearchSlots r;
+        SearchResultParser::ParseSiteSearchResult(page, asked, site, 1, {}, r);
+        ASSERT_EQ(r.SearchCount, int(std::size(links)));
+        for (int i = 0; i < r.SearchCount; ++i)
+            EXPECT_EQ(r.SearchListUrls[i], QString::fromUtf8(links[i].expected)) << links[i].href;
+    }
+    // A page kind that rewrites the result's address keeps the resolved address around its rewrite.
+    site.iType = 1;
+    site.FindStr = QStringLiteral("/book/");
+    site.ReplaceStr = QStringLiteral("/list/");
+    SearchSlots kinds;
+    SearchResultParser::ParseSiteSearchResult("<a href=\"/good/book/102/\">甲</a>", asked, site, 1, {}, kinds);
+    EXPECT_EQ(kinds.SearchListUrls.value(0), "http://host.example/good/list/102/");
+
+    site.iType = 0;
+    site.OneUrlCode = QStringLiteral("开始阅读");
+    site.GetUrlLeftStr2 = QStringLiteral("<a class=r ");
+    site.GetUrlRightStr2 = QStringLiteral("</a>");
+    SearchSlots single;
+    SearchResultParser::ParseSiteSearchResult("<a class=r href=\"book/102/\">开始阅读</a>", asked, site, 0,
+                                              SearchTerms::fromTyped("甲"), single);
+    EXPECT_EQ(single.SearchListUrls.value(0), "http://host.example/good/book/102/");
 }

@@ -242,7 +242,7 @@ TEST_F(LearnerTest, ResultMarkersItCannotLearnAreSaidNotStoredAsSuccess)
     EXPECT_TRUE(sink.messages.last().contains("未能识别搜索结果的标志")) << qPrintable(sink.messages.last());
     // What is known stays in the record for the user to complete.
     EXPECT_EQ(learner.record.SearchStr, server.root() + "/s.php?kw=[[Name]]&t=1");
-    EXPECT_EQ(SearchRuleLearner::readableResults(QString(), learner.record), 0);
+    EXPECT_EQ(SearchRuleLearner::readableResults(QString(), QString(), learner.record), 0);
 }
 
 // The result page in every byte form is read by the one charset decision: the learner finds its words and learns the

@@ -287,10 +287,12 @@ TEST_F(RuleSaveTest, OnlineUpdate)
     RuleUpdate update(ctx, nam);
     QList<core::SiteSignRecord> rules;
     std::optional<RuleUpdate::Outcome> outcome;
+    QString why;
     QObject::connect(&update, &RuleUpdate::finished,
-                     [&](RuleUpdate::Outcome o, const QList<core::SiteSignRecord>& read) {
+                     [&](RuleUpdate::Outcome o, const QList<core::SiteSignRecord>& read, const QString& said) {
                          outcome = o;
                          rules = read;
+                         why = said;
                      });
     auto fetch = [&] {
         outcome.reset();
@@ -300,7 +302,8 @@ TEST_F(RuleSaveTest, OnlineUpdate)
         return outcome.value_or(RuleUpdate::Outcome::Stopped);
     };
 
-    EXPECT_EQ(fetch(), RuleUpdate::Outcome::Failed); // 404
+    EXPECT_EQ(fetch(), RuleUpdate::Outcome::Failed);
+    EXPECT_EQ(why, "正文标志文件不存在（HTTP 404）");
 
     server.addBytes("/book/down/sitesign.xml", core::charset::toGbk(ruleDocument({fields(17, "http://镕.com/")})),
                     "text/xml");

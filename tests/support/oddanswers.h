@@ -90,39 +90,39 @@ inline QList<OddAnswer> oddAnswers(const QByteArray& page, const QByteArray& con
         {"gzip, gzip",
          raw(answerOf("HTTP/1.1 200 OK", type + "Content-Encoding: gzip, gzip\r\n",
                       FixtureServer::gzipStored(gzipped))),
-         QStringLiteral("网站的回答格式错误（stacked Content-Encoding）")},
+         QStringLiteral("网站的回答格式错误（内容压缩了不止一层）")},
         // The same, declared once: what is left after one decoding is no page.
         {"gzip twice, declared once",
          raw(answerOf("HTTP/1.1 200 OK", type + "Content-Encoding: gzip\r\n", FixtureServer::gzipStored(gzipped))),
-         QStringLiteral("网页内容无法解码（compressed twice, declared once）")},
+         QStringLiteral("网页内容无法解码（内容压缩了两次，却只声明了一次）")},
         // Chunks unframed, the body would still be compressed.
         {"Transfer-Encoding gzip and chunked",
          raw("HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunked(gzipped)),
-         QStringLiteral("网站的回答格式错误（unsupported Transfer-Encoding）")},
+         QStringLiteral("网站的回答格式错误（不支持的传输编码）")},
         // Unframed once, the chunk lines of the inner framing would stay in the text.
         {"Transfer-Encoding chunked, chunked",
          raw("HTTP/1.1 200 OK\r\n" + type + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunked(chunked(page))),
-         QStringLiteral("网站的回答格式错误（unsupported Transfer-Encoding）")},
+         QStringLiteral("网站的回答格式错误（不支持的传输编码）")},
         // Which length holds is anyone's guess.
         {"conflicting Content-Lengths",
          raw("HTTP/1.1 200 OK\r\n" + type + "Content-Length: " + QByteArray::number(page.size()) +
              "\r\nContent-Length: " + QByteArray::number(page.size() + 1) + "\r\n\r\n" + page),
-         QStringLiteral("网站的回答格式错误（conflicting Content-Length）")},
+         QStringLiteral("网站的回答格式错误（给出了互相矛盾的内容长度）")},
         // The site answered and closed before the body was whole.
         {"a body cut short",
          raw("HTTP/1.1 200 OK\r\n" + type + "Content-Length: " + QByteArray::number(page.size() + 1000) + "\r\n\r\n" +
                  page,
              true),
-         QStringLiteral("网站的回答没有传完就断开了（Connection closed）")},
+         QStringLiteral("网站的回答没有传完就断开了")},
         // Interim answers before the real one: the page is the 200's.
         {"100, then 103, then 200", afterInterimAnswers(page, contentType), QString()},
         // The site answered, only not in HTTP.
         {"a garbage status line", raw("HELLO THERE\r\n\r\n", true),
-         QStringLiteral("网站的回答格式错误（not an HTTP answer）")},
+         QStringLiteral("网站的回答格式错误（回答的开头不是状态行）")},
         // Read up to the head's limit, never to the end of the time-out.
         {"a 10 MB header",
          raw("HTTP/1.1 200 OK\r\n" + type + "X-Filler: " + QByteArray(10 * 1024 * 1024, 'f') + "\r\n\r\n" + page, true),
-         QStringLiteral("网站的回答格式错误（head too large）")},
+         QStringLiteral("网站的回答格式错误（回答头过长）")},
         // Nothing in it, said as for any empty page.
         {"a 204", raw("HTTP/1.1 204 No Content\r\n\r\n"), QStringLiteral("网页内容为空")},
         // "Not modified" to a request that asked nothing of the kind: nothing came, and it sent nowhere.
@@ -155,6 +155,9 @@ inline QList<OddAnswer> oddAnswers(const QByteArray& page, const QByteArray& con
          raw(answerOf("HTTP/1.1 407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"p\"\r\n" + type,
                       "login")),
          QStringLiteral("网站要求代理认证（HTTP 407）"), raw(framedTwice)}, // the site's own, no proxy's
+        // A redirect that names no address: nothing to follow, and the site is the one to blame.
+        {"a 302 without Location", raw("HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n"),
+         QStringLiteral("网站没有给出跳转后的网址（HTTP 302）"), raw(framedTwice)},
         // Sent to an address that is no web address: refused, nothing more is asked.
         {"a 302 to file:", redirectTo("302 Found", "file:///etc/passwd"),
          QStringLiteral("网页被转到无效的地址（HTTP 302）"), raw(framedTwice)},

@@ -206,7 +206,7 @@ TEST_F(ProxyTest, AProxyLoginIsAskedOnceAndAnUnreachableProxyIsNamed)
     for (FixtureServer* site : {&server, &tls}) {
         const FetchResult r = fetch(named(site->url("/a.htm")));
         EXPECT_EQ(FetchFailure::of(r).text(),
-                  QStringLiteral("连接不上代理服务器（Proxy connection refused），请查看网络连接"));
+                  QStringLiteral("代理服务器拒绝连接，请查看网络连接"));
     }
 }
 

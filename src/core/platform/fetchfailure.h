@@ -30,6 +30,7 @@ struct FetchFailure
     int httpStatus = 0;
     QString detail; // the network layer's or our own words, shown after the kind
     bool proxyAnswered = false; // FetchResult::proxyAnswered
+    bool noLocation = false;    // a redirect that named no address to go to
 
     bool failed() const { return kind != Kind::None; }
 
@@ -41,6 +42,10 @@ struct FetchFailure
     // The user's words: `page` names what failed ("网页", "目录页", "图片"), as in "目录页不存在（HTTP 404）". Only
     // a failure where the network is the cause asks to check the network connection.
     QString text(const QString& page = QStringLiteral("网页")) const;
+
+    // The network layer's words for a failure (the strict reader's, the client's for a connection) as the user reads
+    // them: in Chinese, a name they carry kept; words no table holds and that are not Chinese already give "".
+    static QString inWords(const QString& detail);
 
     // A fetch that succeeded with nothing in it (a 204, an empty body), in the same words on every path.
     static QString emptyText(const QString& page = QStringLiteral("网页")) { return page + QStringLiteral("内容为空"); }

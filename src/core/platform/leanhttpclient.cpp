@@ -48,29 +48,10 @@ struct LeanHttpClient::Connection
 
 namespace {
 
-// The words of the full client for a connection that failed. Through a proxy, what never reached it says so:
-// the site was not the one that refused.
+// A connection that failed, in the words of connectionWords.
 QString socketErrorText(const QTcpSocket& socket, const QString& host, const HttpRoute& route)
 {
-    const bool proxied = !route.direct();
-    switch (socket.error()) {
-    case QAbstractSocket::ConnectionRefusedError:
-        return proxied ? QStringLiteral("Proxy connection refused") : QStringLiteral("Connection refused");
-    case QAbstractSocket::HostNotFoundError:
-        return proxied ? QStringLiteral("Proxy host %1 not found").arg(route.host)
-                       : QStringLiteral("Host %1 not found").arg(host);
-    case QAbstractSocket::RemoteHostClosedError:
-        return QStringLiteral("Connection closed");
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-    case QAbstractSocket::ProxyConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-    case QAbstractSocket::ProxyNotFoundError:
-    case QAbstractSocket::ProxyProtocolError:
-        return QStringLiteral("Proxy error: ") + socket.errorString();
-    default:
-        return socket.errorString();
-    }
+    return LeanHttpClient::connectionWords(socket.error(), host, route.direct() ? QString() : route.host);
 }
 
 QByteArray basicCredentials(const QString& user, const QString& password)
@@ -157,6 +138,81 @@ QString LeanHttpClient::malformedText(const char* why)
 bool LeanHttpClient::isMalformed(const FetchResult& result)
 {
     return result.replyError.startsWith(QLatin1String(kMalformed));
+}
+
+// Never the socket's own text, which is in whatever language its catalogue has: FetchFailure puts these in the
+// user's words. Through a proxy, what never reached it says so: the site was not the one that refused.
+QString LeanHttpClient::connectionWords(QAbstractSocket::SocketError error, const QString& host,
+                                        const QString& proxyHost)
+{
+    const bool proxied = !proxyHost.isEmpty();
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return proxied ? QStringLiteral("Proxy connection refused") : QStringLiteral("Connection refused");
+    case QAbstractSocket::HostNotFoundError:
+        return proxied ? QStringLiteral("Proxy host %1 not found").arg(proxyHost)
+                       : QStringLiteral("Host %1 not found").arg(host);
+    case QAbstractSocket::RemoteHostClosedError:
+        return QStringLiteral("Connection closed");
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Connection timed out");
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Network unreachable");
+    case QAbstractSocket::TemporaryError:
+        return QStringLiteral("Temporary network failure");
+    case QAbstractSocket::SocketAccessError:
+        return QStringLiteral("Socket access denied");
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("Socket resources exhausted");
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return QStringLiteral("TLS handshake failed");
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return QStringLiteral("Proxy authentication required");
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return QStringLiteral("Proxy connection refused");
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return QStringLiteral("Proxy connection closed");
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return QStringLiteral("Proxy connection timed out");
+    case QAbstractSocket::ProxyNotFoundError:
+        return QStringLiteral("Proxy host %1 not found").arg(proxyHost);
+    case QAbstractSocket::ProxyProtocolError:
+        return QStringLiteral("Proxy protocol error");
+    default:
+        return QStringLiteral("Socket error");
+    }
+}
+
+QString LeanHttpClient::certificateWords(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+        return QStringLiteral("证书是自签名的");
+    case QSslError::CertificateExpired:
+    case QSslError::InvalidNotAfterField:
+        return QStringLiteral("证书已过期");
+    case QSslError::CertificateNotYetValid:
+    case QSslError::InvalidNotBeforeField:
+        return QStringLiteral("证书尚未生效");
+    case QSslError::HostNameMismatch:
+        return QStringLiteral("证书不是这个网站的");
+    case QSslError::CertificateRevoked:
+    case QSslError::CertificateBlacklisted:
+        return QStringLiteral("证书已被吊销");
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+    case QSslError::InvalidCaCertificate:
+        return QStringLiteral("证书的颁发者不受信任");
+    case QSslError::NoPeerCertificate:
+        return QStringLiteral("网站没有出示证书");
+    default:
+        return QStringLiteral("证书无法验证");
+    }
 }
 
 LeanHttpClient::LeanHttpClient() = default;
@@ -459,7 +515,7 @@ void LeanHttpClient::complete(Connection* c, bool closed)
     std::unique_ptr<Request> r = std::move(c->request);
     const bool keep = r->reader.state() == HttpAnswerReader::State::Done && r->reader.keepAlive() &&
                       r->reader.leftover().isEmpty() && c->socket->state() == QAbstractSocket::ConnectedState;
-    // A connection that failed or ended early is told in the full client's words; a certificate the system does
+    // A connection that failed or ended early is told in the words of socketErrorText; a certificate the system does
     // not trust, by what is wrong with it.
     QString failure;
     int networkError = 0;
@@ -467,9 +523,9 @@ void LeanHttpClient::complete(Connection* c, bool closed)
         if (!c->certificateErrors.isEmpty()) {
             QStringList why;
             for (const QSslError& e : std::as_const(c->certificateErrors))
-                if (!why.contains(e.errorString()))
-                    why.append(e.errorString());
-            failure = why.join(QStringLiteral("; "));
+                if (!why.contains(certificateWords(e.error())))
+                    why.append(certificateWords(e.error()));
+            failure = why.join(QStringLiteral("；"));
             networkError = int(QNetworkReply::SslHandshakeFailedError);
         } else {
             failure = socketErrorText(*c->socket, c->host, c->route);

@@ -12,10 +12,12 @@
 #include "core/platform/fetchresult.h"
 #include "core/platform/httproute.h"
 
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QSslError>
 #include <QUrl>
 
 #include <functional>
@@ -84,6 +86,12 @@ public:
     static constexpr const char* kMalformed = "Malformed answer: ";
     static QString malformedText(const char* why);
     static bool isMalformed(const FetchResult& result);
+
+    // The words a failed connection gives (FetchResult::replyError), one fixed phrase for each way a socket fails;
+    // through a proxy (`proxyHost` not empty) a failure that never reached the site names the proxy.
+    static QString connectionWords(QAbstractSocket::SocketError error, const QString& host, const QString& proxyHost);
+    // What is wrong with a certificate the system does not trust, in the user's words.
+    static QString certificateWords(QSslError::SslError error);
 
     // The headers the full client sends with every request that this client sends too.
     static QByteArray acceptLanguage();

@@ -46,7 +46,7 @@ const Word kWords[] = {
     {u"替换", "R"},        {u"下一个", "N"},     {u"下一步", "N"},     {u"上一步", "B"},     {u"下一条", "N"},
     {u"上一条", "P"},      {u"全选", "S"},       {u"选择全部", "A"},   {u"全部选择", "A"},   {u"反选", "V"},
     {u"全部不选", "N"},    {u"不选择", "N"},     {u"取消选择", "N"},   {u"选择", "S"},       {u"导入", "I"},
-    {u"导出", "E"},        {u"上移", "U"},       {u"下移", "D"},       {u"向上", "U"},       {u"向下", "D"},
+    {u"导出", "E"},        {u"上移", "U"},       {u"下移", "W"},       {u"向上", "U"},       {u"向下", "W"},
     {u"移至", "M"},        {u"移动", "M"},       {u"排序", "O"},       {u"刷新", "R"},       {u"停止", "S"},
     {u"开始", "S"},        {u"暂停", "P"},       {u"继续", "C"},       {u"播放", "P"},       {u"上一首", "V"},
     {u"下一首", "N"},      {u"随机", "R"},       {u"检测", "C"},       {u"测试", "T"},       {u"备份", "B"},
@@ -63,7 +63,7 @@ const Word kWords[] = {
     {u"最后", "L"},        {u"标记", "M"},       {u"已读", "R"},       {u"未读", "U"},       {u"过滤", "F"},
     {u"链接", "L", true},        {u"文件夹", "D"},     {u"文件", "F"},       {u"路径", "P"},       {u"网址", "U", true},
     {u"自定义", "C"},      {u"样式", "Y"},       {u"模板", "T"},       {u"方案", "S"},       {u"封面", "C"},
-    {u"照此", "L"},        {u"首页", "H"},       {u"后退", "B"},       {u"前进", "F"},       {u"主页", "H"},
+    {u"照此", "L"},        {u"首页", "H"},       {u"后退", "E"},       {u"前进", "F"},       {u"主页", "H"},
     {u"登录", "L"},        {u"注销", "O"},       {u"评论", "C"},       {u"歌词", "L"},       {u"音乐", "M"},
     {u"关于", "A"},        {u"工具", "T"},       {u"视图", "V"},       {u"窗口", "W"},       {u"同步", "Y"},
     {u"皮肤", "K"},        {u"风格", "Y"},       {u"百分比", "P"},     {u"象素", "X"},       {u"像素", "X"},
@@ -74,9 +74,11 @@ const Word kWords[] = {
     // Whole captions whose letter would otherwise differ from one window or menu to the next, as the words before
     // them lend it: each has the one letter that is free wherever it stands (全选 beside 新增, 反选 beside 导入,
     // 新增章节 beside 新增分卷, 重新生成目录页 beside 生成分卷阅读页, 更多小说网站设置 beside a 搜索, 导入本地文件
-    // beside 插入章节, 跳至本书书签 beside 跳至章节).
+    // beside 插入章节, 跳至本书书签 beside 跳至章节, 分类向上移动 and 分类向下移动 as every other move, 添加书签 and
+    // 自动排版 in the full-screen reader's popup as in the chapter menu).
     {u"新增章节", "A"},    {u"新增分卷", "V"},   {u"生成分卷阅读页", "V"}, {u"重新生成目录页", "G"},
     {u"更多小说网站设置", "M"}, {u"插入章节", "N"}, {u"导入本地文件", "I"}, {u"跳至本书书签", "K"},
+    {u"分类向上移动", "U"}, {u"分类向下移动", "W"}, {u"添加书签", "A"}, {u"自动排版", "L"},
 };
 
 // Longest words first, so "下一个" is found before "下一" might be, "文件夹" before "文件".
@@ -446,18 +448,26 @@ void GiveMenuMnemonics(QMenu* menu)
 {
     if (!menu)
         return;
-    QList<QAction*> entries;
-    QStringList captions;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || !a->isVisible() || qobject_cast<QWidgetAction*>(a))
-            continue;
-        entries << a;
-        captions << a->text();
+    // The shown entries first; then the hidden ones, with the letters the shown ones left, so an entry has its key
+    // wherever it comes to show and never takes one from an entry shown now.
+    QString used;
+    for (const bool shown : {true, false}) {
+        QList<QAction*> entries;
+        QStringList captions;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || a->isVisible() != shown || qobject_cast<QWidgetAction*>(a))
+                continue;
+            entries << a;
+            captions << a->text();
+        }
+        const QStringList given = GiveMnemonics(captions, used);
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            if (entries[i]->text() != given[i])
+                entries[i]->setText(given[i]);
+            if (const QChar key = MnemonicOf(given[i]); !key.isNull())
+                used += key;
+        }
     }
-    const QStringList given = GiveMnemonics(captions);
-    for (qsizetype i = 0; i < entries.size(); ++i)
-        if (entries[i]->text() != given[i])
-            entries[i]->setText(given[i]);
 }
 
 void SetCaption(QAbstractButton* button, const QString& text)

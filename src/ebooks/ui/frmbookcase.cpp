@@ -398,8 +398,12 @@ void frmBookCase::AddBook()
 
 void frmBookCase::BatchAddBooks()
 {
-    frmBookCaseBatchAdd dialog(*this);
-    dialog.exec();
+    {
+        frmBookCaseBatchAdd dialog(*this);
+        dialog.exec();
+    }
+    // The books it added stand in the list now: the count says so.
+    WriteCount();
 }
 
 void frmBookCase::AddCategory()

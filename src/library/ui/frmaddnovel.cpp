@@ -244,6 +244,15 @@ void frmAddNovel::SetLayoutMode()
     cmdMoreSet->setText(bIsShowMore ? QStringLiteral("简略模式(&M)") : QStringLiteral("更多选项(&M)"));
     fraRule->setVisible(bIsShowMore);
     fraOther->setVisible(bIsShowMore);
+    // The room of the hidden sections goes with them, also where the fields stand in a scroll area (a small
+    // screen): each layout between them and the window takes its new size before the window takes its own.
+    for (QWidget* w = fraBasic->parentWidget(); w; w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->activate();
+        w->updateGeometry();
+        if (w == this)
+            break;
+    }
     adjustSize();
 }
 

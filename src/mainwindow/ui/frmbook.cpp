@@ -18,6 +18,7 @@
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/menulayout.h"
 #include "mainwindow/ui/bookchrome.h"
+#include "mainwindow/ui/panefocus.h"
 #include "mainwindow/ui/panepage.h"
 #include "mainwindow/ui/picturedelegate.h"
 #include "mainwindow/ui/pictures.h"
@@ -75,6 +76,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     };
 
     buildPanes();
+    new PaneFocus(this, {tvwBar, ListView1, Web1}); // F6 between the panes, Ctrl+Tab out of the reading pane
     buildToolbars();
     buildStatusBar();
 

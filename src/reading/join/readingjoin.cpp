@@ -13,10 +13,12 @@
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
 #include "reading/panecommands.h"
+#include "reading/readingstyle.h"
 #include "reading/ui/frmbookmark.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmmodel.h"
 #include "reading/ui/frmvbwebview.h"
+#include "reading/ui/installedfonts.h"
 #include "reading/ui/panebookmark.h"
 #include "reading/ui/panezoom.h"
 
@@ -37,6 +39,12 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     set.hook(QStringLiteral("ReadingJoin.makePage"), hooks_.makePage);
     if (pane_)
         PaneZoom::install(pane_->page());
+    // A sheet whose bold was written for other fonts (or by an earlier version) shows bold again with these.
+    {
+        ReadingStyle style(ctx_);
+        style.fonts = InstalledFaces;
+        style.refreshBold();
+    }
     const core::CommandName view = cmd::mnuView;
     const core::CommandName title = cmd::extmnuTitle;
     const core::CommandName info = cmd::mnuInfo;

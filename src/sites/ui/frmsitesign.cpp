@@ -318,7 +318,8 @@ void frmSiteSign::cmdRefresh_Click()
     update_->Fetch();
 }
 
-void frmSiteSign::onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules)
+void frmSiteSign::onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules,
+                                 const QString& why)
 {
     QApplication::restoreOverrideCursor();
     cmdRefresh->setEnabled(true);
@@ -327,7 +328,8 @@ void frmSiteSign::onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::
     case RuleUpdate::Outcome::Stopped:
         return;
     case RuleUpdate::Outcome::Failed:
-        ctx_.message(QStringLiteral("更新失败，请查看网络连接"), core::MessageIcon::Exclamation);
+        // Why, as every other fetch says it: a proxy that wants a login is not the network connection.
+        ctx_.message(QStringLiteral("更新失败：") + why, core::MessageIcon::Exclamation);
         return;
     case RuleUpdate::Outcome::TooLarge:
         ctx_.message(

@@ -67,7 +67,7 @@ private:
     void txtFind_Change();
     void ColumnClick(int column);
     void exportRules(bool onlySelected);
-    void onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules);
+    void onRulesFetched(RuleUpdate::Outcome outcome, const QList<core::SiteSignRecord>& rules, const QString& why);
 
     core::ProgramContext& ctx_;
     QNetworkAccessManager& nam_;

@@ -18,6 +18,14 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
     EXPECT_EQ(CommandLine::answer({"-v"}), CommandLine::answer({"--version"}));
     EXPECT_TRUE(CommandLine::answer({"--help"}).contains("PELVORA_ENGINE_LOG=1"));
     EXPECT_EQ(CommandLine::answer({"-h"}), CommandLine::answer({"--help"}));
+    // Qt's own options come first on a command line: the program's question after them is answered the same.
+    for (const QStringList& asking : {QStringList{"-style", "fusion", "--help"}, QStringList{"-platform", "offscreen",
+                                      "--version"}, QStringList{"--platform=xcb", "-reverse", "-h"}}) {
+        int asked = -1;
+        EXPECT_EQ(CommandLine::answer(asking, &asked), CommandLine::answer(asking.mid(asking.size() - 1)))
+            << qPrintable(asking.join(' '));
+        EXPECT_EQ(asked, 0);
+    }
     int status = -1;
     for (const QStringList& starts :
          {QStringList{}, QStringList{"addnew", "http://a.com/"}, QStringList{"http://a.com/--help"},
@@ -50,6 +58,8 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
              Wrong{{"-reverse=1"}, "无法识别的选项“-reverse=1”"},
              Wrong{{"ftp://x"}, "无法识别的参数“ftp://x”"},
              Wrong{{"-platform", "offscreen", "novel.htm"}, "无法识别的参数“novel.htm”"},
+             Wrong{{"-style", "fusion", "--bogus"}, "无法识别的选项“--bogus”"},
+             Wrong{{"-platform", "offscreen", "addnew", "ftp://x"}, "不是 http/https 网址“ftp://x”"},
              Wrong{{"http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
              // A second address after addnew is refused as it is without it, never handed on with the first as one.
              Wrong{{"addnew", "http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
@@ -122,6 +132,7 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
     };
     for (const QString& folder : {fresh, running}) {
         for (const Case& c : {Case{{"--version"}, 0}, Case{{"--help"}, 0}, Case{{"--bogus"}, 2}, Case{{"ftp://x"}, 2},
+                              Case{{"-style", "fusion", "--help"}, 0}, Case{{"-platform", "offscreen", "--version"}, 0},
                               Case{{"addnew", "ftp://x"}, 2},
                               Case{{"http://a.com/", "http://b.com/"}, 2},
                               Case{{"addnew", "http://a.com/", "http://b.com/"}, 2},

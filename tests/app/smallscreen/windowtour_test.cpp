@@ -34,8 +34,10 @@
 #include "ebooks/ui/frmbookcase.h"
 #include "editor/ui/frmhtmledit.h"
 #include "library/ui/frmaddnovel.h"
+#include "reading/ui/frmview.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/ui/frmsitesign.h"
+#include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/focus.h"
 #include "support/runend.h"
@@ -382,6 +384,21 @@ QStringList shownTextFaults(QWidget* window)
     return out;
 }
 
+// Captions of one command: the same action on what the window has selected, whatever it names that by (a chapter, a
+// novel, a category, a note). Each has one letter wherever it stands.
+QString commandOf(const QString& caption)
+{
+    static const std::map<QString, QString> same{
+        {QStringLiteral("上移章节"), QStringLiteral("上移")},     {QStringLiteral("章节向上移动"), QStringLiteral("上移")},
+        {QStringLiteral("小说向上移动"), QStringLiteral("上移")}, {QStringLiteral("分类向上移动"), QStringLiteral("上移")},
+        {QStringLiteral("下移章节"), QStringLiteral("下移")},     {QStringLiteral("章节向下移动"), QStringLiteral("下移")},
+        {QStringLiteral("小说向下移动"), QStringLiteral("下移")}, {QStringLiteral("分类向下移动"), QStringLiteral("下移")},
+        {QStringLiteral("删除辅助"), QStringLiteral("删除")},     {QStringLiteral("删除章节"), QStringLiteral("删除")},
+    };
+    const auto it = same.find(caption);
+    return it == same.end() ? caption : it->second;
+}
+
 // A caption with its access key and the control that shows it (a menu bar's title: the menu bar).
 struct Key
 {
@@ -412,24 +429,29 @@ QList<Key> keysOf(QWidget* window)
     return out;
 }
 
-// The entries of a window's menus, menu by menu (submenus included), as the program gives them keys when a menu is
-// first shown.
-QList<QList<QAction*>> menusOf(QWidget* window)
+// The entries of a menu and of its submenus, menu by menu, as the program gives them keys when a menu is first
+// shown: hidden entries too, which have keys of their own for when they show.
+// Their captions, as a popup made on demand goes when it closes.
+void walkMenu(QMenu* menu, QList<QStringList>& out)
 {
-    QList<QList<QAction*>> out;
-    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
-        menu->ensurePolished();
-        core::widgets::GiveMenuMnemonics(menu);
-        QList<QAction*> entries;
-        for (QAction* a : menu->actions()) {
-            if (a->isSeparator() || !a->isVisible())
-                continue;
-            entries << a;
-            if (a->menu())
-                walk(a->menu());
-        }
-        out << entries;
-    };
+    menu->ensurePolished();
+    core::widgets::GiveMenuMnemonics(menu);
+    QStringList entries;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        entries << a->text();
+        if (a->menu())
+            walkMenu(a->menu(), out);
+    }
+    out << entries;
+}
+
+// The entries of a window's menus, menu by menu (submenus included).
+QList<QStringList> menusOf(QWidget* window)
+{
+    QList<QStringList> out;
+    const auto walk = [&out](QMenu* menu) { walkMenu(menu, out); };
     QSet<QMenu*> reached;
     for (QMenuBar* bar : window->findChildren<QMenuBar*>())
         if (bar->window() == window)
@@ -567,6 +589,71 @@ protected:
             faults << where + QStringLiteral(": ") + f;
     }
 
+    // A menu's entries: one letter each (a hidden entry's among them), every entry with one, each noted for the
+    // table of letters.
+    void noteMenu(const QString& where, const QStringList& menu,
+                  const std::function<void(const QString&, QChar, bool)>& note)
+    {
+        QHash<QChar, QString> owner;
+        for (const QString& text : menu) {
+            const QChar key = MnemonicOf(text);
+            if (!key.isNull() && owner.contains(key))
+                faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), text, key);
+            if (!key.isNull())
+                owner.insert(key, text);
+            else if (!PlainCaption(text).trimmed().isEmpty())
+                faults << where + QStringLiteral(": menu entry %1 has no key").arg(text);
+            note(text, key, true);
+        }
+        if (qEnvironmentVariableIsSet("PELVORA_TOUR_KEYS"))
+            std::cout << "MENU " << where.toStdString() << ": " << menu.join(QStringLiteral(" | ")).toStdString()
+                      << "\n";
+    }
+
+    // The popups a window makes as they are asked for: each browser pane's, opened by a right click as a user opens
+    // it, and the full-screen reader's own.
+    QList<QStringList> popupsOf(QWidget* window)
+    {
+        QList<QStringList> out;
+        if (auto* reader = qobject_cast<reading::frmView*>(window)) {
+            const auto exec = reader->execMenu;
+            reader->execMenu = [&out](QMenu* menu, const QPoint&) {
+                walkMenu(menu, out);
+                return 0;
+            };
+            reader->ShowContextMenuPaused(reader->mapToGlobal(QPoint(10, 10)));
+            reader->execMenu = exec;
+        }
+        for (QWebEngineView* pane : window->findChildren<QWebEngineView*>()) {
+            if (!pane->isVisible() || pane->window() != window || !pane->focusProxy() ||
+                pane->contextMenuPolicy() == Qt::NoContextMenu)
+                continue;
+            // The popup may run a loop of its own: it is read and closed from inside it.
+            bool read = false;
+            QObject probe;
+            auto* poll = new QTimer(&probe);
+            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read, poll] {
+                if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    poll->stop();
+                    walkMenu(m, out);
+                    m->close();
+                    read = true;
+                }
+            });
+            poll->start(20);
+            const QPoint at = pane->rect().center();
+            QWidget* target = pane->focusProxy();
+            QTest::mouseMove(target, at);
+            QTest::mousePress(target, Qt::RightButton, {}, at);
+            QTest::mouseRelease(target, Qt::RightButton, {}, at);
+            if (!QTest::qWaitFor([&] { return read; }, 15000))
+                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click")
+                                                .arg(pane->objectName());
+            (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
+        }
+        return out;
+    }
+
     // The window's access keys into the table of letters: one letter each among what shows together and in each menu
     // and popup, the same letter for the same command in every window; no key on a toolbar button.
     void noteLetters(QWidget* window)
@@ -589,7 +676,10 @@ protected:
             if (key == u'0' || key == u'1')
                 faults << where + QStringLiteral(": %1 has a key that reads as a letter").arg(caption);
             if (everyPlace || !captions.contains(coreCaption(caption)))
-                letters[coreCaption(caption)][key.isNull() ? QStringLiteral("-") : QString(key)] << where;
+                letters[commandOf(coreCaption(caption))][key.isNull() ? QStringLiteral("-") : QString(key)]
+                    << where + (coreCaption(caption) == commandOf(coreCaption(caption))
+                                    ? QString()
+                                    : QStringLiteral(" (%1)").arg(coreCaption(caption)));
             captions.insert(coreCaption(caption));
         };
         for (const Key& k : keys)
@@ -601,25 +691,12 @@ protected:
             for (const Key& k : keys)
                 shown << k.caption;
             std::cout << "KEYS " << where.toStdString() << ": " << shown.join(QStringLiteral(" | ")).toStdString() << "\n";
-            for (const QList<QAction*>& menu : menusOf(window)) {
-                QStringList entries;
-                for (QAction* a : menu)
-                    entries << a->text();
-                std::cout << "MENU " << where.toStdString() << ": " << entries.join(QStringLiteral(" | ")).toStdString() << "\n";
-            }
         }
         // Each menu's entries: one letter each, and the same letter for the same command as everywhere else.
-        for (const QList<QAction*>& menu : menusOf(window)) {
-            QHash<QChar, QString> owner;
-            for (QAction* a : menu) {
-                const QChar key = MnemonicOf(a->text());
-                if (!key.isNull() && owner.contains(key))
-                    faults << where + QStringLiteral(": menu entries %1 and %2 share %3").arg(owner.value(key), a->text(), key);
-                if (!key.isNull())
-                    owner.insert(key, a->text());
-                note(a->text(), key, true);
-            }
-        }
+        QList<QStringList> menus = menusOf(window);
+        menus << popupsOf(window);
+        for (const QStringList& menu : std::as_const(menus))
+            noteMenu(where, menu, note);
         // A toolbar button shows its command, never a key: Alt with that letter opens a menu or does nothing.
         for (QToolBar* bar : window->findChildren<QToolBar*>())
             for (QToolButton* b : bar->findChildren<QToolButton*>())
@@ -1049,4 +1126,116 @@ TEST_F(WindowTour, OneLetterPerCommandEverywhere)
     tourSites();
     tourChoice();
     report();
+}
+
+// 新增小说 on a small screen: 更多选项 grows it (its fields in a scroll area when they need more than the screen has),
+// 简略模式 makes it as small as it opened again, with no empty block where the hidden sections stood.
+TEST_F(WindowTour, TheShortLayoutOfTheAddNovelDialogShrinksBack)
+{
+    ctx->settings.bIsAddMore = "0";
+    open();
+    select("栏目");
+    EXPECT_EQ(throughModal(command(cmd::mnuNew),
+                           [&](QDialog& d) {
+                               auto& add = static_cast<library::frmAddNovel&>(d);
+                               ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+                               const int shortHeight = d.height();
+                               add.cmdMoreSet->click();
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return add.fraRule->isVisible(); }, 30000));
+                               QTest::qWait(200);
+                               const int tallHeight = d.height();
+                               EXPECT_GT(tallHeight, shortHeight);
+                               add.cmdMoreSet->click();
+                               ASSERT_TRUE(QTest::qWaitFor([&] { return !add.fraRule->isVisible(); }, 30000));
+                               // As small as it opened, give or take the margins of the scroll area it keeps.
+                               const int line = d.fontMetrics().height();
+                               EXPECT_TRUE(QTest::qWaitFor([&] { return d.height() <= shortHeight + line; }, 5000))
+                                   << "short " << shortHeight << ", tall " << tallHeight << ", now " << d.height();
+                           })
+                  .toStdString(),
+              "library::frmAddNovel");
+}
+
+// A novel of many chapters shows its contents page in the reading pane, where Tab walks the page link by link (2,000
+// stops). F6 and Shift+F6 go from pane to pane (tree, list, reading pane) and round; Ctrl+Tab and Ctrl+Shift+Tab go on
+// out of the reading pane, from whatever link has the focus, to the window's next or previous control. Each key is
+// pressed as a user presses it, on the control that has the focus.
+TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
+{
+    constexpr int kChapters = 2000;
+    addNovel("000003", "凡人修仙传", "02", "0", 3);
+    ctx->DBConnection.exec(QStringLiteral(
+        "insert into book_novelcontent (NovelID, Title, ComeFrom, DownDate, DownTime, bIsRead, displayorder, WordNums) "
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+        "select '000003', '第' || i || '章', 'http://fixture.example/' || i, '2024-05-01', '09:07:33', '0', i, 100 "
+        "from n"));
+    QString links = QStringLiteral("<html><head><title>凡人修仙传</title></head><body><table>");
+    for (int i = 1; i <= kChapters; ++i)
+        links += QStringLiteral("<tr><td><a href=\"%1.htm\">第%1章</a></td></tr>").arg(i);
+    dir.write("chm/000003/List.htm", (links + QStringLiteral("</table></body></html>")).toUtf8());
+    open();
+    select("栏目000003");
+    frmBook& w = *form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Web1->page()->isLoading() && w.Web1->focusProxy(); }, 30000));
+    ASSERT_EQ(w.book().list().count(), kChapters);
+    ASSERT_TRUE(testsupport::activate(&w));
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &w, key, modifiers);
+    };
+    const auto inPane = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == w.Web1 || w.Web1->isAncestorOf(f));
+    };
+    const auto focusIs = [&](QWidget* expected) {
+        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
+    };
+    // F6 round the panes and back: tree, list, reading pane, tree; Shift+F6 the other way.
+    ASSERT_TRUE(testsupport::focusOn(w.tvwBar));
+    press(Qt::Key_F6);
+    EXPECT_TRUE(focusIs(w.ListView1));
+    press(Qt::Key_F6);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000)) << "F6 from the list reaches the reading pane";
+    press(Qt::Key_F6);
+    EXPECT_TRUE(focusIs(w.tvwBar)) << "F6 leaves the reading pane";
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
+    press(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(focusIs(w.ListView1)) << "Shift+F6 leaves the reading pane";
+    // Into the page by Tab, a few links along: Tab stays in the page, Ctrl+Tab leaves it forwards (the tree, where
+    // Tab would come after the page's last link), Ctrl+Shift+Tab backwards (the list).
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Ctrl+Tab" : "Ctrl+Shift+Tab");
+        ASSERT_TRUE(testsupport::focusOn(w.ListView1));
+        press(Qt::Key_Tab);
+        ASSERT_TRUE(QTest::qWaitFor(inPane, 10000));
+        // The page's own focus: the link Tab has reached.
+        const auto focusedLink = [&] {
+            return testsupport::runScript(*w.Web1->page(),
+                                          "document.activeElement.tagName == 'A' ? document.activeElement.textContent"
+                                          " : ''");
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第1章"); }, 10000));
+        for (int i = 0; i < 5; ++i)
+            press(Qt::Key_Tab);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第6章"); }, 10000))
+            << focusedLink().toStdString();
+        EXPECT_TRUE(inPane()) << "Tab walks the page's links";
+        if (forward)
+            press(Qt::Key_Tab, Qt::ControlModifier);
+        else
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(focusIs(forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1)));
+    }
+    // Ctrl+Tab from the list goes on as Tab does, into the pane.
+    ASSERT_TRUE(testsupport::focusOn(w.ListView1));
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
+    // The guide's page on reading names the keys.
+    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/start/read.htm"));
+    ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(guide.readAll());
+    for (const char* key : {"F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"})
+        EXPECT_TRUE(page.contains(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(key)))) << key;
 }

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -172,4 +173,27 @@ TEST_F(BookcaseBatchTest, CategoryDialogAddsAndRenamesAndTheTreeFollows)
     EXPECT_EQ(column("select MC from dic_noveltype where DM='02'"), QStringList{"仙侠"});
     EXPECT_EQ(window->tvwBar->topLevelItem(0)->child(1)->text(0), "仙侠");
     EXPECT_EQ(changed, 2);
+}
+
+// 批量新增 from the bookcase's menu: the status bar counts the books the list shows once they are added.
+TEST_F(BookcaseBatchTest, TheCountFollowsTheBooksAdded)
+{
+    home.write("b/旧.txt", "x");
+    book("旧", "01", home.file("b/旧.txt"));
+    window = std::make_unique<frmBookCase>(*ctx);
+    ASSERT_EQ(window->countPanel->text(), "全部：1本");
+    for (const char* name : {"甲.txt", "乙.txt", "丙.txt"})
+        home.write(QStringLiteral("new/") + QString::fromUtf8(name), "x");
+    const auto answer = onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
+        batch.chooseFiles = [&](const QString&, QString& folder) {
+            folder = home.file("new");
+            return QStringList{"甲.txt", "乙.txt", "丙.txt"};
+        };
+        batch.cmdPath->click();
+        batch.cmdOK->click();
+    });
+    window->mnuBatchAddBook->trigger();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(window->ListView1->topLevelItemCount(), 4);
+    EXPECT_EQ(window->countPanel->text(), "全部：4本");
 }

@@ -295,84 +295,6 @@ TEST_F(PersonPath, PictureToTextReadsPrintedChinese)
     tool->close();
 }
 
-// 图片→文字 tells why it wrote nothing, each time in its own words, and only once its progress and 停止 are gone: a
-// chapter without a downloaded picture, a picture with no text on it, a file that is no picture, and an engine
-// without its Chinese data (the one case that asks for the installation).
-TEST_F(PersonPath, PictureToTextSaysWhyItWroteNothing)
-{
-    // Each message is kept with what the tool showed as it came.
-    struct Watching : core::MessageSink
-    {
-        void message(const QString& text, core::MessageIcon, const QString&) override
-        {
-            said << text;
-            busyAsSaid << (tool && (tool->cmdStop->isVisible() || tool->ProgressBar1->isVisible()));
-        }
-        bool ask(const QString&, core::MessageIcon, const QString&) override { return true; }
-        editor::frmFindContent* tool = nullptr;
-        QStringList said;
-        QList<bool> busyAsSaid;
-    } watching;
-    const QImage blank = printedPicture({});
-    const QImage printed = printedPicture({QStringLiteral("天下第一章节内容")});
-    dir.write("chm/000001/.keep", "");
-    open();
-    ctx->setMessageSink(&watching);
-    const QString picture = QStringLiteral("000001_%1_1.png").arg(ids[1]);
-    const QString noData = dir.file("tessdata-none");
-    ASSERT_TRUE(QDir().mkpath(noData));
-    // The engine finds its data where the environment says; put back whatever happens.
-    struct KeepEnvironment
-    {
-        QByteArray was = qgetenv("TESSDATA_PREFIX");
-        ~KeepEnvironment() { was.isNull() ? qunsetenv("TESSDATA_PREFIX") : qputenv("TESSDATA_PREFIX", was); }
-    } keep;
-    const struct
-    {
-        const char* name;
-        std::function<void()> arrange;
-        QString said;
-    } cases[] = {
-        {"no picture downloaded", [&] { QFile::remove(dir.file("chm/000001/" + picture)); },
-         "本章没有相应的图片或者没有下载到本地"},
-        {"no text on the picture", [&] { ASSERT_TRUE(blank.save(dir.file("chm/000001/" + picture))); },
-         "图片中没有识别出文字：" + picture + "\n本章没有改动"},
-        {"not a picture", [&] { dir.write("chm/000001/" + picture, "GIF89a...."); },
-         "图片无法读取：" + picture + "\n本章没有改动"},
-        {"engine without its Chinese data",
-         [&] {
-             ASSERT_TRUE(printed.save(dir.file("chm/000001/" + picture)));
-             qputenv("TESSDATA_PREFIX", noData.toLocal8Bit());
-         },
-         "识别错误，需要安装tesseract-ocr-chi-sim"},
-    };
-    const QString body = "<html><body><p>前</p><img src=\"" + picture + "\"><p>后</p></body></html>";
-    ASSERT_TRUE(core::WriteTextFile(body, page(ids[1])));
-    const QString stored = QStringLiteral("chm/000001/%1.htm").arg(ids[1]);
-    const QByteArray before = dir.read(stored);
-    choose(2);
-    editor::frmFindContent* tool = openTool();
-    ASSERT_NE(tool, nullptr);
-    watching.tool = tool;
-    tool->optType[3]->click();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        c.arrange();
-        watching.said.clear();
-        watching.busyAsSaid.clear();
-        tool->cmdOCR->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running() && !watching.said.isEmpty(); }, 60000));
-        EXPECT_EQ(watching.said, QStringList{c.said});
-        EXPECT_EQ(watching.busyAsSaid, QList<bool>{false});
-        EXPECT_FALSE(tool->cmdStop->isVisible());
-        EXPECT_FALSE(tool->lblOp->isVisible());
-        EXPECT_TRUE(tool->cmdOCR->isEnabled());
-        EXPECT_EQ(dir.read(stored), before);
-    }
-    ctx->setMessageSink(&sink);
-    tool->close();
-}
-
 namespace {
 
 // The recognition helpers this process started that are still there (a helper ended but not waited for counts too).
@@ -413,6 +335,109 @@ qint64 cpuTicks(qint64 pid)
 }
 
 } // namespace
+
+// 图片→文字 tells why it wrote nothing, each time in its own words, and only once its progress and 停止 are gone: a
+// chapter without a downloaded picture, a picture with no text on it, a file that is no picture, and an engine
+// without its Chinese data (the one case that asks for the installation), and a recognition helper that ended in the
+// middle of its work (named as what failed).
+TEST_F(PersonPath, PictureToTextSaysWhyItWroteNothing)
+{
+    // Each message is kept with what the tool showed as it came.
+    struct Watching : core::MessageSink
+    {
+        void message(const QString& text, core::MessageIcon, const QString&) override
+        {
+            said << text;
+            busyAsSaid << (tool && (tool->cmdStop->isVisible() || tool->ProgressBar1->isVisible()));
+        }
+        bool ask(const QString&, core::MessageIcon, const QString&) override { return true; }
+        editor::frmFindContent* tool = nullptr;
+        QStringList said;
+        QList<bool> busyAsSaid;
+    } watching;
+    const QImage blank = printedPicture({});
+    const QImage printed = printedPicture({QStringLiteral("天下第一章节内容")});
+    dir.write("chm/000001/.keep", "");
+    open();
+    ctx->setMessageSink(&watching);
+    const QString picture = QStringLiteral("000001_%1_1.png").arg(ids[1]);
+    const QString noData = dir.file("tessdata-none");
+    ASSERT_TRUE(QDir().mkpath(noData));
+    // The engine finds its data where the environment says; put back whatever happens.
+    struct KeepEnvironment
+    {
+        QByteArray was = qgetenv("TESSDATA_PREFIX");
+        ~KeepEnvironment() { was.isNull() ? qunsetenv("TESSDATA_PREFIX") : qputenv("TESSDATA_PREFIX", was); }
+    } keep;
+    // The recognition helper, once it works on the picture, ended as a crash ends it.
+    const auto killHelper = [&] {
+        QList<qint64> helpers;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                helpers = recognitionHelpers();
+                return !helpers.isEmpty() && cpuTicks(helpers.last()) > 0;
+            },
+            60000));
+        ASSERT_EQ(::kill(pid_t(helpers.last()), SIGKILL), 0);
+    };
+    const struct
+    {
+        const char* name;
+        std::function<void()> arrange;
+        QString said;
+        std::function<void()> during = {};
+    } cases[] = {
+        {"no picture downloaded", [&] { QFile::remove(dir.file("chm/000001/" + picture)); },
+         "本章没有相应的图片或者没有下载到本地"},
+        {"no text on the picture", [&] { ASSERT_TRUE(blank.save(dir.file("chm/000001/" + picture))); },
+         "图片中没有识别出文字：" + picture + "\n本章没有改动"},
+        {"not a picture", [&] { dir.write("chm/000001/" + picture, "GIF89a...."); },
+         "图片无法读取：" + picture + "\n本章没有改动"},
+        {"engine without its Chinese data",
+         [&] {
+             ASSERT_TRUE(printed.save(dir.file("chm/000001/" + picture)));
+             qputenv("TESSDATA_PREFIX", noData.toLocal8Bit());
+         },
+         "识别错误，需要安装tesseract-ocr-chi-sim"},
+        // The data is there and the picture was being read: the helper is named, not the installation.
+        {"the helper ended in the middle",
+         [&] {
+             keep.was.isNull() ? qunsetenv("TESSDATA_PREFIX") : qputenv("TESSDATA_PREFIX", keep.was);
+             QStringList lines;
+             for (int line = 0; line < 40; ++line)
+                 lines << QStringLiteral("天下大势分久必合合久必分春风又绿江南岸明月何时照我还");
+             ASSERT_TRUE(printedPicture(lines, QSize(1600, 2400), 30).save(dir.file("chm/000001/" + picture)));
+         },
+         "识别程序 pelvora-ocr 在识别图片 " + picture + " 时意外退出\n本章没有改动", killHelper},
+    };
+    const QString body = "<html><body><p>前</p><img src=\"" + picture + "\"><p>后</p></body></html>";
+    ASSERT_TRUE(core::WriteTextFile(body, page(ids[1])));
+    const QString stored = QStringLiteral("chm/000001/%1.htm").arg(ids[1]);
+    const QByteArray before = dir.read(stored);
+    choose(2);
+    editor::frmFindContent* tool = openTool();
+    ASSERT_NE(tool, nullptr);
+    watching.tool = tool;
+    tool->optType[3]->click();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        watching.said.clear();
+        watching.busyAsSaid.clear();
+        tool->cmdOCR->click();
+        if (c.during)
+            c.during();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tool->pictureRun().running() && !watching.said.isEmpty(); }, 60000));
+        EXPECT_EQ(watching.said, QStringList{c.said});
+        EXPECT_EQ(watching.busyAsSaid, QList<bool>{false});
+        EXPECT_FALSE(tool->cmdStop->isVisible());
+        EXPECT_FALSE(tool->lblOp->isVisible());
+        EXPECT_TRUE(tool->cmdOCR->isEnabled());
+        EXPECT_EQ(dir.read(stored), before);
+    }
+    ctx->setMessageSink(&sink);
+    tool->close();
+}
 
 // 停止 on 图片→文字 ends the recognition at once at any step: while the helper starts, inside the engine's page analysis
 // of a large picture (which asks for no stop), and on the second picture. The window says at once that the stop was

@@ -15,7 +15,7 @@ TEST(cTips, NewCollectionHoldsTheSixteenTipsInOrder)
     EXPECT_EQ(tips.Item(16)->id, "T00016");
     EXPECT_TRUE(tips.Item(1)->Text.startsWith("您想随意地下载小说吗？"));
     EXPECT_TRUE(tips.Item("T00006")->Text.contains("\"下载图片\""));
-    EXPECT_TRUE(tips.Item("T00016")->Text.endsWith("最大下载任务数。"));
+    EXPECT_TRUE(tips.Item("T00016")->Text.endsWith("\"最大下载任务数\"。"));
     EXPECT_EQ(tips.Item(0), nullptr);
     EXPECT_EQ(tips.Item(17), nullptr);
     EXPECT_EQ(tips.Item("T00017"), nullptr);

@@ -4,12 +4,20 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "core/commands/librarynames.h"
+#include "core/commands/toolsnames.h"
 #include "core/commands/windownames.h"
+#include "core/widgets/mnemonics.h"
+#include "mainwindow/ctips.h"
 #include "mainwindow/maintoolbar.h"
 #include "mainwindow/ui/frmbook.h"
+#include "support/modaldialog.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
@@ -213,4 +221,54 @@ TEST_F(CommandWalk, EveryNameTheHeadersDeclareIsAnEntryOfTheAssembledWindow)
         }
     }
     EXPECT_GT(names, 200); // the parse found the headers' names
+}
+
+// Each tip of 每日一贴 names what this program has: every 【…】 is a command of the window (an entry of a menu, a popup
+// or a toolbar, or a menu's title), every quoted name a field of 参数设置 or 新增小说, or the navigation's root.
+TEST_F(CommandWalk, EveryTipNamesWhatTheProgramHas)
+{
+    open();
+    select("栏目000001", 1); // the 章节 menu shows
+    QSet<QString> commands;
+    for (const QAction* a : form->findChildren<QAction*>()) {
+        QString caption = core::widgets::PlainCaption(a->text()).trimmed();
+        if (caption.endsWith(QStringLiteral("...")))
+            caption.chop(3);
+        if (!caption.isEmpty())
+            commands.insert(caption);
+    }
+    // The fields of a dialog a command opens, by their own words.
+    QSet<QString> fields{form->book().tree().node(1).text};
+    const auto fieldsOf = [&](core::CommandName name) {
+        bool seen = false;
+        const auto answer = testsupport::onModalDialog<QDialog>(form.get(), [&](QDialog& d) {
+            for (const QLabel* l : d.findChildren<QLabel*>())
+                fields.insert(core::widgets::PlainCaption(l->text()).trimmed());
+            for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+                fields.insert(core::widgets::PlainCaption(b->text()).trimmed());
+            seen = true;
+            d.reject();
+        });
+        select("栏目", 0);
+        // Run for real: the walk records handlers, so the window is made again without the recorder.
+        form->command(name)->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen; }, 30000)) << name.view();
+    };
+    form = std::make_unique<frmBook>(*ctx, *registry, app::Assembly::assemble);
+    form->Form_Load();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
+    fieldsOf(cmd::mnuProp);
+    fieldsOf(cmd::mnuNew);
+    const QRegularExpression command(QStringLiteral("【([^】]+)】")), field(QStringLiteral("\"([^\"]+)\""));
+    for (const QString& tip : mainwindow::cTips::builtInTips()) {
+        for (auto it = command.globalMatch(tip); it.hasNext();) {
+            const QString named = it.next().captured(1);
+            EXPECT_TRUE(commands.contains(named)) << "【" << named.toStdString() << "】 in " << tip.toStdString();
+        }
+        for (auto it = field.globalMatch(tip); it.hasNext();) {
+            const QString named = it.next().captured(1);
+            EXPECT_TRUE(fields.contains(named)) << "\"" << named.toStdString() << "\" in " << tip.toStdString();
+        }
+    }
 }

@@ -666,13 +666,13 @@ TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
         QString why; // empty: the novel is read
     } rows[] = {
         {"000071", "跳转", raw(toContents), false, QString()},
-        {"000072", "乱码", raw("HELLO THERE\r\n\r\n"), false, "网站的回答格式错误（not an HTTP answer）"},
+        {"000072", "乱码", raw("HELLO THERE\r\n\r\n"), false, "网站的回答格式错误（回答的开头不是状态行）"},
         {"000073", "两个长度",
          raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nContent-Length: 0\r\nContent-Length: 7\r\n\r\n"), false,
-         "网站的回答格式错误（conflicting Content-Length）"},
+         "网站的回答格式错误（给出了互相矛盾的内容长度）"},
         {"000074", "两次分块",
          raw("HTTP/1.1 302 Found\r\nLocation: /ok/\r\nTransfer-Encoding: chunked, chunked\r\n\r\n0\r\n\r\n"), false,
-         "网站的回答格式错误（unsupported Transfer-Encoding）"},
+         "网站的回答格式错误（不支持的传输编码）"},
         {"000075", "沉默", silent, false, "网站没有响应（超时），请查看网络连接"},
         {"000076", "要登录", raw(toContents), true, "代理服务器需要登录（HTTP 407）"},
     };
@@ -726,7 +726,7 @@ TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
     closed.close();
     ASSERT_TRUE(updateNovel(form, QStringLiteral("000076")));
     EXPECT_EQ(form.book().statusText(1),
-              QStringLiteral("更新小说<<要登录>>失败：连接不上代理服务器（Proxy connection refused），请查看网络连接"));
+              QStringLiteral("更新小说<<要登录>>失败：代理服务器拒绝连接，请查看网络连接"));
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -33,7 +34,7 @@ TEST(Mnemonics, EachCaptionGetsTheLetterOfItsMeaningOnceInItsList)
         {"a key given by its caption is kept and not given again",
          {"下移", "删除(&D)"},
          {},
-         {"下移(&A)", "删除(&D)"}},
+         {"下移(&W)", "删除(&D)"}},
         {"a bracketed letter without its mark is marked", {"批量(B)", "批量删除"}, {}, {"批量(&B)", "批量删除(&D)"}},
         {"a modifier lends its letter after the verb", {"批量删除", "全部替换"}, {}, {"批量删除(&D)", "全部替换(&R)"}},
         {"the caption's own Latin letters before any letter",
@@ -62,6 +63,25 @@ TEST(Mnemonics, EachCaptionGetsTheLetterOfItsMeaningOnceInItsList)
             letters += key;
     EXPECT_EQ(letters, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ23456789"));
     EXPECT_EQ(given.last(), QStringLiteral("项"));
+}
+
+// A menu's hidden entries have keys too, from the letters its shown entries leave: an entry that shows later has one,
+// and takes none from an entry shown now.
+TEST(Mnemonics, AMenusHiddenEntriesTakeTheLettersItsShownOnesLeave)
+{
+    QMenu menu;
+    QAction* hidden = menu.addAction(QStringLiteral("删除全部"));
+    hidden->setVisible(false);
+    menu.addAction(QStringLiteral("删除"));
+    menu.addAction(QStringLiteral("全部选择"));
+    GiveMenuMnemonics(&menu);
+    const QList<QAction*> entries = menu.actions();
+    EXPECT_EQ(entries[1]->text(), "删除(&D)");
+    EXPECT_EQ(entries[2]->text(), "全部选择(&A)");
+    const QChar key = MnemonicOf(entries[0]->text());
+    EXPECT_FALSE(key.isNull()) << qPrintable(entries[0]->text());
+    EXPECT_NE(key, QChar('D'));
+    EXPECT_NE(key, QChar('A'));
 }
 
 TEST(Mnemonics, ACaptionReadsTheSameWithoutItsKey)

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -134,7 +135,8 @@ TEST_F(ContentSet, ShowsWhatThePaneUsesAndAnUnchangedOkChangesNothing)
         form.chkFontItalic->setChecked(true);
         form.cmdOK_Click();
     }
-    EXPECT_TRUE(paneLook(dir).contains("|700|italic|")) << qPrintable(paneLook(dir));
+    // Bold in the weight that shows bold with the font installed (800 for a single face of 500).
+    EXPECT_TRUE(paneLook(dir).contains(QRegularExpression("\\|[7-9]00\\|italic\\|"))) << qPrintable(paneLook(dir));
     frmContentSet again(*ctx);
     EXPECT_TRUE(again.chkFontBold->isChecked());
     EXPECT_TRUE(again.chkFontItalic->isChecked());

@@ -21,9 +21,11 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -279,6 +281,105 @@ TEST_F(ReadingWindow, ReadingSettingsShowTheLookOfThePaneAndAnUnchangedOkKeepsEv
         ASSERT_TRUE(loaded());
         EXPECT_EQ(testsupport::runScript(*form->Web1->page(), look).toStdString(), initial.at(i).toStdString())
             << looks[i].page;
+    }
+}
+
+namespace {
+
+// Dark pixels of a part of a picture.
+int inkIn(const QImage& picture, const QRect& part)
+{
+    int dark = 0;
+    const QRect inside = part.intersected(picture.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (qGray(picture.pixel(x, y)) < 128)
+                ++dark;
+    return dark;
+}
+
+} // namespace
+
+// 粗体 in 阅读设置 shows in the pane as bold text, with the fonts installed here (WenQuanYi Zen Hei, a single face,
+// where `make run` installs it), and again after the program is started anew, also on a sheet an earlier version
+// wrote: the computed weight is bold, and the same characters take more ink in the body text than in a span of normal
+// weight beside them.
+TEST_F(ReadingWindow, BoldChosenShowsBoldInThePaneAlsoAfterARestart)
+{
+    open();
+    ASSERT_TRUE(core::FileExists(dir.file("chm/style.css")));
+    QString page = download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle1.htm"));
+    page.replace("[[title]]", QStringLiteral("第一章")).replace("[[Content]]", "秦羽看着天空");
+    ASSERT_TRUE(core::WriteTextFile(page, dir.file(QStringLiteral("chm/000001/%1.htm").arg(id))));
+    const auto showChapter = [&] {
+        form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+        form->book().selectRow(1, true);
+        form->book().setCurrentRow(1);
+        form->book().ListView1_ItemClick();
+        return QTest::qWaitFor([&] { return form->Web1->title() == QStringLiteral("第一章"); }, 30000) &&
+               QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000);
+    };
+    // The body text's computed weight, and its ink against the same characters in normal weight, as painted.
+    const auto shownWeight = [&](int* bodyInk, int* normalInk) {
+        const QString rects = testsupport::runScript(
+            *form->Web1->page(),
+            "(function () { var t = document.querySelector('.pv-text');"
+            " var b = document.getElementById('pvBold') || t.appendChild(document.createElement('div'));"
+            " b.id = 'pvBold'; b.textContent = '永遠森聽鬱鬱';"
+            " var n = document.getElementById('pvNormal') || t.appendChild(document.createElement('div'));"
+            " n.id = 'pvNormal'; n.style.fontWeight = 'normal'; n.textContent = '永遠森聽鬱鬱';"
+            " b.scrollIntoView(); var r = b.getBoundingClientRect(), s = n.getBoundingClientRect();"
+            " return [getComputedStyle(b).fontWeight, r.left, r.top, r.width, r.height, s.left, s.top, s.width,"
+            " s.height].map(Math.round).join(','); })()");
+        const QStringList v = rects.split(',');
+        if (v.size() != 9)
+            return 0;
+        const auto rect = [&](int at) {
+            return QRectF(v[at].toDouble(), v[at + 1].toDouble(), v[at + 2].toDouble(), v[at + 3].toDouble())
+                .toAlignedRect();
+        };
+        // Painted once the page has drawn both lines: the same ink twice in a row.
+        int last = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QImage picture = form->Web1->grab().toImage().scaled(form->Web1->size());
+                *bodyInk = inkIn(picture, rect(1));
+                *normalInk = inkIn(picture, rect(5));
+                const bool steady = *normalInk > 0 && *bodyInk * 1000 + *normalInk == last;
+                last = *bodyInk * 1000 + *normalInk;
+                return steady;
+            },
+            30000));
+        return v[0].toInt();
+    };
+    ASSERT_TRUE(showChapter());
+    int body = 0, normal = 0;
+    EXPECT_LT(shownWeight(&body, &normal), 600);
+    EXPECT_LT(std::abs(body - normal), normal / 10 + 1) << body << " / " << normal;
+
+    testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe = 'before'");
+    const auto answer = testsupport::onModalDialog<reading::frmContentSet>(form.get(), [](reading::frmContentSet& d) {
+        d.chkFontBold->setChecked(true);
+        d.cmdOK_Click();
+    });
+    form->command(cmd::mnuContentSet)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return testsupport::runScript(*form->Web1->page(), "document.body.dataset.probe || ''").isEmpty(); },
+        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
+    for (const char* when : {"after 确定", "after a restart"}) {
+        SCOPED_TRACE(when);
+        if (QByteArray(when) == "after a restart") {
+            form.reset();
+            // The sheet as an earlier version wrote it ("bold", whatever the fonts): the start makes it show bold.
+            QString sheet = QString::fromUtf8(dir.read("chm/style.css"));
+            sheet.replace(QRegularExpression("font-weight: [6-9]00;"), "font-weight: bold;");
+            dir.write("chm/style.css", sheet.toUtf8());
+            open();
+            ASSERT_TRUE(showChapter());
+        }
+        EXPECT_GE(shownWeight(&body, &normal), 700);
+        EXPECT_GT(body, normal + normal / 5) << body << " / " << normal;
     }
 }
 

@@ -90,7 +90,7 @@ TEST_F(AddNovelSearchTest, SearchButtonFindsAndTheChoiceFillsTheDialog)
     ASSERT_TRUE(testsupport::waitFor([&] { return !joined->search().isRunning(); }, 30000));
     EXPECT_TRUE(sawStop);
     EXPECT_EQ(dialog->txtNovelName->text(), "我的小说-甲");
-    EXPECT_EQ(dialog->txtListUrl->text(), server.root() + "/7.html");
+    EXPECT_EQ(dialog->txtListUrl->text(), server.root() + "/book/7.html");
     EXPECT_EQ(dialog->cmdOK->text(), "确定");
     EXPECT_FALSE(dialog->bIsSearching);
     EXPECT_TRUE(dialog->txtNovelName->isEnabled());

@@ -1,4 +1,5 @@
 #include "core/platform/charset.h"
+#include "core/platform/leanhttpclient.h"
 #include "core/programcontext.h"
 #include "sites/ui/frmaddsitesign.h"
 #include "sites/ui/frmsitesign.h"
@@ -6,6 +7,7 @@
 #include "support/byteforms.h"
 #include "support/nottext.h"
 #include "support/fixtureserver.h"
+#include "support/relayproxy.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
 
@@ -215,10 +217,28 @@ TEST_F(RuleWindowsTest, OnlineUpdateMergesWhatTheServerSends)
     ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_FALSE(server.requests().last().headers.contains("referer")); // asked as from nowhere
 
+    // A failed fetch says why, in the words every other fetch gives it.
     server.addStatus("/book/down/sitesign.xml", 503);
     w.cmdRefresh->click();
     ASSERT_TRUE(testsupport::waitFor([&] { return w.cmdRefresh->isEnabled(); }, 30000));
-    EXPECT_EQ(sink.messages.last(), "更新失败，请查看网络连接");
+    EXPECT_EQ(sink.messages.last(), "更新失败：网站出错（HTTP 503）");
+    {
+        // Through the desktop's proxy, which wants a login the settings do not give: the proxy is named, not the
+        // network connection.
+        testsupport::ProxyEnvironment env;
+        env.clear();
+        testsupport::RelayProxy relay;
+        relay.requireLogin("walker", "secret");
+        env.set("http_proxy", relay.address().toLatin1());
+        update::LeanHttpClient::of(nam).setHostAddresses({{testsupport::kSiteName, QStringLiteral("127.0.0.1")}});
+        home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + testsupport::named(server.root()) + "\r\n").toUtf8());
+        frmSiteSign proxied(ctx, nam, QString());
+        proxied.cmdRefresh->click();
+        ASSERT_TRUE(testsupport::waitFor([&] { return proxied.cmdRefresh->isEnabled(); }, 30000));
+        EXPECT_EQ(sink.messages.last(), "更新失败：代理服务器需要登录（HTTP 407）");
+        EXPECT_EQ(relay.requests().size(), 1);
+        home.write("book.ini", ("[Main]\r\nSiteSignUpdateUrl=" + server.root() + "\r\n").toUtf8());
+    }
 
     // An answer over the cap fails with its own message, whether its size is announced or only seen as it arrives.
     for (bool announced : {true, false}) {

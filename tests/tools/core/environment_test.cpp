@@ -81,18 +81,18 @@ TEST_F(EnvironmentNetwork, FetchedPageMeansConnected)
 TEST_F(EnvironmentNetwork, FailuresAreRedLines)
 {
     const QString red = QStringLiteral("<font color=red>网络连接不上，请连接网络或查看防火墙问题</font>");
-    // Refused at once: the reason follows.
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
     testPage(QStringLiteral("http://127.0.0.1:%1/").arg(port));
-    EXPECT_TRUE(networkLine().startsWith(red + QStringLiteral("<br>错误说明:")));
+    // Refused at once: the reason follows, in the words every fetch gives it.
+    EXPECT_EQ(networkLine(), red + QStringLiteral("<br>错误说明:网站拒绝连接，请查看网络连接"));
 
     // An error status is no connection either.
     server.addStatus(QStringLiteral("/500"), 500);
     testPage(server.url(QStringLiteral("/500")));
-    EXPECT_TRUE(networkLine().startsWith(red));
+    EXPECT_EQ(networkLine(), red + QStringLiteral("<br>错误说明:网站出错（HTTP 500）"));
 
     // No answer within the time-out: the red line alone.
     testsupport::FixtureResponse silent;
