@@ -6,6 +6,7 @@
 #include "core/settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tools {
 
@@ -50,10 +51,27 @@ bool PlayList::addPath(const QString& path)
     return true;
 }
 
-void PlayList::addFiles(const QStringList& paths)
+bool PlayList::isMusicFile(const QString& path)
 {
+    const QString suffix = QFileInfo(path).suffix();
+    return !suffix.isEmpty() && musicExtensions().split(QLatin1Char(',')).contains(suffix, Qt::CaseInsensitive);
+}
+
+QString PlayList::notMusicText(const QStringList& paths)
+{
+    return QStringLiteral("以下文件不是音乐文件，没有加入播放列表：\n") + paths.join(QLatin1Char('\n'));
+}
+
+QStringList PlayList::addFiles(const QStringList& paths)
+{
+    QStringList refused;
+    for (const QString& path : paths)
+        if (!isMusicFile(path))
+            refused << path;
     for (auto it = paths.crbegin(); it != paths.crend(); ++it)
-        addPath(*it);
+        if (isMusicFile(*it))
+            addPath(*it);
+    return refused;
 }
 
 bool PlayList::addFolder(const QString& folder, const std::function<void()>& yield,

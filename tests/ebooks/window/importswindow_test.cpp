@@ -263,21 +263,18 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
     } pictures[] = {{"插图.png", png},
                     {"封面.JPG", "\xFF\xD8\xFF\xE0jfif"},
                     {"动图.gif", "GIF89a\x01\x00"},
-                    {"位图.bmp", "BM\x10\x00"},
-                    {"新图.webp", "RIFF\x10\0\0\0WEBPVP8 "}};
-    QStringList names;
+                    {"位图.bmp", QByteArray("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\1\0\0\0\1\0\0\0\1\0\x18\0", 30)},
+                    {"新图.webp", QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)}};
+    QStringList paths;
     for (const auto& p : pictures) {
         dir.write(QStringLiteral("local/") + p.name, p.bytes);
-        names << p.name;
+        paths << dir.file(QStringLiteral("local/") + p.name);
     }
     dir.write("local/正文.txt", QStringLiteral("𠀀𠀁字노래").toUtf8());
-    names << "正文.txt";
+    paths << dir.file("local/正文.txt");
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
-        folder = dir.file("local");
-        return names;
-    };
+    join->chooseFiles = [&](const QString&, const QString&) { return paths; };
     form->command(cmd::mnuGetLocalFile)->trigger();
     core::Recordset rs;
     ASSERT_TRUE(rs.open(ctx->DBConnection, "select id, Title, WordNums from book_novelcontent where NovelID='000001' "
@@ -314,10 +311,7 @@ TEST_F(ImportsInWindow, ALocalFileThatIsNoTextIsNamedAsAFile)
     dir.write("local/坏.txt", QByteArray("\0\x01\x02\x03\0\0binary\0", 13));
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
-        folder = dir.file("local");
-        return QStringList{"坏.txt"};
-    };
+    join->chooseFiles = [&](const QString&, const QString&) { return QStringList{dir.file("local/坏.txt")}; };
     form->command(cmd::mnuGetLocalFile)->trigger();
     EXPECT_EQ(sink.messages, QStringList{"以下文件无法导入：\n" + dir.file("local/坏.txt") + "（文件内容不是文本）"});
     core::Recordset rs;
