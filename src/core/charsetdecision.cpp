@@ -236,9 +236,9 @@ bool isAsciiText(uchar c)
 
 // "utf-16le" or "utf-16be" when the zero bytes say UTF-16 without a mark, and say it throughout: they stand on one
 // side of the code units (more than four times as many there), in (nearly) every part of the bytes, as the markup,
-// digits and line ends of a text do, and the units without a zero are not mostly two ASCII characters side by side
-// (a text of one-byte characters with a stray NUL in it); the units read so are characters a text holds. One stray
-// NUL, or a few in one place, says nothing. Empty otherwise.
+// digits and line ends of a text do; in bytes too few to have parts, the units without a zero are not mostly two
+// ASCII characters side by side (a text of one-byte characters with a stray NUL in it). The units read so are
+// characters a text holds. One stray NUL, or a few in one place, says nothing. Empty otherwise.
 QString utf16ByZeros(QByteArrayView b)
 {
     if (b.size() < 4 || !b.contains('\0'))
@@ -270,17 +270,19 @@ QString utf16ByZeros(QByteArrayView b)
         const char16_t lo = uchar(b[le ? i : i + 1]), hi = uchar(b[le ? i + 1 : i]);
         return char16_t(hi << 8 | lo);
     };
-    qsizetype zeros = 0, others = 0, asciiPairs = 0;
-    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
-        if (b[i + side] == '\0') {
-            ++zeros;
-            continue;
+    if (parts == 1) {
+        qsizetype zeros = 0, others = 0, asciiPairs = 0;
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+            if (b[i + side] == '\0') {
+                ++zeros;
+                continue;
+            }
+            ++others;
+            asciiPairs += isAsciiText(uchar(b[i])) && isAsciiText(uchar(b[i + 1]));
         }
-        ++others;
-        asciiPairs += isAsciiText(uchar(b[i])) && isAsciiText(uchar(b[i + 1]));
+        if (4 * zeros < others && 3 * asciiPairs > others)
+            return QString();
     }
-    if (4 * zeros < others && 3 * asciiPairs > others)
-        return QString();
     qsizetype bad = 0, privateUse = 0;
     const qsizetype units = b.size() / 2;
     for (qsizetype i = 0; i + 1 < b.size() && bad <= CharsetDecision::kFewBroken; i += 2) {

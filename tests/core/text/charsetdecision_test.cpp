@@ -305,3 +305,48 @@ TEST(CharsetDecision, OnlyTextIsReadAsText)
     EXPECT_EQ(shortText.text, "山中天下\r\n");
     EXPECT_EQ(shortText.charset, "utf-16be");
 }
+
+// Zero bytes say UTF-16 only where the bytes declare no charset of their own and the zeros say it throughout: one
+// stray NUL, or a few in one place, in a page or a text of one-byte characters leaves it in its charset (the NUL
+// dropped); UTF-16 without a mark is still told by its zeros, also a text of long paragraphs with zeros only at
+// their ends.
+TEST(CharsetDecision, StrayZerosNeverMakeUtf16)
+{
+    QString markup;
+    for (int i = 0; i < 60; ++i)
+        markup += QStringLiteral("<div class=\"row%1\"><a href=\"/book/%1.html\">第%1章 山中</a></div>\n").arg(i);
+    QString paragraphs;
+    for (int i = 0; i < 12; ++i)
+        paragraphs += QString(150, QChar(0x5C71 + i)) + QStringLiteral("\r\n");
+    const auto withZeros = [](QByteArray bytes, qsizetype at, int count) {
+        bytes.insert(std::min(at, bytes.size()), QByteArray(count, '\0'));
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* charset;
+    } rows[] = {
+        {"undeclared UTF-8 markup, one NUL at an even offset", withZeros(markup.toUtf8(), 1000, 1), "utf-8"},
+        {"undeclared UTF-8 markup, one NUL at an odd offset", withZeros(markup.toUtf8(), 1001, 1), "utf-8"},
+        {"undeclared UTF-8 markup, three NULs in one place", withZeros(markup.toUtf8(), 2000, 3), "utf-8"},
+        {"undeclared GB markup, one NUL", withZeros(core::charset::toGbk(markup), 700, 1), "gb18030"},
+        {"undeclared GB text of long paragraphs, one NUL", withZeros(core::charset::toGbk(paragraphs), 1201, 1),
+         "gb18030"},
+        {"UTF-16 LE text of long paragraphs, no mark", testsupport::nottext::utf16(paragraphs, true), "utf-16le"},
+        {"UTF-16 BE markup, no mark", testsupport::nottext::utf16(markup, false), "utf-16be"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const CharsetReading& r :
+             {CharsetDecision::readDocument(row.bytes), CharsetDecision::readPlainText(row.bytes)}) {
+            EXPECT_TRUE(r.isText);
+            EXPECT_EQ(r.charset, QString::fromLatin1(row.charset));
+            EXPECT_FALSE(r.text.contains(QChar(0)));
+            EXPECT_TRUE(r.text.contains(QStringLiteral("第59章 山中")) ||
+                        r.text.contains(QString(150, QChar(0x5C71 + 11))))
+                << r.text.left(80).toStdString();
+        }
+    }
+}
