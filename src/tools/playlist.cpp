@@ -51,25 +51,30 @@ bool PlayList::addPath(const QString& path)
     return true;
 }
 
-bool PlayList::isMusicFile(const QString& path)
+QString PlayList::whyNot(const QString& path)
 {
-    const QString suffix = QFileInfo(path).suffix();
-    return !suffix.isEmpty() && musicExtensions().split(QLatin1Char(',')).contains(suffix, Qt::CaseInsensitive);
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return QStringLiteral("文件不存在");
+    const QString suffix = file.suffix();
+    if (suffix.isEmpty() || !musicExtensions().split(QLatin1Char(',')).contains(suffix, Qt::CaseInsensitive))
+        return QStringLiteral("不是音乐文件");
+    return QString();
 }
 
-QString PlayList::notMusicText(const QStringList& paths)
+QString PlayList::refusedText(const QStringList& refused)
 {
-    return QStringLiteral("以下文件不是音乐文件，没有加入播放列表：\n") + paths.join(QLatin1Char('\n'));
+    return QStringLiteral("以下文件没有加入播放列表：\n") + refused.join(QLatin1Char('\n'));
 }
 
 QStringList PlayList::addFiles(const QStringList& paths)
 {
     QStringList refused;
     for (const QString& path : paths)
-        if (!isMusicFile(path))
-            refused << path;
+        if (const QString why = whyNot(path); !why.isEmpty())
+            refused << path + QStringLiteral("（") + why + QStringLiteral("）");
     for (auto it = paths.crbegin(); it != paths.crend(); ++it)
-        if (isMusicFile(*it))
+        if (whyNot(*it).isEmpty())
             addPath(*it);
     return refused;
 }

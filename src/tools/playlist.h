@@ -31,12 +31,13 @@ public:
     // Appends a row unless one has exactly this path; true when appended.
     bool addPath(const QString& path);
     // The files of one choice of the file dialog, appended from the last back to the first. A name typed in the
-    // dialog passes its filter as a listed one does: a file whose extension is none of musicExtensions() is not
-    // appended, and is returned (in the order chosen) for the user to be told.
+    // dialog passes its filter as a listed one does: a file whose extension is none of musicExtensions(), or a name
+    // that is no file, is not appended; each is returned with why (in the order chosen) for the user to be told.
     QStringList addFiles(const QStringList& paths);
-    static bool isMusicFile(const QString& path);
+    // Why the path is not taken into the list ("" when it is).
+    static QString whyNot(const QString& path);
     // What the user is told of the files refused.
-    static QString notMusicText(const QStringList& paths);
+    static QString refusedText(const QStringList& refused);
     // The music files of the folder, then those of each direct subfolder (names sorted). yield runs before each
     // file; the scan ends when stopped() turns true. False when the folder cannot be listed.
     bool addFolder(const QString& folder, const std::function<void()>& yield = nullptr,

@@ -217,9 +217,15 @@ void frmBookCaseBatchAdd::AddFiles(const QStringList& paths)
     if (paths.isEmpty())
         return;
     LastFolder = QFileInfo(paths.first()).absolutePath();
+    QStringList missing;
+    for (const QString& path : paths)
+        if (!QFileInfo(path).isFile())
+            missing << path;
     for (qsizetype i = paths.size() - 1; i >= 0; --i) {
         // Each row keeps its own file's folder: one choice may hold files of several folders.
         const QFileInfo file(paths[i]);
+        if (!file.isFile())
+            continue;
         const QString folder = file.absolutePath();
         const QString name = file.fileName();
         bool listed = false;
@@ -235,6 +241,10 @@ void frmBookCaseBatchAdd::AddFiles(const QStringList& paths)
         setCell(r, CategoryName, cboLB->currentText());
         setCell(r, Folder, folder);
     }
+    // A name typed in the dialog that is no file there is told, never listed as a book whose file is missing.
+    if (!missing.isEmpty())
+        bookcase_.context().message(QStringLiteral("以下文件不存在，没有加入列表：\n") +
+                                    missing.join(QLatin1Char('\n')));
 }
 
 void frmBookCaseBatchAdd::cmdPath_Click()

@@ -119,7 +119,7 @@ void frmPlayList::AddMusicFiles()
     const QStringList refused = list_.addFiles(files);
     showRows();
     if (!refused.isEmpty())
-        ctx_.message(PlayList::notMusicText(refused), core::MessageIcon::Exclamation);
+        ctx_.message(PlayList::refusedText(refused), core::MessageIcon::Exclamation);
 }
 
 void frmPlayList::cmdAddDir_Click()

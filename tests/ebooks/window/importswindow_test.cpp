@@ -1,12 +1,15 @@
-// The imports and the overview through the main window: their entries, enabled, run what they name.
+// The imports and the overview through the main window: their entries, enabled, run what they name; files chosen in
+// the real file dialog, as a user types them, used whole and each judged by what it holds.
 #include "core/commands/ebooksnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/stringroutines.h"
 #include "libraryfixture.h"
+#include "support/focus.h"
 #include "support/hardtexts.h"
 #include "support/modaldialog.h"
+#include "support/nottext.h"
 #include "support/waitfor.h"
 
 #include "app/assembly.h"
@@ -16,6 +19,8 @@
 #include "ebooks/chmfixture.h"
 #include "ebooks/hostilechm.h"
 #include "ebooks/join/ebooksjoin.h"
+#include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmchm2htm.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -23,10 +28,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
 #include <QWebEngineView>
 
 namespace cmd = core::cmd;
@@ -48,6 +57,41 @@ protected:
     std::unique_ptr<frmBook> form;
     ebooks::EbooksJoin* join = nullptr;
 };
+
+namespace {
+
+// The novel's chapters: title, ComeFrom and the text of its page, in the order stored.
+QStringList storedChapters(core::ProgramContext& ctx, const testsupport::TempDataDir& dir, const QString& novel)
+{
+    core::Recordset rs;
+    EXPECT_TRUE(rs.open(ctx.DBConnection,
+                        "select id, Title, ComeFrom from book_novelcontent where NovelID=? order by ID", {novel}));
+    QStringList out;
+    for (const auto& r : rs.rows()) {
+        const QString page = core::ReadPageFile(dir.file("chm/" + novel + "/" + r[0].toString() + ".htm"));
+        out << r[1].toString() + "|" + r[2].toString() + "|" +
+                   core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
+    }
+    return out;
+}
+
+// Types the names into the file dialog's name field as a user does (the field has the keyboard; Chinese comes through
+// the input method, which commits the text typed), with `filter` chosen, and presses Enter.
+void typeNames(QFileDialog& d, const QString& names, const QString& filter = QString())
+{
+    if (!filter.isEmpty())
+        d.selectNameFilter(filter);
+    auto* field = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(testsupport::focusOn(field));
+    field->clear();
+    QInputMethodEvent typed;
+    typed.setCommitString(names);
+    QApplication::sendEvent(field, &typed);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
 
 TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
 {
@@ -413,4 +457,175 @@ TEST_F(ImportsInWindow, HelpFileEntriesWithHostileNamesAreLeftOutAndNamed)
         for (const QString& f : chmtest::filesBelow(dir.path()))
             EXPECT_FALSE(f.contains("evil") || f.contains("up/")) << qPrintable(f);
     }
+}
+
+// 章节 › 导入本地文件, names typed whole from two folders in the file dialog: each file is stored from its own
+// folder, two files of one name in two folders are two chapters each with its own text and ComeFrom, and a name that
+// is not there (the dialog lets it pass) is named at the end.
+TEST_F(ImportsInWindow, LocalFilesTypedFromTwoFoldersAreEachStoredWhole)
+{
+    addNovel("000001", "星辰变", QVariant());
+    dir.write("x/a/一.txt", QStringLiteral("甲的正文").toUtf8());
+    dir.write("x/b/二.txt", QStringLiteral("乙的正文").toUtf8());
+    dir.write("x/a/同名.txt", QStringLiteral("a里的同名").toUtf8());
+    dir.write("x/b/同名.txt", QStringLiteral("b里的同名").toUtf8());
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    QString typed;
+    for (const char* name : {"x/a/一.txt", "x/b/二.txt", "x/a/同名.txt", "x/b/同名.txt", "x/c/无.txt"})
+        typed += "\"" + dir.file(QString::fromUtf8(name)) + "\" ";
+    bool chosen = false;
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        d.setDirectory(dir.file("x/a"));
+        typeNames(d, typed.trimmed());
+        chosen = !d.isVisible();
+        if (!chosen)
+            d.reject();
+    });
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    ASSERT_TRUE(chosen);
+    // Stored from the last name to the first.
+    EXPECT_EQ(storedChapters(*ctx, dir, "000001").join('\n').toStdString(),
+              QStringList({"同名|" + dir.file("x/b/同名.txt") + "|b里的同名",
+                           "同名|" + dir.file("x/a/同名.txt") + "|a里的同名",
+                           "二|" + dir.file("x/b/二.txt") + "|乙的正文", "一|" + dir.file("x/a/一.txt") + "|甲的正文"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(sink.messages.join('\n').toStdString(),
+              ("以下文件无法导入：\n" + dir.file("x/c/无.txt") + "（文件不存在）").toStdString());
+    EXPECT_EQ(form->book().list().count(), 4);
+}
+
+// 导入本地文件 under 所有文件 and 导入本地文件夹 take each file by what it holds, whatever its name says: a picture
+// (also one named .htm) becomes a picture chapter, text a text chapter, and compressed, random or NUL-bearing bytes
+// are left out and named as "文件内容不是文本".
+TEST_F(ImportsInWindow, EveryFileIsTakenByWhatItHolds)
+{
+    namespace nt = testsupport::nottext;
+    enum Kind { Picture, Text, Refused };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        Kind kind;
+        const char* stored; // a picture's extension; the text a text chapter shows
+    } files[] = {
+        {"压缩.zip", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + nt::randomBytes(300, 1), Refused, ""},
+        {"随机.dat", nt::randomBytes(4096, 2), Refused, ""},
+        {"空字节.txt", QByteArray(64, '\0') + "abc" + QByteArray(64, '\0'), Refused, ""},
+        {"压缩网页.htm", QByteArray("\x1F\x8B\x08\0\0\0\0\0", 8) + nt::randomBytes(200, 3), Refused, ""},
+        {"假网页.htm", nt::png(), Picture, ".png"},
+        {"无名图", nt::gif(), Picture, ".gif"},
+        {"错名.jpg", QStringLiteral("其实是文字").toUtf8(), Text, "其实是文字"},
+        {"笔记.md", QStringLiteral("第一章 山中").toUtf8(), Text, "第一章&nbsp;山中"},
+    };
+    addNovel("000001", "星辰变", QVariant());
+    QString typed;
+    for (const auto& f : files) {
+        dir.write(QStringLiteral("all/") + QString::fromUtf8(f.name), f.bytes);
+        typed += "\"" + QString::fromUtf8(f.name) + "\" ";
+    }
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    bool chosen = false;
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        d.setDirectory(dir.file("all"));
+        typeNames(d, typed.trimmed(), QStringLiteral("所有文件 (*)"));
+        chosen = !d.isVisible();
+        if (!chosen)
+            d.reject();
+    });
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    ASSERT_TRUE(chosen);
+
+    // The folder import of the same files: only its .txt, .htm and .html files are listed.
+    join->chooseSourceFolder = [this](const QString&) { return dir.file("all"); };
+    form->command(cmd::mnuGetFolder)->trigger();
+    const QString folderNovel = form->book().selectedNovelId();
+    ASSERT_NE(folderNovel, "000001");
+
+    for (const QString& novel : {QStringLiteral("000001"), folderNovel}) {
+        SCOPED_TRACE(novel.toStdString());
+        const QStringList stored = storedChapters(*ctx, dir, novel);
+        for (const auto& f : files) {
+            const QString name = QString::fromUtf8(f.name);
+            if (novel != "000001" && !name.endsWith(".txt") && !name.endsWith(".htm"))
+                continue;
+            SCOPED_TRACE(f.name);
+            const QString title = name.section('.', 0, 0);
+            const QStringList rows = stored.filter(QRegularExpression("^" + title + "\\|"));
+            if (f.kind == Refused) {
+                EXPECT_TRUE(rows.isEmpty()) << qPrintable(rows.join('\n'));
+                continue;
+            }
+            ASSERT_EQ(rows.size(), 1) << qPrintable(stored.join('\n'));
+            const QString body = rows.first().section('|', 2);
+            if (f.kind == Text) {
+                EXPECT_EQ(body, QString::fromUtf8(f.stored));
+                continue;
+            }
+            const QString picture = body.section("src=", 1).section(' ', 0, 0);
+            EXPECT_TRUE(picture.endsWith(QString::fromLatin1(f.stored))) << qPrintable(body);
+            EXPECT_EQ(dir.read("chm/" + novel + "/" + picture), f.bytes);
+        }
+    }
+    // Each import names what it left out, and why.
+    ASSERT_EQ(sink.messages.size(), 2) << qPrintable(sink.messages.join("\n\n"));
+    for (const auto& f : files) {
+        const QString name = QString::fromUtf8(f.name);
+        const QString said = dir.file("all/" + name) + "（文件内容不是文本）";
+        EXPECT_EQ(sink.messages[0].contains(said), f.kind == Refused) << f.name;
+        EXPECT_EQ(sink.messages[1].contains(said),
+                  f.kind == Refused && (name.endsWith(".txt") || name.endsWith(".htm")))
+            << f.name;
+    }
+}
+
+// 我的书柜 › 批量新增 › 添加, names typed whole from two folders: each row keeps its own file's folder, and each book
+// is stored with the path of its file; a name that is not there is told and gets no row.
+TEST_F(ImportsInWindow, BatchAddKeepsEachFilesOwnFolder)
+{
+    dir.write("x/a/甲书.txt", "a");
+    dir.write("x/b/乙书.pdf", "b");
+    dir.write("x/b/同名.txt", "b");
+    dir.write("x/a/同名.txt", "a");
+    open();
+    QString typed;
+    for (const char* name : {"x/a/甲书.txt", "x/b/乙书.pdf", "x/a/同名.txt", "x/b/同名.txt", "x/c/无.txt"})
+        typed += "\"" + dir.file(QString::fromUtf8(name)) + "\" ";
+    QStringList folders;
+    testsupport::ModalAnswer batch, files;
+    const auto bookcase = testsupport::onModalDialog<ebooks::frmBookCase>(qApp, [&](ebooks::frmBookCase& shelf) {
+        batch = testsupport::onModalDialog<ebooks::frmBookCaseBatchAdd>(qApp, [&](ebooks::frmBookCaseBatchAdd& d) {
+            files = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& chooser) {
+                chooser.setDirectory(dir.file("x/b"));
+                typeNames(chooser, typed.trimmed());
+                if (chooser.isVisible())
+                    chooser.reject();
+            });
+            d.cmdPath->click();
+            for (int r = 0; r < d.Fg->rowCount(); ++r)
+                folders << d.Fg->item(r, ebooks::frmBookCaseBatchAdd::FileName)->text() + "|" +
+                               d.Fg->item(r, ebooks::frmBookCaseBatchAdd::Folder)->text();
+            d.cmdOK->click();
+        });
+        shelf.mnuBatchAddBook->trigger();
+        shelf.reject();
+    });
+    form->command(cmd::mnuMyBooks)->trigger();
+    EXPECT_EQ(folders.join('\n').toStdString(),
+              QStringList({"同名.txt|" + dir.file("x/b"), "同名.txt|" + dir.file("x/a"), "乙书.pdf|" + dir.file("x/b"),
+                           "甲书.txt|" + dir.file("x/a")})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(sink.messages.join('\n').toStdString(),
+              ("以下文件不存在，没有加入列表：\n" + dir.file("x/c/无.txt")).toStdString());
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select WJLJ from pri_mynovel order by id"));
+    QStringList stored;
+    for (const auto& r : rs.rows()) {
+        stored << r[0].toString();
+        EXPECT_TRUE(QFileInfo(r[0].toString()).isFile()) << qPrintable(r[0].toString());
+    }
+    EXPECT_EQ(stored.size(), 4) << qPrintable(stored.join('\n'));
 }
