@@ -6,6 +6,7 @@
 #include "core/fileroutines.h"
 #include "core/stringroutines.h"
 #include "libraryfixture.h"
+#include "support/browserprobe.h"
 #include "support/focus.h"
 #include "support/hardtexts.h"
 #include "support/modaldialog.h"
@@ -14,6 +15,7 @@
 
 #include "app/assembly.h"
 #include "core/fileroutines.h"
+#include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/stringroutines.h"
 #include "ebooks/chmfixture.h"
@@ -628,4 +630,113 @@ TEST_F(ImportsInWindow, BatchAddKeepsEachFilesOwnFolder)
         EXPECT_TRUE(QFileInfo(r[0].toString()).isFile()) << qPrintable(r[0].toString());
     }
     EXPECT_EQ(stored.size(), 4) << qPrintable(stored.join('\n'));
+}
+
+// 导入chm文件 of a help file whose chapter links to a page of the book outside its contents, shows a picture named in
+// another letter case than its file's, and links to the other chapter (whose link back names it in capitals): the
+// linked page and what it shows are kept, the picture's address is written anew so it finds the file, and the links
+// between chapters (also the page's link back) lead to their chapter files. What nothing shows stays out.
+TEST_F(ImportsInWindow, AHelpFilesChaptersKeepWhatTheyLinkToAndShow)
+{
+    namespace nt = testsupport::nottext;
+    const auto gb = [](const char* text) { return core::charset::toGbk(QString::fromUtf8(text)); };
+    const QList<QPair<QByteArray, QByteArray>> files = {
+        {"/book.hhc", core::charset::toGbk(chmtest::contentsFile({{"第一章", "ch1.htm"}, {"第二章", "ch2.htm"}}))},
+        {"/ch1.htm", gb("<html><body>甲<img src=\"IMG/A.PNG\"><a href=\"notes.htm#n1\">注释</a>"
+                        "<a href=\"ch2.htm#top\">下一章</a></body></html>")},
+        {"/ch2.htm", gb("<html><body>乙<a href=\"CH1.HTM\">上一章</a></body></html>")},
+        {"/notes.htm", gb("<html><body><a name=n1>注释页</a><img src=\"Img/B.gif\"><a href=\"ch1.htm\">返回</a>"
+                          "</body></html>")},
+        {"/img/a.png", nt::png()},
+        {"/img/b.gif", nt::gif()},
+        {"/unused.htm", gb("<html><body>无人链接</body></html>")},
+    };
+    const QString chm = dir.file("books/linked.chm");
+    QDir().mkpath(dir.file("books"));
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::plainChm(files))));
+    open();
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(form->book().statusText(1), "chm文件导入完成");
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    const QString id = form->book().selectedNovelId();
+    ASSERT_FALSE(id.isEmpty());
+    core::Recordset rs;
+    ASSERT_TRUE(
+        rs.open(ctx->DBConnection, "select ID from book_novelcontent where NovelID=? order by Displayorder", {id}));
+    const auto rows = rs.rows();
+    ASSERT_EQ(rows.size(), 2);
+    const QString first = rows[0][0].toString() + ".htm", second = rows[1][0].toString() + ".htm";
+    QStringList expected{"List.htm", "img/a.png", "img/b.gif", "notes.htm", first, second};
+    expected.sort();
+    EXPECT_EQ(chmtest::filesBelow(dir.file("chm/" + id)), expected);
+
+    const auto page = [&](const QString& name) { return core::ReadPageFile(dir.file("chm/" + id + "/" + name)); };
+    EXPECT_TRUE(page(first).contains("甲<img src=\"img/a.png\"><a href=\"notes.htm#n1\">注释</a><a href=\"" + second +
+                                     "#top\">下一章</a>"))
+        << qPrintable(page(first));
+    EXPECT_TRUE(page(second).contains("<a href=\"" + first + "\">上一章</a>")) << qPrintable(page(second));
+    EXPECT_TRUE(page("notes.htm").contains("<img src=\"img/b.gif\"><a href=\"" + first + "\">返回</a>"))
+        << qPrintable(page("notes.htm"));
+    // As a reader's browser shows them: the pictures come.
+    for (const QString& shown : {first, QStringLiteral("notes.htm")})
+        EXPECT_EQ(testsupport::evaluateInPage(QUrl::fromLocalFile(dir.file("chm/" + id + "/" + shown)),
+                                              "document.images[0].naturalWidth"),
+                  "1")
+            << qPrintable(shown);
+}
+
+// 反编译chm文件 of a book with an entry whose name is too long for the file system, a file where another entry made a
+// folder, an entry below a subfolder of the chosen folder that is a link elsewhere, and an unsafe name: each is left
+// out and named, in Chinese, and the rest of the book is unpacked, to its last entry. 导入chm文件 of the same book
+// names the clash and imports its chapters.
+TEST_F(ImportsInWindow, DecompilingLeavesOutAnEntryItCannotWriteAndUnpacksTheRest)
+{
+    const QByteArray longName = "/" + QString(100, QChar(0x957F)).toUtf8() + ".htm"; // 长 × 100: 304 bytes
+    const QList<QPair<QByteArray, QByteArray>> files = {
+        {"/a.htm", core::charset::toGbk("<html><body>甲</body></html>")},
+        {"/book.hhc", core::charset::toGbk(chmtest::contentsFile({{"第一章", "a.htm"}, {"最后", "zlast.htm"}}))},
+        {"/sub/x.htm", "<html>x</html>"},
+        {longName, "<html>long</html>"},
+        {"/dir/inner.htm", "<html>inner</html>"},
+        {"/dir", "a file where a folder is"},
+        {"/../evil.htm", "<html>evil</html>"},
+        {"/zlast.htm", core::charset::toGbk("<html><body>最后</body></html>")},
+    };
+    const QString chm = dir.file("books/clash.chm");
+    QDir().mkpath(dir.file("books"));
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::plainChm(files))));
+    const QString out = dir.file("out/book"), elsewhere = dir.file("elsewhere");
+    QDir().mkpath(out);
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, out + "/sub"));
+    open();
+    sink.answer = false; // the folder is not opened
+    const auto dialogAnswer = testsupport::onModalDialog<ebooks::frmChm2Htm>(qApp, [&](ebooks::frmChm2Htm& d) {
+        d.txtFileName->setText(chm);
+        d.txtPath->setText(out);
+        d.cmdOK->click();
+        d.reject();
+    });
+    form->command(cmd::mnuChm2Htm)->trigger();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    ASSERT_EQ(sink.questions.size(), 1);
+    EXPECT_EQ(sink.questions.first().toStdString(),
+              ("反编译chm文件完成，是否进入存放文件夹查看\n\n" +
+               ebooks::ChmReader::RefusedEntriesText({"/../evil.htm"}) +
+               "\n\nchm文件中有3个文件无法写入，已跳过：\n/sub/x.htm（文件夹是指向别处的链接）\n" +
+               QString::fromUtf8(longName) + "（文件名过长）\n/dir（已有同名的文件夹）")
+                  .toStdString());
+    EXPECT_EQ(chmtest::filesBelow(out), (QStringList{"a.htm", "book.hhc", "dir/inner.htm", "zlast.htm"}));
+    EXPECT_TRUE(chmtest::filesBelow(elsewhere).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("out/evil.htm")));
+
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(form->book().statusText(1), "chm文件导入完成");
+    ASSERT_EQ(form->book().list().count(), 2);
+    EXPECT_EQ(sink.messages.join("\n\n").toStdString(), (ebooks::ChmReader::RefusedEntriesText({"/../evil.htm"}) +
+                                                         "\n\n以下文件无法导入：\n/dir（已有同名的文件夹）")
+                                                            .toStdString());
 }
