@@ -52,6 +52,12 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
         menu.exec(treeView1->viewport()->mapToGlobal(at));
     });
     connect(treeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { treeView1_NodeClick(node); });
+    // A node reached with the keys is shown as a clicked one is: 保存 then never writes a source the node did not
+    // load (an empty one over a system style).
+    connect(treeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
+        if (node)
+            treeView1_NodeClick(node);
+    });
 
     auto* pane = new QWidget(this);
     txtName = new QLineEdit(pane);
