@@ -472,4 +472,4 @@ if [ "$failures" -ne 0 ]; then
   tail -n 20 "$ROOT/tmp/pelvora.log" || true
   exit 1
 fi
-echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, the program's scheme handed a link to 新增小说, and web addresses stayed the browser's (or nobody's) through install, first start, 确定 on three desktops, a browser swapped, the program ended, every browser removed and the package removed"
+echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, a system style saved and previewed in the data folder (the installed templates as installed), the program's scheme handed a link to 新增小说, and web addresses stayed the browser's (or nobody's) through install, first start, 确定 on three desktops, a browser swapped, the program ended, every browser removed and the package removed"
