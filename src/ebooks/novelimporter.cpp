@@ -224,7 +224,7 @@ NovelImporter::LocalFile NovelImporter::judgeLocalFile(const QString& path)
     } else if (core::CharsetReading read = core::CharsetDecision::readPlainText(f.bytes); read.isText) {
         f.kind = LocalFile::Text;
         f.text = std::move(read.text);
-        f.length = core::CharacterCount(NovelImporter::EncodeText(f.text));
+        f.length = NovelImporter::PageTextLength(NovelImporter::EncodeText(f.text)); // as the page it becomes counts
         return f;
     }
     f.why = core::CharsetDecision::notTextFileReason();

@@ -5,6 +5,7 @@
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -259,7 +260,9 @@ void frmModel::ShowPreview()
         return;
     const QString path = store_.previewPath(keyOf(node), node->text(0), parentText(node));
     QString error;
-    if (!core::WriteTextFile(txtContent->toPlainText(), path, &error)) {
+    // The data folder's model/ is made when a system style is first previewed.
+    if (!core::EnsureFolder(QFileInfo(path).absolutePath(), &error) ||
+        !core::WriteTextFile(txtContent->toPlainText(), path, &error)) {
         ctx_.message(QStringLiteral("预览文件写入失败：") + error, core::MessageIcon::Exclamation);
         return;
     }

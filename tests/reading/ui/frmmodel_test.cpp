@@ -108,8 +108,8 @@ TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
     EXPECT_FALSE(core::FolderExists(dir.file("usermodel/甲")));
 }
 
-// A style reached with the keys in the tree is shown as a clicked one is: its source is loaded, so 保存 writes what the
-// style holds (with the user's edit), never the empty source of the root before it.
+// A style reached with the keys in the tree is shown as a clicked one is: its source is loaded, so 浏览 and 保存 take
+// what the style holds (with the user's edit), never the empty source of the root before it.
 TEST(TemplateWindow, AStyleReachedWithTheKeysIsShown)
 {
     testsupport::TempDataDir dir;
@@ -125,6 +125,10 @@ TEST(TemplateWindow, AStyleReachedWithTheKeysIsShown)
     EXPECT_EQ(form.txtName->text(), QStringLiteral("普通样式"));
     EXPECT_TRUE(form.txtContent->toPlainText().contains(QStringLiteral("[[Content]]")));
     form.txtContent->setPlainText(form.txtContent->toPlainText() + QStringLiteral("<!--mine-->"));
+    // Its preview, on a data folder that has no model/ yet.
+    form.ShowPreview();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    EXPECT_TRUE(core::ReadTextFile(dir.file("model/temp.htm")).endsWith(QStringLiteral("<!--mine-->")));
     form.extSave_Click();
     EXPECT_EQ(sink.messages, QStringList{"已保存"});
     const QString saved = core::ReadTextFile(dir.file("model/vbArticle1.htm"));
