@@ -5,7 +5,9 @@
 # from a site on 127.0.0.1 that has no rules yet (served from outside the root: the root shares the machine's
 # loopback) through the add-novel dialog, typing the site's markers into the section the dialog opens for them, and
 # has its chapters stored, opens 帮助 with the desktop's viewer preferred (there is none for .chm files) and checks
-# that the program's help window shows it, painted, and presses 确定 in 参数设置 (浏览器右键菜单 ticked: the program's
+# that the program's help window shows it, painted, saves and previews a system style in 自定义显示样式模板 (the
+# user's copy and the preview go to the data folder; the installation's templates stay as installed), and presses
+# 确定 in 参数设置 (浏览器右键菜单 ticked: the program's
 # own scheme, pelvora-addnew:, then hands a link's address to the add-novel dialog). Then the browser is swapped for
 # another with the program running, the program ends, every browser is removed, and the package is removed, nothing
 # of it staying. After every step the desktop is asked for the handler of web addresses (gio mime, xdg-mime,
@@ -110,16 +112,9 @@ as_user() {
     USER="$USER_NAME" LANG=C.UTF-8 XDG_RUNTIME_DIR="/tmp/runtime-$USER_NAME" DISPLAY=":$DISPLAY_NO" "$@"
 }
 xdo() { as_user xdotool "$@"; }
-# The id of the first shown window whose title matches, waiting up to $2 seconds; "" when none came.
-wait_window() {
-  local id=""
-  for _ in $(seq 1 "$2"); do
-    id="$(xdo search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
-    [ -n "$id" ] && break
-    sleep 1
-  done
-  echo "$id"
-}
+# wait_window, and the template editor's trial (template_trial).
+# shellcheck source=scripts/template-trial.sh
+source "$(dirname "$(realpath "$0")")/template-trial.sh"
 # A picture of a window (or of the whole screen), kept in the work folder.
 shot() {
   local target=-root
@@ -444,6 +439,9 @@ if [ -z "$help" ]; then fail "the help window did not open"; else
   xdo windowfocus --sync "$help" key Escape 2>/dev/null || true
 fi
 
+# ---- 辅助 › 自定义显示样式模板 as the user, who may not write the installation: 保存 and 浏览 go to the data folder ----
+TEMPLATE_DATA="$ROOT$DATA" TEMPLATE_MODEL="$ROOT/usr/share/pelvora/model" template_trial "$main"
+
 # ---- 参数设置 › 确定 with 浏览器右键菜单 ticked, on three desktops: the browser as the user's default, no browser,
 # and the browser found through mimeinfo.cache alone ----
 for desk in default none cache; do
@@ -510,4 +508,4 @@ if [ "$failures" -ne 0 ]; then
   tail -n 20 "$ROOT/tmp/pelvora.log" || true
   exit 1
 fi
-echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, the program's scheme handed a link to 新增小说, and web addresses stayed the browser's (or nobody's) through install, first start, 确定 on three desktops, a browser swapped, the program ended, every browser removed and the package removed"
+echo "install trial passed: installed with recommends, added a first novel of a site without rules through the dialog and stored $stored chapters as $USER_NAME, help painted, a system style saved and previewed in the data folder (the installed templates as installed), the program's scheme handed a link to 新增小说, and web addresses stayed the browser's (or nobody's) through install, first start, 确定 on three desktops, a browser swapped, the program ended, every browser removed and the package removed"

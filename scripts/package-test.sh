@@ -6,9 +6,16 @@ set -euo pipefail
 BUILD="${1:-build}"
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 STAGE="$(mktemp -d)"
-trap 'rm -rf "$STAGE"' EXIT
+PIDS=()
+cleanup() {
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  chmod -R u+w "$STAGE" 2>/dev/null || true
+  rm -rf "$STAGE"
+}
+trap cleanup EXIT
 failures=0
 fail() { echo "package-test: $*" >&2; failures=$((failures + 1)); }
+pass() { echo "package-test: ok: $*"; }
 
 # ---- The install into a staging folder ----
 DESTDIR="$STAGE/root" cmake --install "$BUILD" --prefix /usr >/dev/null
@@ -46,6 +53,55 @@ desktop-file-validate "$R/share/applications/$APP.desktop" || fail "desktop-file
 appstreamcli validate --no-net "$R/share/metainfo/$APP.metainfo.xml" >/dev/null || fail "appstreamcli validate"
 # The staged help file is a compiled help file.
 [ "$(head -c4 "$R/share/pelvora/Pelvora.chm" 2>/dev/null)" = "ITSF" ] || fail "Pelvora.chm is not a compiled help file"
+
+# ---- 自定义显示样式模板 from the install, as a user who may not write it ----
+# The installed program on a display of its own, run as a user who may not write the installation (nobody, when this
+# runs as root; else the install is made read-only), with a data folder of that user's: the template editor's 保存 and
+# 浏览 must work and land in the data folder, and the installation must stay as installed (scripts/template-trial.sh).
+template_check() {
+  local missing=() user=() n="" main="" fifo
+  for tool in Xvfb xdotool setpriv; do command -v "$tool" >/dev/null || missing+=("$tool"); done
+  if [ "${#missing[@]}" -gt 0 ]; then fail "the template editor's check needs ${missing[*]}"; return; fi
+  local home="$STAGE/user"
+  mkdir -p "$home/runtime" "$home/data"
+  chmod 0700 "$home/runtime"
+  if [ "$(id -u)" -eq 0 ]; then
+    # nobody reaches the install through the staging folder, and owns only its own folders.
+    chmod 0755 "$STAGE"
+    chown -R nobody:nogroup "$home"
+    user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+  else
+    chmod -R a-w "$R"
+  fi
+  fifo="$(mktemp -u)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  PIDS+=($!)
+  read -r -t 10 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ]; then fail "the template editor's check: Xvfb did not start"; return; fi
+  as_user() {
+    "${user[@]}" env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 XDG_RUNTIME_DIR="$home/runtime" DISPLAY=":$n" \
+      PELVORA_HOME="$home/data" QTWEBENGINE_DISABLE_SANDBOX=1 "$@"
+  }
+  xdo() { as_user xdotool "$@"; }
+  as_user "$R/bin/pelvora" >"$STAGE/pelvora.log" 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 1 60); do
+    main="$(xdo search --onlyvisible --name '^Pelvora' 2>/dev/null | head -n 1 || true)"
+    [ -n "$main" ] && break
+    sleep 1
+  done
+  if [ -z "$main" ]; then fail "the template editor's check: the installed program showed no window ($(tail -n 3 "$STAGE/pelvora.log"))"; return; fi
+  sleep 2
+  # shellcheck source=scripts/template-trial.sh
+  source "$ROOT/scripts/template-trial.sh"
+  TEMPLATE_DATA="$home/data" TEMPLATE_MODEL="$R/share/pelvora/model" template_trial "$main"
+  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  PIDS=()
+  [ "$(id -u)" -eq 0 ] || chmod -R u+w "$R"
+}
+template_check
 
 # ---- The package ----
 DEB="$(ls -t "$BUILD"/pelvora_*.deb 2>/dev/null | head -n1 || true)"

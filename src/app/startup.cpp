@@ -64,9 +64,9 @@ QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
     // the first fell back to 普通样式.
     const QString style = ctx.settings.ArticleStyle;
     if (style == QStringLiteral("简洁样式"))
-        return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle2.htm"));
+        return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle2.htm"));
     if (style == QStringLiteral("外框样式"))
-        return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle3.htm"));
+        return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle3.htm"));
     if (style != QStringLiteral("普通样式")) {
         // A user style is a folder of usermodel named exactly as the style.
         const QString folder = ctx.ProgramFolder + QStringLiteral("/usermodel/") + style;
@@ -74,7 +74,7 @@ QString Startup::chapterTemplateFor(core::ProgramContext& ctx)
             return core::ReadTextFile(folder + QStringLiteral("/chaptermodel.htm"));
         ctx.settings.ArticleStyle = QStringLiteral("普通样式");
     }
-    return download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle1.htm"));
+    return download::PageTemplates::ReadModelTemplate(ctx, QStringLiteral("vbArticle1.htm"));
 }
 
 void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QtAlgorithms>
 
+#include <algorithm>
 #include <array>
 
 #if defined(__SSE2__)
@@ -35,12 +36,25 @@ qsizetype wholeCharacters(const QString& text)
     return n;
 }
 
+bool isControlUnit(char16_t u);
+
+// A stray control character in a text (a NUL a site let slip in) shows nothing: it is dropped, never taken to mean
+// the text is something else. Tab, line ends, form feed and escape are text.
+void dropControls(QString& text)
+{
+    const auto control = [](QChar c) { return c.unicode() < 0x80 && isControlUnit(c.unicode()); };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return;
+    text.removeIf(control);
+}
+
 CharsetReading readIn(const QByteArray& bytes, const QString& label, CharsetReading::Source source)
 {
     CharsetReading r;
     r.charset = label;
     r.source = source;
     r.text = charset::decode(bytes, label, nullptr, &r.broken);
+    dropControls(r.text);
     return r;
 }
 
@@ -151,7 +165,24 @@ QString pictureBySignature(QByteArrayView b)
     // "BM" alone begins words too: a bitmap's reserved bytes are zero.
     if (startsWithAt(b, 0, "BM") && startsWithAt(b, 6, QByteArrayView("\0\0\0\0", 4)) && b.size() >= 26)
         return QStringLiteral(".bmp");
+    if (startsWithAt(b, 0, QByteArrayView("8BPS\0\1", 6)))
+        return QStringLiteral(".psd");
+    // A metafile: the placeable header's key, or the header of a plain one (its type, size and version).
+    if (startsWithAt(b, 0, "\xD7\xCD\xC6\x9A") ||
+        ((startsWithAt(b, 0, QByteArrayView("\1\0\x09\0", 4)) || startsWithAt(b, 0, QByteArrayView("\2\0\x09\0", 4))) &&
+         (startsWithAt(b, 4, QByteArrayView("\0\3", 2)) || startsWithAt(b, 4, QByteArrayView("\0\1", 2)))))
+        return QStringLiteral(".wmf");
+    if (startsWithAt(b, 0, QByteArrayView("\1\0\0\0", 4)) && startsWithAt(b, 40, " EMF"))
+        return QStringLiteral(".emf");
     return QString();
+}
+
+// Picture formats that carry no signature a reader can check: only their address names them.
+bool unsignedPicture(const QString& extension)
+{
+    static const QStringList kUnsigned = {QStringLiteral(".tga"), QStringLiteral(".pcx"), QStringLiteral(".pic"),
+                                          QStringLiteral(".pix")};
+    return kUnsigned.contains(extension);
 }
 
 // Compressed data, archives, documents, programs, sound and film: what a site answers when it sends a file.
@@ -198,8 +229,16 @@ bool isControlUnit(char16_t u)
     return (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) || (u >= 0x7F && u <= 0x9F);
 }
 
-// "utf-16le" or "utf-16be" when the zero bytes say UTF-16 without a mark: they stand on one side of the code units
-// (more than four times as many there), and the units read so are characters a text holds. Empty otherwise.
+bool isAsciiText(uchar c)
+{
+    return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+}
+
+// "utf-16le" or "utf-16be" when the zero bytes say UTF-16 without a mark, and say it throughout: they stand on one
+// side of the code units (more than four times as many there), in (nearly) every part of the bytes, as the markup,
+// digits and line ends of a text do; in bytes too few to have parts, the units without a zero are not mostly two
+// ASCII characters side by side (a text of one-byte characters with a stray NUL in it). The units read so are
+// characters a text holds. One stray NUL, or a few in one place, says nothing. Empty otherwise.
 QString utf16ByZeros(QByteArrayView b)
 {
     if (b.size() < 4 || !b.contains('\0'))
@@ -213,10 +252,37 @@ QString utf16ByZeros(QByteArrayView b)
         le = true; // the high byte of a little-endian unit is its second
     else if (even <= 4 * odd)
         return QString();
+    const qsizetype side = le ? 1 : 0;
+    // Every part holds zeros on that side: a part is 512 bytes or more, at most 16 parts, and a quarter of them may
+    // lack one (a long paragraph of Chinese holds none).
+    const qsizetype parts = std::clamp<qsizetype>(b.size() / 512, 1, 16);
+    qsizetype partsWithZeros = 0;
+    for (qsizetype p = 0; p < parts; ++p) {
+        const qsizetype from = (b.size() * p / parts) & ~qsizetype(1), to = b.size() * (p + 1) / parts;
+        bool zero = false;
+        for (qsizetype i = from + side; i < to && !zero; i += 2)
+            zero = b[i] == '\0';
+        partsWithZeros += zero;
+    }
+    if (4 * partsWithZeros < 3 * parts)
+        return QString();
     const auto unitAt = [&](qsizetype i) {
         const char16_t lo = uchar(b[le ? i : i + 1]), hi = uchar(b[le ? i + 1 : i]);
         return char16_t(hi << 8 | lo);
     };
+    if (parts == 1) {
+        qsizetype zeros = 0, others = 0, asciiPairs = 0;
+        for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+            if (b[i + side] == '\0') {
+                ++zeros;
+                continue;
+            }
+            ++others;
+            asciiPairs += isAsciiText(uchar(b[i])) && isAsciiText(uchar(b[i + 1]));
+        }
+        if (4 * zeros < others && 3 * asciiPairs > others)
+            return QString();
+    }
     qsizetype bad = 0, privateUse = 0;
     const qsizetype units = b.size() / 2;
     for (qsizetype i = 0; i + 1 < b.size() && bad <= CharsetDecision::kFewBroken; i += 2) {
@@ -283,13 +349,14 @@ CharsetReading notText(const QString& header)
     return r;
 }
 
-// Bytes that are no text, or UTF-16 without a mark: read so (`done` set); else left to the charsets.
-CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool& done)
+// Bytes that are no text, or UTF-16 without a mark: read so (`done` set); else left to the charsets. Bytes that
+// declare a charset in ASCII (`declaresInBytes`) are no UTF-16 whatever zeros they hold.
+CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool declaresInBytes, bool& done)
 {
     done = true;
     if (!pictureBySignature(bytes).isEmpty() || binaryBySignature(bytes))
         return notText(header);
-    const QString utf16 = utf16ByZeros(bytes);
+    const QString utf16 = declaresInBytes ? QString() : utf16ByZeros(bytes);
     if (!utf16.isEmpty()) {
         CharsetReading r = readIn(bytes, utf16,
                                   !header.isEmpty() && isUtf16Label(header) ? CharsetReading::Source::Header
@@ -316,27 +383,16 @@ QString CharsetReading::refusal() const
     return readable ? QString() : CharsetDecision::undecodableReason();
 }
 
-QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString& contentType, const QString& address)
+QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString& address)
 {
     const QString bySignature = pictureBySignature(bytes);
     if (!bySignature.isEmpty())
         return bySignature;
-    static const struct
-    {
-        const char* type;
-        const char* extension;
-    } kTypes[] = {{"image/jpeg", ".jpg"}, {"image/jpg", ".jpg"},  {"image/pjpeg", ".jpg"},  {"image/gif", ".gif"},
-                  {"image/png", ".png"},  {"image/bmp", ".bmp"},  {"image/x-ms-bmp", ".bmp"}, {"image/webp", ".webp"},
-                  {"image/tiff", ".tif"}, {"image/tif", ".tif"},  {"image/x-icon", ".ico"},
-                  {"image/vnd.microsoft.icon", ".ico"}};
-    const QString type = contentType.trimmed().toLower();
-    for (const auto& t : kTypes)
-        if (type.startsWith(QLatin1String(t.type)))
-            return QString::fromLatin1(t.extension);
     if (address.isEmpty())
         return QString();
-    // Bytes of no known form under an address that names a picture: the address is believed. The bytes are read
-    // last, as every chapter's answer comes here and a chapter's address names no picture.
+    // A picture of a format without a signature is known by its address alone, and only for bytes that are no text
+    // (an error page is text). The bytes are read last, as every chapter's answer comes here and a chapter's address
+    // names no picture.
     QString path = address.trimmed();
     for (const QChar cut : {QLatin1Char('?'), QLatin1Char('#')})
         if (const qsizetype at = path.indexOf(cut); at >= 0)
@@ -345,12 +401,7 @@ QString CharsetDecision::pictureExtension(const QByteArray& bytes, const QString
     if (dot < 0 || dot < path.lastIndexOf(QLatin1Char('/')))
         return QString();
     const QString ext = path.mid(dot).toLower();
-    static const QStringList kPictures = {
-        QStringLiteral(".jpg"), QStringLiteral(".gif"), QStringLiteral(".jpeg"), QStringLiteral(".bmp"),
-        QStringLiteral(".wmf"), QStringLiteral(".png"), QStringLiteral(".pcx"),  QStringLiteral(".emf"),
-        QStringLiteral(".pic"), QStringLiteral(".pix"), QStringLiteral(".tif"),  QStringLiteral(".tiff"),
-        QStringLiteral(".tga"), QStringLiteral(".jif"), QStringLiteral(".psd"),  QStringLiteral(".webp")};
-    return kPictures.contains(ext) && isNotText(bytes) ? ext : QString();
+    return unsignedPicture(ext) && isNotText(bytes) ? ext : QString();
 }
 
 bool CharsetDecision::isNotText(const QByteArray& bytes)
@@ -358,7 +409,7 @@ bool CharsetDecision::isNotText(const QByteArray& bytes)
     if (bytes.isEmpty() || !markedCharset(bytes, true).isEmpty())
         return false;
     bool done = false;
-    const CharsetReading r = readByNature(bytes, QString(), done);
+    const CharsetReading r = readByNature(bytes, QString(), false, done);
     return done && !r.isText;
 }
 
@@ -408,7 +459,7 @@ CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)
         return r;
     }
     bool done = false;
-    if (CharsetReading r = readByNature(bytes, QString(), done); done)
+    if (CharsetReading r = readByNature(bytes, QString(), false, done); done)
         return r;
     if (readAsUtf8Throughout(bytes))
         return readIn(bytes, QStringLiteral("utf-8"), CharsetReading::Source::Bytes);
@@ -432,8 +483,10 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
         r.readable = !breaks(r);
         return r;
     }
+    // Bytes that name a charset in ASCII are no UTF-16: what they declare outranks any zero among them.
+    const QString declared = declaredCharset(bytes);
     bool done = false;
-    if (CharsetReading r = readByNature(bytes, header, done); done)
+    if (CharsetReading r = readByNature(bytes, header, !declared.isEmpty(), done); done)
         return r;
 
     struct Named
@@ -445,8 +498,6 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
     int count = 0;
     if (!header.isEmpty() && charset::isKnown(header))
         named[count++] = {header, CharsetReading::Source::Header};
-    // Bytes that name a charset in ASCII are no UTF-16.
-    const QString declared = declaredCharset(bytes);
     if (!declared.isEmpty() && !isUtf16Label(declared) && charset::isKnown(declared) &&
         (count == 0 || charset::iconvName(declared) != charset::iconvName(header)))
         named[count++] = {declared, CharsetReading::Source::Declaration};

@@ -22,12 +22,17 @@
 // Only text is read as text, whatever a declaration says. Before any charset is tried:
 //  - UTF-16 without a mark is told by its zero bytes: the markup, digits and line ends of a page or a text file are
 //    characters below U+0100, each a zero byte on one side of its code unit, and no other text holds a zero byte.
-//    Read in that order (LE or BE), it must give characters a text holds: no control characters, no lone
-//    surrogates, no more than a few from the private use area;
+//    The zeros must say it throughout: on one side, in (nearly) every part of the bytes, and not beside units that
+//    are mostly two ASCII characters (a text of one-byte characters with a stray NUL). Bytes that declare a charset
+//    in ASCII (a meta element, an XML declaration) are no UTF-16, whatever zeros they hold. Read in that order (LE or
+//    BE), it must give characters a text holds: no control characters, no lone surrogates, no more than a few from
+//    the private use area;
 //  - bytes that begin with the signature of a binary file (a picture, gzip, zip, PDF, other archives and programs)
 //    are no text;
 //  - bytes holding NULs or control characters (other than tab, line ends, form feed and escape, and the DOS end mark
 //    at the very end) more than a few, and more than one in a thousand, are no text.
+// A text read keeps no control character but tab, line ends, form feed and escape: a stray one shows nothing and is
+// dropped.
 #pragma once
 
 #include <QByteArray>
@@ -79,11 +84,11 @@ public:
     static QString notTextFileReason() { return QStringLiteral("文件内容不是文本"); }
     static QString undecodableReason() { return QStringLiteral("网页的字符编码无法识别"); }
 
-    // The picture an answer is, as its extension (".png", ".jpg", ".gif", ".bmp", ".webp", ".tif", ".ico"): by its
-    // first bytes, else by its type (`image/…`), else, for bytes that are no text, by the extension its address ends
-    // in; empty when it is no picture. The first bytes win over a type or an address that names another picture.
-    static QString pictureExtension(const QByteArray& bytes, const QString& contentType = QString(),
-                                    const QString& address = QString());
+    // The picture bytes are, as its extension (".png", ".jpg", ".gif", ".bmp", ".webp", ".tif", ".ico", ".psd",
+    // ".wmf", ".emf"): by their first bytes, whatever type an answer claims or name a file has. A format without a
+    // signature (".tga", ".pcx", ".pic", ".pix") is known by the extension its address or file name ends in, for bytes
+    // that are no text. Empty when the bytes are no picture: random bytes answered as `image/png` are none.
+    static QString pictureExtension(const QByteArray& bytes, const QString& address = QString());
     // Whether the bytes are no text (see above): a binary signature, or NULs and control characters where no UTF-16
     // reads them. Empty bytes are text.
     static bool isNotText(const QByteArray& bytes);

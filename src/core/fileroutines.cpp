@@ -130,14 +130,21 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
         return QString();
     };
     const QFileInfo target(path);
-    if (path.isEmpty() || (target.exists() && target.isDir()))
-        return fail(QStringLiteral("not a file: ") + path);
+    if (path.isEmpty())
+        return fail(QStringLiteral("文件名无效"));
+    if (target.exists() && target.isDir())
+        return fail(WriteErrorText(EISDIR, target.absolutePath()));
     // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
     const QString folder = target.absolutePath();
+    // The temporary name holds as much of the target's as leaves it within the longest name a folder takes (a long
+    // name that fits is written; only one that does not fits is refused for its length).
+    QString stem = target.fileName();
+    while (!stem.isEmpty() && QFile::encodeName(stem).size() > 200)
+        stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
     QFile temp;
     int err = 0;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(folder + QStringLiteral("/.") + target.fileName() + kTemporaryMark +
+        temp.setFileName(folder + QStringLiteral("/.") + stem + kTemporaryMark +
                          QString::number(QRandomGenerator::global()->generate64(), 36));
         errno = 0;
         if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -147,7 +154,7 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
         }
     }
     if (!temp.isOpen())
-        return fail(err == ENOSPC || err == EDQUOT ? DiskFullText(folder) : temp.errorString());
+        return fail(err ? WriteErrorText(err, folder) : temp.errorString());
     const auto discard = [&temp, &fail](const QString& why) {
         temp.close();
         QFile::remove(temp.fileName());
@@ -323,9 +330,36 @@ bool IsDiskFullText(const QString& reason)
 
 QString WriteErrorText(int err, const QString& folder)
 {
-    if (err == ENOSPC || err == EDQUOT)
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
         return DiskFullText(folder);
-    return QString::fromLocal8Bit(std::strerror(err));
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case EROFS:
+        return QStringLiteral("文件系统是只读的");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名过长");
+    case EISDIR:
+        return QStringLiteral("已有同名的文件夹");
+    case ENOTDIR:
+    case EEXIST:
+        return QStringLiteral("已有同名的文件");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case EILSEQ:
+    case EINVAL:
+        return QStringLiteral("文件名无效");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件过多");
+    case EIO:
+        return QStringLiteral("磁盘读写出错");
+    default:
+        // The user's words whatever the system's language: the number for whoever looks further.
+        return QStringLiteral("写入失败（错误码 %1）").arg(err);
+    }
 }
 
 bool LowOnSpace(const QString& path, qint64 bytes)

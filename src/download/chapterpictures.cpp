@@ -1,5 +1,6 @@
 #include "download/chapterpictures.h"
 
+#include "core/charsetdecision.h"
 #include "core/fileroutines.h"
 #include "core/platform/fetchfailure.h"
 #include "core/platform/httpfetcher.h"
@@ -51,12 +52,16 @@ QString lowerExtension(const QString& name)
 
 const QString kPicture = QStringLiteral("图片");
 
-// Why a picture's answer gave no picture, in the words of every failed fetch.
-QString pictureFailure(const update::FetchResult& answer)
+// Why a picture's answer gave no picture, in the words of every failed fetch: bytes that are no picture (an error
+// page, random bytes whatever type they claim) are none, and nothing of them is kept.
+QString pictureFailure(const update::FetchResult& answer, const QString& address)
 {
     if (!answer.ok())
         return update::FetchFailure::of(answer).text(kPicture);
-    return answer.bytes.isEmpty() ? update::FetchFailure::emptyText(kPicture) : QString();
+    if (answer.bytes.isEmpty())
+        return update::FetchFailure::emptyText(kPicture);
+    return core::CharsetDecision::pictureExtension(answer.bytes, address).isEmpty() ? ChapterPictures::notPictureText()
+                                                                                    : QString();
 }
 
 QString unsavedText(const QString& why)
@@ -199,9 +204,9 @@ bool ChapterPictures::stopRequested()
 
 bool ChapterPictures::fetchOne(const QString& address, QString& localName, QString& why)
 {
-    const update::FetchResult answer =
-        http_.fetch(update::HttpFetcher::CleanDownloadUrl(address), update::SizeCap::Picture);
-    why = pictureFailure(answer);
+    const QString url = update::HttpFetcher::CleanDownloadUrl(address);
+    const update::FetchResult answer = http_.fetch(url, update::SizeCap::Picture);
+    why = pictureFailure(answer, url);
     if (!why.isEmpty())
         return false;
     const QByteArray& bytes = answer.bytes;
@@ -352,7 +357,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* f
             return;
         const QString url = state_.PicQueue[i].Url;
         const QByteArray bytes = answer.ok() ? answer.bytes : QByteArray();
-        const QString why = pictureFailure(answer);
+        const QString why = pictureFailure(answer, url);
         // An error page is no picture: nothing is saved, so the missing-picture command finds the chapter later.
         if (answer.errorText == update::HttpFetcher::sizeCapMessage(update::SizeCap::Picture)) {
             setStatus(QStringLiteral("图片\"") + url + QStringLiteral("\"") + answer.errorText);
@@ -399,7 +404,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* f
         const QString& address = jump.target;
         if (!update::HttpFetcher::isWebAddress(address)) {
             // Never requested: ends by its time-out like a request that could not be sent, with the probe's reason.
-            unasked[i] = jump.ok() ? QStringLiteral("无效的网址：") + address : pictureFailure(jump.failure);
+            unasked[i] = jump.ok() ? QStringLiteral("无效的网址：") + address : pictureFailure(jump.failure, address);
             continue;
         }
         auto* request = new update::PageRequest(nam_);
@@ -427,7 +432,7 @@ void ChapterPictures::DownloadQueuedPictures(QString& localNames, QStringList* f
                           QStringLiteral("\"下载失败，下载下一图片中..."));
                 update::FetchResult late;
                 late.timedOut = true;
-                failed(i, unasked[i].isEmpty() ? pictureFailure(late) : unasked[i]);
+                failed(i, unasked[i].isEmpty() ? pictureFailure(late, QString()) : unasked[i]);
                 finishEntry(i);
             }
         }

@@ -61,6 +61,8 @@ public:
     // The attribute that names the local file of a picture that did not come: the missing-picture command reads it
     // as it reads a picture's own address.
     static QString lostMark() { return QStringLiteral("data-pelvora-lost"); }
+    // Why an answer for a picture whose bytes are no picture was not kept.
+    static QString notPictureText() { return QStringLiteral("网站回答的内容不是图片"); }
 
     // The address made absolute as the chapter page would resolve it.
     static QString absoluteAddress(const QString& address, const QString& siteRoot, const QString& pageFolder);

@@ -355,9 +355,8 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         if (state_.bIsStop)
             break;
         const bool answered = !bytes.isEmpty() && !state_.bIsGetFail;
-        // A picture is a picture chapter, by its type or its first bytes, as on every path.
-        const QString picture =
-            answered ? core::CharsetDecision::pictureExtension(bytes, state_.contentType, url) : QString();
+        // A picture is a picture chapter, by its bytes, as on every path.
+        const QString picture = answered ? core::CharsetDecision::pictureExtension(bytes, url) : QString();
         if (!answered) {
             why = state_.failText.isEmpty() ? update::FetchFailure::emptyText() : state_.failText;
         } else if (!picture.isEmpty()) {

@@ -294,8 +294,8 @@ bool DownloadQueue::takeStraight(Run& run, FetchLanes::Answer& answer)
     if (reDownload || !r.ok() || r.bytes.isEmpty() || answer.entry < 0 || answer.entry >= run.jobs.size())
         return false;
     const ChapterJob& made = run.jobs.at(answer.entry);
-    // A picture is a picture chapter, by its type or its first bytes, on every path: the window thread stores it.
-    if (!core::CharsetDecision::pictureExtension(r.bytes, r.contentType, made.url).isEmpty())
+    // A picture is a picture chapter, by its bytes, on every path: the window thread stores it.
+    if (!core::CharsetDecision::pictureExtension(r.bytes, made.url).isEmpty())
         return false;
     ChapterJob job = made;
     job.rules = run.rules;
@@ -327,8 +327,8 @@ void DownloadQueue::accept(Run& run, const Arrival& a)
             state_.ContentQueue[a.entry].Url.clear();
             return;
         }
-        // A picture is a picture chapter, by its type or its first bytes, on every path.
-        const QString extension = core::CharsetDecision::pictureExtension(a.answer.bytes, a.answer.contentType, e.Url);
+        // A picture is a picture chapter, by its bytes, on every path.
+        const QString extension = core::CharsetDecision::pictureExtension(a.answer.bytes, e.Url);
         if (!extension.isEmpty()) {
             storePicture(a.answer.bytes, e, extension);
             state_.ContentQueue[a.entry].Url.clear();

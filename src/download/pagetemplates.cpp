@@ -63,6 +63,24 @@ QString PageTemplates::ReadModelTemplate(const QString& fileName)
     return readAnsiFile(findFileIgnoringCase(core::paths::modelFolder(), fileName));
 }
 
+QString PageTemplates::userModelFolder(const core::ProgramContext& ctx)
+{
+    return ctx.theDir + QStringLiteral("model");
+}
+
+QString PageTemplates::modelTemplatePath(const core::ProgramContext& ctx, const QString& fileName)
+{
+    if (fileName.contains(QLatin1Char('/')) || fileName.contains(QLatin1Char('\\')) || fileName.startsWith(u'.'))
+        return QString();
+    const QString own = findFileIgnoringCase(userModelFolder(ctx), fileName);
+    return own.isEmpty() ? findFileIgnoringCase(core::paths::modelFolder(), fileName) : own;
+}
+
+QString PageTemplates::ReadModelTemplate(const core::ProgramContext& ctx, const QString& fileName)
+{
+    return readAnsiFile(modelTemplatePath(ctx, fileName));
+}
+
 QString PageTemplates::builtInChapterTemplate()
 {
     return QStringLiteral(

@@ -16,6 +16,14 @@ public:
     // The whole text of a file of the model folder, read as ANSI (GBK); empty when missing or unreadable.
     // The name is matched without regard to letter case (vbArticle1.htm and vbarticle1.htm are one file).
     static QString ReadModelTemplate(const QString& fileName);
+    // The same for a template the user may have saved a copy of (a system style's chapter template): the user's copy
+    // in the data folder's model/ when there is one, else the installation's. The installation's files are read,
+    // never written: a user's edit goes to the data folder, for that user and that data folder alone.
+    static QString ReadModelTemplate(const core::ProgramContext& ctx, const QString& fileName);
+    // The file ReadModelTemplate(ctx, fileName) reads: the user's copy when there is one, else the installation's.
+    static QString modelTemplatePath(const core::ProgramContext& ctx, const QString& fileName);
+    // Where the user's copies of the shipped templates (and the template editor's preview of them) live.
+    static QString userModelFolder(const core::ProgramContext& ctx);
 
     // The chapter template stored pages are written from: `ArticleTemplate` of the context, or the built-in one
     // when that is empty or lacks "[[Content]]" (a chapter is never written without its text).

@@ -1,6 +1,7 @@
 #include "ebooks/chmimportsource.h"
 
 #include "core/charsetdecision.h"
+#include "core/fileroutines.h"
 #include "core/pagetitle.h"
 #include "core/platform/charset.h"
 #include "core/platform/regex.h"
@@ -66,26 +67,27 @@ bool listedBefore(const QString& a, const QString& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-// The help file's files as unpacking lays them out: by path, a later entry of the same path replacing the earlier,
-// an entry below a path that is a file left out, a file where a folder is fails. The layout follows from the names
-// alone; the bytes come in later.
+// The help file's files as unpacking lays them out: by path, a later entry of the same path replacing the earlier;
+// an entry below a path that is a file, and a file where a folder is, are left out and named (as the decompiler
+// names them). The layout follows from the names alone; the bytes come in later.
 struct Unpacked
 {
     QList<ChmImportSource::File> files;
     QStringList entries; // the entry each file comes from
     QHash<QString, qsizetype> index;
     QSet<QString> folders;
-    QString error;
+    QList<ChmReader::Unwritten> clashes;
 
     void add(const QString& path, const QString& entry)
     {
         for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash >= 0;
              slash = path.indexOf(QLatin1Char('/'), slash + 1))
-            if (index.contains(path.left(slash)))
+            if (index.contains(path.left(slash))) {
+                clashes.append({entry, QStringLiteral("已有同名的文件")});
                 return;
+            }
         if (folders.contains(path)) {
-            if (error.isEmpty())
-                error = QStringLiteral("无法写入文件：") + path;
+            clashes.append({entry, QStringLiteral("已有同名的文件夹")});
             return;
         }
         for (qsizetype slash = path.indexOf(QLatin1Char('/')); slash >= 0;
@@ -97,7 +99,7 @@ struct Unpacked
             return;
         }
         index.insert(path, files.size());
-        files.append({path, QByteArray()});
+        files.append({path, QByteArray(), {}});
         entries.append(entry);
     }
     // The file the entry gives, or nullptr when it gives none (left out, or replaced by a later entry).
@@ -228,6 +230,23 @@ QList<Book> collectionBooks(const QString& contents, const Unpacked& all)
     return books.size() >= 2 ? books : QList<Book>();
 }
 
+// What a page's <a> and <area> lead to, as written.
+QStringList linkedAddresses(const QString& text)
+{
+    static const core::Regex anchors(
+        QStringLiteral("<(?:a|area)\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
+    QStringList out;
+    if (!text.contains(QLatin1String("href"), Qt::CaseInsensitive))
+        return out;
+    for (const core::Regex::Match& m : anchors.matchAll(text))
+        for (int g = 1; g < m.groupCount(); ++g)
+            if (m.start(g) >= 0) {
+                out << m.captured(g);
+                break;
+            }
+    return out;
+}
+
 // The addresses a page shows from its folder: pictures, frames, scripts and style sheets (src, background, data,
 // poster, a <link>'s href, url() and @import); with `links`, what its <a> and <area> lead to as well.
 QStringList shownAddresses(const QString& text, bool links)
@@ -238,8 +257,6 @@ QStringList shownAddresses(const QString& text, bool links)
                        "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
     static const core::Regex styles(
         QStringLiteral("<link\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
-    static const core::Regex anchors(
-        QStringLiteral("<(?:a|area)\\b[^>]*?\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"));
     QStringList out;
     const auto take = [&out](const core::Regex::Match& m) {
         for (int g = 1; g < m.groupCount(); ++g)
@@ -254,36 +271,201 @@ QStringList shownAddresses(const QString& text, bool links)
         for (const core::Regex::Match& m : styles.matchAll(text))
             take(m);
     if (links)
-        for (const core::Regex::Match& m : anchors.matchAll(text))
-            take(m);
+        out << linkedAddresses(text);
     return out;
 }
 
-// The file of the page folder an address shown by a page in `base` ("" for the top, else "folder/") names: "" for a
-// web address, one outside the folder, or one that names nothing there.
-QString shownFile(QString address, const QString& base, const Unpacked& pages, const QHash<QString, QString>& byLower)
+// The text with every address it shows or links to (the attributes and forms above) whose whole value is a key of
+// `to` given that key's value; quotes and everything else stay as written.
+QString rewriteAddresses(const QString& text, const QHash<QString, QString>& to)
 {
-    address = address.trimmed();
-    for (const QChar end : {QLatin1Char('#'), QLatin1Char('?')})
-        if (const qsizetype at = address.indexOf(end); at >= 0)
-            address.truncate(at);
-    address = QUrl::fromPercentEncoding(address.toUtf8()).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (address.isEmpty() || address.contains(QLatin1Char(':')) || address.startsWith(QLatin1String("//")))
-        return QString();
-    const QString path =
-        QDir::cleanPath(address.startsWith(QLatin1Char('/')) ? address : QLatin1Char('/') + base + address);
-    if (path.startsWith(QLatin1String("/..")))
-        return QString();
-    const QString name = path.mid(1);
-    if (pages.index.contains(name))
-        return name;
-    return byLower.value(name.toLower());
+    if (to.isEmpty())
+        return text;
+    static const core::Regex address(
+        QStringLiteral("\\b(?:src|background|data|poster|href)\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>\"']+))"
+                       "|url\\(\\s*(?:\"([^\"]*)\"|'([^']*)'|([^)\\s]*))"
+                       "|@import\\s+(?:\"([^\"]*)\"|'([^']*)')"));
+    return address.replace(text, [&](const core::Regex::Match& m) -> QString {
+        for (int g = 1; g < m.groupCount(); ++g) {
+            if (m.start(g) < 0)
+                continue;
+            const auto it = to.constFind(m.captured(g));
+            if (it == to.constEnd())
+                break;
+            return m.subject.mid(m.start(0), m.start(g) - m.start(0)).toString() + *it +
+                   m.subject.mid(m.end(g), m.end(0) - m.end(g)).toString();
+        }
+        return m.captured(0);
+    });
 }
 
-QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting, qint64& length, QStringList& shows)
+// A page's bytes with addresses rewritten, in the form the page was in; the bytes themselves when nothing changes.
+QByteArray rewritePage(const QByteArray& bytes, const QHash<QString, QString>& to)
+{
+    if (to.isEmpty())
+        return bytes;
+    core::PageForm form = core::PageForm::Gbk;
+    const QString text = core::DecodePage(bytes, &form);
+    const QString rewritten = rewriteAddresses(text, to);
+    return rewritten == text ? bytes : core::EncodePageAsIs(rewritten, form);
+}
+
+bool isPageName(const QString& name)
+{
+    for (const char* suffix : {".htm", ".html", ".xhtml", ".shtml"})
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool isStyleSheetName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".css"), Qt::CaseInsensitive);
+}
+
+// A name a chapter file could take ("12.htm"): such a page of the book, kept beside the chapters, is renamed.
+bool isChapterFileName(const QString& name)
+{
+    if (!name.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive) || name.size() == 4)
+        return false;
+    return std::all_of(name.cbegin(), name.cend() - 4, [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A path as an address written in a page: the characters that would end or change it escaped.
+QString asAddress(const QString& path)
+{
+    QString out;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('#') || c == QLatin1Char('?') || c == QLatin1Char('"') ||
+            c == QLatin1Char('\'') || c == QLatin1Char(' '))
+            out += QLatin1Char('%') + QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The help file's files as the pages of one novel (its folder `prefix`, "" for the top) reach them: an address is
+// read as a browser reads it against the page's own place in the book; a name in another letter case finds the file
+// (help files come from systems that ignore it). Each file the novel keeps has a name in the novel's folder: its path
+// below the page folder, or, for a file outside it, its path in the book.
+struct BookFiles
+{
+    const Unpacked& all;
+    const Unpacked& pages; // the files below prefix, by their paths there
+    QString prefix;
+    QHash<QString, QString> byLower;
+    QHash<QString, int> chapterAt; // a chapter's page (a path in the book): its index
+    QString listPage;              // the e-book's own contents page (a path in the book), written apart
+
+    BookFiles(const Unpacked& a, const Unpacked& p, const QString& folder) : all(a), pages(p), prefix(folder)
+    {
+        for (const ChmImportSource::File& f : all.files)
+            byLower.insert(f.name.toLower(), f.name);
+    }
+
+    // The path in the book an address shown by a page in `base` (a folder of the book, "" or ending in "/") names;
+    // `rest` gets what follows the path (a query, a fragment). "" for a web address, one outside the book, a place in
+    // the page itself, or one that names nothing there.
+    QString resolve(const QString& address, const QString& base, QString* rest) const
+    {
+        QString path = address.trimmed();
+        qsizetype cut = path.size();
+        for (const QChar end : {QLatin1Char('#'), QLatin1Char('?')})
+            if (const qsizetype at = path.indexOf(end); at >= 0)
+                cut = std::min(cut, at);
+        if (rest)
+            *rest = path.mid(cut);
+        path = QUrl::fromPercentEncoding(path.left(cut).toUtf8()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (path.isEmpty() || path.contains(QLatin1Char(':')) || path.startsWith(QLatin1String("//")))
+            return QString();
+        const QString clean =
+            QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path : QLatin1Char('/') + base + path);
+        if (clean.startsWith(QLatin1String("/..")))
+            return QString();
+        const QString name = clean.mid(1);
+        if (all.index.contains(name))
+            return name;
+        return byLower.value(name.toLower());
+    }
+
+    // The name in the novel's folder a file of the book (not a chapter's page) is kept under; "" when it is not kept.
+    QString storedName(const QString& path) const
+    {
+        const bool inside = path.startsWith(prefix);
+        QString name = inside ? path.mid(prefix.size()) : path;
+        if (!inside && pages.index.contains(name))
+            return QString(); // the page folder has a file of that name
+        if (!listPage.isEmpty() && path == listPage)
+            return QString();
+        if (isChapterFileName(name)) {
+            name.prepend(QLatin1Char('_'));
+            if (pages.index.contains(name))
+                return QString();
+        }
+        return name;
+    }
+};
+
+// The folder of a path ("" or ending in "/").
+QString folderOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// What the addresses of one page (kept in the novel's folder as `stored`, at `path` in the book) lead to: the files
+// it keeps, the chapters it links to, and the addresses to write anew so that they find what they named there.
+struct PageReferences
+{
+    QStringList kept; // paths in the book
+    QList<ChmImportSource::Link> chapterLinks;
+    QHash<QString, QString> rewrites;
+
+    // `shows` are kept; `links` lead to chapters (and are kept too when `keepLinked`).
+    void read(const BookFiles& book, const QString& path, const QString& stored, const QStringList& shows,
+              const QStringList& links, bool keepLinked)
+    {
+        const QString base = folderOf(path);
+        const QString storedFolder = folderOf(stored);
+        const auto take = [&](const QString& address, bool keep) {
+            QString rest;
+            const QString target = book.resolve(address, base, &rest);
+            if (target.isEmpty())
+                return;
+            if (const auto chapter = book.chapterAt.constFind(target); chapter != book.chapterAt.constEnd()) {
+                chapterLinks.append({address, *chapter, rest});
+                return;
+            }
+            if (!keep)
+                return;
+            const QString name = book.storedName(target);
+            if (name.isEmpty())
+                return;
+            kept << target;
+            // Rewritten only where the address as written would not find the file's name.
+            QString written =
+                QUrl::fromPercentEncoding(address.trimmed().left(address.trimmed().size() - rest.size()).toUtf8())
+                    .replace(QLatin1Char('\\'), QLatin1Char('/'));
+            written = QDir::cleanPath(written.startsWith(QLatin1Char('/')) ? written
+                                                                           : QLatin1Char('/') + storedFolder + written);
+            if (written.mid(1) != name)
+                rewrites.insert(
+                    address,
+                    asAddress(QDir(QLatin1Char('/') + storedFolder).relativeFilePath(QLatin1Char('/') + name)) + rest);
+        };
+        for (const QString& address : shows)
+            take(address, true);
+        for (const QString& address : links)
+            take(address, keepLinked);
+    }
+};
+
+QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting, qint64& length, QStringList& shows,
+                          QStringList& links)
 {
     const QString text = core::DecodePage(page);
     shows = shownAddresses(text, false);
+    links = linkedAddresses(text);
     length = NovelImporter::PageTextLength(text);
     if (core::PageFormOf(page) != core::PageForm::Utf16Le)
         return page;
@@ -291,13 +473,14 @@ QByteArray plainPageBytes(const QByteArray& page, const QString& charsetSetting,
 }
 
 QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportSource::Input& in, qint64& length,
-                             QStringList& shows)
+                             QStringList& shows, QStringList& links)
 {
     const QString page = core::DecodePage(c.page.bytes);
     const QString body =
         core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
     length = NovelImporter::PageTextLength(body.isEmpty() ? page : body);
     shows = shownAddresses(body.isEmpty() ? page : body, false);
+    links = linkedAddresses(body.isEmpty() ? page : body);
     if (body.isEmpty())
         return c.page.bytes;
     QString charset;
@@ -307,7 +490,7 @@ QByteArray templatePageBytes(const ChmImportSource::Chapter& c, const ChmImportS
 // The chapters and other files of the pages below prefix (a folder of the help file, "" for its top), from the
 // e-book's own contents page when it has one (s.listText), else from the contents file.
 void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, const ListLinks& list,
-               const QString& contents, const ChmImportSource::Input& in)
+               const QString& listPath, const QString& contents, const ChmImportSource::Input& in)
 {
     Unpacked pages;
     for (const ChmImportSource::File& f : std::as_const(all.files)) {
@@ -373,47 +556,73 @@ void takePages(ChmImportSource& s, const Unpacked& all, const QString& prefix, c
             add(c, localPage(page));
         }
     }
-    // Each chapter file is made from its own page alone: the pages are shared out among a few threads.
+
+    BookFiles book(all, pages, prefix);
+    for (qsizetype k = 0; k < s.chapters.size(); ++k)
+        book.chapterAt.insert(prefix + s.chapters[k].page.name, int(k));
+    if (s.programMade)
+        book.listPage = listPath;
+
+    // Each chapter file is made from its own page alone: the pages are shared out among a few threads. A chapter
+    // keeps what it shows and what it links to inside the book, under names its addresses find (written anew where
+    // they would not: another letter case, a file outside the page folder); its links to other chapters lead to their
+    // files once their ids are known.
     ChmImportSource::Chapter* chapters = s.chapters.data();
     const bool programMade = s.programMade;
-    std::vector<QStringList> shows(size_t(s.chapters.size()));
-    QStringList* shown = shows.data();
-    core::runInRanges(s.chapters.size(), [chapters, shown, programMade, &in](qsizetype from, qsizetype to) {
-        for (qsizetype k = from; k < to; ++k)
-            chapters[k].stored =
-                programMade ? templatePageBytes(chapters[k], in, chapters[k].length, shown[k])
-                            : plainPageBytes(chapters[k].page.bytes, in.charsetSetting, chapters[k].length, shown[k]);
-    });
+    std::vector<PageReferences> references(size_t(s.chapters.size()));
+    PageReferences* found = references.data();
+    core::runInRanges(
+        s.chapters.size(), [chapters, found, programMade, &in, &book, &prefix](qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k < to; ++k) {
+                ChmImportSource::Chapter& c = chapters[k];
+                QStringList shows, links;
+                c.stored = programMade ? templatePageBytes(c, in, c.length, shows, links)
+                                       : plainPageBytes(c.page.bytes, in.charsetSetting, c.length, shows, links);
+                found[k].read(book, prefix + c.page.name, QString(), shows, links, true);
+                c.stored = rewritePage(c.stored, found[k].rewrites);
+                c.chapterLinks = std::move(found[k].chapterLinks);
+            }
+        });
 
-    // Of the other files only those the stored pages show go with them (a help file's thousands of other pages,
-    // its contents and index files stay out), and what the style sheets among them show in turn.
-    QHash<QString, QString> byLower; // help files come from systems that ignore letter case
-    for (const ChmImportSource::File& f : std::as_const(pages.files))
-        byLower.insert(f.name.toLower(), f.name);
+    // Of the other files only those the stored pages show or link to go with them (a help file's thousands of other
+    // pages, its contents and index files stay out), and what those show in turn (a linked page's pictures, a style
+    // sheet's).
     QSet<QString> keep;
-    QStringList styleSheets;
-    const auto keepShown = [&](const QStringList& addresses, const QString& base) {
-        for (const QString& address : addresses) {
-            const QString name = shownFile(address, base, pages, byLower);
-            if (name.isEmpty() || taken.contains(name) || keep.contains(name))
-                continue;
-            keep.insert(name);
-            if (name.endsWith(QLatin1String(".css"), Qt::CaseInsensitive))
-                styleSheets << name;
-        }
+    QStringList waiting;
+    const auto keepAll = [&](const QStringList& paths) {
+        for (const QString& path : paths)
+            if (!keep.contains(path)) {
+                keep.insert(path);
+                waiting << path;
+            }
     };
-    for (const QStringList& addresses : shows)
-        keepShown(addresses, QString());
-    if (s.programMade)
-        keepShown(shownAddresses(s.listText, true), QString()); // the contents page stays the novel's, with its links
-    while (!styleSheets.isEmpty()) {
-        const QString sheet = styleSheets.takeFirst();
-        const QString css = core::CharsetDecision::readPlainText(pages.files[pages.index.value(sheet)].bytes).text;
-        keepShown(shownAddresses(css, false), sheet.left(sheet.lastIndexOf(QLatin1Char('/')) + 1));
+    for (const PageReferences& r : references)
+        keepAll(r.kept);
+    if (s.programMade) {
+        // The contents page stays the novel's, with what it shows and links to.
+        PageReferences r;
+        r.read(book, prefix, QString(), shownAddresses(s.listText, false), linkedAddresses(s.listText), true);
+        keepAll(r.kept);
     }
-    for (ChmImportSource::File& f : pages.files)
-        if (keep.contains(f.name))
-            s.files << std::move(f);
+    while (!waiting.isEmpty()) {
+        const QString path = waiting.takeFirst();
+        const ChmImportSource::File& f = all.files[all.index.value(path)];
+        ChmImportSource::File out{book.storedName(path), f.bytes, {}};
+        PageReferences r;
+        if (isPageName(path)) {
+            const QString text = core::DecodePage(f.bytes);
+            r.read(book, path, out.name, shownAddresses(text, false), linkedAddresses(text), false);
+            out.bytes = rewritePage(f.bytes, r.rewrites);
+        } else if (isStyleSheetName(path)) {
+            const QString css = core::CharsetDecision::readPlainText(f.bytes).text;
+            r.read(book, path, out.name, shownAddresses(css, false), {}, false);
+            if (!r.rewrites.isEmpty())
+                out.bytes = core::StyleSheetBytes(rewriteAddresses(css, r.rewrites));
+        }
+        out.chapterLinks = std::move(r.chapterLinks);
+        keepAll(r.kept);
+        s.files << std::move(out);
+    }
 }
 
 } // namespace
@@ -460,6 +669,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
     // A collection e-book holds its novels in folders of their own, each with its contents page.
     const QList<Book> books = collectionBooks(contents, all);
     QList<ListLinks> lists(std::max<qsizetype>(books.size(), 1));
+    QStringList listPaths;
     const auto isList = [](const QString& n) { return n.compare(QLatin1String("list.htm"), Qt::CaseInsensitive) == 0; };
     for (qsizetype k = 0; k < lists.size(); ++k) {
         const QString folder = books.isEmpty() ? prefix : books[k].prefix;
@@ -467,6 +677,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
                                                                                    : all.firstIn(folder, isList);
         if (!listPath.isEmpty())
             lists[k].text = core::DecodePage(readFile(listPath));
+        listPaths << listPath;
     }
     s.listText = lists.first().text;
 
@@ -505,10 +716,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         at += qsizetype(length);
     }
     reader.close();
-    if (!all.error.isEmpty()) {
-        s.error = all.error;
-        return s;
-    }
+    s.unwritten = all.clashes;
     if (hhc.isEmpty()) {
         const QString temp = all.index.contains(QStringLiteral("temp.htm"))
                                  ? QStringLiteral("temp.htm")
@@ -530,7 +738,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
 
     links.finish({});
     if (books.isEmpty()) {
-        takePages(s, all, prefix, lists.first(), contents, in);
+        takePages(s, all, prefix, lists.first(), listPaths.first(), contents, in);
         return s;
     }
     // A collection: each novel from its own folder and contents page, its files sharing the help file's data.
@@ -539,7 +747,7 @@ ChmImportSource ChmImportSource::Read(const Input& in)
         book.name = books[k].name;
         book.listText = lists[k].text;
         book.data = s.data;
-        takePages(book, all, books[k].prefix, lists[k], contents, in);
+        takePages(book, all, books[k].prefix, lists[k], listPaths[k], contents, in);
         s.books.push_back(std::move(book));
     }
     s.programMade = true;
@@ -551,6 +759,15 @@ QString ChmImportSource::AnsiPage(const QString& page, const QString& charsetSet
     // The page is ANSI now: its own charset declaration must not say otherwise.
     static const core::Regex declared(QStringLiteral("(charset\\s*=\\s*[\"']?)(utf-16[a-z]*|unicode)"));
     return declared.replace(core::NormalizeText(page, charsetSetting), QStringLiteral("$1gb2312"));
+}
+
+QByteArray ChmImportSource::WithChapterLinks(const QByteArray& page, const QList<Link>& links, const QList<qint64>& ids)
+{
+    QHash<QString, QString> to;
+    for (const Link& link : links)
+        if (link.chapter >= 0 && link.chapter < ids.size())
+            to.insert(link.address, QString::number(ids[link.chapter]) + QStringLiteral(".htm") + link.rest);
+    return rewritePage(page, to);
 }
 
 } // namespace ebooks

@@ -4,6 +4,8 @@
 // worker thread while the window keeps turning; the window thread then only stores rows and hands out file names.
 #pragma once
 
+#include "ebooks/chmreader.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -21,11 +23,22 @@ struct ChmImportSource
         QString charsetSetting;  // the `charset` setting
     };
 
-    // A file of the page folder, by its path inside that folder.
+    // An address a page links to (as written there) that leads to a chapter's page (its index in `chapters`), with
+    // what follows the path (a fragment): once the chapter's id is known it leads to its file.
+    struct Link
+    {
+        QString address;
+        int chapter = -1;
+        QString rest;
+    };
+
+    // A file of the page folder, by its path inside that folder (a file the pages show from outside it: by its path
+    // in the help file).
     struct File
     {
         QString name;
         QByteArray bytes;
+        QList<Link> chapterLinks; // a kept page's links to chapters (written once their ids are known)
     };
 
     struct Chapter
@@ -37,6 +50,7 @@ struct ChmImportSource
         File page;         // the page as the help file holds it
         QByteArray stored; // the chapter file: the body in the chapter template, or the page itself
         qint64 length = 0; // the characters of its text (NovelImporter::PageTextLength), its WordNums
+        QList<Link> chapterLinks; // its links to chapters (itself too), written once their ids are known
     };
 
     QString error; // why the help file cannot be imported; nothing else is set then
@@ -47,6 +61,7 @@ struct ChmImportSource
     QList<Chapter> chapters; // in the order they are stored
     QStringList missing;     // titles of chapters the contents name whose pages the help file lacks
     QStringList refused;     // entries left out for their names (ChmReader::SafeEntryPath), as the file names them
+    QList<ChmReader::Unwritten> unwritten; // entries left out where another took their place (a file and a folder)
     // A collection e-book this program made: one source per novel of its contents tree, in its order, each named
     // there (`name`); the fields above are then not used.
     std::vector<ChmImportSource> books;
@@ -57,6 +72,9 @@ struct ChmImportSource
     static ChmImportSource Read(const Input& input);
     // An imported UTF-16 page as it is stored in GBK: normalised for GBK, its declaration no longer saying UTF-16.
     static QString AnsiPage(const QString& page, const QString& charsetSetting);
+    // A stored page's links to chapters made to lead to their files ("<id>.htm"): `ids` are the ids of the chapters
+    // stored, by index; a link to a chapter not stored stays as it is (its page keeps its name).
+    static QByteArray WithChapterLinks(const QByteArray& page, const QList<Link>& links, const QList<qint64>& ids);
 };
 
 } // namespace ebooks

@@ -207,7 +207,47 @@ QString ChmReader::RefusedEntriesText(const QStringList& names)
            shown.join(QLatin1Char('\n'));
 }
 
-bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
+QString ChmReader::UnwrittenEntriesText(const QList<Unwritten>& entries)
+{
+    constexpr qsizetype kShown = 5;
+    QStringList shown;
+    for (qsizetype i = 0; i < entries.size() && i < kShown; ++i)
+        shown << shownName(entries[i].name) + QStringLiteral("（") + entries[i].why + QStringLiteral("）");
+    if (entries.size() > kShown)
+        shown << QStringLiteral("……");
+    return QStringLiteral("chm文件中有%1个文件无法写入，已跳过：\n").arg(entries.size()) +
+           shown.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// Why the folder of an entry cannot be had inside `folder`; "" when it is there (made now if need be).
+QString folderProblem(const QString& parent, const QString& folder)
+{
+    const QString base = QDir::cleanPath(folder);
+    const QStringList parts = parent.mid(base.size() + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = base;
+    for (const QString& part : parts) {
+        path += QLatin1Char('/') + part;
+        if (QFile::encodeName(part).size() > 255)
+            return core::WriteErrorText(ENAMETOOLONG, folder);
+        const QFileInfo info(path);
+        // A subfolder that is a link (to somewhere else, maybe) is neither written through nor made through.
+        if (info.isSymLink())
+            return QStringLiteral("文件夹是指向别处的链接");
+        if (info.exists() && !info.isDir())
+            return core::WriteErrorText(EEXIST, folder);
+    }
+    if (!QDir().mkpath(parent))
+        return QStringLiteral("无法建立文件夹");
+    if (!insideFolder(parent + QStringLiteral("/x"), folder))
+        return QStringLiteral("文件夹是指向别处的链接");
+    return QString();
+}
+
+} // namespace
+
+bool ChmReader::extractAll(const QString& folder, QStringList* skipped, QList<Unwritten>* unwritten)
 {
     if (!file_) {
         error_ = QStringLiteral("chm文件未打开");
@@ -217,8 +257,14 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
         error_ = QStringLiteral("文件夹不存在：") + folder;
         return false;
     }
+    // An entry that cannot be written (a name too long for the file system, a file where another entry made a
+    // folder) is left out and named; the rest of the book is unpacked. Only a damaged book or a full disk ends it.
+    const auto leftOut = [unwritten](const QString& name, const QString& why) {
+        if (unwritten)
+            unwritten->append({name, why});
+    };
     // Thousands of pages share a handful of folders: each folder is made and checked once.
-    QHash<QString, bool> usable;
+    QHash<QString, QString> folderProblems;
     for (const QString& name : names_) {
         const QString target = SafeEntryPath(folder, name);
         if (target.isEmpty()) {
@@ -232,31 +278,36 @@ bool ChmReader::extractAll(const QString& folder, QStringList* skipped)
             return false;
         }
         const QString parent = target.left(target.lastIndexOf(QLatin1Char('/')));
-        auto known = usable.find(parent);
-        if (known == usable.end())
-            // A subfolder that cannot be made, or one that is a link to somewhere else.
-            known = usable.insert(parent, QDir().mkpath(parent) && insideFolder(target, folder));
-        if (!*known) {
-            if (skipped)
-                skipped->append(name);
+        auto known = folderProblems.find(parent);
+        if (known == folderProblems.end())
+            known = folderProblems.insert(parent, folderProblem(parent, folder));
+        if (!known->isEmpty()) {
+            leftOut(name, *known);
+            continue;
+        }
+        if (QFile::encodeName(QFileInfo(target).fileName()).size() > 255) {
+            leftOut(name, core::WriteErrorText(ENAMETOOLONG, folder));
             continue;
         }
         QString why;
-        if (QFileInfo(target).isDir() || !core::WriteFileAtomically(bytes, target, &why)) {
-            error_ =
-                QStringLiteral("无法写入文件：") + target + (why.isEmpty() ? QString() : QStringLiteral("，") + why);
-            return false;
+        if (!core::WriteFileAtomically(bytes, target, &why)) {
+            if (core::IsDiskFullText(why)) {
+                error_ = why;
+                return false;
+            }
+            leftOut(name, why);
         }
     }
     return true;
 }
 
-QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped)
+QString ChmReader::ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped,
+                               QList<Unwritten>* unwritten)
 {
     ChmReader reader;
     if (!reader.open(chmPath))
         return reader.error();
-    if (!reader.extractAll(folder, skipped))
+    if (!reader.extractAll(folder, skipped, unwritten))
         return reader.error();
     return QString();
 }

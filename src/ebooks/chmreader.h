@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -43,10 +44,18 @@ public:
     // The whole entry into `size(name)` bytes at `to`: many entries can share one buffer, spared an allocation each.
     bool readInto(const QString& name, char* to) const;
 
+    // An entry that could not be written, and why, in the user's words.
+    struct Unwritten
+    {
+        QString name;
+        QString why;
+    };
     // Unpacks every content entry into the existing folder, keeping the entries' subfolders. Entries whose names
-    // are unsafe (see SafeEntryPath) are skipped and named in *skipped. False (reason in error()) when an entry
-    // cannot be read or written: the help file is damaged or the folder is not writable; files written before stay.
-    bool extractAll(const QString& folder, QStringList* skipped = nullptr);
+    // are unsafe (see SafeEntryPath) are skipped and named in *skipped; an entry that cannot be written (a name too
+    // long, a file where a folder is or the other way round, a subfolder that is a link out of the folder) is left
+    // out and named in *unwritten, and the rest is unpacked. False (reason in error()) when an entry cannot be read
+    // (the help file is damaged) or the disk is full; files written before stay.
+    bool extractAll(const QString& folder, QStringList* skipped = nullptr, QList<Unwritten>* unwritten = nullptr);
 
     // The path inside folder that the entry name gives, or "" when it is unsafe: a component "." or "..", a "\"
     // (read as a separator by the program's other readers), a NUL or control character, an absolute path after the
@@ -55,9 +64,12 @@ public:
     // The words that name the entries left out for their names: how many, and the first few (control characters
     // shown as \xNN).
     static QString RefusedEntriesText(const QStringList& names);
+    // The words that name the entries that could not be written: how many, and the first few with why.
+    static QString UnwrittenEntriesText(const QList<Unwritten>& entries);
 
     // Opens and unpacks in one step; "" on success, else the reason.
-    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr);
+    static QString ExtractFile(const QString& chmPath, const QString& folder, QStringList* skipped = nullptr,
+                               QList<Unwritten>* unwritten = nullptr);
 
 private:
     mutable chmFile* file_ = nullptr; // opened afresh after a failed read (readInto())

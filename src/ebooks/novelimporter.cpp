@@ -70,11 +70,13 @@ QString readPlainText(const QString& path, bool* ok, bool* notText)
 }
 
 // A file left out of an import, with why when it is worth telling.
-QString skippedFile(const QString& path, bool notText)
+QString skippedFile(const QString& path, const QString& why)
 {
-    return notText ? path + QStringLiteral("（") + core::CharsetDecision::notTextFileReason() + QStringLiteral("）")
-                   : path;
+    return why.isEmpty() ? path : path + QStringLiteral("（") + why + QStringLiteral("）");
 }
+
+// A file of the user's larger than this is no chapter (a film chosen under 所有文件 is not read into memory).
+constexpr qint64 kLargestLocalFile = 256 * 1024 * 1024;
 
 // A file of a novel folder the import has just made for itself alone: written once, in place, its subfolders made
 // as needed. A file that fails is taken away again.
@@ -167,6 +169,68 @@ private:
 };
 
 } // namespace
+
+// A local file as the imports take it, judged by what it holds, whatever its name says: a picture (by its bytes),
+// a web page (a .htm or .html file that is text), plain text (any other file that is text), or none of these.
+struct NovelImporter::LocalFile
+{
+    enum Kind { Unusable, Picture, Page, Text } kind = Unusable;
+    QByteArray bytes;
+    QString extension; // a picture's, with its dot: the file's own when it names a picture, else what its bytes are
+    QString text;      // plain text's
+    qint64 length = 0; // the characters of a page's or a text's chapter
+    QString why;       // why an unusable file is left out
+};
+
+NovelImporter::LocalFile NovelImporter::judgeLocalFile(const QString& path)
+{
+    LocalFile f;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        f.why = QStringLiteral("文件不存在");
+        return f;
+    }
+    if (!info.isFile()) {
+        f.why = QStringLiteral("不是文件");
+        return f;
+    }
+    if (info.size() > kLargestLocalFile) {
+        f.why = QStringLiteral("文件过大");
+        return f;
+    }
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        f.why = QStringLiteral("无法读取文件");
+        return f;
+    }
+    f.bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        f.why = QStringLiteral("无法读取文件");
+        return f;
+    }
+    const QString suffix = info.suffix().toLower();
+    const QString picture = core::CharsetDecision::pictureExtension(f.bytes, path);
+    if (!picture.isEmpty()) {
+        f.kind = LocalFile::Picture;
+        const QString own = QLatin1Char('.') + suffix;
+        f.extension = download::ChapterPictures::isPictureExtension(own) ? own : picture;
+        return f;
+    }
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html")) {
+        if (core::CharsetDecision::readDocument(f.bytes).isText) {
+            f.kind = LocalFile::Page;
+            f.length = NovelImporter::PageTextLength(core::DecodePage(f.bytes));
+            return f;
+        }
+    } else if (core::CharsetReading read = core::CharsetDecision::readPlainText(f.bytes); read.isText) {
+        f.kind = LocalFile::Text;
+        f.text = std::move(read.text);
+        f.length = NovelImporter::PageTextLength(NovelImporter::EncodeText(f.text)); // as the page it becomes counts
+        return f;
+    }
+    f.why = core::CharsetDecision::notTextFileReason();
+    return f;
+}
 
 NovelImporter::NovelImporter(core::ProgramContext& ctx, Hooks hooks) : ctx_(ctx), hooks_(std::move(hooks)) {}
 
@@ -454,39 +518,41 @@ bool NovelImporter::createNovel(const QString& name, const QString& listUrl, con
     return true;
 }
 
-bool NovelImporter::storePlainPage(const QString& source, const QString& target, bool move)
+bool NovelImporter::storePlainPage(const QByteArray& bytes, const QString& target)
 {
     // Only a UTF-16 page changes form (the mark alone tells); any other is stored as it stands.
-    if (core::IsUnicodeFile(source)) {
-        const QString page = ChmImportSource::AnsiPage(core::ReadPageFile(source), ctx_.settings.charset);
-        if (!core::WritePageFile(page, target, core::PageForm::Gbk))
-            return false;
-        if (move)
-            core::DeleteFileIfExists(source);
-        return true;
+    if (bytes.startsWith("\xFF\xFE")) {
+        const QString page = ChmImportSource::AnsiPage(core::DecodePage(bytes), ctx_.settings.charset);
+        return core::WritePageFile(page, target, core::PageForm::Gbk);
     }
-    if (move)
-        return core::MoveFile(source, target);
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    return core::WriteFileAtomically(in.readAll(), target);
+    return core::WriteFileAtomically(bytes, target);
 }
 
-bool NovelImporter::storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id,
-                                  bool* notText)
+bool NovelImporter::storeLocalFile(const LocalFile& f, const QString& title, const QString& NovelID, qint64 id)
 {
-    bool ok = false;
-    bool noText = false;
-    const QString text = readPlainText(source, &ok, &noText);
-    if (notText)
-        *notText = noText;
-    if (!ok)
-        return false;
     download::ChapterPageWriter pages(ctx_);
     QString novel = NovelID;
     QString charset;
-    return pages.WriteNovelFile(id, EncodeText(text), title, novel, charset);
+    switch (f.kind) {
+    case LocalFile::Picture: {
+        // A picture chapter as the download writes one: the picture beside a page that shows it.
+        const QString name = NovelID + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + f.extension;
+        const QString picture = pages.novelFolder(NovelID) + QLatin1Char('/') + name;
+        const QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
+        if (core::WriteFileAtomically(f.bytes, picture) && pages.WriteNovelFile(id, page, title, novel, charset) &&
+            setLength(id, core::CharacterCount(page)))
+            return true;
+        core::DeleteFileIfExists(picture);
+        return false;
+    }
+    case LocalFile::Page:
+        return storePlainPage(f.bytes, pages.chapterFilePath(NovelID, id));
+    case LocalFile::Text:
+        return pages.WriteNovelFile(id, EncodeText(f.text), title, novel, charset);
+    case LocalFile::Unusable:
+        break;
+    }
+    return false;
 }
 
 void NovelImporter::writeContentsPage(const QString& NovelID)
@@ -528,6 +594,9 @@ NovelImporter::Result NovelImporter::ImportChm(const QString& chmPath, const QSt
                       ? storeChm(source, fileName.left(fileName.lastIndexOf(QLatin1Char('.'))), chmPath, code)
                       : importBooks(source.books, chmPath, code);
     done.refused = source.refused;
+    if (!done.NovelID.isEmpty())
+        for (const ChmReader::Unwritten& u : std::as_const(source.unwritten))
+            done.skipped << skippedFile(u.name, u.why);
     return done;
 }
 
@@ -598,12 +667,14 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
         source.total = 0;
     }
 
-    // The folder's other files are written while the rows go in: each file once, under its own name.
+    // The folder's other files are written while the rows go in: each file once, under its own name. A page that
+    // links to chapters waits for their ids.
     QList<bool> filesWritten(source.files.size(), false);
     core::AsideWork writingFiles([&source, &filesWritten, novelFolder] {
         for (qsizetype i = 0; i < source.files.size(); ++i)
-            filesWritten[i] =
-                writeNewFile(novelFolder + QLatin1Char('/') + source.files[i].name, source.files[i].bytes);
+            if (source.files[i].chapterLinks.isEmpty())
+                filesWritten[i] =
+                    writeNewFile(novelFolder + QLatin1Char('/') + source.files[i].name, source.files[i].bytes);
     });
 
     const QList<ChmImportSource::Chapter>& chapters = source.chapters;
@@ -621,9 +692,10 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
         writers.push_back(std::make_unique<core::AsideWork>([&chapters, written, novelFolder, from,
                                                              piece = ids.mid(from)] {
             for (qsizetype i = 0; i < piece.size(); ++i)
-                written[from + i] =
-                    writeNewFile(novelFolder + QLatin1Char('/') + QString::number(piece[i]) + QStringLiteral(".htm"),
-                                 chapters[from + i].stored);
+                if (chapters[from + i].chapterLinks.isEmpty()) // else written once every id is known
+                    written[from + i] = writeNewFile(novelFolder + QLatin1Char('/') + QString::number(piece[i]) +
+                                                         QStringLiteral(".htm"),
+                                                     chapters[from + i].stored);
         }));
         handedOut = ids.size();
     };
@@ -667,13 +739,27 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
             r.error = rowFailure(QStringLiteral("无法保存章节"), batch.said());
     }
     writingFiles.finish(hooks_.yield);
-    for (qsizetype i = 0; i < source.files.size(); ++i)
-        if (!filesWritten[i])
-            noteUnwritten(novelFolder, source.files[i].name, source.files[i].bytes.size(), r);
     if (handedOut < ids.size())
         handOut();
     for (const auto& writer : writers)
         writer->finish(hooks_.yield);
+    // The pages that link to chapters, now that the ids of those stored are known.
+    core::AsideWork writingLinked([&source, &chapters, &ids, &filesWritten, written, novelFolder] {
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            if (!chapters[k].chapterLinks.isEmpty())
+                written[k] =
+                    writeNewFile(novelFolder + QLatin1Char('/') + QString::number(ids[k]) + QStringLiteral(".htm"),
+                                 ChmImportSource::WithChapterLinks(chapters[k].stored, chapters[k].chapterLinks, ids));
+        for (qsizetype i = 0; i < source.files.size(); ++i)
+            if (!source.files[i].chapterLinks.isEmpty())
+                filesWritten[i] = writeNewFile(
+                    novelFolder + QLatin1Char('/') + source.files[i].name,
+                    ChmImportSource::WithChapterLinks(source.files[i].bytes, source.files[i].chapterLinks, ids));
+    });
+    writingLinked.finish(hooks_.yield);
+    for (qsizetype i = 0; i < source.files.size(); ++i)
+        if (!filesWritten[i])
+            noteUnwritten(novelFolder, source.files[i].name, source.files[i].bytes.size(), r);
     // The pages not imported keep their own names, or a temporary one when a chapter took that name.
     core::AsideWork writingRest([&chapters, &ids, written, novelFolder] {
         for (qsizetype k = ids.size(); k < chapters.size(); ++k) {
@@ -763,29 +849,25 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
         }
         status(QStringLiteral("正在导入文件夹中文件，导入进度：") + percent(i, names.size()));
         const QString source = folder + QLatin1Char('/') + names[i];
-        const qint64 size = core::FileLength(source);
-        const qint64 length = size < 0 ? -1 : FileTextLength(source);
-        if (length < 0) {
-            r.skipped << source;
+        const LocalFile file = judgeLocalFile(source);
+        if (file.kind == LocalFile::Unusable) {
+            r.skipped << skippedFile(source, file.why);
             continue;
         }
         const QString& title = titles[i];
-        const qint64 id = insertChapter(r.NovelID, title, int(i + 1), source, length, nullptr);
+        const qint64 id = insertChapter(r.NovelID, title, int(i + 1), source, file.length, nullptr);
         if (id <= 0) {
             r.error = rowFailure(QStringLiteral("无法保存章节"));
             break;
         }
-        const bool text = names[i].endsWith(QLatin1String(".txt"), Qt::CaseInsensitive);
-        bool notText = false;
-        if (!(text ? storeTextFile(source, title, r.NovelID, id, &notText)
-                   : storePlainPage(source, pages.chapterFilePath(r.NovelID, id), false))) {
+        if (!storeLocalFile(file, title, r.NovelID, id)) {
             if (!dropRow(id)) {
                 r.error = rowFailure(QStringLiteral("无法保存章节"));
                 break;
             }
-            if (!notText && diskFull(novelFolder, size, r))
+            if (diskFull(novelFolder, file.bytes.size(), r))
                 break;
-            r.skipped << skippedFile(source, notText);
+            r.skipped << source;
             continue;
         }
         ++r.chapters;
@@ -799,8 +881,7 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
     return r;
 }
 
-NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, const QString& folder,
-                                                      const QStringList& names)
+NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, const QStringList& paths)
 {
     Result r;
     r.NovelID = NovelID;
@@ -813,59 +894,31 @@ NovelImporter::Result NovelImporter::ImportLocalFiles(const QString& NovelID, co
         r.error = QStringLiteral("无法建立小说文件夹");
         return r;
     }
-    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
         if (hooks_.yield)
             hooks_.yield();
-        const QString path = folder + QLatin1Char('/') + names[i];
-        if (!QFileInfo(path).isFile())
-            continue;
-        // Whatever the download takes for a picture is one here too, whatever the dialog's filter offered.
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        const QString extension = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-        const bool picture = !extension.isEmpty() && download::ChapterPictures::isPictureExtension(extension);
-        const qint64 size = core::FileLength(path);
-        // A picture's length is that of its page, counted as it is written.
-        const qint64 length = size < 0 ? -1 : picture ? 0 : FileTextLength(path);
-        if (length < 0) {
-            r.skipped << path;
+        const QString& path = paths[i];
+        const LocalFile file = judgeLocalFile(path);
+        if (file.kind == LocalFile::Unusable) {
+            r.skipped << skippedFile(path, file.why);
             continue;
         }
-        const QString title = TitleOfFile(names[i]);
+        const QString title = TitleOfFile(QFileInfo(path).fileName());
         // Said by the import's end, in one word with why (a full disk as a full disk), not here.
-        const qint64 id =
-            insertChapter(NovelID, title, int(core::NextChapterDisplayOrder(ctx_, NovelID)), path, length, nullptr);
+        const qint64 id = insertChapter(NovelID, title, int(core::NextChapterDisplayOrder(ctx_, NovelID)), path,
+                                        file.length, nullptr);
         if (id <= 0) {
             r.error = rowFailure(QStringLiteral("无法保存章节"));
             break;
         }
-        bool stored = false;
-        bool notText = false;
-        if (suffix == QLatin1String("txt")) {
-            stored = storeTextFile(path, title, NovelID, id, &notText);
-        } else if (picture) {
-            // A picture chapter as the download writes one: the picture beside a page that shows it.
-            const QString name = NovelID + QLatin1Char('_') + QString::number(id) + QStringLiteral("_0") + extension;
-            const QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
-            QFile in(path);
-            QString novel = NovelID;
-            QString charset;
-            stored = in.open(QIODevice::ReadOnly) &&
-                     core::WriteFileAtomically(in.readAll(), novelFolder + QLatin1Char('/') + name) &&
-                     pages.WriteNovelFile(id, page, title, novel, charset) && setLength(id, core::CharacterCount(page));
-        } else {
-            stored = storePlainPage(path, pages.chapterFilePath(NovelID, id), false);
-        }
-        if (!stored) {
+        if (!storeLocalFile(file, title, NovelID, id)) {
             if (!dropRow(id)) {
                 r.error = rowFailure(QStringLiteral("无法保存章节"));
                 break;
             }
-            if (picture)
-                core::DeleteFileIfExists(novelFolder + QLatin1Char('/') + NovelID + QLatin1Char('_') +
-                                         QString::number(id) + QStringLiteral("_0") + extension);
-            if (!notText && diskFull(novelFolder, size, r))
+            if (diskFull(novelFolder, file.bytes.size(), r))
                 break;
-            r.skipped << skippedFile(path, notText);
+            r.skipped << path;
             continue;
         }
         ++r.chapters;

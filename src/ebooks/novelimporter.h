@@ -59,11 +59,15 @@ public:
     // A compiled help file into a new novel of category `code` ("" for none); a collection e-book this program made
     // into one novel per novel of its contents tree, each named there.
     Result ImportChm(const QString& chmPath, const QString& code);
-    // The folder's .txt/.htm/.html files (in NaturalLess order, titled by TitlesOfFiles) into a new novel. A folder
-    // without such files gives done = false with no novel (the caller shows the message).
+    // The folder's .txt/.htm/.html files (in NaturalLess order, titled by TitlesOfFiles) into a new novel, each judged
+    // as ImportLocalFiles judges it. A folder without such files gives done = false with no novel (the caller shows
+    // the message).
     Result ImportFolder(const QString& folder, const QString& code);
-    // Files of one folder appended to the novel, from the last name to the first; missing paths are skipped.
-    Result ImportLocalFiles(const QString& NovelID, const QString& folder, const QStringList& names);
+    // Files appended to the novel, each by its whole path (a choice may hold files of several folders), from the last
+    // to the first. Each is judged by what it holds: a picture becomes a picture chapter, text a text chapter (a
+    // .htm or .html file that is text a page stored as it is); a file that is missing, unreadable or neither is left
+    // out and named in r.skipped with why.
+    Result ImportLocalFiles(const QString& NovelID, const QStringList& paths);
 
     // A contents page with every href whose whole value is a key of the map replaced by its value; other links,
     // and addresses that merely contain a key ("12.htm" for "2.htm"), stay as they are.
@@ -120,10 +124,12 @@ private:
     // reason. The import's own statements say nothing as they fail, so the user hears one word, not two.
     // `said`: what the database would have shown of it.
     QString rowFailure(const QString& what, const QStringList& said = {}) const;
-    bool storePlainPage(const QString& source, const QString& target, bool move);
-    // *notText: the file holds no text (it is then not stored).
-    bool storeTextFile(const QString& source, const QString& title, const QString& NovelID, qint64 id,
-                       bool* notText = nullptr);
+    // A local file's bytes and what they are.
+    struct LocalFile;
+    static LocalFile judgeLocalFile(const QString& path);
+    // The chapter `id` of the novel from a judged file (not an unusable one). False when it could not be written.
+    bool storeLocalFile(const LocalFile& file, const QString& title, const QString& NovelID, qint64 id);
+    bool storePlainPage(const QByteArray& bytes, const QString& target);
     void writeContentsPage(const QString& NovelID);
 
     core::ProgramContext& ctx_;

@@ -3,7 +3,6 @@
 #include "core/confirmation.h"
 #include "core/fileroutines.h"
 #include "core/inifile.h"
-#include "core/paths.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
 #include "core/settingsstore.h"
@@ -38,10 +37,14 @@ QString TemplateStore::userFolder() const
     return ctx_.ProgramFolder + QStringLiteral("/usermodel");
 }
 
+QString TemplateStore::systemName(int number)
+{
+    return QStringLiteral("vbArticle%1.htm").arg(number);
+}
+
 QString TemplateStore::systemPath(int number) const
 {
-    return core::ResolveFileNameCase(core::paths::modelFolder() + QStringLiteral("/vbarticle") +
-                                     QString::number(number) + QStringLiteral(".htm"));
+    return download::PageTemplates::modelTemplatePath(ctx_, systemName(number));
 }
 
 QList<TemplateStore::Node> TemplateStore::nodes()
@@ -78,7 +81,7 @@ QString TemplateStore::templatePath(const QString& key, const QString& text, con
 QString TemplateStore::previewPath(const QString& key, const QString& text, const QString& parentText) const
 {
     if (key.size() == 2 || systemStyles().contains(text))
-        return core::paths::modelFolder() + QStringLiteral("/temp.htm");
+        return download::PageTemplates::userModelFolder(ctx_) + QStringLiteral("/temp.htm");
     const QString style = key.startsWith(kListPrefix) ? parentText : text;
     return userFolder() + QLatin1Char('/') + style + QStringLiteral("/temp.htm");
 }
@@ -178,7 +181,19 @@ QString TemplateStore::save(const QString& key, const QString& text, const QStri
     if (!checkName(name))
         return QString();
     QString path;
-    if (key.startsWith(kSystemPrefix) || key.startsWith(kListPrefix)) {
+    if (key.startsWith(kSystemPrefix)) {
+        // The user's own copy in the data folder: the installation's template stays as shipped, for every user.
+        const QString folder = download::PageTemplates::userModelFolder(ctx_);
+        QString error;
+        if (!core::EnsureFolder(folder, &error)) {
+            ctx_.message(QStringLiteral("保存失败：") + error, core::MessageIcon::Exclamation);
+            return QString();
+        }
+        const QString file = systemName(key.mid(2).toInt());
+        const QString read = download::PageTemplates::modelTemplatePath(ctx_, file);
+        path = read.startsWith(folder + QLatin1Char('/')) ? read : folder + QLatin1Char('/') + file;
+        name = text;
+    } else if (key.startsWith(kListPrefix)) {
         path = templatePath(key, text, parentText);
         name = text;
     } else if (key.startsWith(kStylePrefix)) {
@@ -246,8 +261,7 @@ void TemplateStore::ReloadArticleTemplate(core::ProgramContext& ctx)
     const QString& style = ctx.settings.ArticleStyle;
     const int system = systemStyles().indexOf(style);
     if (system >= 0) {
-        ctx.ArticleTemplate =
-            download::PageTemplates::ReadModelTemplate(QStringLiteral("vbArticle%1.htm").arg(system + 1));
+        ctx.ArticleTemplate = download::PageTemplates::ReadModelTemplate(ctx, systemName(system + 1));
         return;
     }
     if (ctx.arrays.BookModelsEmpty)

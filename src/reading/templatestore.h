@@ -1,6 +1,8 @@
 // The page-style templates: the three system styles' chapter templates in the model folder and the user styles in
 // usermodel/<name>/ (chaptermodel.htm, optionally listmodel.htm), with the rules for adding, renaming, saving and
-// deleting them, and the active chapter template that follows the active style.
+// deleting them, and the active chapter template that follows the active style. The installation's model folder is
+// read, never written: a system style saved here, and every preview, goes to the data folder (model/, beside
+// usermodel/), and the saved copy is the one the chapter writers use.
 #pragma once
 
 #include <QList>
@@ -59,7 +61,9 @@ public:
 
 private:
     QString userFolder() const;
+    // The system style's template as the user has it (their saved copy, else the installation's).
     QString systemPath(int number) const;
+    static QString systemName(int number);
 
     core::ProgramContext& ctx_;
 };

@@ -302,7 +302,8 @@ void OptionsModel::ReloadArticleTemplate()
     const QString& style = ctx_.settings.ArticleStyle;
     for (int i = 0; i < 3; ++i) {
         if (style == QString::fromUtf8(kBuiltInStyles[i])) {
-            ctx_.ArticleTemplate = download::PageTemplates::ReadModelTemplate(QLatin1String(kBuiltInTemplates[i]));
+            ctx_.ArticleTemplate =
+                download::PageTemplates::ReadModelTemplate(ctx_, QLatin1String(kBuiltInTemplates[i]));
             return;
         }
     }

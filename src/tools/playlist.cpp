@@ -6,6 +6,7 @@
 #include "core/settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tools {
 
@@ -50,10 +51,32 @@ bool PlayList::addPath(const QString& path)
     return true;
 }
 
-void PlayList::addFiles(const QStringList& paths)
+QString PlayList::whyNot(const QString& path)
 {
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return QStringLiteral("文件不存在");
+    const QString suffix = file.suffix();
+    if (suffix.isEmpty() || !musicExtensions().split(QLatin1Char(',')).contains(suffix, Qt::CaseInsensitive))
+        return QStringLiteral("不是音乐文件");
+    return QString();
+}
+
+QString PlayList::refusedText(const QStringList& refused)
+{
+    return QStringLiteral("以下文件没有加入播放列表：\n") + refused.join(QLatin1Char('\n'));
+}
+
+QStringList PlayList::addFiles(const QStringList& paths)
+{
+    QStringList refused;
+    for (const QString& path : paths)
+        if (const QString why = whyNot(path); !why.isEmpty())
+            refused << path + QStringLiteral("（") + why + QStringLiteral("）");
     for (auto it = paths.crbegin(); it != paths.crend(); ++it)
-        addPath(*it);
+        if (whyNot(*it).isEmpty())
+            addPath(*it);
+    return refused;
 }
 
 bool PlayList::addFolder(const QString& folder, const std::function<void()>& yield,

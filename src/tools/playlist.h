@@ -30,8 +30,14 @@ public:
     const QList<Row>& rows() const { return rows_; }
     // Appends a row unless one has exactly this path; true when appended.
     bool addPath(const QString& path);
-    // The files of one choice of the file dialog, appended from the last back to the first.
-    void addFiles(const QStringList& paths);
+    // The files of one choice of the file dialog, appended from the last back to the first. A name typed in the
+    // dialog passes its filter as a listed one does: a file whose extension is none of musicExtensions(), or a name
+    // that is no file, is not appended; each is returned with why (in the order chosen) for the user to be told.
+    QStringList addFiles(const QStringList& paths);
+    // Why the path is not taken into the list ("" when it is).
+    static QString whyNot(const QString& path);
+    // What the user is told of the files refused.
+    static QString refusedText(const QStringList& refused);
     // The music files of the folder, then those of each direct subfolder (names sorted). yield runs before each
     // file; the scan ends when stopped() turns true. False when the folder cannot be listed.
     bool addFolder(const QString& folder, const std::function<void()>& yield = nullptr,

@@ -243,8 +243,8 @@ bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, 
         why = st.failText.isEmpty() ? FetchFailure::emptyText() : st.failText;
         return false;
     }
-    // A picture is a picture chapter, by its type or its first bytes, on every path.
-    const QString picture = core::CharsetDecision::pictureExtension(bytes, st.contentType, url);
+    // A picture is a picture chapter, by its bytes, on every path.
+    const QString picture = core::CharsetDecision::pictureExtension(bytes, url);
     if (!picture.isEmpty()) {
         if (s_.store.StorePictureChapter(bytes, picture, url, title, id, volume, length))
             return true;

@@ -1,6 +1,7 @@
 #include "update/novelupdater.h"
 
 #include "core/charactercount.h"
+#include "core/charsetdecision.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -522,8 +523,11 @@ QString NovelUpdater::saveCover(const QString& coverAddress, const QString& info
         return QString();
     QString path = folder + QLatin1Char('/') + safeCoverName(core::AfterLast(address, QStringLiteral("/")));
     state_.bIsGetFail = false;
-    const QByteArray bytes = fetcher_.HttpGetBytes(HttpFetcher::CleanDownloadUrl(address));
-    if (bytes.isEmpty() || state_.bIsGetFail || !core::SaveBytesToFile(bytes, path))
+    const QString url = HttpFetcher::CleanDownloadUrl(address);
+    const QByteArray bytes = fetcher_.HttpGetBytes(url);
+    // Bytes that are no picture (an error page, whatever type it claims) are no cover.
+    if (bytes.isEmpty() || state_.bIsGetFail || core::CharsetDecision::pictureExtension(bytes, url).isEmpty() ||
+        !core::SaveBytesToFile(bytes, path))
         return QString();
     if (ctx_.settings.bIsJudgePicExt == QLatin1String("1")) {
         const QString type = core::ImageTypeOfBytes(bytes);

@@ -1,5 +1,6 @@
 #include "download/chapterpictures.h"
 #include "storefixture.h"
+#include "support/nottext.h"
 #include "support/scopedhook.h"
 
 #include <QDir>
@@ -171,6 +172,34 @@ TEST_F(ChapterPicturesTest, TypeFromBytesAndExistingPicturesInBothModes)
     }
     EXPECT_EQ(server.hits("/b/keep.jpg"), 0);
     EXPECT_EQ(server.hits("/b/a.jpg"), 2);
+}
+
+// A picture is kept only when its bytes are one, one at a time and in parallel: 20,000 random bytes answered as a PNG
+// and an error page answered for a JPEG leave no file; the text keeps their web addresses with the mark of a picture
+// that did not come, and why is kept for the run to tell.
+TEST_F(ChapterPicturesTest, BytesThatAreNoPictureAreNotKept)
+{
+    server.addBytes("/b/noise.png", testsupport::nottext::randomBytes(20000, 11), "image/png");
+    server.addBytes("/b/gone.jpg", "<html><body>404 图片不存在</body></html>", "image/jpeg");
+    server.addBytes("/b/real.gif", kGif, "image/gif");
+    for (const char* tasks : {"1", "5"}) {
+        SCOPED_TRACE(tasks);
+        ctx->settings.MultGetNums = QString::fromLatin1(tasks);
+        const qint64 id = tasks[0] == '1' ? 11 : 12;
+        pictures().clearLost();
+        QString text = QStringLiteral("<img src=noise.png><img src=gone.jpg><img src=real.gif>");
+        pictures().DownloadChapterPictures(text, QStringLiteral("noise.png||gone.jpg||real.gif||"), id, siteRoot(),
+                                           pageFolder(), false);
+        EXPECT_EQ(pictureFiles().filter(QStringLiteral("000003_%1_").arg(id)),
+                  QStringList{QStringLiteral("000003_%1_2.gif").arg(id)});
+        EXPECT_EQ(text, QStringLiteral("<img src=\"%1\" data-pelvora-lost=\"000003_%3_0.png\"><img src=\"%2\" "
+                                       "data-pelvora-lost=\"000003_%3_1.jpg\"><img src=000003_%3_2.gif>")
+                            .arg(server.url("/b/noise.png"), server.url("/b/gone.jpg"))
+                            .arg(id));
+        ASSERT_EQ(pictures().lost().size(), 2);
+        for (const auto& lost : pictures().lost())
+            EXPECT_EQ(lost.why, ChapterPictures::notPictureText());
+    }
 }
 
 TEST_F(ChapterPicturesTest, ParallelModeRequestsTogetherAndTakesAttachments)

@@ -79,9 +79,18 @@ TEST_F(Templates, SaveRenameAndDelete)
     EXPECT_TRUE(store.save("栏目B", "B", "", " ", "x", {}).isEmpty());
     EXPECT_EQ(sink.messages.last(), QStringLiteral("样式名称不能为空"));
 
-    // A system style is written to its model file, whatever the letter case of its name.
-    EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new", {}), QStringLiteral("简洁样式"));
-    EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")), QStringLiteral("new"));
+    // A system style is saved as the user's own copy in the data folder, which is then the one shown and used; the
+    // installation's template stays as shipped.
+    EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new[[Content]]", {}), QStringLiteral("简洁样式"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("model/vbArticle2.htm")), QStringLiteral("new[[Content]]"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")),
+              QStringLiteral("<html>[[title]][[Content]]</html>"));
+    EXPECT_EQ(store.templatePath("子项2", "简洁样式", ""), dir.file("model/vbArticle2.htm"));
+    EXPECT_EQ(store.previewPath("子项2", "简洁样式", ""), dir.file("model/temp.htm"));
+    ctx->settings.ArticleStyle = "简洁样式";
+    TemplateStore::ReloadArticleTemplate(*ctx);
+    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("new[[Content]]"));
+    ctx->settings.ArticleStyle = "B";
 
     EXPECT_FALSE(store.remove("子项1", "普通样式", ""));
     EXPECT_EQ(sink.messages.last(), QStringLiteral("只能删除自增项，其他不能删除"));

@@ -1,6 +1,9 @@
 #include "support/fulldisk.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -106,6 +109,40 @@ bool FullDisk::fill(qint64 leave)
 void FullDisk::release()
 {
     QFile::remove(path() + QStringLiteral("/.filler"));
+}
+
+ReadOnlyCopy::ReadOnlyCopy(const QString& source)
+{
+    if (!entered) {
+        why_ = enterFailure;
+        return;
+    }
+    const QByteArray at = QFile::encodeName(dir_.path());
+    if (::mount("pelvora-readonly", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+        why_ = QStringLiteral("no tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    mounted_ = true;
+    QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        const QString copy = dir_.path() + QLatin1Char('/') + QDir(source).relativeFilePath(file);
+        if (!QDir().mkpath(QFileInfo(copy).absolutePath()) || !QFile::copy(file, copy)) {
+            why_ = QStringLiteral("could not copy %1").arg(file);
+            return;
+        }
+    }
+    if (::mount(nullptr, at.constData(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+        why_ = QStringLiteral("no read-only remount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    readOnly_ = true;
+}
+
+ReadOnlyCopy::~ReadOnlyCopy()
+{
+    if (mounted_)
+        ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
 }
 
 } // namespace testsupport

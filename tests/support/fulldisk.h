@@ -1,7 +1,8 @@
 // A small file system of its own, filled to the last byte: a tmpfs mounted in a mount namespace private to the test
-// process, so the program's real write paths meet a real "no space left on device". The namespace is entered once,
-// before any thread starts (enterPrivateMounts from the test's main); where the system allows neither that nor a
-// user namespace, available() is false and why() says so, and the test skips.
+// process, so the program's real write paths meet a real "no space left on device". And a read-only copy of a folder
+// (the installation's files as a user who may not write them meets them: no one writes there, root neither). The
+// namespace is entered once, before any thread starts (enterPrivateMounts from the test's main); where the system
+// allows neither that nor a user namespace, available() is false and why() says so, and the test skips.
 #pragma once
 
 #include <QString>
@@ -33,6 +34,27 @@ public:
 private:
     QTemporaryDir dir_;
     bool mounted_ = false;
+    QString why_;
+};
+
+// The files of a folder, copied onto a tmpfs of the private mount namespace that is then made read-only: every write
+// there fails with "read-only file system", whoever the process runs as.
+class ReadOnlyCopy
+{
+public:
+    explicit ReadOnlyCopy(const QString& source);
+    ~ReadOnlyCopy();
+    ReadOnlyCopy(const ReadOnlyCopy&) = delete;
+    ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;
+
+    bool available() const { return readOnly_; }
+    QString why() const { return why_; }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    bool mounted_ = false;
+    bool readOnly_ = false;
     QString why_;
 };
 

@@ -66,6 +66,29 @@ inline QByteArray utf16(const QString& text, bool littleEndian)
     return bytes;
 }
 
+// The document in UTF-8 with one stray NUL at an even or odd offset: right after its <body> where it has one, else
+// at the first place of that parity between two ASCII characters (or at its end), so no character is cut. A
+// document with a head declares UTF-8 there too, and holds the mostly ASCII markup of a site's page (a style sheet).
+inline QByteArray withStrayNul(const QString& document, bool odd)
+{
+    QString declared = document;
+    const qsizetype head = declared.indexOf(QLatin1String("<head>"));
+    if (head >= 0) {
+        QString style = QStringLiteral("<style>");
+        for (int i = 0; i < 40; ++i)
+            style += QStringLiteral(".nav%1 a { color: #336699; margin: 0 4px; }\n").arg(i);
+        declared.insert(head + 6, QStringLiteral("<meta charset=\"utf-8\">") + style + QStringLiteral("</style>"));
+    }
+    QByteArray bytes = declared.toUtf8();
+    const auto ascii = [&](qsizetype i) { return i < 0 || i >= bytes.size() || uchar(bytes[i]) < 0x80; };
+    qsizetype at = bytes.indexOf("<body>");
+    at = at < 0 ? 1 : at + 6;
+    while (at < bytes.size() && ((at & 1) != qsizetype(odd) || !ascii(at - 1) || !ascii(at)))
+        ++at;
+    bytes.insert(at, '\0');
+    return bytes;
+}
+
 // The rows, the text ones carrying `document` (an HTML page or a file that declares nothing of its own; `declared`
 // is the same document declaring UTF-16 in its head, where a document can).
 inline QList<Answer> answers(const QString& document, const QString& declared)
@@ -86,11 +109,15 @@ inline QList<Answer> answers(const QString& document, const QString& declared)
         {"GB text with a block of NULs", nulBearing, "text/html", Kind::NotText, QString()},
         {"UTF-16 LE without a mark, declared in the header", utf16(document, true), "text/html; charset=utf-16",
          Kind::Text, QString()},
-        {"UTF-16 BE without a mark, declared in the page", utf16(declared, false), "text/html", Kind::Text,
-         QString()},
+        {"UTF-16 BE without a mark, declared in the page", utf16(declared, false), "text/html", Kind::Text, QString()},
         {"UTF-16 LE without a mark, declared nowhere", utf16(document, true), "text/html", Kind::Text, QString()},
-        {"UTF-16 BE without a mark, the header naming GB", utf16(document, false), "text/html; charset=gbk",
+        {"UTF-16 BE without a mark, the header naming GB", utf16(document, false), "text/html; charset=gbk", Kind::Text,
+         QString()},
+        {"UTF-8 declared, one stray NUL at an even offset", withStrayNul(document, false), "text/html; charset=utf-8",
          Kind::Text, QString()},
+        {"UTF-8 declared, one stray NUL at an odd offset", withStrayNul(document, true), "text/html; charset=utf-8",
+         Kind::Text, QString()},
+        {"20,000 random bytes said to be a PNG", randomBytes(20000, 73), "image/png", Kind::NotText, QString()},
     };
 }
 

@@ -18,6 +18,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace core::widgets {
 
 int ListIndexOf(const QString& text, const QStringList& entries)
@@ -157,8 +159,11 @@ QMessageBox::StandardButton AskAsWritten(QWidget* parent, QMessageBox::Icon icon
 namespace {
 
 // The files of several names typed together into the name field ("a.txt" "b.png", as Qt writes a selection too), in
-// the order typed, then any other file chosen: Qt's dialog answers only with those its list shows under the chosen
-// filter, though each names a file of the folder.
+// the order typed, each whole, then any other file chosen. Qt's dialog answers only with the files its list could
+// select (those of the chosen filter), though each typed name names a file, and lets a typed name that is not there
+// pass without a word: such a name is kept, for the caller to name (a folder is not a file). A typed name with its
+// folder stays in that folder. A bare name is one of the dialog's folder, unless the dialog wrote it there itself for
+// a selected file of another folder (it writes selections as bare names): then it is that file.
 QStringList withTypedNames(const QFileDialog& dialog, const QStringList& selected)
 {
     const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -166,16 +171,25 @@ QStringList withTypedNames(const QFileDialog& dialog, const QStringList& selecte
         return selected;
     static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
     QStringList out;
+    QStringList unused;
+    for (const QString& path : selected)
+        unused << QFileInfo(path).absoluteFilePath();
     for (auto it = quoted.globalMatch(field->text()); it.hasNext();) {
         const QString name = it.next().captured(1);
-        const QFileInfo file(QDir::isAbsolutePath(name) ? name : dialog.directory().filePath(name));
-        if (file.isFile() && !out.contains(file.absoluteFilePath()))
-            out << file.absoluteFilePath();
+        QFileInfo file(QDir::isAbsolutePath(name) ? name : dialog.directory().filePath(name));
+        if (!file.exists() && !QDir::isAbsolutePath(name)) {
+            const auto chosen = std::find_if(unused.cbegin(), unused.cend(),
+                                             [&](const QString& path) { return QFileInfo(path).fileName() == name; });
+            if (chosen != unused.cend())
+                file = QFileInfo(*chosen);
+        }
+        const QString path = file.absoluteFilePath();
+        if (file.isDir() || out.contains(path))
+            continue;
+        out << path;
+        unused.removeOne(path);
     }
-    for (const QString& path : selected)
-        if (!out.contains(QFileInfo(path).absoluteFilePath()))
-            out << path;
-    return out;
+    return out + unused;
 }
 
 // What the static QFileDialog functions do, with the start folder and the purpose set: the dialog runs its own loop.

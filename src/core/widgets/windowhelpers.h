@@ -59,6 +59,8 @@ QMessageBox::StandardButton AskAsWritten(QWidget* parent, QMessageBox::Icon icon
 inline constexpr char kDialogPurpose[] = "pelvoraDialogPurpose";
 QString ChooseOpenFile(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
                        const QString& filter, const QString& proposed = QString());
+// Every file chosen, each by its whole path (names typed together may come from several folders). A typed name that
+// is not there is returned too, for the caller to name: the dialog itself lets it pass without a word.
 QStringList ChooseOpenFiles(QWidget* owner, core::DialogFolders& folders, const QString& purpose, const QString& title,
                             const QString& filter, const QString& proposed = QString());
 // `name`: the file name offered, in the start folder.

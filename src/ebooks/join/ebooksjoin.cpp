@@ -102,14 +102,9 @@ EbooksJoin::EbooksJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
         return core::widgets::ChooseOpenFile(window_, ctx_.dialogFolders, QStringLiteral("chm"), QString(), filter,
                                              start);
     };
-    chooseFiles = [this](const QString& start, const QString& filter, QString& folder) {
-        QStringList names;
-        for (const QString& path : core::widgets::ChooseOpenFiles(
-                 window_, ctx_.dialogFolders, QStringLiteral("local-files"), QString(), filter, start)) {
-            folder = QFileInfo(path).absolutePath();
-            names << QFileInfo(path).fileName();
-        }
-        return names;
+    chooseFiles = [this](const QString& start, const QString& filter) {
+        return core::widgets::ChooseOpenFiles(window_, ctx_.dialogFolders, QStringLiteral("local-files"), QString(),
+                                              filter, start);
     };
     // Categories are shared with the novels: the tree follows a change made in the bookcase.
     categoriesChanged = [this] {
@@ -614,23 +609,22 @@ void EbooksJoin::mnuGetLocalFile_Click()
     const QString key = book_.tree().selectedKey();
     if (!key.startsWith(kNovelKey) || key.size() <= 2)
         return;
-    QString folder;
     const QString start = lastLocalFolder_.isEmpty() ? ctx_.settings.NovelChmPath : lastLocalFolder_;
-    const QStringList names = chooseFiles(
+    const QStringList paths = chooseFiles(
         start,
         // Every picture the import takes is a chapter: the common ones are offered, the rest under 所有文件.
         QStringLiteral("本地文件(txt,htm,html,jpg,jpeg,gif,bmp,png,webp) "
                        "(*.txt *.htm *.html *.jpg *.jpeg *.gif *.bmp *.png *.webp);;"
                        "文本文件(txt) (*.txt);;web文件(htm,html) (*.htm *.html);;"
-                       "图片文件(jpg,jpeg,gif,bmp,png,webp) (*.jpg *.jpeg *.gif *.bmp *.png *.webp);;所有文件 (*)"),
-        folder);
-    if (names.isEmpty())
+                       "图片文件(jpg,jpeg,gif,bmp,png,webp) (*.jpg *.jpeg *.gif *.bmp *.png *.webp);;所有文件 (*)"));
+    if (paths.isEmpty())
         return;
-    lastLocalFolder_ = folder;
+    // The next choice opens where this one began.
+    lastLocalFolder_ = QFileInfo(paths.first()).absolutePath();
     NovelImporter::Hooks hooks = importHooks();
     hooks.chapterAdded = [this](qint64 id) { showAddedChapter(id); };
     NovelImporter importer(ctx_, hooks);
-    const NovelImporter::Result r = importer.ImportLocalFiles(key.mid(2), folder, names);
+    const NovelImporter::Result r = importer.ImportLocalFiles(key.mid(2), paths);
     const int last = book_.list().count();
     if (r.chapters > 0 && last > 0) {
         book_.clearListSelection();

@@ -53,8 +53,8 @@ public:
     std::function<QString()> chooseFolder; // the export folder
     std::function<QString(const QString& start)> chooseSourceFolder;
     std::function<QString(const QString& start, const QString& filter)> chooseFile;
-    // Several files of one folder: the names, and the folder in `folder`.
-    std::function<QStringList(const QString& start, const QString& filter, QString& folder)> chooseFiles;
+    // Several files, each by its whole path (typed names may come from several folders).
+    std::function<QStringList(const QString& start, const QString& filter)> chooseFiles;
     // After a bookcase category was added or renamed.
     std::function<void()> categoriesChanged;
 

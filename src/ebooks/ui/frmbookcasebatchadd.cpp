@@ -113,18 +113,12 @@ frmBookCaseBatchAdd::frmBookCaseBatchAdd(frmBookCase& bookcase) : QDialog(&bookc
     layout->addLayout(dialogRow(this, {{QStringLiteral("确定"), &cmdOK}, {QStringLiteral("取消"), &cmdCancel}}));
     cmdOK->setDefault(true);
 
-    chooseFiles = [this](const QString& start, QString& folder) {
-        const QStringList paths = core::widgets::ChooseOpenFiles(
+    chooseFiles = [this](const QString& start) {
+        return core::widgets::ChooseOpenFiles(
             this, bookcase_.context().dialogFolders, QStringLiteral("bookcase"), QString(),
             QStringLiteral("所有文件(*.*);;文档文件(txt,chm,doc,pdf,wri) (*.txt *.chm *.doc *.pdf *.wri);;"
                            "可执行文件(exe) (*.exe);;web文件(htm,html,htx) (*.htm *.html *.htx)"),
             start);
-        QStringList names;
-        for (const QString& p : paths) {
-            folder = QFileInfo(p).absolutePath();
-            names << QFileInfo(p).fileName();
-        }
-        return names;
     };
 
     connect(cmdPath, &QPushButton::clicked, this, [this] { cmdPath_Click(); });
@@ -218,34 +212,46 @@ void frmBookCaseBatchAdd::cboLB_Click()
             setCell(r, CategoryName, cboLB->currentText());
 }
 
-void frmBookCaseBatchAdd::AddFiles(const QString& folder, const QStringList& names)
+void frmBookCaseBatchAdd::AddFiles(const QStringList& paths)
 {
-    LastFolder = folder;
-    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+    if (paths.isEmpty())
+        return;
+    LastFolder = QFileInfo(paths.first()).absolutePath();
+    QStringList missing;
+    for (const QString& path : paths)
+        if (!QFileInfo(path).isFile())
+            missing << path;
+    for (qsizetype i = paths.size() - 1; i >= 0; --i) {
+        // Each row keeps its own file's folder: one choice may hold files of several folders.
+        const QFileInfo file(paths[i]);
+        if (!file.isFile())
+            continue;
+        const QString folder = file.absolutePath();
+        const QString name = file.fileName();
         bool listed = false;
         for (int r = 0; r < Fg->rowCount() && !listed; ++r)
-            listed = cell(r, Folder) == folder && cell(r, FileName) == names[i];
+            listed = cell(r, Folder) == folder && cell(r, FileName) == name;
         if (listed)
             continue;
         if (!cell(Fg->rowCount() - 1, FileName).isEmpty())
             Fg->setRowCount(Fg->rowCount() + 1);
         const int r = Fg->rowCount() - 1;
-        setCell(r, FileName, names[i]);
-        setCell(r, Title, NovelImporter::TitleOfFile(names[i]));
+        setCell(r, FileName, name);
+        setCell(r, Title, NovelImporter::TitleOfFile(name));
         setCell(r, CategoryName, cboLB->currentText());
         setCell(r, Folder, folder);
     }
+    // A name typed in the dialog that is no file there is told, never listed as a book whose file is missing.
+    if (!missing.isEmpty())
+        bookcase_.context().message(QStringLiteral("以下文件不存在，没有加入列表：\n") +
+                                    missing.join(QLatin1Char('\n')));
 }
 
 void frmBookCaseBatchAdd::cmdPath_Click()
 {
     EndEdit();
-    QString folder;
     const QString start = LastFolder.isEmpty() ? bookcase_.context().settings.NovelChmPath : LastFolder;
-    const QStringList names = chooseFiles(start, folder);
-    if (names.isEmpty())
-        return;
-    AddFiles(folder, names);
+    AddFiles(chooseFiles(start));
 }
 
 void frmBookCaseBatchAdd::cmdDel_Click()
@@ -300,9 +306,10 @@ int frmBookCaseBatchAdd::SaveBatchBooks()
     for (int r = 0; r < Fg->rowCount(); ++r) {
         if (cell(r, FileName).isEmpty())
             continue;
-        const QString folder = cell(r, Folder).trimmed();
+        // The file as chosen, whole: a name may begin or end with a blank (the two cells are not edited).
+        const QString folder = cell(r, Folder);
         const QString path =
-            folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + cell(r, FileName).trimmed();
+            folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + cell(r, FileName);
         if (store.PathTaken(path))
             continue;
         clstblPri_mynovel record(ctx);

@@ -25,14 +25,14 @@ public:
     QPushButton *cmdPath, *cmdDel, *cmdOK, *cmdCancel;
     QString LastFolder;
 
-    // The file chooser: the folder and the chosen names, or an empty list when cancelled. Tests replace it.
-    std::function<QStringList(const QString& startFolder, QString& folder)> chooseFiles;
+    // The file chooser: the chosen files, each by its whole path, or an empty list when cancelled. Tests replace it.
+    std::function<QStringList(const QString& startFolder)> chooseFiles;
 
     void LoadBatchCategories();
     void InitBatchGrid();
     void cboLB_Click();
-    // Adds the files of one folder, from the last name to the first; a file already listed is skipped.
-    void AddFiles(const QString& folder, const QStringList& names);
+    // Adds the chosen files, each with its own folder, from the last to the first; a file already listed is skipped.
+    void AddFiles(const QStringList& paths);
     void cmdPath_Click();
     void cmdDel_Click();
     bool CheckBatchRows();

@@ -108,21 +108,27 @@ void frmChm2Htm::cmdOK_Click()
     lblView->setText(QStringLiteral("正在反编译chm文件，请稍候..."));
     ctx_.yieldEvents();
     QStringList skipped;
-    const QString why = ChmReader::ExtractFile(file, folder, &skipped);
+    QList<ChmReader::Unwritten> unwritten;
+    const QString why = ChmReader::ExtractFile(file, folder, &skipped, &unwritten);
     lblView->clear();
     QApplication::restoreOverrideCursor();
     cmdOK->setEnabled(true);
+    // The entries left out, for their names or because they could not be written, are named with the words that
+    // end the unpacking, however it ended.
+    QString leftOut;
+    if (!skipped.isEmpty())
+        leftOut += QStringLiteral("\n\n") + ChmReader::RefusedEntriesText(skipped);
+    if (!unwritten.isEmpty())
+        leftOut += QStringLiteral("\n\n") + ChmReader::UnwrittenEntriesText(unwritten);
     if (!why.isEmpty()) {
-        ctx_.message(why.startsWith(ChmStructure::damagedMessage(file)) ? why
-                                                                        : QStringLiteral("无法反编译此chm文件：") + why,
-                     core::MessageIcon::Critical);
+        ctx_.message(
+            (why.startsWith(ChmStructure::damagedMessage(file)) ? why : QStringLiteral("无法反编译此chm文件：") + why) +
+                leftOut,
+            core::MessageIcon::Critical);
         return;
     }
-    // The entries left out for their names are named in the words that end the unpacking.
-    QString done = QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看");
-    if (!skipped.isEmpty())
-        done += QStringLiteral("\n\n") + ChmReader::RefusedEntriesText(skipped);
-    if (ctx_.messageSink && ctx_.messageSink->ask(done))
+    if (ctx_.messageSink &&
+        ctx_.messageSink->ask(QStringLiteral("反编译chm文件完成，是否进入存放文件夹查看") + leftOut))
         ctx_.shellOpen(folder);
 }
 

@@ -5,6 +5,7 @@
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -52,6 +53,12 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
         menu.exec(treeView1->viewport()->mapToGlobal(at));
     });
     connect(treeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { treeView1_NodeClick(node); });
+    // A node reached with the keys is shown as a clicked one is: 保存 then never writes a source the node did not
+    // load (an empty one over a system style).
+    connect(treeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
+        if (node)
+            treeView1_NodeClick(node);
+    });
 
     auto* pane = new QWidget(this);
     txtName = new QLineEdit(pane);
@@ -253,7 +260,9 @@ void frmModel::ShowPreview()
         return;
     const QString path = store_.previewPath(keyOf(node), node->text(0), parentText(node));
     QString error;
-    if (!core::WriteTextFile(txtContent->toPlainText(), path, &error)) {
+    // The data folder's model/ is made when a system style is first previewed.
+    if (!core::EnsureFolder(QFileInfo(path).absolutePath(), &error) ||
+        !core::WriteTextFile(txtContent->toPlainText(), path, &error)) {
         ctx_.message(QStringLiteral("预览文件写入失败：") + error, core::MessageIcon::Exclamation);
         return;
     }

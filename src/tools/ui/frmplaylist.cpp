@@ -116,8 +116,10 @@ void frmPlayList::AddMusicFiles()
     if (files.isEmpty())
         return;
     lastFolder_ = QFileInfo(files.first()).absolutePath();
-    list_.addFiles(files);
+    const QStringList refused = list_.addFiles(files);
     showRows();
+    if (!refused.isEmpty())
+        ctx_.message(PlayList::refusedText(refused), core::MessageIcon::Exclamation);
 }
 
 void frmPlayList::cmdAddDir_Click()

@@ -323,9 +323,11 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
         if (f < 3) {
             const QString novel = QStringLiteral("00041%1").arg(f);
             selectNovel(novel);
-            join().chooseFiles = [folder, names](const QString&, const QString&, QString& chosen) {
-                chosen = folder;
-                return names;
+            join().chooseFiles = [folder, names](const QString&, const QString&) {
+                QStringList paths;
+                for (const QString& name : names)
+                    paths << folder + QLatin1Char('/') + name;
+                return paths;
             };
             trigger(cmd::mnuGetLocalFile);
             measured["导入本地文件"][importForms[f].what] = byTitle(novel);

@@ -256,17 +256,30 @@ TEST(CharsetDecision, OnlyTextIsReadAsText)
         EXPECT_EQ(fetched.ok, text);
         EXPECT_EQ(fetched.refusal, text ? QString() : nt::kReason);
         EXPECT_EQ(CharsetDecision::isNotText(row.bytes), !text);
-        EXPECT_EQ(CharsetDecision::pictureExtension(row.bytes, type), row.extension);
+        EXPECT_EQ(CharsetDecision::pictureExtension(row.bytes), row.extension);
     }
-    // A picture's first bytes win over its type; a type names a picture whose bytes are of no known form; an address
-    // names one only for bytes that are no text.
-    EXPECT_EQ(CharsetDecision::pictureExtension(nt::gif(), "image/png"), ".gif");
-    EXPECT_EQ(CharsetDecision::pictureExtension("\x01\x02\x03\x04\x05\x06", "image/x-ms-bmp"), ".bmp");
-    EXPECT_EQ(CharsetDecision::pictureExtension(nt::randomBytes(500, 3), "application/octet-stream",
-                                                "http://h/pic.TGA?x=1"),
-              ".tga");
-    EXPECT_EQ(CharsetDecision::pictureExtension("<html>第一章</html>", "text/html", "http://h/12.jpg"), "");
-    EXPECT_EQ(CharsetDecision::pictureExtension("BMW 的故事", QString()), "");
+    // A picture is its bytes: the first bytes win over an address that names another picture; bytes of no known form
+    // are none, whatever address or type they come with; only a format without a signature is known by its address,
+    // and only for bytes that are no text.
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* address;
+        const char* extension;
+    } pictures[] = {
+        {"a GIF named .png", nt::gif(), "http://h/a.png", ".gif"},
+        {"20,000 random bytes named .png", nt::randomBytes(20000, 5), "http://h/a.png", ""},
+        {"six bytes of no form named .bmp", "\x01\x02\x03\x04\x05\x06", "http://h/a.bmp", ""},
+        {"random bytes named .TGA", nt::randomBytes(500, 3), "http://h/pic.TGA?x=1", ".tga"},
+        {"a page named .jpg", "<html>第一章</html>", "http://h/12.jpg", ""},
+        {"a page named .tga", "<html>第一章</html>", "http://h/12.tga", ""},
+        {"text that begins BM", "BMW 的故事", "", ""},
+        {"a Photoshop file", QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3", 14), "", ".psd"},
+        {"a placeable metafile", QByteArray("\xD7\xCD\xC6\x9A\0\0", 6), "", ".wmf"},
+    };
+    for (const auto& p : pictures)
+        EXPECT_EQ(CharsetDecision::pictureExtension(p.bytes, QString::fromLatin1(p.address)), p.extension) << p.name;
     // A few stray control characters, and an old text file's end mark, leave a text a text.
     EXPECT_TRUE(CharsetDecision::readPlainText(core::charset::toGbk("甲乙\x01丙丁\x08") + "\x1A").isText);
     // More than three controls in a text of less than a thousand bytes per control make it no text, wherever they
@@ -291,4 +304,49 @@ TEST(CharsetDecision, OnlyTextIsReadAsText)
     const CharsetReading shortText = CharsetDecision::readPlainText(nt::utf16("山中天下\r\n", false));
     EXPECT_EQ(shortText.text, "山中天下\r\n");
     EXPECT_EQ(shortText.charset, "utf-16be");
+}
+
+// Zero bytes say UTF-16 only where the bytes declare no charset of their own and the zeros say it throughout: one
+// stray NUL, or a few in one place, in a page or a text of one-byte characters leaves it in its charset (the NUL
+// dropped); UTF-16 without a mark is still told by its zeros, also a text of long paragraphs with zeros only at
+// their ends.
+TEST(CharsetDecision, StrayZerosNeverMakeUtf16)
+{
+    QString markup;
+    for (int i = 0; i < 60; ++i)
+        markup += QStringLiteral("<div class=\"row%1\"><a href=\"/book/%1.html\">第%1章 山中</a></div>\n").arg(i);
+    QString paragraphs;
+    for (int i = 0; i < 12; ++i)
+        paragraphs += QString(150, QChar(0x5C71 + i)) + QStringLiteral("\r\n");
+    const auto withZeros = [](QByteArray bytes, qsizetype at, int count) {
+        bytes.insert(std::min(at, bytes.size()), QByteArray(count, '\0'));
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* charset;
+    } rows[] = {
+        {"undeclared UTF-8 markup, one NUL at an even offset", withZeros(markup.toUtf8(), 1000, 1), "utf-8"},
+        {"undeclared UTF-8 markup, one NUL at an odd offset", withZeros(markup.toUtf8(), 1001, 1), "utf-8"},
+        {"undeclared UTF-8 markup, three NULs in one place", withZeros(markup.toUtf8(), 2000, 3), "utf-8"},
+        {"undeclared GB markup, one NUL", withZeros(core::charset::toGbk(markup), 700, 1), "gb18030"},
+        {"undeclared GB text of long paragraphs, one NUL", withZeros(core::charset::toGbk(paragraphs), 1201, 1),
+         "gb18030"},
+        {"UTF-16 LE text of long paragraphs, no mark", testsupport::nottext::utf16(paragraphs, true), "utf-16le"},
+        {"UTF-16 BE markup, no mark", testsupport::nottext::utf16(markup, false), "utf-16be"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const CharsetReading& r :
+             {CharsetDecision::readDocument(row.bytes), CharsetDecision::readPlainText(row.bytes)}) {
+            EXPECT_TRUE(r.isText);
+            EXPECT_EQ(r.charset, QString::fromLatin1(row.charset));
+            EXPECT_FALSE(r.text.contains(QChar(0)));
+            EXPECT_TRUE(r.text.contains(QStringLiteral("第59章 山中")) ||
+                        r.text.contains(QString(150, QChar(0x5C71 + 11))))
+                << r.text.left(80).toStdString();
+        }
+    }
 }

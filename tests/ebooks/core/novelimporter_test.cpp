@@ -339,7 +339,10 @@ TEST_F(NovelImporterTest, TextFilesKeepTheirLinesWhateverTheirLineEnds)
         EXPECT_TRUE(chapterFile(id.toLongLong()).contains("Start-->" + lines + "<!--"))
             << qPrintable(chapterFile(id.toLongLong()));
     // Into a chosen novel too.
-    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportLocalFiles("000001", home.file("in"), names);
+    QStringList paths;
+    for (const QString& name : names)
+        paths << home.file("in/" + name);
+    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportLocalFiles("000001", paths);
     ASSERT_TRUE(r.done);
     const QStringList ids = column("select id from book_novelcontent where NovelID='000001'");
     ASSERT_EQ(ids.size(), 6);
@@ -351,20 +354,27 @@ TEST_F(NovelImporterTest, LocalFilesAreAppendedInReverseOrderWithPicturesOnTheir
 {
     exec("insert into book_novel(NovelID,NovelName,Displayorder) values('000001','书',1)");
     exec("insert into book_novelcontent(NovelID,Title,Displayorder) values('000001','旧',7)");
+    const QByteArray jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
     home.write("pick/一.txt", core::charset::toUtf16LeWithBom("第一"));
-    home.write("pick/二.JPEG", "picture");
+    home.write("other/二.JPEG", jpeg);
     home.write("pick/三.htm", "<html>三</html>");
     QList<qint64> added;
     NovelImporter::Hooks hooks;
     hooks.chapterAdded = [&](qint64 id) { added << id; };
+    // Files of two folders in one choice, each by its whole path; one that is not there is named.
     const NovelImporter::Result r =
-        NovelImporter(*ctx, hooks).ImportLocalFiles("000001", home.file("pick"), {"一.txt", "二.JPEG", "无.txt", "三.htm"});
+        NovelImporter(*ctx, hooks)
+            .ImportLocalFiles("000001", {home.file("pick/一.txt"), home.file("other/二.JPEG"), home.file("pick/无.txt"),
+                                         home.file("pick/三.htm")});
     ASSERT_TRUE(r.done);
-    EXPECT_EQ(column("select Title||'|'||Displayorder from book_novelcontent where Displayorder>7 order by ID"),
-              QStringList({"三|8", "二|9", "一|10"}));
+    EXPECT_EQ(r.skipped, QStringList{home.file("pick/无.txt") + "（文件不存在）"});
+    EXPECT_EQ(column("select Title||'|'||Displayorder||'|'||ComeFrom from book_novelcontent where Displayorder>7 "
+                     "order by ID"),
+              QStringList({"三|8|" + home.file("pick/三.htm"), "二|9|" + home.file("other/二.JPEG"),
+                           "一|10|" + home.file("pick/一.txt")}));
     ASSERT_EQ(added.size(), 3);
     const QString picture = "000001_" + QString::number(added[1]) + "_0.jpeg";
-    EXPECT_EQ(home.read("chm/000001/" + picture), "picture");
+    EXPECT_EQ(home.read("chm/000001/" + picture), jpeg);
     EXPECT_TRUE(chapterFile(added[1]).contains("<center><img src=" + picture + " border=0></center>"));
     EXPECT_TRUE(chapterFile(added[2]).contains("第一"));
     EXPECT_EQ(home.read("chm/000001/" + QString::number(added[0]) + ".htm"), "<html>三</html>");
@@ -429,8 +439,9 @@ TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)
     EXPECT_EQ(NovelImporter::TitleOfFile("plain"), "plain");
 }
 
-// A text file that is no text (a picture, compressed or random bytes, NULs) is left out of a folder import and of
-// 导入本地文件 and named with its reason; UTF-16 without a mark, whatever it declares, is read as the text it is.
+// A text file is judged by what it holds, in a folder import and in 导入本地文件: a picture's bytes make a picture
+// chapter; compressed or random bytes and NULs are left out and named with their reason; UTF-16 without a mark,
+// whatever it declares, is read as the text it is.
 TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
 {
     namespace nt = testsupport::nottext;
@@ -444,8 +455,9 @@ TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
         home.write(folder + "/a.txt", row.bytes);
         for (bool whole : {true, false}) {
             SCOPED_TRACE(whole ? "folder import" : "导入本地文件");
-            const NovelImporter::Result r = whole ? importer().ImportFolder(home.file(folder), "")
-                                                  : importer().ImportLocalFiles("000001", home.file(folder), {"a.txt"});
+            const NovelImporter::Result r = whole
+                                                ? importer().ImportFolder(home.file(folder), "")
+                                                : importer().ImportLocalFiles("000001", {home.file(folder + "/a.txt")});
             const QString novel = whole ? r.NovelID : QStringLiteral("000001");
             if (row.kind == nt::Kind::Text) {
                 EXPECT_TRUE(r.skipped.isEmpty()) << qPrintable(r.skipped.join('\n'));
@@ -455,6 +467,15 @@ TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
                 stored.replace(QChar(0xA0), QLatin1Char(' '));
                 EXPECT_TRUE(stored.contains(QStringLiteral("第一章 山中天下大事"))) << qPrintable(stored);
                 EXPECT_FALSE(stored.contains(QChar(0)));
+                continue;
+            }
+            if (row.kind == nt::Kind::Picture) {
+                EXPECT_TRUE(r.skipped.isEmpty()) << qPrintable(r.skipped.join('\n'));
+                ASSERT_EQ(r.chapters, 1);
+                const QString picture = novel + "_" + QString::number(r.lastId) + "_0" + row.extension;
+                EXPECT_EQ(home.read("chm/" + novel + "/" + picture), row.bytes);
+                EXPECT_TRUE(core::DecodePage(home.read("chm/" + novel + "/" + QString::number(r.lastId) + ".htm"))
+                                .contains("<img src=" + picture + " border=0>"));
                 continue;
             }
             EXPECT_EQ(r.chapters, 0);

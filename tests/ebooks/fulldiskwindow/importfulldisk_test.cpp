@@ -115,9 +115,8 @@ TEST_F(ImportOnFullDisk, TheStatusBarSaysWhatTheMessageSays)
     ASSERT_NE(join, nullptr);
     join->chooseFile = [chm](const QString&, const QString&) { return chm; };
     join->chooseSourceFolder = [this](const QString&) { return dir.file("txts"); };
-    join->chooseFiles = [this](const QString&, const QString&, QString& folder) {
-        folder = dir.file("txts");
-        return QStringList{"1.txt", "2.txt"};
+    join->chooseFiles = [this](const QString&, const QString&) {
+        return QStringList{dir.file("txts/1.txt"), dir.file("txts/2.txt")};
     };
 
     const struct
@@ -163,9 +162,8 @@ TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
     ASSERT_NE(join, nullptr);
     const QString folder = source.path();
     join->chooseSourceFolder = [folder](const QString&) { return folder; };
-    join->chooseFiles = [folder](const QString&, const QString&, QString& chosen) {
-        chosen = folder;
-        return QStringList{"1.txt", "2.txt"};
+    join->chooseFiles = [folder](const QString&, const QString&) {
+        return QStringList{folder + "/1.txt", folder + "/2.txt"};
     };
 
     const struct

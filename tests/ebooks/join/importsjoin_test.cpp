@@ -109,9 +109,8 @@ TEST_F(ImportsJoinTest, FolderAndLocalFilesReachTheTreeAndTheList)
     home.write("pick/a.txt", "a");
     home.write("pick/b.txt", "b");
     home.write("pick/c.htm", "c");
-    join->chooseFiles = [this](const QString&, const QString&, QString& f) {
-        f = home.file("pick");
-        return QStringList({"a.txt", "b.txt", "c.htm"});
+    join->chooseFiles = [this](const QString&, const QString&) {
+        return QStringList({home.file("pick/a.txt"), home.file("pick/b.txt"), home.file("pick/c.htm")});
     };
     book->selectAndShowNode(book->tree().indexOfKey("组别01"));
     run(cmd::mnuGetLocalFile); // not a novel: nothing

@@ -75,10 +75,12 @@ TEST_F(BookcaseBatchTest, FiftyFilesAreAddedAtOnceWithTheirCategory)
     EXPECT_EQ(sink.messages, QStringList{"没有新增的图书。"});
 
     QString start;
-    dialog.chooseFiles = [&](const QString& from, QString& folder) {
+    dialog.chooseFiles = [&](const QString& from) {
         start = from;
-        folder = home.file("many");
-        return names + QStringList{"noext"};
+        QStringList paths;
+        for (const QString& name : names + QStringList{"noext"})
+            paths << home.file("many/" + name);
+        return paths;
     };
     dialog.cmdPath->click();
     dialog.cmdPath->click(); // the same files again: listed once
@@ -116,7 +118,7 @@ TEST_F(BookcaseBatchTest, FiftyFilesAreAddedAtOnceWithTheirCategory)
 TEST_F(BookcaseBatchTest, RemovingTheOnlyRowLeavesAnEmptyOne)
 {
     frmBookCaseBatchAdd dialog(*window);
-    dialog.AddFiles(home.file("x"), {"a.txt"});
+    dialog.AddFiles({home.file("x/a.txt")});
     dialog.Fg->setCurrentCell(0, 0);
     dialog.cmdDel->click();
     EXPECT_EQ(sink.questions, QStringList{"你确定要移除选中的项吗"});

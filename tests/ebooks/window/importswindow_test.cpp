@@ -1,21 +1,28 @@
-// The imports and the overview through the main window: their entries, enabled, run what they name.
+// The imports and the overview through the main window: their entries, enabled, run what they name; files chosen in
+// the real file dialog, as a user types them, used whole and each judged by what it holds.
 #include "core/commands/ebooksnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/stringroutines.h"
 #include "libraryfixture.h"
+#include "support/browserprobe.h"
+#include "support/focus.h"
 #include "support/hardtexts.h"
 #include "support/modaldialog.h"
+#include "support/nottext.h"
 #include "support/waitfor.h"
 
 #include "app/assembly.h"
 #include "core/fileroutines.h"
+#include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/stringroutines.h"
 #include "ebooks/chmfixture.h"
 #include "ebooks/hostilechm.h"
 #include "ebooks/join/ebooksjoin.h"
+#include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmbookcasebatchadd.h"
 #include "ebooks/ui/frmchm2htm.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -23,10 +30,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableWidget>
+#include <QTest>
 #include <QWebEngineView>
 
 namespace cmd = core::cmd;
@@ -48,6 +59,41 @@ protected:
     std::unique_ptr<frmBook> form;
     ebooks::EbooksJoin* join = nullptr;
 };
+
+namespace {
+
+// The novel's chapters: title, ComeFrom and the text of its page, in the order stored.
+QStringList storedChapters(core::ProgramContext& ctx, const testsupport::TempDataDir& dir, const QString& novel)
+{
+    core::Recordset rs;
+    EXPECT_TRUE(rs.open(ctx.DBConnection,
+                        "select id, Title, ComeFrom from book_novelcontent where NovelID=? order by ID", {novel}));
+    QStringList out;
+    for (const auto& r : rs.rows()) {
+        const QString page = core::ReadPageFile(dir.file("chm/" + novel + "/" + r[0].toString() + ".htm"));
+        out << r[1].toString() + "|" + r[2].toString() + "|" +
+                   core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
+    }
+    return out;
+}
+
+// Types the names into the file dialog's name field as a user does (the field has the keyboard; Chinese comes through
+// the input method, which commits the text typed), with `filter` chosen, and presses Enter.
+void typeNames(QFileDialog& d, const QString& names, const QString& filter = QString())
+{
+    if (!filter.isEmpty())
+        d.selectNameFilter(filter);
+    auto* field = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(testsupport::focusOn(field));
+    field->clear();
+    QInputMethodEvent typed;
+    typed.setCommitString(names);
+    QApplication::sendEvent(field, &typed);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
 
 TEST_F(ImportsInWindow, MenuEntriesAndButtonsImportAndShowTheOverview)
 {
@@ -263,21 +309,18 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
     } pictures[] = {{"插图.png", png},
                     {"封面.JPG", "\xFF\xD8\xFF\xE0jfif"},
                     {"动图.gif", "GIF89a\x01\x00"},
-                    {"位图.bmp", "BM\x10\x00"},
-                    {"新图.webp", "RIFF\x10\0\0\0WEBPVP8 "}};
-    QStringList names;
+                    {"位图.bmp", QByteArray("BM\x3A\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\1\0\0\0\1\0\0\0\1\0\x18\0", 30)},
+                    {"新图.webp", QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16)}};
+    QStringList paths;
     for (const auto& p : pictures) {
         dir.write(QStringLiteral("local/") + p.name, p.bytes);
-        names << p.name;
+        paths << dir.file(QStringLiteral("local/") + p.name);
     }
     dir.write("local/正文.txt", QStringLiteral("𠀀𠀁字노래").toUtf8());
-    names << "正文.txt";
+    paths << dir.file("local/正文.txt");
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
-        folder = dir.file("local");
-        return names;
-    };
+    join->chooseFiles = [&](const QString&, const QString&) { return paths; };
     form->command(cmd::mnuGetLocalFile)->trigger();
     core::Recordset rs;
     ASSERT_TRUE(rs.open(ctx->DBConnection, "select id, Title, WordNums from book_novelcontent where NovelID='000001' "
@@ -314,10 +357,7 @@ TEST_F(ImportsInWindow, ALocalFileThatIsNoTextIsNamedAsAFile)
     dir.write("local/坏.txt", QByteArray("\0\x01\x02\x03\0\0binary\0", 13));
     open();
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
-        folder = dir.file("local");
-        return QStringList{"坏.txt"};
-    };
+    join->chooseFiles = [&](const QString&, const QString&) { return QStringList{dir.file("local/坏.txt")}; };
     form->command(cmd::mnuGetLocalFile)->trigger();
     EXPECT_EQ(sink.messages, QStringList{"以下文件无法导入：\n" + dir.file("local/坏.txt") + "（文件内容不是文本）"});
     core::Recordset rs;
@@ -421,6 +461,286 @@ TEST_F(ImportsInWindow, HelpFileEntriesWithHostileNamesAreLeftOutAndNamed)
     }
 }
 
+// 章节 › 导入本地文件, names typed whole from two folders in the file dialog: each file is stored from its own
+// folder, two files of one name in two folders are two chapters each with its own text and ComeFrom, and a name that
+// is not there (the dialog lets it pass) is named at the end.
+TEST_F(ImportsInWindow, LocalFilesTypedFromTwoFoldersAreEachStoredWhole)
+{
+    addNovel("000001", "星辰变", QVariant());
+    dir.write("x/a/一.txt", QStringLiteral("甲的正文").toUtf8());
+    dir.write("x/b/二.txt", QStringLiteral("乙的正文").toUtf8());
+    dir.write("x/a/同名.txt", QStringLiteral("a里的同名").toUtf8());
+    dir.write("x/b/同名.txt", QStringLiteral("b里的同名").toUtf8());
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    QString typed;
+    for (const char* name : {"x/a/一.txt", "x/b/二.txt", "x/a/同名.txt", "x/b/同名.txt", "x/c/无.txt"})
+        typed += "\"" + dir.file(QString::fromUtf8(name)) + "\" ";
+    bool chosen = false;
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        d.setDirectory(dir.file("x/a"));
+        typeNames(d, typed.trimmed());
+        chosen = !d.isVisible();
+        if (!chosen)
+            d.reject();
+    });
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    ASSERT_TRUE(chosen);
+    // Stored from the last name to the first.
+    EXPECT_EQ(storedChapters(*ctx, dir, "000001").join('\n').toStdString(),
+              QStringList({"同名|" + dir.file("x/b/同名.txt") + "|b里的同名",
+                           "同名|" + dir.file("x/a/同名.txt") + "|a里的同名",
+                           "二|" + dir.file("x/b/二.txt") + "|乙的正文", "一|" + dir.file("x/a/一.txt") + "|甲的正文"})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(sink.messages.join('\n').toStdString(),
+              ("以下文件无法导入：\n" + dir.file("x/c/无.txt") + "（文件不存在）").toStdString());
+    EXPECT_EQ(form->book().list().count(), 4);
+}
+
+// 导入本地文件 under 所有文件 and 导入本地文件夹 take each file by what it holds, whatever its name says: a picture
+// (also one named .htm) becomes a picture chapter, text a text chapter, and compressed, random or NUL-bearing bytes
+// are left out and named as "文件内容不是文本".
+TEST_F(ImportsInWindow, EveryFileIsTakenByWhatItHolds)
+{
+    namespace nt = testsupport::nottext;
+    enum Kind { Picture, Text, Refused };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        Kind kind;
+        const char* stored; // a picture's extension; the text a text chapter shows
+    } files[] = {
+        {"压缩.zip", QByteArray("PK\x03\x04\x14\0\0\0\x08\0", 10) + nt::randomBytes(300, 1), Refused, ""},
+        {"随机.dat", nt::randomBytes(4096, 2), Refused, ""},
+        {"空字节.txt", QByteArray(64, '\0') + "abc" + QByteArray(64, '\0'), Refused, ""},
+        {"压缩网页.htm", QByteArray("\x1F\x8B\x08\0\0\0\0\0", 8) + nt::randomBytes(200, 3), Refused, ""},
+        {"假网页.htm", nt::png(), Picture, ".png"},
+        {"无名图", nt::gif(), Picture, ".gif"},
+        {"错名.jpg", QStringLiteral("其实是文字").toUtf8(), Text, "其实是文字"},
+        {"笔记.md", QStringLiteral("第一章 山中").toUtf8(), Text, "第一章&nbsp;山中"},
+    };
+    addNovel("000001", "星辰变", QVariant());
+    QString typed;
+    for (const auto& f : files) {
+        dir.write(QStringLiteral("all/") + QString::fromUtf8(f.name), f.bytes);
+        typed += "\"" + QString::fromUtf8(f.name) + "\" ";
+    }
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    bool chosen = false;
+    const auto answer = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& d) {
+        d.setDirectory(dir.file("all"));
+        typeNames(d, typed.trimmed(), QStringLiteral("所有文件 (*)"));
+        chosen = !d.isVisible();
+        if (!chosen)
+            d.reject();
+    });
+    form->command(cmd::mnuGetLocalFile)->trigger();
+    ASSERT_TRUE(chosen);
+
+    // The folder import of the same files: only its .txt, .htm and .html files are listed.
+    join->chooseSourceFolder = [this](const QString&) { return dir.file("all"); };
+    form->command(cmd::mnuGetFolder)->trigger();
+    const QString folderNovel = form->book().selectedNovelId();
+    ASSERT_NE(folderNovel, "000001");
+
+    for (const QString& novel : {QStringLiteral("000001"), folderNovel}) {
+        SCOPED_TRACE(novel.toStdString());
+        const QStringList stored = storedChapters(*ctx, dir, novel);
+        for (const auto& f : files) {
+            const QString name = QString::fromUtf8(f.name);
+            if (novel != "000001" && !name.endsWith(".txt") && !name.endsWith(".htm"))
+                continue;
+            SCOPED_TRACE(f.name);
+            const QString title = name.section('.', 0, 0);
+            const QStringList rows = stored.filter(QRegularExpression("^" + title + "\\|"));
+            if (f.kind == Refused) {
+                EXPECT_TRUE(rows.isEmpty()) << qPrintable(rows.join('\n'));
+                continue;
+            }
+            ASSERT_EQ(rows.size(), 1) << qPrintable(stored.join('\n'));
+            const QString body = rows.first().section('|', 2);
+            if (f.kind == Text) {
+                EXPECT_EQ(body, QString::fromUtf8(f.stored));
+                continue;
+            }
+            const QString picture = body.section("src=", 1).section(' ', 0, 0);
+            EXPECT_TRUE(picture.endsWith(QString::fromLatin1(f.stored))) << qPrintable(body);
+            EXPECT_EQ(dir.read("chm/" + novel + "/" + picture), f.bytes);
+        }
+    }
+    // Each import names what it left out, and why.
+    ASSERT_EQ(sink.messages.size(), 2) << qPrintable(sink.messages.join("\n\n"));
+    for (const auto& f : files) {
+        const QString name = QString::fromUtf8(f.name);
+        const QString said = dir.file("all/" + name) + "（文件内容不是文本）";
+        EXPECT_EQ(sink.messages[0].contains(said), f.kind == Refused) << f.name;
+        EXPECT_EQ(sink.messages[1].contains(said),
+                  f.kind == Refused && (name.endsWith(".txt") || name.endsWith(".htm")))
+            << f.name;
+    }
+}
+
+// 我的书柜 › 批量新增 › 添加, names typed whole from two folders: each row keeps its own file's folder, and each book
+// is stored with the path of its file; a name that is not there is told and gets no row.
+TEST_F(ImportsInWindow, BatchAddKeepsEachFilesOwnFolder)
+{
+    dir.write("x/a/甲书.txt", "a");
+    dir.write("x/b/乙书.pdf", "b");
+    dir.write("x/b/同名.txt", "b");
+    dir.write("x/a/同名.txt", "a");
+    open();
+    QString typed;
+    for (const char* name : {"x/a/甲书.txt", "x/b/乙书.pdf", "x/a/同名.txt", "x/b/同名.txt", "x/c/无.txt"})
+        typed += "\"" + dir.file(QString::fromUtf8(name)) + "\" ";
+    QStringList folders;
+    testsupport::ModalAnswer batch, files;
+    const auto bookcase = testsupport::onModalDialog<ebooks::frmBookCase>(qApp, [&](ebooks::frmBookCase& shelf) {
+        batch = testsupport::onModalDialog<ebooks::frmBookCaseBatchAdd>(qApp, [&](ebooks::frmBookCaseBatchAdd& d) {
+            files = testsupport::onModalDialog<QFileDialog>(qApp, [&](QFileDialog& chooser) {
+                chooser.setDirectory(dir.file("x/b"));
+                typeNames(chooser, typed.trimmed());
+                if (chooser.isVisible())
+                    chooser.reject();
+            });
+            d.cmdPath->click();
+            for (int r = 0; r < d.Fg->rowCount(); ++r)
+                folders << d.Fg->item(r, ebooks::frmBookCaseBatchAdd::FileName)->text() + "|" +
+                               d.Fg->item(r, ebooks::frmBookCaseBatchAdd::Folder)->text();
+            d.cmdOK->click();
+        });
+        shelf.mnuBatchAddBook->trigger();
+        shelf.reject();
+    });
+    form->command(cmd::mnuMyBooks)->trigger();
+    EXPECT_EQ(folders.join('\n').toStdString(),
+              QStringList({"同名.txt|" + dir.file("x/b"), "同名.txt|" + dir.file("x/a"), "乙书.pdf|" + dir.file("x/b"),
+                           "甲书.txt|" + dir.file("x/a")})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_EQ(sink.messages.join('\n').toStdString(),
+              ("以下文件不存在，没有加入列表：\n" + dir.file("x/c/无.txt")).toStdString());
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select WJLJ from pri_mynovel order by id"));
+    QStringList stored;
+    for (const auto& r : rs.rows()) {
+        stored << r[0].toString();
+        EXPECT_TRUE(QFileInfo(r[0].toString()).isFile()) << qPrintable(r[0].toString());
+    }
+    EXPECT_EQ(stored.size(), 4) << qPrintable(stored.join('\n'));
+}
+
+// 导入chm文件 of a help file whose chapter links to a page of the book outside its contents, shows a picture named in
+// another letter case than its file's, and links to the other chapter (whose link back names it in capitals): the
+// linked page and what it shows are kept, the picture's address is written anew so it finds the file, and the links
+// between chapters (also the page's link back) lead to their chapter files. What nothing shows stays out.
+TEST_F(ImportsInWindow, AHelpFilesChaptersKeepWhatTheyLinkToAndShow)
+{
+    namespace nt = testsupport::nottext;
+    const auto gb = [](const char* text) { return core::charset::toGbk(QString::fromUtf8(text)); };
+    const QList<QPair<QByteArray, QByteArray>> files = {
+        {"/book.hhc", core::charset::toGbk(chmtest::contentsFile({{"第一章", "ch1.htm"}, {"第二章", "ch2.htm"}}))},
+        {"/ch1.htm", gb("<html><body>甲<img src=\"IMG/A.PNG\"><a href=\"notes.htm#n1\">注释</a>"
+                        "<a href=\"ch2.htm#top\">下一章</a></body></html>")},
+        {"/ch2.htm", gb("<html><body>乙<a href=\"CH1.HTM\">上一章</a></body></html>")},
+        {"/notes.htm", gb("<html><body><a name=n1>注释页</a><img src=\"Img/B.gif\"><a href=\"ch1.htm\">返回</a>"
+                          "</body></html>")},
+        {"/img/a.png", nt::png()},
+        {"/img/b.gif", nt::gif()},
+        {"/unused.htm", gb("<html><body>无人链接</body></html>")},
+    };
+    const QString chm = dir.file("books/linked.chm");
+    QDir().mkpath(dir.file("books"));
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::plainChm(files))));
+    open();
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(form->book().statusText(1), "chm文件导入完成");
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    const QString id = form->book().selectedNovelId();
+    ASSERT_FALSE(id.isEmpty());
+    core::Recordset rs;
+    ASSERT_TRUE(
+        rs.open(ctx->DBConnection, "select ID from book_novelcontent where NovelID=? order by Displayorder", {id}));
+    const auto rows = rs.rows();
+    ASSERT_EQ(rows.size(), 2);
+    const QString first = rows[0][0].toString() + ".htm", second = rows[1][0].toString() + ".htm";
+    QStringList expected{"List.htm", "img/a.png", "img/b.gif", "notes.htm", first, second};
+    expected.sort();
+    EXPECT_EQ(chmtest::filesBelow(dir.file("chm/" + id)), expected);
+
+    const auto page = [&](const QString& name) { return core::ReadPageFile(dir.file("chm/" + id + "/" + name)); };
+    EXPECT_TRUE(page(first).contains("甲<img src=\"img/a.png\"><a href=\"notes.htm#n1\">注释</a><a href=\"" + second +
+                                     "#top\">下一章</a>"))
+        << qPrintable(page(first));
+    EXPECT_TRUE(page(second).contains("<a href=\"" + first + "\">上一章</a>")) << qPrintable(page(second));
+    EXPECT_TRUE(page("notes.htm").contains("<img src=\"img/b.gif\"><a href=\"" + first + "\">返回</a>"))
+        << qPrintable(page("notes.htm"));
+    // As a reader's browser shows them: the pictures come.
+    for (const QString& shown : {first, QStringLiteral("notes.htm")})
+        EXPECT_EQ(testsupport::evaluateInPage(QUrl::fromLocalFile(dir.file("chm/" + id + "/" + shown)),
+                                              "document.images[0].naturalWidth"),
+                  "1")
+            << qPrintable(shown);
+}
+
+// 反编译chm文件 of a book with an entry whose name is too long for the file system, a file where another entry made a
+// folder, an entry below a subfolder of the chosen folder that is a link elsewhere, and an unsafe name: each is left
+// out and named, in Chinese, and the rest of the book is unpacked, to its last entry. 导入chm文件 of the same book
+// names the clash and imports its chapters.
+TEST_F(ImportsInWindow, DecompilingLeavesOutAnEntryItCannotWriteAndUnpacksTheRest)
+{
+    const QByteArray longName = "/" + QString(100, QChar(0x957F)).toUtf8() + ".htm"; // 长 × 100: 304 bytes
+    const QList<QPair<QByteArray, QByteArray>> files = {
+        {"/a.htm", core::charset::toGbk("<html><body>甲</body></html>")},
+        {"/book.hhc", core::charset::toGbk(chmtest::contentsFile({{"第一章", "a.htm"}, {"最后", "zlast.htm"}}))},
+        {"/sub/x.htm", "<html>x</html>"},
+        {longName, "<html>long</html>"},
+        {"/dir/inner.htm", "<html>inner</html>"},
+        {"/dir", "a file where a folder is"},
+        {"/../evil.htm", "<html>evil</html>"},
+        {"/zlast.htm", core::charset::toGbk("<html><body>最后</body></html>")},
+    };
+    const QString chm = dir.file("books/clash.chm");
+    QDir().mkpath(dir.file("books"));
+    ASSERT_TRUE(chmtest::writeFile(chm, chmtest::chmBytes(chmtest::plainChm(files))));
+    const QString out = dir.file("out/book"), elsewhere = dir.file("elsewhere");
+    QDir().mkpath(out);
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, out + "/sub"));
+    open();
+    sink.answer = false; // the folder is not opened
+    const auto dialogAnswer = testsupport::onModalDialog<ebooks::frmChm2Htm>(qApp, [&](ebooks::frmChm2Htm& d) {
+        d.txtFileName->setText(chm);
+        d.txtPath->setText(out);
+        d.cmdOK->click();
+        d.reject();
+    });
+    form->command(cmd::mnuChm2Htm)->trigger();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    ASSERT_EQ(sink.questions.size(), 1);
+    EXPECT_EQ(sink.questions.first().toStdString(),
+              ("反编译chm文件完成，是否进入存放文件夹查看\n\n" +
+               ebooks::ChmReader::RefusedEntriesText({"/../evil.htm"}) +
+               "\n\nchm文件中有3个文件无法写入，已跳过：\n/sub/x.htm（文件夹是指向别处的链接）\n" +
+               QString::fromUtf8(longName) + "（文件名过长）\n/dir（已有同名的文件夹）")
+                  .toStdString());
+    EXPECT_EQ(chmtest::filesBelow(out), (QStringList{"a.htm", "book.hhc", "dir/inner.htm", "zlast.htm"}));
+    EXPECT_TRUE(chmtest::filesBelow(elsewhere).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.file("out/evil.htm")));
+
+    join->chooseFile = [chm](const QString&, const QString&) { return chm; };
+    sink.messages.clear();
+    form->command(cmd::mnuGetchm)->trigger();
+    EXPECT_EQ(form->book().statusText(1), "chm文件导入完成");
+    ASSERT_EQ(form->book().list().count(), 2);
+    EXPECT_EQ(sink.messages.join("\n\n").toStdString(), (ebooks::ChmReader::RefusedEntriesText({"/../evil.htm"}) +
+                                                         "\n\n以下文件无法导入：\n/dir（已有同名的文件夹）")
+                                                            .toStdString());
+}
+
 // 字数 of a page another program made, without chapter markers, counts the characters its body shows: not its head,
 // its markup or how it spells them. The same chapter in GB (what GB lacks as references), UTF-8 and UTF-16, through
 // 导入本地文件, 导入本地文件夹 and 导入chm文件.
@@ -454,9 +774,11 @@ TEST_F(ImportsInWindow, ImportedPagesCountTheCharactersTheyShow)
     const QStringList expected(3, QString::number(shown));
 
     form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    join->chooseFiles = [&](const QString&, const QString&, QString& folder) {
-        folder = dir.file("pages");
-        return QStringList(files.keys());
+    join->chooseFiles = [&](const QString&, const QString&) {
+        QStringList paths;
+        for (const QString& name : files.keys())
+            paths << dir.file("pages/" + name);
+        return paths;
     };
     form->command(cmd::mnuGetLocalFile)->trigger();
     EXPECT_EQ(lengths("000001"), expected) << "导入本地文件";

@@ -1,14 +1,16 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmmodel.h"
+#include "support/focus.h"
 #include "support/shownlabel.h"
 #include "support/tempdatadir.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolBar>
+#include <QTest>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -106,3 +108,29 @@ TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
     EXPECT_FALSE(core::FolderExists(dir.file("usermodel/甲")));
 }
 
+// A style reached with the keys in the tree is shown as a clicked one is: its source is loaded, so 浏览 and 保存 take
+// what the style holds (with the user's edit), never the empty source of the root before it.
+TEST(TemplateWindow, AStyleReachedWithTheKeysIsShown)
+{
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx(dir.path());
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    frmModel form(ctx);
+    form.show();
+    ASSERT_TRUE(testsupport::focusOn(form.treeView1));
+    ASSERT_TRUE(form.txtContent->toPlainText().isEmpty());
+    QTest::keyClick(form.treeView1, Qt::Key_Down);
+    EXPECT_EQ(form.treeView1->currentItem()->text(0), QStringLiteral("普通样式"));
+    EXPECT_EQ(form.txtName->text(), QStringLiteral("普通样式"));
+    EXPECT_TRUE(form.txtContent->toPlainText().contains(QStringLiteral("[[Content]]")));
+    form.txtContent->setPlainText(form.txtContent->toPlainText() + QStringLiteral("<!--mine-->"));
+    // Its preview, on a data folder that has no model/ yet.
+    form.ShowPreview();
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+    EXPECT_TRUE(core::ReadTextFile(dir.file("model/temp.htm")).endsWith(QStringLiteral("<!--mine-->")));
+    form.extSave_Click();
+    EXPECT_EQ(sink.messages, QStringList{"已保存"});
+    const QString saved = core::ReadTextFile(dir.file("model/vbArticle1.htm"));
+    EXPECT_TRUE(saved.contains(QStringLiteral("[[Content]]")) && saved.endsWith(QStringLiteral("<!--mine-->")));
+}

@@ -44,8 +44,14 @@ TEST_F(PlayListTest, RowsKeysAndDuplicates)
     EXPECT_EQ(keys(), (QStringList{QStringLiteral("音乐1"), QStringLiteral("音乐2")}));
     EXPECT_FALSE(list.addPath(QStringLiteral("/m/a.mp3")));
     EXPECT_TRUE(list.addPath(QStringLiteral("/m/A.mp3"))) << "letter case makes another path";
-    list.addFiles({QStringLiteral("/m/x.wav"), QStringLiteral("/m/y.wav")});
-    EXPECT_EQ(paths().mid(3), (QStringList{QStringLiteral("/m/y.wav"), QStringLiteral("/m/x.wav")}));
+    // A choice of the dialog: its music files from the last back to the first; a name typed there that is no music
+    // file, or no file, is refused with why.
+    for (const char* name : {"m/x.wav", "m/y.WAV", "m/notes.txt"})
+        home.write(QString::fromLatin1(name), "x");
+    EXPECT_EQ(
+        list.addFiles({home.file("m/x.wav"), home.file("m/notes.txt"), home.file("m/y.WAV"), home.file("m/gone.mp3")}),
+        (QStringList{home.file("m/notes.txt") + "（不是音乐文件）", home.file("m/gone.mp3") + "（文件不存在）"}));
+    EXPECT_EQ(paths().mid(3), (QStringList{home.file("m/y.WAV"), home.file("m/x.wav")}));
 
     EXPECT_EQ(list.remove(4), 3) << "the last row goes: the new last one is selected";
     EXPECT_EQ(list.remove(0), 0);

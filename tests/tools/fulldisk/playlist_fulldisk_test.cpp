@@ -39,6 +39,10 @@ TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
         GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
     const QString home = disk.path() + "/data";
     ASSERT_TRUE(QDir().mkpath(home));
+    // The song the user adds, on the disk before it fills.
+    const QString song = disk.path() + "/m/新歌.mp3";
+    ASSERT_TRUE(QDir().mkpath(disk.path() + "/m"));
+    ASSERT_TRUE(core::datafiles::writeText(song, "ID3"));
     core::ProgramContext ctx(home);
     core::RecordingMessageSink sink;
     ctx.setMessageSink(&sink);
@@ -67,7 +71,7 @@ TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
     bool stayed = false;
     QStringList shownWhileOpen;
     const auto answer = testsupport::onModalDialog<tools::frmPlayList>(&window, [&](tools::frmPlayList& d) {
-        d.chooseFiles = [] { return QStringList{QStringLiteral("/m/新歌.mp3")}; };
+        d.chooseFiles = [&] { return QStringList{song}; };
         d.cmdAdd->click();
         d.chkbIsRndPlay->setChecked(true);
         ASSERT_TRUE(disk.fill());

@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,13 +271,16 @@ TEST_F(Dialogs, WizardRestoreComparesDefinitionsWithTheProgramsSchema)
 
 TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
 {
+    const QString a = home.file("m/a.mp3"), b = home.file("m/b.mp3");
+    home.write("m/a.mp3", "ID3");
+    home.write("m/b.mp3", "ID3");
     QString lastFolder;
     {
         tools::frmPlayList dialog(*ctx, lastFolder);
-        dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}; };
+        dialog.chooseFiles = [&] { return QStringList{a, b}; };
         dialog.cmdAdd->click();
         EXPECT_EQ(dialog.ListView1->topLevelItemCount(), 2);
-        EXPECT_EQ(lastFolder, QStringLiteral("/m"));
+        EXPECT_EQ(lastFolder, home.file("m"));
         dialog.cmdDelete->click();
         EXPECT_EQ(sink.messages.last(), QStringLiteral("请点选具体项进行移除"));
         dialog.cmdCancel->click();
@@ -285,29 +290,62 @@ TEST_F(Dialogs, PlayListDialogConfirmsOrDrops)
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("musiclist.dat"))));
 
     tools::frmPlayList dialog(*ctx, lastFolder);
-    dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")}; };
+    dialog.chooseFiles = [&] { return QStringList{a, b}; };
     dialog.cmdAdd->click();
     dialog.chkbIsRndPlay->setChecked(true);
     dialog.ListView1->topLevelItem(0)->setSelected(true);
     dialog.ListView1_DblClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(ctx->arrays.MusicList, (QStringList{QStringLiteral("/m/b.mp3"), QStringLiteral("/m/a.mp3")}));
+    EXPECT_EQ(ctx->arrays.MusicList, (QStringList{b, a}));
     EXPECT_EQ(ctx->arrays.MusicIndex, 0);
     EXPECT_EQ(ctx->settings.bIsRndPlay, QStringLiteral("1"));
+}
+
+// 播放列表 › 新增, names typed whole in the file dialog: a typed name passes the dialog's filter as a listed one does,
+// so a text file typed beside the songs is not listed but named, as is a name that is not there.
+TEST_F(Dialogs, PlayListTypedNamesPassItsFilter)
+{
+    for (const char* name : {"歌/甲.mp3", "歌/乙.WMA", "歌/笔记.txt"})
+        home.write(QString::fromUtf8(name), "x");
+    QString typed;
+    for (const char* name : {"歌/甲.mp3", "歌/笔记.txt", "歌/乙.WMA", "歌/无.mp3"})
+        typed += "\"" + home.file(QString::fromUtf8(name)) + "\" ";
+    QString lastFolder;
+    tools::frmPlayList dialog(*ctx, lastFolder);
+    const auto answer = testsupport::onModalDialog<QFileDialog>(&dialog, [&](QFileDialog& d) {
+        auto* field = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_TRUE(testsupport::focusOn(field));
+        QInputMethodEvent input;
+        input.setCommitString(typed.trimmed());
+        QApplication::sendEvent(field, &input);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (d.isVisible())
+            d.reject();
+    });
+    dialog.cmdAdd->click();
+    QStringList listed;
+    for (int i = 0; i < dialog.ListView1->topLevelItemCount(); ++i)
+        listed << dialog.ListView1->topLevelItem(i)->text(1);
+    EXPECT_EQ(listed, (QStringList{home.file("歌/乙.WMA"), home.file("歌/甲.mp3")}));
+    EXPECT_EQ(sink.messages, QStringList{"以下文件没有加入播放列表：\n" + home.file("歌/笔记.txt") +
+                                         "（不是音乐文件）\n" + home.file("歌/无.mp3") + "（文件不存在）"});
 }
 
 // 播放列表's OK keeps a name GBK cannot hold: after a restart (the list read again) it is the same name.
 TEST_F(Dialogs, PlayListKeepsEveryNameAcrossARestart)
 {
+    const QString song = home.file("m/노래.mp3"), world = home.file("m/天下.mp3");
+    home.write("m/노래.mp3", "ID3");
+    home.write("m/天下.mp3", "ID3");
     QString lastFolder;
     tools::frmPlayList dialog(*ctx, lastFolder);
-    dialog.chooseFiles = [] { return QStringList{QStringLiteral("/m/노래.mp3"), QStringLiteral("/m/天下.mp3")}; };
+    dialog.chooseFiles = [&] { return QStringList{song, world}; };
     dialog.cmdAdd->click();
     dialog.cmdOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     core::RecordArrays restarted;
     core::LoadMusicList(restarted, home.path());
-    EXPECT_EQ(restarted.MusicList, (QStringList{QStringLiteral("/m/天下.mp3"), QStringLiteral("/m/노래.mp3")}));
+    EXPECT_EQ(restarted.MusicList, (QStringList{world, song}));
 }
 
 // 还原数据库 in the wizard refuses a backup that holds anything but the program's own tables, indexes and columns:
