@@ -521,13 +521,14 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
         shutil.rmtree(home, ignore_errors=True)
 
 
-def time_to_ready(program, home, display, timeout=60, locale=None):
-    """ms from exec to the program's "ready" line; a start that crashes is tried once more. `locale`, when given, is
-    the desktop's LANG (and no LC_ALL)."""
+def time_to_ready(program, home, display, timeout=60, locale=None, killed=False):
+    """ms from exec to the first ping its window answers (start_to_ready); a start that crashes is tried once more.
+    `locale`, when given, is the desktop's LANG (and no LC_ALL); with `killed` the program is killed at the end rather
+    than ended as a user ends it, so the next start follows an end that was not clean."""
     try:
-        return start_to_ready(program, home, display, timeout, locale)
+        return start_to_ready(program, home, display, timeout, locale, killed)
     except RuntimeError:
-        return start_to_ready(program, home, display, timeout, locale)
+        return start_to_ready(program, home, display, timeout, locale, killed)
 
 
 def locale_env(home, display, locale):
@@ -573,7 +574,7 @@ def image_starts(program, home, display, locale=None, timeout=60):
             pass
 
 
-def start_to_ready(program, home, display, timeout, locale=None):
+def start_to_ready(program, home, display, timeout, locale=None, killed=False):
     """ms from the exec of `program` to the first answer its main window gives a ping sent from outside: the window
     is mapped and its thread turns its event loop, as a user sees a window that has come up and answers."""
     pings_file = os.path.join(home, "startping.txt")
@@ -601,7 +602,10 @@ def start_to_ready(program, home, display, timeout, locale=None):
         pings.close()
         activate.kill()
         activate.wait()
-        end_as_exit(proc)
+        if killed:
+            kill_group(proc)
+        else:
+            end_as_exit(proc)
         for name in ("loop.txt", "startping.txt"):
             try:
                 os.unlink(os.path.join(home, name))
@@ -880,25 +884,29 @@ def startup_row(build, display, table, busy=0):
         # Where the desktop's locale is not Chinese (the machine's own, C.UTF-8 here) the program writes a Chinese one
         # for the libraries before they are initialised, in one start of its image (counted); a Chinese desktop's
         # start is measured beside it.
-        for label, nfiles, locale in (("%d novels / %d chapters" % (novels, chapters), 0, None),
-                                      ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0,
-                                       "zh_CN.UTF-8"),
-                                      ("with %d chapter files" % files, files, None)):
+        # Each start follows a clean end, as a user's does; one more case follows a killed run, where the start reads
+        # every page of the library before it opens it (judged by no target: it shows what that costs).
+        for label, nfiles, locale, killed in (
+                ("%d novels / %d chapters" % (novels, chapters), 0, None, False),
+                ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0, "zh_CN.UTF-8", False),
+                ("with %d chapter files" % files, files, None, False),
+                ("%d novels / %d chapters, each after a killed run" % (novels, chapters), 0, None, True)):
             home = startup_home(build, novels, chapters, nfiles)
             try:
-                time_to_ready(pelvora, home, display, locale=locale)  # the first start copies the shipped files
+                # The first start copies the shipped files.
+                time_to_ready(pelvora, home, display, locale=locale, killed=killed)
                 ours, floor = [], []
                 for _ in range(5):
                     floor.append(time_to_ready(trivial, empty, display, locale=locale))
-                    ours.append(time_to_ready(pelvora, home, display, locale=locale))
+                    ours.append(time_to_ready(pelvora, home, display, locale=locale, killed=killed))
                 ratio = statistics.median(ours) / statistics.median(floor)
                 starts = image_starts(pelvora, home, display, locale=locale)
                 table.add("start-up to the first answered ping, %s (%s)" % (label, where(busy)),
                           "%.2fx (%.0f / %.0f ms, medians of 5); starts of the image: %s" % (
                               ratio, statistics.median(ours), statistics.median(floor),
                               "not counted (no strace)" if starts is None else starts),
-                          "<= 1.1x a bare Qt + web-engine window, one start of the image",
-                          ratio <= 1.1 and starts in (None, 1))
+                          "-" if killed else "<= 1.1x a bare Qt + web-engine window, one start of the image",
+                          None if killed else ratio <= 1.1 and starts in (None, 1))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
     finally:
