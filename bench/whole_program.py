@@ -666,6 +666,9 @@ TIMED = [
                                 "on PATH notes its start and end)"),
     ("whole-novel text export of 3,000 chapters from", "小说 > 制作成电子书(txt格式) -> its file written; cat of the "
                                                        "same pages into one file"),
+    ("查找 over 3,000 chapters, from the click", "the click on 查找 in the 查找替换 window (所有章节) -> the result page "
+                                               "loaded in the pane; grep -c of the word's GB bytes over the same "
+                                               "files, process start to end; freezes pinged from outside"),
     ("查找", "the start of the run (the tool's run object) -> its result page written; grep -c of the word's GB "
             "bytes over the same files, process start to end"),
     ("替换", "the start of the run -> every page rewritten; sed -i over a fresh copy, process start to end"),
@@ -1057,6 +1060,8 @@ def cpp_rows(folder, table, busy):
                   b > 0 and a <= 3.0 * b)
     pairs = [
         ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
+        ("bench_editor_chaptertool", "BM_FindFromTheClick", "BM_GrepCountBesideTheWindow",
+         "查找 over 3,000 chapters, from the click to the result page shown", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
          2.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
