@@ -623,7 +623,7 @@ SqlStatus Database::exec(const QString& sql, const QVariantList& params)
         waitForWriter();
         return execHere(writer_->connection, sql, params);
     }
-    if (sql.trimmed().startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)) {
+    if (QStringView(sql).trimmed().startsWith(u"PRAGMA", Qt::CaseInsensitive)) {
         // A setting of the connection holds for both: the one that reads and the one that writes.
         Ran ran;
         if (transactionDepth_ > 0) {
