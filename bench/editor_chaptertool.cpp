@@ -43,6 +43,8 @@
 #include <QWebEngineView>
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <memory>
 
@@ -281,28 +283,37 @@ BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManua
 // ---------------------------------------------------------------------------------------------------------------
 // 查找 from the click to its result page shown, in the real window
 
-// The novel of the find above, for the window: the same pages, rows and hits.
-QString findLibrary()
+// A library of one novel of `chapters` rows, each with its page (`page(k)`) and `words` characters, and a contents
+// page: what the window rows below open.
+QString novelLibrary(const QString& name, int chapters, int words, const std::function<QByteArray(int)>& page)
 {
-    return BenchLibrary([](core::ProgramContext& ctx) {
+    return BenchLibrary(
+        [&](core::ProgramContext& ctx) {
         core::Database& db = ctx.DBConnection;
         db.beginTransaction();
         db.exec(
             QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, 1, '0')"),
-            {kNovel, QStringLiteral("查找")});
+            {kNovel, name});
         const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel;
         QDir().mkpath(folder);
-        for (int k = 1; k <= kChapters; ++k) {
+        for (int k = 1; k <= chapters; ++k) {
             const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
-                                                     "WordNums, bIsRead) values (?, ?, ?, 3000, '1')"),
-                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
+                                                     "WordNums, bIsRead) values (?, ?, ?, ?, '1')"),
+                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k, words})
                                   .insertId;
-            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"),
-                       chapterPage(k, chapterBody(k, k % 100 == 0)));
+            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"), page(k));
         }
         writeBytes(folder + QStringLiteral("/List.htm"), "<html><head><title>目录</title></head><body></body></html>");
         db.commit();
-    });
+        },
+        name);
+}
+
+// The novel of the find above, for the window: the same pages, rows and hits.
+QString findLibrary()
+{
+    return novelLibrary(QStringLiteral("查找"), kChapters, 3000,
+                        [](int k) { return chapterPage(k, chapterBody(k, k % 100 == 0)); });
 }
 
 // 查找 of the word over every chapter, picked as a user picks it: the novel selected, 查找替换 opened, the word typed,
@@ -351,21 +362,11 @@ const WindowFind& windowFindRuns()
             window.Web1->load(QUrl(QStringLiteral("about:blank")));
             for (int i = 0; i < 50; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QElapsedTimer clock;
-            const double from = MonotonicMs();
-            clock.start();
-            tool->cmdFind->click();
-            double freeze = double(clock.nsecsElapsed()) / 1e6;
-            while (!shown && clock.elapsed() < 60000) {
-                const qint64 before = clock.nsecsElapsed();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
-            }
-            const double ms = double(clock.nsecsElapsed()) / 1e6;
-            if (!shown)
+            const ClickedRun run = ClickAndWait([&] { tool->cmdFind->click(); }, [&] { return shown; }, 60000);
+            if (!run.ended)
                 return -1;
-            worst.add(pings, from, freeze);
-            return ms;
+            worst.add(pings, run.fromMs, run.loopFreezeMs);
+            return run.ms;
         };
         r.pair = RunInTurns(15, ours, grepMs);
         r.freezeMs = worst.outside;
@@ -401,27 +402,9 @@ int windowChapters()
 
 QString windowLibrary()
 {
-    return BenchLibrary([](core::ProgramContext& ctx) {
-        core::Database& db = ctx.DBConnection;
-        const int n = windowChapters();
-        db.beginTransaction();
-        db.exec(
-            QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, 1, '0')"),
-            {kNovel, QStringLiteral("长篇")});
-        const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel;
-        QDir().mkpath(folder);
-        // Shorter pages than above: what counts here is the window, not the pages' size.
-        for (int k = 1; k <= n; ++k) {
-            const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
-                                                     "WordNums, bIsRead) values (?, ?, ?, 800, '1')"),
-                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
-                                  .insertId;
-            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"),
-                       chapterPage(k, chapterBody(k, false, 800)));
-        }
-        writeBytes(folder + QStringLiteral("/List.htm"), "<html><head><title>目录</title></head><body></body></html>");
-        db.commit();
-    });
+    // Shorter pages than above: what counts here is the window, not the pages' size.
+    return novelLibrary(QStringLiteral("长篇"), windowChapters(), 800,
+                        [](int k) { return chapterPage(k, chapterBody(k, false, 800)); });
 }
 
 void BM_ToolOverChapters(benchmark::State& state)
@@ -459,24 +442,14 @@ void BM_ToolOverChapters(benchmark::State& state)
         tool->txtReplaceText->setText(turn % 2 ? kReplaced : kReplacement);
         ++turn;
         ended = false;
-        QElapsedTimer clock;
-        const double from = MonotonicMs();
-        clock.start();
-        tool->cmdReplace->click();
-        double freeze = double(clock.nsecsElapsed()) / 1e6;
-        while (!ended && clock.elapsed() < 600000) {
-            const qint64 before = clock.nsecsElapsed();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!ended || tool->lblOp->text() != QStringLiteral("处理完毕。")) {
+        const ClickedRun run = ClickAndWait([&] { tool->cmdReplace->click(); }, [&] { return ended; }, 600000);
+        if (!run.ended || tool->lblOp->text() != QStringLiteral("处理完毕。")) {
             state.SkipWithError("the run did not end as done");
             return;
         }
-        worst.add(pings, from, freeze);
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = qMax(worstMs, ms);
+        worst.add(pings, run.fromMs, run.loopFreezeMs);
+        state.SetIterationTime(run.ms / 1000.0);
+        worstMs = qMax(worstMs, run.ms);
     }
     state.counters["run_ms"] = worstMs;
     worst.report(state.counters);
