@@ -1,5 +1,5 @@
-// A data folder for the window benchmarks, built once per benchmark program: settings and a fresh database, then
-// what `fill` adds through a context on it.
+// A data folder for the window benchmarks, built once per benchmark program (once per name, where a program opens
+// several): settings and a fresh database, then what `fill` adds through a context on it.
 #pragma once
 
 #include "testpaths.h"
@@ -12,19 +12,21 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
+#include <memory>
 
-inline QString BenchLibrary(const std::function<void(core::ProgramContext&)>& fill)
+inline QString BenchLibrary(const std::function<void(core::ProgramContext&)>& fill, const QString& name = {})
 {
-    static QTemporaryDir dir;
-    static bool built = false;
-    if (built)
-        return dir.path();
-    built = true;
-    core::ProgramContext ctx(dir.path());
-    core::Registry registry(dir.path() + QStringLiteral("/registry.ini"));
+    static std::map<QString, std::unique_ptr<QTemporaryDir>> made;
+    std::unique_ptr<QTemporaryDir>& dir = made[name];
+    if (dir)
+        return dir->path();
+    dir = std::make_unique<QTemporaryDir>();
+    core::ProgramContext ctx(dir->path());
+    core::Registry registry(dir->path() + QStringLiteral("/registry.ini"));
     if (app::Startup::loadSettingsAndDatabase(ctx, registry) == app::Startup::Result::Ok)
         fill(ctx);
-    return dir.path();
+    return dir->path();
 }
 
 // The shipped schema, for a library made from scratch.

@@ -5,6 +5,9 @@
 // - Replace / SedInPlace: 替换 of a word every chapter holds, over all chapters, against `sed -i` on a copy of the
 //   same files (target: within 2 x). Both sides rewrite every page through a temporary file renamed into place.
 // Each pair is run in turns, each figure the median of its side.
+// - FindFromTheClick / GrepCountBesideTheWindow: the same 查找 picked in the real window (查找替换 over 所有章节), from
+//   the click on 查找 to the result page loaded in the pane, against the same grep, in turns (target: within 1.5 x);
+//   the window pinged from outside meanwhile.
 // - ToolOverChapters/0 and /1: in the real window, 替换 over a novel of 35,500 chapters, all of them selected in the
 //   list, with the scope 选中 (0) and 所有章节 (1): from the click on 替换 to the run's end, and the longest stretch
 //   the window was frozen meanwhile as the user sees it (pinged from outside; an idle bare window's figure beside
@@ -36,7 +39,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTreeView>
+#include <QUrl>
+#include <QWebEngineView>
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 #include <algorithm>
 #include <memory>
@@ -274,6 +281,117 @@ void BM_SedInPlace(benchmark::State& st)
 BENCHMARK(BM_SedInPlace)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // ---------------------------------------------------------------------------------------------------------------
+// 查找 from the click to its result page shown, in the real window
+
+// A library of one novel of `chapters` rows, each with its page (`page(k)`) and `words` characters, and a contents
+// page: what the window rows below open.
+QString novelLibrary(const QString& name, int chapters, int words, const std::function<QByteArray(int)>& page)
+{
+    return BenchLibrary(
+        [&](core::ProgramContext& ctx) {
+        core::Database& db = ctx.DBConnection;
+        db.beginTransaction();
+        db.exec(
+            QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, 1, '0')"),
+            {kNovel, name});
+        const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel;
+        QDir().mkpath(folder);
+        for (int k = 1; k <= chapters; ++k) {
+            const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
+                                                     "WordNums, bIsRead) values (?, ?, ?, ?, '1')"),
+                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k, words})
+                                  .insertId;
+            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"), page(k));
+        }
+        writeBytes(folder + QStringLiteral("/List.htm"), "<html><head><title>目录</title></head><body></body></html>");
+        db.commit();
+        },
+        name);
+}
+
+// The novel of the find above, for the window: the same pages, rows and hits.
+QString findLibrary()
+{
+    return novelLibrary(QStringLiteral("查找"), kChapters, 3000,
+                        [](int k) { return chapterPage(k, chapterBody(k, k % 100 == 0)); });
+}
+
+// 查找 of the word over every chapter, picked as a user picks it: the novel selected, 查找替换 opened, the word typed,
+// 所有章节 checked, 查找 clicked; timed from the click to the result page loaded in the pane (the web view's own end of
+// the load), and the window pinged from outside meanwhile. Against grep -c of the word's bytes over the same files,
+// in turns.
+struct WindowFind
+{
+    BenchPair pair;
+    double freezeMs = 0;
+    double bareMs = -1;
+};
+
+const WindowFind& windowFindRuns()
+{
+    static const WindowFind result = [] {
+        WindowFind r;
+        BenchWindow opened(findLibrary());
+        mainwindow::frmBook& window = *opened.window;
+        window.tvwBar->setCurrentIndex(
+            window.book().tree().indexOf(window.book().tree().indexOfKey(QStringLiteral("栏目") + kNovel)));
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        window.command(core::cmd::mnuFind)->trigger();
+        editor::frmFindContent* tool = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<editor::frmFindContent*>(w); f && f->isVisible())
+                tool = f;
+        if (!tool)
+            return r;
+        tool->optType[0]->setChecked(true);
+        tool->chkAll->setChecked(true);
+        tool->txtFindText->setText(kFound);
+        QString page;
+        QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool,
+                         [&page](bool, const QString& written, bool) { page = written; });
+        bool shown = false;
+        QObject::connect(window.Web1, &QWebEngineView::loadFinished, tool, [&](bool) {
+            shown = shown || (!page.isEmpty() && window.Web1->url() == QUrl::fromLocalFile(page));
+        });
+        const OutsidePings pings;
+        WorstFreezes worst;
+        const auto ours = [&]() -> double {
+            page.clear();
+            shown = false;
+            window.Web1->load(QUrl(QStringLiteral("about:blank")));
+            for (int i = 0; i < 50; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            const ClickedRun run = ClickAndWait([&] { tool->cmdFind->click(); }, [&] { return shown; }, 60000);
+            if (!run.ended)
+                return -1;
+            worst.add(pings, run.fromMs, run.loopFreezeMs);
+            return run.ms;
+        };
+        r.pair = RunInTurns(15, ours, grepMs);
+        r.freezeMs = worst.outside;
+        r.bareMs = worst.bare;
+        tool->close();
+        return r;
+    }();
+    return result;
+}
+
+void BM_FindFromTheClick(benchmark::State& st)
+{
+    ReportSide(st, windowFindRuns().pair.ours, "the result page was not shown");
+    st.counters["freeze_ms"] = windowFindRuns().freezeMs;
+    st.counters["bare_freeze_ms"] = windowFindRuns().bareMs;
+}
+BENCHMARK(BM_FindFromTheClick)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_GrepCountBesideTheWindow(benchmark::State& st)
+{
+    ReportSide(st, windowFindRuns().pair.tool, "grep failed");
+}
+BENCHMARK(BM_GrepCountBesideTheWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// ---------------------------------------------------------------------------------------------------------------
 // The tool in the real window over a long novel
 
 int windowChapters()
@@ -284,27 +402,9 @@ int windowChapters()
 
 QString windowLibrary()
 {
-    return BenchLibrary([](core::ProgramContext& ctx) {
-        core::Database& db = ctx.DBConnection;
-        const int n = windowChapters();
-        db.beginTransaction();
-        db.exec(
-            QStringLiteral("insert into book_novel (NovelID, NovelName, Displayorder, bIsEnd) values (?, ?, 1, '0')"),
-            {kNovel, QStringLiteral("长篇")});
-        const QString folder = ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel;
-        QDir().mkpath(folder);
-        // Shorter pages than above: what counts here is the window, not the pages' size.
-        for (int k = 1; k <= n; ++k) {
-            const qint64 id = db.exec(QStringLiteral("insert into book_novelcontent (NovelID, Title, displayorder, "
-                                                     "WordNums, bIsRead) values (?, ?, ?, 800, '1')"),
-                                      {kNovel, QStringLiteral("第%1章 风起").arg(k), k})
-                                  .insertId;
-            writeBytes(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"),
-                       chapterPage(k, chapterBody(k, false, 800)));
-        }
-        writeBytes(folder + QStringLiteral("/List.htm"), "<html><head><title>目录</title></head><body></body></html>");
-        db.commit();
-    });
+    // Shorter pages than above: what counts here is the window, not the pages' size.
+    return novelLibrary(QStringLiteral("长篇"), windowChapters(), 800,
+                        [](int k) { return chapterPage(k, chapterBody(k, false, 800)); });
 }
 
 void BM_ToolOverChapters(benchmark::State& state)
@@ -342,24 +442,14 @@ void BM_ToolOverChapters(benchmark::State& state)
         tool->txtReplaceText->setText(turn % 2 ? kReplaced : kReplacement);
         ++turn;
         ended = false;
-        QElapsedTimer clock;
-        const double from = MonotonicMs();
-        clock.start();
-        tool->cmdReplace->click();
-        double freeze = double(clock.nsecsElapsed()) / 1e6;
-        while (!ended && clock.elapsed() < 600000) {
-            const qint64 before = clock.nsecsElapsed();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!ended || tool->lblOp->text() != QStringLiteral("处理完毕。")) {
+        const ClickedRun run = ClickAndWait([&] { tool->cmdReplace->click(); }, [&] { return ended; }, 600000);
+        if (!run.ended || tool->lblOp->text() != QStringLiteral("处理完毕。")) {
             state.SkipWithError("the run did not end as done");
             return;
         }
-        worst.add(pings, from, freeze);
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = qMax(worstMs, ms);
+        worst.add(pings, run.fromMs, run.loopFreezeMs);
+        state.SetIterationTime(run.ms / 1000.0);
+        worstMs = qMax(worstMs, run.ms);
     }
     state.counters["run_ms"] = worstMs;
     worst.report(state.counters);

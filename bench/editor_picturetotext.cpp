@@ -109,27 +109,17 @@ void BM_PictureToTextInTheWindow(benchmark::State& state)
             return;
         }
         ended = false;
-        QElapsedTimer clock;
-        const double from = MonotonicMs();
-        clock.start();
-        tool->cmdOCR->click();
-        double freeze = double(clock.nsecsElapsed()) / 1e6;
-        while (!ended && clock.elapsed() < 600000) {
-            const qint64 before = clock.nsecsElapsed();
-            // Waits for events as the program's loop does (the tick wakes it at least every 5 ms): a loop that
-            // spun here would take a processor from the recognition.
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            freeze = qMax(freeze, double(clock.nsecsElapsed() - before) / 1e6);
-        }
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
-        if (!ended || result != editor::PictureToText::Result::Done) {
+        // Waits for events as the program's loop does (the tick wakes it at least every 5 ms): a loop that spun here
+        // would take a processor from the recognition.
+        const ClickedRun run = ClickAndWait([&] { tool->cmdOCR->click(); }, [&] { return ended; }, 600000, true);
+        if (!run.ended || result != editor::PictureToText::Result::Done) {
             const QString why = QStringLiteral("the recognition did not end as done: ") + sink.messages.join('|');
             state.SkipWithError(why.toUtf8().constData());
             return;
         }
-        worst.add(pings, from, freeze);
-        state.SetIterationTime(ms / 1000.0);
-        worstMs = qMax(worstMs, ms);
+        worst.add(pings, run.fromMs, run.loopFreezeMs);
+        state.SetIterationTime(run.ms / 1000.0);
+        worstMs = qMax(worstMs, run.ms);
     }
     state.counters["run_ms"] = worstMs;
     worst.report(state.counters);

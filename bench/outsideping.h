@@ -4,6 +4,8 @@
 // an X display; elsewhere the figures are -1.
 #pragma once
 
+#include <functional>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -152,3 +154,36 @@ struct WorstFreezes
         counters["bare_freeze_ms"] = bare;
     }
 };
+
+// A click and the wait for what it starts: `click` runs, then the loop turns until `ended` says so or `limitMs` have
+// passed. The time it took and the loop's longest stretch away from its events (the click itself included), from
+// `fromMs` (MonotonicMs() as it was clicked) on. With `waitForEvents` the loop sleeps between events as the program's
+// own does (something must wake it), rather than spinning beside work that wants the processor.
+struct ClickedRun
+{
+    double fromMs = 0;
+    double ms = 0;
+    double loopFreezeMs = 0;
+    bool ended = false;
+};
+inline ClickedRun ClickAndWait(const std::function<void()>& click, const std::function<bool()>& ended, qint64 limitMs,
+                               bool waitForEvents = false)
+{
+    ClickedRun r;
+    QElapsedTimer clock;
+    r.fromMs = MonotonicMs();
+    clock.start();
+    click();
+    r.loopFreezeMs = double(clock.nsecsElapsed()) / 1e6;
+    while (!(r.ended = ended()) && clock.elapsed() < limitMs) {
+        const qint64 before = clock.nsecsElapsed();
+        if (waitForEvents)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        r.loopFreezeMs = std::max(r.loopFreezeMs, double(clock.nsecsElapsed() - before) / 1e6);
+    }
+    r.ms = double(clock.nsecsElapsed()) / 1e6;
+    return r;
+}
+

@@ -47,7 +47,7 @@ SIZES = {
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
-    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,startup",
+    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,detectdisk,startup",
 }
 
 
@@ -98,6 +98,23 @@ def stop_busy(procs):
     for p in procs:
         p.kill()
         p.wait()
+
+
+class DiskWriter:
+    """A process writing 400 MB to the disk the data folders are on, flushing it (dd ... conv=fdatasync), again and
+    again until stopped: the disk as a copy, a download or a backup keeps it busy beside the program."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="pelvora-bench-dd-")
+        target = os.path.join(self.folder, "fill")
+        self.proc = subprocess.Popen(["sh", "-c", 'while :; do dd if=/dev/zero of="$1" bs=1M count=400 '
+                                      'conv=fdatasync 2>/dev/null; rm -f "$1"; done', "sh", target],
+                                     start_new_session=True)
+        time.sleep(1.0)  # its writes are under way, the page cache filling
+
+    def close(self):
+        kill_group(self.proc)
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def start_xvfb():
@@ -315,6 +332,17 @@ class BareWindow:
         shutil.rmtree(self.home, ignore_errors=True)
 
 
+def end_as_exit(proc, timeout=20):
+    """Ends the program as a user does (SIGTERM ends it as 退出 does, the library closed), so that the next start
+    follows a clean end as a user's does; what is left after the time-out is killed."""
+    try:
+        proc.terminate()
+        proc.wait(timeout)
+    except subprocess.TimeoutExpired:
+        pass
+    kill_group(proc)
+
+
 def kill_group(proc):
     try:
         os.killpg(proc.pid, signal.SIGKILL)
@@ -362,9 +390,10 @@ def click_update_all(proc, home, display):
     time.sleep(0.5)  # the web engine's first page and process start come after the window is usable
     settled_cpu(proc.pid, home, quiet_ms=2.0, every_s=0.1)
     before = len(cpu_lines(home))
+    clicked = time.monotonic() * 1000.0
     subprocess.run(["xdotool", "key", "--delay", "100", "alt+n", "g"], env=dict(os.environ, DISPLAY=display),
                    check=True)
-    return before
+    return before, clicked
 
 
 def list_page_holds(home, title):
@@ -435,7 +464,7 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
     try:
         # The program's probe answers SIGUSR2 once its window is up, long before the update's first request.
         site.watch(proc.pid)
-        earlier = click_update_all(proc, home, display) if click else 0
+        earlier, clicked = click_update_all(proc, home, display) if click else (0, None)
         deadline = time.monotonic() + 120 + site.chapters * 0.05
         cpu0 = None
         s = {}
@@ -479,6 +508,10 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
             "list_gap_ms": pings.longest(*after) if pings else float("nan"),
             "list_bare_gap_ms": bare.longest(*after) if bare else float("nan"),
             "list_probe_gap_ms": longest_gap(home, *after),
+            # From the click (or the contents request) to the run settled, its contents page written.
+            "whole_gap_ms": pings.longest(clicked or run[0], settled_ms) if pings else float("nan"),
+            "whole_bare_gap_ms": bare.longest(clicked or run[0], settled_ms) if bare else float("nan"),
+            "whole_probe_gap_ms": longest_gap(home, clicked or run[0], settled_ms),
         }
     finally:
         for p in (pings, bare):
@@ -488,13 +521,14 @@ def run_update(build, display, site, slots, stored=0, click=False, ping=False, c
         shutil.rmtree(home, ignore_errors=True)
 
 
-def time_to_ready(program, home, display, timeout=60, locale=None):
-    """ms from exec to the program's "ready" line; a start that crashes is tried once more. `locale`, when given, is
-    the desktop's LANG (and no LC_ALL)."""
+def time_to_ready(program, home, display, timeout=60, locale=None, killed=False):
+    """ms from exec to the first ping its window answers (start_to_ready); a start that crashes is tried once more.
+    `locale`, when given, is the desktop's LANG (and no LC_ALL); with `killed` the program is killed at the end rather
+    than ended as a user ends it, so the next start follows an end that was not clean."""
     try:
-        return start_to_ready(program, home, display, timeout, locale)
+        return start_to_ready(program, home, display, timeout, locale, killed)
     except RuntimeError:
-        return start_to_ready(program, home, display, timeout, locale)
+        return start_to_ready(program, home, display, timeout, locale, killed)
 
 
 def locale_env(home, display, locale):
@@ -540,7 +574,12 @@ def image_starts(program, home, display, locale=None, timeout=60):
             pass
 
 
-def start_to_ready(program, home, display, timeout, locale=None):
+def start_to_ready(program, home, display, timeout, locale=None, killed=False):
+    """ms from the exec of `program` to the first answer its main window gives a ping sent from outside: the window
+    is mapped and its thread turns its event loop, as a user sees a window that has come up and answers."""
+    pings_file = os.path.join(home, "startping.txt")
+    if os.path.exists(pings_file):
+        os.unlink(pings_file)
     t0 = time.monotonic() * 1000.0
     e = locale_env(home, display, locale)
     proc = subprocess.Popen([program], env=e, start_new_session=True,
@@ -548,24 +587,30 @@ def start_to_ready(program, home, display, timeout, locale=None):
     # The display has no window manager: the window is given the focus as one would give it, once it is mapped.
     activate = subprocess.Popen([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), str(timeout * 1000)],
                                 env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
+    pings = Pinger(proc.pid, pings_file, display)
     try:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            _, ready = probe_lines(home)
-            if ready is not None:
-                return ready - t0
+            answers = pings.answers()
+            if answers:
+                return min(sent + wait for sent, wait in answers) - t0
             if proc.poll() is not None:
                 raise RuntimeError("%s ended early (code %s)" % (os.path.basename(program), proc.returncode))
             time.sleep(0.002)
-        raise RuntimeError("%s was not ready in %d s" % (os.path.basename(program), timeout))
+        raise RuntimeError("%s did not answer a ping in %d s" % (os.path.basename(program), timeout))
     finally:
+        pings.close()
         activate.kill()
         activate.wait()
-        kill_group(proc)
-        try:
-            os.unlink(os.path.join(home, "loop.txt"))
-        except OSError:
-            pass
+        if killed:
+            kill_group(proc)
+        else:
+            end_as_exit(proc)
+        for name in ("loop.txt", "startping.txt"):
+            try:
+                os.unlink(os.path.join(home, name))
+            except OSError:
+                pass
 
 
 def startup_home(build, novels, chapters, files):
@@ -592,6 +637,49 @@ def startup_home(build, novels, chapters, files):
 # ---------------------------------------------------------------------------------------------------------------
 # The table
 
+# How each row is timed: from which action to which sight, as a user repeating it would time it (the first row whose
+# path begins with the words given). The README's table says the same in its column.
+TIMED = [
+    ("update of", "the site's contents-page request -> the last new chapter's row in the library (read every 5 ms); "
+                  "curl: the same request -> its last chapter answered; started at the program's start"),
+    ("same at 0 ms", "as above, the site answering at once"),
+    ("growth", "the program's CPU (its own clocks, asked by the site as the contents page is requested) from that "
+               "request -> the run settled (25 ms with under 2 ms of CPU); each run started by 小说 > 更新所有小说 "
+               "(Alt+N, G) in a settled window"),
+    ("new-chapter detection beside a disk writer", "the window pinged from outside every 2 ms (bench/windowping) from "
+                                                   "小说 > 更新所有小说 (Alt+N, G) -> List.htm holding the new "
+                                                   "chapters, beside dd writing 400 MB with conv=fdatasync again and "
+                                                   "again on the same disk"),
+    ("new-chapter detection", "the site's contents page answered -> its first new chapter requested (the site's "
+                              "clock), started by 小说 > 更新所有小说 (Alt+N, G) in a settled window; CPU from the "
+                              "contents request -> the run settled; freezes pinged from outside over the run"),
+    ("contents page after", "the last new chapter's row in the library -> List.htm holding it (read every 5 ms); "
+                            "freezes pinged from outside over that stretch"),
+    ("start-up", "exec of the program -> the first answer its main window gives a ping from outside "
+                 "(_NET_WM_PING every 2 ms once it is mapped); the bare window timed the same"),
+    ("select a novel", "the click on its tree node -> its first rows painted in the list; freezes pinged from "
+                       "outside over the half second after the click"),
+    ("Ctrl+A", "the key, then the click -> a quarter of a second after each; freezes pinged from outside"),
+    ("chapter tool", "the click on 替换 in the 查找替换 window -> the run's end; freezes pinged from outside"),
+    ("图片→文字", "the click on 图片→文字 -> the page written; freezes pinged from outside"),
+    ("compiled-help e-book of", "小说 > 制作成电子书 -> the e-book in place, less chmcmd's own stretch (a stand-in "
+                                "on PATH notes its start and end)"),
+    ("whole-novel text export of 3,000 chapters from", "小说 > 制作成电子书(txt格式) -> its file written; cat of the "
+                                                       "same pages into one file"),
+    ("查找 over 3,000 chapters, from the click", "the click on 查找 in the 查找替换 window (所有章节) -> the result page "
+                                               "loaded in the pane; grep -c of the word's GB bytes over the same "
+                                               "files, process start to end; freezes pinged from outside"),
+    ("查找", "the start of the run (the tool's run object) -> its result page written; grep -c of the word's GB "
+            "bytes over the same files, process start to end"),
+    ("替换", "the start of the run -> every page rewritten; sed -i over a fresh copy, process start to end"),
+    ("whole-novel text export, 3,000", "the export routine called -> its file written; cat of the chapter files"),
+    ("compiled-help e-book, 3,000", "the build routine called -> the e-book in place; chmcmd alone on the same "
+                                    "project, process start to end"),
+    ("import of that e-book", "the import routine called with the file -> the finished novel; extract_chmLib of "
+                              "the same file, process start to end"),
+    ("one large answer", "the request -> the whole body in memory; curl's own time_total of the same transfer"),
+]
+
 
 def load_now():
     return os.getloadavg()[0]
@@ -610,18 +698,23 @@ class Table:
         self.rows = []
         self.level = 0
 
-    def add(self, path, measured, target, met):
-        row = (path, measured, target, "met" if met else ("NOT met" if met is not None else "-"))
+    def add(self, path, measured, target, met, timed=""):
+        """`timed`: from which action to which sight the row's figure runs, as a user repeating it would time it."""
+        timed = timed or next((how for start, how in TIMED if path.startswith(start)), "")
+        row = (path, timed, measured, target, "met" if met else ("NOT met" if met is not None else "-"))
         self.rows.append((self.level, row))
-        print("  %s: %s (target %s) %s" % (path, measured, target, row[3]))
+        print("  %s: %s (target %s) %s" % (path, measured, target, row[4]))
+        if timed:
+            print("    timed: %s" % timed)
         sys.stdout.flush()
 
     def show(self):
         rows = [r for _, r in sorted(self.rows, key=lambda x: x[0])]  # stable: each level keeps its order
-        w = [max(len(r[i]) for r in rows + [("path", "measured", "target", "")]) for i in range(4)]
+        head = ("path", "timed from -> to", "measured", "target", "")
+        w = [max(len(r[i]) for r in rows + [head]) for i in range(5)]
         line = lambda r: "| " + " | ".join(c.ljust(w[i]) for i, c in enumerate(r)) + " |"
         print()
-        print(line(("path", "measured", "target", "")))
+        print(line(head))
         print("|" + "|".join("-" * (x + 2) for x in w) + "|")
         for r in rows:
             print(line(r))
@@ -761,6 +854,30 @@ def detect_row(build, display, table, busy=0, foreign=False):
               "no freeze > 50 ms; written <= 300 ms after the last chapter", list_gap <= 50 and list_ms <= 300)
 
 
+def detect_disk_row(build, display, table, busy=0):
+    """New-chapter detection on a library whose List.htm the program did not write (the page is written whole at the
+    end), beside a process filling the same disk: the window's longest freeze from the click to the run settled,
+    pinged from outside, against the idle bare window's over the same stretches."""
+    stored = int(env("PELVORA_BENCH_DETECT"))
+    page = foreign_contents_page(stored)
+    site = LoopSite(build, stored + 5, 0)
+    disk = DiskWriter()
+    try:
+        pinged = [run_update(build, display, site, 8, stored=stored, click=True, ping=True, contents_page=page)
+                  for _ in range(int(env("PELVORA_BENCH_DETECT_REPEAT")))]
+    finally:
+        disk.close()
+        site.close()
+    gap, bare, probe = (max(r[k] for r in pinged) for k in ("whole_gap_ms", "whole_bare_gap_ms", "whole_probe_gap_ms"))
+    ms = [r["detect_ms"] for r in pinged]
+    table.add("new-chapter detection beside a disk writer, %d stored + 5 new, List.htm not written by the program (%s)"
+              % (stored, where(busy)),
+              "longest freeze %.0f ms (bare window %.0f ms, loop probe %.0f ms; the longest of %d pinged runs); "
+              "first new chapter requested %.0f ms after the contents page came (median)" % (
+                  gap, bare, probe, len(pinged), statistics.median(ms)),
+              "no freeze > 50 ms", gap <= 50)
+
+
 def startup_row(build, display, table, busy=0):
     novels, chapters, files = (int(x) for x in env("PELVORA_BENCH_START").split(":"))
     pelvora = os.path.join(build, "src", "app", "pelvora")
@@ -770,25 +887,29 @@ def startup_row(build, display, table, busy=0):
         # Where the desktop's locale is not Chinese (the machine's own, C.UTF-8 here) the program writes a Chinese one
         # for the libraries before they are initialised, in one start of its image (counted); a Chinese desktop's
         # start is measured beside it.
-        for label, nfiles, locale in (("%d novels / %d chapters" % (novels, chapters), 0, None),
-                                      ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0,
-                                       "zh_CN.UTF-8"),
-                                      ("with %d chapter files" % files, files, None)):
+        # Each start follows a clean end, as a user's does; one more case follows a killed run, where the start reads
+        # every page of the library before it opens it (judged by no target: it shows what that costs).
+        for label, nfiles, locale, killed in (
+                ("%d novels / %d chapters" % (novels, chapters), 0, None, False),
+                ("%d novels / %d chapters, LANG=zh_CN.UTF-8" % (novels, chapters), 0, "zh_CN.UTF-8", False),
+                ("with %d chapter files" % files, files, None, False),
+                ("%d novels / %d chapters, each after a killed run" % (novels, chapters), 0, None, True)):
             home = startup_home(build, novels, chapters, nfiles)
             try:
-                time_to_ready(pelvora, home, display, locale=locale)  # the first start copies the shipped files
+                # The first start copies the shipped files.
+                time_to_ready(pelvora, home, display, locale=locale, killed=killed)
                 ours, floor = [], []
                 for _ in range(5):
                     floor.append(time_to_ready(trivial, empty, display, locale=locale))
-                    ours.append(time_to_ready(pelvora, home, display, locale=locale))
+                    ours.append(time_to_ready(pelvora, home, display, locale=locale, killed=killed))
                 ratio = statistics.median(ours) / statistics.median(floor)
                 starts = image_starts(pelvora, home, display, locale=locale)
-                table.add("start-up to a usable window, %s (%s)" % (label, where(busy)),
+                table.add("start-up to the first answered ping, %s (%s)" % (label, where(busy)),
                           "%.2fx (%.0f / %.0f ms, medians of 5); starts of the image: %s" % (
                               ratio, statistics.median(ours), statistics.median(floor),
                               "not counted (no strace)" if starts is None else starts),
-                          "<= 1.1x a bare Qt + web-engine window, one start of the image",
-                          ratio <= 1.1 and starts in (None, 1))
+                          "-" if killed else "<= 1.1x a bare Qt + web-engine window, one start of the image",
+                          None if killed else ratio <= 1.1 and starts in (None, 1))
             finally:
                 shutil.rmtree(home, ignore_errors=True)
     finally:
@@ -939,6 +1060,8 @@ def cpp_rows(folder, table, busy):
                   b > 0 and a <= 3.0 * b)
     pairs = [
         ("bench_editor_chaptertool", "BM_Find", "BM_GrepCount", "查找 over 3,000 chapters", "grep -c", 1.5),
+        ("bench_editor_chaptertool", "BM_FindFromTheClick", "BM_GrepCountBesideTheWindow",
+         "查找 over 3,000 chapters, from the click to the result page shown", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
          2.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
@@ -997,6 +1120,7 @@ def main():
         for busy in table_levels():
             for name, row in (("growth", growth_row), ("detect", detect_row),
                               ("detectforeign", lambda *a, **k: detect_row(*a, foreign=True, **k)),
+                              ("detectdisk", detect_disk_row),
                               ("startup", startup_row)):
                 if name in rows:
                     steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))

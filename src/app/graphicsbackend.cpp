@@ -24,12 +24,17 @@ bool GraphicsBackend::chooseForThisDisplay()
         return false;
     QOffscreenSurface surface;
     surface.create();
-    QOpenGLContext context;
+    // The context the application made for the web engine to share (AA_ShareOpenGLContexts) answers as well as one
+    // made for the question, which costs a start some ten milliseconds more.
+    QOpenGLContext own;
+    QOpenGLContext* context = QOpenGLContext::globalShareContext();
+    if (!context && own.create())
+        context = &own;
     QByteArray renderer;
-    if (context.create() && context.makeCurrent(&surface)) {
-        if (const GLubyte* name = context.functions()->glGetString(GL_RENDERER))
+    if (context && context->makeCurrent(&surface)) {
+        if (const GLubyte* name = context->functions()->glGetString(GL_RENDERER))
             renderer = QByteArray(reinterpret_cast<const char*>(name));
-        context.doneCurrent();
+        context->doneCurrent();
     }
     // No OpenGL at all: the software scene graph is the only one that can draw.
     if (!renderer.isEmpty() && !isEmulatedRenderer(renderer))

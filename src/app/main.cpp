@@ -1,6 +1,7 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
 #include "app/commandline.h"
+#include "app/enginestart.h"
 #include "app/filedialogstart.h"
 #include "app/graphicsbackend.h"
 #include "app/handoff.h"
@@ -15,6 +16,7 @@
 #include "app/whenshownandidle.h"
 #include "core/fileroutines.h"
 #include "core/libraryfile.h"
+#include "core/messagesink.h"
 #include "core/paths.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
@@ -65,12 +67,14 @@ int main(int argc, char** argv)
     app::CommandLine::quietEngineUnlessAsked();
     // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
     const QDateTime started = QDateTime::currentDateTime();
-    // Every page of the library is read for damage while the application sets itself up; the verdict is taken
-    // before the library is opened. A missing file is made from the template later and checked then.
+    // The library is looked at while the application sets itself up, and the verdict is taken before it is opened.
+    // After an end that was not clean every page is read then; after a clean one the library opens at once and its
+    // pages are read beside the window once it is up. A missing file is made from the template later and checked then.
+    const QString library = core::paths::dataFolder() + QStringLiteral("/pim.mdb");
+    const bool everyPageFirst = !core::LibraryClosedCleanly(library);
     std::shared_future<QString> pagesCheck;
-    if (const QString library = core::paths::dataFolder() + QStringLiteral("/pim.mdb");
-        QFileInfo(library).isFile())
-        pagesCheck = core::StartPagesCheck(library);
+    if (QFileInfo(library).isFile())
+        pagesCheck = core::StartPagesCheck(library, everyPageFirst);
     // Chromium refuses to run its sandbox as root; the pane shows only the program's own pages.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -83,8 +87,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(app::CommandLine::version());
     // The installed launcher and icon: desktops match the windows to the launcher by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.pelvora.Pelvora"));
-    if (const QIcon icon = QIcon::fromTheme(QStringLiteral("org.pelvora.Pelvora")); !icon.isNull())
-        QApplication::setWindowIcon(icon);
     app::GraphicsBackend::chooseForThisDisplay();
     QFont font = QApplication::font();
     font.setFamilies({font.family(), QStringLiteral("WenQuanYi Zen Hei")});
@@ -142,6 +144,8 @@ int main(int argc, char** argv)
                        .constData(),
                    stderr);
     guard.listen();
+    // The web engine's helpers start now, beside the library's opening and the window's making.
+    std::optional<app::EngineStart> engineStart(std::in_place);
 
     core::ProgramContext ctx(folder);
     ctx.childEnvironment = userEnvironment;
@@ -189,6 +193,26 @@ int main(int argc, char** argv)
     std::optional<core::StartUpSweep> sweep;
     if (sweepable)
         app::WhenShownAndIdle::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
+    // The pages the start did not read are read beside the window; damage found is said.
+    std::optional<core::PagesCheckBeside> pagesBeside;
+    app::WhenShownAndIdle::then(window, [&] {
+        engineStart.reset();
+        // The icon theme is read once the window is up (a start would wait some twenty milliseconds for it).
+        if (const QIcon icon = QIcon::fromTheme(QStringLiteral("org.pelvora.Pelvora")); !icon.isNull())
+            QApplication::setWindowIcon(icon);
+        if (everyPageFirst)
+            return;
+        pagesBeside.emplace(ctx.DBPath, [&window, &ctx](const QString& problem) {
+            QMetaObject::invokeMethod(
+                &window,
+                [&ctx, problem] {
+                    ctx.message(core::DamagedLibraryInUseMessage(ctx.DBPath, problem,
+                                                                 core::LatestBackup(ctx.ProgramFolder)),
+                                core::MessageIcon::Exclamation);
+                },
+                Qt::QueuedConnection);
+        });
+    });
     // Usable: on screen and active (the start-up benchmark gives the focus as a window manager would).
     if (auto* probe = mainwindow::EventLoopProbe::startFromEnvironment(&window))
         probe->noteReadyWhen(

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace core {
 
 namespace {
@@ -291,16 +295,61 @@ qsizetype CharacterEnd(QStringView text, qsizetype at, Spelling spelling)
     return characterEnd(text, at, spelling, more);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// Which of eight units lie in [lo, hi]: all ones in those lanes.
+__m128i within(__m128i v, char16_t lo, char16_t hi)
+{
+    const __m128i offset = _mm_sub_epi16(v, _mm_set1_epi16(short(lo)));
+    return _mm_cmpeq_epi16(_mm_subs_epu16(offset, _mm_set1_epi16(short(hi - lo))), _mm_setzero_si128());
+}
+#endif
+
+// The first unit at or after `at` that is not plain (plainUnit), or the end: most of a chapter is read eight units at
+// a time.
+qsizetype plainRunEnd(QStringView text, qsizetype at, Spelling spelling)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+#if defined(__SSE2__)
+    const __m128i amp = spelling == Spelling::Page ? _mm_set1_epi16(short(u'&')) : _mm_set1_epi16(-1);
+    for (; at + 8 <= n; at += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        __m128i plain = _mm_andnot_si128(_mm_cmpeq_epi16(v, amp), within(v, 0, 0x2FF));
+        plain = _mm_or_si128(plain, within(v, 0x3400, 0x9FFF));
+        plain = _mm_or_si128(plain, within(v, 0x3000, 0x3029));
+        plain = _mm_or_si128(plain, within(v, 0xFF01, 0xFF5E));
+        plain = _mm_or_si128(plain, within(v, 0x2010, 0x2027));
+        const int mask = _mm_movemask_epi8(plain);
+        if (mask != 0xFFFF)
+            return at + qCountTrailingZeroBits(unsigned(~mask & 0xFFFF)) / 2;
+    }
+#endif
+    while (at < n && plainUnit(p[at], spelling))
+        ++at;
+    return at;
+}
+
+} // namespace
+
 qint64 CharacterCount(QStringView text, Spelling spelling)
 {
     const qsizetype n = text.size();
     qint64 count = 0;
-    for (qsizetype at = 0; at < n; ++count) {
-        // Most of a chapter: a plain unit before another one, or at the end, is a character.
-        if (plainUnit(text[at].unicode(), spelling) && (at + 1 == n || plainUnit(text[at + 1].unicode(), spelling)))
-            ++at;
-        else
-            at = characterEnd(text, at, spelling, count);
+    qsizetype at = 0;
+    while (at < n) {
+        // Most of a chapter: a plain unit before another one, or at the end, is a character; the last of a run may be
+        // joined by what follows it.
+        const qsizetype end = plainRunEnd(text, at, spelling);
+        if (end == n)
+            return count + (n - at);
+        if (end > at) {
+            count += end - 1 - at;
+            at = end - 1;
+        }
+        at = characterEnd(text, at, spelling, count);
+        ++count;
     }
     return count;
 }

@@ -119,7 +119,8 @@ void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, c
 
 namespace {
 
-QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, QString* error, bool ownerOnly)
+QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, QString* error, bool ownerOnly,
+                  const QString& stagingFolder = {})
 {
     // A temporary file beside the target is renamed over it, so no reader ever sees half a file. It is not synced
     // to disk: the database keeps the index durable, a page lost to a power cut reads as a chapter to fetch again,
@@ -135,7 +136,7 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
     if (target.exists() && target.isDir())
         return fail(WriteErrorText(EISDIR, target.absolutePath()));
     // One plain create and one rename: cheaper for the file system than an anonymous temporary file linked later.
-    const QString folder = target.absolutePath();
+    const QString folder = stagingFolder.isEmpty() ? target.absolutePath() : stagingFolder;
     // The temporary name holds as much of the target's as leaves it within the longest name a folder takes (a long
     // name that fits is written; only one that does not fits is refused for its length).
     QString stem = target.fileName();
@@ -176,9 +177,11 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
     return temp.fileName();
 }
 
-QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly)
+QString stageFile(const QByteArray& bytes, const QString& path, QString* error, bool ownerOnly,
+                  const QString& stagingFolder = {})
 {
-    return stageFile([&bytes](QFile& file) { return file.write(bytes) == bytes.size(); }, path, error, ownerOnly);
+    return stageFile([&bytes](QFile& file) { return file.write(bytes) == bytes.size(); }, path, error, ownerOnly,
+                     stagingFolder);
 }
 
 } // namespace
@@ -205,7 +208,7 @@ bool CommitStagedFile(const QString& staged, const QString& path, QString* error
     return true;
 }
 
-NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error)
+NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error, const QString& stagingFolder)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat st = {};
@@ -213,18 +216,32 @@ NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* err
         return NewFile::Exists;
     // Written aside and moved into place whole: a program killed in the middle of a large page leaves a temporary
     // file (swept at the next start), never a page cut short under the name a reader opens.
-    const QString staged = StageFile(bytes, path, error);
+    QString staged = stageFile(bytes, path, error, false, stagingFolder);
+    if (staged.isEmpty() && !stagingFolder.isEmpty())
+        staged = stageFile(bytes, path, error, false); // no staging folder to be had: beside its place
     if (staged.isEmpty())
         return NewFile::Failed;
-    const QByteArray stagedName = QFile::encodeName(staged);
+    QByteArray stagedName = QFile::encodeName(staged);
     // Moved only where nothing is yet, so a file that came meanwhile is never replaced.
     int err = 0;
-    if (::renameat2(AT_FDCWD, stagedName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0) {
+    for (bool beside = stagingFolder.isEmpty();; beside = true) {
+        if (::renameat2(AT_FDCWD, stagedName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) == 0) {
+            err = 0;
+            break;
+        }
         err = errno;
         if (err == EINVAL || err == ENOSYS) { // a file system without it: a hard link fails the same way
             err = ::link(stagedName.constData(), name.constData()) == 0 ? 0 : errno;
             ::unlink(stagedName.constData());
         }
+        if (err != EXDEV || beside)
+            break;
+        // The staging folder is on another file system: written beside its place after all.
+        ::unlink(stagedName.constData());
+        staged = stageFile(bytes, path, error, false);
+        if (staged.isEmpty())
+            return NewFile::Failed;
+        stagedName = QFile::encodeName(staged);
     }
     if (err == 0)
         return NewFile::Written;

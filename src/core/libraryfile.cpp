@@ -6,6 +6,8 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
+
 namespace core {
 
 namespace {
@@ -48,9 +50,13 @@ QStringList columnsOf(sqlite3* db, const char* table, QString* error)
     return columns;
 }
 
-QString problemOf(sqlite3* db, bool readEveryPage)
+QString problemOf(sqlite3* db, bool readEveryPage, const std::atomic<bool>* stop)
 {
     if (readEveryPage) {
+        if (stop)
+            sqlite3_progress_handler(
+                db, 1000, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+                const_cast<std::atomic<bool>*>(stop));
         // Proves every page sound before the file is taken for the library or replaces it.
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) != SQLITE_OK)
@@ -61,6 +67,9 @@ QString problemOf(sqlite3* db, bool readEveryPage)
                                     : QString();
         const QString error = rc == SQLITE_ROW ? QString() : errorOf(db);
         sqlite3_finalize(stmt);
+        sqlite3_progress_handler(db, 0, nullptr, nullptr);
+        if (stop && stop->load())
+            return kCheckStopped;
         if (rc != SQLITE_ROW)
             return QStringLiteral("不是可以读取的数据库文件（%1）").arg(error);
         if (verdict != QLatin1String("ok"))
@@ -110,7 +119,7 @@ void recoverHotJournal(const QString& path)
     sqlite3_close(db);
 }
 
-QString checkReadOnly(const QString& path, bool readEveryPage, bool* recoverable)
+QString checkReadOnly(const QString& path, bool readEveryPage, bool* recoverable, const std::atomic<bool>* stop)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -120,7 +129,7 @@ QString checkReadOnly(const QString& path, bool readEveryPage, bool* recoverable
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, 2000);
-    const QString problem = problemOf(db, readEveryPage);
+    const QString problem = problemOf(db, readEveryPage, stop);
     *recoverable = !problem.isEmpty() && needsRecovery(db);
     sqlite3_close(db);
     return problem;
@@ -128,7 +137,7 @@ QString checkReadOnly(const QString& path, bool readEveryPage, bool* recoverable
 
 } // namespace
 
-QString DatabaseFileProblem(const QString& path, bool readEveryPage)
+QString DatabaseFileProblem(const QString& path, bool readEveryPage, const std::atomic<bool>* stop)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -139,17 +148,51 @@ QString DatabaseFileProblem(const QString& path, bool readEveryPage)
     if (info.size() == 0)
         return QStringLiteral("文件是空的（0 字节）");
     bool recoverable = false;
-    const QString problem = checkReadOnly(path, readEveryPage, &recoverable);
+    const QString problem = checkReadOnly(path, readEveryPage, &recoverable, stop);
     if (!recoverable)
         return problem;
     // A healthy file with a hot journal is whole once SQLite has rolled the journal back: judged after that.
     recoverHotJournal(path);
-    return checkReadOnly(path, readEveryPage, &recoverable);
+    return checkReadOnly(path, readEveryPage, &recoverable, stop);
 }
 
-std::shared_future<QString> StartPagesCheck(const QString& path)
+bool LibraryClosedCleanly(const QString& path)
 {
-    return std::async(std::launch::async, [path] { return DatabaseFileProblem(path, true); }).share();
+    for (const char* left : {"-wal", "-journal"})
+        if (QFileInfo::exists(path + QLatin1String(left)))
+            return false;
+    return true;
+}
+
+std::shared_future<QString> StartPagesCheck(const QString& path, bool readEveryPage)
+{
+    return std::async(std::launch::async, [path, readEveryPage] { return DatabaseFileProblem(path, readEveryPage); })
+        .share();
+}
+
+PagesCheckBeside::PagesCheckBeside(const QString& path, std::function<void(const QString&)> damaged)
+{
+    try {
+        thread_ = std::thread([this, path, damaged = std::move(damaged)] {
+            const QString problem = DatabaseFileProblem(path, true, &stop_);
+            if (!problem.isEmpty() && problem != kCheckStopped && damaged)
+                damaged(problem);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the next start's check reads it.
+    }
+}
+
+PagesCheckBeside::~PagesCheckBeside()
+{
+    stop_ = true;
+    wait();
+}
+
+void PagesCheckBeside::wait()
+{
+    if (thread_.joinable())
+        thread_.join();
 }
 
 QString LatestBackup(const QString& folder)
@@ -165,15 +208,30 @@ QString MalformedNovelIdMessage(const QString& novelId)
         .arg(novelId);
 }
 
+namespace {
+
+// The damaged file's message: its opening words, the file and the problem, what follows, and the backup a restore
+// would take.
+QString damageMessage(const QString& opening, const QString& path, const QString& problem, const QString& after,
+                      const QString& backup)
+{
+    return opening + QStringLiteral("\n%1\n%2\n\n").arg(QDir::toNativeSeparators(path), problem) + after +
+           (backup.isEmpty() ? QStringLiteral("数据文件夹中没有备份文件（*.mis）。")
+                             : QStringLiteral("最近的备份：%1").arg(QDir::toNativeSeparators(backup)));
+}
+
+} // namespace
+
 QString DamagedDatabaseMessage(const QString& path, const QString& problem, const QString& backup)
 {
-    QString text = QStringLiteral("数据库文件已损坏，不能作为书库打开：\n%1\n%2\n\n程序没有改动这个文件。")
-                       .arg(QDir::toNativeSeparators(path), problem);
-    if (backup.isEmpty())
-        text += QStringLiteral("数据文件夹中没有备份文件（*.mis）。");
-    else
-        text += QStringLiteral("最近的备份：%1").arg(QDir::toNativeSeparators(backup));
-    return text;
+    return damageMessage(QStringLiteral("数据库文件已损坏，不能作为书库打开："), path, problem,
+                         QStringLiteral("程序没有改动这个文件。"), backup);
+}
+
+QString DamagedLibraryInUseMessage(const QString& path, const QString& problem, const QString& backup)
+{
+    return damageMessage(QStringLiteral("检查数据库文件时发现损坏："), path, problem,
+                         QStringLiteral("请用“小说 › 备份/还原”从备份还原数据库。"), backup);
 }
 
 } // namespace core

@@ -15,8 +15,12 @@ bool CommitStagedFile(const QString& staged, const QString& path, QString* error
 
 // A file that does not exist yet, written aside and moved into place whole (a file there already, or one that comes
 // meanwhile, is never replaced: Exists). For new chapter pages, which a reader may open as soon as they have a name;
-// a write that fails leaves nothing under the name.
+// a write that fails leaves nothing under the name. With a staging folder (on the same file system) the bytes are
+// written there first: the temporary name then never enters the target's folder, which for a novel of thousands of
+// chapters is the file system's search through a large folder saved twice over; on another file system the file is
+// written beside its place after all.
 enum class NewFile { Written, Exists, Failed };
-NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
+NewFile CreateNewFile(const QByteArray& bytes, const QString& path, QString* error = nullptr,
+                      const QString& stagingFolder = {});
 
 } // namespace core

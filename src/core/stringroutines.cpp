@@ -5,6 +5,7 @@
 #include "core/platform/regex.h"
 
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <gumbo.h>
@@ -238,6 +239,93 @@ QString ReplaceAll(const QString& text, QStringView before, QStringView after, Q
         at = find(from);
     }
     out.append(QStringView(text).mid(from));
+    return out;
+}
+
+QString ReplaceEach(const QString& text, std::initializer_list<Replacement> pairs)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    // The places a pair may begin: its first unit, looked for eight places at a time; there its second unit (a
+    // `before` of one unit takes any) tells most places no pair begins from those where one may.
+    struct Start
+    {
+        char16_t first;
+        char16_t second;
+        bool one;
+    };
+    QVarLengthArray<Start, 8> starts;
+    QVarLengthArray<char16_t, 8> firsts;
+    for (const Replacement& r : pairs) {
+        if (r.before.isEmpty())
+            continue;
+        starts.append({r.before[0].unicode(), r.before.size() > 1 ? r.before[1].unicode() : u'\0', r.before.size() == 1});
+        if (!firsts.contains(r.before[0].unicode()))
+            firsts.append(r.before[0].unicode());
+    }
+#if defined(__SSE2__)
+    QVarLengthArray<__m128i, 8> wanted;
+    for (const char16_t c : firsts)
+        wanted.append(_mm_set1_epi16(short(c)));
+#endif
+    const auto nextPlace = [&](qsizetype i) {
+        if (firsts.isEmpty())
+            return n;
+#if defined(__SSE2__)
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i hit = _mm_cmpeq_epi16(v, wanted[0]);
+            for (qsizetype k = 1; k < wanted.size(); ++k)
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[k]));
+            if (const int mask = _mm_movemask_epi8(hit))
+                return i + qCountTrailingZeroBits(unsigned(mask)) / 2;
+        }
+#endif
+        for (; i < n; ++i)
+            if (firsts.contains(p[i]))
+                return i;
+        return n;
+    };
+    const auto mayBegin = [&](qsizetype at) {
+        const char16_t second = at + 1 < n ? p[at + 1] : u'\0';
+        for (const Start& s : starts)
+            if (s.first == p[at] && (s.one || (at + 1 < n && s.second == second)))
+                return true;
+        return false;
+    };
+    const auto standsAt = [&](QStringView before, qsizetype at) {
+        if (before.isEmpty() || before.size() > n - at)
+            return false;
+        const char16_t* b = reinterpret_cast<const char16_t*>(before.utf16());
+        for (qsizetype k = 0; k < before.size(); ++k)
+            if (p[at + k] != b[k])
+                return false;
+        return true;
+    };
+    QString out;
+    qsizetype copied = 0;
+    for (qsizetype at = nextPlace(0); at < n; at = nextPlace(at)) {
+        const Replacement* found = nullptr;
+        if (mayBegin(at))
+            for (const Replacement& r : pairs)
+                if (standsAt(r.before, at)) {
+                    found = &r;
+                    break;
+                }
+        if (!found) {
+            ++at;
+            continue;
+        }
+        if (out.isNull())
+            out.reserve(text.size() + text.size() / 4);
+        out.append(QStringView(p + copied, at - copied));
+        out.append(found->after);
+        at += found->before.size();
+        copied = at;
+    }
+    if (out.isNull())
+        return text;
+    out.append(QStringView(p + copied, n - copied));
     return out;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace core {
 
 class MessageSink;
@@ -52,6 +54,18 @@ QString BeforeFirst(const QString& source, const QString& mark);
 // matches takes seconds.
 QString ReplaceAll(const QString& text, QStringView before, QStringView after,
                    Qt::CaseSensitivity cs = Qt::CaseSensitive);
+
+// What ReplaceAll gives for each pair in turn, in one pass: at each place the first pair (in the order given) whose
+// `before` stands there is replaced, the scan goes on after it, and what was put in is not read again. Only for
+// pairs where that is the same: no `after`, and no text joined around a replaced `before`, holds another pair's
+// `before`, and no two `before`s overlap (the cleaning's own steps; its tests compare both ways). A page's one
+// copy is made instead of one for each pair.
+struct Replacement
+{
+    QStringView before;
+    QStringView after;
+};
+QString ReplaceEach(const QString& text, std::initializer_list<Replacement> pairs);
 
 // Every match's text followed by "||" (‹1||22||333||›); the empty text for no match, an invalid pattern or a
 // pattern that runs away.

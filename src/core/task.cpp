@@ -176,6 +176,11 @@ bool inTask()
     return t_current != nullptr;
 }
 
+const void* currentTask()
+{
+    return t_current;
+}
+
 qint64 msSinceTaskResumed()
 {
     if (!t_current)

@@ -20,6 +20,8 @@ struct TaskState;
 void startTask(std::function<void()> body);
 // True while the calling code runs inside a task.
 bool inTask();
+// The task the calling code runs in, to tell tasks apart; null outside tasks.
+const void* currentTask();
 // Inside a task: milliseconds since the event loop last took it up (after a wait or a yield); -1 outside one.
 qint64 msSinceTaskResumed();
 // Tasks started and not yet ended (waiting or running).

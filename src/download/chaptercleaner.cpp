@@ -77,11 +77,9 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
     for (const auto& block : blocks)
         text = removeFixedBlocks(text, QLatin1String(block[0]), QLatin1String(block[1]));
 
-    // 4. Escaped brackets and doubled angle brackets are text, not tags.
-    text = core::ReplaceAll(text, u"&lt;", u"[[lt;");
-    text = core::ReplaceAll(text, u"&gt;", u"[[gt;");
-    text = core::ReplaceAll(text, u"<<", u"&lt;&lt;");
-    text = core::ReplaceAll(text, u">>", u"&gt;&gt;");
+    // 4. Escaped brackets and doubled angle brackets are text, not tags. (Each pass of this step and of step 7 reads
+    // nothing the others put in, so they run as one.)
+    text = core::ReplaceEach(text, {{u"&lt;", u"[[lt;"}, {u"&gt;", u"[[gt;"}, {u"<<", u"&lt;&lt;"}, {u">>", u"&gt;&gt;"}});
 
     // 5. Picture tags survive the tag removal in escaped form, each on one line.
     bool stopped = false;
@@ -104,21 +102,17 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
         return QString();
 
     // 6. Breaks survive; every other tag goes.
-    text = core::ReplaceAll(text, u"<pre>", u"&lt;PRE&gt;");
-    text = core::ReplaceAll(text, u"<PRE>", u"&lt;PRE&gt;");
-    text = core::ReplaceAll(text, u"<p>", u"&lt;p&gt;");
-    text = core::ReplaceAll(text, u"<P>", u"&lt;P&gt;");
+    text = core::ReplaceEach(text, {{u"<pre>", u"&lt;PRE&gt;"},
+                                    {u"<PRE>", u"&lt;PRE&gt;"},
+                                    {u"<p>", u"&lt;p&gt;"},
+                                    {u"<P>", u"&lt;P&gt;"}});
     text = fixedPattern(2).replace(text, QStringLiteral("&lt;p&gt;"));
-    text = core::ReplaceAll(text, u"<br>", u"&lt;br&gt;");
-    text = core::ReplaceAll(text, u"<BR>", u"&lt;br&gt;");
+    text = core::ReplaceEach(text, {{u"<br>", u"&lt;br&gt;"}, {u"<BR>", u"&lt;br&gt;"}});
     text = fixedPattern(3).replace(text, QStringLiteral("&lt;br&gt;"));
     text = fixedPattern(4).replace(text, QString());
 
     // 7. Back to markup.
-    text = core::ReplaceAll(text, u"&lt;", u"<");
-    text = core::ReplaceAll(text, u"&gt;", u">");
-    text = core::ReplaceAll(text, u"[[gt;", u"&gt;");
-    text = core::ReplaceAll(text, u"[[lt;", u"&lt;");
+    text = core::ReplaceEach(text, {{u"&lt;", u"<"}, {u"&gt;", u">"}, {u"[[gt;", u"&gt;"}, {u"[[lt;", u"&lt;"}});
     text = fixedPattern(5).replace(text, QString());
 
     // 8. Navigation labels of novel sites.

@@ -104,7 +104,7 @@ bool ChapterPageWriter::WriteNovelFile(qint64 id, const QString& html, const QSt
     // file is replaced atomically.
     error_.clear();
     why_.clear();
-    switch (core::CreateNewFile(bytes, path, &why_)) {
+    switch (core::CreateNewFile(bytes, path, &why_, ctx_.theDir + QStringLiteral("temp"))) {
     case core::NewFile::Written:
         return true;
     case core::NewFile::Failed:

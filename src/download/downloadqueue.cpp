@@ -181,6 +181,9 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
     run.rules = store_.rulesFor(state_.CurNovel.ContentStart, state_.CurNovel.ContentEnd);
     pool_.setMaxThreadCount(qBound(1, QThread::idealThreadCount() - 1, 4));
 
+    // New chapter files are written in the data folder's temp folder and moved into the novel's: a long novel's
+    // folder then takes one name per chapter, not a temporary one made and removed again.
+    const QString stagingFolder = ctx_.theDir + QStringLiteral("temp");
     run.jobs.reserve(total);
     for (qsizetype i = 0; i < total; ++i) {
         const LinkRecord& e = queue[i];
@@ -190,6 +193,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
         job.url = e.Url;
         job.title = e.Title;
         job.filePath = store_.pageWriter().chapterFilePath(novelId_, e.id);
+        job.stagingFolder = stagingFolder;
         run.jobs.append(std::move(job));
     }
     FetchLanes::Run lanes;
@@ -405,7 +409,8 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
     // are slow): its row is there already, so a reader may open it at once. One that replaces a file is staged and
     // waits for its row, so a run that stops early leaves the old page as it was.
     const core::NewFile created =
-        job.filePath.isEmpty() ? core::NewFile::Failed : core::CreateNewFile(bytes, job.filePath, &why);
+        job.filePath.isEmpty() ? core::NewFile::Failed
+                               : core::CreateNewFile(bytes, job.filePath, &why, job.stagingFolder);
     if (created == core::NewFile::Written) {
         o.inPlace = job.filePath;
     } else if (created == core::NewFile::Exists) {

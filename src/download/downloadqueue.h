@@ -74,6 +74,7 @@ public:
         ChapterRules rules;
         QString chapterTemplate;
         QString filePath;           // the chapter file (the row exists)
+        QString stagingFolder;      // where a new file is written before it is moved into place
         update::FetchResult answer; // the chapter's answer, or the answer of `source`
         bool continued = false;     // `work` was begun and `source` fetched
         // Handed to the work straight from the network thread, as its answer came: the window thread first meets the

@@ -533,9 +533,8 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange ch
     const QString databasePath = ctx_.DBConnection.path();
     // A library kept in memory (tests) has no second connection; outside a run nothing waits without the window; a
     // transaction still open holds rows a second connection would not see.
-    sqlite3* own = ctx_.DBConnection.handle();
     if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:") ||
-        (own && sqlite3_get_autocommit(own) == 0))
+        ctx_.DBConnection.inTransaction())
         return told(novel, writeListPageHere(novel, change));
     ListPageJob job = listPageJob(novel);
     if (job.folder.isEmpty())

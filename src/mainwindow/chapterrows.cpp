@@ -129,7 +129,7 @@ RowSource ChapterRows::source() const
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
             ids.push_back(sqlite3_column_int64(stmt, 0));
         if (rc != SQLITE_DONE) {
-            db.fail(status, rc);
+            db.fail(status, rc, stmt);
             db.report(status, core::MessageIcon::None);
         }
         db.release(stmt);

@@ -256,3 +256,24 @@ TEST_F(KillTest, TheCompilerEndsWithAKilledProgramAndItsStagingFolderGoes)
     EXPECT_TRUE(QDir(home.file("temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
     report("e-book build", 1, 1, failures() == 0 ? 1 : 0);
 }
+
+// A run commits on a thread beside the window's: each commit it went on from is in the library after a kill, the
+// first ones and those after the log was copied into the file and begun again.
+TEST_F(KillTest, EveryCommitARunWentOnFromOutlivesAKill)
+{
+    const int points[] = {1, 2, 37, 1500, 2601};
+    int killed = 0, held = 0;
+    for (const int at : points) {
+        ctx->DBConnection.exec(QStringLiteral("drop table if exists runrows"));
+        const bool wasKilled = runChild({"commits", home.path(), "commits", QString::number(at)});
+        killed += wasKilled;
+        ASSERT_TRUE(wasKilled) << at;
+        restart();
+        const int before = failures();
+        EXPECT_EQ(value("select count(*) from runrows").toInt(), at);
+        EXPECT_EQ(value("select max(n) from runrows").toInt(), at);
+        EXPECT_EQ(value("PRAGMA integrity_check").toString(), "ok");
+        held += failures() == before;
+    }
+    report("commits of a run", int(std::size(points)), killed, held);
+}

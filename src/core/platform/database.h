@@ -7,7 +7,10 @@
 #include <QVariantList>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,7 +43,7 @@ struct SqlStatus
 class Database
 {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -49,9 +52,11 @@ public:
     // database, without writing to it. False with error() on failure.
     bool open(const QString& path);
     // Switches the open database to write-ahead logging with synchronous=NORMAL (a change kept in the file). The
-    // log is copied back into the database on a thread of its own, through a second connection, once it holds
-    // kCheckpointPages pages: that copy and its flush to disk can take a tenth of a second on a busy machine, which
-    // the window thread, committing a chapter, would otherwise wait for.
+    // log is copied back into the database on a thread of its own, through a connection of its own, once it holds
+    // kCheckpointPages pages: that copy and its flush to disk can take a tenth of a second on a busy machine.
+    // A database in a file then writes on a second connection, whose commits run on a thread of their own (see
+    // "Where statements run" below): a commit may wait for the disk (the log's first write after a copy is flushed,
+    // and beside a process filling the disk a flush takes half a second), and the window thread never does.
     bool useWriteAheadLog();
     static constexpr int kCheckpointPages = 1000;
     // A log this many times kCheckpointPages is copied on the committing thread after all (commits outrun copies).
@@ -59,9 +64,10 @@ public:
     // Creates or opens for writing (templates, tests).
     bool create(const QString& path);
     void close();
-    bool isOpen() const { return db_ != nullptr; }
+    bool isOpen() const { return main_.db != nullptr; }
     QString path() const { return path_; }
-    sqlite3* handle() const { return db_; }
+    // The connection the opening thread reads on.
+    sqlite3* handle() const { return main_.db; }
     QString error() const { return error_; }
 
     // Runs one statement with its values bound in order ("?" placeholders); rows it returns are discarded.
@@ -73,17 +79,31 @@ public:
     // Prepares a statement of the caller's own, outside the cache, for a read that lets other work use the
     // connection between its rows; the caller finalizes it (sqlite3_finalize). Null with the failure in status.
     sqlite3_stmt* prepareOwn(const QString& sql, const QVariantList& params, SqlStatus& status);
-    // Fills status from the connection's last error.
-    void fail(SqlStatus& status, int rc) const;
+    // Fills status from the last error of the connection that ran `stmt` (none: the reading connection).
+    void fail(SqlStatus& status, int rc, sqlite3_stmt* stmt = nullptr) const;
 
     // Runs statements without parameters separated by ";" (schema scripts).
     SqlStatus execScript(const QString& sql);
 
     // Transactions nest: only the outermost begin/commit reach the engine; a rollback anywhere rolls back the whole.
-    // A begin or commit that fails is reported through the message sink.
+    // A begin or commit that fails is reported through the message sink. (Never "BEGIN" or "COMMIT" through exec.)
     bool beginTransaction();
     bool commit();
     void rollback();
+    bool inTransaction() const { return transactionDepth_ > 0; }
+
+    // Where statements run, once a file database writes on its second connection (useWriteAheadLog), for calls
+    // from the thread that opened it:
+    // - A statement that only reads runs here on the reading connection and sees what is committed.
+    // - A statement that writes outside a transaction, and the begin, commit and rollback of a transaction, run on
+    //   the writing connection's thread. In a task (core/task.h) the task waits for them without holding its
+    //   thread, so the window turns meanwhile; elsewhere the caller waits.
+    // - Inside a transaction, the statements of whoever began it (the same task, or code outside any task) run
+    //   here on the writing connection, which holds the transaction's changes in memory until its commit (it never
+    //   writes them to the log before), and read what the transaction wrote. Others read what is committed; what
+    //   they write joins the transaction.
+    // A caller goes on only once its commit has ended, so what the window reads next holds it, and a process killed
+    // after it loses nothing of it. Calls from other threads run on the reading connection, as before.
 
     // Copies the whole write-ahead log into the database and empties the log file, giving its room back to the
     // disk (after a large change was undone). False when the log could not be copied (readers, no room, no log).
@@ -116,15 +136,50 @@ public:
     };
 
 private:
+    struct Connection
+    {
+        sqlite3* db = nullptr;
+        // Prepared statements by their text: the same few statements run thousands of times in an update.
+        QHash<QString, sqlite3_stmt*> cache;
+        void clearCache();
+    };
+    class Writer;
+    // What a statement did on a connection, and whether it wrote.
+    struct Ran
+    {
+        SqlStatus status;
+        bool wrote = false;
+    };
+
     bool openWith(const QString& path, int flags);
+    bool openWriter();
+    bool onOpeningThread() const;
+    // True when the calling code began (or joined by beginning) the open transaction.
+    bool callerOwnsTransaction() const;
+    // Whether the statement writes (prepared on the reading connection to learn it); false with status on failure.
+    bool writes(const QString& sql, bool& writes, SqlStatus& status);
+    // Runs `work` on the writing connection's thread and returns when it has ended (a task waits without holding
+    // its thread).
+    void aside(std::function<void()> work);
+    // Returns when no work of the writing connection's thread is pending, so this thread may use that connection.
+    void waitForWriter();
+    Ran execOn(Connection& c, const QString& sql, const QVariantList& params);
+    SqlStatus execHere(Connection& c, const QString& sql, const QVariantList& params);
+    void noteRan(const Ran& ran, bool inTransaction);
+    SqlStatus transactionStatement(const QString& sql, bool rollBackOnFailure = false);
+    void failOn(sqlite3* db, SqlStatus& status, int rc) const;
     static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
     void startCheckpoint();
     void waitForCheckpoint();
     sqlite3_stmt* prepareStatement(const QString& sql, const QVariantList& params, SqlStatus& status, bool cached);
-    void clearCache();
-    // Prepared statements by their text: the same few statements run thousands of times in an update.
-    QHash<QString, sqlite3_stmt*> cache_;
-    sqlite3* db_ = nullptr;
+    sqlite3_stmt* prepareOn(Connection& c, const QString& sql, const QVariantList& params, SqlStatus& status,
+                            bool cached);
+    sqlite3* writingConnection() const;
+    Connection main_;                 // reads (and everything on a database with one connection)
+    std::unique_ptr<Writer> writer_;  // the second connection of a file database, and its thread
+    std::thread::id openingThread_;
+    QHash<QString, bool> writes_;     // statements by their text: whether they write
+    std::vector<const void*> owners_; // who began the open transaction (core::currentTask(); null outside tasks)
     QString path_;
     QString error_;
     MessageSink* sink_ = nullptr;

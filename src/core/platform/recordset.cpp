@@ -90,7 +90,7 @@ bool Recordset::open(Database& db, const QString& sql, const QVariantList& param
         rows_.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        db.fail(st, rc);
+        db.fail(st, rc, stmt);
         db.release(stmt);
         close();
         return fail(st.code, st.error);
@@ -115,7 +115,7 @@ bool Recordset::readTexts(Database& db, const QString& sql, const QVariantList& 
             between();
     }
     if (stmt && rc != SQLITE_DONE)
-        db.fail(st, rc);
+        db.fail(st, rc, stmt);
     if (between)
         sqlite3_finalize(stmt);
     else

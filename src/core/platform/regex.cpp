@@ -55,6 +55,16 @@ bool hasSurrogate(QStringView s)
 #if defined(__SSE2__)
     const __m128i high5 = _mm_set1_epi16(short(0xF800));
     const __m128i surrogate = _mm_set1_epi16(short(0xD800));
+    const auto any = [&](qsizetype at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        return _mm_cmpeq_epi16(_mm_and_si128(v, high5), surrogate);
+    };
+    // Thirty-two units a round, one answer for them all: a page is read several times over by a chapter's patterns.
+    for (; i + 32 <= n; i += 32) {
+        const __m128i found = _mm_or_si128(_mm_or_si128(any(i), any(i + 8)), _mm_or_si128(any(i + 16), any(i + 24)));
+        if (_mm_movemask_epi8(found) != 0)
+            return true;
+    }
     for (; i + 8 <= n; i += 8) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high5), surrogate)) != 0)

@@ -1,5 +1,7 @@
 #include "core/widgets/trayicon.h"
 
+#include <QEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -24,6 +26,8 @@ void TrayIcon::AddTrayIcon(QWidget* form, QMenu* menu)
     form_ = form;
     menu_ = menu;
     icon_ = new QSystemTrayIcon(form ? form->windowIcon() : QIcon(), this);
+    if (form)
+        form->installEventFilter(this);
     icon_->setContextMenu(menu);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -31,6 +35,18 @@ void TrayIcon::AddTrayIcon(QWidget* form, QMenu* menu)
     });
     if (available())
         icon_->show();
+}
+
+QIcon TrayIcon::shownIcon() const
+{
+    return icon_ ? icon_->icon() : QIcon();
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::WindowIconChange && icon_ && watched == form_)
+        icon_->setIcon(form_->windowIcon());
+    return false;
 }
 
 void TrayIcon::RemoveTrayIcon()

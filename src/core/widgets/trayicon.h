@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 class QWidget;
@@ -27,6 +28,11 @@ public:
 
     // The reaction to a click on the icon, callable without a tray (tests, desktops without one).
     void leftClick();
+    // The picture the icon shows: the window's icon, followed when it changes (it may be given once the window is up).
+    QIcon shownIcon() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWidget> form_;

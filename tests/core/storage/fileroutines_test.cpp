@@ -9,6 +9,7 @@
 #include "support/tempdatadir.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -259,6 +260,38 @@ TEST(TextFiles, NewFilesGoIntoPlaceWholeAndNeverOverAnother)
     EXPECT_FALSE(error.isEmpty());
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QStringLiteral("7.htm")});
+}
+
+// A new page written first in a staging folder (the data folder's temp) goes into place whole and leaves no
+// temporary file in either folder; a staging folder on another file system (or none at all) writes it beside its
+// place instead.
+TEST(TextFiles, NewFilesStagedElsewhereGoIntoPlaceWholeFromAnyStagingFolder)
+{
+    TempDataDir dir;
+    QDir().mkpath(dir.file(QStringLiteral("temp")));
+    QDir().mkpath(dir.file(QStringLiteral("chm/000001")));
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/pelvora-stage-XXXXXX")); // tmpfs: another file system
+    const struct
+    {
+        const char* name;
+        QString staging;
+    } cases[] = {
+        {"temp", dir.file(QStringLiteral("temp"))},
+        {"another file system", elsewhere.isValid() ? elsewhere.path() : dir.file(QStringLiteral("temp"))},
+        {"missing", dir.file(QStringLiteral("gone"))},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("chm/000001/%1.htm").arg(++id);
+        const QByteArray bytes = QByteArray("<html>") + QByteArray(70000, 'x') + c.name + "</html>";
+        EXPECT_EQ(CreateNewFile(bytes, dir.file(name), nullptr, c.staging), NewFile::Written) << c.name;
+        EXPECT_EQ(dir.read(name), bytes) << c.name;
+        EXPECT_EQ(CreateNewFile("other", dir.file(name), nullptr, c.staging), NewFile::Exists) << c.name;
+        EXPECT_EQ(dir.read(name), bytes) << c.name;
+        for (const QString& folder : {dir.file(QStringLiteral("temp")), dir.file(QStringLiteral("chm/000001")), c.staging})
+            for (const QString& left : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
+                EXPECT_FALSE(left.contains(QStringLiteral("pvtmp"))) << c.name << " left " << left.toStdString();
+    }
 }
 
 // A write killed between creating its temporary file and renaming it leaves the file behind; the next start removes

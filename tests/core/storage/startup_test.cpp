@@ -1,5 +1,6 @@
 #include "storagefixture.h"
 
+#include "core/libraryfile.h"
 #include "core/platform/registry.h"
 #include "core/settingsstore.h"
 #include "core/storagestartup.h"
@@ -141,6 +142,60 @@ TEST_F(Startup, ALibraryLeftWithItsLogByAKilledProgramOpens)
         << sink.messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(storagetest::scalar(ctx->DBConnection, QStringLiteral("SELECT MC FROM dic_noveltype")).toString(),
               QStringLiteral("玄幻"));
+}
+
+// The program closes the library so that no log is left beside it, and the next start opens it without reading its
+// every page first; a log left by a killed program marks an end that was not clean. Beside a program that uses the
+// library, the pass over every page says what damage it found inside, and nothing of a sound file.
+TEST_F(Startup, AnEndThatWasNotCleanIsToldByTheLogLeftAndThePassBesideFindsDamage)
+{
+    const QString home = dir.file(QStringLiteral("ends"));
+    auto ctx = context(home);
+    ASSERT_TRUE(OpenStorage(*ctx, Registry(dir.file(QStringLiteral("registry.ini"))), templatePath));
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("INSERT INTO dic_noveltype VALUES ('01','玄幻')")).ok);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(ctx->DBConnection
+                        .exec(QStringLiteral("INSERT INTO book_novelcontent (NovelID, Title) VALUES ('000001', ?)"),
+                              {QStringLiteral("第%1章 ").arg(i).repeated(8)})
+                        .ok);
+    EXPECT_FALSE(LibraryClosedCleanly(ctx->DBPath)); // in use
+    // The files as a kill would leave them.
+    const QString killed = dir.file(QStringLiteral("killed-copy"));
+    QDir().mkpath(killed);
+    for (const char* suffix : {"", "-wal"})
+        ASSERT_TRUE(QFile::copy(ctx->DBPath + QLatin1String(suffix), killed + QStringLiteral("/pim.mdb") +
+                                                                          QLatin1String(suffix)));
+    ctx->DBConnection.close();
+    EXPECT_TRUE(LibraryClosedCleanly(ctx->DBPath));
+    EXPECT_FALSE(QFile::exists(ctx->DBPath + QStringLiteral("-wal")));
+    EXPECT_FALSE(LibraryClosedCleanly(killed + QStringLiteral("/pim.mdb")));
+
+    QFile file(ctx->DBPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const QString sound = dir.file(QStringLiteral("sound.mdb")), damaged = dir.file(QStringLiteral("damaged.mdb"));
+    dir.write(QStringLiteral("sound.mdb"), bytes);
+    const qsizetype middle = (bytes.size() / 2 / 4096) * 4096;
+    bytes.replace(middle, 3 * 4096, QByteArray(3 * 4096, '\x5a'));
+    dir.write(QStringLiteral("damaged.mdb"), bytes);
+    // The schema still reads: a start would open it, and the pass beside finds what is wrong.
+    EXPECT_EQ(DatabaseFileProblem(damaged), QString());
+    for (const auto& [path, says] : {std::pair{sound, QString()}, std::pair{damaged, QStringLiteral("数据库内容已损坏")}}) {
+        QStringList found;
+        {
+            PagesCheckBeside pass(path, [&found](const QString& problem) { found << problem; });
+            pass.wait();
+        }
+        if (says.isEmpty()) {
+            EXPECT_TRUE(found.isEmpty()) << found.join('|').toStdString();
+        } else {
+            ASSERT_EQ(found.size(), 1);
+            EXPECT_TRUE(found.first().contains(says)) << found.first().toStdString();
+            const QString told = DamagedLibraryInUseMessage(path, found.first(), QString());
+            EXPECT_TRUE(told.contains(QStringLiteral("备份/还原"))) << told.toStdString();
+        }
+    }
 }
 
 // Whatever the umask, no other local user reads the library: the data folder is 0700, the database with its journal

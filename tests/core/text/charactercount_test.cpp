@@ -169,5 +169,11 @@ TEST(CharacterCount, EveryCharacterOfThePlaneCountsAsItsCategorySays)
         const QString text = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
         ASSERT_EQ(CharacterCount(text), joins ? 2 : 3) << "U+" << std::hex << unsigned(c);
         ASSERT_EQ(CharacterEnd(text, 0), joins ? 2 : 1) << "U+" << std::hex << unsigned(c);
+        // The same inside a longer text, which is read several units at a time, in every place of such a step.
+        const QString before = QStringLiteral("天下abcdefghijklmn");
+        for (qsizetype k = 1; k <= 9; ++k) {
+            const QString longer = before.left(k) + QChar(c) + QStringLiteral("b天下xyz字");
+            ASSERT_EQ(CharacterCount(longer), k + 8 - (joins ? 1 : 0)) << "U+" << std::hex << unsigned(c) << " " << k;
+        }
     }
 }

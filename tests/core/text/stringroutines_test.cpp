@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace core;
 
 namespace {
@@ -103,6 +106,39 @@ TEST(StringRoutines, ReplaceAllMatchesQStringReplace)
     const QString escaped = ReplaceAll(page, u"<<", u"&lt;&lt;");
     EXPECT_EQ(escaped.size(), page.size() * 4);
     EXPECT_EQ(ReplaceAll(escaped, u"&lt;", u"<"), page);
+}
+
+// The cleaning's steps run their replacements in one pass: over texts made of the characters those replacements read
+// and write (and others, a character beyond the BMP among them), the one pass gives what the passes one after the
+// other give.
+TEST(StringRoutines, ReplaceEachGivesWhatTheCleaningsPassesInTurnGive)
+{
+    const std::vector<std::vector<Replacement>> steps = {
+        {{u"&lt;", u"[[lt;"}, {u"&gt;", u"[[gt;"}, {u"<<", u"&lt;&lt;"}, {u">>", u"&gt;&gt;"}},
+        {{u"<pre>", u"&lt;PRE&gt;"}, {u"<PRE>", u"&lt;PRE&gt;"}, {u"<p>", u"&lt;p&gt;"}, {u"<P>", u"&lt;P&gt;"}},
+        {{u"<br>", u"&lt;br&gt;"}, {u"<BR>", u"&lt;br&gt;"}},
+        {{u"&lt;", u"<"}, {u"&gt;", u">"}, {u"[[gt;", u"&gt;"}, {u"[[lt;", u"&lt;"}},
+    };
+    const QStringList pieces = {"&", "lt", "gt", ";", "<", ">", "[[", "[", "p", "P", "re", "RE", "br", "BR",
+                                "&lt;", "&gt;", "<<", ">>", "[[lt;", "字", "\u00a0", QString::fromUtf16(u"\U0001F600"),
+                                " ", "&nbsp;"};
+    std::mt19937 random(93);
+    for (const std::vector<Replacement>& step : steps) {
+        for (int round = 0; round < 3000; ++round) {
+            QString text;
+            for (int k = int(random() % 24); k > 0; --k)
+                text += pieces[int(random() % pieces.size())];
+            QString inTurn = text;
+            for (const Replacement& r : step)
+                inTurn = ReplaceAll(inTurn, r.before, r.after);
+            const QString once =
+                step.size() == 2 ? ReplaceEach(text, {step[0], step[1]}) : ReplaceEach(text, {step[0], step[1], step[2], step[3]});
+            ASSERT_EQ(once, inTurn) << text.toStdString();
+        }
+    }
+    // Text with nothing to replace comes back as it was, without a copy.
+    const QString plain = QStringLiteral("第一章 风起云涌");
+    EXPECT_TRUE(ReplaceEach(plain, {{u"&lt;", u"<"}}).isSharedWith(plain));
 }
 
 TEST(StringRoutines, AfterLastAndBeforeFirst)

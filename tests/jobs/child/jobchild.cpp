@@ -10,14 +10,19 @@
 //                                                                    it tells the user
 //   pelvora_jobchild rollback <data>                                 rewrites every chapter row in one transaction
 //                                                                    in rollback-journal mode, killed before commit
+//   pelvora_jobchild commits <data>                 commits <N>      a run (a task of the event loop) commits a row
+//                                                                    at a time, alone or in a transaction; killed as
+//                                                                    its Nth commit returns
 //
 // Exit status 0: the job ended before the kill point; 2: the library could not be opened.
 #include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
+#include "core/dbaccess.h"
 #include "core/jobjournal.h"
 #include "core/messagesink.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/task.h"
 #include "ebooks/novelchm.h"
 #include "ebooks/novelimporter.h"
 
@@ -61,6 +66,29 @@ int main(int argc, char** argv)
             std::raise(SIGKILL);
     };
 
+    if (job == QLatin1String("commits")) {
+        // Rows of a page or so each: the log is copied into the file and begun again several times over.
+        if (!ctx.DBConnection.exec(QStringLiteral("create table if not exists runrows(n integer, body blob)")))
+            return 2;
+        const QByteArray body(3000, 'x');
+        core::startTask([&] {
+            for (int n = 1;; ++n) {
+                const bool committed =
+                    n % 2 ? bool(core::ExecuteSQL(ctx.DBConnection, QStringLiteral("insert into runrows values(?, ?)"),
+                                                  {n, body}))
+                          : core::InTransaction(ctx.DBConnection, [&] {
+                                return bool(core::ExecuteSQL(ctx.DBConnection,
+                                                             QStringLiteral("insert into runrows values(?, ?)"),
+                                                             {n, body}));
+                            });
+                if (!committed)
+                    break;
+                point("commits");
+            }
+            app.quit();
+        });
+        return app.exec();
+    }
     if (job == QLatin1String("recover")) {
         core::RecoverInterruptedJobs(ctx);
         std::raise(SIGKILL); // before the window is up to tell the user

@@ -3,7 +3,9 @@
 #include "core/widgets/trayicon.h"
 #include "core/widgets/updown.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -107,6 +109,22 @@ TEST(TrayIcon, LeftClickRestoresAMinimisedWindowMaximised)
     EXPECT_TRUE(form.isVisible());
     tray.RemoveTrayIcon();
     EXPECT_FALSE(tray.isAdded());
+}
+
+// The program's icon is given once its window is up (the icon theme is read then): the tray icon, made before, shows
+// it from then on.
+TEST(TrayIcon, ShowsTheWindowsIconAlsoWhenItComesLater)
+{
+    QWidget form;
+    TrayIcon tray;
+    tray.AddTrayIcon(&form, nullptr);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::red);
+    const QIcon icon(picture);
+    QApplication::setWindowIcon(icon);
+    EXPECT_EQ(tray.shownIcon().cacheKey(), form.windowIcon().cacheKey());
+    EXPECT_FALSE(tray.shownIcon().isNull());
+    QApplication::setWindowIcon(QIcon());
 }
 
 TEST(OsInfo, NameFromOsReleaseAndKernelRelease)
