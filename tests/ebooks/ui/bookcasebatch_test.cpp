@@ -187,9 +187,8 @@ TEST_F(BookcaseBatchTest, TheCountFollowsTheBooksAdded)
     for (const char* name : {"甲.txt", "乙.txt", "丙.txt"})
         home.write(QStringLiteral("new/") + QString::fromUtf8(name), "x");
     const auto answer = onDialog<frmBookCaseBatchAdd>([&](frmBookCaseBatchAdd& batch) {
-        batch.chooseFiles = [&](const QString&, QString& folder) {
-            folder = home.file("new");
-            return QStringList{"甲.txt", "乙.txt", "丙.txt"};
+        batch.chooseFiles = [&](const QString&) {
+            return QStringList{home.file("new/甲.txt"), home.file("new/乙.txt"), home.file("new/丙.txt")};
         };
         batch.cmdPath->click();
         batch.cmdOK->click();
