@@ -70,6 +70,9 @@ struct Range
 {
     qsizetype from;
     qsizetype to;
+    // Written in the cut's place: " /" where an attribute name before the cut would otherwise take the "=" after it
+    // as the start of its value.
+    bool apart = false;
 };
 
 // What the parser read, and the parts of it that are active.
@@ -186,9 +189,16 @@ private:
             --from;
         // An attribute written right after this one, without a blank, must not join what stands before it (the tag's
         // name or another value): one blank stays.
-        if (from < name && to < size_ && !isTagSpace(base_[to]) && base_[to] != '/' && base_[to] != '>')
+        // An attribute whose name begins with "=" after it ("<p x onclick=a =y>") would become the value of the name
+        // before it, and a quote in it could then run to the end of the page, taking the text with it. A " /" in
+        // the cut's place keeps the tokenizer reading a new name there.
+        qsizetype next = to;
+        while (next < size_ && isTagSpace(base_[next]))
+            ++next;
+        const bool apart = next < size_ && base_[next] == '=';
+        if (!apart && from < name && to < size_ && !isTagSpace(base_[to]) && base_[to] != '/' && base_[to] != '>')
             ++from;
-        cuts_.push_back({from, to});
+        cuts_.push_back({from, to, apart});
     }
 
     // A text that ends inside a tag: the parser drops that tag, but written into a page it would take in what
@@ -308,6 +318,8 @@ QByteArray withoutCuts(const QByteArray& bytes, std::vector<Range> cuts)
             out.append("&lt;");
         }
         at = std::max(at, c.to);
+        if (c.apart && at == c.to)
+            out.append(" /");
         joined = true;
     }
     keep(bytes.size());

@@ -183,6 +183,11 @@ TEST(ActiveContent, WhatIsActiveGoesAndTheTextAroundItStays)
         {"<input autofocus value=x><p AutoFocus=1>段</p>", "<input value=x><p>段</p>"},
         // An attribute written right after an event attribute stays an attribute of its own.
         {"x<img onc=\"a\"title=\"<p>y\" src=\"z\"onload=1 alt=q>w", "x<img title=\"<p>y\" src=\"z\" alt=q>w"},
+        // Nor does an attribute named from an "=" after it become the value of the one before: its quote would run
+        // on over the text after the tag.
+        {"x<i a onc=1 =\"q b=1>后文\"<b>尾</b>", "x<i a / =\"q b=1>后文\"<b>尾</b>"},
+        {"x<i a=1 onc onx=2 =\"q b=1>后文\"<b>尾</b>", "x<i a=1 / =\"q b=1>后文\"<b>尾</b>"},
+        {"x<i a onc=\"1\"=\"q b=1>后文\"<b>尾</b>", "x<i a /=\"q b=1>后文\"<b>尾</b>"},
         // Comments go, the program's markers among them; an "&" before one never joins the text after it.
         {"一<!-- x -->二<!--BookContent End-->三", "一二三"},
         {"甲&am<!-- x -->p;乙&no<script>x</script>t;丙&#54620<!---->1", "甲&amp;amp;乙&amp;not;丙&#54620;1"},
