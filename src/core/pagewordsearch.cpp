@@ -10,16 +10,83 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace core {
 
 namespace {
 
+// Whether the bytes hold one of the needles (each of two bytes or more). One pass for all of them, sixteen places at
+// a time: a place is compared whole only where a needle's first and last bytes both stand, so a page is read about as
+// fast as the memory gives it, where a search per needle (memmem) reads it once per needle and more slowly.
+bool holdsAny(const char* p, qsizetype n, std::initializer_list<const QByteArray*> needles)
+{
+#if defined(__SSE2__)
+    struct Needle
+    {
+        const char* bytes;
+        qsizetype size;
+        __m128i first, last;
+    };
+    Needle list[4];
+    int count = 0;
+    qsizetype longest = 0;
+    for (const QByteArray* needle : needles) {
+        if (needle->size() < 2 || count == 4)
+            return std::any_of(needles.begin(), needles.end(), [&](const QByteArray* w) {
+                return ::memmem(p, size_t(qMax<qsizetype>(0, n)), w->constData(), size_t(w->size())) != nullptr;
+            });
+        list[count++] = {needle->constData(), needle->size(), _mm_set1_epi8(needle->at(0)),
+                         _mm_set1_epi8(needle->at(needle->size() - 1))};
+        longest = qMax(longest, needle->size());
+    }
+    qsizetype i = 0;
+    // Every needle's last byte is read within the page: the blocks stop where the longest would run past its end.
+    for (; i + 16 + longest - 1 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        for (int k = 0; k < count; ++k) {
+            const Needle& w = list[k];
+            const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + w.size - 1));
+            unsigned mask =
+                unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, w.first), _mm_cmpeq_epi8(end, w.last))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                if (std::memcmp(p + i + bit + 1, w.bytes + 1, size_t(w.size - 2)) == 0)
+                    return true;
+                mask &= mask - 1;
+            }
+        }
+    }
+    // The rest, too short for a block of the longest needle.
+    for (int k = 0; k < count; ++k)
+        if (i < n && ::memmem(p + i, size_t(n - i), list[k].bytes, size_t(list[k].size)))
+            return true;
+    return false;
+#else
+    for (const QByteArray* w : needles)
+        if (::memmem(p, size_t(qMax<qsizetype>(0, n)), w->constData(), size_t(w->size())))
+            return true;
+    return false;
+#endif
+}
+
 bool holds(const char* data, qsizetype size, const QByteArray& what)
 {
-    return ::memmem(data, size_t(qMax<qsizetype>(0, size)), what.constData(), size_t(what.size())) != nullptr;
+    return holdsAny(data, size, {&what});
+}
+
+// Whether a named reference can stand for the character: HTML's names stand for Latin, Greek, Cyrillic, symbols and
+// punctuation (all below U+2B00), a few ligatures and variation selectors (U+FB00 to U+FE00) and mathematical letters
+// (U+1D49C to U+1D56B); no name stands for a Chinese character, kana or hangul. A numbered reference can stand for
+// any character.
+bool namedMayGive(char32_t c)
+{
+    return c < 0x2B00 || c >= 0xFB00;
 }
 
 } // namespace
@@ -41,19 +108,25 @@ PageWordSearch::PageWordSearch(const QString& word) : word_(word)
         utf16_[2 * i + 1] = char(u >> 8);
     }
     utf16Tells_ = !replacement;
-    for (char32_t c : word.toUcs4())
+    for (char32_t c : word.toUcs4()) {
         characters_.push_back(c);
+        named_ = named_ || namedMayGive(c);
+    }
     std::sort(characters_.begin(), characters_.end());
 }
 
 bool PageWordSearch::referenceMayHold(const char* p, qsizetype n, bool utf16) const
 {
     // A reference is ASCII: "&", a name or number, ";". The units after each "&" are read as far as one can reach.
+    // Where no name can stand for a character of the word, only a numbered reference ("&#") is read: the names that
+    // fill most pages ("&nbsp;") are passed over at a glance.
     constexpr qsizetype kReach = 64;
     const qsizetype step = utf16 ? 2 : 1;
     char16_t units[kReach];
     for (const char* amp = p; (amp = static_cast<const char*>(std::memchr(amp, '&', size_t(p + n - amp)))); ++amp) {
         if (utf16 && ((amp - p) % 2 != 0 || amp + 1 >= p + n || amp[1] != 0))
+            continue;
+        if (!named_ && (amp + step >= p + n || amp[step] != '#'))
             continue;
         qsizetype k = 0;
         for (const char* q = amp; k < kReach && q + step <= p + n; q += step) {
@@ -86,7 +159,7 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
         return true; // UTF-16 BE, a foreign page: not screened
     if (!gbTells_ || !utf8Tells_)
         return true;
-    if (holds(p, n, gb_) || (utf8_ != gb_ && holds(p, n, utf8_)) || referenceMayHold(p, n, false))
+    if ((utf8_ != gb_ ? holdsAny(p, n, {&gb_, &utf8_}) : holds(p, n, gb_)) || referenceMayHold(p, n, false))
         return true;
     // A foreign page that declares another charset (Big5) is read in it: not screened.
     const QByteArray declared = charset::iconvName(CharsetDecision::declaredCharset(page));
@@ -95,9 +168,14 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
 
 bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)
 {
+    return readFileAt(AT_FDCWD, nativePath.constData(), bytes);
+}
+
+bool PageWordSearch::readFileAt(int folder, const char* name, QByteArray& bytes)
+{
     bytes.resize(0);
     // Not blocking on a pipe that happens to bear a page's name: it is no page and is left alone.
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -106,11 +184,15 @@ bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)
         return false;
     }
     qsizetype used = 0;
-    bytes.resize(qsizetype(st.st_size) + 1); // one more: the end of a file that grew meanwhile is seen at once
+    // One more than the size: a file that grew meanwhile fills it and is read on; one that did not comes whole in one
+    // read, which stops at its size, and no further read is asked to find its end.
+    const qsizetype size = qsizetype(st.st_size);
+    bytes.resize(size + 1);
     for (;;) {
         if (used == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + used, size_t(bytes.size() - used));
+        const qsizetype room = bytes.size() - used;
+        const ssize_t got = ::read(fd, bytes.data() + used, size_t(room));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -118,9 +200,9 @@ bool PageWordSearch::readFile(const QByteArray& nativePath, QByteArray& bytes)
             bytes.resize(0);
             return false;
         }
-        if (got == 0)
-            break;
         used += got;
+        if (got == 0 || (got < room && used == size))
+            break;
     }
     ::close(fd);
     bytes.resize(used);
