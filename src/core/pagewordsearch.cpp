@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__SSE2__)
@@ -21,63 +20,43 @@ namespace core {
 
 namespace {
 
-// Whether the bytes hold one of the needles (each of two bytes or more). One pass for all of them, sixteen places at
-// a time: a place is compared whole only where a needle's first and last bytes both stand, so a page is read about as
-// fast as the memory gives it, where a search per needle (memmem) reads it once per needle and more slowly.
-bool holdsAny(const char* p, qsizetype n, std::initializer_list<const QByteArray*> needles)
+// Calls `candidate(k, at)` for places of the bytes where needle k (of two bytes or more) may begin: where its first
+// and last bytes both stand, sixteen places at a time (one at a time near the end), so a page is read once for all
+// the needles, about as fast as the memory gives it. Returns true at the first candidate that answers true.
+template <typename Candidate>
+bool scanFor(const char* p, qsizetype n, const QByteArray* const* needles, int count, Candidate&& candidate)
 {
-#if defined(__SSE2__)
-    struct Needle
-    {
-        const char* bytes;
-        qsizetype size;
-        __m128i first, last;
-    };
-    Needle list[4];
-    int count = 0;
-    qsizetype longest = 0;
-    for (const QByteArray* needle : needles) {
-        if (needle->size() < 2 || count == 4)
-            return std::any_of(needles.begin(), needles.end(), [&](const QByteArray* w) {
-                return ::memmem(p, size_t(qMax<qsizetype>(0, n)), w->constData(), size_t(w->size())) != nullptr;
-            });
-        list[count++] = {needle->constData(), needle->size(), _mm_set1_epi8(needle->at(0)),
-                         _mm_set1_epi8(needle->at(needle->size() - 1))};
-        longest = qMax(longest, needle->size());
-    }
     qsizetype i = 0;
+#if defined(__SSE2__)
+    constexpr int kMost = 4;
+    __m128i first[kMost], last[kMost];
+    qsizetype longest = 0;
+    for (int k = 0; k < count && k < kMost; ++k) {
+        first[k] = _mm_set1_epi8(needles[k]->front());
+        last[k] = _mm_set1_epi8(needles[k]->back());
+        longest = qMax(longest, needles[k]->size());
+    }
     // Every needle's last byte is read within the page: the blocks stop where the longest would run past its end.
-    for (; i + 16 + longest - 1 <= n; i += 16) {
+    for (; count <= kMost && i + 16 + longest - 1 <= n; i += 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         for (int k = 0; k < count; ++k) {
-            const Needle& w = list[k];
-            const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + w.size - 1));
-            unsigned mask =
-                unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, w.first), _mm_cmpeq_epi8(end, w.last))));
-            while (mask) {
-                const int bit = __builtin_ctz(mask);
-                if (std::memcmp(p + i + bit + 1, w.bytes + 1, size_t(w.size - 2)) == 0)
+            const __m128i end = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + needles[k]->size() - 1));
+            unsigned mask = unsigned(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(block, first[k]), _mm_cmpeq_epi8(end, last[k]))));
+            for (; mask; mask &= mask - 1)
+                if (candidate(k, i + __builtin_ctz(mask)))
                     return true;
-                mask &= mask - 1;
-            }
         }
     }
-    // The rest, too short for a block of the longest needle.
-    for (int k = 0; k < count; ++k)
-        if (i < n && ::memmem(p + i, size_t(n - i), list[k].bytes, size_t(list[k].size)))
-            return true;
-    return false;
-#else
-    for (const QByteArray* w : needles)
-        if (::memmem(p, size_t(qMax<qsizetype>(0, n)), w->constData(), size_t(w->size())))
-            return true;
-    return false;
 #endif
-}
-
-bool holds(const char* data, qsizetype size, const QByteArray& what)
-{
-    return holdsAny(data, size, {&what});
+    for (; i < n; ++i)
+        for (int k = 0; k < count; ++k) {
+            const qsizetype size = needles[k]->size();
+            if (i + size <= n && p[i] == needles[k]->front() && p[i + size - 1] == needles[k]->back() &&
+                candidate(k, i))
+                return true;
+        }
+    return false;
 }
 
 // Whether a named reference can stand for the character: HTML's names stand for Latin, Greek, Cyrillic, symbols and
@@ -115,32 +94,63 @@ PageWordSearch::PageWordSearch(const QString& word) : word_(word)
     std::sort(characters_.begin(), characters_.end());
 }
 
-bool PageWordSearch::referenceMayHold(const char* p, qsizetype n, bool utf16) const
+bool PageWordSearch::referenceGives(const char* amp, const char* end, bool utf16) const
 {
-    // A reference is ASCII: "&", a name or number, ";". The units after each "&" are read as far as one can reach.
-    // Where no name can stand for a character of the word, only a numbered reference ("&#") is read: the names that
-    // fill most pages ("&nbsp;") are passed over at a glance.
+    // A reference is ASCII: "&", a name or number, ";". The units after the "&" are read as far as one can reach.
     constexpr qsizetype kReach = 64;
     const qsizetype step = utf16 ? 2 : 1;
     char16_t units[kReach];
+    qsizetype k = 0;
+    for (const char* q = amp; k < kReach && q + step <= end; q += step) {
+        const uchar c = uchar(*q);
+        if (c >= 0x80 || (utf16 && q[1] != 0))
+            break;
+        units[k++] = c;
+    }
+    const Reference r = ReferenceAt(QStringView(units, k), 0);
+    for (int i = 0; i < r.count; ++i)
+        if (std::binary_search(characters_.cbegin(), characters_.cend(), r.chars[i]))
+            return true;
+    return false;
+}
+
+bool PageWordSearch::referenceMayHold(const char* p, qsizetype n, bool utf16) const
+{
     for (const char* amp = p; (amp = static_cast<const char*>(std::memchr(amp, '&', size_t(p + n - amp)))); ++amp) {
         if (utf16 && ((amp - p) % 2 != 0 || amp + 1 >= p + n || amp[1] != 0))
             continue;
-        if (!named_ && (amp + step >= p + n || amp[step] != '#'))
-            continue;
-        qsizetype k = 0;
-        for (const char* q = amp; k < kReach && q + step <= p + n; q += step) {
-            const uchar c = uchar(*q);
-            if (c >= 0x80 || (utf16 && q[1] != 0))
-                break;
-            units[k++] = c;
-        }
-        const Reference r = ReferenceAt(QStringView(units, k), 0);
-        for (int i = 0; i < r.count; ++i)
-            if (std::binary_search(characters_.cbegin(), characters_.cend(), r.chars[i]))
-                return true;
+        if (referenceGives(amp, p + n, utf16))
+            return true;
     }
     return false;
+}
+
+bool PageWordSearch::formMayHold(const char* p, qsizetype n, const QByteArray& word, const QByteArray* other,
+                                 bool utf16) const
+{
+    // Where a name can stand for a character of the word, every "&" is read: the word's bytes are looked for first.
+    // Where none can (a Chinese word), only a numbered reference can spell one: "&#" is looked for in the same pass
+    // as the word, and the names that fill most pages ("&nbsp;") cost nothing.
+    static const QByteArray kNumbered("&#"), kNumbered16("&\0#\0", 4);
+    const QByteArray* needles[3] = {&word, other, named_ ? nullptr : utf16 ? &kNumbered16 : &kNumbered};
+    int count = 0;
+    for (const QByteArray* needle : needles)
+        if (needle)
+            needles[count++] = needle;
+    const int words = other ? 2 : 1;
+    if (std::any_of(needles, needles + count, [](const QByteArray* w) { return w->size() < 2; })) {
+        for (int k = 0; k < words; ++k)
+            if (::memmem(p, size_t(n), needles[k]->constData(), size_t(needles[k]->size())))
+                return true;
+        return referenceMayHold(p, n, utf16);
+    }
+    const bool found = scanFor(p, n, needles, count, [&](int k, qsizetype at) {
+        const QByteArray& w = *needles[k];
+        if (k < words)
+            return std::memcmp(p + at + 1, w.constData() + 1, size_t(w.size() - 2)) == 0;
+        return (!utf16 || (at % 2 == 0 && p[at + 2] == '#')) && referenceGives(p + at, p + n, utf16);
+    });
+    return found || (named_ && referenceMayHold(p, n, utf16));
 }
 
 bool PageWordSearch::mayHold(const QByteArray& page) const
@@ -152,14 +162,14 @@ bool PageWordSearch::mayHold(const QByteArray& page) const
     // The byte-order marks decide the form alone; any other page is GBK or UTF-8 by what it declares or holds, and
     // either form's bytes of the word let it through.
     if (n >= 2 && uchar(p[0]) == 0xFF && uchar(p[1]) == 0xFE)
-        return !utf16Tells_ || holds(p + 2, n - 2, utf16_) || referenceMayHold(p + 2, n - 2, true);
+        return !utf16Tells_ || formMayHold(p + 2, n - 2, utf16_, nullptr, true);
     if (n >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
-        return !utf8Tells_ || holds(p + 3, n - 3, utf8_) || referenceMayHold(p + 3, n - 3, false);
+        return !utf8Tells_ || formMayHold(p + 3, n - 3, utf8_, nullptr, false);
     if (n >= 2 && uchar(p[0]) == 0xFE && uchar(p[1]) == 0xFF)
         return true; // UTF-16 BE, a foreign page: not screened
     if (!gbTells_ || !utf8Tells_)
         return true;
-    if ((utf8_ != gb_ ? holdsAny(p, n, {&gb_, &utf8_}) : holds(p, n, gb_)) || referenceMayHold(p, n, false))
+    if (formMayHold(p, n, gb_, utf8_ != gb_ ? &utf8_ : nullptr, false))
         return true;
     // A foreign page that declares another charset (Big5) is read in it: not screened.
     const QByteArray declared = charset::iconvName(CharsetDecision::declaredCharset(page));

@@ -33,6 +33,11 @@ public:
 private:
     // Whether the bytes hold a reference to a character of the word (in UTF-16 LE when `utf16`).
     bool referenceMayHold(const char* p, qsizetype n, bool utf16) const;
+    // Whether the reference that begins at `amp` stands for a character of the word.
+    bool referenceGives(const char* amp, const char* end, bool utf16) const;
+    // Whether bytes of one form may hold the word: its bytes `word` (or `other`, the word in a second form the bytes
+    // may be in), or a reference to one of its characters.
+    bool formMayHold(const char* p, qsizetype n, const QByteArray& word, const QByteArray* other, bool utf16) const;
 
     QString word_;
     std::vector<char32_t> characters_; // of the word, sorted

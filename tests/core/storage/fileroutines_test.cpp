@@ -232,6 +232,18 @@ TEST(TextFiles, TheFindsScreeningSeesTheWordAtEveryPlaceOfThePage)
             }
         }
     }
+    // A numbered reference to one of its characters, in each form, among the names pages are full of; the names
+    // alone hold nothing.
+    const QString spelled = QStringLiteral("&nbsp;&amp;&nbsp;&#23665;&nbsp;");
+    const QString names = QStringLiteral("&nbsp;&amp;&nbsp;&#2366;5&nbsp;");
+    for (const QString& text : {spelled, names}) {
+        const bool holds = text == spelled;
+        EXPECT_EQ(search.mayHold(text.toLatin1()), holds);
+        EXPECT_EQ(search.mayHold("\xEF\xBB\xBF" + text.toUtf8()), holds);
+        EXPECT_EQ(search.mayHold(charset::toUtf16LeWithBom(text)), holds);
+        // In UTF-16 only a reference that begins on a character's first byte counts.
+        EXPECT_FALSE(search.mayHold(QByteArray("\xFF\xFE", 2) + "x" + charset::toUtf16LeWithBom(text).mid(2)));
+    }
 }
 
 TEST(TextFiles, PlainTextWritesANoBreakSpaceAsASpace)
