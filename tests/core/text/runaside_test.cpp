@@ -148,3 +148,38 @@ TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
     release.release(held);
     pool->waitForDone();
 }
+
+// Pieces cover every item once, whatever the count and the piece size, none longer than a piece; and they end when
+// every pooled thread is taken (the calling thread then takes them all).
+TEST(RunAside, PiecesCoverEveryItemOnceAndEndWhenEveryPooledThreadIsTaken)
+{
+    const auto cover = [](qsizetype count, qsizetype piece) {
+        QList<int> seen(count, 0);
+        core::runInPieces(count, piece, [&](qsizetype from, qsizetype to) {
+            EXPECT_LE(to - from, piece);
+            for (qsizetype i = from; i < to; ++i)
+                ++seen[i];
+        });
+        EXPECT_EQ(seen.count(1), count) << count << " in pieces of " << piece;
+    };
+    const struct
+    {
+        qsizetype count, piece;
+    } cases[] = {{0, 32}, {1, 32}, {31, 32}, {32, 32}, {33, 32}, {3000, 32}, {7, 2}, {5, 1}, {10, 3}};
+    for (const auto& c : cases)
+        cover(c.count, c.piece);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore holding;
+    QSemaphore release;
+    const int held = pool->maxThreadCount();
+    for (int i = 0; i < held; ++i)
+        pool->start([&] {
+            holding.release();
+            release.acquire();
+        });
+    holding.acquire(held);
+    cover(3000, 32);
+    release.release(held);
+    pool->waitForDone();
+}
