@@ -351,16 +351,27 @@ const WindowFind& windowFindRuns()
         QObject::connect(&tool->run(), &editor::ChapterToolRun::finished, tool,
                          [&page](bool, const QString& written, bool) { page = written; });
         bool shown = false;
+        // Between runs the pane shows the novel's contents page again, as it does once the novel is picked; the click
+        // comes once that page is in, so its load never overlaps the timed stretch.
+        const QUrl contents = QUrl::fromLocalFile(opened.ctx.ProgramFolder + QStringLiteral("/chm/") + kNovel +
+                                                  QStringLiteral("/List.htm"));
+        bool contentsIn = false;
         QObject::connect(window.Web1, &QWebEngineView::loadFinished, tool, [&](bool) {
             shown = shown || (!page.isEmpty() && window.Web1->url() == QUrl::fromLocalFile(page));
+            contentsIn = contentsIn || window.Web1->url() == contents;
         });
         const OutsidePings pings;
         WorstFreezes worst;
         const auto ours = [&]() -> double {
             page.clear();
             shown = false;
-            window.Web1->load(QUrl(QStringLiteral("about:blank")));
-            for (int i = 0; i < 50; ++i)
+            contentsIn = false;
+            window.Web1->load(contents);
+            QElapsedTimer limit;
+            limit.start();
+            while (!contentsIn && limit.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             const ClickedRun run = ClickAndWait([&] { tool->cmdFind->click(); }, [&] { return shown; }, 60000);
             if (!run.ended)

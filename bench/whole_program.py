@@ -666,9 +666,11 @@ TIMED = [
                                 "on PATH notes its start and end)"),
     ("whole-novel text export of 3,000 chapters from", "小说 > 制作成电子书(txt格式) -> its file written; cat of the "
                                                        "same pages into one file"),
-    ("查找 over 3,000 chapters, from the click", "the click on 查找 in the 查找替换 window (所有章节) -> the result page "
-                                               "loaded in the pane; grep -c of the word's GB bytes over the same "
-                                               "files, process start to end; freezes pinged from outside"),
+    ("查找 over 3,000 chapters, from the click", "the click on 查找 in the 查找替换 window (所有章节), the pane "
+                                               "showing the novel's contents page, its load over -> the result page "
+                                               "loaded in the pane (the web view's end of its load); grep -c of the "
+                                               "word's GB bytes over the same files, process start to end; freezes "
+                                               "pinged from outside"),
     ("查找", "the start of the run (the tool's run object) -> its result page written; grep -c of the word's GB "
             "bytes over the same files, process start to end"),
     ("替换", "the start of the run -> every page rewritten; sed -i over a fresh copy, process start to end"),

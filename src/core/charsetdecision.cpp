@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,7 +104,15 @@ char lower(char c)
 qsizetype indexOfNoCase(QByteArrayView bytes, QByteArrayView needle, qsizetype from, qsizetype to)
 {
     const qsizetype last = qMin(to, bytes.size()) - needle.size();
+    // A needle that begins with other than a letter ("<meta", "</head") is looked for at each of its first bytes only.
+    const bool exactFirst = !needle.isEmpty() && !(needle[0] >= 'a' && needle[0] <= 'z');
     for (qsizetype i = from; i <= last; ++i) {
+        if (exactFirst) {
+            const void* at = std::memchr(bytes.data() + i, needle[0], size_t(last - i + 1));
+            if (!at)
+                return -1;
+            i = static_cast<const char*>(at) - bytes.data();
+        }
         qsizetype k = 0;
         while (k < needle.size() && lower(bytes[i + k]) == needle[k])
             ++k;

@@ -26,13 +26,22 @@ public:
     // Reads the whole file into `bytes`, reusing its room; false (bytes empty) for a missing file, one that is not a
     // plain file, or one that cannot be read. A few calls of the kernel: the cost of a search of many small pages.
     static bool readFile(const QByteArray& nativePath, QByteArray& bytes);
+    // The same for the file `name` of the folder open as `folder` (AT_FDCWD: the path itself): a search of a
+    // novel's pages opens its folder once, and the kernel does not walk the whole path again for each page.
+    static bool readFileAt(int folder, const char* name, QByteArray& bytes);
 
 private:
     // Whether the bytes hold a reference to a character of the word (in UTF-16 LE when `utf16`).
     bool referenceMayHold(const char* p, qsizetype n, bool utf16) const;
+    // Whether the reference that begins at `amp` stands for a character of the word.
+    bool referenceGives(const char* amp, const char* end, bool utf16) const;
+    // Whether bytes of one form may hold the word: its bytes `word` (or `other`, the word in a second form the bytes
+    // may be in), or a reference to one of its characters.
+    bool formMayHold(const char* p, qsizetype n, const QByteArray& word, const QByteArray* other, bool utf16) const;
 
     QString word_;
     std::vector<char32_t> characters_; // of the word, sorted
+    bool named_ = false;               // whether a named reference can stand for one of them
     QByteArray gb_, utf16_, utf8_;
     // False where the bytes cannot tell (a character with two byte forms, or one a bad byte decodes to): every page
     // of that form is decoded.

@@ -172,7 +172,7 @@ public:
         const int k = next_.fetch_add(1);
         if (k >= pieces_)
             return false;
-        const qsizetype from = k * step_;
+        const qsizetype from = qMin(count_, k * step_);
         (*work_)(from, qMin(count_, from + step_));
         QMutexLocker lock(&mutex_);
         if (++done_ == pieces_) {
@@ -241,6 +241,27 @@ void runInRanges(qsizetype count, const std::function<void(qsizetype, qsizetype)
     }
     const int pieces = rangeThreads();
     const std::shared_ptr<Ranges> ranges = startRanges(count, work, pieces, pieces - 1);
+    while (ranges->runOne()) {
+    }
+    ranges->wait(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+void runInPieces(qsizetype count, qsizetype piece, const std::function<void(qsizetype, qsizetype)>& work)
+{
+    if (count <= 0)
+        return;
+    piece = qMax<qsizetype>(1, piece);
+    const qsizetype pieces = (count + piece - 1) / piece;
+    if (!QCoreApplication::instance() || pieces < 2) {
+        work(0, count);
+        return;
+    }
+    // A thread for each core: pieces of this kind are mostly the kernel's work for the thread (opening and reading
+    // small files), and on a busy machine each thread is one more share of the processors.
+    constexpr int kMostPieceThreads = 8;
+    const int threads = qBound(1, QThread::idealThreadCount(), kMostPieceThreads);
+    const int helpers = int(qMin<qsizetype>(pieces, threads)) - 1;
+    const std::shared_ptr<Ranges> ranges = startRanges(count, work, int(pieces), helpers);
     while (ranges->runOne()) {
     }
     ranges->wait(QDeadlineTimer(QDeadlineTimer::Forever));

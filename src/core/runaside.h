@@ -56,5 +56,10 @@ void runAsideInRanges(qsizetype count, const std::function<void(qsizetype from, 
 // The same for a thread that has no window to turn (a worker's own work): returns when all ranges are done. A short
 // list is done right here.
 void runInRanges(qsizetype count, const std::function<void(qsizetype from, qsizetype to)>& work);
+// The same in pieces of `piece` items, each handed to whichever thread is free next, on a thread for each core: for
+// many small items that are mostly the kernel's work (reading a novel's pages), where one range per thread would
+// leave the others waiting on the slowest, and a thread that waits for a processor on a busy machine holds back only
+// its own piece.
+void runInPieces(qsizetype count, qsizetype piece, const std::function<void(qsizetype from, qsizetype to)>& work);
 
 } // namespace core

@@ -26,6 +26,11 @@
 #include <QMutexLocker>
 #include <QRegularExpression>
 
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace editor {
 
 namespace {
@@ -200,14 +205,26 @@ QString ChapterTextTool::FindTextInChapter(const ChapterRow& row, const QString&
     const QByteArray* bytes = pageBytesHolding(pagePath(novelId, row.id));
     if (!bytes)
         return {};
+    const std::optional<QString> lines = hitLines(*bytes);
+    return lines ? hitHead(row) + *lines : QString();
+}
+
+QString ChapterTextTool::hitHead(const ChapterRow& row)
+{
+    return QStringLiteral("<br>") + kCrLf + linkLine(row.id, escaped(row.title)) + QStringLiteral("</a><br>") + kCrLf;
+}
+
+std::optional<QString> ChapterTextTool::hitLines(const QByteArray& bytes) const
+{
+    const QString& find = inputs.findText;
     // What the page shows holds it: a reference is its character, markup stands as written.
-    const QString page = core::DecodePage(*bytes);
+    const QString page = core::DecodePage(bytes);
     if (!core::ShownText(page).text().contains(find))
-        return {};
+        return std::nullopt;
     const QString visible = core::StripPageNoise(page);
     if (!visible.contains(find))
-        return {};
-    QString hit = head + linkLine(row.id, escaped(row.title)) + tail;
+        return std::nullopt;
+    QString hit;
     const QStringList pieces = visible.split(QLatin1Char('\r'));
     for (int i = 0; i < pieces.size(); ++i) {
         if (!pieces[i].contains(find))
@@ -491,48 +508,69 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
     return path;
 }
 
-void ChapterTextTool::screenPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from,
-                                  qsizetype to, std::vector<char>& may) const
+void ChapterTextTool::searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
+                                  std::vector<std::optional<QString>>& found) const
 {
-    const core::PageWordSearch& search = wordSearch();
     const QString folder = core::NovelFolderPath(ctx_, novelId);
+    if (folder.isEmpty())
+        return;
+    const core::PageWordSearch& search = wordSearch();
     const bool all = inputs.all;
-    core::runInRanges(to - from, [&](qsizetype a, qsizetype b) {
-        QByteArray bytes; // each thread its own
+    // The folder is opened once: each page is then one open of its bare name, one read into the thread's buffer and
+    // one close, and the kernel does not walk the folder's whole path for each page.
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    // Small pieces handed to whichever thread is free: on a busy machine a thread that waits for a processor holds
+    // back only its own piece, not a quarter of the pages.
+    constexpr qsizetype kPiece = 32;
+    core::runInPieces(to - from, kPiece, [&](qsizetype a, qsizetype b) {
+        if (!bIsRunning || bIsClosing)
+            return;                    // stopped: the run ends before its next chapter
+        thread_local QByteArray bytes; // each thread its own, its room kept from page to page
+        char name[32];
         for (qsizetype k = from + a; k < from + b; ++k) {
             const ChapterRow& row = rows.at(k);
-            may[size_t(k)] = !folder.isEmpty() && (all || row.selected) &&
-                             core::PageWordSearch::readFile(QFile::encodeName(pageIn(folder, row.id)), bytes) &&
-                             search.mayHold(bytes);
+            if (!all && !row.selected)
+                continue;
+            const auto end = std::to_chars(name, name + sizeof name - 5, row.id).ptr;
+            std::memcpy(end, ".htm", 5);
+            if (core::PageWordSearch::readFileAt(dir, name, bytes) && search.mayHold(bytes))
+                found[size_t(k)] = hitLines(bytes);
         }
     });
+    ::close(dir);
 }
 
 QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode)
 {
     QStringList hits(rows.size());
-    // A plain find in the pages' text reads and screens the pages a block ahead on several threads (opening and
-    // reading the files is most of its time); a row whose page cannot hold the word is passed over.
-    const bool screen = mode == 0 && inputs.target == Target::Text && !inputs.findText.isEmpty();
-    constexpr qsizetype kBlock = 1024;
-    std::vector<char> may(screen ? size_t(rows.size()) : 0);
-    qsizetype screened = 0;
+    // A plain find in the pages' text reads and searches the pages a block ahead on several threads (opening and
+    // reading the files is most of its time), each page's lines that hold the word made there; the run then names
+    // the rows that hold it, each as the library holds it when the run reaches it.
+    const bool search = mode == 0 && inputs.target == Target::Text && !inputs.findText.isEmpty();
+    constexpr qsizetype kBlock = 4096;
+    std::vector<std::optional<QString>> found(search ? size_t(rows.size()) : 0);
+    qsizetype searched = 0;
     const bool done = runRows(
         rows,
         [&](int i) {
-            if (screen) {
-                if (i >= screened) {
-                    screened = qMin<qsizetype>(rows.size(), i + kBlock);
-                    screenPages(rows, novelId, i, screened, may);
+            if (search) {
+                if (i >= searched) {
+                    searched = qMin<qsizetype>(rows.size(), i + kBlock);
+                    searchPages(rows, novelId, i, searched, found);
                 }
-                if (!may[size_t(i)])
+                if (!found[size_t(i)])
                     return;
             }
             // The row as it is now: its title names the hit, and its fields are what a find in them searches.
             ChapterRow row = rows[i];
             if (!readRow(row, novelId))
                 return;
-            hits[i] = mode == 0 ? FindTextInChapter(row, novelId) : FindPatternInChapter(row, novelId, mode);
+            if (search)
+                hits[i] = hitHead(row) + *std::exchange(found[size_t(i)], std::nullopt);
+            else
+                hits[i] = mode == 0 ? FindTextInChapter(row, novelId) : FindPatternInChapter(row, novelId, mode);
         },
         true);
     if (!done)
@@ -541,7 +579,12 @@ QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& n
     if (folder.isEmpty())
         return {};
     const QString path = folder + QStringLiteral("/find.htm");
-    core::WriteTextFile(resultPage(hits.join(QString())), path);
+    // A result page that could not be written is told, and none is shown: the pane would show an older one.
+    QString error;
+    if (!core::WriteTextFile(resultPage(hits.join(QString())), path, &error)) {
+        tell(QStringLiteral("查找结果写入失败：") + path + QLatin1Char('\n') + error);
+        return {};
+    }
     if (!beside_)
         ctx_.DialogParam = QStringLiteral("Find"); // beside the window, its thread sets it once the run is over
     return path;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace core {
@@ -171,9 +172,15 @@ private:
     const QByteArray* pageBytesHolding(const QString& path) const;
     // The search of the find text, made again when the text has changed.
     const core::PageWordSearch& wordSearch() const;
-    // may[k] for the rows from..to-1 in scope: whether the page's bytes may hold the find text (several threads).
-    void screenPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
-                     std::vector<char>& may) const;
+    // The lines of a page that hold the find text in what it shows, as the result page lists them under the
+    // chapter's title; none when it does not hold it (any thread).
+    std::optional<QString> hitLines(const QByteArray& bytes) const;
+    // The result page's heading of a chapter that holds it.
+    static QString hitHead(const ChapterRow& row);
+    // found[k] for the rows from..to-1 in scope: hitLines of the page, read on several threads; the pages whose
+    // bytes cannot hold the text are not decoded.
+    void searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
+                     std::vector<std::optional<QString>>& found) const;
 
     QString findRun(const QList<ChapterRow>& rows, const QString& novelId, int mode);
     bool replaceTextRun(QList<ChapterRow>& rows, const QString& novelId, int kind);

@@ -143,6 +143,9 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         {"GB with references", gb("前&#54620;后&amp;")},
         {"UTF-16 with a reference", utf16("前&#xD55C;后")},
         {"GB with a reference's digits only", gb("前54620后&#38")},
+        // Chinese characters are never named: only a numbered reference spells them, among the names pages are full of.
+        {"GB with numbered references", gb("&nbsp;前&#39118;&#X4E91;&nbsp;后")},
+        {"GB with a named reference", gb("&nbsp;&copy;风云")},
     };
     QList<ChapterRow> rows;
     for (const Page& page : pages) {
@@ -152,7 +155,7 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         f.write(page.bytes);
     }
     tool->inputs.all = true;
-    for (const QString word : {"风云", "@A", "€", "A", "한", "&", "54620"}) {
+    for (const QString word : {"风云", "@A", "€", "A", "한", "&", "54620", "©风"}) {
         // What the find over decoded pages found: the pages whose visible text holds the word.
         QStringList expected, found;
         for (int i = 0; i < pages.size(); ++i) {
@@ -185,10 +188,13 @@ TEST_F(ChapterTextToolTest, FindOnBytesHitsWhatTheDecodedPagesHoldInEveryForm)
         const QString before = core::DecodePage(pages[i].bytes);
         core::PageForm form = core::PageForm::Gbk;
         const QString after = core::DecodePage(now, &form);
-        EXPECT_EQ(after, QString(before).replace("风云", "雷电")) << pages[i].name;
+        // The word the page spells in references is replaced as it shows.
+        const QString want = QString(before).replace("风云", "雷电").replace("&#39118;&#X4E91;", "雷电");
+        EXPECT_EQ(after, want) << pages[i].name;
         EXPECT_EQ(form, core::PageFormOf(pages[i].bytes)) << pages[i].name;
-        if (!before.contains("风云"))
+        if (want == before) {
             EXPECT_EQ(now, pages[i].bytes) << pages[i].name;
+        }
     }
 }
 
@@ -196,14 +202,14 @@ TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitO
 {
     // More rows than one block of pages screened ahead, so the hits stand on both sides of a block's bound and the
     // screening runs on several threads; pages in every form the program stores, missing pages, rows out of scope.
-    constexpr int kRows = 2100;
+    constexpr int kRows = 4200;
     QList<ChapterRow> rows;
     core::InTransaction(ctx->DBConnection, [&] {
         for (int i = 0; i < kRows; ++i)
             rows << add(QString::number(i), QString(), i % 7 != 3);
         return true;
     });
-    const QSet<int> holding{0, 1, 1023, 1024, 1025, 1026, 2047, 2048, 2099, 703};
+    const QSet<int> holding{0, 1, 31, 32, 703, 1023, 1024, 2048, 4095, 4096, 4097, 4199};
     QStringList expected;
     for (int i = 0; i < kRows; ++i) {
         if (i % 97 == 5)
@@ -236,6 +242,18 @@ TEST_F(ChapterTextToolTest, LongFindScreensPagesOnSeveralThreadsAndFindsEachHitO
         std::sort(want.begin(), want.end());
         EXPECT_EQ(found, want) << (all ? "all" : "selected");
     }
+}
+
+// A result page that cannot be written is told, and the find gives no page: the pane would show an older one.
+TEST_F(ChapterTextToolTest, AFindWhoseResultPageCannotBeWrittenTellsIt)
+{
+    QList<ChapterRow> rows{add("一", "风云")};
+    ASSERT_TRUE(QDir(home.path()).mkpath("chm/000123/find.htm"));
+    tool->inputs.findText = "风云";
+    EXPECT_EQ(tool->FindInChapters(rows, "000123", 0), QString());
+    ASSERT_EQ(sink.messages.size(), 1);
+    EXPECT_TRUE(sink.messages[0].startsWith("查找结果写入失败：" + home.file("chm/000123/find.htm")))
+        << qPrintable(sink.messages[0]);
 }
 
 TEST_F(ChapterTextToolTest, PlainFindInColumnsUsesTheirForms)

@@ -213,6 +213,39 @@ TEST(TextFiles, TheFindsScreeningPassesEveryPageThatMayHoldTheWord)
     EXPECT_FALSE(search.mayHold(charset::toGbk(QStringLiteral("<html><head><meta charset=gb2312></head>天下</html>"))));
 }
 
+// The screening reads a page many bytes at a time: the word is seen wherever it stands, at the page's first byte,
+// across the bound of any block, in the page's last bytes, on a page shorter than a block; in either form.
+TEST(TextFiles, TheFindsScreeningSeesTheWordAtEveryPlaceOfThePage)
+{
+    const PageWordSearch search(QStringLiteral("山中"));
+    const QByteArray gb = charset::toGbk(QStringLiteral("山中"));
+    const QByteArray utf8 = QStringLiteral("山中").toUtf8();
+    for (int size : {4, 15, 16, 17, 40, 70}) {
+        for (const QByteArray& word : {gb, utf8}) {
+            for (int at = 0; at + word.size() <= size; ++at) {
+                QByteArray page(size, 'x');
+                page.replace(at, word.size(), word);
+                EXPECT_TRUE(search.mayHold(page)) << size << " " << at << " " << word.size();
+                // The word's first and last bytes without its middle hold nothing.
+                page[at + 1] = 'x';
+                EXPECT_FALSE(search.mayHold(page)) << size << " " << at << " " << word.size();
+            }
+        }
+    }
+    // A numbered reference to one of its characters, in each form, among the names pages are full of; the names
+    // alone hold nothing.
+    const QString spelled = QStringLiteral("&nbsp;&amp;&nbsp;&#23665;&nbsp;");
+    const QString names = QStringLiteral("&nbsp;&amp;&nbsp;&#2366;5&nbsp;");
+    for (const QString& text : {spelled, names}) {
+        const bool holds = text == spelled;
+        EXPECT_EQ(search.mayHold(text.toLatin1()), holds);
+        EXPECT_EQ(search.mayHold("\xEF\xBB\xBF" + text.toUtf8()), holds);
+        EXPECT_EQ(search.mayHold(charset::toUtf16LeWithBom(text)), holds);
+        // In UTF-16 only a reference that begins on a character's first byte counts.
+        EXPECT_FALSE(search.mayHold(QByteArray("\xFF\xFE", 2) + "x" + charset::toUtf16LeWithBom(text).mid(2)));
+    }
+}
+
 TEST(TextFiles, PlainTextWritesANoBreakSpaceAsASpace)
 {
     TempDataDir dir;

@@ -107,20 +107,37 @@ TEST(RunAside, AsideWorkRunsWhileTheWindowThreadGoesOnAndIsCollectedWithTurns)
     EXPECT_EQ(result, 7);
 }
 
+// Every pooled thread taken while it lives.
+class HeldPool
+{
+public:
+    HeldPool()
+    {
+        for (int i = 0; i < count_; ++i)
+            pool_->start([this] {
+                holding_.release();
+                release_.acquire();
+            });
+        holding_.acquire(count_);
+    }
+    ~HeldPool()
+    {
+        release_.release(count_);
+        pool_->waitForDone();
+    }
+
+private:
+    QThreadPool* pool_ = QThreadPool::globalInstance();
+    const int count_ = pool_->maxThreadCount();
+    QSemaphore holding_;
+    QSemaphore release_;
+};
+
 // Work that waits for other work while every pooled thread is taken still ends: ranges are taken by the thread that
 // asked for them, and work set aside gets a thread of its own.
 TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    QSemaphore holding;
-    QSemaphore release;
-    const int held = pool->maxThreadCount();
-    for (int i = 0; i < held; ++i)
-        pool->start([&] {
-            holding.release();
-            release.acquire();
-        });
-    holding.acquire(held);
+    HeldPool held;
 
     QList<int> seen(5000, 0);
     core::runInRanges(seen.size(), [&](qsizetype from, qsizetype to) {
@@ -145,6 +162,28 @@ TEST(RunAside, WorkEndsWhenEveryPooledThreadIsTaken)
     }
     EXPECT_EQ(result, 1000);
     EXPECT_NE(workerThread, QThread::currentThread());
-    release.release(held);
-    pool->waitForDone();
+}
+
+// Pieces cover every item once, whatever the count and the piece size, none longer than a piece; and they end when
+// every pooled thread is taken (the calling thread then takes them all).
+TEST(RunAside, PiecesCoverEveryItemOnceAndEndWhenEveryPooledThreadIsTaken)
+{
+    const auto cover = [](qsizetype count, qsizetype piece) {
+        QList<int> seen(count, 0);
+        core::runInPieces(count, piece, [&](qsizetype from, qsizetype to) {
+            EXPECT_LE(to - from, piece);
+            for (qsizetype i = from; i < to; ++i)
+                ++seen[i];
+        });
+        EXPECT_EQ(seen.count(1), count) << count << " in pieces of " << piece;
+    };
+    const struct
+    {
+        qsizetype count, piece;
+    } cases[] = {{0, 32}, {1, 32}, {31, 32}, {32, 32}, {33, 32}, {3000, 32}, {7, 2}, {5, 1}, {10, 3}};
+    for (const auto& c : cases)
+        cover(c.count, c.piece);
+
+    HeldPool held;
+    cover(3000, 32);
 }
