@@ -172,6 +172,7 @@ TEST(CharsetDecision, Utf8GivesOneReplacementForEachBrokenSequence)
         {"a\xE4\xB8" "b", QStringLiteral("a\uFFFDb"), 1},         // cut short before ASCII
         {"\xE4\xB8\xE4\xB8\xAD", QStringLiteral("\uFFFD中"), 1},  // cut short before a whole character
         {"a\xE4\xB8", QStringLiteral("a\uFFFD"), 1},              // cut at the end
+        {"\xEF\xBB\xBF\xEF\xBB\xBF\xE4\xB8", QStringLiteral("\uFEFF\uFFFD"), 1}, // also after a second mark
         {"a\xB8\xAD" "b", QStringLiteral("a\uFFFD\uFFFDb"), 2},   // two stray continuation bytes
         {"\xC0\xAF", QStringLiteral("\uFFFD\uFFFD"), 2},          // an overlong form is no sequence
         {"\xED\xA0\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD"), 3}, // nor is a surrogate
