@@ -205,3 +205,52 @@ TEST_F(SweepTest, RecoveryKeepsAPictureAnotherPageShows)
     EXPECT_TRUE(QFile::exists(home.file("chm/000002/" + pictureOf("000001", ids[2]))));
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[2]))));
 }
+
+// A kill between a run's new chapters and their contents page leaves the page behind the rows: the sweep finds the
+// novels whose newest chapter page was written before the start and after the contents page, and hands them on
+// for their pages to be written again. Everything else is left: a page up to date, a page this run is writing
+// chapters for, a novel without a contents page, a newest row still waiting for its text.
+TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
+{
+    struct Case
+    {
+        const char* novel;
+        int listAge;   // seconds back the contents page was written (-1: none)
+        int newestAge; // seconds back the newest chapter's page was written (-1: not written yet; 0: by this run)
+        bool behind;
+    };
+    const Case cases[] = {
+        {"000001", 3600, 60, true},  // the killed run's chapters came after the page
+        {"000002", 60, 3600, false}, // the page was written after its chapters
+        {"000003", 3600, 0, false},  // this run is storing chapters: it writes the page after them
+        {"000004", -1, 60, false},   // no contents page at all: nothing was left behind
+        {"000005", 3600, -1, false}, // the newest row has no text yet
+    };
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-30);
+    for (const Case& c : cases) {
+        novel(c.novel, c.novel);
+        const QList<qint64> ids = chapters(c.novel, 3);
+        const QString folder = "chm/" + QString(c.novel) + "/";
+        for (qint64 id : ids)
+            age(home.file(folder + QString::number(id) + ".htm"), 7200);
+        const QString newest = home.file(folder + QString::number(ids.last()) + ".htm");
+        if (c.newestAge < 0)
+            QFile::remove(newest);
+        else if (c.newestAge > 0)
+            age(newest, c.newestAge);
+        if (c.listAge >= 0) {
+            home.write(folder + "List.htm", "contents");
+            age(home.file(folder + "List.htm"), c.listAge);
+        }
+    }
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.behind)
+            expected << c.novel;
+    EXPECT_EQ(core::ContentsPagesBehindRows(home.path(), started), expected);
+
+    QStringList handed;
+    core::StartUpSweep sweep(home.path(), started, [&handed](const QStringList& novels) { handed = novels; });
+    sweep.wait();
+    EXPECT_EQ(handed, expected);
+}

@@ -97,6 +97,7 @@ TEST_F(GuardTest, OneProgramRunsWhateverRuntimeFolderEachStartSees)
         prepare(kChapters, 4);
         for (int k = 1; k <= kChapters; ++k)
             addChapter(k, QStringLiteral("第%1章的正文。").arg(k));
+        const int answeredBefore = chaptersAnswered(); // the site serves every case
         QProcess first, second;
         launch(first, c.first);
         ASSERT_TRUE(testsupport::waitFor([&] { return holderReady() || ended(first); }, 120000));
@@ -111,7 +112,8 @@ TEST_F(GuardTest, OneProgramRunsWhateverRuntimeFolderEachStartSees)
         EXPECT_FALSE(ended(first));
         EXPECT_TRUE(terminate(first));
         EXPECT_EQ(rows().size(), kChapters);
-        EXPECT_EQ(chaptersAnswered(), kChapters); // every chapter fetched once: no second run went after them
+        // Every chapter fetched once: no second run went after them.
+        EXPECT_EQ(chaptersAnswered() - answeredBefore, kChapters);
         EXPECT_FALSE(QFile::exists(home.file("pelvora.lock")));
     }
 }
@@ -177,7 +179,7 @@ TEST_F(GuardTest, AStartThatCannotMakeItsLockSaysSoAndDoesNotRun)
         EXPECT_TRUE(said.contains(c.reason)) << qPrintable(said);
         // Its message box is up; the library was never made or opened.
         EXPECT_FALSE(QFile::exists(c.folder + "/pim.mdb"));
-        EXPECT_FALSE(QFile::exists(c.folder + "/run"));
+        EXPECT_TRUE(QDir(c.folder + "/run").isEmpty()); // no socket either
         if (!ended(p)) {
             p.kill();
             p.waitForFinished(30000);

@@ -182,8 +182,8 @@ TEST_F(KillTest, TheContentsPageIsWholeAfterAKillWhileItIsWritten)
 }
 
 // kill -9 after a run stored new chapters, the moment their contents page starts to be written: the chapters are
-// stored but the page a reader opens is the one before them. The next start, at once (its own update finds nothing
-// new), links them, and what the kill left a moment before that start (the page's temporary file) goes: the sweep
+// stored but the page a reader opens is the one before them. The next start, at once and without an update, links
+// them, and what the kill left a moment before that start (the page's temporary file) goes: the sweep
 // knows a temporary file of another program however young it is.
 TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
 {
@@ -219,7 +219,8 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
     };
     ASSERT_FALSE(leftovers().isEmpty()) << "the kill left no temporary file";
 
-    // The next start, right away, with nothing new on the site.
+    // The next start, right away, without an update (a run could write the page of its own accord).
+    home.write("book.ini", home.read("book.ini").replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0"));
     start();
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return (linked(last) && leftovers().isEmpty()) || program.state() != QProcess::Running; }, 300000))
