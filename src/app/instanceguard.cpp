@@ -304,8 +304,8 @@ InstanceGuard::Holder InstanceGuard::readHolder() const
     holder.host = QString::fromUtf8(lines[2]);
     holder.socket = QString::fromUtf8(lines[3]);
     holder.ready = lines[4] == kReady;
-    holder.valid = numeric && holder.pid > 0 && holder.folder == dataFolder_ && !holder.host.isEmpty() &&
-                   (holder.ready || lines[4] == kStarting);
+    // The folder may be named by another path to it (a link): the file is this folder's all the same.
+    holder.valid = numeric && holder.pid > 0 && !holder.host.isEmpty() && (holder.ready || lines[4] == kStarting);
     return holder;
 }
 
@@ -455,6 +455,11 @@ bool InstanceGuard::listenWhileStarting()
     return listen(false);
 }
 
+void InstanceGuard::readyOnceTheLoopRuns()
+{
+    QTimer::singleShot(0, this, [this] { writeLockFile(true); });
+}
+
 bool InstanceGuard::listen(bool ready)
 {
     takeLock();
@@ -484,8 +489,6 @@ bool InstanceGuard::listen(bool ready)
     }
     // The lock file names the socket, so a start that sees another runtime folder finds it all the same.
     writeLockFile(ready);
-    if (!ready)
-        QTimer::singleShot(0, this, [this] { writeLockFile(true); });
     if (!server_)
         return false;
     connect(server_, &QLocalServer::newConnection, this, [this] {

@@ -63,8 +63,12 @@ public:
     // Starts listening as the running instance, ready to answer. False when no name could be taken.
     bool listen();
     // The same for a program that has more to do before its event loop runs: a later start that comes meanwhile
-    // waits for it rather than taking its silence for a hang, until the loop first turns.
+    // waits for it (and is answered from any event loop that turns meanwhile, a dialog's too) rather than taking
+    // its silence for a hang, until readyOnceTheLoopRuns() says the start is over.
     bool listenWhileStarting();
+    // The start is over once the event loop next turns (called right before the program's event loop runs): from
+    // then on a later start that gets no answer within the answer wait takes this program for one that hangs.
+    void readyOnceTheLoopRuns();
     // The socket's full path (empty when no private folder could be made).
     QString serverName() const;
     // The private folder the socket lives in (empty when none could be made).

@@ -242,5 +242,7 @@ int main(int argc, char** argv)
                 return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
             },
             {&window, window.windowHandle()});
+    // Later starts that get no answer from here on may take this program for one that hangs.
+    guard.readyOnceTheLoopRuns();
     return app.exec();
 }

@@ -111,6 +111,7 @@ TEST(InstanceGuardHelper, HoldsTheFolderAndStartsSlowly)
     if (!running.listenWhileStarting())
         return;
     ::usleep(1000000);
+    running.readyOnceTheLoopRuns();
     QObject::connect(&running, &InstanceGuard::handedOff, [](const QString& text) {
         std::fputs(("handed: " + text.toUtf8() + "\n").constData(), stdout);
         std::fflush(stdout);
