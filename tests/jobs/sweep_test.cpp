@@ -254,3 +254,28 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
     sweep.wait();
     EXPECT_EQ(handed, expected);
 }
+
+// A start a moment after a kill: the pages the killed run wrote without rows (a split's pieces, a chapter whose row
+// never came) are a fraction of a second older than the start, and go all the same; the cut-off is the start itself,
+// on the file system's clock, with no margin that would keep them until the start after.
+TEST_F(SweepTest, PagesAKillLeftAMomentBeforeTheStartGo)
+{
+    novel("000001", "书");
+    const QList<qint64> ids = chapters("000001", 2);
+    home.write("pelvora.lock", "held");
+    const QDateTime started = QFileInfo(home.file("pelvora.lock")).lastModified();
+    QStringList pieces;
+    for (int k = 1; k <= 3; ++k) {
+        pieces << "chm/000001/" + QString::number(ids.last() + k) + ".htm";
+        home.write(pieces.last(), "a piece of a split chapter");
+        QFile file(home.file(pieces.last()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(started.addMSecs(-300), QFileDevice::FileModificationTime));
+    }
+    core::StartUpSweep sweep(home.path(), started);
+    sweep.wait();
+    for (const QString& piece : pieces)
+        EXPECT_FALSE(QFile::exists(home.file(piece))) << qPrintable(piece);
+    for (qint64 id : ids)
+        EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + QString::number(id) + ".htm"))) << id;
+}
