@@ -85,6 +85,27 @@ QString columnText(sqlite3_stmt* stmt, int column)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// Whether the contents page links the chapter page "<id>.htm" (the program writes it in GBK; a page in UTF-16 is
+// searched as such). Read only for a page already older than that chapter, so a start reads few or none.
+bool linksPage(const QString& list, qint64 id)
+{
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QString name = QString::number(id) + QStringLiteral(".htm");
+    const auto found = [&bytes](const QByteArray& needle, int width) {
+        for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+            // Not the end of a longer number ("12.htm" inside "112.htm").
+            if (at < width || !QChar::isDigit(uchar(bytes[at - width])))
+                return true;
+        }
+        return false;
+    };
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return found(name.toLatin1(), 1) || found(utf16, 2);
+}
+
 } // namespace
 
 void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
@@ -229,7 +250,7 @@ QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& befo
         QFileInfo list(dir + QStringLiteral("/List.htm"));
         if (!list.isFile())
             list.setFile(ResolveFileNameCase(list.filePath()));
-        if (list.isFile() && list.lastModified() < written)
+        if (list.isFile() && list.lastModified() < written && !linksPage(list.filePath(), id))
             behind << novel;
     }
     behind.sort();

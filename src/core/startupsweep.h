@@ -27,8 +27,9 @@ void RemoveOrphanPages(const QString& folder, const QDateTime& before = {}, cons
 
 // The novels whose contents page lacks rows: a kill came between a run's new chapters and the page it writes after
 // them. Told by two times the file system keeps, so a library of any size costs one query and two looks per novel:
-// the page of the novel's newest row (its highest id) was written before `before` and after the contents page.
-// Only novels that have a contents page already (one that never had any is no leftover); sorted.
+// the page of the novel's newest row (its highest id) was written before `before` and after the contents page, and
+// the contents page (read only then) does not link it (a chapter edited since is no reason). Only novels that have a
+// contents page already (one that never had any is no leftover); sorted.
 QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& before,
                                     const std::atomic<bool>* stop = nullptr);
 

@@ -217,14 +217,16 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
         const char* novel;
         int listAge;   // seconds back the contents page was written (-1: none)
         int newestAge; // seconds back the newest chapter's page was written (-1: not written yet; 0: by this run)
+        bool linksNewest; // the contents page links the newest chapter
         bool behind;
     };
     const Case cases[] = {
-        {"000001", 3600, 60, true},  // the killed run's chapters came after the page
-        {"000002", 60, 3600, false}, // the page was written after its chapters
-        {"000003", 3600, 0, false},  // this run is storing chapters: it writes the page after them
-        {"000004", -1, 60, false},   // no contents page at all: nothing was left behind
-        {"000005", 3600, -1, false}, // the newest row has no text yet
+        {"000001", 3600, 60, false, true},  // the killed run's chapters came after the page
+        {"000002", 60, 3600, false, false}, // the page was written after its chapters
+        {"000003", 3600, 0, false, false},  // this run is storing chapters: it writes the page after them
+        {"000004", -1, 60, false, false},   // no contents page at all: nothing was left behind
+        {"000005", 3600, -1, false, false}, // the newest row has no text yet
+        {"000006", 3600, 60, true, false},  // the newest chapter was edited since: the page links it already
     };
     const QDateTime started = QDateTime::currentDateTime().addSecs(-30);
     for (const Case& c : cases) {
@@ -239,7 +241,11 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
         else if (c.newestAge > 0)
             age(newest, c.newestAge);
         if (c.listAge >= 0) {
-            home.write(folder + "List.htm", "contents");
+            // A link to a chapter whose id ends as the newest's does is no link to it.
+            QByteArray list = "<a href=\"1" + QByteArray::number(ids.last()) + ".htm\">";
+            if (c.linksNewest)
+                list += "<a href=\"" + QByteArray::number(ids.last()) + ".htm\">";
+            home.write(folder + "List.htm", list);
             age(home.file(folder + "List.htm"), c.listAge);
         }
     }
