@@ -463,13 +463,12 @@ void InstanceGuard::readyOnceTheLoopRuns()
 bool InstanceGuard::listen(bool ready)
 {
     takeLock();
-    // The runtime folder first; one this start cannot write in (read-only, full) leaves the data folder's own.
-    QStringList folders;
-    if (!folder_.isEmpty())
-        folders << folder_;
-    if (const QString run = privateRunFolder(dataFolder_); !run.isEmpty() && !folders.contains(run))
-        folders << run;
-    for (const QString& folder : std::as_const(folders)) {
+    // The runtime folder first; one this start cannot write in (read-only, full) leaves the data folder's own,
+    // made only then.
+    for (int attempt = 0; attempt < 2 && !server_; ++attempt) {
+        const QString folder = attempt == 0 ? folder_ : privateRunFolder(dataFolder_);
+        if (folder.isEmpty() || (attempt == 1 && folder == folder_))
+            continue;
         const QString path = folder + QLatin1Char('/') + name_;
         if (!removeForeign(path))
             continue;
