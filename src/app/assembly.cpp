@@ -7,7 +7,11 @@
 #include "core/commands/chromenames.h"
 #include "core/commands/commandset.h"
 #include "core/commands/windownames.h"
+#include "core/novelqueries.h"
+#include "core/novelrecord.h"
 #include "core/programcontext.h"
+#include "download/chapterpagewriter.h"
+#include "download/novelpagewriter.h"
 #include "core/task.h"
 #include "core/widgets/trayicon.h"
 #include "download/downloadservice.h"
@@ -33,6 +37,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QTimer>
 #include <QTreeView>
 #include <QWebEngineView>
 
@@ -63,6 +68,24 @@ void Assembly::listen(InstanceGuard& guard)
     connect(&guard, &InstanceGuard::handedOff, &handOff_, &HandOff::setText);
     // A later start on the same data folder brings this window to the front, so the user sees it already runs.
     connect(&guard, &InstanceGuard::anotherStarted, this, [this] { window_.chrome()->mnuViewTray_Click(); });
+}
+
+void Assembly::bringContentsPagesUp(const QStringList& NovelIDs)
+{
+    if (NovelIDs.isEmpty())
+        return;
+    core::ProgramContext& ctx = window_.ctx_;
+    core::NovelRecord rec;
+    if (core::LoadNovelRecord(ctx, NovelIDs.first(), rec)) {
+        download::ChapterPageWriter pages(ctx);
+        if (!download::NovelPageWriter(ctx, pages).WriteListPage(rec))
+            ctx.message(QStringLiteral("无法更新《%1》的目录页，新下载的章节未列入其中。请在章节列表的右键菜单中选择"
+                                       "“重新生成目录页”。")
+                            .arg(rec.NovelName),
+                        core::MessageIcon::Exclamation);
+    }
+    if (NovelIDs.size() > 1)
+        QTimer::singleShot(0, this, [this, rest = NovelIDs.mid(1)] { bringContentsPagesUp(rest); });
 }
 
 void Assembly::build(core::CommandSet& set)

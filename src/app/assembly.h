@@ -35,6 +35,9 @@ public:
     HandOff& handOff() { return handOff_; }
     // A later start's hand-off arrives in the hand-off field; a later start alone brings the window forward.
     void listen(InstanceGuard& guard);
+    // Writes the contents pages of these novels again from their rows, one novel a turn of the event loop (what a
+    // killed run left behind them, found by the start-up sweep). A page that cannot be written is named.
+    void bringContentsPagesUp(const QStringList& NovelIDs);
 
 private:
     explicit Assembly(mainwindow::frmBook& window);

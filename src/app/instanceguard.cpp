@@ -1,11 +1,15 @@
 #include "app/instanceguard.h"
 
+#include "core/filesafety.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <QTimer>
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -26,6 +30,14 @@ namespace {
 
 constexpr uint kNoOwner = uint(-1);
 const char kAnswer[] = "\x06";
+const QString kLockFile = QStringLiteral("pelvora.lock");
+const QByteArray kStarting = "starting";
+const QByteArray kReady = "ready";
+
+QString thisHost()
+{
+    return QSysInfo::machineHostName();
+}
 
 // The executable a process runs ("" when it cannot be read: gone, or another user's).
 QString executableOf(qint64 pid)
@@ -165,7 +177,7 @@ InstanceGuard::~InstanceGuard()
 
 QString InstanceGuard::lockPath() const
 {
-    return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock");
+    return dataFolder_ + QLatin1Char('/') + kLockFile;
 }
 
 bool InstanceGuard::ownedByMe(const QString& path) const
@@ -179,6 +191,11 @@ QString InstanceGuard::choosePrivateFolder(const QString& dataFolder) const
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && isClosedFolder(runtime) && ownedByMe(runtime))
         return QDir::cleanPath(runtime);
     // No usable runtime folder (another user's, open to others, or none): a private folder of the data folder.
+    return privateRunFolder(dataFolder);
+}
+
+QString InstanceGuard::privateRunFolder(const QString& dataFolder) const
+{
     const QString run = dataFolder + QStringLiteral("/run");
     if (!exists(run)) {
         QDir().mkpath(dataFolder);
@@ -193,6 +210,8 @@ QString InstanceGuard::choosePrivateFolder(const QString& dataFolder) const
 
 QString InstanceGuard::serverName() const
 {
+    if (!listening_.isEmpty())
+        return listening_;
     return folder_.isEmpty() ? QString() : folder_ + QLatin1Char('/') + name_;
 }
 
@@ -206,38 +225,93 @@ bool InstanceGuard::removeForeign(const QString& path) const
 bool InstanceGuard::anotherIsRunning(const QString& handOff)
 {
     handedOver_ = false;
-    if (folder_.isEmpty())
-        return false; // no private folder: nothing can be trusted, so this start runs on its own
+    otherHost_.clear();
     // The lock decides; the socket only carries the hand-off. A lock file whose holder ended holds no lock any more.
-    const Lock lock = takeLock();
-    if (lock == Lock::Taken)
+    if (takeLock() != Lock::Held)
         return false;
-    if (lock == Lock::Unusable) {
-        // The lock cannot be had at all: fall back on the socket alone.
-        QLocalSocket probe;
-        probe.connectToServer(serverName());
-        if (!probe.waitForConnected(2000) && probe.error() != QLocalSocket::SocketTimeoutError)
-            return false;
-    }
-    if (!ownedByMe(serverName()))
-        return true; // the running program answers on no socket of ours: nothing is handed to anyone else
+    const QByteArray text = handOff.toUtf8().left(MaxHandOffBytes);
+    // A holder still starting has not turned its event loop yet: it is waited for as long as a start may take, and
+    // given the answer wait once it runs. One connection throughout, so the text reaches it once.
+    QDeadlineTimer deadline(startWaitMs_);
+    bool ready = false;
+    bool sent = false;
     QLocalSocket socket;
-    socket.connectToServer(serverName());
-    if (socket.waitForConnected(2000)) {
-        socket.write(handOff.toUtf8().left(MaxHandOffBytes));
-        socket.flush();
-        const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
-        // The kernel accepts a connection and its bytes for a program whose window thread hangs: only the answer
-        // it sends from its event loop shows that it will act on them.
-        handedOver_ = written && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(answerWaitMs_));
-        socket.disconnectFromServer();
+    for (;;) {
+        const Holder holder = readHolder();
+        if (holder.valid && holder.host != thisHost()) {
+            otherHost_ = holder.host;
+            return true;
+        }
+        if (holder.valid && holder.ready && !ready) {
+            ready = true;
+            deadline = QDeadlineTimer(answerWaitMs_);
+        }
+        if (!sent && holder.valid && !holder.socket.isEmpty()) {
+            if (!ownedByMe(holder.socket))
+                return true; // the running program answers on no socket of ours: nothing is handed to anyone else
+            socket.connectToServer(holder.socket);
+            if (socket.waitForConnected(1000)) {
+                socket.write(text);
+                socket.flush();
+                sent = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(2000);
+            }
+            if (!sent)
+                socket.abort();
+        }
+        // The kernel accepts a connection and its bytes for a program whose window thread hangs or has not turned
+        // yet: only the answer it sends from its event loop shows that it will act on them.
+        if (sent && socket.state() == QLocalSocket::ConnectedState &&
+            (socket.bytesAvailable() > 0 ||
+             socket.waitForReadyRead(int(qBound<qint64>(0, deadline.remainingTime(), qint64(100)))))) {
+            handedOver_ = true;
+            socket.disconnectFromServer();
+            return true;
+        }
+        if (!sent || socket.state() != QLocalSocket::ConnectedState)
+            ::usleep(50000);
+        // The holder ended meanwhile, however it ended: this start runs.
+        if (takeLock() == Lock::Taken) {
+            socket.abort();
+            return false;
+        }
+        if (deadline.hasExpired())
+            break;
     }
+    if (sent)
+        socket.disconnectFromServer();
     return true;
+}
+
+InstanceGuard::Holder InstanceGuard::readHolder() const
+{
+    Holder holder;
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return holder;
+    QByteArray text(8192, '\0');
+    const ssize_t n = ::pread(fd, text.data(), text.size(), 0);
+    ::close(fd);
+    if (n <= 0)
+        return holder;
+    text.truncate(n);
+    // "<process>\n<data folder>\n<host>\n<socket>\n<starting|ready>\n"
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 6)
+        return holder;
+    bool numeric = false;
+    holder.pid = lines[0].toLongLong(&numeric);
+    holder.folder = QString::fromUtf8(lines[1]);
+    holder.host = QString::fromUtf8(lines[2]);
+    holder.socket = QString::fromUtf8(lines[3]);
+    holder.ready = lines[4] == kReady;
+    // The folder may be named by another path to it (a link): the file is this folder's all the same.
+    holder.valid = numeric && holder.pid > 0 && !holder.host.isEmpty() && (holder.ready || lines[4] == kStarting);
+    return holder;
 }
 
 qint64 InstanceGuard::runningProcess() const
 {
-    if (folder_.isEmpty() || lockFd_ >= 0)
+    if (lockFd_ >= 0)
         return 0;
     const QString path = lockPath();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -250,11 +324,12 @@ qint64 InstanceGuard::runningProcess() const
     if (n <= 0)
         return 0;
     text.truncate(n);
-    // "<process>\n<data folder>\n", as the holder wrote it when it took the lock.
+    // "<process>\n<data folder>\n<host>\n…", as the holder wrote it when it took the lock.
     const QList<QByteArray> lines = text.split('\n');
     bool numeric = false;
     const qint64 pid = lines.value(0).toLongLong(&numeric);
-    if (!numeric || pid <= 0 || pid == qint64(::getpid()) || QString::fromUtf8(lines.value(1)) != dataFolder_)
+    if (!numeric || pid <= 0 || pid == qint64(::getpid()) || QString::fromUtf8(lines.value(1)) != dataFolder_ ||
+        QString::fromUtf8(lines.value(2)) != thisHost())
         return 0;
     // Only a program of this user running this same executable, and holding this folder's lock right now, is ever
     // ended: never a process that took the number of one that ended.
@@ -300,20 +375,28 @@ InstanceGuard::Lock InstanceGuard::takeLock()
 {
     if (lockFd_ >= 0)
         return Lock::Taken;
-    if (folder_.isEmpty())
-        return Lock::Unusable;
     const QString path = lockPath();
     const QByteArray name = QFile::encodeName(path);
+    const auto unusable = [this](int err) {
+        lockError_ = err == ENOLCK || err == EOPNOTSUPP || err == EINVAL ? QStringLiteral("文件系统不支持文件锁")
+                                                                         : core::WriteErrorText(err, dataFolder_);
+        return Lock::Unusable;
+    };
+    QDir().mkpath(dataFolder_);
     // A lock made by another user says nothing about this user's program.
     removeForeign(path);
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
-            return Lock::Unusable;
+            return unusable(errno);
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int err = errno;
             ::close(fd);
-            return err == EWOULDBLOCK ? Lock::Held : Lock::Unusable;
+            if (err == EWOULDBLOCK) {
+                lockError_.clear();
+                return Lock::Held;
+            }
+            return unusable(err);
         }
         // A holder that ended in order removed the file after this start opened it: the lock of a file that is no
         // longer under the name is nobody's. Tried again with the file now there.
@@ -323,15 +406,33 @@ InstanceGuard::Lock InstanceGuard::takeLock()
             ::close(fd);
             continue;
         }
-        const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' + dataFolder_.toUtf8() + '\n';
-        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, text.constData(), size_t(text.size()), 0) != text.size()) {
-            ::close(fd);
-            return Lock::Unusable;
-        }
         lockFd_ = fd;
+        if (!writeLockFile(false)) {
+            const int err = errno;
+            releaseLock();
+            return unusable(err ? err : EIO);
+        }
+        struct stat written = {};
+        if (::fstat(fd, &written) == 0)
+            heldSince_ = QDateTime::fromMSecsSinceEpoch(qint64(written.st_mtim.tv_sec) * 1000 +
+                                                        written.st_mtim.tv_nsec / 1000000);
+        lockError_.clear();
         return Lock::Taken;
     }
-    return Lock::Unusable;
+    return unusable(EBUSY);
+}
+
+bool InstanceGuard::writeLockFile(bool ready)
+{
+    if (lockFd_ < 0)
+        return false;
+    const QByteArray text = QByteArray::number(qint64(::getpid())) + '\n' + dataFolder_.toUtf8() + '\n' +
+                            thisHost().toUtf8() + '\n' + listening_.toUtf8() + '\n' + (ready ? kReady : kStarting) +
+                            '\n';
+    errno = 0;
+    // Written over the old text, then cut to length: a reader never finds the file empty.
+    return ::pwrite(lockFd_, text.constData(), size_t(text.size()), 0) == text.size() &&
+           ::ftruncate(lockFd_, text.size()) == 0;
 }
 
 void InstanceGuard::releaseLock()
@@ -346,20 +447,49 @@ void InstanceGuard::releaseLock()
 
 bool InstanceGuard::listen()
 {
-    if (folder_.isEmpty())
-        return false;
+    return listen(true);
+}
+
+bool InstanceGuard::listenWhileStarting()
+{
+    return listen(false);
+}
+
+void InstanceGuard::readyOnceTheLoopRuns()
+{
+    QTimer::singleShot(0, this, [this] { writeLockFile(true); });
+}
+
+bool InstanceGuard::listen(bool ready)
+{
     takeLock();
-    const QString path = serverName();
-    if (!removeForeign(path))
-        return false;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(path)) {
-        // A socket left behind by a program that ended without closing it.
-        QLocalServer::removeServer(path);
-        if (!server_->listen(path))
-            return false;
+    // The runtime folder first; one this start cannot write in (read-only, full) leaves the data folder's own,
+    // made only then.
+    for (int attempt = 0; attempt < 2 && !server_; ++attempt) {
+        const QString folder = attempt == 0 ? folder_ : privateRunFolder(dataFolder_);
+        if (folder.isEmpty() || (attempt == 1 && folder == folder_))
+            continue;
+        const QString path = folder + QLatin1Char('/') + name_;
+        if (!removeForeign(path))
+            continue;
+        auto* server = new QLocalServer(this);
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server->listen(path)) {
+            // A socket left behind by a program that ended without closing it.
+            QLocalServer::removeServer(path);
+            if (!server->listen(path)) {
+                delete server;
+                continue;
+            }
+        }
+        server_ = server;
+        listening_ = path;
+        break;
     }
+    // The lock file names the socket, so a start that sees another runtime folder finds it all the same.
+    writeLockFile(ready);
+    if (!server_)
+        return false;
     connect(server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* s = server_->nextPendingConnection()) {
             // Read as it arrives, so a sender that never stops cannot fill the memory.

@@ -65,8 +65,6 @@ int main(int argc, char** argv)
         }
     }
     app::CommandLine::quietEngineUnlessAsked();
-    // The stale-file sweep's cut-off: whatever this run writes from here on is no leftover of an earlier one.
-    const QDateTime started = QDateTime::currentDateTime();
     // The library is looked at while the application sets itself up, and the verdict is taken before it is opened.
     // After an end that was not clean every page is read then; after a clean one the library opens at once and its
     // pages are read beside the window once it is up. A missing file is made from the template later and checked then.
@@ -107,6 +105,13 @@ int main(int argc, char** argv)
     // A later start hands its addnew address to the running program (in the form of its hand-off field) and ends.
     const QString handed = app::Startup::addNewAddress(arguments);
     if (guard.anotherIsRunning(handed.isNull() ? QString() : app::HandOff::textFor(handed))) {
+        if (!guard.otherHost().isEmpty()) {
+            core::widgets::AskAsWritten(nullptr, QMessageBox::Information, QStringLiteral("Pelvora"),
+                                        QStringLiteral("程序已在另一台计算机（%1）上使用此数据文件夹运行：\n%2")
+                                            .arg(guard.otherHost(), QDir::toNativeSeparators(folder)),
+                                        QMessageBox::Ok);
+            return 0;
+        }
         if (guard.handedOver()) {
             std::fputs(QStringLiteral("Pelvora 已在数据文件夹 %1 上运行，此次启动已交给它。\n")
                            .arg(QDir::toNativeSeparators(folder))
@@ -136,14 +141,25 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    // This start alone writes to the data folder now: what earlier writes left behind may go (see below).
-    const bool sweepable = !guard.folder().isEmpty();
-    if (!sweepable)
-        std::fputs(QStringLiteral("Pelvora：找不到存放运行锁的私有文件夹，无法察觉同时启动的第二个程序。\n")
+    // Without its lock in the data folder a start could run beside another on the same library: it does not run.
+    if (!guard.holdsLock()) {
+        const QString said = QStringLiteral("无法在数据文件夹中建立运行锁：%1\n%2\n\n程序无法确认没有另一个程序正在使用"
+                                            "此数据文件夹，因此不能启动。")
+                                 .arg(guard.lockError(), QDir::toNativeSeparators(guard.lockPath()));
+        std::fputs((QStringLiteral("Pelvora：") + said + QLatin1Char('\n')).toUtf8().constData(), stderr);
+        core::widgets::AskAsWritten(nullptr, QMessageBox::Critical, QStringLiteral("Pelvora"), said, QMessageBox::Ok);
+        return 1;
+    }
+    // This start alone writes to the data folder now: what earlier writes left behind may go (see below). The
+    // cut-off is on the file system's own clock, so a leftover written the moment before this start goes too.
+    const QDateTime started =
+        guard.heldSince().isValid() ? guard.heldSince() : QDateTime::currentDateTime().addSecs(-1);
+    // A later start that comes before the event loop runs waits for this one rather than take it for hung.
+    if (!guard.listenWhileStarting())
+        std::fputs(QStringLiteral("Pelvora：无法建立接收后续启动的套接字，后续启动将无法把地址交给本程序。\n")
                        .toUtf8()
                        .constData(),
                    stderr);
-    guard.listen();
     // The web engine's helpers start now, beside the library's opening and the window's making.
     std::optional<app::EngineStart> engineStart(std::in_place);
 
@@ -190,9 +206,15 @@ int main(int argc, char** argv)
     window.show();
     // The sweep walks the whole chapter store: it waits until start-up is over, so it never slows it, whether the
     // window is active, minimised or never focused.
+    // Contents pages a killed run left behind their rows are written again, one a turn, on the window thread.
     std::optional<core::StartUpSweep> sweep;
-    if (sweepable)
-        app::WhenShownAndIdle::then(window, [&sweep, &folder, started] { sweep.emplace(folder, started); });
+    app::WhenShownAndIdle::then(window, [&sweep, &folder, &window, started] {
+        mainwindow::frmBook* w = &window; // outlives the sweep, which is joined before it goes
+        sweep.emplace(folder, started, [w](const QStringList& novels) {
+            QMetaObject::invokeMethod(
+                w, [w, novels] { app::Assembly::of(*w).bringContentsPagesUp(novels); }, Qt::QueuedConnection);
+        });
+    });
     // The pages the start did not read are read beside the window; damage found is said.
     std::optional<core::PagesCheckBeside> pagesBeside;
     app::WhenShownAndIdle::then(window, [&] {
@@ -220,5 +242,7 @@ int main(int argc, char** argv)
                 return window.windowHandle() && window.windowHandle()->isExposed() && window.isActiveWindow();
             },
             {&window, window.windowHandle()});
+    // Later starts that get no answer from here on may take this program for one that hangs.
+    guard.readyOnceTheLoopRuns();
     return app.exec();
 }

@@ -104,15 +104,42 @@ bool IsUnicodeFile(const QString& path)
 namespace {
 // Names the temporary files of atomic writes, so those left by a killed program are found again and nothing else.
 const QString kTemporaryMark = QStringLiteral(".pvtmp-");
+
+// The name's end after the mark: the writing process's number, a dash, a random part. Only one program writes to a
+// data folder, so a temporary file of another process is a leftover however young it is.
+QString temporarySuffix()
+{
+    return kTemporaryMark + QString::number(qint64(::getpid())) + QLatin1Char('-') +
+           QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+// The process number a temporary name carries; 0 for a name of an older form, which carries none.
+qint64 temporaryWriter(const QString& name)
+{
+    const qsizetype mark = name.lastIndexOf(kTemporaryMark);
+    if (mark < 0)
+        return 0;
+    const qsizetype start = mark + kTemporaryMark.size();
+    const qsizetype dash = name.indexOf(QLatin1Char('-'), start);
+    if (dash <= start)
+        return 0;
+    bool numeric = false;
+    const qint64 pid = QStringView(name).sliced(start, dash - start).toLongLong(&numeric);
+    return numeric && pid > 0 ? pid : 0;
+}
 } // namespace
 
 void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
 {
+    const qint64 self = qint64(::getpid());
     QDirIterator it(folder, {QStringLiteral(".*") + kTemporaryMark + QLatin1Char('*')},
                     QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext() && !(stop && stop->load(std::memory_order_relaxed))) {
         const QString path = it.next();
-        if (!before.isValid() || it.fileInfo().lastModified() < before)
+        // Another writer's is a leftover at once; one of this process's number is this run's unless it is older
+        // than the run (an earlier program that had the same number), and so is one of a name without a number.
+        const qint64 writer = temporaryWriter(it.fileName());
+        if ((writer > 0 && writer != self) || !before.isValid() || it.fileInfo().lastModified() < before)
             QFile::remove(path);
     }
 }
@@ -145,8 +172,7 @@ QString stageFile(const std::function<bool(QFile&)>& fill, const QString& path, 
     QFile temp;
     int err = 0;
     for (int attempt = 0; attempt < 16 && !temp.isOpen(); ++attempt) {
-        temp.setFileName(folder + QStringLiteral("/.") + stem + kTemporaryMark +
-                         QString::number(QRandomGenerator::global()->generate64(), 36));
+        temp.setFileName(folder + QStringLiteral("/.") + stem + temporarySuffix());
         errno = 0;
         if (!temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             err = errno;
@@ -301,8 +327,7 @@ bool CopyFileChecked(const QString& source, const QString& target, QString* erro
         return WriteFileAtomically(bytes, target, error);
     }
     const QFileInfo info(target);
-    const QString part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + kTemporaryMark +
-                         QString::number(QRandomGenerator::global()->generate64(), 36);
+    const QString part = info.absolutePath() + QStringLiteral("/.") + info.fileName() + temporarySuffix();
     QFile out(part);
     errno = 0;
     bool ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly);

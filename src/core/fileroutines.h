@@ -91,8 +91,10 @@ bool WriteFileAtomicallyInPieces(const std::function<bool(const PutBytes& put)>&
 // *error, a full disk named as such) when the file could not be written; an existing file is then left as it was.
 bool SaveBytesToFile(const QByteArray& bytes, const QString& path, QString* error = nullptr);
 // Removes the temporary files WriteFileAtomically leaves when the program is killed mid-write, in the folder and
-// its subfolders, only those last written before `before` when that is valid (writes under way since then keep
-// theirs). Only for the data folder, while no other instance can be writing. A set `stop` ends the walk early.
+// its subfolders: each name carries its writer's process number, so those of another process go however young
+// they are; this process's own, and those of names without a number, only when last written before `before` (all
+// when it is invalid). Only for the data folder, from the program that holds it, while no other instance can be
+// writing. A set `stop` ends the walk early.
 void RemoveStaleTemporaryFiles(const QString& folder, const QDateTime& before = {},
                                const std::atomic<bool>* stop = nullptr);
 

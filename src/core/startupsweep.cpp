@@ -85,6 +85,27 @@ QString columnText(sqlite3_stmt* stmt, int column)
     return text ? QString::fromUtf8(text) : QString();
 }
 
+// Whether the contents page links the chapter page "<id>.htm" (the program writes it in GBK; a page in UTF-16 is
+// searched as such). Read only for a page already older than that chapter, so a start reads few or none.
+bool linksPage(const QString& list, qint64 id)
+{
+    QFile file(list);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QString name = QString::number(id) + QStringLiteral(".htm");
+    const auto found = [&bytes](const QByteArray& needle, int width) {
+        for (qsizetype at = bytes.indexOf(needle); at >= 0; at = bytes.indexOf(needle, at + 1)) {
+            // Not the end of a longer number ("12.htm" inside "112.htm").
+            if (at < width || !QChar::isDigit(uchar(bytes[at - width])))
+                return true;
+        }
+        return false;
+    };
+    const QByteArray utf16(reinterpret_cast<const char*>(name.utf16()), name.size() * 2);
+    return found(name.toLatin1(), 1) || found(utf16, 2);
+}
+
 } // namespace
 
 void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
@@ -199,11 +220,54 @@ void RemoveOrphanPages(const QString& folder, const QDateTime& before, const std
     }
 }
 
-StartUpSweep::StartUpSweep(const QString& folder, const QDateTime& started)
+QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& before, const std::atomic<bool>* stop)
 {
-    // A second's margin: file systems with coarse times would otherwise date a write of this start before it.
-    const QDateTime before = started.addSecs(-1);
-    thread_ = std::thread([this, folder, before] {
+    const QString database = folder + QStringLiteral("/pim.mdb");
+    if (!QFileInfo(database).isFile() || !before.isValid())
+        return {};
+    QList<std::pair<QString, qint64>> newest; // NovelID, its highest chapter id
+    {
+        Library library(database);
+        if (!library.isOpen() ||
+            !library.each("select NovelID, max(ID) from book_novelcontent group by NovelID", [&](sqlite3_stmt* s) {
+                newest.append({columnText(s, 0), sqlite3_column_int64(s, 1)});
+            }))
+            return {};
+    }
+    QStringList behind;
+    for (const auto& [novel, id] : std::as_const(newest)) {
+        if (stopped(stop))
+            return {};
+        if (!IsWellFormedNovelID(novel) || id <= 0)
+            continue;
+        const QString dir = folder + QStringLiteral("/chm/") + novel;
+        const QFileInfo page(dir + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"));
+        if (!page.isFile())
+            continue; // the newest row is still waiting for its text: the run that fetches it writes the page
+        const QDateTime written = page.lastModified();
+        if (written >= before)
+            continue; // written by this run, which writes the contents page after it
+        QFileInfo list(dir + QStringLiteral("/List.htm"));
+        if (!list.isFile())
+            list.setFile(ResolveFileNameCase(list.filePath()));
+        if (list.isFile() && list.lastModified() < written && !linksPage(list.filePath(), id))
+            behind << novel;
+    }
+    behind.sort();
+    return behind;
+}
+
+StartUpSweep::StartUpSweep(const QString& folder, const QDateTime& started,
+                           std::function<void(const QStringList&)> behindRows)
+{
+    const QDateTime before = started;
+    thread_ = std::thread([this, folder, before, behindRows = std::move(behindRows)] {
+        // First what the user sees (chapters a contents page does not link), then the walks over the whole store.
+        if (behindRows) {
+            const QStringList behind = ContentsPagesBehindRows(folder, before, &stop_);
+            if (!behind.isEmpty() && !stopped(&stop_))
+                behindRows(behind);
+        }
         RemoveStaleTemporaryFiles(folder, before, &stop_);
         RemoveStaleWorkFiles(folder, before, &stop_);
         RemoveOrphanPages(folder, before, &stop_);

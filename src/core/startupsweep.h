@@ -9,7 +9,10 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QStringList>
+
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace core {
@@ -22,13 +25,24 @@ void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before = {}, c
 // between such a page and its row's commit. Their ids are handed out first, so no later chapter takes one.
 void RemoveOrphanPages(const QString& folder, const QDateTime& before = {}, const std::atomic<bool>* stop = nullptr);
 
-// Runs the whole sweep on a thread of its own for what was last written before `started` (the start of the
-// program): it walks the whole chapter store, so start-up does not wait for it, and what this run has written since
-// it started is kept however late the walk begins. Destroying it stops the walk and waits for it.
+// The novels whose contents page lacks rows: a kill came between a run's new chapters and the page it writes after
+// them. Told by two times the file system keeps, so a library of any size costs one query and two looks per novel:
+// the page of the novel's newest row (its highest id) was written before `before` and after the contents page, and
+// the contents page (read only then) does not link it (a chapter edited since is no reason). Only novels that have a
+// contents page already (one that never had any is no leftover); sorted.
+QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& before,
+                                    const std::atomic<bool>* stop = nullptr);
+
+// Runs the whole sweep on a thread of its own for what was last written before `started` (the moment this program
+// took the data folder, on the file system's own clock): it walks the whole chapter store, so start-up does not wait
+// for it, and what this run has written since it started is kept however late the walk begins. The novels whose
+// contents page lacks rows are handed to `behind` first (on the sweep's thread), for the window to write their pages
+// again. Destroying it stops the walk and waits for it.
 class StartUpSweep
 {
 public:
-    StartUpSweep(const QString& folder, const QDateTime& started);
+    StartUpSweep(const QString& folder, const QDateTime& started,
+                 std::function<void(const QStringList& NovelIDs)> behind = {});
     ~StartUpSweep();
     StartUpSweep(const StartUpSweep&) = delete;
     StartUpSweep& operator=(const StartUpSweep&) = delete;

@@ -205,3 +205,83 @@ TEST_F(SweepTest, RecoveryKeepsAPictureAnotherPageShows)
     EXPECT_TRUE(QFile::exists(home.file("chm/000002/" + pictureOf("000001", ids[2]))));
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[2]))));
 }
+
+// A kill between a run's new chapters and their contents page leaves the page behind the rows: the sweep finds the
+// novels whose newest chapter page was written before the start and after the contents page, and hands them on
+// for their pages to be written again. Everything else is left: a page up to date, a page this run is writing
+// chapters for, a novel without a contents page, a newest row still waiting for its text.
+TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
+{
+    struct Case
+    {
+        const char* novel;
+        int listAge;   // seconds back the contents page was written (-1: none)
+        int newestAge; // seconds back the newest chapter's page was written (-1: not written yet; 0: by this run)
+        bool linksNewest; // the contents page links the newest chapter
+        bool behind;
+    };
+    const Case cases[] = {
+        {"000001", 3600, 60, false, true},  // the killed run's chapters came after the page
+        {"000002", 60, 3600, false, false}, // the page was written after its chapters
+        {"000003", 3600, 0, false, false},  // this run is storing chapters: it writes the page after them
+        {"000004", -1, 60, false, false},   // no contents page at all: nothing was left behind
+        {"000005", 3600, -1, false, false}, // the newest row has no text yet
+        {"000006", 3600, 60, true, false},  // the newest chapter was edited since: the page links it already
+    };
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-30);
+    for (const Case& c : cases) {
+        novel(c.novel, c.novel);
+        const QList<qint64> ids = chapters(c.novel, 3);
+        const QString folder = "chm/" + QString(c.novel) + "/";
+        for (qint64 id : ids)
+            age(home.file(folder + QString::number(id) + ".htm"), 7200);
+        const QString newest = home.file(folder + QString::number(ids.last()) + ".htm");
+        if (c.newestAge < 0)
+            QFile::remove(newest);
+        else if (c.newestAge > 0)
+            age(newest, c.newestAge);
+        if (c.listAge >= 0) {
+            // A link to a chapter whose id ends as the newest's does is no link to it.
+            QByteArray list = "<a href=\"1" + QByteArray::number(ids.last()) + ".htm\">";
+            if (c.linksNewest)
+                list += "<a href=\"" + QByteArray::number(ids.last()) + ".htm\">";
+            home.write(folder + "List.htm", list);
+            age(home.file(folder + "List.htm"), c.listAge);
+        }
+    }
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.behind)
+            expected << c.novel;
+    EXPECT_EQ(core::ContentsPagesBehindRows(home.path(), started), expected);
+
+    QStringList handed;
+    core::StartUpSweep sweep(home.path(), started, [&handed](const QStringList& novels) { handed = novels; });
+    sweep.wait();
+    EXPECT_EQ(handed, expected);
+}
+
+// A start a moment after a kill: the pages the killed run wrote without rows (a split's pieces, a chapter whose row
+// never came) are a fraction of a second older than the start, and go all the same; the cut-off is the start itself,
+// on the file system's clock, with no margin that would keep them until the start after.
+TEST_F(SweepTest, PagesAKillLeftAMomentBeforeTheStartGo)
+{
+    novel("000001", "书");
+    const QList<qint64> ids = chapters("000001", 2);
+    home.write("pelvora.lock", "held");
+    const QDateTime started = QFileInfo(home.file("pelvora.lock")).lastModified();
+    QStringList pieces;
+    for (int k = 1; k <= 3; ++k) {
+        pieces << "chm/000001/" + QString::number(ids.last() + k) + ".htm";
+        home.write(pieces.last(), "a piece of a split chapter");
+        QFile file(home.file(pieces.last()));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(started.addMSecs(-300), QFileDevice::FileModificationTime));
+    }
+    core::StartUpSweep sweep(home.path(), started);
+    sweep.wait();
+    for (const QString& piece : pieces)
+        EXPECT_FALSE(QFile::exists(home.file(piece))) << qPrintable(piece);
+    for (qint64 id : ids)
+        EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + QString::number(id) + ".htm"))) << id;
+}

@@ -111,14 +111,15 @@ void FullDisk::release()
     QFile::remove(path() + QStringLiteral("/.filler"));
 }
 
-ReadOnlyCopy::ReadOnlyCopy(const QString& source)
+ReadOnlyCopy::ReadOnlyCopy(const QString& source, const char* mode)
 {
     if (!entered) {
         why_ = enterFailure;
         return;
     }
     const QByteArray at = QFile::encodeName(dir_.path());
-    if (::mount("pelvora-readonly", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+    const QByteArray options = QByteArray("mode=") + mode;
+    if (::mount("pelvora-readonly", at.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0) {
         why_ = QStringLiteral("no tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }

@@ -42,7 +42,8 @@ private:
 class ReadOnlyCopy
 {
 public:
-    explicit ReadOnlyCopy(const QString& source);
+    // `mode`: the copy's own folder's permissions (a private folder: 0700).
+    explicit ReadOnlyCopy(const QString& source, const char* mode = "0755");
     ~ReadOnlyCopy();
     ReadOnlyCopy(const ReadOnlyCopy&) = delete;
     ReadOnlyCopy& operator=(const ReadOnlyCopy&) = delete;

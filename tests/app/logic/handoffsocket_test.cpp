@@ -136,9 +136,9 @@ TEST(HandOff, SendersThatLeaveBeforeTheAnswerLoseNothing)
     EXPECT_EQ(texts, expected);
 }
 
-// The lock and the socket live in a folder only this user can write; a runtime folder that is not private falls
+// The socket lives in a folder only this user can write; a runtime folder that is not private falls
 // back on one inside the data folder.
-TEST(InstanceGuardPlace, LockAndSocketLiveInAPrivateFolder)
+TEST(InstanceGuardPlace, TheSocketLivesInAPrivateFolderAndTheLockInTheDataFolder)
 {
     testsupport::TempDataDir dir;
     testsupport::TempDataDir runtime;
@@ -166,6 +166,7 @@ TEST(InstanceGuardPlace, LockAndSocketLiveInAPrivateFolder)
         EXPECT_EQ(guard.folder(), expected) << c.name;
         EXPECT_TRUE(guard.serverName().startsWith(expected + "/")) << c.name;
         EXPECT_EQ(QFileInfo(guard.folder()).permissions() & (QFile::WriteGroup | QFile::WriteOther), 0) << c.name;
+        EXPECT_EQ(guard.lockPath(), QDir::cleanPath(dir.path()) + "/pelvora.lock") << c.name;
     }
     qputenv("XDG_RUNTIME_DIR", saved);
     if (saved.isEmpty())
@@ -184,7 +185,7 @@ TEST(InstanceGuardPlace, ALockOrSocketOfAnotherUserDoesNotStopTheProgram)
         return foreign.contains(QDir::cleanPath(path)) ? uint(::geteuid()) + 1 : QFileInfo(path).ownerId();
     };
     InstanceGuard probe(dir.path(), nullptr, owner);
-    const QString lockPath = probe.serverName() + ".lock";
+    const QString lockPath = probe.lockPath();
 
     // Another user's program holds the lock (a live one, so QLockFile itself would refuse) and listens on the name.
     QLockFile theirs(lockPath);
@@ -306,13 +307,14 @@ TEST(HandOff, ARealStartIsNotStoppedByAnotherUsersLockAndSocket)
         qunsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(name.startsWith(QDir::cleanPath(runtime.path())));
 
-    QLockFile theirLock(name + ".lock");
+    const QString lock = InstanceGuard(dir.path()).lockPath();
+    QLockFile theirLock(lock);
     ASSERT_TRUE(theirLock.tryLock(0));
     QLocalServer theirServer;
     ASSERT_TRUE(theirServer.listen(name));
     int theirConnections = 0;
     QObject::connect(&theirServer, &QLocalServer::newConnection, [&] { ++theirConnections; });
-    for (const QString& path : {name + ".lock", name})
+    for (const QString& path : {lock, name})
         ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), kOther, kOther), 0);
 
     QProcess program;
@@ -332,7 +334,7 @@ TEST(HandOff, ARealStartIsNotStoppedByAnotherUsersLockAndSocket)
                           90000));
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(ownerOf(name), ::geteuid());
-    EXPECT_EQ(ownerOf(name + ".lock"), ::geteuid());
+    EXPECT_EQ(ownerOf(lock), ::geteuid());
     EXPECT_EQ(theirConnections, 0);
     program.kill();
     program.waitForFinished(10000);

@@ -2,6 +2,8 @@
 #include "support/tempdatadir.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -40,8 +42,11 @@ TEST(InstanceGuard, ASecondStartNeverRunsBesideAFirstThatCannotAnswer)
 {
     testsupport::TempDataDir one;
     InstanceGuard running(one.path());
-    ASSERT_FALSE(running.anotherIsRunning()); // holds the folder but never answers its socket (busy, or not yet up)
-    EXPECT_TRUE(InstanceGuard(one.path()).anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+    ASSERT_FALSE(running.anotherIsRunning()); // holds the folder but never comes up to answer its socket
+    InstanceGuard second(one.path());
+    second.setStartWait(300);
+    EXPECT_TRUE(second.anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+    EXPECT_FALSE(second.handedOver());
 }
 
 TEST(InstanceGuard, TheFolderIsFreeAgainWhenTheFirstProgramEnds)
@@ -55,6 +60,24 @@ TEST(InstanceGuard, TheFolderIsFreeAgainWhenTheFirstProgramEnds)
     InstanceGuard next(one.path());
     EXPECT_FALSE(next.anotherIsRunning());
 }
+
+namespace {
+
+// The test program itself as the holder of a folder (InstanceGuardHelper: one that hangs, or with `how` another),
+// started and holding.
+bool startHolder(QProcess& holder, const QString& folder, const char* how = "PELVORA_TEST_HANG_ON")
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(how, folder);
+    holder.setProcessEnvironment(env);
+    holder.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstanceGuardHelper.*"});
+    QByteArray said;
+    while (!said.contains("holding") && holder.waitForReadyRead(20000))
+        said += holder.readAll();
+    return said.contains("holding");
+}
+
+} // namespace
 
 // Run as a child by the test below: holds the folder and its socket, then hangs without ever turning its event loop,
 // as a program whose window thread is stuck does.
@@ -70,6 +93,103 @@ TEST(InstanceGuardHelper, HoldsTheFolderAndHangs)
     std::fflush(stdout);
     for (;;)
         ::pause();
+}
+
+// Run as a child by the test below: takes the folder, then starts slowly (longer than a later start's answer wait)
+// before and after it listens, then answers from its event loop and says what it was handed.
+TEST(InstanceGuardHelper, HoldsTheFolderAndStartsSlowly)
+{
+    const QString folder = qEnvironmentVariable("PELVORA_TEST_START_SLOWLY");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "run by AStartHandsOverToAProgramThatIsStillStarting";
+    InstanceGuard running(folder);
+    if (running.anotherIsRunning())
+        return;
+    std::fputs("holding\n", stdout);
+    std::fflush(stdout);
+    ::usleep(1000000); // opening the library, making the window
+    if (!running.listenWhileStarting())
+        return;
+    ::usleep(1000000);
+    running.readyOnceTheLoopRuns();
+    QObject::connect(&running, &InstanceGuard::handedOff, [](const QString& text) {
+        std::fputs(("handed: " + text.toUtf8() + "\n").constData(), stdout);
+        std::fflush(stdout);
+    });
+    QEventLoop loop;
+    loop.exec();
+}
+
+// A start that comes while the first is still starting (it holds the folder, its socket is not there yet or its
+// event loop has not turned) waits for it and hands over: it never takes a program that is starting for one that
+// hangs.
+TEST(InstanceGuard, AStartHandsOverToAProgramThatIsStillStarting)
+{
+    testsupport::TempDataDir one;
+    QProcess slow;
+    ASSERT_TRUE(startHolder(slow, one.path(), "PELVORA_TEST_START_SLOWLY"));
+    QByteArray said;
+
+    InstanceGuard second(one.path());
+    second.setAnswerWait(300);
+    EXPECT_TRUE(second.anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+    EXPECT_TRUE(second.handedOver());
+    while (!said.contains("handed:") && slow.waitForReadyRead(20000))
+        said += slow.readAll();
+    EXPECT_TRUE(said.contains("handed: addnew https://a/b/")) << said.constData();
+    slow.kill();
+    slow.waitForFinished(30000);
+}
+
+// The data folder holds the lock, whatever runtime folder each start sees: one with its own, one with none (so the
+// socket in the data folder's run/), or two different ones. The later start finds the first and hands over to the
+// socket the lock file names.
+TEST(InstanceGuard, TheLockIsTheDataFoldersWhateverRuntimeFolderEachStartSees)
+{
+    testsupport::TempDataDir one;
+    testsupport::TempDataDir r1;
+    testsupport::TempDataDir r2;
+    for (const QString& r : {r1.path(), r2.path()})
+        QFile::setPermissions(r, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto use = [](const QString& runtime) {
+        if (runtime.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    };
+    const struct
+    {
+        QString first, second;
+    } cases[] = {{r1.path(), QString()}, {QString(), r1.path()}, {r1.path(), r2.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(("first: " + c.first + ", second: " + c.second).toStdString());
+        use(c.first);
+        QStringList texts;
+        {
+            InstanceGuard first(one.path());
+            ASSERT_FALSE(first.anotherIsRunning());
+            ASSERT_TRUE(first.listen());
+            EXPECT_EQ(first.lockPath(), QDir::cleanPath(one.path()) + "/pelvora.lock");
+            QObject::connect(&first, &InstanceGuard::handedOff, [&](const QString& text) { texts << text; });
+            use(c.second);
+            InstanceGuard second(one.path());
+            EXPECT_EQ(second.lockPath(), first.lockPath());
+            second.setAnswerWait(0); // the first answers on this thread, after this start stopped waiting
+            EXPECT_TRUE(second.anotherIsRunning(QStringLiteral("addnew https://a/b/")));
+            EXPECT_TRUE(second.lockError().isEmpty());
+            QElapsedTimer waited;
+            waited.start();
+            while (texts.isEmpty() && waited.elapsed() < 20000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            EXPECT_EQ(texts, QStringList{"addnew https://a/b/"});
+        }
+        EXPECT_FALSE(QFile::exists(one.path() + "/pelvora.lock"));
+    }
+    if (saved.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", saved);
 }
 
 // A later start finds the first holding the folder but not answering within the wait: no hand-over; the running
@@ -101,22 +221,6 @@ TEST(InstanceGuard, AStartWhoseRunningProgramHangsSaysSoAndCanEndIt)
     EXPECT_EQ(InstanceGuard(one.path()).runningProcess(), 0); // this very process is never offered for ending
 }
 
-namespace {
-
-// The test program itself as the holder of a folder that hangs (InstanceGuardHelper), started and holding.
-bool startHolder(QProcess& holder, const QString& folder)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("PELVORA_TEST_HANG_ON", folder);
-    holder.setProcessEnvironment(env);
-    holder.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InstanceGuardHelper.*"});
-    QByteArray said;
-    while (!said.contains("holding") && holder.waitForReadyRead(20000))
-        said += holder.readAll();
-    return said.contains("holding");
-}
-
-} // namespace
 
 // A program ended by a signal leaves its lock file behind; its number may go to the program running on another
 // folder. A start on the first folder then runs at once: it asks nothing, offers to end nothing, and the other

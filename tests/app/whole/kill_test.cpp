@@ -98,6 +98,16 @@ protected:
         ASSERT_TRUE(db.exec("commit"));
     }
     QString listPage() { return core::DecodePage(home.read("chm/" + wholetest::kNovel + "/List.htm")); }
+    // Starts the program and kills it the moment the contents page's temporary file appears.
+    void runUntilTheContentsPageGoesOut()
+    {
+        KillOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
+        ASSERT_TRUE(killer.watching());
+        start();
+        killer.arm(pid_t(program.processId()));
+        ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
+        ASSERT_TRUE(killer.killed());
+    }
 };
 
 } // namespace
@@ -162,16 +172,64 @@ TEST_F(KillTest, TheContentsPageIsWholeAfterAKillWhileItIsWritten)
 
     // Second run: more chapters, and the kill as the page goes out again.
     serveList(kStored + 2 * kNew);
-    KillOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
-    ASSERT_TRUE(killer.watching());
-    start();
-    killer.arm(pid_t(program.processId()));
-    ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
-    ASSERT_TRUE(killer.killed());
+    ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut());
     const QString page = listPage();
     EXPECT_TRUE(page.trimmed().endsWith("</html>", Qt::CaseInsensitive)) << page.right(200).toStdString();
     EXPECT_TRUE(page.contains(last));
     for (const QString& name :
          QDir(home.file("chm/" + wholetest::kNovel)).entryList({QStringLiteral("List.htm*")}, QDir::Files))
         EXPECT_EQ(name, QStringLiteral("List.htm"));
+}
+
+// kill -9 after a run stored new chapters, the moment their contents page starts to be written: the chapters are
+// stored but the page a reader opens is the one before them. The next start, at once and without an update, links
+// them, and what the kill left a moment before that start (the page's temporary file) goes: the sweep
+// knows a temporary file of another program however young it is.
+TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
+{
+    constexpr int kStored = 30000, kNew = 2, kAttempts = 8;
+    prepare(kStored + kNew, 4);
+    storeRows(kStored);
+    for (int k = kStored + 1; k <= kStored + kNew * (kAttempts + 1); ++k)
+        addChapter(k, QStringLiteral("第%1章的正文。").arg(k).repeated(20));
+    // A first run writes the page with its new chapters; the kill only ends the program.
+    start();
+    const auto linked = [&](int k) { return listPage().contains(QStringLiteral("第%1章").arg(k)); };
+    ASSERT_TRUE(testsupport::waitFor([&] { return linked(kStored + kNew) || program.state() != QProcess::Running; },
+                                     300000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    program.kill();
+    ASSERT_TRUE(waitForEnd(60000));
+
+    // More chapters, and the kill as their page goes out; again until a kill lands before the page is in place
+    // (the page of 30,000 rows takes a while to write, so most do).
+    int last = kStored + kNew;
+    bool leftOff = false;
+    for (int attempt = 0; attempt < kAttempts && !leftOff; ++attempt) {
+        last += kNew;
+        serveList(last);
+        ASSERT_NO_FATAL_FAILURE(runUntilTheContentsPageGoesOut());
+        ASSERT_EQ(rows().size(), last) << "the rows come before the page";
+        leftOff = !linked(last);
+    }
+    ASSERT_TRUE(leftOff) << "no kill landed before the contents page was in place";
+    const QString folder = home.file("chm/" + wholetest::kNovel);
+    const auto leftovers = [&] {
+        return QDir(folder).entryList({QStringLiteral(".*.pvtmp-*")}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_FALSE(leftovers().isEmpty()) << "the kill left no temporary file";
+
+    // The next start, right away, without an update (a run could write the page of its own accord).
+    home.write("book.ini", home.read("book.ini").replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0"));
+    start();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return (linked(last) && leftovers().isEmpty()) || program.state() != QProcess::Running; }, 300000))
+        << qPrintable(leftovers().join(' '));
+    EXPECT_EQ(program.state(), QProcess::Running);
+    for (int k = kStored + 1; k <= last; ++k)
+        EXPECT_TRUE(linked(k)) << k;
+    EXPECT_TRUE(linked(1));
+    EXPECT_EQ(site.answered(QStringLiteral("/b/c%1.htm").arg(last)), 1); // its text was not fetched again
+    ::kill(pid_t(program.processId()), SIGTERM);
+    EXPECT_TRUE(waitForEnd(60000));
 }

@@ -92,7 +92,7 @@ protected:
         env.insert("XDG_CONFIG_HOME", home.file("config"));
         env.insert("XDG_CACHE_HOME", home.file("cache"));
         env.insert("XDG_DATA_HOME", home.file("share"));
-        env.remove("XDG_RUNTIME_DIR"); // the lock and the socket in the data folder's private run/ folder
+        env.remove("XDG_RUNTIME_DIR"); // the socket in the data folder's private run/ folder
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -155,10 +155,14 @@ protected:
         }
         return cut;
     }
-    // The lock file and the socket of the program's private folder.
+    // The lock file in the data folder and the socket of the program's private folder.
     QStringList runFiles() const
     {
-        return QDir(home.file("run")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList files =
+            QDir(home.file("run")).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        if (QFile::exists(home.file("pelvora.lock")))
+            files << QStringLiteral("pelvora.lock");
+        return files;
     }
 
     testsupport::TempDataDir home;

@@ -373,11 +373,42 @@ TEST(TextFiles, StartUpSweepKeepsWritesUnderWay)
 {
     TempDataDir dir;
     writeDated(dir, QStringLiteral("chm/000001/.1.htm.pvtmp-old"), QDateTime::currentDateTime().addSecs(-3600));
-    StartUpSweep sweep(dir.path(), QDateTime::currentDateTime());
+    const QString mine = QString::number(::getpid());
+    const QString another = QString::number(::getpid() + 1);
+    writeDated(dir, QStringLiteral("chm/000001/.5.htm.pvtmp-%1-k2").arg(mine), QDateTime::currentDateTime().addSecs(-60));
+    // The start as the program takes it: the time of a file it writes, on the file system's clock.
+    dir.write(QStringLiteral("pelvora.lock"), "held");
+    const QDateTime started = QFileInfo(dir.file(QStringLiteral("pelvora.lock"))).lastModified();
+    // Another process's write, no older than the start: a killed program's (only one program writes the folder).
+    dir.write(QStringLiteral("chm/000001/.3.htm.pvtmp-%1-k1").arg(another), "a killed write");
+    StartUpSweep sweep(dir.path(), started);
     dir.write(QStringLiteral("chm/000001/.2.htm.pvtmp-now"), "a write of this run");
+    dir.write(QStringLiteral("chm/000001/.4.htm.pvtmp-%1-k3").arg(mine), "a write of this run");
     sweep.wait();
     EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.1.htm.pvtmp-old"))));
     EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.2.htm.pvtmp-now"))));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.3.htm.pvtmp-%1-k1").arg(another))));
+    EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/000001/.4.htm.pvtmp-%1-k3").arg(mine))));
+    // Of this process's number but older than the start: an earlier program that had the same number.
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("chm/000001/.5.htm.pvtmp-%1-k2").arg(mine))));
+}
+
+// Every temporary file the program writes carries its process number, so a later program's sweep knows it.
+TEST(TextFiles, TemporaryFilesNameTheirWriter)
+{
+    TempDataDir dir;
+    const QString page = dir.file(QStringLiteral("1.htm"));
+    ASSERT_TRUE(WriteFileAtomicallyInPieces(
+        [&](const PutBytes& put) {
+            const QStringList staged = QDir(dir.path()).entryList({QStringLiteral(".1.htm.pvtmp-*")},
+                                                                  QDir::Files | QDir::Hidden);
+            EXPECT_EQ(staged.size(), 1);
+            EXPECT_TRUE(staged.value(0).startsWith(QStringLiteral(".1.htm.pvtmp-%1-").arg(::getpid())))
+                << qPrintable(staged.value(0));
+            return put("page");
+        },
+        page));
+    EXPECT_EQ(dir.read(QStringLiteral("1.htm")), QByteArray("page"));
 }
 
 // The sweep begins only once the window is active, which may be long after the program started: the files this run
