@@ -90,9 +90,12 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
     // A page written for the pane and not yet in (a run's progress page) is replaced by the one asked for now: the
     // pane no longer waits for it, so what the run marks afterwards never takes the place of the page being read.
+    navigationsTaken_ = navigationsSuperseded_ = book_.navigations();
     connect(
         &book_, &BookWindow::navigate, this,
         [this](const QUrl& url) {
+            if (++navigationsTaken_ <= navigationsSuperseded_)
+                return;
             paneLoading_ = false;
             paneStarted_ = false;
             Web1->load(url);
@@ -829,8 +832,22 @@ void frmBook::SetFullScreenLayout(bool full)
     Form_Resize();
 }
 
+bool frmBook::isNavigationPending() const
+{
+    return navigationsTaken_ < book_.navigations() && navigationsSuperseded_ < book_.navigations();
+}
+
+QUrl frmBook::paneUrl() const
+{
+    if (isNavigationPending())
+        return book_.lastNavigation();
+    return paneLoading_ && !paneTarget_.isEmpty() ? paneTarget_ : Web1->url();
+}
+
 void frmBook::ShowHtml(const QString& html)
 {
+    // What was asked of the pane before this page is no longer what it shows.
+    navigationsSuperseded_ = book_.navigations();
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
     paneLoading_ = true;
