@@ -91,13 +91,10 @@ QString BookWindow::chapterCaption(int position) const
     const QString product = productCaption();
     if (!isNovelKey(key) || position < 1 || position > list_.count())
         return product;
-    // The name as it stands now (a run or the user may have renamed the novel).
-    QString name = core::GetNovelName(ctx, key.mid(kNovelPrefix.size()));
-    if (name.isEmpty()) {
-        name = tree_.node(tree_.selected()).text;
-        if (const qsizetype bracket = name.indexOf(QLatin1Char('(')); bracket > 0)
-            name = name.left(bracket);
-    }
+    // The node's text up to its unread count: the name as the tree shows it now (a rename reaches it).
+    QString name = tree_.node(tree_.selected()).text;
+    if (const qsizetype bracket = name.indexOf(QLatin1Char('(')); bracket > 0)
+        name = name.left(bracket);
     const ListRow& row = list_.row(position);
     QString caption = QStringLiteral("《") + name + QStringLiteral("》");
     if (!row.cells[3].isEmpty())
@@ -107,9 +104,11 @@ QString BookWindow::chapterCaption(int position) const
 
 void BookWindow::setChapterCaption(int position)
 {
-    const qint64 id = chapterIdAt(position);
-    setCaption(chapterCaption(position));
-    captionChapter_ = id;
+    const QString caption = chapterCaption(position);
+    setCaption(caption);
+    // Only a caption that names the chapter follows it.
+    if (caption != productCaption())
+        captionChapter_ = chapterIdAt(position);
 }
 
 void BookWindow::refreshCaption()
