@@ -848,6 +848,7 @@ void frmBook::ShowHtml(const QString& html)
 {
     // What was asked of the pane before this page is no longer what it shows.
     navigationsSuperseded_ = book_.navigations();
+    paneReloads_ = 0;
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
     paneLoading_ = true;
@@ -875,6 +876,17 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
                                             : url.isLocalFile() && url.query() == paneTarget_.query() &&
                                                   QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // An earlier page of ours coming back (the engine going back to the page it had in, nothing the window
+        // asked for since) is not what the pane is to show: ours is asked for again, a few times at most.
+        const bool earlierOfOurs = !ours && !paneTarget_.isEmpty() && url.isLocalFile() &&
+                                   QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+        if (earlierOfOurs && !isNavigationPending() && navigationsSuperseded_ == book_.navigations() &&
+            paneReloads_ < kMostPaneReloads) {
+            ++paneReloads_;
+            paneStarted_ = false;
+            Web1->load(paneTarget_);
+            return;
+        }
         // Another page asked for after ours had started replaces it: ours will never be in.
         if (ours)
             paneStarted_ = true;

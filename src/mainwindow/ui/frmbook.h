@@ -189,6 +189,8 @@ private:
     // a navigation was asked for (the run's report after the notice it replaces) is not then undone by it.
     quint64 navigationsTaken_ = 0;
     quint64 navigationsSuperseded_ = 0;
+    int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
+    static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;
     quint64 paneTextAsks_ = 0; // a page's answer counts only while no later load has begun
     BrowserToolbar* webToolbar_ = nullptr;

@@ -631,7 +631,8 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
                            QLatin1Char('?') + form.Web1->url().query() == form.paneLoadSearch();
                 },
                 30000))
-                << form.Web1->url().toString().left(80).toStdString();
+                << form.Web1->url().toString().left(80).toStdString() << " "
+                << form.paneLoadSearch().toStdString();
         }
         const QString report =
             all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
@@ -660,7 +661,9 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
             },
             30000);
         EXPECT_EQ(seen.report, report);
-        EXPECT_EQ(seen.state, failedState) << form.Web1->url().toString().toStdString();
+        EXPECT_EQ(seen.state, failedState)
+            << form.Web1->url().toString().toStdString() << " " << form.paneLoadSearch().toStdString() << " "
+            << form.book().state.DownListPage << " " << form.book().state.DownListShownPage;
         EXPECT_TRUE(seen.text.contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
         for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
             EXPECT_FALSE(seen.text.contains(never)) << seen.text.toStdString();
