@@ -875,16 +875,21 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     const bool ours = paneTarget_.isEmpty() ? !url.isLocalFile()
                                             : url.isLocalFile() && url.query() == paneTarget_.query() &&
                                                   QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+    // Nothing the window asked for since this page: what else takes the pane is not what it is to show.
+    const bool stillOurs = !paneTarget_.isEmpty() && !isNavigationPending() &&
+                           navigationsSuperseded_ == book_.navigations() && paneReloads_ < kMostPaneReloads;
+    const auto askAgain = [this] {
+        ++paneReloads_;
+        paneStarted_ = false;
+        Web1->load(paneTarget_);
+    };
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        // An earlier page of ours coming back (the engine going back to the page it had in, nothing the window
-        // asked for since) is not what the pane is to show: ours is asked for again, a few times at most.
+        // An earlier page of ours coming back (the engine going back to the page it had in) gives way to ours
+        // again, a few times at most.
         const bool earlierOfOurs = !ours && !paneTarget_.isEmpty() && url.isLocalFile() &&
                                    QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
-        if (earlierOfOurs && !isNavigationPending() && navigationsSuperseded_ == book_.navigations() &&
-            paneReloads_ < kMostPaneReloads) {
-            ++paneReloads_;
-            paneStarted_ = false;
-            Web1->load(paneTarget_);
+        if (earlierOfOurs && stillOurs) {
+            askAgain();
             return;
         }
         // Another page asked for after ours had started replaces it: ours will never be in.
@@ -892,6 +897,11 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
             paneStarted_ = true;
         else if (paneStarted_)
             endPaneLoad();
+        return;
+    }
+    // Ours broken off by the engine, not by a page asked for since: asked for again.
+    if (ours && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus && stillOurs) {
+        askAgain();
         return;
     }
     if (ours)
