@@ -95,7 +95,7 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
     connect(&window_, &frmBook::paneTextKnown, this, [this] {
         // The run asked for a free pane before this page answered (it may have ended since): it gets the pane now.
         if (std::exchange(emptyAsked_, false) && window_.paneText() == frmBook::PaneText::Empty &&
-            mayBeEmptyContentsPage(window_.Web1->url()))
+            mayBeEmptyContentsPage(window_.paneUrl()))
             update::ProgressPage::show(book_.state, *this);
     });
     runner_->allReNewEnabled = [this] {
@@ -108,10 +108,11 @@ RunJoin::RunJoin(frmBook& window, core::CommandSet& set) : QObject(&window), win
              service_->contentStore().showNewChapterMessage);
     // A contents page just written, by a run or any other command, takes the place of that page as it stood before
     // and of what stood in for it (the notice that it was missing, why it did not come); any other page stays.
+    book_.showRunProgress = [this] { ShowHtml(update::ProgressPage::textToShow(book_.state)); };
     ctx.listPageWritten = [this](const QString& novelId) {
         if (window_.isPaneLoading())
             return;
-        const QUrl url = window_.Web1->url();
+        const QUrl url = window_.paneUrl();
         if (contentsPageShown(url) == novelId || (book_.selectedNovelId() == novelId && isContentsStandIn(url)))
             emit book_.navigate(book_.contentsPageUrl(novelId));
     };
@@ -260,11 +261,21 @@ QString RunJoin::selectedNodeKey() const
 void RunJoin::markBusyNovel(const QString& novelId)
 {
     book_.markBusyNovel(novelId);
+    // The novel shown waiting for the run is reached: the pane says so now, and shows its progress once it comes.
+    if (book_.selectedNovelId() == novelId && isContentsStandIn(window_.paneUrl()))
+        emit book_.navigate(book_.contentsPageUrl(novelId));
 }
 
 void RunJoin::SetChangeTreeViewText(const QString& novelId)
 {
     book_.SetChangeTreeViewText(book_.tree().indexOfKey(QStringLiteral("栏目") + novelId));
+}
+
+void RunJoin::chaptersChanged(const QString& novelId)
+{
+    // Two counts on indexes and a name, at the pace of the window's other run displays: a novel of many chapters
+    // costs the window thread no more than one of a few.
+    window_.pacer().post(frmBook::PacedCounts, [this, novelId] { SetChangeTreeViewText(novelId); });
 }
 
 void RunJoin::ResetTreeIcons()
@@ -287,6 +298,10 @@ void RunJoin::setChapterVolume(const QString& address, const QString& volume)
 
 void RunJoin::showRunning(bool running)
 {
+    // A run that ends leaves no notice of itself on the novel shown: its contents page says what the run left.
+    if (const QString novelId = book_.selectedNovelId();
+        !running && !novelId.isEmpty() && mainwindow::MissingPage::isRunNotice(window_.paneUrl()))
+        emit book_.navigate(book_.contentsPageUrl(novelId));
     if (QAction* all = window_.command(cmd::Toolbar1::AllReNew))
         all->setVisible(!running);
     if (QAction* stop = window_.command(cmd::Toolbar1::Stop))
@@ -319,7 +334,7 @@ bool RunJoin::mayBeEmptyContentsPage(const QUrl& url)
 
 bool RunJoin::isShowingPage(const QString& title) const
 {
-    const QUrl url = window_.Web1->url();
+    const QUrl url = window_.paneUrl();
     if (title.isEmpty()) {
         if (window_.isPaneLoading())
             return false;
@@ -343,7 +358,7 @@ bool RunJoin::isShowingPage(const QString& title) const
         return shownTitle_ == title;
     // Any other file is a stored page, never a page of ours; while it loads the pane still gives the title of the
     // page before it. A page standing in for a contents page is no live page either, whatever its title.
-    if (url.isLocalFile() || !mainwindow::MissingPage::pageTitle(url).isEmpty())
+    if (url.isLocalFile() || !mainwindow::MissingPage::pageTitle(url).isEmpty() || window_.isNavigationPending())
         return false;
     return window_.Web1->title() == title;
 }
@@ -512,7 +527,8 @@ void RunJoin::selectOnly(int row)
 
 void RunJoin::leaveRemovedChapters(const QString& novelId, const QList<qint64>& ids)
 {
-    const QUrl url = window_.Web1->url();
+    book_.forgetChapterCaption(ids); // the caption no longer names a chapter that is gone
+    const QUrl url = window_.paneUrl();
     if (!url.isLocalFile())
         return;
     const QFileInfo shown(url.toLocalFile());

@@ -59,6 +59,7 @@ public:
     QString selectedNodeKey() const override;
     void markBusyNovel(const QString& novelId) override;
     void SetChangeTreeViewText(const QString& novelId) override;
+    void chaptersChanged(const QString& novelId) override;
     void ResetTreeIcons() override;
     void RefreshSelectedNode() override;
     void setChapterVolume(const QString& address, const QString& volume) override;

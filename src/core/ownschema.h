@@ -14,6 +14,7 @@ namespace core::ownschema {
 // The statements of the tables made on demand, as their makers issue them.
 extern const char* const kShowTopTable;       // the ranking links (reading)
 extern const char* const kFailedChapterTable; // failed chapters and their reasons (update)
+extern const char* const kFailedContentsTable; // contents pages that did not come, and why (update)
 extern const char* const kWriterTable;        // the writing workspace's notes (writer)
 
 // What in the database is not the program's own, in the words the restore tells it with ("数据表 x", "字段 t.c",

@@ -478,6 +478,7 @@ void DownloadQueue::markStored(const LinkRecord& e, qsizetype lostPictures)
                                               lostPictures));
     stored_.insert(e.id);
     ++state_.NewContentNums;
+    view_.chaptersChanged(novelId_);
     if (failedBefore_.contains(e.Url.toLower()))
         recovered_.append(e.Url);
     if (!reDownload)

@@ -1,5 +1,6 @@
 #include "library/noveldeleter.h"
 
+#include "core/contentsfailures.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
 #include "library/novelfolder.h"
@@ -29,7 +30,10 @@ bool NovelDeleter::deleteNovel(const QString& novelId, bool deleteFiles)
     Sql sql(ctx_);
     if (!sql.begin())
         return false;
+    // What was said of its contents page goes with the novel: a later novel may be given its id.
+    const bool failures = core::ContentsFailures::hasTable(ctx_.DBConnection);
     bool ok = sql.exec(QStringLiteral("delete from book_novelcontent where NovelID=?"), {novelId}) &&
+              (!failures || sql.exec(QStringLiteral("delete from book_failedcontents where NovelID=?"), {novelId})) &&
               sql.exec(QStringLiteral("delete from book_novel where NovelID=?"), {novelId});
     if (ok && deleteFiles)
         ok = bool(sql.exec(QStringLiteral("delete from pri_mynovel where WJLJ=?"),
@@ -59,6 +63,10 @@ bool NovelDeleter::deleteCategory(const QString& code, bool deleteFiles)
          sql.exec(QStringLiteral(
                       "delete from book_novelcontent where NovelID in (select NovelID from book_novel where LB=?)"),
                   {code}) &&
+         (!core::ContentsFailures::hasTable(ctx_.DBConnection) ||
+          sql.exec(QStringLiteral("delete from book_failedcontents where NovelID in (select NovelID from book_novel "
+                                  "where LB=?)"),
+                   {code})) &&
          sql.exec(QStringLiteral("delete from book_novel where LB=?"), {code}) &&
          sql.exec(QStringLiteral("delete from dic_noveltype where DM=?"), {code});
     if (!ok || !sql.commit()) {

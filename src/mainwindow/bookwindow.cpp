@@ -63,7 +63,10 @@ BookWindow::BookWindow(core::ProgramContext& context, QObject* parent)
     timer2_.setSingleShot(true);
     timer2_.setInterval(300);
     connect(&timer2_, &QTimer::timeout, this, &BookWindow::closeRequested);
-    connect(this, &BookWindow::navigate, this, [this] { ++navigations_; });
+    connect(this, &BookWindow::navigate, this, [this](const QUrl& url) {
+        ++navigations_;
+        lastNavigation_ = url;
+    });
 }
 
 BookWindow::~BookWindow() = default;
@@ -75,8 +78,54 @@ QString BookWindow::productCaption() const
 
 void BookWindow::setCaption(const QString& text)
 {
+    captionChapter_ = 0;
+    if (caption_ == text)
+        return;
     caption_ = text;
     emit captionChanged(text);
+}
+
+QString BookWindow::chapterCaption(int position) const
+{
+    const QString key = tree_.selectedKey();
+    const QString product = productCaption();
+    if (!isNovelKey(key) || position < 1 || position > list_.count())
+        return product;
+    // The node's text up to its unread count: the name as the tree shows it now (a rename reaches it).
+    QString name = tree_.node(tree_.selected()).text;
+    if (const qsizetype bracket = name.indexOf(QLatin1Char('(')); bracket > 0)
+        name = name.left(bracket);
+    const ListRow& row = list_.row(position);
+    QString caption = QStringLiteral("《") + name + QStringLiteral("》");
+    if (!row.cells[3].isEmpty())
+        caption += row.cells[3] + QLatin1Char(' ');
+    return caption + row.cells[0] + QStringLiteral(" - ") + product;
+}
+
+void BookWindow::setChapterCaption(int position)
+{
+    const QString caption = chapterCaption(position);
+    setCaption(caption);
+    // Only a caption that names the chapter follows it.
+    if (caption != productCaption())
+        captionChapter_ = chapterIdAt(position);
+}
+
+void BookWindow::refreshCaption()
+{
+    if (!captionChapter_)
+        return;
+    const int position = list_.positionOfKey(kChapterPrefix + QString::number(captionChapter_));
+    if (position < 1)
+        setCaption(productCaption());
+    else
+        setChapterCaption(position);
+}
+
+void BookWindow::forgetChapterCaption(const QList<qint64>& ids)
+{
+    if (captionChapter_ && ids.contains(captionChapter_))
+        setCaption(productCaption());
 }
 
 QString BookWindow::statusText(int panel) const
@@ -237,6 +286,7 @@ void BookWindow::SetChangeTreeViewText(int index)
     if (const int row = list_.positionOfKey(key); row >= 1 && list_.row(row).cells[0] != name)
         list_.setCell(row, 2, name);
     if (index == tree_.selected()) {
+        refreshCaption(); // a renamed novel: the caption of its chapter follows
         if (!core::OpenRecordset(ctx.SharedRecordset2,
                                  QStringLiteral("select count(*) from book_novelcontent where novelid=?"),
                                  ctx.DBConnection, {novelId}))
@@ -709,26 +759,60 @@ QString BookWindow::chmFolder() const
 
 QUrl BookWindow::contentsPageUrl(const QString& novelId) const
 {
+    return contentsPage(novelId).first;
+}
+
+std::pair<QUrl, update::ContentsStatus> BookWindow::contentsPage(const QString& novelId) const
+{
     if (!core::IsWellFormedNovelID(novelId))
-        return QUrl(QStringLiteral("about:blank"));
+        return {QUrl(QStringLiteral("about:blank")), {}};
     // Asked by name, the folder of a long novel is not listed on every click.
     const QString folder = chmFolder() + QLatin1Char('/') + novelId;
     const QString written = folder + QStringLiteral("/List.htm");
+    bool empty = false; // a novel added and not fetched yet has an empty page
     for (const QString& path : {written, folder + QStringLiteral("/list.htm"), folder + QStringLiteral("/LIST.HTM"),
-                                otherContentsPages_.value(novelId)})
-        if (!path.isEmpty() && QFileInfo::exists(path))
-            return QUrl::fromLocalFile(path);
-    // A contents page that never came shows why, as the run that asked for it did; otherwise the pane says the page
-    // is missing and what to do, instead of showing the browser's error.
-    const QString failed = state.ContentsFailurePages.value(novelId);
-    if (!failed.isEmpty())
-        return MissingPage::address(failed);
-    return MissingPage::contentsAddress(written);
+                                otherContentsPages_.value(novelId)}) {
+        if (path.isEmpty())
+            continue;
+        const QFileInfo page(path);
+        if (page.exists() && page.size() > 0)
+            return {QUrl::fromLocalFile(path), {update::ContentsStatus::Kind::Page}};
+        empty = empty || page.exists();
+    }
+    // Otherwise the pane says what is true of the page: why it did not come, as the run that asked for it did; that
+    // a run is on its way to it or fetches it now; that it was never fetched; or that it is missing and what to do.
+    using Kind = update::ContentsStatus::Kind;
+    const update::ContentsStatus status = update::ContentsStatus::of(ctx, state, novelId, false);
+    switch (status.kind) {
+    case Kind::Failed: {
+        core::NovelRecord novel;
+        core::LoadNovelRecord(ctx, novelId, novel);
+        return {MissingPage::address(update::ProgressPage::contentsFailurePage(
+                    state.DownListModel, novelId, novel.NovelName, novel.ListUrl, status.why)),
+                status};
+    }
+    case Kind::Waiting:
+        return {MissingPage::address(MissingPage::waitingPage(written, status.ahead)), status};
+    case Kind::Fetching:
+        return {MissingPage::address(MissingPage::fetchingPage(written)), status};
+    case Kind::NeverFetched:
+        return {MissingPage::address(MissingPage::notFetchedPage(written)), status};
+    case Kind::Gone:
+    case Kind::Page:
+        break;
+    }
+    return {empty ? MissingPage::address(MissingPage::notFetchedPage(written)) : MissingPage::contentsAddress(written),
+            status};
 }
 
 void BookWindow::showContentsPage(const QString& novelId)
 {
-    const QUrl url = contentsPageUrl(novelId);
+    const auto [url, status] = contentsPage(novelId);
+    // The novel the run works on now: its progress page is what there is of its contents page.
+    if (status.kind == update::ContentsStatus::Kind::Fetching && status.progress && showRunProgress) {
+        showRunProgress();
+        return;
+    }
     emit navigate(url);
     if (url.isLocalFile() || !core::IsWellFormedNovelID(novelId) || !QCoreApplication::instance())
         return;

@@ -6,6 +6,7 @@
 #include "mainwindow/booklistmodel.h"
 #include "mainwindow/commandtable.h"
 #include "mainwindow/navtreemodel.h"
+#include "update/contentsstatus.h"
 #include "update/updatestate.h"
 
 #include <QHash>
@@ -54,6 +55,13 @@ public:
 
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
+    // The caption of the chapter at the list's position: "《novel》volume title - product". Set, it follows the
+    // chapter: the novel's name and the row as they change, and the product's caption once the row is gone.
+    QString chapterCaption(int position) const;
+    void setChapterCaption(int position);
+    void refreshCaption();
+    // The chapters are removed: a caption naming one of them gives way to the product's.
+    void forgetChapterCaption(const QList<qint64>& ids);
     QString productCaption() const;
     QString statusText(int panel) const;
     void setStatusText(int panel, const QString& text);
@@ -131,13 +139,19 @@ public:
     void Web1_DocumentComplete();
     // The address of a novel's contents page and of a chapter file. The contents page is looked for under the
     // spellings the program writes and one found earlier by showContentsPage; its folder is never listed here.
-    // Without one: the novel's own page of the last run whose fetch of the contents page failed (why it did not
-    // come), else the notice that it is missing.
+    // Without one (an empty page is none: a novel added and not fetched yet), what is true of it (ContentsStatus):
+    // the novel's own page of the last run whose fetch of it failed (why it did not come, also after a restart),
+    // that the run under way is on its way to it or fetches it, that it was never fetched, or that it is missing.
     QUrl contentsPageUrl(const QString& novelId) const;
+    std::pair<QUrl, update::ContentsStatus> contentsPage(const QString& novelId) const;
     // Shows the novel's contents page in the pane. Under none of those spellings, the pane says it is missing at
     // once, and the folder is searched beside the window for a name spelled otherwise: found, it is shown when the
     // pane has not been sent elsewhere meanwhile.
     void showContentsPage(const QString& novelId);
+    // The navigations asked for so far, and the address of the last (the window takes them after the handler
+    // that asked has returned).
+    quint64 navigations() const { return navigations_; }
+    const QUrl& lastNavigation() const { return lastNavigation_; }
     QString chapterFilePath(const QString& novelId, qint64 chapterId) const;
     QString chmFolder() const;
 
@@ -156,6 +170,8 @@ public:
     std::function<void()> volumeText;
     std::function<void()> reDownloadChapters;
     std::function<void(int column)> orderChapters; // column 2 title, 3 time, 4 address
+    // Shows the run's progress page: a novel the run fetches now shows it for its contents page.
+    std::function<void()> showRunProgress;
     // 新增小说 with an address handed in ("address" or "address||title"): a command line's, or a page's of the
     // program's browser. The user's clipboard is never the way.
     std::function<void(const QString& handOff)> addNovelAt;
@@ -194,10 +210,12 @@ private:
     CommandTable commands_;
     QTimer timer2_;
     QString caption_;
+    qint64 captionChapter_ = 0; // the chapter the caption names (0: none)
     std::array<QString, 4> status_;
     // Novel id -> its contents page under a spelling of its own, as found beside the window.
     QHash<QString, QString> otherContentsPages_;
     quint64 navigations_ = 0; // the navigations emitted so far
+    QUrl lastNavigation_;     // and the address of the last
     QString busyNovelId_;
 };
 

@@ -8,6 +8,9 @@ namespace {
 
 const QString kDataPrefix = QStringLiteral("data:text/html;charset=utf-8;base64,");
 const QString kContentsHeading = QStringLiteral("目录页文件不存在");
+const QString kNotFetchedHeading = QStringLiteral("目录页尚未下载");
+const QString kWaitingHeading = QStringLiteral("目录页等待下载");
+const QString kFetchingHeading = QStringLiteral("正在下载目录页");
 
 QString page(const QString& heading, const QString& path, const QString& remedy)
 {
@@ -35,6 +38,26 @@ QString MissingPage::contentsPage(const QString& path)
                                "目录页；章节页面也缺失时，可用“重新下载”重新下载这些章节。"));
 }
 
+QString MissingPage::notFetchedPage(const QString& path)
+{
+    return page(kNotFetchedHeading, path,
+                QStringLiteral("该小说的目录页还没有下载过。请选中该小说，选择“小说”菜单中的“更新小说”（或“更新所有小说”），"
+                               "下载目录页和章节。"));
+}
+
+QString MissingPage::waitingPage(const QString& path, int ahead)
+{
+    return page(kWaitingHeading, path,
+                QStringLiteral("正在进行的更新还没有轮到该小说（前面还有") + QString::number(ahead) +
+                    QStringLiteral("本小说）。轮到它时，这里显示它的下载进度。"));
+}
+
+QString MissingPage::fetchingPage(const QString& path)
+{
+    return page(kFetchingHeading, path,
+                QStringLiteral("正在进行的更新正在下载该小说的目录页。目录页到达后，这里显示它的下载进度。"));
+}
+
 QUrl MissingPage::address(const QString& html)
 {
     return QUrl(kDataPrefix + QString::fromLatin1(html.toUtf8().toBase64()));
@@ -42,7 +65,15 @@ QUrl MissingPage::address(const QString& html)
 
 bool MissingPage::isContentsNotice(const QUrl& url)
 {
-    return pageTitle(url) == kContentsHeading;
+    const QString title = pageTitle(url);
+    return title == kContentsHeading || title == kNotFetchedHeading || title == kWaitingHeading ||
+           title == kFetchingHeading;
+}
+
+bool MissingPage::isRunNotice(const QUrl& url)
+{
+    const QString title = pageTitle(url);
+    return title == kWaitingHeading || title == kFetchingHeading;
 }
 
 QString MissingPage::pageTitle(const QUrl& url)

@@ -13,12 +13,20 @@ public:
     // The page for a chapter's file and for a novel's contents page (List.htm).
     static QString chapterPage(const QString& path);
     static QString contentsPage(const QString& path);
+    // In place of a contents page that is not there yet: never fetched; waiting for the run under way to reach its
+    // novel (`ahead` novels before it); being fetched by that run now.
+    static QString notFetchedPage(const QString& path);
+    static QString waitingPage(const QString& path, int ahead);
+    static QString fetchingPage(const QString& path);
     // A page as an address the pane loads (a data: address of the page in UTF-8).
     static QUrl address(const QString& html);
     static QUrl chapterAddress(const QString& path) { return address(chapterPage(path)); }
     static QUrl contentsAddress(const QString& path) { return address(contentsPage(path)); }
-    // Whether the address is that of a missing contents page's notice.
+    // Whether the address is that of a notice standing in for a contents page (missing, not fetched, waiting,
+    // being fetched).
     static bool isContentsNotice(const QUrl& url);
+    // Whether it is the notice of a run's waiting for or fetching a contents page.
+    static bool isRunNotice(const QUrl& url);
     // The title of the page at an address made by address(); empty for any other address.
     static QString pageTitle(const QUrl& url);
 };

@@ -24,19 +24,7 @@ void ChapterView::attach(BookWindow& window)
 
 QString ChapterView::SetChapterCaption(BookWindow& window, int position)
 {
-    const QString key = window.tree().selectedKey();
-    const QString product = window.productCaption();
-    if (!key.startsWith(QStringLiteral("栏目")) || key.size() == 2 || position < 1 || position > window.list().count())
-        return product;
-    QString name = window.tree().node(window.tree().selected()).text;
-    const qsizetype bracket = name.indexOf(QLatin1Char('('));
-    if (bracket > 0)
-        name = name.left(bracket);
-    const auto& row = window.list().row(position);
-    QString caption = QStringLiteral("《") + name + QStringLiteral("》");
-    if (!row.cells[3].isEmpty())
-        caption += row.cells[3] + QLatin1Char(' ');
-    return caption + row.cells[0] + QStringLiteral(" - ") + product;
+    return window.chapterCaption(position);
 }
 
 void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& anchor)
@@ -47,7 +35,7 @@ void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& ancho
     if (position == 0)
         return;
     core::ProgramContext& ctx = window.ctx;
-    window.setCaption(SetChapterCaption(window, position));
+    window.setChapterCaption(position);
     const qint64 chapterId = window.chapterIdAt(position);
     ctx.settings.LastArticleID = QString::number(chapterId);
 

@@ -307,6 +307,7 @@ void NewChapterDownload::DownloadWaitingChapters()
                                ProgressPage::doneCell(ProgressPage::doneText(), lostPictures()));
             s_.store.announceNewChapter(e.id, e.Title);
             showStoredRow(e.id, length);
+            s_.view.chaptersChanged(novelId);
         }
         if (st.bIsStop)
             break;

@@ -107,6 +107,9 @@ public:
     virtual void markBusyNovel(const QString& novelId) = 0;
     // Refreshes a novel node's text (name and unread count) and, when selected, the status counts.
     virtual void SetChangeTreeViewText(const QString& novelId) = 0;
+    // A run stored chapters of the novel: its node, the status counts and the caption follow, a few times a second
+    // at most (a window without a screen has nothing to follow).
+    virtual void chaptersChanged(const QString& novelId) { (void)novelId; }
     virtual void ResetTreeIcons() = 0;
     // Refills the list pane for the selected node when it is not the node already shown.
     virtual void RefreshSelectedNode() = 0;

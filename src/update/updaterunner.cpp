@@ -1,10 +1,12 @@
 #include "update/updaterunner.h"
 
+#include "core/contentsfailures.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/settingsstore.h"
+#include "update/contentsstatus.h"
 #include "update/failurereport.h"
 #include "update/novelupdater.h"
 #include "update/poweroff.h"
@@ -74,13 +76,12 @@ void UpdateRunner::showContentsFailure(const QString& why, bool withReport)
     if (st.DownListModel.isEmpty())
         st.DownListModel = ProgressPage::loadModel();
     const core::NovelRecord& novel = st.CurNovel;
-    // The page the novel shows from now on in place of a contents page of its own, whatever run this is: the one
-    // an update of this novel alone shows.
-    const QString own =
-        ProgressPage::contentsFailurePage(st.DownListModel, novel.NovelID, novel.NovelName, novel.ListUrl, why);
-    st.ContentsFailurePages.insert(novel.NovelID, own);
+    // Kept with the novel until its page comes: the novel shows it in place of a contents page of its own, at this
+    // start and the next, whatever run this is, as the page an update of this novel alone shows.
+    core::ContentsFailures::record(s_.ctx.DBConnection, novel.NovelID, why);
     if (withReport) {
-        ProgressPage::replace(st, own);
+        ProgressPage::replace(st, ProgressPage::contentsFailurePage(st.DownListModel, novel.NovelID, novel.NovelName,
+                                                                    novel.ListUrl, why));
         return;
     }
     // A run of many novels puts its whole report at the top once it ends.
@@ -124,6 +125,8 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
     s_.view.showRunning(true);
     st.bIsStop = false;
     const QString novelId = key.remove(kNovelKey);
+    ContentsStatus::beginRun(st, {novelId});
+    ContentsStatus::reach(st, 0);
     s_.view.markBusyNovel(novelId);
     if (s_.updater.LoadNovelRule(novelId)) {
         st.bIsDownloading = true;
@@ -144,7 +147,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             showContentsFailure(why, true);
             ProgressPage::show(st, s_.view);
         } else {
-            st.ContentsFailurePages.remove(novelId); // its contents page came
+            core::ContentsFailures::forget(s_.ctx.DBConnection, novelId); // its contents page came
             reachedEngine_ = true;
             st.bIsNewContent = false;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
@@ -152,6 +155,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         }
         s_.updater.endStoredRead(); // a read begun for a page that never reached the update
     }
+    ContentsStatus::endRun(st);
     s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
     s_.view.RefreshSelectedNode();
     s_.view.showRunning(false);
@@ -259,6 +263,7 @@ void UpdateRunner::startMany()
 void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
 {
     UpdateState& st = s_.state;
+    ContentsStatus::beginRun(st, ids);
     for (qsizetype at = 0; at < ids.size(); ++at) {
         const QString& id = ids[at];
         s_.ctx.yieldEvents();
@@ -266,6 +271,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             novelsLeft_ = ids.size() - at;
             break;
         }
+        ContentsStatus::reach(st, at);
         st.CurNovel.NovelID = id;
         if (!s_.updater.LoadNovelRule(id))
             continue;
@@ -285,7 +291,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         QString failure;
         QString page; // what failed: the contents page, or the novel as a whole
         if (!bytes.isEmpty() && !st.bIsGetFail && s_.updater.DecodeListPage(bytes, st.ListHtml)) {
-            st.ContentsFailurePages.remove(id); // its contents page came
+            core::ContentsFailures::forget(s_.ctx.DBConnection, id); // its contents page came
             st.bIsNewContent = false;
             if (listRun && mode == OtherInfo)
                 s_.ctx.bIsGetOtherInfo = true;
@@ -321,6 +327,7 @@ void UpdateRunner::closeMany()
 {
     UpdateState& st = s_.state;
     const bool stopped = st.bIsStop;
+    ContentsStatus::endRun(st);
     s_.view.showRunning(false);
     const QString selected = s_.view.selectedNodeKey();
     if (stopped && !st.CurNovel.NovelID.isEmpty() && selected != kNovelKey + st.CurNovel.NovelID)

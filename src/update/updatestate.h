@@ -107,10 +107,12 @@ struct UpdateState : FetchState
     qint64 DownListPage = 0;
     qint64 DownListShownPage = -1;
     QString DownListRows;  // table rows of the progress page
-    // Novel id -> the novel's own page for the last run whose fetch of its contents page failed (the contents page's
-    // row with why, under the report of it), whatever run that was; gone once its contents page comes. A novel
-    // without a contents page of its own shows it in place of the notice that the page is missing.
-    QHash<QString, QString> ContentsFailurePages;
+    // The novels an update run takes, in its order, and the one it works on now (-1: none yet); the progress page
+    // DownListPage was when the run reached that novel (a later page is that novel's). What the pane says of a
+    // novel's contents page reads them (ContentsStatus).
+    QStringList RunNovels;
+    qsizetype RunAt = -1;
+    qint64 RunNovelFirstPage = 0;
 };
 
 } // namespace update

@@ -90,9 +90,12 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
     // A page written for the pane and not yet in (a run's progress page) is replaced by the one asked for now: the
     // pane no longer waits for it, so what the run marks afterwards never takes the place of the page being read.
+    navigationsTaken_ = navigationsSuperseded_ = book_.navigations();
     connect(
         &book_, &BookWindow::navigate, this,
         [this](const QUrl& url) {
+            if (++navigationsTaken_ <= navigationsSuperseded_)
+                return;
             paneLoading_ = false;
             paneStarted_ = false;
             Web1->load(url);
@@ -829,8 +832,23 @@ void frmBook::SetFullScreenLayout(bool full)
     Form_Resize();
 }
 
+bool frmBook::isNavigationPending() const
+{
+    return navigationsTaken_ < book_.navigations() && navigationsSuperseded_ < book_.navigations();
+}
+
+QUrl frmBook::paneUrl() const
+{
+    if (isNavigationPending())
+        return book_.lastNavigation();
+    return paneLoading_ && !paneTarget_.isEmpty() ? paneTarget_ : Web1->url();
+}
+
 void frmBook::ShowHtml(const QString& html)
 {
+    // What was asked of the pane before this page is no longer what it shows.
+    navigationsSuperseded_ = book_.navigations();
+    paneReloads_ = 0;
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
     paneLoading_ = true;
@@ -857,12 +875,33 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     const bool ours = paneTarget_.isEmpty() ? !url.isLocalFile()
                                             : url.isLocalFile() && url.query() == paneTarget_.query() &&
                                                   QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+    // Nothing the window asked for since this page: what else takes the pane is not what it is to show.
+    const bool stillOurs = !paneTarget_.isEmpty() && !isNavigationPending() &&
+                           navigationsSuperseded_ == book_.navigations() && paneReloads_ < kMostPaneReloads;
+    const auto askAgain = [this] {
+        ++paneReloads_;
+        paneStarted_ = false;
+        Web1->load(paneTarget_);
+    };
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        // An earlier page of ours coming back (the engine going back to the page it had in) gives way to ours
+        // again, a few times at most.
+        const bool earlierOfOurs = !ours && !paneTarget_.isEmpty() && url.isLocalFile() &&
+                                   QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+        if (earlierOfOurs && stillOurs) {
+            askAgain();
+            return;
+        }
         // Another page asked for after ours had started replaces it: ours will never be in.
         if (ours)
             paneStarted_ = true;
         else if (paneStarted_)
             endPaneLoad();
+        return;
+    }
+    // Ours broken off by the engine, not by a page asked for since: asked for again.
+    if (ours && info.status() != QWebEngineLoadingInfo::LoadSucceededStatus && stillOurs) {
+        askAgain();
         return;
     }
     if (ours)

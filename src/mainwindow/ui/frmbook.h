@@ -83,6 +83,10 @@ public:
     void ShowHtml(const QString& html);
     // True from ShowHtml until the pane has that page in (a script sent meanwhile would run in the page it replaces).
     bool isPaneLoading() const { return paneLoading_; }
+    // The address the pane shows, or is about to show: a navigation asked for and not yet taken, or a page of
+    // ShowHtml not yet in, counts as shown.
+    QUrl paneUrl() const;
+    bool isNavigationPending() const;
     // What the page ShowHtml last asked for carries in its address ("?load=N"; "" for a page given as text), so a
     // script can tell that page from the one it replaces.
     QString paneLoadSearch() const
@@ -96,7 +100,7 @@ public:
     // batches a few times a second; at its end everything pending shows at once.
     void setRunDisplay(bool running);
     DisplayPacer& pacer() { return pacer_; }
-    enum PacedKind { PacedStatus = 0, PacedList = 10, PacedProgressCells = 11 };
+    enum PacedKind { PacedStatus = 0, PacedList = 10, PacedProgressCells = 11, PacedCounts = 12 };
     // The address a command line hands in, taken by the first activation (null: none).
     void setHandedAddress(const QString& address) { handedAddress_ = address; }
 
@@ -181,6 +185,12 @@ private:
     bool paneLoading_ = false; // that load has not ended yet
     bool paneStarted_ = false; // and the pane has begun it
     quint64 paneLoads_ = 0;
+    // Navigations taken by the pane so far, and the last one a generated page took the place of: a page shown after
+    // a navigation was asked for (the run's report after the notice it replaces) is not then undone by it.
+    quint64 navigationsTaken_ = 0;
+    quint64 navigationsSuperseded_ = 0;
+    int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
+    static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;
     quint64 paneTextAsks_ = 0; // a page's answer counts only while no later load has begun
     BrowserToolbar* webToolbar_ = nullptr;

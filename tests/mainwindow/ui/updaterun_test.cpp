@@ -11,6 +11,7 @@
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/toolsnames.h"
+#include "core/contentsfailures.h"
 #include "core/datatablexml.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -86,25 +87,47 @@ protected:
     }
     // The site's contents page of `chapters` chapters, `header` above the list, and the chapters' pages (a later
     // call lists more chapters).
-    void serveNovel(const QString& folder, int chapters, const QString& title, const QString& header = QString())
+    void serveNovel(const QString& folder, int chapters, const QString& title, const QString& header = QString(),
+                    int chapterDelayMs = 0, int contentsDelayMs = 0)
     {
+        const auto serve = [this](const QString& path, const QString& page, int delayMs) {
+            testsupport::FixtureResponse r;
+            r.body = page.toUtf8();
+            r.contentType = "text/html; charset=utf-8";
+            r.delayMs = delayMs;
+            server.add(path, r);
+        };
         QString contents = QStringLiteral("<html><head><title>目录</title></head><body>") + header +
                            QStringLiteral("<!--LIST START--><ul>");
         for (int i = 1; i <= chapters; ++i) {
             const QString path = folder + QStringLiteral("/c%1.htm").arg(i);
             contents += QStringLiteral("<li><a href=\"%1\">第%2章 %3</a></li>").arg(path).arg(i).arg(title);
-            server.addBytes(path,
-                            QStringLiteral("<html><head><title>第%1章</title></head><body><div id=content>"
-                                           "第%1章的正文：秦羽站在山顶，望着远方连绵的群山。</div></body></html>")
-                                .arg(i)
-                                .toUtf8(),
-                            "text/html; charset=utf-8");
+            serve(path,
+                  QStringLiteral("<html><head><title>第%1章</title></head><body><div id=content>"
+                                 "第%1章的正文：秦羽站在山顶，望着远方连绵的群山。</div></body></html>")
+                      .arg(i),
+                  chapterDelayMs);
         }
         contents += QStringLiteral("</ul><!--LIST END--></body></html>");
-        server.addBytes(folder + QLatin1Char('/'), contents.toUtf8(), "text/html; charset=utf-8");
+        serve(folder + QLatin1Char('/'), contents, contentsDelayMs);
     }
 
     testsupport::FixtureServer server;
+
+    // The program ends and starts again on the same data folder: a new context reads the library and the settings
+    // from the files, and nothing the last one held in memory.
+    void restart()
+    {
+        window.reset();
+        ctx.reset();
+        ctx = std::make_unique<core::ProgramContext>(dir.path());
+        ctx->setMessageSink(&sink);
+        ASSERT_EQ(app::Startup::loadSettingsAndDatabase(*ctx, *registry), app::Startup::Result::Ok);
+        ctx->settings.bIsAutoAllReNew = "0";
+        ctx->settings.NovelConnTimeOut = "5";
+        ctx->settings.bIsNovelPicDown = "0";
+        ctx->settings.DelayTime = "0";
+    }
 
     // The assembled window, loaded and shown.
     static void start(frmBook& form)
@@ -597,6 +620,20 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         }
         ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_EQ(sink.messages, QStringList()); // no 同步书目完成 either
+        if (all) {
+            // The program's choice, whatever order the failures came in: the run's last page under its report, given
+            // to the pane at the run's end and not undone by a page asked for before it. What is read below is read
+            // from that page once it is in.
+            EXPECT_EQ(form.book().state.DownListShownPage, form.book().state.DownListPage);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !form.isPaneLoading() && !form.isNavigationPending() &&
+                           QLatin1Char('?') + form.Web1->url().query() == form.paneLoadSearch();
+                },
+                30000))
+                << form.Web1->url().toString().left(80).toStdString() << " "
+                << form.paneLoadSearch().toStdString();
+        }
         const QString report =
             all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
         // The contents page's row, and why it did not come in its state column.
@@ -624,7 +661,9 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
             },
             30000);
         EXPECT_EQ(seen.report, report);
-        EXPECT_EQ(seen.state, failedState) << form.Web1->url().toString().toStdString();
+        EXPECT_EQ(seen.state, failedState)
+            << form.Web1->url().toString().toStdString() << " " << form.paneLoadSearch().toStdString() << " "
+            << form.book().state.DownListPage << " " << form.book().state.DownListShownPage;
         EXPECT_TRUE(seen.text.contains(QStringLiteral("《") + c.name + QStringLiteral("》下载列表")));
         for (const QString& never : {QStringLiteral("没有新内容"), QStringLiteral("《》"), QStringLiteral("tempafd")})
             EXPECT_FALSE(seen.text.contains(never)) << seen.text.toStdString();
@@ -1109,9 +1148,14 @@ TEST_F(UpdateRun, AnEmptyContentsPageGivesWayToTheProgressPage)
         SCOPED_TRACE(c.lanes.toStdString());
         ctx->settings.MultGetNums = c.lanes;
         form.tvwBar->setCurrentIndex(form.book().tree().indexOf(form.book().tree().indexOfKey("栏目" + c.id)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+        // The empty page says nothing: the pane says the page was never fetched.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == QStringLiteral("目录页尚未下载");
+            },
+            30000));
         if (c.pageAnsweredFirst)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return form.paneText() == frmBook::PaneText::Empty; }, 30000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return form.paneText() == frmBook::PaneText::NotEmpty; }, 30000));
         form.command(cmd::mnuReNew)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第2章 开篇"))) << form.Web1->url().toString().toStdString();
@@ -1491,7 +1535,9 @@ TEST_F(UpdateRun, TheMissingContentsNoticeGivesWayToTheProgressPageAndToTheWritt
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return mainwindow::MissingPage::isContentsNotice(form.Web1->url()) && !form.isPaneLoading(); },
             30000));
-        ASSERT_TRUE(paneText(form).contains(QStringLiteral("目录页文件不存在")));
+        // Nothing was ever fetched for it: the notice says so, not that a page was deleted.
+        ASSERT_TRUE(paneText(form).contains(QStringLiteral("目录页尚未下载")));
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走")));
         form.command(c.command)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
         ASSERT_TRUE(QFile::exists(dir.file("chm/" + id + "/List.htm")));
@@ -2046,8 +2092,8 @@ TEST_F(UpdateRun, TheContentsPageOnScreenGivesWayToTheProgressPageAndShowsWhatIt
 }
 
 // A novel whose contents page does not come (HTTP 404) shows why on its own page whatever run asked for it: the
-// update at start-up, 更新所有小说 or 更新小说. Clicked afterwards, it shows that page again, never the notice that a
-// contents page was lost, until its contents page comes.
+// update at start-up, 更新所有小说 or 更新小说. Clicked afterwards, also after the program has ended and started again,
+// it shows that page again, never the notice that a contents page was lost, until its contents page comes.
 TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
 {
     addSiteNovel("/gone", "000001", QStringLiteral("失踪"), 1, QStringLiteral("失"));
@@ -2056,28 +2102,34 @@ TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
     ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set Displayorder=2 where NovelID='000002'"));
     ctx->settings.DelayTime = "0";
     const QString failed = QStringLiteral("下载失败\n目录页不存在（HTTP 404）");
+    enum Start { Plain, Updating, Restarted };
     const struct
     {
         const char* origin;
-        bool atStartUp;
-        core::CommandName command; // after the start, with the failing novel selected (the start-up runs its own)
-    } origins[] = {{"start-up", true, cmd::mnuAllReNew},
-                   {"update all", false, cmd::mnuAllReNew},
-                   {"update the novel", false, cmd::mnuReNew}};
+        Start how;
+        core::CommandName command; // after a plain start, with the failing novel selected
+    } origins[] = {{"start-up", Updating, cmd::mnuAllReNew},
+                   {"update all", Plain, cmd::mnuAllReNew},
+                   {"update the novel", Plain, cmd::mnuReNew},
+                   // The program ends and starts again without an update: the novel still says why, as the run
+                   // told it, and nothing is asked of the site for it.
+                   {"a start without an update", Restarted, cmd::mnuReNew}};
     for (const auto& o : origins) {
         SCOPED_TRACE(o.origin);
-        ctx->settings.bIsAutoAllReNew = o.atStartUp ? "1" : "0";
+        if (o.how == Restarted)
+            restart();
+        ctx->settings.bIsAutoAllReNew = o.how == Updating ? "1" : "0";
         const qsizetype asked = server.hits("/gone/");
         frmBook form(*ctx, *registry, app::Assembly::assemble);
         start(form);
-        if (o.atStartUp) {
+        if (o.how == Updating) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/gone/") > asked; }, 30000));
-        } else {
+        } else if (o.how == Plain) {
             ASSERT_TRUE(selectNovel(form, "000001"));
             form.command(o.command)->trigger();
         }
         ASSERT_TRUE(testsupport::waitForRuns());
-        EXPECT_GT(server.hits("/gone/"), asked);
+        EXPECT_EQ(server.hits("/gone/") > asked, o.how != Restarted);
         // Another novel, then the one that failed: its own page says why.
         ASSERT_TRUE(selectNovel(form, "000002"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
@@ -2086,19 +2138,151 @@ TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
             << contentsRowState(form).toStdString() << " " << form.Web1->url().toString().left(80).toStdString();
         EXPECT_FALSE(mainwindow::MissingPage::isContentsNotice(form.Web1->url()));
         EXPECT_FALSE(paneText(form).contains(QStringLiteral("目录页文件不存在")));
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走")));
         EXPECT_EQ(reportOnScreen(form), QStringLiteral("更新失败的小说=失踪"));
     }
-    // The page comes again: the novel's contents page, written by the update, takes the place of why it did not.
-    ctx->settings.bIsAutoAllReNew = "0";
+    // The page comes again: the novel's contents page, written by the update, takes the place of why it did not,
+    // and at the next start too.
     serveNovel("/gone", 1, QStringLiteral("失"));
+    for (const bool again : {false, true}) {
+        SCOPED_TRACE(again ? "after a restart" : "the update");
+        if (again)
+            restart();
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        start(form);
+        if (!again)
+            ASSERT_TRUE(updateNovel(form, "000001"));
+        ASSERT_TRUE(selectNovel(form, "000002"));
+        ASSERT_TRUE(selectNovel(form, "000001"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/000001/List.htm")); }, 30000))
+            << form.Web1->url().toString().left(80).toStdString();
+        EXPECT_EQ(core::ContentsFailures::reasonOf(ctx->DBConnection, "000001"), QString());
+    }
+}
+
+// A novel without a contents page says what is true of it: never fetched (a novel imported from a list, one added
+// with its empty page), waiting for the run under way to reach it, then that run's progress and the page; a novel
+// whose page was there and is gone still says it is missing.
+TEST_F(UpdateRun, ANovelWithoutAContentsPageSaysWhetherItWasNeverFetchedWaitsOrComes)
+{
+    addSiteNovel("/slow", "000001", QStringLiteral("慢书"), 1, QStringLiteral("慢"));
+    serveNovel("/slow", 1, QStringLiteral("慢"), QString(), 0, 8000); // the run waits for it meanwhile
+    addSiteNovel("/imported", "000002", QStringLiteral("导入"), 2, QStringLiteral("入"));
+    addSiteNovel("/added", "000003", QStringLiteral("新增"), 2, QStringLiteral("增"));
+    serveNovel("/added", 2, QStringLiteral("增"), QString(), 1500); // its progress is on screen for a while
+    dir.write("chm/000003/List.htm", QByteArray()); // as 新增小说 leaves it
+    addNovel("000004", QStringLiteral("有章"), QVariant(), "1", 4); // finished: no run takes it
+    storeChapter("000004", QStringLiteral("第1章 旧"), "http://fixture.example/old1.htm", 1);
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set Displayorder=cast(NovelID as int)"));
+    ctx->settings.NovelConnTimeOut = "30";
+    ctx->settings.DelayTime = "0";
+    ctx->settings.MultGetNums = "1";
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    ASSERT_TRUE(updateNovel(form, "000001"));
+    const auto shows = [&](const QString& heading, const QString& says) {
+        return QTest::qWaitFor(
+            [&] {
+                const QString text = paneText(form);
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading && text.contains(says) &&
+                       !text.contains(QStringLiteral("已被删除或移走"));
+            },
+            30000);
+    };
+    const QString never = QStringLiteral("目录页尚未下载");
+    for (const char* id : {"000002", "000003"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(selectNovel(form, id));
+        EXPECT_TRUE(shows(never, QStringLiteral("还没有下载过"))) << paneText(form).toStdString();
+    }
+    ASSERT_TRUE(selectNovel(form, "000004"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(QStringLiteral("已被删除或移走")); }, 30000));
+
+    // 更新所有小说 with one slot: while it waits for the first novel's page, the others wait their turn.
+    form.command(cmd::Toolbar1::AllReNew)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/slow/") > 0; }, 30000));
+    const QString waiting = QStringLiteral("目录页等待下载");
     ASSERT_TRUE(selectNovel(form, "000002"));
+    EXPECT_TRUE(shows(waiting, QStringLiteral("前面还有1本小说"))) << paneText(form).toStdString();
+    ASSERT_TRUE(selectNovel(form, "000003"));
+    EXPECT_TRUE(shows(waiting, QStringLiteral("前面还有2本小说"))) << paneText(form).toStdString();
+    // Reached, it shows the run's progress in place of the notice; once the run has ended, each shows its page.
+    EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第2章 增")));
+    ASSERT_TRUE(testsupport::waitForRuns());
+    for (const char* id : {"000002", "000003"}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(selectNovel(form, id));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form.Web1->url() == QUrl::fromLocalFile(dir.file(QStringLiteral("chm/%1/List.htm").arg(id)));
+            },
+            30000))
+            << form.Web1->url().toString().left(80).toStdString();
+    }
+}
+
+// What the window says follows the rows as they change: during a run the tree's and the panel's unread counts grow
+// as chapters are stored (not only at the novel's end); the caption of the chapter being read takes the novel's new
+// name, and gives way to the product's once 删除 removes that chapter.
+TEST_F(UpdateRun, TheCaptionThePanelAndTheTreeFollowTheRows)
+{
+    addSiteNovel("/first", "000001", QStringLiteral("先书"), 24, QStringLiteral("先"));
+    serveNovel("/first", 24, QStringLiteral("先"), QString(), 300); // the run lasts a few seconds
+    ctx->settings.DelayTime = "0";
+    ctx->settings.MultGetNums = "2";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
     ASSERT_TRUE(selectNovel(form, "000001"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/000001/List.htm")); }, 30000))
-        << form.Web1->url().toString().left(80).toStdString();
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    const auto unreadIn = [](const QString& text, const QRegularExpression& pattern) {
+        const QRegularExpressionMatch m = pattern.match(text);
+        return m.hasMatch() ? m.captured(1).toInt() : 0;
+    };
+    const QRegularExpression treeCount(QStringLiteral("^先书\\((\\d+)\\)$"));
+    const QRegularExpression panelCount(QStringLiteral("^\\d+篇章节,(\\d+)篇未读$"));
+    const auto storedUnread = [&] {
+        core::Recordset rs;
+        rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and bIsRead='0'");
+        return rs.field(0).toInt();
+    };
+    form.command(cmd::mnuReNew)->trigger();
+    // While the run still goes, the counts on screen have followed stored chapters (never ahead of them).
+    int tree = 0, panel = 0, stored = 0;
+    const bool followed = QTest::qWaitFor(
+        [&] {
+            tree = unreadIn(form.book().tree().node(node).text, treeCount);
+            panel = unreadIn(form.panels[3]->text(), panelCount);
+            stored = storedUnread();
+            return form.book().bIsDownloading && tree >= 3 && panel >= 3 && stored < 24;
+        },
+        60000);
+    EXPECT_TRUE(followed) << tree << " " << panel << " " << stored << " "
+                          << form.panels[3]->text().toStdString();
+    EXPECT_LE(tree, storedUnread());
+    EXPECT_LE(panel, storedUnread());
+    ASSERT_TRUE(testsupport::waitForRuns());
+    EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("先书(24)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.panels[3]->text() == QStringLiteral("24篇章节,24篇未读"); }, 30000))
+        << form.panels[3]->text().toStdString();
+
+    // The reader reads chapter 2; the novel is renamed and updated: the caption names it by its new name.
+    ASSERT_TRUE(readRow(form, 2));
+    const QString product = ctx->ProductName + ctx->ProductVersion;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("《先书》第2章 先 - ") + product);
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set NovelName='后书' where NovelID='000001'"));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("《后书》第2章 先 - ") + product);
+
+    // 删除 of the chapter being read: the pane goes to the contents page, and the caption names no chapter.
+    sink.answer = true;
+    form.book().clearListSelection();
+    form.book().selectRow(2, true);
+    form.command(cmd::extTitleDel)->trigger();
+    ASSERT_EQ(form.book().list().count(), 23);
+    EXPECT_EQ(form.windowTitle(), product);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.Web1->url().fileName() == QLatin1String("List.htm"); }, 30000));
+    EXPECT_EQ(form.windowTitle(), product);
 }
 
 // A command that removes rows reads nothing for the user: 同步书目 of a novel whose site dropped its last chapter,

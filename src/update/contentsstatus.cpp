@@ -1,0 +1,66 @@
+#include "update/contentsstatus.h"
+
+#include "core/contentsfailures.h"
+#include "core/dbaccess.h"
+#include "core/programcontext.h"
+#include "update/updatestate.h"
+
+namespace update {
+
+ContentsStatus ContentsStatus::of(core::ProgramContext& ctx, const UpdateState& state, const QString& novelId,
+                                  bool pageOnDisk)
+{
+    ContentsStatus s;
+    if (pageOnDisk) {
+        s.kind = Kind::Page;
+        return s;
+    }
+    // A run under way says more than what an earlier one left.
+    if (state.RunAt >= 0) {
+        const qsizetype at = state.RunNovels.indexOf(novelId, state.RunAt);
+        if (at == state.RunAt) {
+            s.kind = Kind::Fetching;
+            s.progress = state.DownListPage > state.RunNovelFirstPage && !state.DownListHtml.isEmpty();
+            return s;
+        }
+        if (at > state.RunAt) {
+            s.kind = Kind::Waiting;
+            s.ahead = int(at - state.RunAt);
+            return s;
+        }
+    }
+    s.why = core::ContentsFailures::reasonOf(ctx.DBConnection, novelId);
+    if (!s.why.isEmpty()) {
+        s.kind = Kind::Failed;
+        return s;
+    }
+    // No page and nothing stored from one: the page was never fetched (a novel imported from a list, or added and
+    // not updated yet). A novel with chapters had a page that is gone.
+    core::Recordset rs;
+    const bool chapters =
+        !core::OpenRecordset(rs, QStringLiteral("select 1 from book_novelcontent where NovelID=? limit 1"),
+                             ctx.DBConnection, {novelId}) ||
+        !rs.atEnd();
+    s.kind = chapters ? Kind::Gone : Kind::NeverFetched;
+    return s;
+}
+
+void ContentsStatus::beginRun(UpdateState& state, const QStringList& novelIds)
+{
+    state.RunNovels = novelIds;
+    state.RunAt = -1;
+}
+
+void ContentsStatus::reach(UpdateState& state, qsizetype at)
+{
+    state.RunAt = at;
+    state.RunNovelFirstPage = state.DownListPage;
+}
+
+void ContentsStatus::endRun(UpdateState& state)
+{
+    state.RunNovels.clear();
+    state.RunAt = -1;
+}
+
+} // namespace update
