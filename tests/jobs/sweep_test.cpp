@@ -65,6 +65,8 @@ TEST_F(SweepTest, PagesOfDeletedRowsGoOnlyFromTheLibrarysNovels)
     exec("delete from book_novelcontent where ID=?", {ids[1]});
     // A chapter moved to the other novel whose page a kill left behind: its row still holds it, so it stays.
     exec("update book_novelcontent set NovelID='000002' where ID=?", {ids[2]});
+    for (const qint64 id : ids) // stored before this start
+        age(home.file("chm/000001/" + QString::number(id) + ".htm"), 3600);
     const qint64 next = ids.last() + 1; // an id not handed out yet: a chapter being stored right now
     home.write("chm/000001/" + QString::number(next) + ".htm", "being stored");
     home.write("chm/000001/List.htm", "contents");
@@ -72,7 +74,7 @@ TEST_F(SweepTest, PagesOfDeletedRowsGoOnlyFromTheLibrarysNovels)
     // A folder whose novel row is gone is the recovery command's to offer: nothing in it goes.
     home.write("chm/000009/" + QString::number(ids[1]) + ".htm", "orphan folder");
 
-    core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime());
+    core::StartUpSweep sweep(home.path(), QDateTime::currentDateTime().addSecs(-60));
     sweep.wait();
     EXPECT_FALSE(QFile::exists(home.file("chm/000001/" + QString::number(ids[1]) + ".htm")));
     for (const QString& kept : {QString::number(ids[0]) + ".htm", QString::number(ids[2]) + ".htm",
