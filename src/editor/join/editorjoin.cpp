@@ -34,6 +34,13 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
                 openedEditor(editor);
         });
     };
+    // 退出 of the program during the tool's run ends the run as the tool's own 退出 does: stopped, and told.
+    book_.stopRunsBeside = [this] {
+        if (!find_ || !find_->isVisible())
+            return false;
+        find_->close();
+        return !find_.isNull() && find_->isVisible();
+    };
     if (!set)
         return;
     set->menu(cmd::extEdit, QStringLiteral("编辑")).in(cmd::extmnuTitle);
