@@ -6,6 +6,8 @@
 #include "testpaths.h"
 
 #include "app/assembly.h"
+#include "app/endasexit.h"
+#include "app/quitsignals.h"
 #include "core/commands/editornames.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/toolbarnames.h"
@@ -538,6 +540,10 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
             n += form->book().list().row(p).cells[0].endsWith(QStringLiteral("回"));
         return n;
     };
+    app::QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.installed());
+    auto* end = new app::EndAsExit(*form);
+    QObject::connect(&quitSignals, &app::QuitSignals::received, end, &app::EndAsExit::begin);
     const struct
     {
         const char* exit;
@@ -547,6 +553,13 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
         {"the tool's 退出", [](editor::frmFindContent& tool) { tool.cmdCancel->click(); }, false},
         {"Esc in the tool", [](editor::frmFindContent& tool) { QTest::keyClick(&tool, Qt::Key_Escape); }, false},
         {"the program's 退出", [&](editor::frmFindContent&) { form->command(cmd::mnuExit)->trigger(); }, true},
+        // A logout: the signal ends the program as 退出 does, wired as the program wires it.
+        {"SIGTERM",
+         [&](editor::frmFindContent&) {
+             ASSERT_EQ(::raise(SIGTERM), 0);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return end->begun(); }, 30000));
+         },
+         true},
     };
     int done = 0;
     for (const auto& e : exits) {
@@ -588,6 +601,8 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
             EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the main window stayed";
         else
             EXPECT_TRUE(form->isVisible());
+        if (!form->isVisible())
+            form->show(); // the next exit starts from a window on screen again
     }
 }
 
