@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <ostream>
 
 using wholetest::ProgramTest;
 
@@ -43,6 +44,11 @@ struct Param
     ModalCase modal;
     int signal;
 };
+
+void PrintTo(const Param& p, std::ostream* out)
+{
+    *out << p.modal.name << (p.signal == SIGTERM ? " SIGTERM" : " SIGHUP");
+}
 
 class ModalSignalTest : public ProgramTest, public ::testing::WithParamInterface<Param>
 {
