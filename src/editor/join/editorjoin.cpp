@@ -34,12 +34,13 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
                 openedEditor(editor);
         });
     };
-    // 退出 of the program during the tool's run ends the run as the tool's own 退出 does: stopped, and told.
-    book_.stopRunsBeside = [this] {
-        if (!find_ || !find_->isVisible())
+    // 退出 of the program during the tool's run ends the run as the tool's own 退出 does: stopped, and told. The
+    // window's state may outlive this join (its children go after its members).
+    book_.stopRunsBeside = [self = QPointer<EditorJoin>(this)] {
+        if (!self || !self->find_ || !self->find_->isVisible())
             return false;
-        find_->close();
-        return !find_.isNull() && find_->isVisible();
+        self->find_->close();
+        return self && self->find_ && self->find_->isVisible();
     };
     if (!set)
         return;
