@@ -1,6 +1,7 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
 #include "app/commandline.h"
+#include "app/endasexit.h"
 #include "app/enginestart.h"
 #include "app/filedialogstart.h"
 #include "app/graphicsbackend.h"
@@ -197,9 +198,10 @@ int main(int argc, char** argv)
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     sink.setParent(&window);
     // SIGTERM and SIGHUP (a logout, a shutdown) end the program as 退出 does, the lock and the socket going with it.
+    // Whatever dialog is open then ends as its 取消 does first.
     app::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &app::QuitSignals::received, &window,
-                     [&window] { app::QuitSignals::endAsExit(window); });
+    auto* end = new app::EndAsExit(window);
+    QObject::connect(&quitSignals, &app::QuitSignals::received, end, &app::EndAsExit::begin);
     window.setHandedAddress(app::Startup::addNewAddress(arguments));
     app::Assembly::of(window).listen(guard);
     window.Form_Load();

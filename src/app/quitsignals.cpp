@@ -1,10 +1,5 @@
 #include "app/quitsignals.h"
 
-#include "core/commands/runnames.h"
-#include "core/commands/windownames.h"
-#include "mainwindow/ui/frmbook.h"
-
-#include <QAction>
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -15,8 +10,6 @@
 #include <unistd.h>
 
 namespace app {
-
-namespace cmd = core::cmd;
 
 namespace {
 
@@ -65,18 +58,6 @@ QuitSignals::~QuitSignals()
     delete notifier_;
     ::close(pipe_[0]);
     ::close(pipe_[1]);
-}
-
-void QuitSignals::endAsExit(mainwindow::frmBook& window)
-{
-    // A run stops as 停止 stops it (its waits end now, not at their time-out), then 退出: the window saves what it
-    // saves, a run or build still ending is waited for, and the program ends when the window has closed.
-    if (QAction* stop = window.command(cmd::mnuStop); stop && stop->isEnabled())
-        stop->trigger();
-    if (QAction* exit = window.command(cmd::mnuExit); exit && exit->isEnabled())
-        exit->trigger();
-    else
-        window.book().mnuExit_Click();
 }
 
 void QuitSignals::drain()

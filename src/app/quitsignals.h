@@ -7,10 +7,6 @@
 
 class QSocketNotifier;
 
-namespace mainwindow {
-class frmBook;
-}
-
 namespace app {
 
 class QuitSignals : public QObject
@@ -25,9 +21,6 @@ public:
 
     // False when the pipe or the handlers could not be set up (the signals then end the program as before).
     bool installed() const { return notifier_ != nullptr; }
-
-    // What the program does when one comes: 停止 when a run can be stopped, then 退出, as the user would.
-    static void endAsExit(mainwindow::frmBook& window);
 
 signals:
     // One of the signals came; emitted on the window thread, once for each signal that came.

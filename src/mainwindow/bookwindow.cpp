@@ -960,11 +960,8 @@ bool BookWindow::Form_Unload()
     }
     saveSettings(keys);
     bool accept = true;
-    if (bIsDownloading || bIsMakeBook) {
-        // The running command sees the stop flag at its next step; the close is tried again until it has ended.
-        bIsStop = true;
+    if (stopRunsForClose()) {
         accept = false;
-        timer2_.start();
     } else if (!toolbarEnabled) {
         accept = false;
     }
@@ -972,13 +969,24 @@ bool BookWindow::Form_Unload()
     return accept;
 }
 
+bool BookWindow::stopRunsForClose()
+{
+    // A run beside the window is asked to stop, and says what it did before it lets the window go.
+    const bool beside = stopRunsBeside && stopRunsBeside();
+    // A task still open (a run, or a command waiting for an answer) holds a stack of its own that the end of the
+    // program would never unwind: it must end first.
+    if (!bIsDownloading && !bIsMakeBook && !beside && core::openTasks() == 0)
+        return false;
+    // The running command sees the stop flag at its next step; the close is tried again until it has ended.
+    bIsStop = true;
+    timer2_.start();
+    return true;
+}
+
 void BookWindow::mnuExit_Click()
 {
-    if (bIsDownloading || bIsMakeBook) {
-        bIsStop = true;
-        timer2_.start();
+    if (stopRunsForClose())
         return;
-    }
     emit closeRequested();
 }
 

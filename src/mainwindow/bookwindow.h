@@ -159,6 +159,9 @@ public:
     // The close of the window; false refuses it.
     bool Form_Unload();
     void mnuExit_Click();
+    // Runs going on beside the window (the chapter tool's) are asked to stop; true while one has not ended and said
+    // what it did.
+    std::function<bool()> stopRunsBeside;
     bool closeRetryArmed() const { return timer2_.isActive(); }
 
     // ---- Joined by the subsystems above (empty until they stand) ----
@@ -203,6 +206,8 @@ private:
     void setRowRead(int position, bool read);
     // A contents page found beside the window under a spelling of its own, for the navigation it followed.
     void contentsPageFound(const QString& novelId, const QString& path, quint64 navigation);
+    // Something must end before the window closes: it is asked to, and the close is tried again (timer2).
+    bool stopRunsForClose();
 
     NavTreeModel tree_;
     BookListModel list_;

@@ -34,6 +34,14 @@ EditorJoin::EditorJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book, 
                 openedEditor(editor);
         });
     };
+    // 退出 of the program during the tool's run ends the run as the tool's own 退出 does: stopped, and told. The
+    // window's state may outlive this join (its children go after its members).
+    book_.stopRunsBeside = [self = QPointer<EditorJoin>(this)] {
+        if (!self || !self->find_ || !self->find_->isVisible())
+            return false;
+        self->find_->close();
+        return self && self->find_ && self->find_->isVisible();
+    };
     if (!set)
         return;
     set->menu(cmd::extEdit, QStringLiteral("编辑")).in(cmd::extmnuTitle);

@@ -145,16 +145,7 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
         connect(b, &QPushButton::clicked, this, [this, kind = kind] { ReplaceInChapters(kind); });
     connect(cmdDelSmallPic, &QPushButton::clicked, this, [this] { cmdDelSmallPic_Click(); });
     connect(cmdOCR, &QPushButton::clicked, this, [this] { cmdOCR_Click(); });
-    connect(cmdStop, &QPushButton::clicked, this, [this] {
-        stopped_ = true;
-        run_.stop();
-        if (ocrRun_.running()) {
-            // Taken at once: the recognition ends within a moment, and nothing it found is written.
-            ocrRun_.stop();
-            cmdStop->hide();
-            lblOp->setText(QStringLiteral("正在停止……"));
-        }
-    });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { stopRun(); });
     connect(&run_, &ChapterToolRun::progressed, ProgressBar1, &QProgressBar::setValue);
     connect(&ocrRun_, &PictureToTextRun::begun, this, [this] { beginRun(); });
     connect(&ocrRun_, &PictureToTextRun::over, this, [this] {
@@ -172,9 +163,12 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
             endRun(true);
         } else if (result == PictureToText::Result::Stopped) {
             // All or nothing: a stopped recognition wrote nothing.
-            lblOp->setText(QStringLiteral("已停止：图片没有转为文字，本章没有改动。"));
+            stopText_ = QStringLiteral("已停止：图片没有转为文字，本章没有改动。");
+            lblOp->setText(stopText_);
             lblOp->show();
         }
+        if (closeAfterRun_)
+            closeAfterTelling();
     });
     connect(&run_, &ChapterToolRun::finished, this, [this](bool done, const QString& page, bool rowsChanged) {
         // A window closing takes the run's end with it: the run was stopped and what it changed is stored.
@@ -182,6 +176,8 @@ frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow
             return;
         if (const auto ended = std::exchange(ended_, {}))
             ended(done, page, rowsChanged);
+        if (closeAfterRun_)
+            closeAfterTelling();
     });
     txtFindText->setText(ctx_.LastFindText);
     txtReplaceText->setText(ctx_.LastReplaceText);
@@ -206,8 +202,50 @@ void frmFindContent::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
 }
 
+bool frmFindContent::holdForRun()
+{
+    if (!run_.running() && !ocrRun_.running() && !closeAfterRun_)
+        return false;
+    // 退出 during a run: the run stops as 停止 stops it, and the window goes once the run has said what it did (the
+    // label that says it would go with the window).
+    if (!std::exchange(closeAfterRun_, true))
+        stopRun();
+    return true;
+}
+
+void frmFindContent::closeAfterTelling()
+{
+    if (!stopText_.isEmpty())
+        ctx_.message(stopText_, core::MessageIcon::Information);
+    closeAfterRun_ = false;
+    close();
+}
+
+void frmFindContent::stopRun()
+{
+    stopped_ = true;
+    run_.stop();
+    if (ocrRun_.running()) {
+        // Taken at once: the recognition ends within a moment, and nothing it found is written.
+        ocrRun_.stop();
+        cmdStop->hide();
+        lblOp->setText(QStringLiteral("正在停止……"));
+    }
+}
+
+void frmFindContent::done(int result)
+{
+    // Esc is 退出 too.
+    if (!holdForRun())
+        QDialog::done(result);
+}
+
 void frmFindContent::closeEvent(QCloseEvent* event)
 {
+    if (holdForRun()) {
+        event->ignore();
+        return;
+    }
     tool_.bIsClosing = true;
     ctx_.LastFindText = txtFindText->text();
     ctx_.LastReplaceText = txtReplaceText->text();
@@ -317,6 +355,7 @@ void frmFindContent::beginRun()
     // shows its progress and can be stopped, and the window answers meanwhile.
     setRunCommands(false);
     stopped_ = false;
+    stopText_.clear();
     lblOp->setText(QStringLiteral("正在处理："));
     ProgressBar1->setValue(0);
     lblOp->show();
@@ -341,11 +380,12 @@ void frmFindContent::endStopped(bool searched)
         return; // ended by a failure, which has been told
     const int done = tool_.rowsDone();
     const int left = std::max(0, tool_.rowsToDo() - done);
-    lblOp->setText(searched ? QStringLiteral("已停止：查找了%1个章节，其余%2个章节未查找。").arg(done).arg(left)
-                            : QStringLiteral("已停止：处理了%1个章节，其中%2个有改动；其余%3个章节未处理。")
-                                  .arg(done)
-                                  .arg(tool_.rowsChanged())
-                                  .arg(left));
+    stopText_ = searched ? QStringLiteral("已停止：查找了%1个章节，其余%2个章节未查找。").arg(done).arg(left)
+                         : QStringLiteral("已停止：处理了%1个章节，其中%2个有改动；其余%3个章节未处理。")
+                               .arg(done)
+                               .arg(tool_.rowsChanged())
+                               .arg(left);
+    lblOp->setText(stopText_);
     lblOp->show();
 }
 

@@ -64,7 +64,9 @@ public:
     QCheckBox *chkTitle, *chkVolume, *chkComeFrom, *chkAll;
     QWidget* fraButton;
     QPushButton *cmdFind, *cmdReplace, *cmdCancel;
-    // Shown while a run goes on: ends it before its next chapter (picture to text: within its picture).
+    // Shown while a run goes on: ends it before its next chapter (picture to text: within its picture). 退出 (and
+    // Esc, and the close box) during a run stops it the same way and closes the window once the run has said what
+    // it did.
     QPushButton* cmdStop;
     QPushButton *cmdHalfToAll, *cmdAlltoHalf, *cmdDelPic, *cmdPicSetCenter, *cmdPicResize, *cmdClearContent,
         *cmdDelSmallPic, *cmdOCR;
@@ -77,6 +79,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
 
 private:
     QList<ChapterRow> rows() const;
@@ -89,6 +92,11 @@ private:
     void endRun(bool announce);
     // A run cut short by Stop: the label says how far it got (searched, or changed and left untouched).
     void endStopped(bool searched);
+    // Stop: the run ends before its next chapter (picture to text: within its picture).
+    void stopRun();
+    // A close during a run waits for it (true): the run is stopped, and the window closes once it has ended.
+    bool holdForRun();
+    void closeAfterTelling();
     void setRunCommands(bool enabled);
     void setFindCommands(bool enabled);
     bool warn(const QString& text, QWidget* focus);
@@ -101,6 +109,8 @@ private:
     PictureToTextRun ocrRun_;
     std::function<void(bool, const QString&, bool)> ended_;
     bool stopped_ = false; // Stop was pressed during the run under way
+    bool closeAfterRun_ = false; // 退出 came during the run: the window closes once the run has ended and said so
+    QString stopText_;           // what the last run cut short did, as the label says it
     QStackedWidget* stack_ = nullptr;
 };
 

@@ -6,6 +6,8 @@
 #include "testpaths.h"
 
 #include "app/assembly.h"
+#include "app/endasexit.h"
+#include "app/quitsignals.h"
 #include "core/commands/editornames.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/toolbarnames.h"
@@ -16,13 +18,17 @@
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
 
+#include "core/commands/windownames.h"
 #include "core/fileroutines.h"
+#include "core/platform/database.h"
+#include "core/platform/recordset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 #include "reading/readingstyle.h"
 #include "support/browserprobe.h"
 #include "support/modaldialog.h"
+#include "support/rungate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +43,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,18 +67,19 @@ using editor::frmHtmlEdit;
 class PersonPath : public testsupport::LibraryFixture
 {
 protected:
-    void open()
+    void open(const QStringList& titles = {"第一章", "第二章"})
     {
         addCategory("01", "玄幻");
         addNovel("000001", "星辰变", "01");
-        ids << addChapter("000001", "第一章", "0") << addChapter("000001", "第二章", "0");
+        for (const QString& title : titles)
+            ids << addChapter("000001", title, "0");
         form = std::make_unique<mainwindow::frmBook>(*ctx, *registry, app::Assembly::assemble);
         form->Form_Load();
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
         const int node = form->book().tree().indexOfKey("栏目000001");
         form->tvwBar->setCurrentIndex(form->book().tree().indexOf(node));
-        ASSERT_EQ(form->book().list().count(), 2);
+        ASSERT_EQ(form->book().list().count(), titles.size());
     }
     // The window over the novel, with the picture 000001_1_1.png of the given size in its folder.
     void openWithPicture(int width, int height)
@@ -513,6 +521,89 @@ TEST_F(PersonPath, StopEndsPictureToTextAtOnceAtAnyStep)
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     EXPECT_FALSE(maps.readAll().contains("libtesseract")) << "the engine is loaded in the program's process";
     tool->close();
+}
+
+// 退出 during a run over every chapter (处理标题, 章 → 回), by the tool's own 退出 and by the program's: the run stops
+// as 停止 stops it, says what it did before the window goes, and the rows hold exactly what it said. The program's
+// 退出 closes the main window only after that.
+TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
+{
+    QStringList titles;
+    for (int k = 1; k <= 12; ++k)
+        titles << QStringLiteral("第%1章").arg(k);
+    open(titles);
+    for (qint64 id : std::as_const(ids))
+        ASSERT_TRUE(core::WriteTextFile("<html><head><title>章</title></head><body>文</body></html>", page(id)));
+    auto changedTitles = [&] {
+        int n = 0;
+        for (int p = 1; p <= form->book().list().count(); ++p)
+            n += form->book().list().row(p).cells[0].endsWith(QStringLiteral("回"));
+        return n;
+    };
+    app::QuitSignals quitSignals;
+    ASSERT_TRUE(quitSignals.installed());
+    auto* end = new app::EndAsExit(*form);
+    QObject::connect(&quitSignals, &app::QuitSignals::received, end, &app::EndAsExit::begin);
+    const struct
+    {
+        const char* exit;
+        std::function<void(editor::frmFindContent&)> press;
+        bool programEnds;
+    } exits[] = {
+        {"the tool's 退出", [](editor::frmFindContent& tool) { tool.cmdCancel->click(); }, false},
+        {"Esc in the tool", [](editor::frmFindContent& tool) { QTest::keyClick(&tool, Qt::Key_Escape); }, false},
+        {"the program's 退出", [&](editor::frmFindContent&) { form->command(cmd::mnuExit)->trigger(); }, true},
+        // A logout: the signal ends the program as 退出 does, wired as the program wires it.
+        {"SIGTERM",
+         [&](editor::frmFindContent&) {
+             ASSERT_EQ(::raise(SIGTERM), 0);
+             ASSERT_TRUE(QTest::qWaitFor([&] { return end->begun(); }, 30000));
+         },
+         true},
+    };
+    int done = 0;
+    for (const auto& e : exits) {
+        SCOPED_TRACE(e.exit);
+        // Each run is held two chapters further than the last (the chapters done before are passed unchanged).
+        done += 2;
+        choose(1);
+        QPointer<editor::frmFindContent> tool = openTool();
+        ASSERT_NE(tool, nullptr);
+        tool->txtFindText->setText(QStringLiteral("章"));
+        tool->txtReplaceText->setText(QStringLiteral("回"));
+        tool->chkTitle->setChecked(true);
+        tool->chkAll->setChecked(true);
+        // A run over every chapter turns once before its first and once before each.
+        testsupport::RunGate gate(done + 2);
+        gate.hold(tool->tool());
+        sink.answer = true;
+        sink.messages.clear();
+        tool->cmdReplace->click();
+        ASSERT_TRUE(gate.waitReached());
+        e.press(*tool);
+        // The run goes on to its stop, and both windows wait for it.
+        EXPECT_TRUE(tool->isVisible());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(sink.messages.isEmpty());
+        gate.open();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tool.isNull() || !tool->isVisible(); }, 30000));
+        const QString said = QStringLiteral("已停止：处理了%1个章节，其中2个有改动；其余%2个章节未处理。")
+                                 .arg(done)
+                                 .arg(titles.size() - done);
+        EXPECT_EQ(sink.messages, QStringList{said});
+        EXPECT_EQ(changedTitles(), done);
+        core::Database db;
+        ASSERT_TRUE(db.open(ctx->DBPath));
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(db, "select count(*) from book_novelcontent where Title like '%回'"));
+        EXPECT_EQ(rs.rows()[0][0].toInt(), done);
+        if (e.programEnds)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the main window stayed";
+        else
+            EXPECT_TRUE(form->isVisible());
+        if (!form->isVisible())
+            form->show(); // the next exit starts from a window on screen again
+    }
 }
 
 TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
