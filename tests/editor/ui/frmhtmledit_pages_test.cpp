@@ -113,11 +113,15 @@ TEST_F(EditorPages, TheContextMenuIsOursAndKnowsTheCell)
 {
     open("<html><body><p id=out>out</p><table id=t><tr><td id=x>x<img id=i src=none.png width=5 height=5>"
          "<table id=inner><tr><td id=y>y</td></tr></table></td></tr></table></body></html>");
+    int shown = 0;
+    QObject::connect(editor->mnuExt, &QMenu::aboutToShow, editor.get(), [&] { ++shown; });
     auto menuFor = [&](const QString& selectScript) {
         js(selectScript);
+        const int before = shown;
         editor->ShowTableMenu(editor->webEdit->mapToGlobal(QPoint(20, 20)));
-        // The menu comes with the design view's answer, which a loaded machine may give only on a later attempt.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return editor->mnuExt->isVisible(); }, 90000));
+        // The menu comes with the design view's answer, which a loaded machine may give only on a later attempt; a
+        // popup the display closes again at once (another window taking the pointer) was shown all the same.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown > before; }, 90000));
         const bool on = editor->command("extInRow")->isEnabled();
         EXPECT_TRUE(editor->command("extCut")->isEnabled());
         editor->mnuExt->hide();
