@@ -62,6 +62,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -2148,15 +2150,24 @@ TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
         SCOPED_TRACE(again ? "after a restart" : "the update");
         if (again)
             restart();
+        // What the engine reported of each load, said when the pane does not come to the page (kept past the window,
+        // whose going may still report).
+        QStringList loads;
         frmBook form(*ctx, *registry, app::Assembly::assemble);
         start(form);
+        QObject::connect(
+            form.Web1->page(), &QWebEnginePage::loadingChanged, &form, [&loads](const QWebEngineLoadingInfo& info) {
+                loads.append(QString::number(int(info.status())) + QLatin1Char(' ') + info.url().toString().right(40));
+            });
         if (!again)
             ASSERT_TRUE(updateNovel(form, "000001"));
+        loads.append(QStringLiteral("-- clicks"));
         ASSERT_TRUE(selectNovel(form, "000002"));
         ASSERT_TRUE(selectNovel(form, "000001"));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/000001/List.htm")); }, 30000))
-            << form.Web1->url().toString().left(80).toStdString();
+            << form.Web1->url().toString().left(80).toStdString() << "\n"
+            << loads.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(core::ContentsFailures::reasonOf(ctx->DBConnection, "000001"), QString());
     }
 }
