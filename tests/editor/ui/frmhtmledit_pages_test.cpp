@@ -114,7 +114,8 @@ TEST_F(EditorPages, TheContextMenuIsOursAndKnowsTheCell)
     open("<html><body><p id=out>out</p><table id=t><tr><td id=x>x<img id=i src=none.png width=5 height=5>"
          "<table id=inner><tr><td id=y>y</td></tr></table></td></tr></table></body></html>");
     int shown = 0;
-    QObject::connect(editor->mnuExt, &QMenu::aboutToShow, editor.get(), [&] { ++shown; });
+    QObject counting; // the count ends with this body, before the editor the fixture keeps
+    QObject::connect(editor->mnuExt, &QMenu::aboutToShow, &counting, [&shown] { ++shown; });
     auto menuFor = [&](const QString& selectScript) {
         js(selectScript);
         const int before = shown;
