@@ -124,7 +124,9 @@ void Assembly::build(core::CommandSet& set)
                             std::function<void(int, int, bool)> keys) -> QWebEnginePage* {
         auto* page = new mainwindow::PanePage(parent);
         page->setDataFolder(ctx.ProgramFolder);
-        page->beforeNavigate = std::move(navigate);
+        page->beforeNavigate = [navigate = std::move(navigate)](const QUrl& url, QWebEnginePage::NavigationType type) {
+            return mainwindow::PanePage::pageAsked(type) && navigate(url);
+        };
         connect(page->keys(), &mainwindow::PaneKeys::pressed, page, std::move(keys));
         return page;
     };

@@ -463,7 +463,9 @@ void frmBook::buildPanes()
     page_ = new PanePage(Web1);
     page_->setDataFolder(ctx_.ProgramFolder);
     Web1->setPage(page_);
-    page_->beforeNavigate = [this](const QUrl& url) { return book_.Web1_BeforeNavigate2(url); };
+    page_->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
+        return PanePage::pageAsked(type) && book_.Web1_BeforeNavigate2(url);
+    };
     connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);
 
     for (QWidget* bar : {picSplitter, picVSplit}) {

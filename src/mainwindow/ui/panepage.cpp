@@ -156,7 +156,7 @@ void PanePage::refreshPageScript(const QUrl& url)
 
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
-    if (isMainFrame && beforeNavigate && type != NavigationTypeReload && beforeNavigate(url))
+    if (isMainFrame && beforeNavigate && beforeNavigate(url, type))
         return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (accepted && isMainFrame)

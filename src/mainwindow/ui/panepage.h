@@ -36,8 +36,12 @@ class PanePage : public QWebEnginePage
 public:
     explicit PanePage(QObject* parent = nullptr);
 
-    // Returns true to cancel the navigation.
-    std::function<bool(const QUrl&)> beforeNavigate;
+    // Asked of every navigation of the page's main frame; returns true to cancel it.
+    std::function<bool(const QUrl&, NavigationType)> beforeNavigate;
+    // Whether the page asked for the navigation (a link, the history, a form), not the window (a load or a reload).
+    // What the window asked was its choice when it asked: the engine checks it later, when the reader may have
+    // chosen another novel since, and reading it then as a link to its novel would take the tree back to that one.
+    static bool pageAsked(NavigationType type) { return type != NavigationTypeTyped && type != NavigationTypeReload; }
     PaneKeys* keys() const { return keys_; }
 
     // A DOM key code as a Qt key code (letters, digits, Enter, arrows, function keys).

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
@@ -218,4 +219,42 @@ TEST_F(Window, DraggingTheSplitterBarsLaysOutThePanesAndTheCloseKeepsThemInTwips
     form->close();
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "Left1"), QStringLiteral("4470"));
     EXPECT_EQ(core::GetIniString(*ctx, "Main", "Right1"), QStringLiteral("2220"));
+}
+
+// The reader goes from novel to novel faster than the pane takes their pages in (the arrow keys held down in the
+// tree, a busy machine): the next click comes after the pane was asked for a novel's page and before the engine
+// checks that navigation. The window takes it as what it asked for, not as a link to that novel: the tree and the
+// pane end on the last novel chosen.
+TEST_F(Window, GoingFromNovelToNovelFasterThanThePaneEndsOnTheLast)
+{
+    addCategory("01", "玄幻");
+    for (const char* id : {"000001", "000002", "000003"}) {
+        addNovel(id, QStringLiteral("书") + QString::fromLatin1(id).right(1), "01");
+        dir.write(QStringLiteral("chm/%1/List.htm").arg(id),
+                  QStringLiteral("<html><body>目录%1</body></html>").arg(id).toUtf8());
+    }
+    open();
+    const auto select = [&](const QString& id) {
+        form->tvwBar->setCurrentIndex(form->book().tree().indexOf(form->book().tree().indexOfKey("栏目" + id)));
+    };
+    const auto listOf = [&](const QString& id) { return QUrl::fromLocalFile(dir.file("chm/" + id + "/List.htm")); };
+    select("000001");
+    ASSERT_TRUE(waitForUrl([&](const QUrl& u) { return u == listOf("000001"); }));
+    const auto check = form->page()->beforeNavigate;
+    bool clicked = false;
+    form->page()->beforeNavigate = [&](const QUrl& url, QWebEnginePage::NavigationType type) {
+        if (url == listOf("000002") && !std::exchange(clicked, true))
+            select("000003");
+        return check(url, type);
+    };
+    select("000002");
+    EXPECT_TRUE(waitForUrl([&](const QUrl& u) { return u == listOf("000003"); }))
+        << form->Web1->url().toString().toStdString();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(form->book().selectedNovelId(), QStringLiteral("000003"));
+    // A link in a page still takes the tree to the novel it leads to.
+    form->Web1->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(listOf("000001").toString()),
+                                      QWebEngineScript::ApplicationWorld);
+    EXPECT_TRUE(waitForUrl([&](const QUrl& u) { return u == listOf("000001"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->book().selectedNovelId() == QStringLiteral("000001"); }, 30000));
 }
