@@ -11,6 +11,7 @@
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
 #include "support/browserprobe.h"
+#include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 
 #include <QLabel>
@@ -257,4 +258,37 @@ TEST_F(Window, GoingFromNovelToNovelFasterThanThePaneEndsOnTheLast)
                                       QWebEngineScript::ApplicationWorld);
     EXPECT_TRUE(waitForUrl([&](const QUrl& u) { return u == listOf("000001"); }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->book().selectedNovelId() == QStringLiteral("000001"); }, 30000));
+}
+
+// The engine may let a load go without a word when it is asked while the page before it is still coming in (a
+// busy machine: a run's progress page, then the reader's click). The end of that earlier page asks for the one
+// the window chose again, and the pane comes to it.
+TEST_F(Window, APageTheEngineLetGoIsAskedForAgainWhenThePageBeforeItEnds)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变", "01");
+    dir.write("chm/000001/List.htm", QStringLiteral("<html><body>目录</body></html>").toUtf8());
+    testsupport::FixtureServer server;
+    server.addBytes("/before.htm", "<html><body>before<img src=\"/late.png\"></body></html>");
+    testsupport::FixtureResponse late;
+    late.contentType = "image/png";
+    late.delayMs = 5000; // the page before stays in its load meanwhile
+    server.add("/late.png", late);
+    open();
+    const QUrl before(server.url("/before.htm"));
+    const QUrl list = QUrl::fromLocalFile(dir.file("chm/000001/List.htm"));
+    emit form->book().navigate(before); // a site's page the window opens
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/late.png") > 0 && form->Web1->url() == before; }, 30000));
+    // The engine lets the novel's page go the first time, while the page before is still loading.
+    const auto check = form->page()->beforeNavigate;
+    bool letGo = false;
+    form->page()->beforeNavigate = [&](const QUrl& url, QWebEnginePage::NavigationType type) {
+        if (url == list && form->page()->isLoading() && !std::exchange(letGo, true))
+            return true;
+        return check(url, type);
+    };
+    form->tvwBar->setCurrentIndex(form->book().tree().indexOf(form->book().tree().indexOfKey("栏目000001")));
+    EXPECT_TRUE(waitForUrl([&](const QUrl& u) { return u == list; })) << form->Web1->url().toString().toStdString();
+    EXPECT_TRUE(letGo);
+    EXPECT_EQ(form->book().selectedNovelId(), QStringLiteral("000001"));
 }

@@ -29,6 +29,7 @@
 #include "mainwindow/missingpage.h"
 #include "mainwindow/ui/bookchrome.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/panepage.h"
 #include "reading/bookmarkservice.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/browserprobe.h"
@@ -197,6 +198,25 @@ protected:
         return testsupport::runScript(
             *form.Web1->page(),
             QStringLiteral("document.readyState == 'complete' && document.body ? document.body.innerText : ''"));
+    }
+    // What the pane's engine was asked and what it reported, said when the pane does not come to the page a test
+    // waits for: each navigation as the engine checks it (its kind), each load's start and end. Kept past the
+    // window, whose going may still report.
+    static std::shared_ptr<QStringList> recordPane(frmBook& form)
+    {
+        auto log = std::make_shared<QStringList>();
+        const auto check = form.page()->beforeNavigate;
+        form.page()->beforeNavigate = [log, check](const QUrl& url, QWebEnginePage::NavigationType type) {
+            log->append(QStringLiteral("checked %1 %2").arg(int(type)).arg(url.toString().right(40)));
+            return check && check(url, type);
+        };
+        QObject::connect(form.Web1->page(), &QWebEnginePage::loadingChanged, &form,
+                         [log](const QWebEngineLoadingInfo& info) {
+                             log->append(QStringLiteral("load %1 %2 %3")
+                                             .arg(int(info.status()))
+                                             .arg(info.url().toString().right(40), info.errorString()));
+                         });
+        return log;
     }
     // The progress page comes into the pane and lists the chapter `title`.
     static bool showsProgressWith(frmBook& form, const QString& title)
@@ -588,6 +608,7 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl='', Displayorder=2 where NovelID='000002'"));
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
+    const auto pane = recordPane(form);
     const QString notFound = QStringLiteral("目录页不存在（HTTP 404）");
     const QString noAddress = update::NovelUpdater::noContentsAddressText();
     const struct
@@ -602,6 +623,7 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
     for (const auto& c : cases) {
         const bool all = c.command == cmd::Toolbar1::AllReNew;
         SCOPED_TRACE(c.name.toStdString() + " " + std::string(c.command.view()));
+        pane->append(QStringLiteral("-- ") + c.name + QLatin1Char(' ') + QLatin1String(c.command.view()));
         sink.messages.clear();
         if (all) {
             form.command(c.command)->trigger();
@@ -633,8 +655,9 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
                            QLatin1Char('?') + form.Web1->url().query() == form.paneLoadSearch();
                 },
                 30000))
-                << form.Web1->url().toString().left(80).toStdString() << " "
-                << form.paneLoadSearch().toStdString();
+                << form.Web1->url().toString().left(80).toStdString() << " " << form.paneLoadSearch().toStdString()
+                << " loading " << form.isPaneLoading() << " pending " << form.isNavigationPending() << "\n"
+                << pane->join(QLatin1Char('\n')).toStdString();
         }
         const QString report =
             all ? QStringLiteral("更新失败的小说=失踪,无址") : QStringLiteral("更新失败的小说=") + c.name;
@@ -2150,24 +2173,18 @@ TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
         SCOPED_TRACE(again ? "after a restart" : "the update");
         if (again)
             restart();
-        // What the engine reported of each load, said when the pane does not come to the page (kept past the window,
-        // whose going may still report).
-        QStringList loads;
         frmBook form(*ctx, *registry, app::Assembly::assemble);
         start(form);
-        QObject::connect(
-            form.Web1->page(), &QWebEnginePage::loadingChanged, &form, [&loads](const QWebEngineLoadingInfo& info) {
-                loads.append(QString::number(int(info.status())) + QLatin1Char(' ') + info.url().toString().right(40));
-            });
+        const auto pane = recordPane(form);
         if (!again)
             ASSERT_TRUE(updateNovel(form, "000001"));
-        loads.append(QStringLiteral("-- clicks"));
+        pane->append(QStringLiteral("-- clicks"));
         ASSERT_TRUE(selectNovel(form, "000002"));
         ASSERT_TRUE(selectNovel(form, "000001"));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return form.Web1->url() == QUrl::fromLocalFile(dir.file("chm/000001/List.htm")); }, 30000))
             << form.Web1->url().toString().left(80).toStdString() << "\n"
-            << loads.join(QLatin1Char('\n')).toStdString();
+            << pane->join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(core::ContentsFailures::reasonOf(ctx->DBConnection, "000001"), QString());
     }
 }
