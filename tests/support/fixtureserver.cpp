@@ -205,6 +205,16 @@ void FixtureServer::addStatus(const QString& path, int status)
     add(path, r);
 }
 
+void FixtureServer::addPageStillLoading(const QString& path, int lateMs)
+{
+    const QString picture = path + QStringLiteral(".late.png");
+    addBytes(path, "<html><body>loading<img src=\"" + picture.toUtf8() + "\"></body></html>");
+    FixtureResponse late;
+    late.contentType = "image/png";
+    late.delayMs = lateMs;
+    add(picture, late);
+}
+
 void FixtureServer::serveFolder(const QString& folder, const QByteArray& charset)
 {
     folder_ = folder;

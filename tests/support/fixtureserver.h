@@ -78,6 +78,9 @@ public:
     void addRedirect(const QString& path, const QByteArray& location, int status = 302);
     // Error status with a small HTML page as body.
     void addStatus(const QString& path, int status);
+    // A page that comes at once and whose picture comes `lateMs` after it is asked: a browser that shows the page
+    // stays in its load meanwhile.
+    void addPageStillLoading(const QString& path, int lateMs);
 
     // Serves the files below a folder for paths not registered. Content-Type by extension: .htm/.html as
     // "text/html" followed by "; charset=<charset>" when a charset is given, .xml "text/xml", .txt "text/plain",

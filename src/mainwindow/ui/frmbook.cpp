@@ -9,6 +9,7 @@
 #include "core/fileroutines.h"
 #include "core/platform/registry.h"
 #include "core/programcontext.h"
+#include "core/widgets/pageloads.h"
 #include "core/widgets/pagescript.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
@@ -25,8 +26,6 @@
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
 #include "update/progresspage.h"
-
-#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -100,7 +99,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
                 return;
             paneLoading_ = false;
             paneStarted_ = false;
-            loadPane(url);
+            core::PageLoads::load(page_, url);
         },
         Qt::QueuedConnection);
     connect(&book_, &BookWindow::scrollToRow, this,
@@ -188,22 +187,22 @@ void frmBook::declareCommands(core::CommandSet& set)
         // has not yet checked: it is not asked for again.
         {cmd::tbrWeb::Back,
          [this] {
-             paneAsked_ = QUrl();
+             core::PageLoads::of(page_)->forget();
              Web1->back();
          }},
         {cmd::tbrWeb::Forward,
          [this] {
-             paneAsked_ = QUrl();
+             core::PageLoads::of(page_)->forget();
              Web1->forward();
          }},
         {cmd::tbrWeb::Stop,
          [this] {
-             paneAsked_ = QUrl();
+             core::PageLoads::of(page_)->forget();
              Web1->stop();
          }},
         {cmd::tbrWeb::Refresh,
          [this] {
-             paneAsked_ = QUrl();
+             core::PageLoads::of(page_)->forget();
              Web1->reload();
          }},
         {cmd::tbrWeb::Up,
@@ -484,13 +483,7 @@ void frmBook::buildPanes()
     page_->setDataFolder(ctx_.ProgramFolder);
     Web1->setPage(page_);
     page_->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
-        if (!PanePage::pageAsked(type)) {
-            if (samePaneAddress(url, paneAsked_))
-                paneAsked_ = QUrl(); // the engine has it
-            return false;
-        }
-        paneAsked_ = QUrl(); // what the page asks (a link, the history) takes the place of what the window asked
-        return book_.Web1_BeforeNavigate2(url);
+        return PanePage::pageAsked(type) && book_.Web1_BeforeNavigate2(url);
     };
     connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);
 
@@ -647,7 +640,7 @@ void frmBook::Form_Load()
         picVSplit->move(picVSplit->x(), int(top) / kTwipsPerPixel);
     }
     applyBars();
-    loadPane(QUrl(QStringLiteral("about:blank")));
+    core::PageLoads::load(page_, QUrl(QStringLiteral("about:blank")));
     loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
@@ -886,50 +879,16 @@ void frmBook::ShowHtml(const QString& html)
         // Each load its own address, so the end of an earlier load of the same file is not taken for this one's.
         paneTarget_ = QUrl::fromLocalFile(path);
         paneTarget_.setQuery(QStringLiteral("load=") + QString::number(++paneLoads_));
-        loadPane(paneTarget_);
+        core::PageLoads::load(page_, paneTarget_);
     } else {
         paneTarget_ = QUrl();
-        paneAsked_ = QUrl();
+        core::PageLoads::of(page_)->forget();
         Web1->setHtml(html.left(1024 * 1024));
     }
 }
 
-void frmBook::loadPane(const QUrl& url)
-{
-    paneAskedBefore_.append(url);
-    if (paneAskedBefore_.size() > 8)
-        paneAskedBefore_.removeFirst();
-    paneAsked_ = url;
-    paneAskedAgain_ = 0;
-    Web1->load(url);
-}
-
-bool frmBook::samePaneAddress(const QUrl& a, const QUrl& b)
-{
-    if (a.isLocalFile() && b.isLocalFile())
-        return a.query() == b.query() && QFileInfo(a.toLocalFile()) == QFileInfo(b.toLocalFile());
-    return a.adjusted(QUrl::RemoveFragment) == b.adjusted(QUrl::RemoveFragment);
-}
-
 void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    // An earlier load of the window's ended while the engine has not yet checked the page the window asked for
-    // since: that page was let go, and is asked for again (a few times at most). The end of the page asked clears it.
-    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus && !paneAsked_.isEmpty()) {
-        const QUrl ended = info.url();
-        const bool earlier = !samePaneAddress(ended, paneAsked_) &&
-                             std::any_of(paneAskedBefore_.cbegin(), paneAskedBefore_.cend(),
-                                         [&ended](const QUrl& asked) { return samePaneAddress(ended, asked); });
-        if (!earlier || paneAskedAgain_ >= kMostPaneReloads) {
-            paneAsked_ = QUrl();
-        } else {
-            ++paneAskedAgain_;
-            if (paneLoading_)
-                paneStarted_ = false;
-            Web1->load(paneAsked_);
-            return;
-        }
-    }
     if (!paneLoading_)
         return;
     // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.
@@ -944,8 +903,7 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     const auto askAgain = [this] {
         ++paneReloads_;
         paneStarted_ = false;
-        paneAsked_ = paneTarget_;
-        Web1->load(paneTarget_);
+        core::PageLoads::load(page_, paneTarget_);
     };
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // An earlier page of ours coming back (the engine going back to the page it had in) gives way to ours

@@ -170,10 +170,6 @@ private:
     void onPaneKey(int key, int shift, bool pageHandlesKeys);
     void onPaneLoadingChanged(const QWebEngineLoadingInfo& info);
     void endPaneLoad();
-    // Loads a page the window chose into the pane, and follows it until the engine has checked it.
-    void loadPane(const QUrl& url);
-    // Whether two addresses name the same page of the pane (the engine may spell a file's path otherwise).
-    static bool samePaneAddress(const QUrl& a, const QUrl& b);
     void askPaneText(int attempt);
     static constexpr int kPaneTextAttempts = 3;
     void StatusBar1_PanelDblClick(int panel);
@@ -195,12 +191,6 @@ private:
     quint64 navigationsSuperseded_ = 0;
     int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
     static constexpr int kMostPaneReloads = 3;
-    // The last page the window loaded into the pane, until the engine checks it. Asked while an earlier load of the
-    // window's is still coming in, a load may be let go without a word: the end of that earlier load asks for it
-    // again. The pages asked before it, the latest last, tell those earlier loads.
-    QUrl paneAsked_;
-    int paneAskedAgain_ = 0;
-    QList<QUrl> paneAskedBefore_;
     PaneText paneText_ = PaneText::Unknown;
     quint64 paneTextAsks_ = 0; // a page's answer counts only while no later load has begun
     BrowserToolbar* webToolbar_ = nullptr;

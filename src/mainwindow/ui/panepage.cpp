@@ -1,6 +1,7 @@
 #include "mainwindow/ui/panepage.h"
 
 #include "core/paths.h"
+#include "core/widgets/pageloads.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,7 @@ PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebC
     // Showing a page leaves the keys where they are: with the list or the tree the reader works in.
     settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setUrlRequestInterceptor(new LocalFileGuard(this));
+    new core::PageLoads(this);
     channel_->registerObject(QStringLiteral("pane"), keys_);
     setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
 
@@ -159,8 +161,11 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
     if (isMainFrame && beforeNavigate && beforeNavigate(url, type))
         return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    if (accepted && isMainFrame)
+    if (accepted && isMainFrame) {
         refreshPageScript(url);
+        if (core::PageLoads* loads = core::PageLoads::of(this))
+            loads->checked(url, pageAsked(type));
+    }
     return accepted;
 }
 

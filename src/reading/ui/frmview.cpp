@@ -2,6 +2,7 @@
 
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
+#include "core/widgets/pageloads.h"
 #include "mainwindow/bookwindow.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/panebookmark.h"
@@ -47,8 +48,8 @@ frmView::frmView(core::ProgramContext& ctx, mainwindow::BookWindow& main, const 
         return chosen ? chosen->data().toInt() : 0;
     };
     connect(
-        &reader_, &ReaderController::navigate, this, [this](const QUrl& url) { Web1->load(url); },
-        Qt::QueuedConnection);
+        &reader_, &ReaderController::navigate, this,
+        [this](const QUrl& url) { core::PageLoads::load(Web1->page(), url); }, Qt::QueuedConnection);
     connect(&reader_, &ReaderController::reloadRequested, Web1, &QWebEngineView::reload);
     connect(&reader_, &ReaderController::closeRequested, this, &QWidget::close);
     connect(&reader_, &ReaderController::bookmarkRequested, this, &frmView::addBookmark);

@@ -269,16 +269,13 @@ TEST_F(Window, APageTheEngineLetGoIsAskedForAgainWhenThePageBeforeItEnds)
     addNovel("000001", "星辰变", "01");
     dir.write("chm/000001/List.htm", QStringLiteral("<html><body>目录</body></html>").toUtf8());
     testsupport::FixtureServer server;
-    server.addBytes("/before.htm", "<html><body>before<img src=\"/late.png\"></body></html>");
-    testsupport::FixtureResponse late;
-    late.contentType = "image/png";
-    late.delayMs = 5000; // the page before stays in its load meanwhile
-    server.add("/late.png", late);
+    server.addPageStillLoading("/before.htm", 5000);
     open();
     const QUrl before(server.url("/before.htm"));
     const QUrl list = QUrl::fromLocalFile(dir.file("chm/000001/List.htm"));
     emit form->book().navigate(before); // a site's page the window opens
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.hits("/late.png") > 0 && form->Web1->url() == before; }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.hits("/before.htm.late.png") > 0 && form->Web1->url() == before; }, 30000));
     // The engine lets the novel's page go the first time, while the page before is still loading.
     const auto check = form->page()->beforeNavigate;
     bool letGo = false;

@@ -8,11 +8,13 @@
 #include "core/fileroutines.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
+#include "mainwindow/ui/panepage.h"
 #include "reading/bookmarkservice.h"
 #include "reading/ui/frmbookmark.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmview.h"
 #include "support/browserprobe.h"
+#include "support/fixtureserver.h"
 #include "support/focus.h"
 #include "support/modaldialog.h"
 #include "tools/ui/frmbookset.h"
@@ -423,4 +425,43 @@ TEST_F(ReadingWindow, F11LeavesTheFullScreenLayoutAfterTheEntireScreenOptionIsTi
     ASSERT_TRUE(testsupport::activate(view));
     QTest::keyClick(view, Qt::Key_F11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.isNull() || !watch->isVisible(); }, 30000));
+}
+
+// The reader turns to the next chapter while the page before is still coming in, and the engine lets the chapter go
+// without a word: the end of the page before asks for the chapter again, and the reader shows it.
+TEST_F(ReadingWindow, AChapterTheEngineLetGoIsAskedForAgainWhenThePageBeforeItEnds)
+{
+    const qint64 next = addChapter("000001", "第二章", "0");
+    core::WriteTextFile("<html><head><meta charset=gb2312><title>第二章</title></head><body>云雾</body></html>",
+                        dir.file(QStringLiteral("chm/000001/%1.htm").arg(next)));
+    testsupport::FixtureServer server;
+    server.addPageStillLoading("/before.htm", 5000);
+    ctx->settings.bIsEntireScreen = "1";
+    open();
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    form->book().selectRow(1, true);
+    form->book().setCurrentRow(1);
+    form->book().ListView1_ItemClick();
+    form->command(cmd::tbrWeb::AllScreen)->trigger();
+    auto* view = form->findChild<reading::frmView*>();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
+    const QUrl before(server.url("/before.htm"));
+    emit view->reader().navigate(before); // a page of a site the reader opens
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.hits("/before.htm.late.png") > 0 && view->Web1->url() == before; }, 30000));
+    auto* page = qobject_cast<mainwindow::PanePage*>(view->Web1->page());
+    ASSERT_TRUE(page);
+    const auto check = page->beforeNavigate;
+    bool letGo = false;
+    page->beforeNavigate = [&](const QUrl& url, QWebEnginePage::NavigationType type) {
+        if (url.fileName() == QStringLiteral("%1.htm").arg(next) && page->isLoading() && !std::exchange(letGo, true))
+            return true;
+        return check(url, type);
+    };
+    view->reader().ShowNextChapter();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第二章"); }, 30000))
+        << view->Web1->url().toString().toStdString();
+    EXPECT_TRUE(letGo);
+    view->close();
 }
