@@ -641,6 +641,9 @@ protected:
                 }
             });
             poll->start(20);
+            // As a user does, the click comes on a page that is in: a right click sent while the pane still replaces
+            // its document can be lost with the document it went to.
+            (void)QTest::qWaitFor([&] { return !pane->page()->isLoading(); }, 15000);
             const QPoint at = pane->rect().center();
             QWidget* target = pane->focusProxy();
             QTest::mouseMove(target, at);
