@@ -181,30 +181,19 @@ void frmBook::declareCommands(core::CommandSet& set)
 
     set.add(cmd::mnuExitTray, QStringLiteral("退出(&X)"), [this] { book_.mnuExit_Click(); }).in(cmd::mnuTray);
 
-    // The browser keys of the reading toolbar.
+    // The browser keys of the reading toolbar. What the reader does with them takes the place of a page the window
+    // asked and the engine has not yet checked: it is not asked for again.
+    const auto byReader = [this](void (QWebEngineView::*act)()) -> std::function<void()> {
+        return [this, act] {
+            core::PageLoads::of(page_)->forget();
+            (Web1->*act)();
+        };
+    };
     const std::pair<core::CommandName, std::function<void()>> browser[] = {
-        // What the reader does with the pane's own keys takes the place of a page the window asked and the engine
-        // has not yet checked: it is not asked for again.
-        {cmd::tbrWeb::Back,
-         [this] {
-             core::PageLoads::of(page_)->forget();
-             Web1->back();
-         }},
-        {cmd::tbrWeb::Forward,
-         [this] {
-             core::PageLoads::of(page_)->forget();
-             Web1->forward();
-         }},
-        {cmd::tbrWeb::Stop,
-         [this] {
-             core::PageLoads::of(page_)->forget();
-             Web1->stop();
-         }},
-        {cmd::tbrWeb::Refresh,
-         [this] {
-             core::PageLoads::of(page_)->forget();
-             Web1->reload();
-         }},
+        {cmd::tbrWeb::Back, byReader(&QWebEngineView::back)},
+        {cmd::tbrWeb::Forward, byReader(&QWebEngineView::forward)},
+        {cmd::tbrWeb::Stop, byReader(&QWebEngineView::stop)},
+        {cmd::tbrWeb::Refresh, byReader(&QWebEngineView::reload)},
         {cmd::tbrWeb::Up,
          [this] {
              if (book_.novelSelected())

@@ -62,6 +62,16 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form->book().bIsLoading; }, 30000));
     }
+    // The first chapter opened from the list, then 全屏阅读 on the reading toolbar: the reader window it opens.
+    reading::frmView* readFirstChapterFullScreen()
+    {
+        form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+        form->book().selectRow(1, true);
+        form->book().setCurrentRow(1);
+        form->book().ListView1_ItemClick();
+        form->command(cmd::tbrWeb::AllScreen)->trigger();
+        return form->findChild<reading::frmView*>();
+    }
     QString page() { return core::ReadTextFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(id))); }
     std::unique_ptr<frmBook> form;
     qint64 id = 0;
@@ -140,12 +150,7 @@ TEST_F(ReadingWindow, FullScreenReaderOpensOnTheChapterAndItsMenuPages)
     open();
     form->command(cmd::mnuAllScreen)->trigger(); // root selected: nothing opens
     EXPECT_FALSE(form->command(cmd::mnuAllScreen)->isChecked());
-    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    form->book().selectRow(1, true);
-    form->book().setCurrentRow(1);
-    form->book().ListView1_ItemClick();
-    form->command(cmd::tbrWeb::AllScreen)->trigger();
-    auto* view = form->findChild<reading::frmView*>();
+    auto* view = readFirstChapterFullScreen();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
     EXPECT_EQ(view->Web1->url().query(), QStringLiteral("op=read"));
@@ -438,12 +443,7 @@ TEST_F(ReadingWindow, AChapterTheEngineLetGoIsAskedForAgainWhenThePageBeforeItEn
     server.addPageStillLoading("/before.htm", 5000);
     ctx->settings.bIsEntireScreen = "1";
     open();
-    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
-    form->book().selectRow(1, true);
-    form->book().setCurrentRow(1);
-    form->book().ListView1_ItemClick();
-    form->command(cmd::tbrWeb::AllScreen)->trigger();
-    auto* view = form->findChild<reading::frmView*>();
+    auto* view = readFirstChapterFullScreen();
     ASSERT_TRUE(view);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->Web1->title() == QStringLiteral("第一章"); }, 30000));
     const QUrl before(server.url("/before.htm"));
