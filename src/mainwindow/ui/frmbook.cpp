@@ -99,7 +99,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
                 return;
             paneLoading_ = false;
             paneStarted_ = false;
-            core::PageLoads::load(page_, url);
+            page_->loads()->ask(url);
         },
         Qt::QueuedConnection);
     connect(&book_, &BookWindow::scrollToRow, this,
@@ -185,7 +185,7 @@ void frmBook::declareCommands(core::CommandSet& set)
     // asked and the engine has not yet checked: it is not asked for again.
     const auto byReader = [this](void (QWebEngineView::*act)()) -> std::function<void()> {
         return [this, act] {
-            core::PageLoads::of(page_)->forget();
+            page_->loads()->forget();
             (Web1->*act)();
         };
     };
@@ -629,7 +629,7 @@ void frmBook::Form_Load()
         picVSplit->move(picVSplit->x(), int(top) / kTwipsPerPixel);
     }
     applyBars();
-    core::PageLoads::load(page_, QUrl(QStringLiteral("about:blank")));
+    page_->loads()->ask(QUrl(QStringLiteral("about:blank")));
     loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
@@ -868,10 +868,10 @@ void frmBook::ShowHtml(const QString& html)
         // Each load its own address, so the end of an earlier load of the same file is not taken for this one's.
         paneTarget_ = QUrl::fromLocalFile(path);
         paneTarget_.setQuery(QStringLiteral("load=") + QString::number(++paneLoads_));
-        core::PageLoads::load(page_, paneTarget_);
+        page_->loads()->ask(paneTarget_);
     } else {
         paneTarget_ = QUrl();
-        core::PageLoads::of(page_)->forget();
+        page_->loads()->forget();
         Web1->setHtml(html.left(1024 * 1024));
     }
 }
@@ -883,16 +883,14 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.
     // The pane may report the file with another spelling of its path, so the files are compared.
     const QUrl url = info.url();
-    const bool ours = paneTarget_.isEmpty() ? !url.isLocalFile()
-                                            : url.isLocalFile() && url.query() == paneTarget_.query() &&
-                                                  QFileInfo(url.toLocalFile()) == QFileInfo(paneTarget_.toLocalFile());
+    const bool ours = paneTarget_.isEmpty() ? !url.isLocalFile() : core::PageLoads::samePage(url, paneTarget_);
     // Nothing the window asked for since this page: what else takes the pane is not what it is to show.
     const bool stillOurs = !paneTarget_.isEmpty() && !isNavigationPending() &&
                            navigationsSuperseded_ == book_.navigations() && paneReloads_ < kMostPaneReloads;
     const auto askAgain = [this] {
         ++paneReloads_;
         paneStarted_ = false;
-        core::PageLoads::load(page_, paneTarget_);
+        page_->loads()->ask(paneTarget_);
     };
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         // An earlier page of ours coming back (the engine going back to the page it had in) gives way to ours

@@ -69,7 +69,8 @@ int PanePage::qtKeyOf(int code)
     return code;
 }
 
-PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebChannel(this)), keys_(new PaneKeys(this))
+PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebChannel(this)), keys_(new PaneKeys(this)),
+      loads_(new core::PageLoads(this))
 {
     // Stored pages came from web sites: none of their scripts runs, and they reach no remote address. The program's
     // own scripts run in the application world, which this setting leaves on.
@@ -79,7 +80,6 @@ PanePage::PanePage(QObject* parent) : QWebEnginePage(parent), channel_(new QWebC
     // Showing a page leaves the keys where they are: with the list or the tree the reader works in.
     settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setUrlRequestInterceptor(new LocalFileGuard(this));
-    new core::PageLoads(this);
     channel_->registerObject(QStringLiteral("pane"), keys_);
     setWebChannel(channel_, QWebEngineScript::ApplicationWorld);
 
@@ -163,8 +163,7 @@ bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (accepted && isMainFrame) {
         refreshPageScript(url);
-        if (core::PageLoads* loads = core::PageLoads::of(this))
-            loads->checked(url, pageAsked(type));
+        loads_->checked(url, pageAsked(type));
     }
     return accepted;
 }

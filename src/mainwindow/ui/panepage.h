@@ -12,6 +12,10 @@
 
 class QWebChannel;
 
+namespace core {
+class PageLoads;
+}
+
 namespace mainwindow {
 
 class PaneKeys : public QObject
@@ -43,6 +47,8 @@ public:
     // chosen another novel since, and reading it then as a link to its novel would take the tree back to that one.
     static bool pageAsked(NavigationType type) { return type != NavigationTypeTyped && type != NavigationTypeReload; }
     PaneKeys* keys() const { return keys_; }
+    // The pages the window loads into this page, followed until the engine has checked each.
+    core::PageLoads* loads() const { return loads_; }
 
     // A DOM key code as a Qt key code (letters, digits, Enter, arrows, function keys).
     static int qtKeyOf(int domKeyCode);
@@ -62,6 +68,7 @@ private:
 
     QWebChannel* channel_;
     PaneKeys* keys_;
+    core::PageLoads* loads_;
     QStringList allowedFolders_;
     QString dataFolder_;
 };
