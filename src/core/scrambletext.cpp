@@ -34,9 +34,16 @@ int hexValue(QString piece)
 
 QString ScrambleText(const QString& text, const QString& mode)
 {
+    if (mode != QLatin1String("E"))
+        return ScrambleText(text, mode, 1);
+    const double r = QRandomGenerator::global()->generateDouble();
+    return ScrambleText(text, mode, int(std::lround(r * 10000)) % 255 + 1);
+}
+
+QString ScrambleText(const QString& text, const QString& mode, int startValue)
+{
     if (mode == QLatin1String("E")) {
-        const double r = QRandomGenerator::global()->generateDouble();
-        int p = int(std::lround(r * 10000)) % 255 + 1;
+        int p = startValue;
         QString out = QStringLiteral("%1").arg(p, 2, 16, QLatin1Char('0')).toUpper();
         out.reserve(2 + text.size() * 2);
         int k = 0;

@@ -9,4 +9,7 @@ namespace core {
 // other mode (letter case counts) gives the empty text.
 QString ScrambleText(const QString& text, const QString& mode);
 
+// The same with the start value of mode "E" given (1 to 255) instead of drawn.
+QString ScrambleText(const QString& text, const QString& mode, int startValue);
+
 } // namespace core

@@ -1,6 +1,7 @@
 #include "storefixture.h"
 
 #include "core/htmlcleanup.h"
+#include "support/dayspan.h"
 #include "update/pagedecoder.h"
 
 #include <QDate>
@@ -52,6 +53,7 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
                     "text/html; charset=GBK");
     server.addBytes("/b/pic/1.jpg", kJpg, "image/jpeg");
     qint64 id = 0;
+    const testsupport::DaySpan days;
     ASSERT_TRUE(fetchAndStore("/b/1.htm", QStringLiteral("第一章 开始"), id, QStringLiteral("卷一")));
     ASSERT_EQ(id, 1);
 
@@ -72,7 +74,7 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
     EXPECT_EQ(column(1, "displayorder").toLongLong(), 1);
     EXPECT_EQ(column(1, "Volume").toString(), QStringLiteral("卷一"));
     EXPECT_EQ(column(1, "WordNums").toLongLong(), length);
-    EXPECT_EQ(column(1, "DownDate").toString(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_TRUE(days.holds(column(1, "DownDate").toString())) << column(1, "DownDate").toString().toStdString();
     EXPECT_EQ(column(1, "DownTime").toString().size(), 8);
     EXPECT_TRUE(statusTexts.contains(QStringLiteral("正在下载图片\"") + server.url("/b/pic/1.jpg") + "\""));
 

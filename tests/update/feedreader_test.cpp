@@ -35,8 +35,12 @@ TEST(FeedReader, DatesInTheirZonesShownInTheLocalZone)
         FeedReader::ParseFeedDateTime(QString::fromLatin1(bad), china, &ok);
         EXPECT_FALSE(ok) << bad;
     }
+    // The time it was read, in the feed's zone: the form sorts as time does.
+    const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QString before = QDateTime::currentDateTime().toTimeZone(china).toString(form);
     const QString now = FeedReader::ParseFeedDate(QString(), china);
-    EXPECT_EQ(now.left(4).toInt(), QDateTime::currentDateTime().toTimeZone(china).date().year());
+    const QString after = QDateTime::currentDateTime().toTimeZone(china).toString(form);
+    EXPECT_TRUE(before <= now && now <= after) << now.toStdString();
 }
 
 TEST(FeedReader, RssItemsInDocumentOrder)
@@ -48,7 +52,9 @@ TEST(FeedReader, RssItemsInDocumentOrder)
         "<item><title>第一章</title><link>http://f/1</link></item></channel></rss>");
     QString title;
     QList<FeedItemRecord> items;
+    const QDateTime before = QDateTime::currentDateTime();
     ASSERT_EQ(FeedReader::ParseRssFeed(rss, title, items), 0);
+    const QDateTime after = QDateTime::currentDateTime();
     EXPECT_EQ(title, QStringLiteral("书名"));
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0].Title, QStringLiteral("第二章")); // the last of its kind wins
@@ -56,7 +62,7 @@ TEST(FeedReader, RssItemsInDocumentOrder)
     EXPECT_EQ(items[0].Author, QStringLiteral("甲"));
     EXPECT_EQ(items[0].Description, QStringLiteral("简介"));
     EXPECT_TRUE(items[0].Date.isValid());
-    EXPECT_LE(qAbs(items[1].Date.secsTo(QDateTime::currentDateTime())), 60);
+    EXPECT_TRUE(items[1].Date >= before && items[1].Date <= after); // no date: the time it was read
 
     // Failures keep what was read before.
     for (const char* bad : {"<feed><title>t</title><entry><title>x</title></entry></feed>", "<rss><item>",

@@ -87,14 +87,24 @@ TEST(ScrambleText, ReversesAndKeepsItsForm)
     QString printable;
     for (char16_t c = 32; c < 127; ++c)
         printable += QChar(c);
-    for (int draw = 0; draw < 100; ++draw) {
-        const QString scrambled = ScrambleText(printable, "E");
+    // Every start value the draw can give: the form and the round trip hold for each.
+    for (int start = 1; start <= 255; ++start) {
+        const QString scrambled = ScrambleText(printable, "E", start);
         ASSERT_EQ(scrambled.size(), 2 + 2 * printable.size());
+        EXPECT_EQ(scrambled.left(2), QStringLiteral("%1").arg(start, 2, 16, QLatin1Char('0')).toUpper());
         for (QChar c : scrambled)
             ASSERT_TRUE(QStringLiteral("0123456789ABCDEF ").contains(c)) << scrambled.toStdString();
-        ASSERT_EQ(ScrambleText(scrambled, "D"), printable);
+        ASSERT_EQ(ScrambleText(scrambled, "D"), printable) << "start value " << start;
+        // U+0000 and U+00FF scramble alike (the sum is taken modulo 255): both come back as U+00FF, but for start
+        // value 255, where both come back as U+0000. Peers read book.dat the same way, so this stays.
+        const QString back(QChar(char16_t(start == 255 ? 0 : 255)));
+        for (char16_t c : {char16_t(0), char16_t(255)})
+            EXPECT_EQ(ScrambleText(ScrambleText(QString(QChar(c)), "E", start), "D"), back)
+                << "start value " << start << ", character " << int(c);
     }
-    EXPECT_EQ(ScrambleText(ScrambleText(QString(QChar(0)), "E"), "D"), QString(QChar(255)));
+    // The drawn start value is one of those.
+    const QString drawn = ScrambleText(printable, "E");
+    EXPECT_EQ(ScrambleText(drawn, "D"), printable);
 }
 
 namespace {

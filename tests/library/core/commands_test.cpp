@@ -5,6 +5,7 @@
 #include "library/librarycommands.h"
 #include "library/linkfilters.h"
 #include "library/skiplist.h"
+#include "support/dayspan.h"
 
 #include "fakeview.h"
 #include "librarydb.h"
@@ -344,9 +345,12 @@ TEST_F(CommandsTest, ExportKeepsLongTextsAndReportsAFailedWrite)
     EXPECT_TRUE(sink.messages.isEmpty());
 
     const QString path = home.file("out.lst");
+    const testsupport::DaySpan days;
     commands->chooseExportPath = [&](const QString& folder, const QString& name) {
         EXPECT_EQ(folder, ctx->ProgramFolder);
-        EXPECT_EQ(name, LibraryCommands::exportFileName(QDate::currentDate()));
+        EXPECT_TRUE(name == LibraryCommands::exportFileName(days.first()) ||
+                    name == LibraryCommands::exportFileName(QDate::currentDate()))
+            << name.toStdString();
         return path;
     };
     commands->mnuOut_Click();

@@ -33,6 +33,7 @@
 #include "reading/bookmarkservice.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/browserprobe.h"
+#include "support/dayspan.h"
 #include "support/fixtureserver.h"
 #include "support/modaldialog.h"
 #include "support/relayproxy.h"
@@ -1110,6 +1111,7 @@ TEST_F(UpdateRun, EveryRunCommandReturnsAtItsFirstWaitAndStopEndsTheRun)
 // the same unread chapters (a chapter that failed is not among them).
 TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
 {
+    const testsupport::DaySpan days;
     addSiteNovel("/n1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
     ctx->settings.DelayTime = "0";
     ASSERT_EQ(ctx->settings.MultGetNums, "5"); // the parallel path
@@ -1141,8 +1143,7 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     EXPECT_FALSE(form.book().isRowSelected(4));
     EXPECT_EQ(form.book().currentPosition(), 2);
     const mainwindow::BookListModel& list = form.book().list();
-    EXPECT_TRUE(list.row(4).cells[1].startsWith(QDate::currentDate().toString("yyyy-MM-dd")))
-        << list.row(4).cells[1].toStdString();
+    EXPECT_TRUE(days.holds(list.row(4).cells[1])) << list.row(4).cells[1].toStdString();
     EXPECT_TRUE(list.row(5).cells[1].trimmed().isEmpty()); // failed: no download time
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("星辰变(3)"));
     EXPECT_EQ(form.book().statusText(4), QStringLiteral("5篇章节,3篇未读"));
@@ -1150,7 +1151,7 @@ TEST_F(UpdateRun, TheChapterBeingReadStaysWhileItsNovelGetsNewChapters)
     form.book().CurNodeIndex = -1;
     form.book().tvwBar_NodeClick(node);
     EXPECT_EQ(form.book().statusText(4), QStringLiteral("5篇章节,3篇未读"));
-    EXPECT_TRUE(form.book().list().row(4).cells[1].startsWith(QDate::currentDate().toString("yyyy-MM-dd")));
+    EXPECT_TRUE(days.holds(form.book().list().row(4).cells[1]));
 }
 
 // A new novel's contents page is empty: the progress page takes the pane, with one slot or several, whether the
