@@ -230,7 +230,7 @@ void frmWriter::buildMenus(QMenuBar* bar)
             [this, info](const QPoint& at) { info->popup(tvwBar->viewport()->mapToGlobal(at)); });
 
     QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
-    auto toggle = [this, view](const QString& caption, QWidget* target) {
+    auto toggle = [view](const QString& caption, QWidget* target) {
         QAction* action = view->addAction(caption);
         action->setCheckable(true);
         action->setChecked(true);

@@ -194,8 +194,9 @@ TEST_F(NovelImporterTest, HostileNamesNeverReachOutsideTheWorkAndNovelFolders)
     EXPECT_EQ(home.read("chm/outside.htm"), "keep");
     // Everything new lies in the novel's folder or the database's own files.
     for (const QString& f : chmtest::filesBelow(home.path()))
-        if (!before.contains(f))
+        if (!before.contains(f)) {
             EXPECT_TRUE(f.startsWith("chm/000001/") || f.startsWith("pim.mdb")) << qPrintable(f);
+        }
 }
 
 TEST_F(NovelImporterTest, DamagedHelpFileEndsBeforeAnyRowAndAnOrphanFolderSurvives)
