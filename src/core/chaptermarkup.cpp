@@ -200,6 +200,24 @@ private:
     const ChapterMarkupOptions& options_;
 };
 
+// A bookmark's anchor as the program puts it into a page: a named "a" followed by the bookmark picture.
+bool isBookmarkAnchor(const GumboNode* n)
+{
+    if (!attributeOf(n, "name") || !n->parent || n->parent->type != GUMBO_NODE_ELEMENT)
+        return false;
+    const GumboVector& siblings = n->parent->v.element.children;
+    for (unsigned i = n->index_within_parent + 1; i < siblings.length; ++i) {
+        const auto* next = static_cast<const GumboNode*>(siblings.data[i]);
+        if (next->type == GUMBO_NODE_WHITESPACE)
+            continue;
+        if (next->type != GUMBO_NODE_ELEMENT || !isHtml(next, GUMBO_TAG_IMG))
+            return false;
+        const GumboAttribute* src = attributeOf(next, "src");
+        return src && QString::fromUtf8(src->value).endsWith(QLatin1String("bookmark.gif"), Qt::CaseInsensitive);
+    }
+    return false;
+}
+
 // The navigation labels of novel sites, which are no part of a chapter.
 constexpr const char16_t* kSiteLabels[] = {u"[返回]", u"【上一页】", u"【 目录 】", u"【下一页】"};
 
@@ -235,8 +253,8 @@ QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& opti
                 out += QLatin1String("<p>");
             } else if (isHtml(n, GUMBO_TAG_PRE)) {
                 out += QLatin1String("<PRE>");
-            } else if (options.ownPage && isHtml(n, GUMBO_TAG_A)) {
-                // A bookmark's anchor stays where it stood.
+            } else if (isHtml(n, GUMBO_TAG_A) && isBookmarkAnchor(n)) {
+                // A bookmark's anchor stays where it stood: the bookmark list points at it.
                 if (const GumboAttribute* name = attributeOf(n, "name")) {
                     QString value = charset::utf8Text(QByteArray(name->value));
                     value.replace(u'&', QLatin1String("&amp;")).replace(u'"', QLatin1String("&quot;"));

@@ -14,12 +14,13 @@ struct ChapterMarkupOptions
     // Asked once per picture tag; an answer of true ends the cleaning with *stopped set and the empty text.
     std::function<bool()> stopRequested;
     // A page this program wrote: its navigation and heading (the template's "pv-nav" and "pv-title" elements, and
-    // links to Prior.htm, List.htm and Next.htm) are no text, and bookmark anchors (<a name=…>) stay.
+    // links to Prior.htm, List.htm and Next.htm) are no text. (On every page a bookmark's anchor, a named "a" before
+    // the bookmark picture, stays where it stood.)
     bool ownPage = false;
 };
 
 // The page's shown text with only picture tags (as written, each on one line), line breaks ("<br>"), paragraph
-// starts ("<p>") and preformatted starts ("<PRE>") left of its markup. What a browser does not show goes: the head,
+// starts ("<p>"), preformatted starts ("<PRE>") and bookmark anchors left of its markup. What a browser does not show goes: the head,
 // comments, scripts, styles, noscript, option lists, embedded frames and objects, templates and titles. Text is
 // written as a serialiser writes it ("&", "<", ">" and the no-break space as references), so every character the
 // parser reads in it is read again, and nothing else.
