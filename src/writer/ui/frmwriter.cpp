@@ -83,7 +83,7 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
         QAction* action =
             Toolbar1->addAction(core::widgets::ToolPictures::icon(QLatin1String(picture)), QString::fromUtf8(caption));
         action->setObjectName(QStringLiteral("Toolbar1.") + key);
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        connect(action, &QAction::triggered, this, [this, key = key] { Toolbar1_ButtonClick(key); });
     }
     layout->addWidget(Toolbar1);
 
