@@ -53,31 +53,55 @@ const GumboAttribute* attributeOf(const GumboNode* n, const char* name)
 }
 
 // Text as a serialiser writes it: what the parser reads in it is these characters again, wherever it stands.
+bool isAsciiBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// A control character (other than a blank) or a noncharacter: a page shows nothing for it, and the parser reads it
+// written as itself as U+FFFD, so it is no character of the clean text.
+bool isInvisible(char32_t c)
+{
+    return (c < 0x20 && !isAsciiBlank(char16_t(c))) || (c >= 0x7F && c <= 0x9F) || (c >= 0xFDD0 && c <= 0xFDEF) ||
+           (c & 0xFFFE) == 0xFFFE;
+}
+
+// Calls `visit` with each character of the text and where it stands, a pair of surrogates as one.
+template <typename Visit> void forEachCharacter(QStringView text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype at = i;
+        char32_t c = text[i].unicode();
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        visit(c, text.mid(at, i + 1 - at));
+    }
+}
+
+// Text as a serialiser writes it: what the parser reads in it is these characters again, wherever it stands.
 void appendEscaped(QString& out, QStringView text)
 {
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
+    forEachCharacter(text, [&](char32_t c, QStringView written) {
+        switch (c) {
+        case U'&':
             out += QLatin1String("&amp;");
             break;
-        case u'<':
+        case U'<':
             out += QLatin1String("&lt;");
             break;
-        case u'>':
+        case U'>':
             out += QLatin1String("&gt;");
             break;
         case 0xA0:
             out += QLatin1String("&nbsp;");
             break;
         default:
-            out += c;
+            if (!isInvisible(c))
+                out += written;
         }
-    }
-}
-
-bool isAsciiBlank(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+    });
 }
 
 class Walk
@@ -286,9 +310,10 @@ QString shownCharacters(const QString& html, qint64* pictures)
     walk.run(
         walk.root(),
         [&](const QString& text) {
-            for (QChar c : text)
-                if (!isAsciiBlank(c.unicode()))
-                    out += c;
+            forEachCharacter(text, [&](char32_t c, QStringView written) {
+                if (!isInvisible(c) && !(c < 0x80 && isAsciiBlank(char16_t(c))))
+                    out += written;
+            });
         },
         [&](const GumboNode* n) {
             if (pictures && isHtml(n, GUMBO_TAG_IMG))
@@ -298,8 +323,8 @@ QString shownCharacters(const QString& html, qint64* pictures)
     return out;
 }
 
-// True when the text holds no reference and no markup but line breaks and paragraph marks written without
-// attributes: `shown` is then its characters without them, its blanks and its NULs, as the tree would give them.
+// True when the text holds no reference, no control character and no markup but line breaks and paragraph marks
+// written without attributes: `shown` is then its characters without them and its blanks, as the tree gives them.
 bool plainBreaksOnly(QStringView text, QString& shown)
 {
     static const QLatin1String forms[] = {QLatin1String("br>"), QLatin1String("br/>"), QLatin1String("br />"),
@@ -319,7 +344,10 @@ bool plainBreaksOnly(QStringView text, QString& shown)
             i += form->size();
             continue;
         }
-        if (c != 0 && !isAsciiBlank(c))
+        // A control character or a noncharacter goes the parser's way (it reads most as U+FFFD).
+        if (isInvisible(c))
+            return false;
+        if (!isAsciiBlank(c))
             shown += QChar(c);
     }
     return true;

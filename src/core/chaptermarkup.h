@@ -21,13 +21,14 @@ struct ChapterMarkupOptions
 
 // The page's shown text with only picture tags (as written, each on one line), line breaks ("<br>"), paragraph
 // starts ("<p>"), preformatted starts ("<PRE>") and bookmark anchors left of its markup. What a browser does not show goes: the head,
-// comments, scripts, styles, noscript, option lists, embedded frames and objects, templates and titles. Text is
-// written as a serialiser writes it ("&", "<", ">" and the no-break space as references), so every character the
-// parser reads in it is read again, and nothing else.
+// comments, scripts, styles, noscript, option lists, embedded frames and objects, templates and titles, and the
+// control characters and noncharacters that show nothing. Text is written as a serialiser writes it ("&", "<", ">"
+// and the no-break space as references), so every character the parser reads in it is read again, and nothing else.
 QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options = {}, bool* stopped = nullptr);
 
 // The text a reader sees in a page as the cleaning above reads it: every character of its shown text nodes,
-// in document order, without the blanks and line ends between them (blanks collapse as a page is shown).
+// in document order, without the blanks and line ends between them (blanks collapse as a page is shown) and without
+// control characters and noncharacters.
 QString ShownCharacters(const QString& html);
 
 // 字数 and `WordNums` of a page or a chapter's text, the one count every writer stores: the characters a reader
