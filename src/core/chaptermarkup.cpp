@@ -165,13 +165,20 @@ public:
         }
     }
 
-    // The picture tag as written, on one line; one the parser made of another spelling ("<image>", "<img/src=…>")
-    // written anew.
+    // The picture tag as written, on one line; one the parser made of another spelling ("<image>", "<img/src=…>"),
+    // and one with an active attribute, written anew from its attributes (the active ones left out), so the removal
+    // of active content has nothing left to cut there.
     QString pictureTag(const GumboNode* n) const
     {
         const GumboStringPiece& tag = n->v.element.original_tag;
         const char* base = tree_.utf8.constData();
-        if (tag.data && tag.data >= base && tag.data + tag.length <= base + tree_.utf8.size() && tag.length > 5 &&
+        const GumboVector& attributes = n->v.element.attributes;
+        bool active = false;
+        for (unsigned i = 0; i < attributes.length && !active; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(attributes.data[i]);
+            active = IsActiveAttribute(a->name, a->value);
+        }
+        if (!active && tag.data && tag.data >= base && tag.data + tag.length <= base + tree_.utf8.size() && tag.length > 5 &&
             qstrnicmp(tag.data, "<img", 4) == 0 && isAsciiBlank(char16_t(tag.data[4])) &&
             tag.data[tag.length - 1] == '>') {
             QString written = charset::utf8Text(QByteArray(tag.data, qsizetype(tag.length)));
@@ -180,9 +187,10 @@ public:
             return written;
         }
         QString written = QStringLiteral("<img");
-        const GumboVector& attributes = n->v.element.attributes;
         for (unsigned i = 0; i < attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(attributes.data[i]);
+            if (IsActiveAttribute(a->name, a->value))
+                continue;
             written += u' ' + charset::utf8Text(QByteArray(a->name)) + QLatin1String("=\"");
             QString value = charset::utf8Text(QByteArray(a->value));
             value.replace(u'&', QLatin1String("&amp;")).replace(u'"', QLatin1String("&quot;"));

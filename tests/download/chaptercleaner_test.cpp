@@ -40,6 +40,8 @@ TEST(ChapterCleanerTest, CleanTextTable)
         {"<% 代码 %>留", "&lt;% 代码 %&gt;留"},
         {"<img alt=\"a>b\" src=p.jpg>图", "<img alt=\"a>b\" src=p.jpg>图"},
         {"<noscript><p title=\"</noscript><img src=x onerror=a>\"></p></noscript>后文", "<p>后文"},
+        // A picture with an active attribute is written anew without it.
+        {"<IMG src=a.jpg onerror=x() alt='y'>", "<img src=\"a.jpg\" alt=\"y\">"},
         // A control character written as a reference shows nothing: it is no character of the clean text.
         {"甲&#x1;乙&#xFFFF;丙", "甲乙丙"},
         // A bookmark's anchor stays before its passage on any page; other anchors are markup like any other.
