@@ -32,11 +32,11 @@ configure: deps
 	@[ -f $(BUILD)/build.ninja ] && [ -f $(BUILD)/tests/CTestTestfile.cmake ] || $(CONFIGURE)
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	bash scripts/build.sh $(BUILD) -j $(JOBS)
 
 # The program alone (its shipped files and help come with it): no test or benchmark is built.
 program: configure-program
-	cmake --build $(BUILD) -j $(JOBS) --target pelvora
+	bash scripts/build.sh $(BUILD) -j $(JOBS) --target pelvora
 
 run: program
 	bash scripts/run-program.sh $(BUILD)

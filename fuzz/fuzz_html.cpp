@@ -1,8 +1,9 @@
 // HTML: the document's tree and text, the clean-ups of chapter text, and the removal of active content, checked
 // against the HTML parser: what the removal leaves must not hold a script, a plug-in, an event attribute, a form, a
 // noscript or autofocus, and every character of text the parser reads outside a removed element must still be there,
-// in order.
+// in order. The chapter cleaning keeps every character of the text the parser reads as shown, and adds none.
 #include "core/activecontent.h"
+#include "core/chaptermarkup.h"
 #include "core/htmlcleanup.h"
 #include "core/platform/charset.h"
 #include "core/platform/htmldocument.h"
@@ -47,6 +48,22 @@ QString textOf(const core::HtmlTree& tree, bool outside)
         if (children) {
             for (unsigned i = children->length; i-- > 0;)
                 stack.push_back(static_cast<const GumboNode*>(children->data[i]));
+        }
+    }
+    return text;
+}
+
+// The text without the site labels the cleaning removes, taken out until none is left.
+QString withoutLabels(QString text)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (const char16_t* label : {u"[返回]", u"【上一页】", u"【 目录 】", u"【下一页】", u"【目录】"}) {
+            const QString l = QString::fromUtf16(label).remove(u' ');
+            if (text.contains(l)) {
+                text.remove(l);
+                again = true;
+            }
         }
     }
     return text;
@@ -107,6 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     read.replace(u'\v', u' ');
     const QString kept = textOf(*core::HtmlTree::parse(read), true);
     if (!holdsInOrder(textOf(*core::HtmlTree::parse(clean), false), kept))
+        std::abort();
+
+    // The chapter cleaning: what a reader sees of the page is what a reader sees of the clean text, character for
+    // character (blanks aside, and the site labels it removes).
+    const QString chapter = core::CleanChapterMarkup(html);
+    if (withoutLabels(core::ShownCharacters(chapter)) != withoutLabels(core::ShownCharacters(read)))
         std::abort();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "chapters/chaptermerger.h"
 
 #include "chapters/chapterpages.h"
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -43,7 +44,7 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
         ctx_.message(QStringLiteral("章节文件写入失败：") + error, core::MessageIcon::Exclamation);
         return false;
     }
-    length = core::CharacterCount(joined);
+    length = core::ShownLength(joined);
     const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
         if (!core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("update book_novelcontent set WordNums=? where id=?"),
                               {length, ids.first()}))

@@ -1,6 +1,7 @@
 #include "chapters/chaptersplitter.h"
 
 #include "chapters/chapterpages.h"
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -363,7 +364,7 @@ QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, c
                 QStringLiteral("insert into book_novelcontent(NovelID,Title,Displayorder,ComeFrom,DownDate,DownTime,"
                                "BIsRead,WordNums) values(?,?,?,?,?,?,'0',?)"),
                 {novelId, piece.title, order + m + 1, comeFrom, now.toString(QStringLiteral("yyyy-MM-dd")),
-                 now.toString(QStringLiteral("HH:mm:ss")), core::CharacterCount(piece.text)});
+                 now.toString(QStringLiteral("HH:mm:ss")), core::ShownLength(piece.text)});
             if (!st)
                 return false;
             ids.append(st.insertId);

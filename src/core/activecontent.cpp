@@ -45,15 +45,7 @@ bool isUnwrappedElement(const QString& name)
 // already decoded the value's character references and folded the name to lower case.
 bool isActiveAttribute(const GumboAttribute& a)
 {
-    // An event attribute runs; autofocus takes the focus, and the keys, from the reader.
-    if (std::strncmp(a.name, "on", 2) == 0 || std::strcmp(a.name, "autofocus") == 0)
-        return true;
-    QString value;
-    for (QChar c : charset::utf8Text(a.value)) {
-        if (c.unicode() > 0x20)
-            value.append(c.toLower());
-    }
-    return value.contains(QLatin1String("script:"));
+    return IsActiveAttribute(a.name, a.value);
 }
 
 bool isTagSpace(char c)
@@ -360,6 +352,19 @@ bool onlyPlainBreaks(QStringView html)
 constexpr int kMostPasses = 8;
 
 } // namespace
+
+bool IsActiveAttribute(const char* name, const char* value)
+{
+    // An event attribute runs; autofocus takes the focus, and the keys, from the reader.
+    if (std::strncmp(name, "on", 2) == 0 || std::strcmp(name, "autofocus") == 0)
+        return true;
+    QString text;
+    for (QChar c : charset::utf8Text(value)) {
+        if (c.unicode() > 0x20)
+            text.append(c.toLower());
+    }
+    return text.contains(QLatin1String("script:"));
+}
 
 QString RemoveActiveContent(const QString& page)
 {

@@ -15,4 +15,8 @@ namespace core {
 // tag stays text and never joins what follows a removed part into a new tag, and a tag the text ends inside goes.
 QString RemoveActiveContent(const QString& html);
 
+// Whether an attribute as the HTML parser gives it (its name folded to lower case, its value's references decoded,
+// both in UTF-8) is active: an event attribute, autofocus, or a value a browser would follow as a script address.
+bool IsActiveAttribute(const char* name, const char* value);
+
 } // namespace core

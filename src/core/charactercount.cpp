@@ -280,8 +280,10 @@ Reference ReferenceAt(QStringView text, qsizetype at)
     const QStringView value = QStringView(decoded).left(decoded.size() - kept);
     for (qsizetype i = 0; i < value.size() && r.count < 2; ++i) {
         char32_t c = value[i].unicode();
-        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
-            c = QChar::surrogateToUcs4(value[i], value[++i]);
+        if (value[i].isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(value[i], value[i + 1]);
+            ++i;
+        }
         r.chars[r.count++] = c;
     }
     return r;

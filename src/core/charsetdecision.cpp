@@ -359,8 +359,10 @@ CharsetReading notText(const QString& header)
 }
 
 // Bytes that are no text, or UTF-16 without a mark: read so (`done` set); else left to the charsets. Bytes that
-// declare a charset in ASCII (`declaresInBytes`) are no UTF-16 whatever zeros they hold.
-CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool declaresInBytes, bool& done)
+// declare a charset in ASCII (`declaresInBytes`) are no UTF-16 whatever zeros they hold. Control bytes judge only
+// bytes that declare nothing (`declared` false): a declared text is read in its charset, its stray controls dropped.
+CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool declaresInBytes, bool declared,
+                            bool& done)
 {
     done = true;
     if (!pictureBySignature(bytes).isEmpty() || binaryBySignature(bytes))
@@ -373,7 +375,7 @@ CharsetReading readByNature(const QByteArray& bytes, const QString& header, bool
         r.readable = !breaks(r);
         return r;
     }
-    if (tooManyControls(bytes))
+    if (!declared && tooManyControls(bytes))
         return notText(header);
     done = false;
     return {};
@@ -418,7 +420,7 @@ bool CharsetDecision::isNotText(const QByteArray& bytes)
     if (bytes.isEmpty() || !markedCharset(bytes, true).isEmpty())
         return false;
     bool done = false;
-    const CharsetReading r = readByNature(bytes, QString(), false, done);
+    const CharsetReading r = readByNature(bytes, QString(), false, false, done);
     return done && !r.isText;
 }
 
@@ -468,7 +470,7 @@ CharsetReading CharsetDecision::readPlainText(const QByteArray& bytes)
         return r;
     }
     bool done = false;
-    if (CharsetReading r = readByNature(bytes, QString(), false, done); done)
+    if (CharsetReading r = readByNature(bytes, QString(), false, false, done); done)
         return r;
     if (readAsUtf8Throughout(bytes))
         return readIn(bytes, QStringLiteral("utf-8"), CharsetReading::Source::Bytes);
@@ -494,8 +496,10 @@ CharsetReading CharsetDecision::readDocument(const QByteArray& bytes, const QStr
     }
     // Bytes that name a charset in ASCII are no UTF-16: what they declare outranks any zero among them.
     const QString declared = declaredCharset(bytes);
+    const bool declares =
+        (!header.isEmpty() && charset::isKnown(header)) || (!declared.isEmpty() && charset::isKnown(declared));
     bool done = false;
-    if (CharsetReading r = readByNature(bytes, header, !declared.isEmpty(), done); done)
+    if (CharsetReading r = readByNature(bytes, header, !declared.isEmpty(), declares, done); done)
         return r;
 
     struct Named

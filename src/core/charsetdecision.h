@@ -29,8 +29,10 @@
 //    the private use area;
 //  - bytes that begin with the signature of a binary file (a picture, gzip, zip, PDF, other archives and programs)
 //    are no text;
-//  - bytes holding NULs or control characters (other than tab, line ends, form feed and escape, and the DOS end mark
-//    at the very end) more than a few, and more than one in a thousand, are no text.
+//  - bytes that declare nothing (no header charset, no declaration of their own) holding NULs or control characters
+//    (other than tab, line ends, form feed and escape, and the DOS end mark at the very end) more than a few, and
+//    more than one in a thousand, are no text. A charset the header or the document names is believed however many
+//    control bytes it holds, as long as it reads the bytes; a declaration that lies leaves the bytes undeclared.
 // A text read keeps no control character but tab, line ends, form feed and escape: a stray one shows nothing and is
 // dropped.
 #pragma once

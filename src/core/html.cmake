@@ -6,6 +6,7 @@ add_library(core_html STATIC
   ${CORE_DIR}/platform/simplepage.cpp
   ${CORE_DIR}/htmlcleanup.cpp
   ${CORE_DIR}/activecontent.cpp
+  ${CORE_DIR}/chaptermarkup.cpp
 )
 target_include_directories(core_html PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(core_html PUBLIC core_text Qt6::Core PRIVATE PkgConfig::GUMBO)

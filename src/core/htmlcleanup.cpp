@@ -131,14 +131,20 @@ QString ExtractAllImageSources(const QString& html, const QString& pattern, bool
 
 QString StripPageNoise(const QString& html, bool* ok)
 {
-    bool allOk = true;
-    QString text = html;
-    for (const char* pattern : {R"(<option[\s\S]+?</option>)", R"(<a [\s\S]+?</a>)",
-                                R"(<span class="newfont2"[\s\S]+?</span>)", R"(<script[\s\S]+?</script>)"})
-        text = replaceTracked(QString::fromLatin1(pattern), text, QString(), allOk);
-    text = HtmlToText(text);
+    setOk(ok, true);
+    // The noise is left out of the tree the parser builds, so a comment, a script or a title that holds what looks
+    // like its tags takes nothing of the text with it.
+    const auto noise = [](const HtmlElement& e) {
+        const QString tag = e.tagName().toLower();
+        if (tag == QLatin1String("option") || tag == QLatin1String("script"))
+            return true;
+        if (tag == QLatin1String("a"))
+            return !e.attributes().isEmpty(); // a link; an anchor without attributes is text
+        return tag == QLatin1String("span") && e.attribute(QStringLiteral("class")) == QLatin1String("newfont2");
+    };
+    const HtmlDocument document(html);
+    QString text = document.body().innerText(noise);
     text.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
-    setOk(ok, allOk);
     return text;
 }
 

@@ -19,8 +19,9 @@ QString ExtractImageSources(const QString& tag);
 // runs away gives the HTML unchanged and false in *ok.
 QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok = nullptr);
 
-// The plain text of a page without its option lists, links, "newfont2" spans and scripts; double line breaks become
-// single ones. *ok is false when a removal pattern ran away (its removal is then skipped).
+// The plain text of a page without its option lists, links, "newfont2" spans and scripts, as the HTML parser reads
+// them (a comment or a script that holds what looks like their tags hides no text); double line breaks become single
+// ones. *ok is always true (nothing of it can run away).
 QString StripPageNoise(const QString& html, bool* ok = nullptr);
 // The body's text as a browser renders it (HtmlDocument): block ends and <br> as CR LF, entities decoded, tags
 // gone. Never runs a script or loads anything.

@@ -264,9 +264,14 @@ QString ReplaceEach(const QString& text, std::initializer_list<Replacement> pair
             firsts.append(r.before[0].unicode());
     }
 #if defined(__SSE2__)
-    QVarLengthArray<__m128i, 8> wanted;
+    // Wrapped: the vector type's alignment attribute does not carry into a template argument.
+    struct Lane
+    {
+        __m128i v;
+    };
+    QVarLengthArray<Lane, 8> wanted;
     for (const char16_t c : firsts)
-        wanted.append(_mm_set1_epi16(short(c)));
+        wanted.append({_mm_set1_epi16(short(c))});
 #endif
     const auto nextPlace = [&](qsizetype i) {
         if (firsts.isEmpty())
@@ -274,9 +279,9 @@ QString ReplaceEach(const QString& text, std::initializer_list<Replacement> pair
 #if defined(__SSE2__)
         for (; i + 8 <= n; i += 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            __m128i hit = _mm_cmpeq_epi16(v, wanted[0]);
+            __m128i hit = _mm_cmpeq_epi16(v, wanted[0].v);
             for (qsizetype k = 1; k < wanted.size(); ++k)
-                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[k]));
+                hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, wanted[k].v));
             if (const int mask = _mm_movemask_epi8(hit))
                 return i + qCountTrailingZeroBits(unsigned(mask)) / 2;
         }

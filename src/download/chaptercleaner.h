@@ -25,8 +25,10 @@ public:
     // without NUL characters. Characters GBK lacks are kept; the HTML writers store them as &#NNNN;.
     QString NormalizeText(const QString& text) const;
 
-    // The clean chapter text: only text, the page's entities, <p>/<br> breaks, <PRE> starts, picture tags (on one
-    // line each) and doubled angle brackets. A page written from the program's own template gives its stored body.
+    // The clean chapter text (core::CleanChapterMarkup): the text a browser shows, <p>/<br> breaks, <PRE> starts and
+    // picture tags (on one line each), read as the HTML parser reads the page. A page written from the program's own
+    // template gives its stored body; one whose template lacked the body markers gives its text without the
+    // template's navigation and heading, its bookmark anchors kept.
     QString HtmlToCleanText(const QString& html) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "download/chaptercontentstore.h"
 
+#include "core/chaptermarkup.h"
 #include "core/activecontent.h"
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
@@ -174,7 +175,7 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         length = 0;
         return false; // an empty text never replaces a stored chapter nor makes a row
     }
-    const qint64 textLength = core::CharacterCount(text);
+    const qint64 textLength = core::ShownLength(text);
     QString page = typeset && ctx_.settings.bIsAutoType == QStringLiteral("1") ? core::ReformatChapterText(text) : text;
     const QDateTime now = QDateTime::currentDateTime();
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));

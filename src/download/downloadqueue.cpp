@@ -1,5 +1,6 @@
 #include "download/downloadqueue.h"
 
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/charsetdecision.h"
 #include "core/dbaccess.h"
@@ -420,7 +421,7 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
     }
-    o.length = core::CharacterCount(text);
+    o.length = core::ShownLength(text);
     o.kind = ChapterOutcome::Stored;
     return o;
 }

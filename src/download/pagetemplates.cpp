@@ -1,6 +1,7 @@
 #include "download/pagetemplates.h"
 
 #include "core/fileroutines.h"
+#include "core/pagescript.h"
 #include "core/paths.h"
 #include "core/platform/charset.h"
 #include "core/programcontext.h"
@@ -108,6 +109,22 @@ bool PageTemplates::isBuiltInStyle(const QString& style)
 {
     return style == QStringLiteral("普通样式") || style == QStringLiteral("简洁样式") ||
            style == QStringLiteral("外框样式");
+}
+
+QString PageTemplates::chapterTemplateFault(const QString& text)
+{
+    const QString start = QStringLiteral("<!--BookContent Start-->");
+    const QString end = QStringLiteral("<!--BookContent End-->");
+    for (const QString& marker : {core::OwnStyleMarker(), start, end}) {
+        if (!text.contains(marker))
+            return QStringLiteral("缺少标记“") + marker + QStringLiteral("”");
+    }
+    if (text.count(start) > 1 || text.count(end) > 1)
+        return QStringLiteral("章节开始标记和结束标记只能各有一个");
+    if (!text.contains(start + kContent + end))
+        return QStringLiteral("“") + start + QStringLiteral("”和“") + end + QStringLiteral("”之间只能是“") + kContent +
+               QStringLiteral("”");
+    return QString();
 }
 
 QString PageTemplates::chapterTemplate(const core::ProgramContext& ctx)

@@ -35,6 +35,11 @@ public:
     // built-in list template.
     static QString listTemplate(const core::ProgramContext& ctx);
 
+    // Why stored pages cannot be written from this chapter template, in the user's words; empty when they can. A
+    // page is read back by its style marker and the text between its body markers, so the template holds the marker
+    // and "<!--BookContent Start-->[[Content]]<!--BookContent End-->" once, with nothing else between the markers.
+    static QString chapterTemplateFault(const QString& text);
+
     // The built-in templates, with the same placeholders and markers as the shipped ones.
     static QString builtInChapterTemplate();
     static QString builtInListTemplate();

@@ -133,10 +133,19 @@ struct Volumes
     void read(const QString& list)
     {
         text = list;
-        // Volume rows are the cells of the contents page's heading colour.
+        // Volume rows are the cells of the contents page's heading colour. The program's own contents page writes
+        // each name escaped and whole (with its volume link after it): it comes back as written.
         static const core::Regex heading(QStringLiteral("=#F6F6F6[\\s\\S]+?<"));
+        static const core::Regex own(QStringLiteral("<td bgcolor(=#F6F6F6) align=center colspan=\\d+>([^<]*?)"
+                                                    "(?:  \\[ <a href=vol\\d+\\.htm>分卷阅读</a> \\])?</td></TR>"));
+        QHash<qsizetype, QString> written;
+        for (const core::Regex::Match& m : own.matchAll(list))
+            written.insert(m.start(1), core::DecodeHtmlEntities(m.captured(2)));
         for (const core::Regex::Match& m : heading.matchAll(list)) {
-            titles << update::VolumeDetector::CleanVolumeTitle(m.captured(), QString(), QString());
+            const auto name = written.constFind(m.start());
+            titles << (name != written.constEnd() ? *name
+                                                  : update::VolumeDetector::CleanVolumeTitle(m.captured(), QString(),
+                                                                                             QString()));
             positions << m.start() + 1;
         }
         if (titles.isEmpty())

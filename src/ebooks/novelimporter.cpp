@@ -1,5 +1,6 @@
 #include "ebooks/novelimporter.h"
 
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/charsetdecision.h"
 #include "core/dbaccess.h"
@@ -316,14 +317,8 @@ QString NovelImporter::EncodeText(const QString& text)
 
 qint64 NovelImporter::PageTextLength(const QString& page)
 {
-    qsizetype start = -1, end = -1;
-    const QString body = core::GetBetween(page, QStringLiteral("<!--BookContent Start-->"),
-                                          QStringLiteral("<!--BookContent End-->"), start, end);
-    if (start >= 0 && end >= 0)
-        return core::CharacterCount(body);
-    // A page another program made (a help file's, a saved web page): its chapter is what its body shows, not its
-    // head and markup.
-    return core::CharacterCount(core::HtmlToText(page).trimmed(), core::Spelling::Plain);
+    // As every writer counts: the characters a reader sees between the body markers, else in the whole body.
+    return core::ShownLength(page);
 }
 
 qint64 NovelImporter::FileTextLength(const QString& path)
@@ -333,7 +328,7 @@ qint64 NovelImporter::FileTextLength(const QString& path)
         bool notText = false;
         const QString text = readPlainText(path, &ok, &notText);
         // Bytes that are no text count nothing: storing the file refuses them with their reason.
-        return notText ? 0 : ok ? core::CharacterCount(EncodeText(text)) : -1;
+        return notText ? 0 : ok ? PageTextLength(EncodeText(text)) : -1;
     }
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
@@ -540,7 +535,7 @@ bool NovelImporter::storeLocalFile(const LocalFile& f, const QString& title, con
         const QString picture = pages.novelFolder(NovelID) + QLatin1Char('/') + name;
         const QString page = QStringLiteral("<center><img src=") + name + QStringLiteral(" border=0></center>");
         if (core::WriteFileAtomically(f.bytes, picture) && pages.WriteNovelFile(id, page, title, novel, charset) &&
-            setLength(id, core::CharacterCount(page)))
+            setLength(id, PageTextLength(page)))
             return true;
         core::DeleteFileIfExists(picture);
         return false;

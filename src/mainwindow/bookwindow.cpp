@@ -776,7 +776,7 @@ std::pair<QUrl, update::ContentsStatus> BookWindow::contentsPage(const QString& 
             continue;
         const QFileInfo page(path);
         if (page.exists() && page.size() > 0)
-            return {QUrl::fromLocalFile(path), {update::ContentsStatus::Kind::Page}};
+            return {QUrl::fromLocalFile(path), {update::ContentsStatus::Kind::Page, {}}};
         empty = empty || page.exists();
     }
     // Otherwise the pane says what is true of the page: why it did not come, as the run that asked for it did; that

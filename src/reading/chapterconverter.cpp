@@ -122,6 +122,15 @@ bool ChapterConverter::start(mainwindow::BookWindow& window)
                            core::MessageIcon::Exclamation);
         return false;
     }
+    // Every conversion writes the pages again from the chapter template: one they could not be read back from (a
+    // file changed outside the template editor) is refused before any page is touched.
+    const QString fault =
+        download::PageTemplates::chapterTemplateFault(download::PageTemplates::chapterTemplate(window.ctx));
+    if (!fault.isEmpty()) {
+        window.ctx.message(QStringLiteral("当前样式的章节模板无法使用，未转换：") + fault,
+                           core::MessageIcon::Exclamation);
+        return false;
+    }
     window.bIsStop = false;
     window.bIsMakeBook = true;
     window.EnableButton();

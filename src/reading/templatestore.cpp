@@ -180,8 +180,19 @@ QString TemplateStore::save(const QString& key, const QString& text, const QStri
     }
     if (!checkName(name))
         return QString();
+    // A chapter template the writers cannot read back from is refused, with the reason: its pages would lose their
+    // text's bounds, and a later conversion would take the navigation and heading for text.
+    const auto usable = [&] {
+        const QString fault = download::PageTemplates::chapterTemplateFault(source);
+        if (fault.isEmpty())
+            return true;
+        ctx_.message(QStringLiteral("此模板无法用于章节页面，未保存：") + fault, core::MessageIcon::Exclamation);
+        return false;
+    };
     QString path;
     if (key.startsWith(kSystemPrefix)) {
+        if (!usable())
+            return QString();
         // The user's own copy in the data folder: the installation's template stays as shipped, for every user.
         const QString folder = download::PageTemplates::userModelFolder(ctx_);
         QString error;
@@ -201,6 +212,8 @@ QString TemplateStore::save(const QString& key, const QString& text, const QStri
             ctx_.message(QStringLiteral("已有此样式名称，请重新输入"), core::MessageIcon::Exclamation);
             return QString();
         }
+        if (!usable())
+            return QString();
         if (name != text) {
             const QString from = userFolder() + QLatin1Char('/') + text;
             const QString to = userFolder() + QLatin1Char('/') + name;

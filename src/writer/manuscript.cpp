@@ -1,6 +1,7 @@
 #include "writer/manuscript.h"
 
 #include "core/chapterfiles.h"
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
@@ -314,10 +315,8 @@ bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& titl
     dropped.removeIf([&](const QString& name) { return kept.contains(name) || !core::IsChapterPictureName(name); });
     if (!dropped.isEmpty())
         core::RemoveUnshownPictures(folder, dropped, core::PictureUse::read(folder, dropped));
-    QString crlf = loaded ? loaded_.withoutMarks(text) : text;
-    crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // Typed text: an "&" in it is a character, not the start of a reference.
-    const qint64 length = core::CharacterCount(crlf, core::Spelling::Plain) + crlf.count(QLatin1Char('\n'));
+    // As every writer counts: the characters a reader sees in the body written.
+    const qint64 length = core::ShownLength(body);
     return bool(core::ExecuteSQL(ctx_.DBConnection,
                                  QStringLiteral("update book_novelcontent set WordNums=? where id=?"), {length, id}));
 }

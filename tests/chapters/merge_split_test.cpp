@@ -112,7 +112,8 @@ TEST_F(MergeSplitTest, SplitByPatternMakesPiecesAfterTheChapter)
     ASSERT_EQ(made.size(), 3);
     EXPECT_EQ(displayOrders(made), QList<qint64>({5, 6, 7}));
     EXPECT_EQ(displayOrders({ids[4], ids[8]}), QList<qint64>({8, 12}));
-    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {made[1]}).toInt(), pieces[1].text.size());
+    // 字数 is what a reader sees of the piece (第一章开始正文一): markup and blanks count nothing.
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=?", {made[1]}).toInt(), 8);
     EXPECT_EQ(value("select ComeFrom from book_novelcontent where id=?", {made[2]}).toString(), "http://h/4.htm");
     EXPECT_TRUE(pageText(made[2]).contains("<font class=\"article_title\">第二章</font>"));
     EXPECT_EQ(value("select bIsRead from book_novelcontent where id=?", {made[0]}).toString(), "0");
@@ -140,6 +141,11 @@ TEST_F(MergeSplitTest, SplitPatternEdges)
     EXPECT_EQ(ChapterSplitter::GetPartTitle(hangul), hangul.left(59));
     EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("第一章 e&#769;&#128512;<br>后")),
               QString::fromUcs4(U"第一章 e\u0301\U0001F600"));
+    // A character beyond the BMP is the same by name, by number and as itself: a split at it cuts at each spelling.
+    pieces = ChapterSplitter::piecesByPattern(QStringLiteral("甲&Afr;乙&#x1D504;丙𝔄丁"), QStringLiteral("𝔄"), count);
+    EXPECT_EQ(count, 4);
+    ASSERT_EQ(pieces.size(), 4);
+    EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("&Afr;&Afr;乙")), QStringLiteral("𝔄𝔄乙"));
 }
 
 TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)

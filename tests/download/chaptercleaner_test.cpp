@@ -13,7 +13,7 @@ TEST(ChapterCleanerTest, CleanTextTable)
     };
     const Case cases[] = {
         {"<P class=\"a\">一</P><br/>二", "<p>一<br>二"},
-        {"&lt;b&gt; <<书名>>", "&lt;b&gt; <<书名>>"},
+        {"&lt;b&gt; <<书名>>", "&lt;b&gt; &lt;&lt;书名&gt;&gt;"},
         {"<img src=a.jpg\r\nalt=x>", "<img src=a.jpg alt=x>"},
         {"<imgsrc=b>x", "x"},
         {"[返回]正文【上一页】", "正文"},
@@ -25,6 +25,27 @@ TEST(ChapterCleanerTest, CleanTextTable)
         {"<table><tr><td width=3>格</td></tr></table>", "格"},
         {"<style>p{}</style><iframe src=x></iframe><option>o</option>z", "z"},
         {"", ""},
+        // Comments, raw text and RCDATA end where the HTML parser ends them: a comment a browser closes early never
+        // takes the text after it, text a browser shows (a textarea's, an xmp's, a "<" that starts no tag) stays
+        // text and never becomes a tag, and nothing the parser reads as text is lost or joined into a reference.
+        {"甲<!-->乙<!---->丙。", "甲乙丙。"},
+        {"丁<!-- x --!>戊<!-- y -->己。", "丁戊己。"},
+        {"<!--->庚<!-- <script> -->辛<script>x</script>壬", "庚辛壬"},
+        {"<textarea><img src=x onerror=a></textarea>后", "&lt;img src=x onerror=a&gt;后"},
+        {"<xmp><b>粗</b>&amp;</xmp>", "&lt;b&gt;粗&lt;/b&gt;&amp;amp;"},
+        {"<title>题</title>正<style>a{}</style>文", "正文"},
+        {"1 <2 and 3> 1", "1 &lt;2 and 3&gt; 1"},
+        {"<a title=\"x>y\">链</a>接", "链接"},
+        {"&no<b>t;</b>", "&amp;not;"},
+        {"<% 代码 %>留", "&lt;% 代码 %&gt;留"},
+        {"<img alt=\"a>b\" src=p.jpg>图", "<img alt=\"a>b\" src=p.jpg>图"},
+        {"<noscript><p title=\"</noscript><img src=x onerror=a>\"></p></noscript>后文", "<p>后文"},
+        // A picture with an active attribute is written anew without it.
+        {"<IMG src=a.jpg onerror=x() alt='y'>", "<img src=\"a.jpg\" alt=\"y\">"},
+        // A control character written as a reference shows nothing: it is no character of the clean text.
+        {"甲&#x1;乙&#xFFFF;丙", "甲乙丙"},
+        // A bookmark's anchor stays before its passage on any page; other anchors are markup like any other.
+        {"<a name=top></a>甲<a name=5></a><img src=\"../bookmark.gif\"></img>乙", "甲<a name=\"5\"></a><img src=\"../bookmark.gif\">乙"},
     };
     const ChapterCleaner cleaner;
     for (const Case& c : cases)
@@ -80,4 +101,18 @@ TEST(ChapterCleanerTest, LargePageWithManyTagsIsCleanedQuickly)
     const QString clean = ChapterCleaner().HtmlToCleanText(page);
     EXPECT_TRUE(clean.startsWith(QStringLiteral("<p>段落0<br><img src=0.jpg>")));
     EXPECT_EQ(clean.count(QStringLiteral("<img ")), 20000);
+}
+
+// A page written from a template without the body markers: restyled, its text comes back without the template's
+// navigation and heading, and a bookmark's anchor stays before its passage.
+TEST(ChapterCleanerTest, OwnPageWithoutBodyMarkersKeepsItsTextAndAnchors)
+{
+    const QString page = QStringLiteral(
+        "<html><head><!--Pelvora样式--><title>第一章</title></head><body>"
+        "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a> | <a href=\"List.htm\">返回目录</a> | "
+        "<a href=\"Next.htm\">下一章</a></div><h1 class=\"pv-title\">第一章</h1>"
+        "<div class=\"pv-text\" id=\"content\">　　山中<br><a name=3></a><img src=\"../bookmark.gif\"></img>天下</div>"
+        "<div class=\"pv-nav\"><a href=\"Prior.htm\">上一章</a></div></body></html>");
+    EXPECT_EQ(ChapterCleaner().HtmlToCleanText(page),
+              QStringLiteral("　　山中<br><a name=\"3\"></a><img src=\"../bookmark.gif\">天下"));
 }

@@ -64,8 +64,8 @@ TEST_F(ChapterContentStoreTest, NewChapterBecomesExactlyTheExpectedFileRowAndPic
         text + QStringLiteral("<!--BookContent End--><a href=Prior.htm>");
     EXPECT_EQ(readBytes(chapterFile(1)), core::charset::toGbk(expected));
     EXPECT_EQ(readBytes(QStringLiteral("chm/000003/000003_1_0.jpg")), kJpg);
-    // The characters the text shows: "&lt;" and "&gt;" are one each, the markup counts as written.
-    EXPECT_EQ(length, text.size() - 6);
+    // The characters a reader sees: 第一段<注> and the picture; markup counts nothing.
+    EXPECT_EQ(length, 7);
 
     EXPECT_EQ(column(1, "Title").toString(), QStringLiteral("第一章 开始"));
     EXPECT_EQ(column(1, "NovelID").toString(), kNovel);
@@ -343,8 +343,9 @@ TEST_F(ChapterContentStoreTest, CenteredPicturesAndTypesetting)
     ASSERT_NE(typeset, text);
     qint64 typed = 0;
     ASSERT_TRUE(storePage(text, server.url("/b/2.htm"), QStringLiteral("t"), typed));
-    EXPECT_EQ(length, text.size());
-    EXPECT_EQ(column(typed, "WordNums").toLongLong(), text.size());
+    // What a reader sees of the text: its line ends count nothing.
+    EXPECT_EQ(length, 16);
+    EXPECT_EQ(column(typed, "WordNums").toLongLong(), 16);
     EXPECT_TRUE(readGbk(chapterFile(typed)).contains(QStringLiteral("Start-->") + typeset + QStringLiteral("<!--")));
 }
 

@@ -9,6 +9,7 @@
 #include "core/platform/charset.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
+#include "core/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "support/tempdatadir.h"
@@ -603,7 +604,7 @@ TEST_F(ChapterTextToolTest, ReplaceAndClearChangeExactlyTheBodyInEveryStoredForm
         return core::EncodePage(page.left(from) + change(page.mid(from, to - from)) + page.mid(to), form);
     };
     for (const char* charsetSetting : {"gb2312", "big5"}) {
-        for (const QString body : {QString("序章"), QString(" ")}) {
+        for (const QString& body : {QString("序章"), QString(" ")}) {
             QList<ChapterRow> rows{add("序章", QString())};
             QString charset;
             const QByteArray stored = download::ChapterPageWriter::chapterFileBytes(model, body, "序章", charsetSetting,
@@ -650,4 +651,41 @@ TEST_F(ChapterTextToolTest, TitleAndVolumeReplacesRewriteTheContentsPage)
     ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
     EXPECT_TRUE(core::ReadPageFile(list).contains("上卷"));
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('\n'));
+}
+
+// A character beyond the BMP written as a named reference (&Afr;, 𝔄) is the same character as its numbered reference
+// and itself: a find of either spelling finds every page, a replace changes them alike, in GB, UTF-8 and UTF-16
+// pages.
+TEST_F(ChapterTextToolTest, NamedReferencesBeyondTheBmpAreTheirCharacters)
+{
+    const QString body = QStringLiteral("甲&Afr;乙丙&#x1D504;丁");
+    const struct
+    {
+        const char* name;
+        core::PageForm form;
+    } forms[] = {{"GB", core::PageForm::Gbk}, {"UTF-8", core::PageForm::Utf8}, {"UTF-16", core::PageForm::Utf16Le}};
+    QList<ChapterRow> rows;
+    for (const auto& f : forms) {
+        rows << add(f.name, QString());
+        ASSERT_TRUE(core::WritePageFile(page(f.name, body), path(rows.last().id), f.form));
+    }
+    tool->inputs.all = true;
+    for (const QString& word : {QStringLiteral("甲𝔄乙"), QStringLiteral("丙𝔄丁"), QStringLiteral("𝔄")}) {
+        tool->inputs.findText = word;
+        const QString result = core::ReadTextFile(tool->FindInChapters(rows, "000123", 0));
+        for (const ChapterRow& row : rows)
+            EXPECT_TRUE(result.contains("<a href=" + QString::number(row.id) + ".htm>")) << qPrintable(word) << " "
+                                                                                         << qPrintable(row.title);
+    }
+    tool->inputs.findText = QStringLiteral("甲𝔄乙");
+    tool->inputs.replaceText = QStringLiteral("韩");
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    for (int i = 0; i < rows.size(); ++i) {
+        core::PageForm form = core::PageForm::Gbk;
+        const QString now = core::ReadPageFile(path(rows[i].id), &form);
+        EXPECT_EQ(form, forms[i].form) << forms[i].name;
+        EXPECT_EQ(core::DecodeHtmlEntities(core::GetBetween(now, "<!--BookContent Start-->", "<!--BookContent End-->")),
+                  QStringLiteral("韩丙𝔄丁"))
+            << forms[i].name;
+    }
 }

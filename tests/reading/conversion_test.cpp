@@ -3,6 +3,8 @@
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/pagetitle.h"
+#include "core/stringroutines.h"
+#include "download/pagetemplates.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"
 
@@ -61,13 +63,14 @@ TEST_F(Conversion, ScriptModeRewritesExactlyTheSelectedChapters)
 // run is on an earlier one gets its new name, not the one the list showed when the run began.
 TEST_F(Conversion, APageTakesTheTitleItsRowHoldsWhenTheRunReachesIt)
 {
-    ctx->ArticleTemplate = QStringLiteral("<html><head><title>[[title]]</title></head><body><!--BookContent Start-->"
-                                          "[[Content]]<!--BookContent End--></body></html>");
+    ctx->ArticleTemplate = QStringLiteral("<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                                          "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>");
     pick({1, 2});
     int turns = 0;
     ctx->yieldHook = [&] {
-        if (++turns == 2) // the first chapter done, the second still to come
+        if (++turns == 2) { // the first chapter done, the second still to come
             ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set Title=? where id=?", {"改名之章", ids[1]}));
+        }
     };
     // Restyled, each page is made anew from the template under its title.
     EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle));
@@ -157,7 +160,7 @@ TEST_F(Conversion, WholeNovelCommandsReportProgressAndSkipPagesOfTheOldSheet)
     const QString old = QStringLiteral("<html><link href=\"%1/css/style.css\"><body>旧</body></html>").arg(dir.path());
     core::WriteTextFile(old, path(ids[0]));
     ctx->ArticleTemplate =
-        "<html><body><!--BookContent Start-->[[Content]]<!--BookContent End-->[[title]]</body></html>";
+        "<html><body><!--Pelvora样式--><!--BookContent Start-->[[Content]]<!--BookContent End-->[[title]]</body></html>";
     ChapterConverter::mnuAllSetGood_Click(*window);
     EXPECT_EQ(core::ReadTextFile(path(ids[0])), old);
     EXPECT_TRUE(core::ReadTextFile(path(ids[1])).contains("<!--BookContent Start-->"));
@@ -171,8 +174,9 @@ TEST_F(Conversion, WholeNovelCommandsReportProgressAndSkipPagesOfTheOldSheet)
     ChapterConverter::extContentSetGood_Click(*window);
     EXPECT_EQ(status.mid(0, 2),
               (QStringList{"开始转换小说斗破苍穹中，总转换进度:0.00%", "开始转换小说武动乾坤中，总转换进度:50.00%"}));
-    // The other novel's chapter has no page: nothing to convert there, and the end says so.
-    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成，其中1章没有可转换的内容，未作改动"));
+    // The other novel's chapter has no page, and the pages already in the style come back as they are: nothing to
+    // convert there, and the end says so.
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("转换完成，其中4章没有可转换的内容，未作改动"));
 }
 
 TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)
@@ -183,4 +187,36 @@ TEST_F(Conversion, UnreadOnlyTextWithNothingUnread)
     EXPECT_TRUE(FullTextPage::novelText(*ctx, "000012", text));
     EXPECT_TRUE(text.isEmpty());
     EXPECT_EQ(sink.messages.last(), QStringLiteral("您在设置中选择了只处理未读章节，此小说没有未读章节"));
+}
+
+// A chapter template without its body markers is refused by every conversion, with the reason, before a page is
+// touched. A page an earlier template wrote without them comes back, once the markers are there, as its text alone:
+// the template's navigation and heading never move into it, and a bookmark's anchor stays before its passage.
+TEST_F(Conversion, ATemplateWithoutBodyMarkersIsRefusedAndItsPagesComeBackWhole)
+{
+    const QString usable = download::PageTemplates::ReadModelTemplate("vbArticle1.htm");
+    ASSERT_TRUE(download::PageTemplates::chapterTemplateFault(usable).isEmpty());
+    QString markerless = usable;
+    markerless.remove("<!--BookContent Start-->").remove("<!--BookContent End-->");
+    const QString anchored = "　　山中<br><a name=7></a><img src=\"../bookmark.gif\"></img>天下大事";
+    const QString page = QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", anchored);
+    core::WriteTextFile(page, path(ids[0]));
+
+    ctx->ArticleTemplate = markerless;
+    pick({1});
+    EXPECT_FALSE(ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle));
+    EXPECT_TRUE(sink.messages.last().startsWith("当前样式的章节模板无法使用，未转换：缺少标记“<!--BookContent Start-->”"))
+        << sink.messages.last().toStdString();
+    EXPECT_EQ(core::ReadTextFile(path(ids[0])), page);
+    EXPECT_FALSE(window->bIsMakeBook);
+
+    ctx->ArticleTemplate = usable;
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        pick({1});
+        ChapterConverter::ConvertChapters(*window, ChapterConverter::Restyle);
+        const QString body = core::GetBetween(core::ReadPageFile(path(ids[0])), "<!--BookContent Start-->",
+                                              "<!--BookContent End-->");
+        EXPECT_EQ(body, "　　山中<br><a name=\"7\"></a><img src=\"../bookmark.gif\">天下大事");
+    }
 }

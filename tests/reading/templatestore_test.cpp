@@ -9,6 +9,12 @@
 
 using reading::TemplateStore;
 
+namespace {
+// A chapter template the writers can read their pages back from.
+const QString kUsable = QStringLiteral("<html><!--Pelvora样式--><!--BookContent Start-->[[Content]]<!--BookContent End-->"
+                                       "</html>");
+} // namespace
+
 class Templates : public ::testing::Test
 {
 protected:
@@ -64,7 +70,7 @@ TEST_F(Templates, SaveRenameAndDelete)
     ASSERT_TRUE(store.add("C"));
     ctx->settings.ArticleStyle = "A";
     // Rename the active style: folder, records and the setting follow.
-    EXPECT_EQ(store.save("栏目A", "A", "", "B", "<p>[[Content]]</p>", {"系统", "普通样式", "C"}), QStringLiteral("B"));
+    EXPECT_EQ(store.save("栏目A", "A", "", "B", kUsable, {"系统", "普通样式", "C"}), QStringLiteral("B"));
     EXPECT_EQ(sink.messages.last(), QStringLiteral("已保存"));
     EXPECT_TRUE(core::FileExists(dir.file("usermodel/B/chaptermodel.htm")));
     EXPECT_FALSE(QDir(dir.file("usermodel/A")).exists());
@@ -81,15 +87,15 @@ TEST_F(Templates, SaveRenameAndDelete)
 
     // A system style is saved as the user's own copy in the data folder, which is then the one shown and used; the
     // installation's template stays as shipped.
-    EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new[[Content]]", {}), QStringLiteral("简洁样式"));
-    EXPECT_EQ(core::ReadTextFile(dir.file("model/vbArticle2.htm")), QStringLiteral("new[[Content]]"));
+    EXPECT_EQ(store.save("子项2", "简洁样式", "", "简洁样式", "new" + kUsable, {}), QStringLiteral("简洁样式"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("model/vbArticle2.htm")), "new" + kUsable);
     EXPECT_EQ(core::ReadTextFile(dir.file("share/model/vbArticle2.htm")),
               QStringLiteral("<html>[[title]][[Content]]</html>"));
     EXPECT_EQ(store.templatePath("子项2", "简洁样式", ""), dir.file("model/vbArticle2.htm"));
     EXPECT_EQ(store.previewPath("子项2", "简洁样式", ""), dir.file("model/temp.htm"));
     ctx->settings.ArticleStyle = "简洁样式";
     TemplateStore::ReloadArticleTemplate(*ctx);
-    EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("new[[Content]]"));
+    EXPECT_EQ(ctx->ArticleTemplate, "new" + kUsable);
     ctx->settings.ArticleStyle = "B";
 
     EXPECT_FALSE(store.remove("子项1", "普通样式", ""));
@@ -132,4 +138,38 @@ TEST_F(Templates, FindReplaceAndTheActiveTemplate)
     ctx->settings.ArticleStyle = "mine";
     TemplateStore::ReloadArticleTemplate(*ctx);
     EXPECT_EQ(ctx->ArticleTemplate, QStringLiteral("m[[Content]]"));
+}
+
+// A chapter template without the style marker or the body markers, with them doubled or with more than the chapter's
+// text between them is refused with the reason, and nothing is written or renamed; a contents page needs none.
+TEST_F(Templates, AChapterTemplateTheWritersCannotReadBackIsRefused)
+{
+    TemplateStore store(*ctx);
+    ASSERT_TRUE(store.add("A"));
+    const QString saved = dir.file("usermodel/A/chaptermodel.htm");
+    const QString before = core::ReadTextFile(saved);
+    const struct
+    {
+        QString source;
+        const char* reason;
+    } rows[] = {
+        {QStringLiteral("<html><!--Pelvora样式-->[[Content]]</html>"), "缺少标记“<!--BookContent Start-->”"},
+        {QStringLiteral("<!--Pelvora样式--><!--BookContent Start-->[[Content]]"), "缺少标记“<!--BookContent End-->”"},
+        {QStringLiteral("<!--BookContent Start-->[[Content]]<!--BookContent End-->"), "缺少标记“<!--Pelvora样式-->”"},
+        {kUsable + QStringLiteral("<!--BookContent End-->"), "章节开始标记和结束标记只能各有一个"},
+        {QStringLiteral("<!--Pelvora样式--><!--BookContent Start--><hr>[[Content]]<!--BookContent End-->"),
+         "“<!--BookContent Start-->”和“<!--BookContent End-->”之间只能是“[[Content]]”"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.source.toStdString());
+        EXPECT_TRUE(store.save("栏目A", "A", "", "B", row.source, {}).isEmpty());
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("此模板无法用于章节页面，未保存：") + QString::fromUtf8(row.reason));
+        EXPECT_TRUE(store.save("子项2", "简洁样式", "", "简洁样式", row.source, {}).isEmpty());
+        EXPECT_EQ(sink.messages.last(), QStringLiteral("此模板无法用于章节页面，未保存：") + QString::fromUtf8(row.reason));
+    }
+    EXPECT_EQ(core::ReadTextFile(saved), before);
+    EXPECT_TRUE(QDir(dir.file("usermodel/A")).exists());
+    EXPECT_FALSE(core::FileExists(dir.file("model/vbArticle2.htm")));
+    EXPECT_EQ(store.save("栏目A", "A", "", "A", kUsable, {}), QStringLiteral("A"));
+    EXPECT_EQ(sink.messages.last(), QStringLiteral("已保存"));
 }

@@ -234,6 +234,61 @@ TEST_P(ByteFormsTest, AContentsPageThatIsNoTextSaysSo)
     }
 }
 
+// With the default cleaning, a chapter in GB, UTF-8 or UTF-16 keeps the text after a comment a browser closes early
+// and shows a textarea's markup as text; a page that declares its charset is stored however many stray control bytes
+// it holds (the controls dropped), and so is a contents page, with one slot and with four.
+TEST_P(ByteFormsTest, DeclaredPagesWithStrayControlsAndEarlyClosedCommentsKeepEveryCharacter)
+{
+    const QString text = QStringLiteral("甲<!-->乙<!---->丙。丁<!-- x --!>戊<!-- y -->己。"
+                                        "<textarea><img src=x onerror=a></textarea>庚");
+    const QString shown = QStringLiteral("甲乙丙。丁戊己。<img src=x onerror=a>庚");
+    // A page of mostly ASCII markup (a site's style sheet), `controls` strewn over it between ASCII characters.
+    const auto page = [](const QString& meta, const QString& body, char16_t control, int controls) {
+        QString style = QStringLiteral("<style>");
+        for (int i = 0; i < 40; ++i)
+            style += QStringLiteral(".nav%1 a { color: #336699; margin: 0 4px; }\n").arg(i);
+        for (int k = 0; k < controls; ++k)
+            style.insert(10 + 41 * k, QChar(control));
+        return "<html><head>" + meta + style + "</style></head><body>" + body + "</body></html>";
+    };
+    const auto chapter = [&](const QString& meta, char16_t control, int controls) {
+        return page(meta, "<div id=content>" + text + "</div>", control, controls);
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QByteArray type;
+    } forms[] = {
+        {"UTF-8 in header and meta, four NULs", chapter("<meta charset=\"utf-8\">", 0, 4).toUtf8(),
+         "text/html; charset=utf-8"},
+        {"GBK in the meta, five 0x01", core::charset::toGbk(chapter("<meta charset=gbk>", 1, 5)), "text/html"},
+        {"GB in the header, no controls", core::charset::toGbk(chapter("", 1, 0)), "text/html; charset=gb2312"},
+        {"UTF-16 with its mark, three 0x02", core::charset::toUtf16LeWithBom(chapter("", 2, 3)), "text/html"},
+    };
+    QString contents;
+    for (qsizetype i = 0; i < qsizetype(std::size(forms)); ++i) {
+        const QString path = "/sc/c" + QString::number(i) + ".htm";
+        server.addBytes(path, forms[i].bytes, forms[i].type);
+        contents += "<a href=\"" + path + "\">第" + QString::number(i + 1) + "章</a><br>";
+    }
+    server.addBytes("/sc/list.htm", page("", "<!--LIST START-->" + contents + "<!--LIST END-->", 1, 30).toUtf8(),
+                    "text/html; charset=utf-8");
+    addNovel("000811", url("/sc/list.htm"));
+    update("000811");
+    for (qsizetype i = 0; i < qsizetype(std::size(forms)); ++i) {
+        SCOPED_TRACE(forms[i].name);
+        const qint64 id = idOf("000811", "第" + QString::number(i + 1) + "章");
+        EXPECT_GT(id, 0);
+        if (id <= 0)
+            continue;
+        EXPECT_TRUE(storedText("000811", id).contains(shown)) << storedText("000811", id).toStdString();
+        const QByteArray stored = data.read("chm/000811/" + QString::number(id) + ".htm");
+        EXPECT_FALSE(stored.contains('\x01') || stored.contains('\x02') || stored.contains("<img"));
+    }
+    EXPECT_FALSE(view.statuses.last().contains("失败")) << view.statuses.last().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Slots, ByteFormsTest, ::testing::Values(1, 4), [](const ::testing::TestParamInfo<int>& info) {
     return info.param == 1 ? std::string("OneSlot") : std::string("FourSlots");
 });

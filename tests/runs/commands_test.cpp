@@ -288,8 +288,9 @@ TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
     EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), jpeg);
     EXPECT_TRUE(core::charset::fromGbk(data.read("chm/000012/345.htm"))
                     .contains("<center><img src=000012_345_0.gif border=0></center>"));
-    EXPECT_EQ(value("select WordNums from book_novelcontent where id=345").toInt(), 52);
-    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
+    // A picture chapter counts its picture, as every writer counts one.
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=345").toInt(), 1);
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 1);
 
     // One by one: the same, from the answer.
     QFile::remove(data.file("chm/000012/000012_346_0.jpg"));
@@ -298,7 +299,7 @@ TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
     list.select({346});
     service->reDownloader().extContentReNew_Click();
     EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), jpeg);
-    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 52);
+    EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 1);
     EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"图二\"更新完成"));
     EXPECT_EQ(view.statuses.last(), "更新完成");
 }

@@ -292,8 +292,9 @@ private:
                                            core::PageForm::Utf16Le};
         for (qsizetype i = 0; i < chapters.size(); ++i)
             ASSERT_EQ(chapters[i].form, expected[i]) << chapters[i].what;
-        if (body_ == bodyFor)
+        if (body_ == bodyFor) {
             ASSERT_NE((*this)[Kind::Traditional].body, bodyFor(int(chapters.size())));
+        }
         ok = true;
     }
 

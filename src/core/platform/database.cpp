@@ -446,7 +446,7 @@ void Database::close()
                 writer_->connection.clearCache();
                 sqlite3_close_v2(writer_->connection.db);
                 writer_->connection.db = nullptr;
-            }}));
+            }, false, {}}));
             ++writer_->pending;
             writer_->ending = true;
         }

@@ -112,7 +112,7 @@ bool isRendered(const GumboNode* node)
     return !isHiddenTag(node->v.element.tag) && !hiddenByMarkup(node);
 }
 
-QString renderInnerText(const GumboNode* root)
+QString renderInnerText(const GumboNode* root, const std::function<bool(const GumboNode*)>& leftOut = {})
 {
     TextRenderer r;
     int keep = 0;
@@ -127,7 +127,7 @@ QString renderInnerText(const GumboNode* root)
                 r.text(fromUtf8(n->v.text.text), keep > 0);
                 return false;
             }
-            if (!isElement(n) || !isRendered(n))
+            if (!isElement(n) || !isRendered(n) || (leftOut && leftOut(n)))
                 return false;
             const GumboTag tag = n->v.element.tag;
             if (tag == GUMBO_TAG_BR) {
@@ -141,7 +141,7 @@ QString renderInnerText(const GumboNode* root)
             return true;
         },
         [&](const GumboNode* n) {
-            if (!isElement(n) || !isRendered(n))
+            if (!isElement(n) || !isRendered(n) || (leftOut && leftOut(n)))
                 return;
             const GumboTag tag = n->v.element.tag;
             if (keepsWhiteSpace(tag))
@@ -352,6 +352,15 @@ QString HtmlElement::innerText() const
     if (isElement(node_) && !isRendered(node_))
         return textContent(); // a hidden element's own text, as a browser gives it
     return renderInnerText(node_);
+}
+
+QString HtmlElement::innerText(const std::function<bool(const HtmlElement&)>& leftOut) const
+{
+    if (!node_)
+        return QString();
+    if (isElement(node_) && !isRendered(node_))
+        return textContent();
+    return renderInnerText(node_, [&](const GumboNode* n) { return leftOut(HtmlElement(tree_, n)); });
 }
 
 QString HtmlElement::textContent() const

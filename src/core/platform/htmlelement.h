@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 struct GumboInternalNode;
@@ -45,6 +46,8 @@ public:
     // left out, "<br>" and the ends of block elements as line breaks (CR LF), paragraphs followed by an empty line,
     // table cells separated by tabs, preformatted text kept as written. Entities are decoded; &nbsp; stays U+00A0.
     QString innerText() const;
+    // The same, with the elements for which `leftOut` answers true left out with their content.
+    QString innerText(const std::function<bool(const HtmlElement&)>& leftOut) const;
     // Every text below the element, concatenated as it stands in the tree.
     QString textContent() const;
     // The element serialised as HTML (attribute values in double quotes, text escaped).

@@ -83,7 +83,7 @@ frmWriter::frmWriter(core::ProgramContext& ctx, const QString& novelId, QWidget*
         QAction* action =
             Toolbar1->addAction(core::widgets::ToolPictures::icon(QLatin1String(picture)), QString::fromUtf8(caption));
         action->setObjectName(QStringLiteral("Toolbar1.") + key);
-        connect(action, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
+        connect(action, &QAction::triggered, this, [this, key = key] { Toolbar1_ButtonClick(key); });
     }
     layout->addWidget(Toolbar1);
 
@@ -230,7 +230,7 @@ void frmWriter::buildMenus(QMenuBar* bar)
             [this, info](const QPoint& at) { info->popup(tvwBar->viewport()->mapToGlobal(at)); });
 
     QMenu* view = bar->addMenu(QStringLiteral("查看(&V)"));
-    auto toggle = [this, view](const QString& caption, QWidget* target) {
+    auto toggle = [view](const QString& caption, QWidget* target) {
         QAction* action = view->addAction(caption);
         action->setCheckable(true);
         action->setChecked(true);

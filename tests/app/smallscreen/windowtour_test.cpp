@@ -535,11 +535,13 @@ protected:
         }, 30000)) << "a browser pane has no view to take Tab";
         QWidget* from = window->focusWidget();
         QStringList out = tabCycleFaults(window, true);
-        if (from)
+        if (from) {
             EXPECT_TRUE(testsupport::focusOn(from, Qt::TabFocusReason));
+        }
         out << tabCycleFaults(window, false);
-        if (from)
+        if (from) {
             EXPECT_TRUE(testsupport::focusOn(from, Qt::TabFocusReason));
+        }
         return out;
     }
 
@@ -1008,8 +1010,9 @@ void WindowTour::tourReading()
     });
     select("栏目000001", 1);
     EXPECT_EQ(throughWindows(command(cmd::mnuFind)), QStringList{"editor::frmFindContent"});
-    if (QFileInfo(ebooks::HelpBook::FilePath(*ctx)).isFile() && !ebooks::HelpBook::PrefersDesktopViewer(*ctx))
+    if (QFileInfo(ebooks::HelpBook::FilePath(*ctx)).isFile() && !ebooks::HelpBook::PrefersDesktopViewer(*ctx)) {
         EXPECT_EQ(throughWindows(command(cmd::mnuHelp)), QStringList{"ebooks::frmHelp"});
+    }
     visit(cmd::mnuNovelArray, "栏目", 0, "reading::frmVBWebView",
           [&](QDialog& d) { visitFrom(d, QStringLiteral("新增"), "reading::frmAddWebView"); });
     // The reader over the whole screen.

@@ -414,8 +414,9 @@ TEST_F(DialogsTest, PropertiesRetitlePagesOfEveryShippedStyle)
         set.trigger(cmd::extContentProp);
         const QString page = pageText(ids[1]);
         EXPECT_FALSE(page.contains(core::HtmlEncode(previous))) << qPrintable(style.name + "\n" + page);
-        if (style.pageTemplate.contains("<title>"))
+        if (style.pageTemplate.contains("<title>")) {
             EXPECT_EQ(core::PageTitleText(page), title) << qPrintable(style.name);
+        }
         EXPECT_EQ(page.count(core::HtmlEncode(title)), style.pageTemplate.count("[[title]]")) << qPrintable(style.name);
         EXPECT_TRUE(page.contains("<!--BookContent Start-->正文<!--BookContent End-->"));
         previous = title;

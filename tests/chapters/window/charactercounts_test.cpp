@@ -191,6 +191,20 @@ protected:
                                       .value(0, -1);
     }
 
+    // Loads the chapter into the writing workspace by a click on its node.
+    static void openInWorkspace(writer::frmWriter& w, qint64 id)
+    {
+        const QString key = QStringLiteral("章节") + QString::number(id);
+        QTreeWidgetItem* node = nullptr;
+        for (QTreeWidgetItemIterator it(w.tvwNovel); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toString() == key)
+                node = *it;
+        ASSERT_NE(node, nullptr) << qPrintable(key);
+        node->parent()->setExpanded(true);
+        w.tvwNovel->scrollToItem(node);
+        QTest::mouseClick(w.tvwNovel->viewport(), Qt::LeftButton, {}, w.tvwNovel->visualItemRect(node).center());
+    }
+
     testsupport::FixtureServer server;
 };
 
@@ -245,16 +259,7 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
         worked = true;
         for (const Form& f : kPageForms)
             for (int k = 0; k < kTextCount; ++k) {
-                const QString key = QStringLiteral("章节") + QString::number(stored[f.what].typed[k]);
-                QTreeWidgetItem* node = nullptr;
-                for (QTreeWidgetItemIterator it(w.tvwNovel); *it; ++it)
-                    if ((*it)->data(0, Qt::UserRole).toString() == key)
-                        node = *it;
-                ASSERT_NE(node, nullptr) << qPrintable(key);
-                node->parent()->setExpanded(true);
-                w.tvwNovel->scrollToItem(node);
-                QTest::mouseClick(w.tvwNovel->viewport(), Qt::LeftButton, {},
-                                  w.tvwNovel->visualItemRect(node).center());
+                openInWorkspace(w, stored[f.what].typed[k]);
                 ASSERT_EQ(w.txtContent->toPlainText(), QStringLiteral("草稿"));
                 w.txtContent->selectAll();
                 w.txtContent->insertPlainText(kTexts[k].text);
@@ -366,4 +371,92 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
         }
     EXPECT_EQ(measured.size(), chmcmd ? 9 : 8) << "chmcmd (fp-utils) counts the help-file import";
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
+}
+
+// 字数 of pages with markup is what a reader sees too, whichever path wrote them: a picture is one, a table's cells
+// are their text. A picture chapter of 导入本地文件, a page of a table and a picture, and both saved again in the
+// writing workspace, downloaded with one slot and with four, or imported from a help file, count alike.
+TEST_F(CharacterCounts, PicturesAndTablesCountWhatAReaderSeesOnEveryPath)
+{
+    const QString table = QStringLiteral("<table border=1><tr><td width=50%>甲乙</td><td>丙&amp;丁</td></tr></table>"
+                                         "<br>\r\n<img src=\"http://127.0.0.1/x.png\">天地<br>");
+    const qint64 tableCount = 8; // 甲乙丙&丁天地 and the picture
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                 "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+                                 "ContentStart, ContentEnd, bIsEnd, Displayorder) values ('000303', '站上', '', "
+                                 "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', 2)"));
+    QDir().mkpath(dir.file("chm/000303"));
+    addNovel("000413", "本地图", QVariant(), "0", 3);
+    QDir().mkpath(dir.file("chm/000413"));
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    const qint64 typed = store(QStringLiteral("表格"), table, core::PageForm::Gbk);
+    const qint64 typedPicture =
+        store(QStringLiteral("图"), QStringLiteral("<center><img src=000151_9_0.png border=0></center>"),
+              core::PageForm::Utf16Le);
+    start();
+
+    // 导入本地文件: a picture file and the page.
+    dir.write("local/1.png", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489000"
+                                                 "0000b49444154789c6360000200000500017a5eab3f0000000049454e44ae426082"));
+    dir.write("local/2.htm", core::EncodePage(download::ChapterPageWriter::wrapChapter(ctx->ArticleTemplate, table, "2"),
+                                              core::PageForm::Utf8));
+    selectNovel("000413");
+    join().chooseFiles = [this](const QString&, const QString&) {
+        return QStringList{dir.file("local/1.png"), dir.file("local/2.htm")};
+    };
+    trigger(cmd::mnuGetLocalFile);
+    EXPECT_EQ(byTitle("000413").mid(0, 2), (QList<qint64>{1, tableCount})) << qPrintable(sink.messages.join('|'));
+    const QList<qint64> imported =
+        column("select id from book_novelcontent where NovelID='000413' order by Displayorder", {});
+    ASSERT_EQ(imported.size(), 2);
+
+    // Downloaded, with one slot and with four.
+    server.addBytes("/t/c1.htm",
+                    ("<html><head><meta charset=utf-8></head><body><div id=content>" + table + "</div></body></html>")
+                        .toUtf8(),
+                    "text/html; charset=utf-8");
+    server.addBytes("/t/", "<html><body><!--LIST START--><a href=\"/t/c1.htm\">表</a><!--LIST END--></body></html>",
+                    "text/html; charset=utf-8");
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set ListUrl=? where NovelID='000303'",
+                                 {server.url("/t/")}));
+    for (const char* lanes : {"1", "4"}) {
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "delete from book_novelcontent where NovelID='000303'"));
+        ctx->settings.MultGetNums = lanes;
+        selectNovel("000303");
+        trigger(cmd::mnuReNew);
+        ASSERT_TRUE(testsupport::waitForRuns());
+        EXPECT_EQ(column("select WordNums from book_novelcontent where NovelID='000303'", {}),
+                  QList<qint64>{tableCount})
+            << lanes << " slot(s)";
+    }
+
+    // The writing workspace: a picture chapter and a page of the table, saved again as loaded.
+    const auto dialogAnswer = testsupport::onModalDialog<writer::frmWriter>(form.get(), [&](writer::frmWriter& w) {
+        for (const qint64 id : {typedPicture, typed}) {
+            openInWorkspace(w, id);
+            w.findChild<QAction*>(QStringLiteral("Toolbar1.Save"))->trigger();
+        }
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.Exit"))->trigger();
+    });
+    selectNovel(kNovel);
+    trigger(cmd::mnuWriter);
+    EXPECT_EQ(column("select WordNums from book_novelcontent where id=?", {typedPicture}), QList<qint64>{1});
+    EXPECT_EQ(column("select WordNums from book_novelcontent where id=?", {typed}), QList<qint64>{tableCount});
+
+    // 导入chm文件 of the two pages (chmcmd makes the help file).
+    if (!QStandardPaths::findExecutable(QStringLiteral("chmcmd")).isEmpty()) {
+        const QList<chmtest::Page> pages{
+            {"1.htm", core::EncodePage(download::ChapterPageWriter::wrapChapter(
+                                           ctx->ArticleTemplate, "<center><img src=1.png border=0></center>", "1"),
+                                       core::PageForm::Gbk)},
+            {"2.htm", dir.read("local/2.htm")}};
+        const QString chm = chmtest::build(dir.file("chmsrc/t"), "book", pages,
+                                           chmtest::contentsFile({{"1", "1.htm"}, {"2", "2.htm"}}));
+        ASSERT_FALSE(chm.isEmpty());
+        join().chooseFile = [chm](const QString&, const QString&) { return chm; };
+        const QStringList before = novels();
+        trigger(cmd::mnuGetchm);
+        EXPECT_EQ(byTitle(madeSince(before)).mid(0, 2), (QList<qint64>{1, tableCount}));
+    }
 }

@@ -8,6 +8,7 @@
 #include "chapters/ui/frmcontentapart.h"
 #include "chapters/ui/frmmovecontent.h"
 #include "core/chapterfiles.h"
+#include "core/chaptermarkup.h"
 #include "core/charactercount.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
@@ -184,9 +185,9 @@ TEST_F(SplitChapters, PiecesOfMarkedUpBodiesAreChaptersOfTextWithWholeMarkup)
             EXPECT_EQ(stored, sp.pageForm);
             const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
             counted << column(made[k], "WordNums").toLongLong();
-            // "&nbsp;" is one character.
+            // What a reader sees of the piece, as every writer counts it.
             if (sp.c < 2) {
-                EXPECT_EQ(counted.last(), body.size() - 5 * body.count("&nbsp;"));
+                EXPECT_EQ(counted.last(), core::ShownLength(body));
             }
             EXPECT_TRUE(body.contains(k == 0 ? QStringLiteral("秦羽站在山顶") : QStringLiteral("他走下山去")));
             QString why;
@@ -270,7 +271,7 @@ TEST_F(SplitChapters, ASplitByLengthCutsTheSameWholeCharactersInEveryForm)
             const QString page = core::ReadPageFile(pagePath(made[k]), &stored);
             EXPECT_EQ(stored, sp.pageForm);
             const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
-            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), core::CharacterCount(body)) << k;
+            EXPECT_EQ(column(made[k], "WordNums").toLongLong(), core::ShownLength(body)) << k;
             EXPECT_FALSE(body.contains(QChar(u'?')) || body.contains(QChar(0xFFFD))) << qPrintable(body);
             ASSERT_FALSE(body.isEmpty());
             // Neither end of a piece holds half a character or half a reference, and none begins with a mark.

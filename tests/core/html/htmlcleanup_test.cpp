@@ -123,6 +123,10 @@ TEST(StripPageNoise, DropsLinksOptionsScriptsAndDoubleBreaks)
         {"前<span class=\"newfont2\">广告</span>后", "前后"},
         {"<a name=top></a>留<br><br><br>下", "留\r\n\r\n下"},
         {"<A HREF=x>大写</A>剩", "剩"},
+        // Read as the parser reads it: what a comment or a title holds is no tag.
+        {"<!-- <script> -->正文<script>x</script>后", "正文后"},
+        {"甲<!-- <a href=x> -->乙<a href=y>丙</a>丁", "甲乙丁"},
+        {"<title><option></title>戊<option>己</option>", "戊"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StripPageNoise(u8(c.input)), u8(c.expected)) << c.input;

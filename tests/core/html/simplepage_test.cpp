@@ -62,8 +62,9 @@ TEST(SimplePage, StoredPageFormsReadAsTheParserReadsThem)
     for (const QString& body : bodies) {
         const Read r = readBoth(page(body));
         EXPECT_TRUE(r.taken) << qPrintable(body);
-        if (r.taken)
+        if (r.taken) {
             EXPECT_EQ(r.simple, r.parsed) << qPrintable(body);
+        }
     }
     // Pages without a head or a doctype in front.
     for (const QString& html : {QString("<html><body><!--BookContent Start-->一正文<!--BookContent End--></body></html>"),

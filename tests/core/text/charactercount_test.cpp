@@ -177,3 +177,27 @@ TEST(CharacterCount, EveryCharacterOfThePlaneCountsAsItsCategorySays)
         }
     }
 }
+
+// A named reference to a character beyond the BMP stands for that character, as its number and the character do: the
+// two halves of its pair are read in order (&Afr; is U+1D504, never U+151104).
+TEST(CharacterCount, NamedReferencesBeyondTheBmpReadTheirCharacter)
+{
+    const struct
+    {
+        const char16_t* text;
+        char32_t character;
+        qsizetype end;
+    } cases[] = {
+        {u"&Afr;乙", U'\U0001D504', 5}, {u"&#x1D504;", U'\U0001D504', 9},
+        {u"&bopf;x", U'\U0001D553', 6}, {u"&Zscr;", U'\U0001D4B5', 6},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        SCOPED_TRACE(text.toStdString());
+        const core::Reference r = core::ReferenceAt(text, 0);
+        EXPECT_EQ(r.count, 1);
+        EXPECT_EQ(r.chars[0], c.character);
+        EXPECT_EQ(r.end, c.end);
+    }
+    EXPECT_EQ(CharacterCount(u"甲&Afr;乙丙&#x1D504;丁𝔄"), 7);
+}

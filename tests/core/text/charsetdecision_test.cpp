@@ -351,3 +351,53 @@ TEST(CharsetDecision, StrayZerosNeverMakeUtf16)
         }
     }
 }
+
+// A charset the header or the page declares is believed however many stray control bytes the page holds: it is read
+// in that charset and the controls are dropped. Only bytes that declare nothing, or whose declaration lies, are
+// judged "not text" by their controls.
+TEST(CharsetDecision, ADeclaredCharsetOutranksStrayControls)
+{
+    QString markup;
+    for (int i = 0; i < 40; ++i)
+        markup += QStringLiteral("<div class=\"row\"><a href=\"/b/%1.htm\">x</a></div>\n").arg(i);
+    const QString body = QStringLiteral("<p>第一章 山中天下</p></body></html>");
+    const auto page = [&](const char* meta) {
+        return QStringLiteral("<html><head>") + QString::fromLatin1(meta) + QStringLiteral("</head><body>") + markup +
+               body;
+    };
+    const auto strewn = [](QByteArray bytes, char control, int count) {
+        // Between two ASCII characters of the markup, so no character is cut.
+        for (int k = 0; k < count; ++k)
+            bytes.insert(200 + 37 * k, control);
+        return bytes;
+    };
+    const QByteArray utf8 = page("<meta charset=\"utf-8\">").toUtf8();
+    const QByteArray gbk = core::charset::toGbk(page("<meta charset=gbk>"));
+    const QByteArray undeclared = page("").toUtf8();
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* header;
+        bool text;
+    } rows[] = {
+        {"UTF-8 in header and meta, four NULs", strewn(utf8, '\0', 4), "utf-8", true},
+        {"UTF-8 in the meta alone, four NULs", strewn(utf8, '\0', 4), "", true},
+        {"GBK in the meta, five 0x01", strewn(gbk, '\x01', 5), "", true},
+        {"GBK in the header alone, thirty controls", strewn(core::charset::toGbk(page("")), '\x02', 30), "gbk", true},
+        {"nothing declared, four NULs", strewn(undeclared, '\0', 4), "", false},
+        {"a lying UTF-8 declaration on GB bytes, five 0x01",
+         strewn(core::charset::toGbk(page("<meta charset=utf-8>") + QString(400, QChar(0x4E2D))), '\x01', 5), "",
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CharsetReading r = CharsetDecision::readDocument(row.bytes, QString::fromLatin1(row.header));
+        EXPECT_EQ(r.isText, row.text);
+        EXPECT_EQ(core::DecodePage(row.bytes, QString::fromLatin1(row.header)).ok, row.text);
+        if (!row.text)
+            continue;
+        EXPECT_TRUE(r.text.contains(body)) << r.text.right(80).toStdString();
+        EXPECT_FALSE(r.text.contains(QChar(0)) || r.text.contains(QChar(1)) || r.text.contains(QChar(2)));
+    }
+}

@@ -348,3 +348,17 @@ TEST_F(ExportRoundTrip, EbookOfEveryStoredFormComesBackWithEachText)
         EXPECT_EQ(testsupport::pageforms::bodyOf(page), novel.chapters[i].body) << novel.chapters[i].what;
     }
 }
+
+// The program's own e-book gives back every volume name as written: brackets, quotes, "&" and what looks like a
+// reference or a tag included, also characters GBK lacks and beyond the BMP.
+TEST_F(ExportRoundTrip, VolumeNamesComeBackAsWrittenFromTheProgramsOwnEbook)
+{
+    const QStringList volumes{"第二卷 Tom's & <i>", "卷[三] \"引\" <b>x</b>", "第四卷 &amp; 한𝔄"};
+    novel("000152", "卷名");
+    storeChapters("000152", {"第一章", "第二章", "第三章"}, volumes);
+    writeList("000152");
+    ASSERT_EQ(buildNovel("000152", "卷名"), ChmBuild::Outcome::Done) << qPrintable(sink.messages.join("|"));
+    const NovelImporter::Result r = NovelImporter(*ctx, {}).ImportChm(home.file("out/卷名.chm"), "");
+    ASSERT_TRUE(r.done) << qPrintable(r.error);
+    EXPECT_EQ(titlesOf(r.NovelID), QStringList({"第一章|" + volumes[0], "第二章|" + volumes[1], "第三章|" + volumes[2]}));
+}

@@ -194,8 +194,9 @@ TEST_F(NovelImporterTest, HostileNamesNeverReachOutsideTheWorkAndNovelFolders)
     EXPECT_EQ(home.read("chm/outside.htm"), "keep");
     // Everything new lies in the novel's folder or the database's own files.
     for (const QString& f : chmtest::filesBelow(home.path()))
-        if (!before.contains(f))
+        if (!before.contains(f)) {
             EXPECT_TRUE(f.startsWith("chm/000001/") || f.startsWith("pim.mdb")) << qPrintable(f);
+        }
 }
 
 TEST_F(NovelImporterTest, DamagedHelpFileEndsBeforeAnyRowAndAnOrphanFolderSurvives)
@@ -485,4 +486,40 @@ TEST_F(NovelImporterTest, TextFilesThatAreNoTextAreLeftOutWithTheirReason)
                       QStringList{"0"});
         }
     }
+}
+
+// A web page on disk that declares its charset is read in it, in a folder import and in 导入本地文件, however many
+// stray control bytes it holds (a reader drops them); the same bytes without the declaration are no text.
+TEST_F(NovelImporterTest, AnHtmFileThatDeclaresItsCharsetIsReadWhateverStrayControlsItHolds)
+{
+    exec("insert into book_novel(NovelID,NovelName,Displayorder) values('000001','书',1)");
+    QString style;
+    for (int i = 0; i < 40; ++i)
+        style += QStringLiteral(".nav%1 a { color: #336699; }\n").arg(i);
+    const auto page = [&](const QString& meta) {
+        QByteArray bytes = ("<html><head>" + meta + "<style>" + style +
+                            "</style></head><body><p>第一章 山中天下大事</p></body></html>")
+                               .toUtf8();
+        for (int k = 0; k < 4; ++k)
+            bytes.insert(60 + 31 * k, '\0');
+        return bytes;
+    };
+    home.write("declared/a.htm", page("<meta charset=\"utf-8\">"));
+    home.write("bare/a.htm", page(""));
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "folder import" : "导入本地文件");
+        const NovelImporter::Result r = whole ? importer().ImportFolder(home.file("declared"), "")
+                                              : importer().ImportLocalFiles("000001", {home.file("declared/a.htm")});
+        EXPECT_TRUE(r.skipped.isEmpty()) << qPrintable(r.skipped.join('\n'));
+        ASSERT_EQ(r.chapters, 1);
+        const QByteArray stored =
+            home.read("chm/" + (whole ? r.NovelID : QStringLiteral("000001")) + "/" + QString::number(r.lastId) + ".htm");
+        // Read as a page is read: in its charset, the controls dropped.
+        const QString read = core::DecodePage(stored);
+        EXPECT_TRUE(read.contains(QStringLiteral("第一章 山中天下大事")));
+        EXPECT_FALSE(read.contains(QChar(0)));
+    }
+    const NovelImporter::Result bare = importer().ImportLocalFiles("000001", {home.file("bare/a.htm")});
+    EXPECT_EQ(bare.chapters, 0);
+    EXPECT_EQ(bare.skipped, QStringList{home.file("bare/a.htm") + QStringLiteral("（文件内容不是文本）")});
 }

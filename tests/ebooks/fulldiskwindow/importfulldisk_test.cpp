@@ -49,8 +49,9 @@ protected:
     {
         if (!disk.available())
             GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
-        if (whole_)
+        if (whole_) {
             ASSERT_TRUE(QFile::link(disk.path(), dir.file("data")));
+        }
         LibraryFixture::SetUp();
         if (!whole_) {
             const QString store = dir.file("chm");
@@ -204,8 +205,9 @@ TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
         const QString said = sink.messages.first();
         EXPECT_TRUE(core::IsDiskFullText(said)) << qPrintable(said);
         EXPECT_FALSE(said.contains(core::kDbConnectionLost)) << qPrintable(said);
-        if (c.import)
+        if (c.import) {
             EXPECT_EQ(form.book().statusText(1), QString(said).replace('\n', ' '));
+        }
         // Nothing of the failed command stands.
         EXPECT_EQ(form.book().tree().indexOfKey("栏目000002"), 0);
         EXPECT_EQ(count("select count(*) from book_novel"), 1);

@@ -514,8 +514,9 @@ TEST_F(EbooksWindow, ANovelMadeIntoAnEbookAndImportedComesBackAsItWas)
     for (int i = 0; i < before.size(); ++i) {
         EXPECT_EQ(after[i].title, before[i].title) << i;
         EXPECT_EQ(after[i].volume, before[i].volume) << i;
-        if (i != 2)
+        if (i != 2) {
             EXPECT_EQ(after[i].body, before[i].body) << i;
+        }
     }
     // The picture now lives beside the pages that show it; everything else of the edited text is unchanged.
     const QRegularExpression src("<img src=\"([^\"]+)\">");

@@ -340,7 +340,7 @@ TEST_F(ImportsInWindow, LocalPicturesOfEveryKindBecomePictureChaptersAndTextCoun
         const QString page = core::ReadPageFile(dir.file(QStringLiteral("chm/000001/%1.htm").arg(id)));
         const QString body = core::GetBetween(page, "<!--BookContent Start-->", "<!--BookContent End-->");
         EXPECT_EQ(body, "<center><img src=" + picture + " border=0></center>");
-        EXPECT_EQ(length, body.size());
+        EXPECT_EQ(length, 1); // its picture, as every writer counts one
     }
     const auto [textId, textLength] = rows.value("正文");
     EXPECT_EQ(textLength, 5);

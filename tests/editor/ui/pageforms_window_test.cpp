@@ -688,8 +688,9 @@ TEST_F(PageFormsWindow, ARunLeavesThePageAnOpenEditorHoldsAndNamesIt)
     typed.insert(typed.indexOf("下之事"), "改");
     EXPECT_TRUE(StoredAs(held.path, held.form, held.pageWith(typed)));
     for (const Chapter& c : novel->chapters)
-        if (c.id != held.id)
+        if (c.id != held.id) {
             EXPECT_TRUE(StoredAs(c.path, c.form, c.pageWith(QString(c.body).replace("山中", "山外")))) << c.what;
+        }
     EXPECT_EQ(sink.messages, QStringList{editor::ChapterTextTool::leftOpenMessage({held.title})});
     EXPECT_TRUE(sink.messages.value(0).contains(held.title));
 }

@@ -159,8 +159,9 @@ TEST_F(CommandWalk, EveryEntryReachesItsCommandInTheThreeStates)
         }
     }
     for (const QString& command : seen) {
-        if (!notBuilt.contains(command) && !playing.contains(command))
+        if (!notBuilt.contains(command) && !playing.contains(command)) {
             EXPECT_TRUE(enabled.contains(command)) << qPrintable(command) << " is greyed in every state";
+        }
     }
     // Every declared command has an entry the walk found.
     for (const QString& command : form->commandSet().commandNames()) {

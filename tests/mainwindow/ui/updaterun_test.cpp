@@ -447,8 +447,9 @@ TEST_F(UpdateRun, UpdateAllShowsEveryNovelThatFailedAndWhy)
         // Only for the silent site: its line, and the state of its contents page on its own page (the run's last).
         EXPECT_EQ(text.count(QStringLiteral("请查看网络连接")), 2);
         // Above the last novel's progress rows, not below them.
-        if (text.contains(QStringLiteral("http://")))
+        if (text.contains(QStringLiteral("http://"))) {
             EXPECT_LT(text.indexOf(QStringLiteral("更新失败的小说")), text.indexOf(QStringLiteral("http://")));
+        }
     };
     expectFailuresFirst();
     // Another page in the pane; a double click on the status text brings the failures back, first.
@@ -1180,8 +1181,9 @@ TEST_F(UpdateRun, AnEmptyContentsPageGivesWayToTheProgressPage)
                 return mainwindow::MissingPage::pageTitle(form.Web1->url()) == QStringLiteral("目录页尚未下载");
             },
             30000));
-        if (c.pageAnsweredFirst)
+        if (c.pageAnsweredFirst) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return form.paneText() == frmBook::PaneText::NotEmpty; }, 30000));
+        }
         form.command(cmd::mnuReNew)->trigger();
         ASSERT_TRUE(testsupport::waitForRuns());
         EXPECT_TRUE(showsProgressWith(form, QStringLiteral("第2章 开篇"))) << form.Web1->url().toString().toStdString();
@@ -1518,9 +1520,10 @@ TEST_F(UpdateRun, AContentsPageThatMovedIsReadWhereItAnswersAndAPermanentMoveIsF
         EXPECT_EQ(rs.field(0).toString(), server.url((permanent ? moved : old) + c.page));
         const QString told = update::NovelUpdater::movedText(server.url(moved + c.page));
         EXPECT_EQ(form.book().statusText(1).contains(told), permanent) << form.book().statusText(1).toStdString();
-        if (permanent)
+        if (permanent) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return paneText(form).contains(told); }, 30000))
                 << paneText(form).toStdString();
+        }
 
         // The next update goes straight to the new address after a permanent move.
         const int asked = server.hits(old + c.page);
@@ -1543,15 +1546,14 @@ TEST_F(UpdateRun, TheMissingContentsNoticeGivesWayToTheProgressPageAndToTheWritt
         QString lanes;
         bool progress; // else the contents page
     } cases[] = {{cmd::mnuReNew, "5", true}, {cmd::mnuReNew, "1", true}, {cmd::mnuVolumeReNew, "5", false}};
-    int k = 0;
-    for (const auto& c : cases) {
-        const QString id = QStringLiteral("00000%1").arg(++k);
+    for (int k = 1; k <= int(std::size(cases)); ++k) {
+        const QString id = QStringLiteral("00000%1").arg(k);
         addSiteNovel(QStringLiteral("/m%1").arg(k), id, QStringLiteral("无目录%1").arg(k), 2, QStringLiteral("开篇"));
     }
     ctx->settings.DelayTime = "0";
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
-    k = 0;
+    int k = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(k);
         const QString id = QStringLiteral("00000%1").arg(++k);
@@ -1846,8 +1848,9 @@ TEST_F(UpdateRun, SynchronisingKeepsTheStoredChaptersAndTheReaderWhenThePageMove
             SCOPED_TRACE(i);
             const QVariantList r = row(i);
             ASSERT_EQ(r.size(), 4);
-            if (stored[id].contains(i))
+            if (stored[id].contains(i)) {
                 EXPECT_EQ(r[0].toLongLong(), stored[id][i]);
+            }
             EXPECT_EQ(r[1].toString(), i <= 3 && i != 2 ? "1" : "0");
             EXPECT_GT(r[3].toInt(), 0);
         }
@@ -2177,8 +2180,9 @@ TEST_F(UpdateRun, ANovelWhoseContentsPageDidNotComeShowsWhyWheneverItIsClicked)
         frmBook form(*ctx, *registry, app::Assembly::assemble);
         start(form);
         const auto pane = recordPane(form);
-        if (!again)
+        if (!again) {
             ASSERT_TRUE(updateNovel(form, "000001"));
+        }
         pane->append(QStringLiteral("-- clicks"));
         ASSERT_TRUE(selectNovel(form, "000002"));
         ASSERT_TRUE(selectNovel(form, "000001"));

@@ -35,6 +35,10 @@ extern "C" void pelvoraTestProcessSetup()
 
 namespace cmd = core::cmd;
 
+// The user's edit of the shipped template: the chapter's text in a block of their own, around the body markers (a
+// template that puts markup between them is refused, as its pages' text could not be read back).
+static const QString kBody = QStringLiteral("<!--BookContent Start-->[[Content]]<!--BookContent End-->");
+static const QString kMine = "<div class=\"mine\">" + kBody + "</div>";
 namespace {
 
 // Every file below the folder with a digest of its bytes: what the installation holds.
@@ -89,8 +93,7 @@ TEST_F(TemplateEditorOnAReadOnlyInstallation, SaveAndPreviewGoToTheDataFolderAnd
         d.treeView1->setCurrentItem(plain);
         d.treeView1_NodeClick(plain);
         shownBefore = d.txtContent->toPlainText();
-        d.txtContent->setPlainText(
-            QString(shownBefore).replace("[[Content]]", "<div class=\"mine\">[[Content]]</div>"));
+        d.txtContent->setPlainText(QString(shownBefore).replace(kBody, kMine));
         // 保存, from the toolbar.
         for (QAction* a : d.findChild<QToolBar*>()->actions())
             if (a->text() == QStringLiteral("保存"))
@@ -107,10 +110,10 @@ TEST_F(TemplateEditorOnAReadOnlyInstallation, SaveAndPreviewGoToTheDataFolderAnd
     EXPECT_TRUE(shownBefore.contains("[[Content]]"));
     EXPECT_EQ(contentsOf(share->path()), before);
     const QString own = dir.file("model/vbArticle1.htm");
-    EXPECT_TRUE(core::ReadTextFile(own).contains("<div class=\"mine\">[[Content]]</div>"));
+    EXPECT_TRUE(core::ReadTextFile(own).contains(kMine));
     EXPECT_EQ(previewed, dir.file("model/temp.htm"));
     EXPECT_TRUE(core::ReadTextFile(previewed).endsWith("<!--preview-->"));
-    EXPECT_TRUE(ctx->ArticleTemplate.contains("<div class=\"mine\">[[Content]]</div>"));
+    EXPECT_TRUE(ctx->ArticleTemplate.contains(kMine));
 
     // A chapter written now is written from the saved template: a local text file imported into the novel.
     dir.write("local/第一章.txt", QStringLiteral("正文在此").toUtf8());
@@ -122,12 +125,12 @@ TEST_F(TemplateEditorOnAReadOnlyInstallation, SaveAndPreviewGoToTheDataFolderAnd
     ASSERT_EQ(form.book().list().count(), 1);
     const QString key = form.book().list().row(1).key;
     EXPECT_TRUE(core::ReadPageFile(dir.file("chm/000001/" + key.mid(2) + ".htm"))
-                    .contains("<!--BookContent Start--><div class=\"mine\">正文在此</div><!--BookContent End-->"))
+                    .contains("<div class=\"mine\"><!--BookContent Start-->正文在此<!--BookContent End--></div>"))
         << qPrintable(core::ReadPageFile(dir.file("chm/000001/" + key.mid(2) + ".htm")));
 
     // And after a restart: the start-up reads the user's copy for the style.
     core::ProgramContext restarted(dir.path());
     restarted.settings.ArticleStyle = QStringLiteral("普通样式");
-    EXPECT_TRUE(app::Startup::chapterTemplateFor(restarted).contains("<div class=\"mine\">[[Content]]</div>"));
+    EXPECT_TRUE(app::Startup::chapterTemplateFor(restarted).contains(kMine));
     EXPECT_EQ(contentsOf(share->path()), before);
 }

@@ -46,14 +46,16 @@ TEST(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
     form.extAddCls_Click();
     EXPECT_EQ(form.treeView1->currentItem()->text(0), QStringLiteral("我的样式"));
     EXPECT_TRUE(form.txtName->isEnabled());
-    form.txtContent->setPlainText("<b>[[title]]</b>[[Content]]xABCyabc");
+    const QString source =
+        QStringLiteral("<!--Pelvora样式--><b>[[title]]</b><!--BookContent Start-->[[Content]]<!--BookContent End-->"
+                       "xABCyabc");
+    form.txtContent->setPlainText(source);
     form.txtFind->setText("abc");
     form.cmdFind_Click();
-    EXPECT_EQ(form.txtContent->textCursor().selectionStart(), 28); // "ABC": letter case is ignored
+    EXPECT_EQ(form.txtContent->textCursor().selectionStart(), 90); // "ABC": letter case is ignored
     form.extSave_Click();
     EXPECT_EQ(sink.messages.last(), QStringLiteral("已保存"));
-    EXPECT_EQ(core::ReadTextFile(dir.file("usermodel/我的样式/chaptermodel.htm")),
-              QStringLiteral("<b>[[title]]</b>[[Content]]xABCyabc"));
+    EXPECT_EQ(core::ReadTextFile(dir.file("usermodel/我的样式/chaptermodel.htm")), source);
     form.ShowPreview();
     EXPECT_TRUE(core::FileExists(dir.file("usermodel/我的样式/temp.htm")));
 }

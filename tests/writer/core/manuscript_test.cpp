@@ -119,7 +119,8 @@ TEST_F(ManuscriptTest, SaveAndLoadRoundTrip)
     const qint64 id = chapter("000001", "t", 1);
     const QString text = QStringLiteral("a<b c\nd &lt; 中文");
     ASSERT_TRUE(book->saveChapter(id, text, QStringLiteral("t"))) << book->error().toStdString();
-    EXPECT_EQ(column(id, "WordNums").toInt(), 16); // the line break counts as CR LF
+    // What a reader sees: each typed blank shows as a no-break space and counts, the line break counts nothing.
+    EXPECT_EQ(column(id, "WordNums").toInt(), 14);
     EXPECT_EQ(book->loadChapterText(id), text);
     EXPECT_EQ(Manuscript::textToHtml(QStringLiteral("a<b c\nd")), QStringLiteral("a&lt;b&nbsp;c<br>\nd"));
 
