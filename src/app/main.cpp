@@ -1,5 +1,6 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
+#include "app/boldfaces.h"
 #include "app/commandline.h"
 #include "app/endasexit.h"
 #include "app/enginestart.h"
@@ -81,6 +82,9 @@ int main(int argc, char** argv)
     // Qt's own file dialog, not the desktop's: that one speaks the C library's language (English under C.UTF-8) and
     // is no window the program can fit, name or give keys.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Every bold weight a page or a setting asks for is drawn bold, in every font (before Qt and the web engine read
+    // the fonts).
+    app::BoldFaces::makeBoldShow();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(app::CommandLine::version());
