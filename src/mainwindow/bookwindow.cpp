@@ -92,10 +92,14 @@ QString BookWindow::chapterCaption(int position) const
     const QString product = productCaption();
     if (!isNovelKey(key) || position < 1 || position > list_.count())
         return product;
-    // The node's text up to its unread count: the name as the tree shows it now (a rename reaches it).
-    QString name = tree_.node(tree_.selected()).text;
-    if (const qsizetype bracket = name.indexOf(QLatin1Char('(')); bracket > 0)
-        name = name.left(bracket);
+    // The novel's name as the library holds it now (a rename reaches it), whole: a name may hold "(" itself, so it
+    // is never cut out of the node's text with its unread count.
+    core::Recordset novel;
+    QString name;
+    if (core::OpenRecordset(novel, QStringLiteral("select NovelName from book_novel where NovelID=?"), ctx.DBConnection,
+                            {key.mid(kNovelPrefix.size())}) &&
+        !novel.atEnd())
+        name = core::FieldText(novel.field(0));
     const ListRow& row = list_.row(position);
     QString caption = QStringLiteral("《") + name + QStringLiteral("》");
     if (!row.cells[3].isEmpty())

@@ -367,12 +367,13 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
 }
 
 // A click on the notice opens its chapter as a click on the chapter's row does, whatever the window shows: the
-// novel's node and the chapter's row alone are selected, the caption names the chapter, the chapter is read and its
-// novel's unread count falls by one. From the novel's own list with another chapter read, and from another novel's.
+// novel's node and the chapter's row alone are selected, the caption names the chapter under the novel's whole name
+// (a "(" in it too), the chapter is read and its novel's unread count falls by one. From the novel's own list with
+// another chapter read, and from another novel's.
 TEST_F(Chrome, TheNoticeOpensItsChapterAsItsRowDoes)
 {
     addCategory("01", "玄幻");
-    addNovel("000001", "星辰变", "01");
+    addNovel("000001", "星辰变(上)", "01");
     addNovel("000002", "凡人", "01", "0", 2);
     QList<qint64> ids;
     for (int k = 1; k <= 6; ++k) {
@@ -401,7 +402,7 @@ TEST_F(Chrome, TheNoticeOpensItsChapterAsItsRowDoes)
         const QString countBefore = book.tree().node(novelNode).text;
 
         const qint64 id = ids[c.announced - 1];
-        ctx->MessageTitle = QStringLiteral("《星辰变》出新章节\"第%1章\"了，点此看看。").arg(c.announced);
+        ctx->MessageTitle = QStringLiteral("《星辰变(上)》出新章节\"第%1章\"了，点此看看。").arg(c.announced);
         ctx->MessageText = dir.file(QStringLiteral("chm/000001/%1.htm").arg(id));
         chrome().showNewChapterMessage();
         ASSERT_TRUE(chrome().popup());
@@ -411,11 +412,12 @@ TEST_F(Chrome, TheNoticeOpensItsChapterAsItsRowDoes)
         const int position = book.list().positionOfKey(QStringLiteral("章节%1").arg(id));
         EXPECT_EQ(book.currentPosition(), position);
         EXPECT_EQ(book.selectedPositions(), QList<int>{position});
-        EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("《星辰变》第%1章 - ").arg(c.announced)))
+        EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("《星辰变(上)》第%1章 - ").arg(c.announced)))
             << qPrintable(form->windowTitle());
         EXPECT_EQ(readFlag(id), QStringLiteral("1"));
         const int unread = countBefore.section('(', -1).chopped(1).toInt();
-        EXPECT_EQ(book.tree().node(novelNode).text, QStringLiteral("星辰变(%1)").arg(unread - 1)) << qPrintable(countBefore);
+        EXPECT_EQ(book.tree().node(novelNode).text, QStringLiteral("星辰变(上)(%1)").arg(unread - 1))
+            << qPrintable(countBefore);
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 30000))
             << qPrintable(form->Web1->url().toString());
     }
