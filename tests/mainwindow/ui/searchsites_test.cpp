@@ -4,7 +4,9 @@
 
 #include "app/assembly.h"
 #include "core/commands/librarynames.h"
+#include "core/builtinsites.h"
 #include "core/commands/sitesnames.h"
+#include "core/widgets/mnemonics.h"
 #include "core/platform/leanhttpclient.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
@@ -20,6 +22,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -327,4 +332,52 @@ TEST_F(SearchSites, TheChooserOutlastsSitesClosingTheirIdleConnections)
     EXPECT_EQ(chosenName, "我的山海经-甲站");
     EXPECT_EQ(chosenUrl, first.root() + "/book/207/");
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+}
+
+// The novel search's two questions that send the user to the site list (no real site to ask; nothing found) name it
+// by the menu that holds it in this window, 辅助 › 更多小说网站设置, as the menu bar shows it.
+TEST_F(SearchSites, ItsQuestionsNameTheMenuThatHoldsTheSiteList)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/s", "<html><body>没有找到</body></html>");
+    open();
+    const struct
+    {
+        const char* what;
+        QList<core::SiteRecord> sites; // the placeholders of the shipped table, or a site that finds nothing
+    } cases[] = {{"no real site", core::BuiltInSites()}, {"nothing found", {testsupport::chosenSearchSite(server)}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx->arrays.Sites = c.sites;
+        ctx->arrays.Sites[0].bIsSelect = true;
+        ctx->settings.bIsSearchSelSite = "1";
+        sink.answer = false;
+        const qsizetype asked = sink.questions.size();
+        ModalScript script({
+            {is<library::frmAddNovel>(),
+             [](QWidget* w) {
+                 auto* dialog = static_cast<library::frmAddNovel*>(w);
+                 dialog->txtNovelName->setText("我的");
+                 dialog->cmdFind->click();
+             }},
+            {[&](QWidget* w) {
+                 auto* dialog = qobject_cast<library::frmAddNovel*>(w);
+                 return dialog && dialog->cmdFind->isEnabled() && sink.questions.size() > asked;
+             },
+             [](QWidget* w) { static_cast<library::frmAddNovel*>(w)->cmdCancel->click(); }},
+        });
+        form->command(cmd::mnuNew)->trigger();
+        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 60000));
+        ASSERT_EQ(sink.questions.size(), asked + 1);
+        const QString question = sink.questions.last();
+        const QRegularExpressionMatch path = QRegularExpression(QStringLiteral("“([^”]+)”-“([^”]+)”")).match(question);
+        ASSERT_TRUE(path.hasMatch()) << qPrintable(question);
+        QStringList entries;
+        for (QAction* title : form->menuBar()->actions())
+            if (core::widgets::PlainCaption(title->text()) == path.captured(1) && title->menu())
+                for (QAction* entry : title->menu()->actions())
+                    entries << core::widgets::PlainCaption(entry->text());
+        EXPECT_TRUE(entries.contains(path.captured(2)))
+            << qPrintable(question) << "\n" << qPrintable(path.captured(1) + ": " + entries.join(' '));
+    }
 }
