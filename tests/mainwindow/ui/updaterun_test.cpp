@@ -695,7 +695,7 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         EXPECT_TRUE(seen.text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << seen.text.toStdString();
         EXPECT_EQ(form.book().statusText(1),
                   all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
-                      : QStringLiteral("更新小说<<") + c.name + QStringLiteral(">>失败：") + c.why);
+                      : QStringLiteral("更新小说《") + c.name + QStringLiteral("》失败：") + c.why);
     }
     EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
 }
@@ -790,7 +790,7 @@ TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
     closed.close();
     ASSERT_TRUE(updateNovel(form, QStringLiteral("000076")));
     EXPECT_EQ(form.book().statusText(1),
-              QStringLiteral("更新小说<<要登录>>失败：代理服务器拒绝连接，请查看网络连接"));
+              QStringLiteral("更新小说《要登录》失败：代理服务器拒绝连接，请查看网络连接"));
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
