@@ -2,6 +2,7 @@
 #include "app/assembly.h"
 #include "app/boldfaces.h"
 #include "app/commandline.h"
+#include "app/displaymissing.h"
 #include "app/endasexit.h"
 #include "app/enginestart.h"
 #include "app/filedialogstart.h"
@@ -85,7 +86,10 @@ int main(int argc, char** argv)
     // Every bold weight a page or a setting asks for is drawn bold, in every font (before Qt and the web engine read
     // the fonts).
     app::BoldFaces::makeBoldShow();
+    // No display to show the window on: said in the program's words, not only in Qt's.
+    app::DisplayMissing::watch();
     QApplication app(argc, argv);
+    app::DisplayMissing::done();
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(app::CommandLine::version());
     // The installed launcher and icon: desktops match the windows to the launcher by this name.
