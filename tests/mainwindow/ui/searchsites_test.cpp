@@ -16,6 +16,8 @@
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
+#include "support/browserprobe.h"
 #include "support/waitfor.h"
 
 #include <QAction>
@@ -32,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace cmd = core::cmd;
 
@@ -87,6 +90,14 @@ void type(QLineEdit* box, const QString& text)
 template <typename T> std::function<bool(QWidget*)> is()
 {
     return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+}
+
+// 新增小说's search for 我的, its button clicked.
+void searchFromTheDialog(QWidget* w)
+{
+    auto* dialog = static_cast<library::frmAddNovel*>(w);
+    dialog->txtNovelName->setText("我的");
+    dialog->cmdFind->click();
 }
 
 class SearchSites : public LibraryFixture
@@ -354,12 +365,7 @@ TEST_F(SearchSites, ItsQuestionsNameTheMenuThatHoldsTheSiteList)
         sink.answer = false;
         const qsizetype asked = sink.questions.size();
         ModalScript script({
-            {is<library::frmAddNovel>(),
-             [](QWidget* w) {
-                 auto* dialog = static_cast<library::frmAddNovel*>(w);
-                 dialog->txtNovelName->setText("我的");
-                 dialog->cmdFind->click();
-             }},
+            {is<library::frmAddNovel>(), searchFromTheDialog},
             {[&](QWidget* w) {
                  auto* dialog = qobject_cast<library::frmAddNovel*>(w);
                  return dialog && dialog->cmdFind->isEnabled() && sink.questions.size() > asked;
@@ -380,4 +386,55 @@ TEST_F(SearchSites, ItsQuestionsNameTheMenuThatHoldsTheSiteList)
         EXPECT_TRUE(entries.contains(path.captured(2)))
             << qPrintable(question) << "\n" << qPrintable(path.captured(1) + ": " + entries.join(' '));
     }
+}
+
+// 直接下载 of a search result from 新增小说: the novel is added and fetched at once, and once the run has ended the pane
+// shows the page the run ended with (its progress page, which took the pane from the new novel's empty contents page,
+// or the contents page it wrote), with the chapters: never a notice that the contents page is still coming.
+TEST_F(SearchSites, ADirectDownloadEndsOnThePageTheRunEndedWith)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/s", "<a href=\"/book/7/\">我的小说</a>", "text/html; charset=utf-8");
+    QString contents = QStringLiteral("<html><head><title>目录</title></head><body><ul>");
+    for (int i = 1; i <= 2; ++i) {
+        contents += QStringLiteral("<li><a href=\"/book/7/%1.html\">第%1章 出山</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/book/7/%1.html").arg(i),
+                        QStringLiteral("<html><head><title>第%1章</title></head><body><p>第%1章的正文。</p></body>"
+                                       "</html>")
+                            .arg(i)
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    server.addBytes("/book/7/", (contents + QStringLiteral("</ul></body></html>")).toUtf8(), "text/html; charset=utf-8");
+    ctx->settings.bIsNovelNewDown = "1";
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    open();
+    ctx->arrays.Sites = {testsupport::chosenSearchSite(server)};
+    ctx->settings.bIsSearchSelSite = "1";
+    ModalScript script({
+        {is<library::frmAddNovel>(), searchFromTheDialog},
+        {is<sites::frmUrlSelect>(),
+         [](QWidget* w) {
+             auto* chooser = static_cast<sites::frmUrlSelect*>(w);
+             chooser->ListView1->topLevelItem(0)->setSelected(true);
+             chooser->cmdDown->click();
+         }},
+    });
+    form->command(cmd::mnuNew)->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 60000));
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(server.answered("/book/7/2.html"), 1);
+    const QString novelId = form->book().selectedNovelId();
+    ASSERT_FALSE(novelId.isEmpty());
+    const auto ended = [&] {
+        const QString page = form->Web1->url().fileName();
+        return !form->isNavigationPending() && !form->isPaneLoading() &&
+               (page == QLatin1String("pane.htm") || page == QLatin1String("List.htm")) &&
+               testsupport::runScript(*form->Web1->page(), "document.body ? document.body.innerText : ''", 2000)
+                   .replace(QChar(0xA0), QLatin1Char(' '))
+                   .contains(QStringLiteral("第2章 出山"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(ended, 30000)) << form->Web1->url().toString().left(200).toStdString();
 }
