@@ -100,7 +100,6 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
             paneLoading_ = false;
             paneStarted_ = false;
             navigationTarget_ = url;
-            navigationTargetStarted_ = false;
             page_->loads()->ask(url);
         },
         Qt::QueuedConnection);
@@ -888,9 +887,7 @@ void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
     if (!navigationTarget_.isEmpty()) {
         const bool target = core::PageLoads::samePage(info.url(), navigationTarget_);
         const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
-        if (started && target)
-            navigationTargetStarted_ = true;
-        else if (target || (started && navigationTargetStarted_))
+        if ((target && !started) || (!target && started))
             navigationTarget_ = QUrl();
     }
     if (!paneLoading_)

@@ -192,7 +192,6 @@ private:
     // The page the last navigation taken sent the pane to, until its load has ended or another page took its place:
     // the engine shows the page before it meanwhile.
     QUrl navigationTarget_;
-    bool navigationTargetStarted_ = false;
     int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
     static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;
