@@ -57,9 +57,16 @@ Installing these packages needs root's rights (${1}):
   ${missing[*]}
 Ask whoever administers this machine to install them, or, with root's password, run
 $(su_line)
-then run this command again: it builds and runs as you, no root needed for the rest.
+then run this command again: it builds and runs as you, no root needed for the rest.${2:-}
 EOF_RIGHTS
   exit 1
+}
+# Whether sudo may let the user in at all, known before sudo is asked: sudo asks for the password first and only then
+# says it refuses, and without a terminal it cannot even ask. Debian's sudo lets in root and the members of the group
+# sudo (admin and wheel on systems derived from others); a rule of the user's own that needs no password shows itself
+# to sudo -n.
+sudo_group() {
+  id -nG 2>/dev/null | tr ' ' '\n' | grep -qxE 'sudo|admin|wheel'
 }
 no_terminal() {
   cat >&2 <<EOF_TERMINAL
@@ -85,10 +92,17 @@ EOF_APT
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
   command -v sudo >/dev/null 2>&1 || no_rights "sudo is not installed"
-  # Ask for the leave first, so that a refusal is told apart from what apt says later. Without a terminal sudo cannot
-  # ask for a password (it reads it from the terminal, never from this command's input): said so, unless sudo lets
-  # the user in without one.
+  # Ask for the leave first, so that a refusal is told apart from what apt says later. A user outside the group sudo
+  # lets in is told so at once, terminal or not, before any password is asked for. Without a terminal sudo cannot ask
+  # for a password (it reads it from the terminal, never from this command's input): said so, unless sudo lets the
+  # user in without one.
   if ! sudo -n true 2>/dev/null; then
+    if ! sudo_group; then
+      no_rights "$(id -un) is not in the group sudo, whose members Debian's sudo lets in" "
+(Where this machine's sudo has been set up to let $(id -un) in all the same, install them with
+  sudo apt-get install --no-install-recommends ${missing[*]}
+and run this command again.)"
+    fi
     if ! { : </dev/tty; } 2>/dev/null; then
       no_terminal
     fi

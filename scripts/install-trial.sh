@@ -15,9 +15,9 @@
 # the answer, and the program never is. 确定 is also pressed on a desktop whose browser is the user's default and on
 # one without a browser. Each trial has a work folder, display and port of its own, so trials may run side by side;
 # the trial's copy of the root (about 2 GB) is removed at the end, its pictures and logs stay (KEEP_ROOT=1 keeps the
-# root as well). Before the package, the set-up script (scripts/install-deps.sh) runs in the clean root twice: with
-# its package source out of reach, and by a user in the sudo group without a terminal; each time it must say what is
-# wrong. Needs root and the Debian mirror; installs what it runs on this machine (debootstrap, python3, ImageMagick)
+# root as well). Before the package, the set-up script (scripts/install-deps.sh) runs in the clean root three times:
+# with its package source out of reach, and by a user outside and then inside the sudo group without a terminal; each
+# time it must say what is wrong. Needs root and the Debian mirror; installs what it runs on this machine (debootstrap, python3, ImageMagick)
 # when missing. Not part of `make test`.
 #   scripts/install-trial.sh <package.deb> [work folder]
 set -euo pipefail
@@ -176,20 +176,33 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-r
 keep_downloads
 in_root useradd -m -s /bin/sh "$USER_NAME"
 
+# ---- The set-up script started without a terminal by a user outside the sudo group: it says first that sudo does not
+# let the user in, not that sudo needs a terminal ----
+# The set-up script run by the user without a terminal, its words in the log; its exit status in `status`.
+deps_without_terminal() {
+  status=0
+  chroot --userspec="$USER_NAME:$USER_NAME" "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$USER_HOME" \
+    USER="$USER_NAME" LANG=C.UTF-8 setsid bash /tmp/install-deps.sh --program </dev/null >"$1" 2>&1 || status=$?
+}
+# It ended with status 1 saying $2 and not $3 (the log $1); $4 names the case.
+deps_said() {
+  if [ "$status" -eq 1 ] && grep -q "$2" "$1" && ! grep -q "$3" "$1"; then
+    pass "set-up script $4 (status $status)"
+  else
+    fail "set-up script $4: status $status, '$(tail -n 6 "$1" | tr '\n' ' ')'"
+  fi
+}
+deps_without_terminal "$WORK/deps-nogroup.log"
+deps_said "$WORK/deps-nogroup.log" "$USER_NAME is not in the group sudo" 'needs a terminal' \
+  "outside the sudo group: says so before anything else"
+
 # ---- The set-up script started without a terminal (a launcher, an IDE: `setsid make run </dev/null`) by a user in
 # the sudo group: it says that sudo needs a terminal to ask for the password, not that sudo did not let the user in ----
 in_root usermod -aG sudo "$USER_NAME"
 echo "$USER_NAME:trial-password" | in_root chpasswd
-status=0
-chroot --userspec="$USER_NAME:$USER_NAME" "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$USER_HOME" \
-  USER="$USER_NAME" LANG=C.UTF-8 setsid bash /tmp/install-deps.sh --program </dev/null >"$WORK/deps-noterminal.log" 2>&1 ||
-  status=$?
-if [ "$status" -eq 1 ] && grep -q "sudo needs a terminal to ask for $USER_NAME's password" "$WORK/deps-noterminal.log" &&
-  ! grep -q 'did not let' "$WORK/deps-noterminal.log"; then
-  pass "set-up script without a terminal: says that sudo needs one to ask for the password (status $status)"
-else
-  fail "set-up script without a terminal: status $status, '$(tail -n 6 "$WORK/deps-noterminal.log" | tr '\n' ' ')'"
-fi
+deps_without_terminal "$WORK/deps-noterminal.log"
+deps_said "$WORK/deps-noterminal.log" "sudo needs a terminal to ask for $USER_NAME's password" 'did not let' \
+  "without a terminal: says that sudo needs one to ask for the password"
 in_root install -d -m 0700 -o "$USER_NAME" -g "$USER_NAME" "/tmp/runtime-$USER_NAME"
 # The display: the first one free on this machine (the root shares its abstract sockets), named by Xvfb itself.
 in_root sh -c "Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>/tmp/xvfb.display >/tmp/xvfb.log 2>&1 & echo \$! >/tmp/xvfb.pid"

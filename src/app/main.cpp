@@ -1,6 +1,8 @@
 // The program: one window on the data folder, one instance per data folder.
 #include "app/assembly.h"
+#include "app/boldfaces.h"
 #include "app/commandline.h"
+#include "app/displaymissing.h"
 #include "app/endasexit.h"
 #include "app/enginestart.h"
 #include "app/filedialogstart.h"
@@ -81,7 +83,13 @@ int main(int argc, char** argv)
     // Qt's own file dialog, not the desktop's: that one speaks the C library's language (English under C.UTF-8) and
     // is no window the program can fit, name or give keys.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    // Every bold weight a page or a setting asks for is drawn bold, in every font (before Qt and the web engine read
+    // the fonts).
+    app::BoldFaces::makeBoldShow();
+    // No display to show the window on: said in the program's words, not only in Qt's.
+    app::DisplayMissing::watch();
     QApplication app(argc, argv);
+    app::DisplayMissing::done();
     QApplication::setApplicationName(QStringLiteral("Pelvora"));
     QApplication::setApplicationVersion(app::CommandLine::version());
     // The installed launcher and icon: desktops match the windows to the launcher by this name.

@@ -344,7 +344,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         const QString rowNovel = core::FieldText(rs.field(2));
         state_.bIsGetFail = false;
         view_.EnableButton();
-        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+        status(QStringLiteral("正在连接《") + name + QStringLiteral("》的章节") + quoted(title) +
                QStringLiteral("网址..."));
         url = update::HttpFetcher::CleanDownloadUrl(url).trimmed();
         qint64 length = 0;
@@ -365,7 +365,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
             ok = store_.storePicture(bytes, picture, address, title, rowId, QString(), length);
             why = store_.error();
         } else {
-            status(QStringLiteral("正在更新<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+            status(QStringLiteral("正在更新《") + name + QStringLiteral("》的章节") + quoted(title) +
                    QStringLiteral("内容..."));
             // Garbled text, or bytes that are no text, never replace a chapter.
             bool readable = true;
@@ -390,7 +390,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
             if (why.isEmpty())
                 why = ChapterPage::emptyText();
             update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, url, title, why, false);
-            status(QStringLiteral("更新小说<<") + name + QStringLiteral(">>的章节") + quoted(title) +
+            status(QStringLiteral("更新小说《") + name + QStringLiteral("》的章节") + quoted(title) +
                    QStringLiteral("失败：") + why);
             continue;
         }
@@ -398,7 +398,7 @@ void ChapterReDownloader::oneByOne(const QList<qint64>& ids, int firstRow)
         stored_.insert(id);
         update::ProgressPage::mark(state_, view_, e.ViewIndex,
                                    update::ProgressPage::doneCell(update::ProgressPage::queueDoneText(), lost));
-        status(QStringLiteral("<<") + name + QStringLiteral(">>的章节") + quoted(title) + QStringLiteral("更新完成"));
+        status(QStringLiteral("《") + name + QStringLiteral("》的章节") + quoted(title) + QStringLiteral("更新完成"));
         if (view_.selectedNodeKey() == kNovelKey + rowNovel) {
             // Its new length and download time; a row that waited for its text becomes an unread chapter.
             const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));

@@ -469,7 +469,7 @@ void DownloadQueue::failChapter(const LinkRecord& e, const QString& why)
 {
     update::FailureReport::chapterFailed(ctx_, state_, view_, e.ViewIndex, e.Url, e.Title, why, !reDownload);
     status(oneSlot_ ? update::NewChapterDownload::failureText(e.Title, why)
-                    : QStringLiteral("章节<<") + e.Title + QStringLiteral(">>下载失败：") + why);
+                    : QStringLiteral("章节\"") + e.Title + QStringLiteral("\"下载失败：") + why);
 }
 
 void DownloadQueue::markStored(const LinkRecord& e, qsizetype lostPictures)

@@ -196,7 +196,7 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
         hhc += chmproject::HhcEntry(QStringLiteral("封面"), QStringLiteral("Index.htm"), 0, prefix);
     }
     if (status_)
-        status_(QStringLiteral("正在制作电子书<<") + name + QStringLiteral(">>，请稍候..."));
+        status_(QStringLiteral("正在制作电子书《") + name + QStringLiteral("》，请稍候..."));
     ContentsAndIndex(chapters, prefix, hhc, hhk);
 
     respell(stagedFolder, QStringLiteral("List.htm"));
@@ -235,7 +235,7 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
     if (build.stopped())
         return ChmBuild::Outcome::Stopped;
     if (status_)
-        status_(QStringLiteral("正在生成电子书<<") + name + QStringLiteral(">>，请稍候..."));
+        status_(QStringLiteral("正在生成电子书《") + name + QStringLiteral("》，请稍候..."));
     projectText = project;
     return ChmBuild::Outcome::Done;
 }

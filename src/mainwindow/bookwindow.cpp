@@ -16,6 +16,7 @@
 #include "mainwindow/commandenabling.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
@@ -91,10 +92,14 @@ QString BookWindow::chapterCaption(int position) const
     const QString product = productCaption();
     if (!isNovelKey(key) || position < 1 || position > list_.count())
         return product;
-    // The node's text up to its unread count: the name as the tree shows it now (a rename reaches it).
-    QString name = tree_.node(tree_.selected()).text;
-    if (const qsizetype bracket = name.indexOf(QLatin1Char('(')); bracket > 0)
-        name = name.left(bracket);
+    // The novel's name as the library holds it now (a rename reaches it), whole: a name may hold "(" itself, so it
+    // is never cut out of the node's text with its unread count.
+    core::Recordset novel;
+    QString name;
+    if (core::OpenRecordset(novel, QStringLiteral("select NovelName from book_novel where NovelID=?"), ctx.DBConnection,
+                            {key.mid(kNovelPrefix.size())}) &&
+        !novel.atEnd())
+        name = core::FieldText(novel.field(0));
     const ListRow& row = list_.row(position);
     QString caption = QStringLiteral("《") + name + QStringLiteral("》");
     if (!row.cells[3].isEmpty())
@@ -849,6 +854,39 @@ QString BookWindow::chapterFilePath(const QString& novelId, qint64 chapterId) co
            QStringLiteral(".htm");
 }
 
+bool BookWindow::showChapterRow(const QString& chapterKey, const QString& anchor)
+{
+    const int position = list_.positionOfKey(chapterKey);
+    if (position == 0)
+        return false;
+    clearListSelection();
+    selectRow(position, true);
+    setCurrentRow(position);
+    emit scrollToRow(position);
+    if (viewNovelContent)
+        viewNovelContent(0, anchor);
+    return true;
+}
+
+void BookWindow::openChapterPage(const QString& path)
+{
+    const QFileInfo page(path);
+    const QString novelId = page.dir().dirName();
+    bool numeric = false;
+    const qint64 id = page.completeBaseName().toLongLong(&numeric);
+    const QString node = kNovelPrefix + novelId;
+    if (numeric && page.suffix().compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0 &&
+        core::IsWellFormedNovelID(novelId) && QFileInfo(page.dir().absolutePath()).dir() == QDir(chmFolder())) {
+        if (tree_.selectedKey() != node) {
+            if (const int index = tree_.indexOfKey(node))
+                selectAndShowNode(index);
+        }
+        if (tree_.selectedKey() == node && showChapterRow(kChapterPrefix + QString::number(id), QString()))
+            return;
+    }
+    emit navigate(QUrl::fromLocalFile(path));
+}
+
 bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
 {
     const QString text = address.toString();
@@ -873,18 +911,7 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
     const QString base = htm < 0 ? QString() : fileName.left(htm);
     const QString anchor = address.fragment();
 
-    auto showChapterByKey = [&](const QString& chapterKey) {
-        const int position = list_.positionOfKey(chapterKey);
-        if (position == 0)
-            return false;
-        clearListSelection();
-        selectRow(position, true);
-        setCurrentRow(position);
-        emit scrollToRow(position);
-        if (viewNovelContent)
-            viewNovelContent(0, anchor);
-        return true;
-    };
+    auto showChapterByKey = [&](const QString& chapterKey) { return showChapterRow(chapterKey, anchor); };
 
     if (tree_.selectedKey().mid(2) != folder) {
         if (base == QLatin1String("all"))

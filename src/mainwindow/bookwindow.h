@@ -153,6 +153,10 @@ public:
     quint64 navigations() const { return navigations_; }
     const QUrl& lastNavigation() const { return lastNavigation_; }
     QString chapterFilePath(const QString& novelId, qint64 chapterId) const;
+    // A chapter page of the library opened from outside the list (the new-chapter notice): its novel's node and its
+    // row are selected and the chapter is shown as a click on its row shows it (caption, read mark, counts). Any
+    // other page, or a chapter without a row, is shown as it is.
+    void openChapterPage(const QString& path);
     QString chmFolder() const;
 
     // ---- Closing ----
@@ -206,6 +210,8 @@ private:
     void setRowRead(int position, bool read);
     // A contents page found beside the window under a spelling of its own, for the navigation it followed.
     void contentsPageFound(const QString& novelId, const QString& path, quint64 navigation);
+    // Selects the row of the shown novel's list with this key alone and shows its chapter; false without that row.
+    bool showChapterRow(const QString& chapterKey, const QString& anchor);
     // Something must end before the window closes: it is asked to, and the close is tried again (timer2).
     bool stopRunsForClose();
 

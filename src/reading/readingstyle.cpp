@@ -299,27 +299,6 @@ QString ReadingStyle::backgroundValue(const QString& bgColor, const QString& bgI
     return QStringLiteral("url(\"../bgimage/") + escaped + QStringLiteral("\")");
 }
 
-int ReadingStyle::boldWeight(const QStringList& families, const std::function<FontFaces(const QString&)>& fonts)
-{
-    static const QStringList generic{QStringLiteral("serif"),   QStringLiteral("sans-serif"), QStringLiteral("monospace"),
-                                     QStringLiteral("cursive"), QStringLiteral("fantasy"),    QStringLiteral("system-ui")};
-    int weight = 700;
-    for (const QString& family : families) {
-        // The desktop's choice for a generic family comes by the browser's fallback, which makes bold as asked.
-        if (generic.contains(family.toLower()))
-            break;
-        const FontFaces faces = fonts(family);
-        if (faces.weights.isEmpty())
-            continue; // not installed: the browser passes over it
-        const int heaviest = *std::max_element(faces.weights.begin(), faces.weights.end());
-        if (heaviest < 600 && weight <= heaviest + 200)
-            weight = std::min(900, (heaviest + 200) / 100 * 100 + 100);
-        if (faces.chinese)
-            break;
-    }
-    return weight;
-}
-
 QString ReadingStyle::styleSheet(PageLook look) const
 {
     const core::Settings& s = ctx_.settings;
@@ -343,47 +322,14 @@ QString ReadingStyle::styleSheet(PageLook look) const
     sheet.replace(QStringLiteral("[[FontColor]]"), s.FontColor);
     sheet.replace(QStringLiteral("[[FontSize]]"), s.FontSize);
     sheet.replace(QStringLiteral("[[FontName]]"), s.FontName);
-    // The settings keep "Bold"/"None"; the sheet gets what CSS knows, in the weight that shows bold with the fonts
-    // the text is drawn in (a font of one face near bold is drawn as it is where "bold" is asked for).
-    QString bold = QStringLiteral("bold");
-    if (fonts) {
-        // The body text's own families, else those it takes from the page.
-        QString families = ruleOf(sheet, QStringLiteral(".pv-text")).value(QStringLiteral("font-family"));
-        if (families.isEmpty())
-            families = ruleOf(sheet, QStringLiteral("body.pv-page")).value(QStringLiteral("font-family"));
-        if (const int weight = boldWeight(familiesOf(families), fonts); weight != 700)
-            bold = QString::number(weight);
-    }
-    sheet.replace(QStringLiteral("[[FontBold]]"), on(s.FontBold, "Bold") ? bold : QStringLiteral("normal"));
+    // The settings keep "Bold"/"None"; the sheet gets what CSS knows (every font draws it bold: app/boldfaces.h).
+    sheet.replace(QStringLiteral("[[FontBold]]"), on(s.FontBold, "Bold") ? QStringLiteral("bold") : QStringLiteral("normal"));
     sheet.replace(QStringLiteral("[[FontItalic]]"),
                   on(s.FontItalic, "Italic") ? QStringLiteral("italic") : QStringLiteral("normal"));
     sheet.replace(QStringLiteral("[[TitleFontSize]]"), s.TitleFontSize);
     sheet.replace(QStringLiteral("[[TitleFontName]]"), s.TitleFontName);
     sheet.replace(QStringLiteral("[[LineHeight]]"), s.LineHeight);
     return sheet;
-}
-
-bool ReadingStyle::refreshBold()
-{
-    if (!fonts || !on(ctx_.settings.FontBold, "Bold"))
-        return false;
-    const QString path = sheetPath();
-    const QString sheet = core::ReadPageFile(path);
-    static const QRegularExpression weightOfText(
-        QStringLiteral("(\\.pv-text\\s*\\{[^{}]*?font-weight:\\s*)(bold|[6-9]00)(?=\\s*[;}])"));
-    const QRegularExpressionMatch m = weightOfText.match(sheet);
-    if (!m.hasMatch())
-        return false;
-    QString families = ruleOf(sheet, QStringLiteral(".pv-text")).value(QStringLiteral("font-family"));
-    if (families.isEmpty())
-        families = ruleOf(sheet, QStringLiteral("body.pv-page")).value(QStringLiteral("font-family"));
-    const int weight = boldWeight(familiesOf(families), fonts);
-    const QString wanted = weight == 700 ? QStringLiteral("bold") : QString::number(weight);
-    if (m.captured(2) == wanted || (weight == 700 && m.captured(2) == QLatin1String("700")))
-        return false;
-    QString refreshed = sheet;
-    refreshed.replace(m.capturedStart(2), m.capturedLength(2), wanted);
-    return core::WriteStyleSheet(refreshed, path);
 }
 
 QString ReadingStyle::readingScript() const

@@ -4,11 +4,8 @@
 
 #include "core/showtyperecord.h"
 
-#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 class QUrl;
 
@@ -39,27 +36,10 @@ struct StyleValues
 // body, the simple page's body, the framed page's frame).
 enum class PageLook { Plain, Simple, Framed };
 
-// What the system's fonts offer of a family: the weights of its faces (CSS's 100 to 900; none when it is not
-// installed), and whether it draws Chinese.
-struct FontFaces
-{
-    QList<int> weights;
-    bool chinese = false;
-};
-
 class ReadingStyle
 {
 public:
     explicit ReadingStyle(core::ProgramContext& ctx);
-
-    // The system's fonts, as the window's font database knows them. Set, the sheet asks for bold in the weight that
-    // draws bold with the fonts it names; unset, it asks for "bold".
-    std::function<FontFaces(const QString& family)> fonts;
-    // The CSS weight that draws the text bold in the browser pane with the families of a font-family list, each
-    // looked up in `fonts`, up to the first that draws Chinese: 700, or more where the family's heaviest face is
-    // so near bold that the browser would draw that face as it is (it makes bold itself only for a face lighter by
-    // more than 200: WenQuanYi Zen Hei, a single face of weight 500, needs 800).
-    static int boldWeight(const QStringList& families, const std::function<FontFaces(const QString&)>& fonts);
 
     // The look of a page's text (Plain for a page of none of the three).
     static PageLook lookOfPage(const QString& html);
@@ -74,10 +54,6 @@ public:
     // The values the sheet states for a page of that look, over `base`: its background, text colour and font, the
     // body text's size, weight, style and line height, and the title's font and size (px sizes as points).
     static StyleValues fromSheet(const QString& sheet, const StyleValues& base, PageLook look = PageLook::Plain);
-    // The sheet's bold, written when other fonts were installed (or by an earlier version, which asked for "bold"),
-    // set again to the weight the fonts installed now need, when the settings ask for bold and the sheet's body text
-    // is bold in a weight this class writes; nothing else of the sheet changes. True when the sheet was rewritten.
-    bool refreshBold();
     // OK: the twelve settings in memory and in book.ini, then style.css and head.js. The background goes to pages
     // of `look`; the other looks keep theirs. False when a file could not be written (the steps after it still
     // run).

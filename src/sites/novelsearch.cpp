@@ -19,10 +19,10 @@ namespace sites {
 namespace {
 
 const QString kNoSiteChosen = QStringLiteral(
-    "没有选择可以搜索的小说网站（内置网站和搜索引擎只带示例地址），请进入“选项”-“更多小说网站设置”添加并勾选网站，"
+    "没有选择可以搜索的小说网站（内置网站和搜索引擎只带示例地址），请进入“辅助”-“更多小说网站设置”添加并勾选网站，"
     "是否进行设置？");
 const QString kNotFound =
-    QStringLiteral("搜索不到该小说，请进入“选项”-“更多小说网站设置”进行设置，将有更多的搜索结果,是否进行设置？");
+    QStringLiteral("搜索不到该小说，请进入“辅助”-“更多小说网站设置”进行设置，将有更多的搜索结果,是否进行设置？");
 
 // Words that mark an engine hit as something other than a novel's contents page.
 const QStringList& junkWords()

@@ -40,7 +40,7 @@ void FailureReport::note(UpdateState& st, MainWindowView& view, NovelFailure::Ki
         if (n.text == text)
             return; // once per novel
     st.NovelNotes.append({page, text, kind});
-    view.setStatusText(1, QStringLiteral("<<") + st.CurNovel.NovelName + QStringLiteral(">>") + text);
+    view.setStatusText(1, QStringLiteral("《") + st.CurNovel.NovelName + QStringLiteral("》") + text);
 }
 
 namespace {

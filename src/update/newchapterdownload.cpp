@@ -66,13 +66,13 @@ bool NewChapterDownload::novelSelected() const
 QString NewChapterDownload::progressText(const QString& name, const QString& title, qint64 done, qint64 total)
 {
     const double p = total > 0 ? double(done) / double(total) * 100.0 : 0.0;
-    return QStringLiteral("正在下载<<") + name + QStringLiteral(">>的章节\"") + title +
+    return QStringLiteral("正在下载《") + name + QStringLiteral("》的章节\"") + title +
            QStringLiteral("\"内容，下载进度：") + QString::number(p, 'f', 2) + QLatin1Char('%');
 }
 
 QString NewChapterDownload::failureText(const QString& title, const QString& why)
 {
-    return QStringLiteral("链接章节<<") + title + QStringLiteral(">>失败：") + why;
+    return QStringLiteral("链接章节\"") + title + QStringLiteral("\"失败：") + why;
 }
 
 void NewChapterDownload::run()
@@ -224,7 +224,7 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
         status(QStringLiteral("停止更新"));
         return;
     }
-    finishNovel(QStringLiteral("<<") + novel.NovelName + QStringLiteral(">>更新完毕"));
+    finishNovel(QStringLiteral("《") + novel.NovelName + QStringLiteral("》更新完毕"));
 }
 
 bool NewChapterDownload::fetchChapter(const QString& url, const QString& title, const QString& volume, qint64& id,
@@ -573,7 +573,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
             status(QStringLiteral("停止更新"));
             return;
         }
-        finishNovel(oneSlot ? QStringLiteral("<<") + st.CurNovel.NovelName + QStringLiteral(">>更新完毕")
+        finishNovel(oneSlot ? QStringLiteral("《") + st.CurNovel.NovelName + QStringLiteral("》更新完毕")
                             : QStringLiteral("更新完成"));
     }
     core::NovelRecord rec;

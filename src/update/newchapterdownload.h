@@ -37,9 +37,9 @@ public:
     // The progress page rebuilt from DownListRows.
     void ShowDownloadList();
 
-    // "正在下载<<name>>的章节"title"内容，下载进度：p%"
+    // "正在下载《name》的章节"title"内容，下载进度：p%"
     static QString progressText(const QString& name, const QString& title, qint64 done, qint64 total);
-    // "链接章节<<title>>失败：why"
+    // "链接章节"title"失败：why"
     static QString failureText(const QString& title, const QString& why);
 
 private:

@@ -221,7 +221,7 @@ QByteArray NovelUpdater::FetchListPage()
     n.ListUrl = moved;
     n.BaseUrl = core::NovelBaseUrl(moved);
     n.SiteRoot = core::NovelSiteRoot(moved);
-    status(QStringLiteral("<<") + n.NovelName + QStringLiteral(">>") + movedText(moved));
+    status(QStringLiteral("《") + n.NovelName + QStringLiteral("》") + movedText(moved));
     return bytes;
 }
 
@@ -296,7 +296,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
                             movedText(state_.CurNovel.ListUrl));
 
     PrefetchScriptList(ListHtml);
-    status(QStringLiteral("<<") + state_.CurNovel.NovelName + QStringLiteral(">>目录下载完毕，正在取出目录内容..."));
+    status(QStringLiteral("《") + state_.CurNovel.NovelName + QStringLiteral("》目录下载完毕，正在取出目录内容..."));
     ApplyBaseHref(ListHtml);
     if (ctx_.bIsGetOtherInfo || UpdateMode == OtherInfo) {
         if (!FetchNovelInfo(ListHtml, UpdateMode))
@@ -392,7 +392,7 @@ UpdateResult NovelUpdater::runPhases(QString& ListHtml, const QString& ListStart
         state_.LinkTitles = list.LinkTitles;
     }
     if (!list.storedRead) {
-        status(QStringLiteral("更新小说<<") + state_.CurNovel.NovelName + QStringLiteral(">>失败，无法读取已存章节"));
+        status(QStringLiteral("更新小说《") + state_.CurNovel.NovelName + QStringLiteral("》失败，无法读取已存章节"));
         return UpdateResult::Failed;
     }
     state_.StoredAddressList = list.StoredAddressList;

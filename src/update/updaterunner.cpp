@@ -24,8 +24,8 @@ const QString kCategoryKey = QStringLiteral("组别");
 
 QString failedText(const QString& name, const QString& reason)
 {
-    return QStringLiteral("更新小说<<") + name +
-           (reason.isEmpty() ? QStringLiteral(">>失败，请查看网络连接") : QStringLiteral(">>失败：") + reason);
+    return QStringLiteral("更新小说《") + name +
+           (reason.isEmpty() ? QStringLiteral("》失败，请查看网络连接") : QStringLiteral("》失败：") + reason);
 }
 
 const QString kContentsPage = ProgressPage::contentsPageName();
@@ -133,7 +133,7 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
         s_.view.EnableButton();
         ensureNovelFolder(novelId);
         const QString name = st.CurNovel.NovelName;
-        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
+        status(QStringLiteral("正在连接《") + name + QStringLiteral("》目录页..."));
         st.bIsGetFail = false;
         FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);
@@ -278,7 +278,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         ensureNovelFolder(id);
         s_.view.markBusyNovel(id);
         const QString name = st.CurNovel.NovelName;
-        status(QStringLiteral("正在连接<<") + name + QStringLiteral(">>目录页..."));
+        status(QStringLiteral("正在连接《") + name + QStringLiteral("》目录页..."));
         st.bIsGetFail = false;
         FailureReport::beginNovel(st);
         s_.updater.beginStoredRead(mode);

@@ -46,11 +46,12 @@ protected:
     qint64 other = 0;
 };
 
+// The caption names the novel whole, "(" and all (the tree shows "甲(新)(1)").
 TEST_F(Reading, ShowingAChapterSetsCaptionAddressAndReadMark)
 {
     pick(1);
     window->ListView1_ItemClick();
-    EXPECT_EQ(window->caption(), QStringLiteral("《甲》第一卷 第一章 - Pelvora4.8"));
+    EXPECT_EQ(window->caption(), QStringLiteral("《甲(新)》第一卷 第一章 - Pelvora4.8"));
     QUrl expected = chapterUrl("000001", ids[0]);
     expected.setQuery("op=read");
     EXPECT_EQ(navigations.last(), expected);
@@ -62,7 +63,7 @@ TEST_F(Reading, ShowingAChapterSetsCaptionAddressAndReadMark)
 
     pick(2); // already read: the caption has no volume and no blank after 》
     window->viewNovelContent(0, "007");
-    EXPECT_EQ(window->caption(), QStringLiteral("《甲》第二章 - Pelvora4.8"));
+    EXPECT_EQ(window->caption(), QStringLiteral("《甲(新)》第二章 - Pelvora4.8"));
     EXPECT_TRUE(navigations.last().toString().endsWith("?op=read#007"));
 }
 

@@ -76,7 +76,7 @@ TEST_P(ByteFormsTest, ContentsPagesAndChaptersReadAsTheyDeclare)
             EXPECT_TRUE(storedText(id, idOf(id, sample)).contains("第二回：" + bf::kSample));
         }
         const QString status = view.statuses.last();
-        EXPECT_TRUE(status.startsWith(GetParam() == 1 ? "<<测试小说>>更新完毕" : "更新完成")) << status.toStdString();
+        EXPECT_TRUE(status.startsWith(GetParam() == 1 ? "《测试小说》更新完毕" : "更新完成")) << status.toStdString();
         EXPECT_FALSE(status.contains("失败")) << status.toStdString();
         EXPECT_FALSE(state.DownListHtml.contains(update::NovelUpdater::undecodableText()));
     }

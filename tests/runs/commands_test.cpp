@@ -229,8 +229,8 @@ TEST_F(CommandsTest, ReDownloadOneByOneGoesOnPastAFailureAndNamesIt)
     selectNovel("000031");
     list.select(ids);
     service->reDownloader().extContentReNew_Click();
-    EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"第1章\"更新完成"));
-    EXPECT_TRUE(view.statuses.contains("更新小说<<测试小说>>的章节\"第2章\"失败：网页不存在（HTTP 404）"));
+    EXPECT_TRUE(view.statuses.contains("《测试小说》的章节\"第1章\"更新完成"));
+    EXPECT_TRUE(view.statuses.contains("更新小说《测试小说》的章节\"第2章\"失败：网页不存在（HTTP 404）"));
     EXPECT_EQ(view.statuses.last(), "更新完成，1个章节下载失败：网页不存在（HTTP 404）");
     EXPECT_TRUE(state.DownListHtml.contains("<tr><td>第2章</td><td>网页不存在（HTTP 404）</td></tr>"));
     EXPECT_EQ(server.hits("/o/3.htm"), 1);
@@ -300,7 +300,7 @@ TEST_F(CommandsTest, PictureChaptersAreStoredAsTheirPictureOnBothPaths)
     service->reDownloader().extContentReNew_Click();
     EXPECT_EQ(data.read("chm/000012/000012_346_0.jpg"), jpeg);
     EXPECT_EQ(value("select WordNums from book_novelcontent where id=346").toInt(), 1);
-    EXPECT_TRUE(view.statuses.contains("<<测试小说>>的章节\"图二\"更新完成"));
+    EXPECT_TRUE(view.statuses.contains("《测试小说》的章节\"图二\"更新完成"));
     EXPECT_EQ(view.statuses.last(), "更新完成");
 }
 
@@ -495,7 +495,7 @@ TEST_F(CommandsTest, RunnerRefusesWithoutANovelAndReportsAFailedFetch)
     addNovel("000080", url("/missing/list.htm"));
     server.addStatus("/missing/list.htm", 404);
     update("000080");
-    EXPECT_EQ(view.statuses.last(), "更新小说<<测试小说>>失败：目录页不存在（HTTP 404）");
+    EXPECT_EQ(view.statuses.last(), "更新小说《测试小说》失败：目录页不存在（HTTP 404）");
     EXPECT_TRUE(state.bIsGetFail);
     EXPECT_FALSE(QFile::exists(data.file("chm/000080/List.htm")));
     EXPECT_TRUE(state.bIsStop);

@@ -227,8 +227,8 @@ TEST_F(DownloadRunTest, OneByOneStoresEachChapterAndMarksItsCell)
     expectStored("000002", site);
     EXPECT_EQ(state.DownListHtml.count(update::ProgressPage::doneText()), 12);
     EXPECT_TRUE(view.statuses.contains(update::NewChapterDownload::progressText("测试小说", "第1章", 0, 12)));
-    EXPECT_TRUE(view.statuses.contains("正在下载<<测试小说>>的章节\"第7章\"内容，下载进度：50.00%"));
-    EXPECT_TRUE(view.statuses.contains("<<测试小说>>更新完毕"));
+    EXPECT_TRUE(view.statuses.contains("正在下载《测试小说》的章节\"第7章\"内容，下载进度：50.00%"));
+    EXPECT_TRUE(view.statuses.contains("《测试小说》更新完毕"));
     EXPECT_EQ(list.rowCount(), 12); // each stored chapter got its row in the shown list
     EXPECT_EQ(list.rows.last().data.title, "第12章");
     // The empty pane took the progress page, and its cells followed.
@@ -371,7 +371,7 @@ TEST_F(DownloadRunTest, OneByOneFailureLeavesTheChapterForTheNextUpdate)
     update("000006");
     EXPECT_EQ(count("NovelID='000006'"), 4);
     EXPECT_EQ(count("NovelID='000006' and WordNums is null"), 1); // it waits for its text, as with several slots
-    EXPECT_TRUE(view.statuses.contains("链接章节<<第2章>>失败：网页不存在（HTTP 404）"));
+    EXPECT_TRUE(view.statuses.contains("链接章节\"第2章\"失败：网页不存在（HTTP 404）"));
     EXPECT_TRUE(state.DownListHtml.contains("downloadview1>" + update::ProgressPage::failedText()));
 
     server.addBytes("/n6/c2.htm", chapterPage("第2章"));

@@ -219,7 +219,7 @@ TEST_P(FailuresTest, EachFailedChapterKeepsItsOwnReason)
     EXPECT_LT(page.indexOf(update::FailureReport::chaptersHeading()), page.indexOf("id=downloadview0"));
     EXPECT_EQ(stranger.hits("/r/c9.htm"), 0);
     EXPECT_EQ(count("NovelID='000043' and Title='第10章' and WordNums>0"), 0);
-    const QString end = GetParam() == 1 ? "<<测试小说>>更新完毕，9个章节下载失败：" : "更新完成，9个章节下载失败：";
+    const QString end = GetParam() == 1 ? "《测试小说》更新完毕，9个章节下载失败：" : "更新完成，9个章节下载失败：";
     EXPECT_TRUE(finalStatus.startsWith(end)) << finalStatus.toStdString();
 }
 

@@ -4,11 +4,26 @@
 #pragma once
 
 #include "core/platform/charset.h"
+#include "core/siterecord.h"
 #include "support/fixtureserver.h"
 
 #include <QString>
 
 namespace testsupport {
+
+// A search site already set up, chosen for the search: it is asked at "/s" with the name in "k" (UTF-8), and reads
+// its results from links beginning "/book/".
+inline core::SiteRecord chosenSearchSite(const FixtureServer& server, const QString& name = QStringLiteral("甲"))
+{
+    core::SiteRecord site;
+    site.name = name;
+    site.url = server.root();
+    site.bIsSelect = true;
+    site.NameCode = "utf-8";
+    site.SearchStr = server.url("/s") + "?k=[[Name]]";
+    site.GetTitleLeftStr = "<a href=\"/book/";
+    return site;
+}
 
 struct LearnerSite
 {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include "app/boldfaces.h"
+
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
 
@@ -48,6 +50,8 @@ int main(int argc, char** argv)
     takeDisplay();
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Pages and widgets draw bold as the program draws it.
+    app::BoldFaces::makeBoldShow();
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -54,7 +54,7 @@ TEST_F(NovelUpdaterTest, ContentsPageWithMarkersGivesExactlyTheNewChapters)
     EXPECT_FALSE(state.ListHtml.contains(QLatin1String("<script")));
     EXPECT_EQ(state.CurNovel.VolumeStart, QStringLiteral("vcss")); // guessed
     EXPECT_EQ(state.CurNovel.VolumeEnd, QStringLiteral("<"));
-    EXPECT_TRUE(view.statuses.contains(QStringLiteral("<<测试小说>>目录下载完毕，正在取出目录内容...")));
+    EXPECT_TRUE(view.statuses.contains(QStringLiteral("《测试小说》目录下载完毕，正在取出目录内容...")));
     // The fetch carried the cache-busting parameter.
     ASSERT_FALSE(server.requests().isEmpty());
     EXPECT_TRUE(server.requests().first().target.contains("?tempafd="));

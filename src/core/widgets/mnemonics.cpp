@@ -470,12 +470,28 @@ void GiveMenuMnemonics(QMenu* menu)
     }
 }
 
+namespace {
+
+// The caption with the letter it had before, when it names none of its own.
+QString keepingLetter(const QString& text, QChar before)
+{
+    return MnemonicOf(text).isNull() && !before.isNull() && !PlainCaption(text).trimmed().isEmpty()
+               ? WithMnemonic(text, before)
+               : text;
+}
+
+} // namespace
+
 void SetCaption(QAbstractButton* button, const QString& text)
 {
-    const QChar before = button->property(kLetterProperty).toChar();
-    button->setText(MnemonicOf(text).isNull() && !before.isNull() && !PlainCaption(text).trimmed().isEmpty()
-                        ? WithMnemonic(text, before)
-                        : text);
+    button->setText(keepingLetter(text, button->property(kLetterProperty).toChar()));
+}
+
+void SetCaption(QAction* entry, const QString& text)
+{
+    const QString caption = keepingLetter(text, MnemonicOf(entry->text()));
+    if (entry->text() != caption)
+        entry->setText(caption);
 }
 
 } // namespace core::widgets

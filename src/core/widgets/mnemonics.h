@@ -10,6 +10,7 @@
 #include <QStringList>
 
 class QAbstractButton;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -43,5 +44,7 @@ bool ShowTogether(const QWidget* a, const QWidget* b);
 void GiveMenuMnemonics(QMenu* menu);
 // Sets a button's caption; a caption without access key keeps the letter the button had.
 void SetCaption(QAbstractButton* button, const QString& text);
+// Sets a menu entry's caption ("暂停" becoming "继续"); a caption without access key keeps the entry's letter.
+void SetCaption(QAction* entry, const QString& text);
 
 } // namespace core::widgets

@@ -161,8 +161,8 @@ QString EbooksJoin::PrepareEbook()
     core::Recordset rs;
     core::OpenRecordset(rs, QStringLiteral("select NovelName from book_novel where NovelID=?"), ctx_.DBConnection,
                         {novelId});
-    book_.setStatusText(1, QStringLiteral("正在制作电子书<<") + core::FieldText(rs.field(0)) +
-                               QStringLiteral(">>，请稍候..."));
+    book_.setStatusText(1, QStringLiteral("正在制作电子书《") + core::FieldText(rs.field(0)) +
+                               QStringLiteral("》，请稍候..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     return novelId;
 }

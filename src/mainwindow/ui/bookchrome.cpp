@@ -137,7 +137,8 @@ void BookChrome::showNewChapterMessage()
     delete popup_.data();
     popup_ = new frmMessage(ctx);
     popup_->setAttribute(Qt::WA_DeleteOnClose);
-    popup_->openPage = [this](const QString& page) { window_.book().navigate(QUrl::fromLocalFile(page)); };
+    // The notice opens its chapter as a click on the chapter's row does.
+    popup_->openPage = [this](const QString& page) { window_.book().openChapterPage(page); };
     popup_->viewRecentDown = viewRecentDown;
     popup_->bringMainWindowForward = [this] {
         if (window_.isMinimized())

@@ -99,6 +99,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
                 return;
             paneLoading_ = false;
             paneStarted_ = false;
+            navigationTarget_ = url;
             page_->loads()->ask(url);
         },
         Qt::QueuedConnection);
@@ -851,13 +852,16 @@ QUrl frmBook::paneUrl() const
 {
     if (isNavigationPending())
         return book_.lastNavigation();
-    return paneLoading_ && !paneTarget_.isEmpty() ? paneTarget_ : Web1->url();
+    if (paneLoading_ && !paneTarget_.isEmpty())
+        return paneTarget_;
+    return navigationTarget_.isEmpty() ? Web1->url() : navigationTarget_;
 }
 
 void frmBook::ShowHtml(const QString& html)
 {
     // What was asked of the pane before this page is no longer what it shows.
     navigationsSuperseded_ = book_.navigations();
+    navigationTarget_ = QUrl();
     paneReloads_ = 0;
     const QString path = ctx_.ProgramFolder + QStringLiteral("/temp/pane.htm");
     QString error;
@@ -878,6 +882,14 @@ void frmBook::ShowHtml(const QString& html)
 
 void frmBook::onPaneLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    // The page a navigation sent the pane to is in (or failed), or another page began after it and took its place;
+    // the end of the page it replaces says nothing of it.
+    if (!navigationTarget_.isEmpty()) {
+        const bool target = core::PageLoads::samePage(info.url(), navigationTarget_);
+        const bool started = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
+        if ((target && !started) || (!target && started))
+            navigationTarget_ = QUrl();
+    }
     if (!paneLoading_)
         return;
     // Only the end of this load counts: the end of the page it replaces (the start page, a list) may come first.

@@ -189,6 +189,9 @@ private:
     // a navigation was asked for (the run's report after the notice it replaces) is not then undone by it.
     quint64 navigationsTaken_ = 0;
     quint64 navigationsSuperseded_ = 0;
+    // The page the last navigation taken sent the pane to, until its load has ended or another page took its place:
+    // the engine shows the page before it meanwhile.
+    QUrl navigationTarget_;
     int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
     static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;

@@ -39,8 +39,10 @@ PaneFocus::PaneFocus(QWidget* window, const QList<QWidget*>& panes) : QObject(wi
     key(QKeySequence(Qt::Key_F6), [this] { cyclePanes(1); });
     key(QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { cyclePanes(-1); });
     key(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { leave(true); });
-    // Shift+Tab comes as Backtab.
+    // Shift+Tab comes as Backtab, but with Ctrl held the X server's key reaches the shortcuts as Ctrl+Shift+Tab: each
+    // is one of the key's names, and only one of them matches a press.
     key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [this] { leave(false); });
+    key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { leave(false); });
 }
 
 QWidget* PaneFocus::paneOf(const QWidget* w) const

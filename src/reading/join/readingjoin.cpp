@@ -18,7 +18,6 @@
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/frmmodel.h"
 #include "reading/ui/frmvbwebview.h"
-#include "reading/ui/installedfonts.h"
 #include "reading/ui/panebookmark.h"
 #include "reading/ui/panezoom.h"
 
@@ -39,12 +38,6 @@ ReadingJoin::ReadingJoin(core::ProgramContext& ctx, mainwindow::BookWindow& wind
     set.hook(QStringLiteral("ReadingJoin.makePage"), hooks_.makePage);
     if (pane_)
         PaneZoom::install(pane_->page());
-    // A sheet whose bold was written for other fonts (or by an earlier version) shows bold again with these.
-    {
-        ReadingStyle style(ctx_);
-        style.fonts = InstalledFaces;
-        style.refreshBold();
-    }
     const core::CommandName view = cmd::mnuView;
     const core::CommandName title = cmd::extmnuTitle;
     const core::CommandName info = cmd::mnuInfo;

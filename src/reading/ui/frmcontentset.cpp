@@ -1,6 +1,5 @@
 #include "reading/ui/frmcontentset.h"
 
-#include "reading/ui/installedfonts.h"
 
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
@@ -35,8 +34,6 @@ frmContentSet::frmContentSet(core::ProgramContext& ctx, QWidget* parent, PageLoo
     : QDialog(parent), ctx_(ctx), style_(ctx), look_(look)
 {
     setWindowTitle(QStringLiteral("阅读设置"));
-    // The sheet's bold is the weight that draws bold with the fonts installed here.
-    style_.fonts = InstalledFaces;
     chooseColour = [this](const QColor& initial) { return QColorDialog::getColor(initial, this); };
     choosePicture = [this] {
         return core::widgets::ChooseOpenFile(this, ctx_.dialogFolders, QStringLiteral("background"), QString(),

@@ -15,7 +15,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -33,14 +33,29 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     askName = [this] {
         return QInputDialog::getText(this, QStringLiteral("增加自定义样式"), QStringLiteral("请输入名称"));
     };
-    auto* toolbar = new QToolBar(this);
-    toolbar->addAction(QStringLiteral("增加"), this, &frmModel::extAddCls_Click);
-    toolbar->addAction(QStringLiteral("删除"), this, &frmModel::extDelete_Click);
-    toolbar->addAction(QStringLiteral("保存"), this, &frmModel::extSave_Click);
-    toolbar->addAction(QStringLiteral("退出"), this, [this] {
+    // The commands stand in a row of buttons, each with its access key as the tree's popup gives it (增加(A),
+    // 删除(D), 保存(S)): the window has no menu bar whose keys they would take.
+    auto* commands = new QWidget(this);
+    auto* commandRow = new QHBoxLayout(commands);
+    commandRow->setContentsMargins(4, 2, 4, 2);
+    const auto command = [this, commands, commandRow](const QString& caption, const QString& name, auto slot) {
+        auto* button = new QToolButton(commands);
+        button->setObjectName(name);
+        button->setText(caption);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        connect(button, &QToolButton::clicked, this, slot);
+        commandRow->addWidget(button);
+    };
+    command(QStringLiteral("增加"), QStringLiteral("cmdAdd"), &frmModel::extAddCls_Click);
+    command(QStringLiteral("删除"), QStringLiteral("cmdDelete"), &frmModel::extDelete_Click);
+    command(QStringLiteral("保存"), QStringLiteral("cmdSave"), &frmModel::extSave_Click);
+    command(QStringLiteral("退出"), QStringLiteral("cmdExit"), [this] {
         if (!gate_.busy())
             reject();
     });
+    commandRow->addStretch(1);
 
     treeView1 = new QTreeWidget(this);
     treeView1->setHeaderHidden(true);
@@ -113,7 +128,7 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     splitter->setSizes({200, 700});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(toolbar);
+    layout->addWidget(commands);
     layout->addWidget(splitter, 1);
     Init();
     core::widgets::PrepareForKeyboard(this);

@@ -5,6 +5,7 @@
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
+#include "core/widgets/mnemonics.h"
 #include "mainwindow/bookwindow.h"
 #include "tools/desktopentries.h"
 #include "tools/optionsmodel.h"
@@ -95,7 +96,7 @@ void ToolsJoin::showMusicMenu()
     table.setEnabled(cmd::mnuMusicNext, m.next);
     table.setEnabled(cmd::mnuMusicVolume, m.volume);
     if (QAction* pause = action(cmd::mnuMusicPause))
-        pause->setText(m.pauseCaption);
+        core::widgets::SetCaption(pause, m.pauseCaption); // 暂停 and 继续 keep the entry's letter
     for (int i = 0; i < 5; ++i) {
         if (QAction* level = action(cmd::mnuMusicVol[i]))
             level->setChecked(m.checkedVolume == i + 1);

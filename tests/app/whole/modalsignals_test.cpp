@@ -52,33 +52,6 @@ void PrintTo(const Param& p, std::ostream* out)
 
 class ModalSignalTest : public ProgramTest, public ::testing::WithParamInterface<Param>
 {
-protected:
-    // xdotool's answer on the test's display.
-    static QString xdo(const QStringList& arguments)
-    {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), arguments);
-        if (!p.waitForFinished(20000))
-            return {};
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    // The program's windows on screen: id and title.
-    QList<std::pair<QString, QString>> windows()
-    {
-        QList<std::pair<QString, QString>> out;
-        const QStringList ids =
-            xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())}).split('\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids)
-            out.append({id, xdo({"getwindowname", id}).trimmed()});
-        return out;
-    }
-    QString windowTitled(const QString& title)
-    {
-        for (const auto& [id, name] : windows())
-            if (name == title)
-                return id;
-        return {};
-    }
 };
 
 } // namespace
@@ -95,18 +68,7 @@ TEST_P(ModalSignalTest, EndsTheProgramAsExitDoes)
     if (chooser) {
         home.write("book.ini", home.read("book.ini") + "bIsManualSelect=1\r\n");
     } else {
-        // The novel holds chapter 1 already, and the window opens on it; nothing updates at start-up.
-        core::Database db;
-        ASSERT_TRUE(db.open(home.file("pim.mdb")));
-        ASSERT_TRUE(db.exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,bIsRead,Volume,"
-                            "WordNums) values(?,'第1章',?,1,'0','正文',10)",
-                            {wholetest::kNovel, site.url("/b/c1.htm")}));
-        db.close();
-        home.write("chm/" + wholetest::kNovel + "/1.htm", "<html><body>第1章的正文。</body></html>");
-        QByteArray ini = home.read("book.ini");
-        ini.replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0");
-        ini.replace("bIsStartLastArticle=0", "bIsStartLastArticle=1");
-        home.write("book.ini", ini + "LastNovelID=000001\r\nLastArticleID=1\r\n");
+        openOnStoredChapter("<html><body>第1章的正文。</body></html>");
     }
     start();
 

@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace wholetest {
@@ -83,6 +85,22 @@ protected:
                      .toUtf8();
         r.delayMs = delayMs;
         site.add(QStringLiteral("/b/c%1.htm").arg(k), r);
+    }
+
+    // The novel holds chapter 1 already, its page `page`, and the window opens on it; nothing updates at start-up.
+    void openOnStoredChapter(const QByteArray& page, const QByteArray& moreSettings = {})
+    {
+        core::Database db;
+        ASSERT_TRUE(db.open(home.file("pim.mdb")));
+        ASSERT_TRUE(db.exec("insert into book_novelcontent(NovelID,Title,ComeFrom,displayorder,bIsRead,Volume,"
+                            "WordNums) values(?,'第1章',?,1,'0','正文',10)",
+                            {kNovel, site.url("/b/c1.htm")}));
+        db.close();
+        home.write("chm/" + kNovel + "/1.htm", page);
+        QByteArray ini = home.read("book.ini");
+        ini.replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0");
+        ini.replace("bIsStartLastArticle=0", "bIsStartLastArticle=1");
+        home.write("book.ini", ini + "LastNovelID=000001\r\nLastArticleID=1\r\n" + moreSettings);
     }
 
     void start()
@@ -163,6 +181,38 @@ protected:
         if (QFile::exists(home.file("pelvora.lock")))
             files << QStringLiteral("pelvora.lock");
         return files;
+    }
+
+    // xdotool's answer on the test's display.
+    static QString xdo(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), arguments);
+        if (!p.waitForFinished(20000))
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The program's windows on screen: id and title.
+    QList<std::pair<QString, QString>> windows()
+    {
+        QList<std::pair<QString, QString>> out;
+        const QStringList ids = xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            out.append({id, xdo({"getwindowname", id}).trimmed()});
+        return out;
+    }
+    // The first of them whose title is the title, or that the title matches.
+    QString windowTitled(const QString& title)
+    {
+        return windowTitled([&title](const QString& name) { return name == title; });
+    }
+    QString windowTitled(const std::function<bool(const QString&)>& matches)
+    {
+        for (const auto& [id, name] : windows())
+            if (matches(name))
+                return id;
+        return {};
     }
 
     testsupport::TempDataDir home;

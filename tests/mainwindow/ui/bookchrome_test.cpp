@@ -366,6 +366,63 @@ TEST_F(Chrome, PopupOpensTheNewestChapterAndClosesWithTheWindow)
     EXPECT_TRUE(popup.isNull());
 }
 
+// A click on the notice opens its chapter as a click on the chapter's row does, whatever the window shows: the
+// novel's node and the chapter's row alone are selected, the caption names the chapter under the novel's whole name
+// (a "(" in it too), the chapter is read and its novel's unread count falls by one. From the novel's own list with
+// another chapter read, and from another novel's.
+TEST_F(Chrome, TheNoticeOpensItsChapterAsItsRowDoes)
+{
+    addCategory("01", "玄幻");
+    addNovel("000001", "星辰变(上)", "01");
+    addNovel("000002", "凡人", "01", "0", 2);
+    QList<qint64> ids;
+    for (int k = 1; k <= 6; ++k) {
+        ids << addChapter("000001", QStringLiteral("第%1章").arg(k), "0");
+        dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids.last()), "<html><body>正文</body></html>");
+    }
+    const qint64 other = addChapter("000002", "序章", "0");
+    dir.write(QStringLiteral("chm/000002/%1.htm").arg(other), "<html><body>序</body></html>");
+    open();
+    mainwindow::BookWindow& book = form->book();
+    const struct
+    {
+        const char* shown;  // the novel whose chapter the reader is on
+        qint64 reading;     // that chapter
+        int announced;      // the chapter of 000001 the notice names (its position in the list)
+    } cases[] = {{"栏目000001", ids[4], 6}, {"栏目000002", other, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        book.selectAndShowNode(book.tree().indexOfKey(QString::fromUtf8(c.shown)));
+        const int row = book.list().positionOfKey(QStringLiteral("章节%1").arg(c.reading));
+        book.clearListSelection();
+        book.selectRow(row, true);
+        book.setCurrentRow(row);
+        book.ListView1_ItemClick();
+        const int novelNode = book.tree().indexOfKey("栏目000001");
+        const QString countBefore = book.tree().node(novelNode).text;
+
+        const qint64 id = ids[c.announced - 1];
+        ctx->MessageTitle = QStringLiteral("《星辰变(上)》出新章节\"第%1章\"了，点此看看。").arg(c.announced);
+        ctx->MessageText = dir.file(QStringLiteral("chm/000001/%1.htm").arg(id));
+        chrome().showNewChapterMessage();
+        ASSERT_TRUE(chrome().popup());
+        QTest::mouseClick(chrome().popup()->lblMessage, Qt::LeftButton);
+
+        EXPECT_EQ(book.tree().selectedKey(), QStringLiteral("栏目000001"));
+        const int position = book.list().positionOfKey(QStringLiteral("章节%1").arg(id));
+        EXPECT_EQ(book.currentPosition(), position);
+        EXPECT_EQ(book.selectedPositions(), QList<int>{position});
+        EXPECT_TRUE(form->windowTitle().startsWith(QStringLiteral("《星辰变(上)》第%1章 - ").arg(c.announced)))
+            << qPrintable(form->windowTitle());
+        EXPECT_EQ(readFlag(id), QStringLiteral("1"));
+        const int unread = countBefore.section('(', -1).chopped(1).toInt();
+        EXPECT_EQ(book.tree().node(novelNode).text, QStringLiteral("星辰变(上)(%1)").arg(unread - 1))
+            << qPrintable(countBefore);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->Web1->url().toLocalFile() == ctx->MessageText; }, 30000))
+            << qPrintable(form->Web1->url().toString());
+    }
+}
+
 TEST_F(Chrome, TrayOpenBringsBackOnlyAMinimisedWindow)
 {
     ctx->settings.BossKey = "Q";

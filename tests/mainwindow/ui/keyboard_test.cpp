@@ -46,7 +46,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -293,6 +295,51 @@ TEST_F(Keyboard, TheFullScreenLayoutLeavesTheBarEntriesInPlaceUnchecked)
         EXPECT_TRUE(entry->isChecked() && entry->isEnabled()) << qPrintable(entry->text());
     }
     EXPECT_TRUE(form->Toolbar1->isVisible());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab move on from the tree and the chapter list as Tab and Shift+Tab do (and leave the reading
+// pane, where Tab walks the page's links): each pane answers both, pressed as the X server delivers them (xdotool), not
+// only as a test makes up a key.
+TEST_F(Keyboard, CtrlTabAndCtrlShiftTabMoveOnFromEveryPane)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "needs an X display and xdotool";
+    openOnTwoChapters();
+    ASSERT_TRUE(testsupport::activate(form.get()));
+    const auto inPane = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == form->Web1 || form->Web1->isAncestorOf(f));
+    };
+    const auto press = [&](const char* keys) {
+        QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(form->winId())});
+        QProcess::execute("xdotool", {"key", QString::fromLatin1(keys)});
+    };
+    for (QWidget* from : QList<QWidget*>{form->tvwBar, form->ListView1}) {
+        for (const bool forward : {true, false}) {
+            SCOPED_TRACE(std::string(from == form->tvwBar ? "tree" : "list") +
+                         (forward ? " Ctrl+Tab" : " Ctrl+Shift+Tab"));
+            // Where Tab and Shift+Tab lead from here.
+            ASSERT_TRUE(testsupport::focusOn(from));
+            press(forward ? "Tab" : "shift+Tab");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != from; }, 10000));
+            QWidget* expected = inPane() ? form->Web1 : QApplication::focusWidget();
+            ASSERT_TRUE(testsupport::focusOn(from));
+            press(forward ? "ctrl+Tab" : "ctrl+shift+Tab");
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return expected == form->Web1 ? inPane() : QApplication::focusWidget() == expected; }, 10000))
+                << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+        }
+    }
+    // Out of the reading pane: Ctrl+Tab forwards (round to the tree), Ctrl+Shift+Tab back to the list.
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "pane Ctrl+Tab" : "pane Ctrl+Shift+Tab");
+        ASSERT_TRUE(testsupport::focusOn(form->ListView1));
+        press("Tab");
+        ASSERT_TRUE(QTest::qWaitFor(inPane, 10000));
+        press(forward ? "ctrl+Tab" : "ctrl+shift+Tab");
+        QWidget* expected = forward ? static_cast<QWidget*>(form->tvwBar) : static_cast<QWidget*>(form->ListView1);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000));
+    }
 }
 
 TEST_F(Keyboard, TheLastSearchHandsOverTheNameWithItsSite)

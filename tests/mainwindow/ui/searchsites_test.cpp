@@ -4,7 +4,9 @@
 
 #include "app/assembly.h"
 #include "core/commands/librarynames.h"
+#include "core/builtinsites.h"
 #include "core/commands/sitesnames.h"
+#include "core/widgets/mnemonics.h"
 #include "core/platform/leanhttpclient.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
@@ -14,12 +16,17 @@
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmurlselect.h"
 #include "support/fixtureserver.h"
+#include "support/runend.h"
+#include "support/browserprobe.h"
 #include "support/waitfor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
@@ -27,6 +34,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 namespace cmd = core::cmd;
 
@@ -82,6 +90,14 @@ void type(QLineEdit* box, const QString& text)
 template <typename T> std::function<bool(QWidget*)> is()
 {
     return [](QWidget* w) { return qobject_cast<T*>(w) != nullptr; };
+}
+
+// 新增小说's search for 我的, its button clicked.
+void searchFromTheDialog(QWidget* w)
+{
+    auto* dialog = static_cast<library::frmAddNovel*>(w);
+    dialog->txtNovelName->setText("我的");
+    dialog->cmdFind->click();
 }
 
 class SearchSites : public LibraryFixture
@@ -327,4 +343,98 @@ TEST_F(SearchSites, TheChooserOutlastsSitesClosingTheirIdleConnections)
     EXPECT_EQ(chosenName, "我的山海经-甲站");
     EXPECT_EQ(chosenUrl, first.root() + "/book/207/");
     EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join("|"));
+}
+
+// The novel search's two questions that send the user to the site list (no real site to ask; nothing found) name it
+// by the menu that holds it in this window, 辅助 › 更多小说网站设置, as the menu bar shows it.
+TEST_F(SearchSites, ItsQuestionsNameTheMenuThatHoldsTheSiteList)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/s", "<html><body>没有找到</body></html>");
+    open();
+    const struct
+    {
+        const char* what;
+        QList<core::SiteRecord> sites; // the placeholders of the shipped table, or a site that finds nothing
+    } cases[] = {{"no real site", core::BuiltInSites()}, {"nothing found", {testsupport::chosenSearchSite(server)}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ctx->arrays.Sites = c.sites;
+        ctx->arrays.Sites[0].bIsSelect = true;
+        ctx->settings.bIsSearchSelSite = "1";
+        sink.answer = false;
+        const qsizetype asked = sink.questions.size();
+        ModalScript script({
+            {is<library::frmAddNovel>(), searchFromTheDialog},
+            {[&](QWidget* w) {
+                 auto* dialog = qobject_cast<library::frmAddNovel*>(w);
+                 return dialog && dialog->cmdFind->isEnabled() && sink.questions.size() > asked;
+             },
+             [](QWidget* w) { static_cast<library::frmAddNovel*>(w)->cmdCancel->click(); }},
+        });
+        form->command(cmd::mnuNew)->trigger();
+        ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 60000));
+        ASSERT_EQ(sink.questions.size(), asked + 1);
+        const QString question = sink.questions.last();
+        const QRegularExpressionMatch path = QRegularExpression(QStringLiteral("“([^”]+)”-“([^”]+)”")).match(question);
+        ASSERT_TRUE(path.hasMatch()) << qPrintable(question);
+        QStringList entries;
+        for (QAction* title : form->menuBar()->actions())
+            if (core::widgets::PlainCaption(title->text()) == path.captured(1) && title->menu())
+                for (QAction* entry : title->menu()->actions())
+                    entries << core::widgets::PlainCaption(entry->text());
+        EXPECT_TRUE(entries.contains(path.captured(2)))
+            << qPrintable(question) << "\n" << qPrintable(path.captured(1) + ": " + entries.join(' '));
+    }
+}
+
+// 直接下载 of a search result from 新增小说: the novel is added and fetched at once, and once the run has ended the pane
+// shows the page the run ended with (its progress page, which took the pane from the new novel's empty contents page,
+// or the contents page it wrote), with the chapters: never a notice that the contents page is still coming.
+TEST_F(SearchSites, ADirectDownloadEndsOnThePageTheRunEndedWith)
+{
+    testsupport::FixtureServer server;
+    server.addBytes("/s", "<a href=\"/book/7/\">我的小说</a>", "text/html; charset=utf-8");
+    QString contents = QStringLiteral("<html><head><title>目录</title></head><body><ul>");
+    for (int i = 1; i <= 2; ++i) {
+        contents += QStringLiteral("<li><a href=\"/book/7/%1.html\">第%1章 出山</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/book/7/%1.html").arg(i),
+                        QStringLiteral("<html><head><title>第%1章</title></head><body><p>第%1章的正文。</p></body>"
+                                       "</html>")
+                            .arg(i)
+                            .toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    server.addBytes("/book/7/", (contents + QStringLiteral("</ul></body></html>")).toUtf8(), "text/html; charset=utf-8");
+    ctx->settings.bIsNovelNewDown = "1";
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    open();
+    ctx->arrays.Sites = {testsupport::chosenSearchSite(server)};
+    ctx->settings.bIsSearchSelSite = "1";
+    ModalScript script({
+        {is<library::frmAddNovel>(), searchFromTheDialog},
+        {is<sites::frmUrlSelect>(),
+         [](QWidget* w) {
+             auto* chooser = static_cast<sites::frmUrlSelect*>(w);
+             chooser->ListView1->topLevelItem(0)->setSelected(true);
+             chooser->cmdDown->click();
+         }},
+    });
+    form->command(cmd::mnuNew)->trigger();
+    ASSERT_TRUE(testsupport::waitFor([&] { return script.done(); }, 60000));
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(server.answered("/book/7/2.html"), 1);
+    const QString novelId = form->book().selectedNovelId();
+    ASSERT_FALSE(novelId.isEmpty());
+    const auto ended = [&] {
+        const QString page = form->Web1->url().fileName();
+        return !form->isNavigationPending() && !form->isPaneLoading() &&
+               (page == QLatin1String("pane.htm") || page == QLatin1String("List.htm")) &&
+               testsupport::runScript(*form->Web1->page(), "document.body ? document.body.innerText : ''", 2000)
+                   .replace(QChar(0xA0), QLatin1Char(' '))
+                   .contains(QStringLiteral("第2章 出山"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(ended, 30000)) << form->Web1->url().toString().left(200).toStdString();
 }

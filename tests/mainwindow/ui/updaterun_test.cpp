@@ -219,6 +219,15 @@ protected:
                          });
         return log;
     }
+    // The site's novel 000001 of `chapters` chapters, stored by 更新小说 in the window, which is shown.
+    void storeSiteNovel(frmBook& form, const QString& folder, const QString& name, int chapters, const QString& title)
+    {
+        addSiteNovel(folder, "000001", name, chapters, title);
+        ctx->settings.DelayTime = "0";
+        start(form);
+        ASSERT_TRUE(updateNovel(form, "000001"));
+        ASSERT_EQ(form.book().list().count(), chapters);
+    }
     // The progress page comes into the pane and lists the chapter `title`.
     static bool showsProgressWith(frmBook& form, const QString& title)
     {
@@ -697,7 +706,7 @@ TEST_F(UpdateRun, AContentsPageThatDidNotComeIsShownOnTheNovelsOwnPageWithWhy)
         EXPECT_TRUE(seen.text.contains(c.name + QStringLiteral("\t目录页\t") + c.why)) << seen.text.toStdString();
         EXPECT_EQ(form.book().statusText(1),
                   all ? QStringLiteral("没有新章节；2本小说更新失败，双击此处查看")
-                      : QStringLiteral("更新小说<<") + c.name + QStringLiteral(">>失败：") + c.why);
+                      : QStringLiteral("更新小说《") + c.name + QStringLiteral("》失败：") + c.why);
     }
     EXPECT_EQ(server.requests().size(), 3); // the page that failed, once a run; none for the novel without one
 }
@@ -792,7 +801,7 @@ TEST_F(UpdateRun, ARedirectingContentsAddressSaysWhyItsProbeFailed)
     closed.close();
     ASSERT_TRUE(updateNovel(form, QStringLiteral("000076")));
     EXPECT_EQ(form.book().statusText(1),
-              QStringLiteral("更新小说<<要登录>>失败：代理服务器拒绝连接，请查看网络连接"));
+              QStringLiteral("更新小说《要登录》失败：代理服务器拒绝连接，请查看网络连接"));
 }
 
 // A new chapter that fails keeps a row waiting for its text, in its place among the new ones, with one slot as with
@@ -2323,12 +2332,8 @@ TEST_F(UpdateRun, TheCaptionThePanelAndTheTreeFollowTheRows)
 // marking it read; a deleted chapter's page leaves the pane for the contents page. Merging keeps every read mark.
 TEST_F(UpdateRun, RemovingChaptersMovesTheSelectionAndLeavesEveryReadMark)
 {
-    addSiteNovel("/cut", "000001", QStringLiteral("删章"), 10, QStringLiteral("删"));
-    ctx->settings.DelayTime = "0";
     frmBook form(*ctx, *registry, app::Assembly::assemble);
-    start(form);
-    ASSERT_TRUE(updateNovel(form, "000001"));
-    ASSERT_EQ(form.book().list().count(), 10);
+    storeSiteNovel(form, "/cut", QStringLiteral("删章"), 10, QStringLiteral("删"));
     const int node = form.book().tree().indexOfKey("栏目000001");
     // The reader opens the chapter at the position, and the pane shows that chapter's page.
     const auto read = [&](int position) {
@@ -2391,6 +2396,56 @@ TEST_F(UpdateRun, RemovingChaptersMovesTheSelectionAndLeavesEveryReadMark)
     EXPECT_EQ(form.book().list().row(2).picture, QStringLiteral("NotRead"));
     EXPECT_EQ(unread(), 6);
     EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("删章(6)"));
+}
+
+// 同步书目 that removes the chapter being read and fetches two chapters the site lists anew: once the run has ended the
+// pane shows the page the run ended with, read off the page on screen: the contents page as the run left it, both
+// chapters listed (or the run's progress page with both, where it took the pane), never the contents page as it was
+// before them. The pane's address is the page it was sent to from the moment it was sent, not only once the engine
+// has it in: a contents page written meanwhile is shown anew.
+TEST_F(UpdateRun, AfterASyncThePaneShowsTheContentsPageTheRunEndedWith)
+{
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    storeSiteNovel(form, "/sync", QStringLiteral("同步"), 10, QStringLiteral("同"));
+    ASSERT_TRUE(readRow(form, 10));
+    // The site drops chapter 10 and lists two chapters after chapter 9: 同步书目 › 是 › 确定.
+    QString contents = QStringLiteral("<html><head><title>目录</title></head><body><!--LIST START--><ul>");
+    for (int i = 1; i <= 9; ++i)
+        contents += QStringLiteral("<li><a href=\"/sync/c%1.htm\">第%1章 同</a></li>").arg(i);
+    for (int i = 11; i <= 12; ++i) {
+        contents += QStringLiteral("<li><a href=\"/sync/n%1.htm\">第%1章 新</a></li>").arg(i);
+        server.addBytes(QStringLiteral("/sync/n%1.htm").arg(i),
+                        QStringLiteral("<html><body><div id=content>第%1章的正文。</div></body></html>").arg(i).toUtf8(),
+                        "text/html; charset=utf-8");
+    }
+    server.addBytes("/sync/", (contents + QStringLiteral("</ul><!--LIST END--></body></html>")).toUtf8(),
+                    "text/html; charset=utf-8");
+    sink.answer = true;
+    form.command(cmd::mnuEqual)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(form.book().list().count(), 11);
+    ASSERT_TRUE(core::ReadPageFile(dir.file("chm/000001/List.htm")).contains(QStringLiteral("第12章&nbsp;新")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString text = shownText(form);
+            const QString page = form.Web1->url().fileName();
+            return (page == QLatin1String("List.htm") || page == QLatin1String("pane.htm")) &&
+                   text.contains(QStringLiteral("第11章 新")) && text.contains(QStringLiteral("第12章 新")) &&
+                   !text.contains(QStringLiteral("第10章 同"));
+        },
+        30000))
+        << form.Web1->url().toString().toStdString() << "\n" << shownText(form).toStdString();
+
+    // Sent to a page, the pane says so at once: the engine has not taken it in when the window has handed it over.
+    for (const QUrl& page : {QUrl::fromLocalFile(dir.file("chm/000001/1.htm")),
+                             QUrl::fromLocalFile(dir.file("chm/000001/List.htm"))}) {
+        emit form.book().navigate(page);
+        EXPECT_EQ(form.paneUrl(), page);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isNavigationPending(); }, 30000));
+        EXPECT_EQ(form.paneUrl(), page) << form.Web1->url().toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.Web1->url() == page && !form.Web1->page()->isLoading(); }, 30000));
+        EXPECT_EQ(form.paneUrl(), page);
+    }
 }
 
 // 更新小说 of a site whose chapters (in GB, UTF-8 and UTF-16, the site's markup kept) hold a crafted noscript, a form

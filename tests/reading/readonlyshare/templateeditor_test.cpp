@@ -24,7 +24,7 @@
 #include <QDirIterator>
 #include <QTabWidget>
 #include <QTextEdit>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWebEngineView>
 
@@ -94,10 +94,8 @@ TEST_F(TemplateEditorOnAReadOnlyInstallation, SaveAndPreviewGoToTheDataFolderAnd
         d.treeView1_NodeClick(plain);
         shownBefore = d.txtContent->toPlainText();
         d.txtContent->setPlainText(QString(shownBefore).replace(kBody, kMine));
-        // 保存, from the toolbar.
-        for (QAction* a : d.findChild<QToolBar*>()->actions())
-            if (a->text() == QStringLiteral("保存"))
-                a->trigger();
+        // 保存, from the window's row of commands.
+        d.findChild<QToolButton*>(QStringLiteral("cmdSave"))->click();
         // 浏览: the preview of the unsaved text.
         d.txtContent->setPlainText(d.txtContent->toPlainText() + "<!--preview-->");
         d.SSTab1->setCurrentIndex(1);

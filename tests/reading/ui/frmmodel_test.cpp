@@ -1,6 +1,7 @@
 #include "core/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmmodel.h"
+#include "core/widgets/mnemonics.h"
 #include "support/focus.h"
 #include "support/shownlabel.h"
 #include "support/tempdatadir.h"
@@ -10,20 +11,30 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextEdit>
-#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using reading::frmModel;
 
+namespace {
+
+// A data folder and its program context, whose messages are kept.
+class TemplateWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override { ctx.setMessageSink(&sink); }
+    testsupport::TempDataDir dir;
+    core::ProgramContext ctx{dir.path()};
+    core::RecordingMessageSink sink;
+};
+
+} // namespace
+
 // The window opens on the system styles; its hint names the body markers exactly as a style's page holds them (whole
 // comments, found in the system style); a style is added and saved.
-TEST(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
+TEST_F(TemplateWindow, OpensOnTheSystemRootAndAddsAStyle)
 {
-    testsupport::TempDataDir dir;
-    core::ProgramContext ctx(dir.path());
-    core::RecordingMessageSink sink;
-    ctx.setMessageSink(&sink);
     frmModel form(ctx);
     ASSERT_EQ(form.treeView1->topLevelItemCount(), 2);
     EXPECT_EQ(form.treeView1->currentItem()->text(0), QStringLiteral("系统"));
@@ -72,21 +83,19 @@ public:
     {
         questions << text;
         if (questions.size() == 1 && again)
-            again->trigger();
+            again->click();
         return true;
     }
-    QAction* again = nullptr;
+    QAbstractButton* again = nullptr;
     QStringList messages, questions;
 };
 
 } // namespace
 
-TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
+TEST_F(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
 {
-    testsupport::TempDataDir dir;
-    core::ProgramContext ctx(dir.path());
-    SecondDeleteWhileAsking sink;
-    ctx.setMessageSink(&sink);
+    SecondDeleteWhileAsking asking;
+    ctx.setMessageSink(&asking);
     frmModel form(ctx);
     form.askName = [] { return QStringLiteral("甲"); };
     form.extAddCls_Click();
@@ -96,14 +105,11 @@ TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
     ASSERT_EQ(users->childCount(), 2);
     form.treeView1->setCurrentItem(users->child(0));
 
-    QAction* remove = nullptr;
-    for (QAction* a : form.findChild<QToolBar*>()->actions())
-        if (a->text() == QStringLiteral("删除"))
-            remove = a;
+    auto* remove = form.findChild<QToolButton*>(QStringLiteral("cmdDelete"));
     ASSERT_NE(remove, nullptr);
-    sink.again = remove;
-    remove->trigger();
-    EXPECT_EQ(sink.questions, QStringList{"您确定删除该项吗?"});
+    asking.again = remove;
+    remove->click();
+    EXPECT_EQ(asking.questions, QStringList{"您确定删除该项吗?"});
     ASSERT_EQ(users->childCount(), 1);
     EXPECT_EQ(users->child(0)->text(0), QStringLiteral("乙"));
     EXPECT_TRUE(core::FolderExists(dir.file("usermodel/乙")));
@@ -112,12 +118,8 @@ TEST(TemplateWindow, ASecondDeleteWhileTheQuestionIsOpenIsRefused)
 
 // A style reached with the keys in the tree is shown as a clicked one is: its source is loaded, so 浏览 and 保存 take
 // what the style holds (with the user's edit), never the empty source of the root before it.
-TEST(TemplateWindow, AStyleReachedWithTheKeysIsShown)
+TEST_F(TemplateWindow, AStyleReachedWithTheKeysIsShown)
 {
-    testsupport::TempDataDir dir;
-    core::ProgramContext ctx(dir.path());
-    core::RecordingMessageSink sink;
-    ctx.setMessageSink(&sink);
     frmModel form(ctx);
     form.show();
     ASSERT_TRUE(testsupport::focusOn(form.treeView1));
@@ -135,4 +137,40 @@ TEST(TemplateWindow, AStyleReachedWithTheKeysIsShown)
     EXPECT_EQ(sink.messages, QStringList{"已保存"});
     const QString saved = core::ReadTextFile(dir.file("model/vbArticle1.htm"));
     EXPECT_TRUE(saved.contains(QStringLiteral("[[Content]]")) && saved.endsWith(QStringLiteral("<!--mine-->")));
+}
+
+// The window's commands carry access keys, the letters the tree's popup gives the same commands (增加(A), 删除(D),
+// 保存(S)) and 退出(X) as everywhere, and Alt with a letter runs its command.
+TEST_F(TemplateWindow, ItsCommandsHaveTheKeysThePopupHas)
+{
+    frmModel form(ctx);
+    form.show();
+    core::widgets::GiveWindowMnemonics(&form); // as the program gives every window its keys when it shows
+    const QStringList popup = core::widgets::GiveMnemonics({QStringLiteral("增加"), QStringLiteral("删除"),
+                                                            QStringLiteral("保存")});
+    const struct
+    {
+        const char* button;
+        QChar letter;
+    } commands[] = {{"cmdAdd", core::widgets::MnemonicOf(popup[0])},
+                    {"cmdDelete", core::widgets::MnemonicOf(popup[1])},
+                    {"cmdSave", core::widgets::MnemonicOf(popup[2])},
+                    {"cmdExit", u'X'}};
+    for (const auto& c : commands) {
+        auto* button = form.findChild<QToolButton*>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        EXPECT_FALSE(c.letter.isNull());
+        EXPECT_EQ(core::widgets::MnemonicOf(button->text()), c.letter) << qPrintable(button->text());
+    }
+    int asked = 0;
+    form.askName = [&asked] {
+        ++asked;
+        return QString();
+    };
+    ASSERT_TRUE(testsupport::activate(&form));
+    ASSERT_TRUE(testsupport::focusOn(form.treeView1));
+    QTest::keyClick(form.treeView1, Qt::Key(commands[0].letter.unicode()), Qt::AltModifier);
+    // The key presses the button as a click would, after the moment it shows pressed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 30000))
+        << "Alt+" << commands[0].letter.toLatin1() << " adds a style";
 }

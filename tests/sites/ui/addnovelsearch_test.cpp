@@ -4,6 +4,7 @@
 #include "library/librarycommands.h"
 #include "library/ui/frmaddnovel.h"
 #include "sites/novelsearch.h"
+#include "sites/learnersites.h"
 #include "sites/sitesdb.h"
 #include "sites/ui/addnovelsearch.h"
 #include "sites/ui/frmurlselect.h"
@@ -48,14 +49,7 @@ protected:
         createSchemaDatabase(*ctx);
         ctx->settings.NovelConnTimeOut = "5";
         ctx->settings.bIsSearchSelSite = "1";
-        core::SiteRecord site;
-        site.name = "甲";
-        site.url = server.root();
-        site.bIsSelect = true;
-        site.NameCode = "utf-8";
-        site.SearchStr = server.url("/s") + "?k=[[Name]]";
-        site.GetTitleLeftStr = "<a href=\"/book/";
-        ctx->arrays.Sites = {site};
+        ctx->arrays.Sites = {testsupport::chosenSearchSite(server)};
         view = std::make_unique<FakeView>(*ctx);
         commands = std::make_unique<library::LibraryCommands>(*ctx, *view, arrays);
         dialog =

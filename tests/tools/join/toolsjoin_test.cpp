@@ -8,6 +8,7 @@
 #include "support/modaldialog.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"
+#include "support/wavfile.h"
 #include "tools/join/toolsjoin.h"
 #include "tools/ui/frmcheck.h"
 
@@ -94,6 +95,28 @@ TEST_F(MusicMenuJoin, OrderShortcutsAndStartUpStates)
     EXPECT_EQ(sink.messages, QStringList{QStringLiteral("不是音乐文件格式")});
     EXPECT_TRUE(enabled(cmd::mnuMusicPlay));
     EXPECT_FALSE(enabled(cmd::mnuMusicStop));
+}
+
+// 暂停 keeps the letter its menu gave it while a track plays, through 继续 and back: the entry's key stays one key.
+TEST_F(MusicMenuJoin, PauseKeepsItsLetterThroughContinue)
+{
+    home.write(QStringLiteral("a.wav"), testsupport::wav(30));
+    home.write(QStringLiteral("musiclist.dat"), (home.file(QStringLiteral("a.wav")) + "\r\n").toUtf8());
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    tools::ToolsJoin join(ctx, book, &window, {}, set);
+    QAction* pause = set.action(cmd::mnuMusicPause);
+    pause->setText(QStringLiteral("暂停(&B)")); // as the menu gave it
+    set.trigger(cmd::mnuMusicPlay);
+    ASSERT_TRUE(enabled(cmd::mnuMusicPause)) << qPrintable(sink.messages.join('|'));
+    EXPECT_EQ(pause->text(), QStringLiteral("暂停(&B)"));
+    set.trigger(cmd::mnuMusicPause);
+    EXPECT_EQ(pause->text(), QStringLiteral("继续(&B)"));
+    set.trigger(cmd::mnuMusicPause);
+    EXPECT_EQ(pause->text(), QStringLiteral("暂停(&B)"));
+    set.trigger(cmd::mnuMusicStop);
+    EXPECT_EQ(pause->text(), QStringLiteral("暂停(&B)"));
+    EXPECT_TRUE(sink.messages.isEmpty()) << qPrintable(sink.messages.join('|'));
 }
 
 namespace {

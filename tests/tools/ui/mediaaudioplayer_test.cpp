@@ -1,12 +1,12 @@
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"
+#include "support/wavfile.h"
 #include "tools/musicplayer.h"
 #include "tools/ui/mediaaudioplayer.h"
 
 #include <QEventLoop>
 #include <QTimer>
-#include <QtEndian>
 
 #include <cmath>
 #include <functional>
@@ -14,30 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A mono 16-bit PCM WAV of a quiet tone.
-QByteArray wav(double seconds)
-{
-    const int rate = 8000;
-    const int samples = int(rate * seconds);
-    QByteArray data;
-    for (int i = 0; i < samples; ++i) {
-        const qint16 v = qint16(3000 * std::sin(2 * M_PI * 440 * i / rate));
-        data.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
-    }
-    auto u32 = [](quint32 v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    auto u16 = [](quint16 v) {
-        QByteArray b(2, 0);
-        qToLittleEndian(v, b.data());
-        return b;
-    };
-    return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
-           u16(2) + u16(16) + "data" + u32(data.size()) + data;
-}
 
 // Runs the event loop until the condition holds or the time is up.
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -64,7 +40,7 @@ TEST(MediaAudio, PlaysAGeneratedTrackWithItsLyrics)
 {
     testsupport::TempDataDir home;
     // The engine recognises the sound by its content; the name gives the track its lyrics file.
-    home.write(QStringLiteral("song.mp3"), wav(2.5));
+    home.write(QStringLiteral("song.mp3"), testsupport::wav(2.5));
     home.write(QStringLiteral("song.lrc"), "[ti:test]\r\n[00:00.00]first\r\n[00:01.00]second\r\n");
     core::ProgramContext ctx(home.path());
     core::RecordingMessageSink sink;
