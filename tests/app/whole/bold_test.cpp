@@ -5,6 +5,7 @@
 // sheet as the dialog wrote it. The fonts are the machine's (WenQuanYi Zen Hei, one face of weight 500, where only
 // the fonts `make run` installs are there).
 #include "programfixture.h"
+#include "support/locales.h"
 
 #include <QImage>
 #include <QProcess>
@@ -36,6 +37,7 @@ const QString kChars = QStringLiteral("永遠森聽鬱鬱");
 class BoldTest : public ProgramTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
+    testsupport::LocaleFolder where;
     // The window as it shows now.
     static QImage shot(const QString& window)
     {
@@ -121,8 +123,11 @@ protected:
     QString startUnder(const QByteArray& locale)
     {
         qputenv("LC_ALL", locale);
+        if (!where.locpath.isEmpty())
+            qputenv("LOCPATH", where.locpath);
         start();
         qunsetenv("LC_ALL");
+        qunsetenv("LOCPATH");
         return waitForWindow([](const QString& t) { return t.startsWith(QStringLiteral("《大章小说》正文 第1章")); });
     }
     // Each other line takes at least a fifth more ink than the regular one.
@@ -148,14 +153,9 @@ TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
         QStandardPaths::findExecutable("import").isEmpty())
         GTEST_SKIP() << "needs an X display, xdotool and ImageMagick's import";
     const QByteArray locale = GetParam();
-    {
-        QProcess list;
-        list.start("locale", {"-a"});
-        list.waitForFinished(10000);
-        const QByteArray all = list.readAllStandardOutput().toLower();
-        if (!all.contains(locale.toLower().replace("utf-8", "utf8")))
-            GTEST_SKIP() << "the locale " << locale.constData() << " is not generated here (locale-gen)";
-    }
+    where = testsupport::localeFor(locale);
+    if (!where.available)
+        GTEST_SKIP() << "the locale " << locale.constData() << " is not generated here, nor can it be (localedef)";
     prepare(1, 1);
     QString lines;
     for (const Line& line : kLines)
