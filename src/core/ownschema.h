@@ -15,6 +15,7 @@ namespace core::ownschema {
 extern const char* const kShowTopTable;       // the ranking links (reading)
 extern const char* const kFailedChapterTable; // failed chapters and their reasons (update)
 extern const char* const kFailedContentsTable; // contents pages that did not come, and why (update)
+extern const char* const kContentsBehindTable; // contents pages behind their chapter rows (runs, chapter commands)
 extern const char* const kWriterTable;        // the writing workspace's notes (writer)
 
 // What in the database is not the program's own, in the words the restore tells it with ("数据表 x", "字段 t.c",

@@ -233,3 +233,83 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(waitForEnd(60000));
 }
+
+// kill -9 during an update the moment the library holds a number of stored chapters, with one slot and with four: on
+// a novel whose contents page was written before the run (its newest rows now wait for their text), and on a novel's
+// first download (no contents page yet). The next start, at once and without an update, writes the contents page
+// linking every chapter whose page is stored, whatever rows still wait; no page that was never written is left
+// missing.
+TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
+{
+    struct Case
+    {
+        const char* name;
+        int before; // chapters stored, with their contents page, by a run before
+        int total;  // chapters the site lists when the kill comes
+        int killAt; // stored chapters
+        int lanes;
+    };
+    const Case cases[] = {
+        {"a contents page before, one slot", 120, 600, 200, 1},
+        {"a contents page before, four slots", 120, 600, 200, 4},
+        {"the first download, one slot", 0, 400, 60, 1},
+        {"the first download, four slots", 0, 400, 60, 4},
+    };
+    const auto stored = [this] {
+        core::Database db;
+        core::Recordset rs;
+        if (!db.open(home.file("pim.mdb")) ||
+            !rs.open(db, "select count(*) from book_novelcontent where NovelID=? and WordNums>0", {wholetest::kNovel}) ||
+            rs.atEnd())
+            return 0;
+        return rs.field(0).toInt();
+    };
+    // The chapters whose page is stored that the contents page does not link.
+    const auto unlinked = [this] {
+        const QString list = listPage();
+        QStringList out;
+        for (const Row& r : rows())
+            if (QFile::exists(home.file(QStringLiteral("chm/%1/%2.htm").arg(wholetest::kNovel).arg(r.id))) &&
+                !list.contains(QStringLiteral("href=\"%1.htm\"").arg(r.id)))
+                out << r.title;
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.before > 0 ? c.before : c.total, c.lanes);
+        for (int k = 1; k <= c.total; ++k)
+            addChapter(k, QStringLiteral("第%1章的正文。").arg(k).repeated(10), 10);
+        if (c.before > 0) {
+            start();
+            ASSERT_TRUE(testsupport::waitFor(
+                [&] {
+                    return listPage().contains(QStringLiteral("第%1章").arg(c.before)) ||
+                           program.state() != QProcess::Running;
+                },
+                300000));
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ASSERT_TRUE(waitForEnd(120000));
+            serveList(c.total);
+        }
+        start();
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return stored() >= c.killAt || program.state() != QProcess::Running; }, 300000));
+        program.kill();
+        ASSERT_TRUE(waitForEnd(60000));
+        const int storedAtKill = stored();
+        ASSERT_LT(storedAtKill, c.total) << "the run ended before the kill";
+        ASSERT_FALSE(unlinked().isEmpty()) << "the kill left no stored chapter off the contents page";
+
+        // The next start, without an update.
+        home.write("book.ini", home.read("book.ini").replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0"));
+        start();
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return unlinked().isEmpty() || program.state() != QProcess::Running; }, 120000))
+            << unlinked().size() << " unlinked, first " << qPrintable(unlinked().mid(0, 3).join(' '));
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_TRUE(listPage().trimmed().endsWith("</html>", Qt::CaseInsensitive));
+        EXPECT_EQ(stored(), storedAtKill); // nothing was fetched
+        ::kill(pid_t(program.processId()), SIGTERM);
+        EXPECT_TRUE(waitForEnd(60000));
+    }
+}

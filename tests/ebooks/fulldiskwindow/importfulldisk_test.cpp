@@ -3,11 +3,14 @@
 // says the same, never that no file was chosen, its format was wrong or the database's connection broke. The store
 // lies on a file system of its own (support/fulldisk.h), mounted in a private mount namespace before any thread
 // starts; where none can be mounted the test skips and says why.
+#include "core/chapterfiles.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/writernames.h"
 #include "core/dbaccess.h"
+#include "core/fileroutines.h"
 #include "core/filesafety.h"
 #include "core/platform/charset.h"
+#include "core/platform/recordset.h"
 #include "libraryfixture.h"
 #include "support/fulldisk.h"
 
@@ -22,8 +25,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -212,4 +217,80 @@ TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
         EXPECT_EQ(count("select count(*) from book_novelcontent"), 0);
         EXPECT_EQ(QDir(ctx->theDir + "chm").entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
     }
+}
+
+// 小说写作助手 open when the disk fills. 新增章节 whose row the commit could not keep adds no node: after room comes
+// back the next 新增章节 gets an id of its own, its name and its text are its own, and no page stands without its row.
+// Closing the workspace when its contents page finds no room says why, as every other write does.
+TEST_F(LibraryOnFullDisk, TheWorkspaceShowsKeepsAndReusesNothingAFullDiskRolledBack)
+{
+    const qint64 first = addChapter("000001", "第1章", "0");
+    ASSERT_TRUE(QDir().mkpath(ctx->theDir + "chm/000001"));
+    ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->一<!--BookContent End--></body></html>",
+                                    ctx->theDir + QStringLiteral("chm/000001/%1.htm").arg(first)));
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    ASSERT_NE(open(form), nullptr);
+    form.book().selectAndShowNode(form.book().tree().indexOfKey("栏目000001"));
+    const auto chapterNodes = [](writer::frmWriter& w) {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(w.tvwNovel); *it; ++it)
+            n += (*it)->data(0, Qt::UserRole).toString().startsWith(QStringLiteral("章节"));
+        return n;
+    };
+    bool ran = false;
+    const auto answer = testsupport::onModalDialog<writer::frmWriter>(&form, [&](writer::frmWriter& w) {
+        ran = true;
+        QAction* newChapter = w.findChild<QAction*>(QStringLiteral("Toolbar1.New"));
+        ASSERT_NE(newChapter, nullptr);
+        w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+        // The log is emptied into the library, so the commit must grow it on the disk that has no room.
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        newChapter->trigger();
+        disk.release();
+        EXPECT_FALSE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.messages.join('|').contains(QStringLiteral("磁盘空间不足"))) << qPrintable(sink.messages.join('|'));
+        EXPECT_EQ(chapterNodes(w), 1) << "a node for a row the commit did not keep";
+        EXPECT_EQ(count("select count(*) from book_novelcontent"), 1);
+
+        // With room again: a chapter of its own, named and written as its own.
+        sink.messages.clear();
+        w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+        newChapter->trigger();
+        ASSERT_EQ(chapterNodes(w), 2);
+        EXPECT_EQ(sink.messages, QStringList());
+        w.txtContent->setPlainText(QStringLiteral("新的正文"));
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.Save"))->trigger();
+        EXPECT_EQ(sink.messages, QStringList());
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select ID from book_novelcontent where ID<>? order by ID", {first}));
+        ASSERT_FALSE(rs.atEnd());
+        const qint64 made = rs.field(0).toLongLong();
+        rs.close();
+        EXPECT_TRUE(core::ReadPageFile(ctx->theDir + QStringLiteral("chm/000001/%1.htm").arg(made))
+                        .contains(QStringLiteral("新的正文")));
+        // Every chapter page has its row.
+        for (const QString& name : QDir(ctx->theDir + "chm/000001").entryList({"*.htm"}, QDir::Files)) {
+            const qint64 id = core::ChapterPageId(name);
+            if (id > 0)
+                EXPECT_EQ(count(QStringLiteral("select count(*) from book_novelcontent where ID=%1").arg(id)), 1)
+                    << qPrintable(name);
+        }
+
+        // The contents page, written as the workspace closes, finds no room: said with its cause.
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.Exit"))->trigger();
+        disk.release();
+        const QString said = sink.messages.join('|');
+        EXPECT_TRUE(said.contains(QStringLiteral("List.htm"))) << qPrintable(said);
+        EXPECT_TRUE(core::IsDiskFullText(said)) << qPrintable(said);
+        if (w.isVisible())
+            w.close();
+    });
+    QAction* open = form.command(cmd::mnuWriter);
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
+    EXPECT_TRUE(ran);
 }

@@ -4,6 +4,7 @@
 #include "core/commands/commandset.h"
 #include "core/commands/toolsnames.h"
 #include "core/datafiles.h"
+#include "core/filesafety.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
@@ -96,4 +97,40 @@ TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     EXPECT_EQ(list.readAll(), listBefore);
     EXPECT_TRUE(QDir(home).entryList({"*.tmp*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The list goes in but book.ini, which holds the two options, finds no room: the failure names book.ini and why, as
+// the list's own does; the options stay as they were.
+TEST(PlayListOnAFullDisk, ASettingsFileWithoutRoomIsNamedWithItsCause)
+{
+    testsupport::FullDisk disk;
+    if (!disk.available())
+        GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
+    const QString home = disk.path() + "/data";
+    ASSERT_TRUE(QDir().mkpath(home));
+    core::ProgramContext ctx(home);
+    core::RecordingMessageSink sink;
+    ctx.setMessageSink(&sink);
+    // A settings file of some pages, the list a line: room for the list is no room for the settings.
+    QByteArray ini = "[Main]\r\nbIsRndPlay=0\r\n";
+    for (int k = 0; ini.size() < 40 * 1024; ++k)
+        ini += "Note" + QByteArray::number(k) + "=" + QByteArray(60, 'x') + "\r\n";
+    ASSERT_TRUE(core::datafiles::writeText(ctx.IniFilePath, QString::fromLatin1(ini)));
+    const QByteArray iniBefore = [&] {
+        QFile f(ctx.IniFilePath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    tools::PlayList list(ctx);
+    list.load();
+    ASSERT_TRUE(list.addPath("/m/新歌.mp3"));
+    ASSERT_TRUE(disk.fill(8 * 1024));
+    QString error;
+    EXPECT_FALSE(list.save(0, false, true, &error));
+    disk.release();
+    EXPECT_TRUE(error.startsWith(ctx.IniFilePath)) << qPrintable(error);
+    EXPECT_TRUE(core::IsDiskFullText(error)) << qPrintable(error);
+    EXPECT_NE(ctx.settings.bIsRndPlay, QStringLiteral("1"));
+    QFile f(ctx.IniFilePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), iniBefore);
 }
