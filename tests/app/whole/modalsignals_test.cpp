@@ -53,25 +53,6 @@ void PrintTo(const Param& p, std::ostream* out)
 class ModalSignalTest : public ProgramTest, public ::testing::WithParamInterface<Param>
 {
 protected:
-    // xdotool's answer on the test's display.
-    static QString xdo(const QStringList& arguments)
-    {
-        QProcess p;
-        p.start(QStringLiteral("xdotool"), arguments);
-        if (!p.waitForFinished(20000))
-            return {};
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-    // The program's windows on screen: id and title.
-    QList<std::pair<QString, QString>> windows()
-    {
-        QList<std::pair<QString, QString>> out;
-        const QStringList ids =
-            xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())}).split('\n', Qt::SkipEmptyParts);
-        for (const QString& id : ids)
-            out.append({id, xdo({"getwindowname", id}).trimmed()});
-        return out;
-    }
     QString windowTitled(const QString& title)
     {
         for (const auto& [id, name] : windows())

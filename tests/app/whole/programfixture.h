@@ -85,7 +85,8 @@ protected:
         site.add(QStringLiteral("/b/c%1.htm").arg(k), r);
     }
 
-    void start()
+    // `channels`: the program's error output goes to the test's own, or is read (SeparateChannels).
+    void start(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PELVORA_HOME", home.path());
@@ -97,7 +98,7 @@ protected:
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(channels);
         program.start(QStringLiteral(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(30000));
     }
@@ -163,6 +164,46 @@ protected:
         if (QFile::exists(home.file("pelvora.lock")))
             files << QStringLiteral("pelvora.lock");
         return files;
+    }
+
+    // xdotool's answer on the test's display.
+    static QString xdo(const QStringList& arguments)
+    {
+        QProcess p;
+        p.start(QStringLiteral("xdotool"), arguments);
+        if (!p.waitForFinished(20000))
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // The program's windows on screen: id and title.
+    QList<std::pair<QString, QString>> windows()
+    {
+        QList<std::pair<QString, QString>> out;
+        const QStringList ids = xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString& id : ids)
+            out.append({id, xdo({"getwindowname", id}).trimmed()});
+        return out;
+    }
+    // The id of the program's first window whose title holds `title`; "" when none.
+    QString windowWith(const QString& title)
+    {
+        for (const auto& [id, name] : windows())
+            if (name.contains(title))
+                return id;
+        return {};
+    }
+    // The same once it has come, or "" when it did not come within `ms` or the program ended.
+    QString waitForWindow(const QString& title, int ms)
+    {
+        QString id;
+        testsupport::waitFor(
+            [&] {
+                id = windowWith(title);
+                return !id.isEmpty() || program.state() != QProcess::Running;
+            },
+            ms);
+        return id;
     }
 
     testsupport::TempDataDir home;
