@@ -2,6 +2,7 @@
 
 #include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
+#include "core/programcontext.h"
 #include "core/task.h"
 #include "mainwindow/ui/frmbook.h"
 

@@ -4,6 +4,7 @@
 // no novel, no chapter row, no page of it in the library. The next start tells the user what became of the import.
 #include "programfixture.h"
 
+#include "core/novelqueries.h"
 #include "ebooks/chmfixture.h"
 
 #include <QProcess>
@@ -20,7 +21,7 @@ constexpr int kPages = 3000;
 // The help file, compiled once for every case.
 QString helpFile()
 {
-    static const QString path = chmtest::numberedBook("长书", kPages, [](int k) {
+    static const QString path = chmtest::numberedBook("longbook", kPages, [](int k) {
         return QStringLiteral("〔%1〕的正文。%2").arg(k).arg(QStringLiteral("山风吹过竹林。").repeated(40));
     });
     return path;
@@ -94,7 +95,7 @@ TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(waitForEnd(120000));
     said += QString::fromUtf8(program.readAllStandardError());
-    EXPECT_TRUE(said.contains(QStringLiteral("导入《长书》时程序被中断，未完成的导入已撤销"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("导入《longbook》时程序被中断，未完成的导入已撤销"))) << qPrintable(said);
     EXPECT_EQ(program.exitCode(), 0);
     // Nothing of the import is left in the data folder once that start has swept it.
     EXPECT_TRUE(discarded().isEmpty());

@@ -11,6 +11,7 @@
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
 #include "core/contentsbehind.h"
 #include "core/contentsfailures.h"
 #include "core/datatablexml.h"
