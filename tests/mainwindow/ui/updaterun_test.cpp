@@ -2467,23 +2467,20 @@ int storedChapters(core::ProgramContext& ctx, const QString& id)
     return rs.field(0).toInt();
 }
 
-// Clicks the chapter at the list's position as the reader does, and returns the title of the notice the pane then
-// shows in place of its page ("" once the page itself is there, or after a long wait for neither).
-QString clickChapterNotice(frmBook& form, int position)
+// Clicks the chapter at the list's position as the reader does, and waits for the pane to show the notice headed
+// `heading` in place of its page; false when it does not come.
+bool showsNotice(frmBook& form, int position, const QString& heading)
 {
     form.book().clearListSelection();
     form.book().selectRow(position, true);
     form.book().setCurrentRow(position);
     form.book().ListView1_ItemClick();
-    QString title;
-    (void)QTest::qWaitFor(
+    return QTest::qWaitFor(
         [&] {
-            title = mainwindow::MissingPage::pageTitle(form.Web1->url());
-            return !title.isEmpty() &&
-                   testsupport::runScript(*form.Web1->page(), QStringLiteral("document.title")) == title;
+            return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading &&
+                   testsupport::runScript(*form.Web1->page(), QStringLiteral("document.title")) == heading;
         },
         30000);
-    return title;
 }
 } // namespace
 
@@ -2528,16 +2525,16 @@ TEST_F(UpdateRun, AChapterThatNeverCameSaysWhetherItWaitsOrFailedAcrossAStart)
         ASSERT_GE(last, lanes == "4" ? 3 : 2);
         EXPECT_EQ(form.book().list().row(2).cells[0], QStringLiteral("第2章 未"));
         EXPECT_TRUE(readRow(form, 1));
-        EXPECT_EQ(clickChapterNotice(form, 2), QStringLiteral("章节下载失败"));
+        EXPECT_TRUE(showsNotice(form, 2, QStringLiteral("章节下载失败"))) << paneText(form).toStdString();
         EXPECT_TRUE(paneText(form).contains(QStringLiteral("404"))) << paneText(form).toStdString();
         EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
         if (lanes == "4") {
-            EXPECT_EQ(clickChapterNotice(form, last), QStringLiteral("章节尚未下载"));
+            EXPECT_TRUE(showsNotice(form, last, QStringLiteral("章节尚未下载"))) << paneText(form).toStdString();
             EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
         }
         // A stored chapter whose page is gone is the one that was deleted or moved.
         ASSERT_TRUE(QFile::remove(dir.file("chm/" + id + "/" + QString::number(form.book().chapterIdAt(1)) + ".htm")));
-        EXPECT_EQ(clickChapterNotice(form, 1), QStringLiteral("章节文件不存在"));
+        EXPECT_TRUE(showsNotice(form, 1, QStringLiteral("章节文件不存在"))) << paneText(form).toStdString();
         EXPECT_TRUE(paneText(form).contains(QStringLiteral("已被删除或移走")));
     }
 }
