@@ -1,9 +1,10 @@
-// The imports (and the writing workspace) through the main window when the disk holding the chapter store, or the
-// whole data folder with the database, is full: the message box names the full disk once, and the status bar beside it
+// The imports (and the writing workspace, and the chapter list's ordering) through the main window when the disk
+// holding the chapter store, or the whole data folder with the database, is full: the message box names the full disk once, and the status bar beside it
 // says the same, never that no file was chosen, its format was wrong or the database's connection broke. The store
 // lies on a file system of its own (support/fulldisk.h), mounted in a private mount namespace before any thread
 // starts; where none can be mounted the test skips and says why.
 #include "core/chapterfiles.h"
+#include "core/commands/chapternames.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/writernames.h"
 #include "core/dbaccess.h"
@@ -293,4 +294,54 @@ TEST_F(LibraryOnFullDisk, TheWorkspaceShowsKeepsAndReusesNothingAFullDiskRolledB
     ASSERT_TRUE(open && open->isEnabled());
     open->trigger();
     EXPECT_TRUE(ran);
+}
+
+// 章节向上移动 and 按章节标题 when the database's commit finds no room: the list shows the order the library kept, not
+// the one the commit rolled back; with room again each takes.
+TEST_F(LibraryOnFullDisk, TheChapterListShowsNoOrderAFullDiskRolledBack)
+{
+    const QList<qint64> made{addChapter("000001", "丙", "0"), addChapter("000001", "甲", "0"),
+                             addChapter("000001", "乙", "0")};
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    ASSERT_NE(open(form), nullptr);
+    mainwindow::BookWindow& book = form.book();
+    book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
+    const auto listed = [&] {
+        QList<qint64> ids;
+        for (int p = 1; p <= book.list().count(); ++p)
+            ids << book.chapterIdAt(p);
+        return ids;
+    };
+    const auto kept = [&] {
+        QList<qint64> ids;
+        core::Recordset rs;
+        if (rs.open(ctx->DBConnection, "select ID from book_novelcontent where NovelID='000001' order by displayorder"))
+            for (const auto& row : rs.rows())
+                ids << row[0].toLongLong();
+        return ids;
+    };
+    ASSERT_EQ(listed(), made);
+    book.clearListSelection();
+    book.selectRow(3, true);
+    book.setCurrentRow(3);
+    for (const core::CommandName command : {cmd::mnuUp, cmd::mnuOrderByTitle}) {
+        SCOPED_TRACE(command.toString().toStdString());
+        QAction* action = form.command(command);
+        ASSERT_TRUE(action && action->isEnabled());
+        const QList<qint64> before = kept();
+        ASSERT_EQ(listed(), before);
+        // The log is emptied into the library, so the commit must grow it on the disk that has no room.
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        action->trigger();
+        disk.release();
+        EXPECT_TRUE(sink.messages.join('|').contains(core::kDbDiskFullReason)) << qPrintable(sink.messages.join('|'));
+        EXPECT_EQ(kept(), before);
+        EXPECT_EQ(listed(), before);
+
+        action->trigger();
+        EXPECT_NE(kept(), before);
+        EXPECT_EQ(listed(), kept());
+    }
 }
