@@ -7,12 +7,7 @@ namespace core {
 
 bool ContentsBehind::hasTable(Database& db)
 {
-    // A look at the schema, not a statement that may write it.
-    Recordset rs;
-    return OpenRecordset(rs,
-                         QStringLiteral("select 1 from sqlite_master where type='table' and name='book_contentsbehind'"),
-                         db) &&
-           !rs.atEnd();
+    return ownschema::Made(db, QStringLiteral("book_contentsbehind"));
 }
 
 bool ContentsBehind::mark(Database& db, const QString& novelId)

@@ -1,5 +1,6 @@
 #include "core/ownschema.h"
 
+#include "core/dbaccess.h"
 #include "core/schemaupgrade.h"
 
 #include <QHash>
@@ -23,6 +24,14 @@ const char* const kContentsBehindTable = "CREATE TABLE IF NOT EXISTS book_conten
 const char* const kWriterTable = "create table book_Writer (id integer primary key autoincrement, NovelID varchar(6) "
                                  "not null collate nocase, topid int null, displayorder int not null, Title "
                                  "varchar(250) not null, iType int not null, url varchar(250) null, Remark text null)";
+
+bool Made(Database& db, const QString& table)
+{
+    Recordset rs;
+    return OpenRecordset(rs, QStringLiteral("select 1 from sqlite_master where type='table' and name=?"), db,
+                         {table}) &&
+           !rs.atEnd();
+}
 
 namespace {
 

@@ -178,10 +178,7 @@ protected:
     {
         if (!QTest::qWaitFor([&] { return !form.isPaneLoading(); }, 60000))
             return false;
-        form.book().clearListSelection();
-        form.book().selectRow(position, true);
-        form.book().setCurrentRow(position);
-        form.book().ListView1_ItemClick();
+        clickRow(form, position);
         return QTest::qWaitFor(
             [&] {
                 return form.Web1->url().query() == QLatin1String("op=read") &&
@@ -189,6 +186,27 @@ protected:
                            QLatin1String("?op=read");
             },
             60000);
+    }
+
+    // The row at the list's position clicked as the reader clicks it.
+    static void clickRow(frmBook& form, int position)
+    {
+        form.book().clearListSelection();
+        form.book().selectRow(position, true);
+        form.book().setCurrentRow(position);
+        form.book().ListView1_ItemClick();
+    }
+    // Clicks the chapter at the list's position, and waits for the pane to show the notice headed `heading` in place
+    // of its page; false when it does not come.
+    static bool showsNotice(frmBook& form, int position, const QString& heading)
+    {
+        clickRow(form, position);
+        return QTest::qWaitFor(
+            [&] {
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading &&
+                       testsupport::runScript(*form.Web1->page(), QStringLiteral("document.title")) == heading;
+            },
+            30000);
     }
 
     // The pane's page as a browser decodes it: by the charset the file declares.
@@ -2457,7 +2475,7 @@ TEST_F(UpdateRun, AStoredChapterKeepsItsTextAndNothingActiveInEveryForm)
 }
 
 namespace {
-// The rows of a novel by title: whether each is stored (WordNums above 0) and read.
+// How many of the novel's chapters are stored (WordNums above 0); -1 when the library cannot say.
 int storedChapters(core::ProgramContext& ctx, const QString& id)
 {
     core::Recordset rs;
@@ -2465,22 +2483,6 @@ int storedChapters(core::ProgramContext& ctx, const QString& id)
         rs.atEnd())
         return -1;
     return rs.field(0).toInt();
-}
-
-// Clicks the chapter at the list's position as the reader does, and waits for the pane to show the notice headed
-// `heading` in place of its page; false when it does not come.
-bool showsNotice(frmBook& form, int position, const QString& heading)
-{
-    form.book().clearListSelection();
-    form.book().selectRow(position, true);
-    form.book().setCurrentRow(position);
-    form.book().ListView1_ItemClick();
-    return QTest::qWaitFor(
-        [&] {
-            return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading &&
-                   testsupport::runScript(*form.Web1->page(), QStringLiteral("document.title")) == heading;
-        },
-        30000);
 }
 } // namespace
 
