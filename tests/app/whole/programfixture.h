@@ -97,6 +97,8 @@ protected:
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const QString& key : environment.keys())
+            env.insert(key, environment.value(key));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(channels);
         program.start(QStringLiteral(PELVORA_BINARY), {});
@@ -208,6 +210,8 @@ protected:
 
     testsupport::TempDataDir home;
     testsupport::FixtureServer site;
+    // Further variables the program starts with.
+    QProcessEnvironment environment;
     QProcess program;
     int chapters_ = 0;
 };
