@@ -133,6 +133,14 @@ void EndAsExit::step()
     if (QThread::currentThread()->loopLevel() > 1 || core::inTask() || QApplication::activeModalWidget() ||
         QApplication::activePopupWidget() || window_->book().closeRetryArmed())
         return;
+    // Closed already and still running: the quit that the last window's close asks for did not come (a dialog a
+    // command opened on the way out held the loop then, and took it). Closed once more as 退出 closes it, the program
+    // ends with it.
+    if (!window_->isVisible()) {
+        if (window_->close())
+            QCoreApplication::quit();
+        return;
+    }
     if (QAction* exit = window_->command(cmd::mnuExit); exit && exit->isEnabled())
         exit->trigger();
     else

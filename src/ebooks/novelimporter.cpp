@@ -694,7 +694,11 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     if (QFileInfo::exists(novelFolder) || !core::EnsureFolder(novelFolder))
         return failed(QStringLiteral("无法建立小说文件夹"));
 
-    if (stop() && endingWithProgram()) {
+    // A signal that came while the pages were read is taken now, and the import ends before a row goes in (the stop
+    // is asked only then: it is otherwise taken where the rows go in).
+    if (hooks_.yield)
+        hooks_.yield();
+    if (endingWithProgram() && hooks_.stopRequested && hooks_.stopRequested()) {
         r.stopped = true;
         return endWithProgram(r, journal);
     }

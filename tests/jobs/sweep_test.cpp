@@ -257,8 +257,9 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
             home.write(folder + "List.htm", list);
             age(home.file(folder + "List.htm"), c.listAge);
         }
-        if (c.recorded)
+        if (c.recorded) {
             ASSERT_TRUE(core::ContentsBehind::mark(ctx->DBConnection, c.novel));
+        }
     }
     QStringList expected;
     for (const Case& c : cases)

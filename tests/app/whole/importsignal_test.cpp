@@ -1,8 +1,11 @@
-// SIGTERM and SIGHUP sent to the real program while 导入chm文件 stores a help file of 3,000 pages, reached as a user
-// reaches it (小说 › 导入/导出 › 导入chm文件 from the keyboard, the file typed into the dialog): the import ends as its
-// 停止 does and the program as 退出 does (exit status 0), and what the import had half done is undone, never left:
-// no novel, no chapter row, no page of it in the library. The next start tells the user what became of the import.
+// SIGTERM and SIGHUP sent to the real program while 导入chm文件 stores a help file of 12,000 pages (the moment it has
+// made the new novel and its folder, its chapters' rows about to go in: long enough a store for the signal to come in
+// the middle of it on any machine), reached as a user reaches it (小说 › 导入/导出 › 导入chm文件 from the keyboard, the
+// file typed into the dialog): the import ends as its 停止 does and the program as 退出 does (exit status 0), and what
+// the import had half done is undone, never left: no novel, no chapter row, no page of it in the library. The next
+// start tells the user what became of the import.
 #include "programfixture.h"
+#include "signalonfile.h"
 
 #include "core/novelqueries.h"
 #include "ebooks/chmfixture.h"
@@ -16,7 +19,7 @@ using wholetest::ProgramTest;
 
 namespace {
 
-constexpr int kPages = 3000;
+constexpr int kPages = 12000;
 
 // The help file, compiled once for every case.
 QString helpFile()
@@ -29,15 +32,6 @@ QString helpFile()
 
 class ImportSignalTest : public ProgramTest, public ::testing::WithParamInterface<int>
 {
-protected:
-    qint64 count(const QString& sql)
-    {
-        core::Database db;
-        core::Recordset rs;
-        if (!db.open(home.file("pim.mdb")) || !rs.open(db, sql) || rs.atEnd())
-            return -1;
-        return rs.field(0).toLongLong();
-    }
 };
 
 } // namespace
@@ -59,17 +53,15 @@ TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
     ASSERT_FALSE(dialog.isEmpty()) << "导入chm文件 did not ask for the file";
     xdo({"windowfocus", "--sync", dialog});
     xdo({"type", "--delay", "20", chm});
+    // The signal the moment the new novel's folder is made: its row is stored, and its chapters' rows go in next.
+    wholetest::SignalOnFile signal(home.file("chm"), 1, QStringLiteral("^000002$"), GetParam());
+    ASSERT_TRUE(signal.watching());
+    signal.arm(pid_t(program.processId()));
     xdo({"key", "Return"});
-
-    // Half way through its rows.
+    ASSERT_TRUE(waitForEnd(300000)) << "the program did not end";
+    ASSERT_TRUE(signal.sent()) << "the import made no folder";
     const QString newRows =
         QStringLiteral("select count(*) from book_novelcontent where NovelID<>'%1'").arg(wholetest::kNovel);
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] { return count(newRows) >= 300 || program.state() != QProcess::Running; }, 300000));
-    ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_LT(count(newRows), kPages) << "the import ended before the signal";
-    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam()), 0);
-    ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_TRUE(runFiles().isEmpty()) << qPrintable(runFiles().join(' '));

@@ -3,83 +3,15 @@
 // while its bytes go in. Afterwards every page a reader can open under a chapter's name is whole; what the kill cut
 // short is at most a temporary file, which no reader opens.
 #include "programfixture.h"
+#include "signalonfile.h"
 
-#include <QRegularExpression>
-
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <thread>
-#include <unistd.h>
 
 using wholetest::ProgramTest;
+using wholetest::SignalOnFile;
 
 namespace {
-
-// Kills the process with SIGKILL on the `at`th file named as `pattern` says that appears in the folder (by default a
-// chapter page, or the temporary file a page is written in), from a thread of its own, so the kill lands while that
-// file is being written.
-class KillOnFile
-{
-public:
-    KillOnFile(const QString& folder, int at,
-               const QString& pattern = QStringLiteral("^\\.?\\d+\\.htm(\\..*)?$"))
-        : at_(at), files_(pattern)
-    {
-        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0)
-            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
-    }
-    ~KillOnFile()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool watching() const { return fd_ >= 0; }
-    void arm(pid_t pid)
-    {
-        pid_ = pid;
-        thread_ = std::thread([this] { run(); });
-    }
-    bool killed() const { return killed_; }
-
-private:
-    void run()
-    {
-        alignas(inotify_event) char buffer[8192];
-        int seen = 0;
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->len == 0 || !files_.match(QString::fromLocal8Bit(e->name)).hasMatch())
-                    continue;
-                if (++seen == at_) {
-                    ::kill(pid_, SIGKILL);
-                    killed_ = true;
-                    return;
-                }
-            }
-        }
-    }
-
-    int fd_ = -1;
-    int at_;
-    QRegularExpression files_;
-    pid_t pid_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> killed_{false};
-};
 
 class KillTest : public ProgramTest
 {
@@ -101,12 +33,12 @@ protected:
     // Starts the program and kills it the moment the contents page's temporary file appears.
     void runUntilTheContentsPageGoesOut()
     {
-        KillOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
+        SignalOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
         ASSERT_TRUE(killer.watching());
         start();
         killer.arm(pid_t(program.processId()));
         ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
-        ASSERT_TRUE(killer.killed());
+        ASSERT_TRUE(killer.sent());
     }
 };
 
@@ -132,12 +64,12 @@ TEST_F(KillTest, EveryPageAReaderCanOpenIsWholeAfterAKillWhileLargeChaptersAreWr
         prepare(kChapters, c.lanes);
         for (int k = 1; k <= kChapters; ++k)
             addChapter(k, text);
-        KillOnFile killer(home.file("chm/" + wholetest::kNovel), c.at);
+        SignalOnFile killer(home.file("chm/" + wholetest::kNovel), c.at);
         ASSERT_TRUE(killer.watching());
         start();
         killer.arm(pid_t(program.processId()));
         ASSERT_TRUE(waitForEnd(300000)) << "no chapter file came";
-        ASSERT_TRUE(killer.killed());
+        ASSERT_TRUE(killer.sent());
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         ++killed;
         const QStringList cut = cutPages();

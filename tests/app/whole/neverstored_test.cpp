@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -62,13 +63,6 @@ protected:
             out.append({r[0].toLongLong(), r[1].toString(), r[2].toLongLong()});
         return out;
     }
-    int rowsWhere(bool stored)
-    {
-        int n = 0;
-        for (const Row& r : listed())
-            n += (r.words >= 0) == stored;
-        return n;
-    }
 
     // The pane's page as the engine lists it (the only page with a file or a notice of the program's).
     Pane pane()
@@ -102,7 +96,8 @@ protected:
                     return false;
                 since.start();
                 shown = pane();
-                return shown.text.contains(QStringLiteral("/%1/%2.htm").arg(wholetest::kNovel).arg(id)) ||
+                return (!shown.title.isEmpty() &&
+                        shown.text.contains(QStringLiteral("/%1/%2.htm").arg(wholetest::kNovel).arg(id))) ||
                        program.state() != QProcess::Running;
             },
             60000);
@@ -142,10 +137,13 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
         gone.delayMs = 50;
         site.add(QStringLiteral("/b/c%1.htm").arg(k), gone);
     }
+    // Four slots: chapters stored. One slot: chapters failed (each keeps its row; the rows of chapters not reached go
+    // with the stop, as one by one gives a chapter no row before it is reached).
+    const QString progress = lanes > 1 ? QStringLiteral("select count(*) from book_novelcontent where WordNums>0")
+                                       : QStringLiteral("select count(*) from book_failedchapter");
     start();
     ASSERT_TRUE(testsupport::waitFor(
-        [&] { return rowsWhere(lanes > 1) >= kAtSignal || program.state() != QProcess::Running; },
-        300000));
+        [&] { return count(progress) >= kAtSignal || program.state() != QProcess::Running; }, 300000));
     ASSERT_EQ(program.state(), QProcess::Running);
     ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
@@ -153,8 +151,9 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
 
     const QList<Row> rows = listed();
     ASSERT_FALSE(rows.isEmpty());
-    // Four slots made every row at once; one makes a row only for a chapter it reached.
-    ASSERT_LT(lanes > 1 ? rowsWhere(true) : int(rows.size()), kChapters) << "the run ended before the signal";
+    // Four slots made every row at once; one keeps a row only for a chapter it reached.
+    const auto stored = std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.words >= 0; });
+    ASSERT_LT(lanes > 1 ? stored : rows.size(), kChapters) << "the run ended before the signal";
     const Row last = rows.last();
     ASSERT_LT(last.words, 0) << "the last chapter in the list came";
     // The next start reopens that chapter (the last one read), without an update.
@@ -170,8 +169,9 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     const auto expectNotice = [&](const Pane& shown, const Row& row) {
         EXPECT_EQ(shown.title, expected) << qPrintable(row.title) << ": " << qPrintable(shown.text);
         EXPECT_FALSE(shown.text.contains(QStringLiteral("已被删除或移走"))) << qPrintable(shown.text);
-        if (lanes == 1)
+        if (lanes == 1) {
             EXPECT_TRUE(shown.text.contains(QStringLiteral("404"))) << qPrintable(shown.text); // why it failed
+        }
     };
 
     start();

@@ -118,6 +118,15 @@ protected:
         return n;
     }
 
+    // The first column of the query's first row, read from the library as it is on disk; -1 when it cannot be read.
+    qint64 count(const QString& sql)
+    {
+        core::Database db;
+        core::Recordset rs;
+        if (!db.open(home.file("pim.mdb")) || !rs.open(db, sql) || rs.atEnd())
+            return -1;
+        return rs.field(0).toLongLong();
+    }
     // The chapter rows: id, title, WordNums (-1 for NULL).
     struct Row
     {

@@ -274,9 +274,10 @@ TEST_F(LibraryOnFullDisk, TheWorkspaceShowsKeepsAndReusesNothingAFullDiskRolledB
         // Every chapter page has its row.
         for (const QString& name : QDir(ctx->theDir + "chm/000001").entryList({"*.htm"}, QDir::Files)) {
             const qint64 id = core::ChapterPageId(name);
-            if (id > 0)
+            if (id > 0) {
                 EXPECT_EQ(count(QStringLiteral("select count(*) from book_novelcontent where ID=%1").arg(id)), 1)
                     << qPrintable(name);
+            }
         }
 
         // The contents page, written as the workspace closes, finds no room: said with its cause.

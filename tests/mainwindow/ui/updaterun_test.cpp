@@ -2491,7 +2491,7 @@ int storedChapters(core::ProgramContext& ctx, const QString& id)
 // the first two is called deleted or moved, which only a page written and gone is.
 TEST_F(UpdateRun, AChapterThatNeverCameSaysWhetherItWaitsOrFailedAcrossAStart)
 {
-    for (const QString lanes : {QStringLiteral("4"), QStringLiteral("1")}) {
+    for (const QString& lanes : {QStringLiteral("4"), QStringLiteral("1")}) {
         SCOPED_TRACE(lanes.toStdString());
         const QString id = "00000" + lanes, folder = "/s" + lanes;
         addSiteNovel(folder, id, QStringLiteral("未完") + lanes, 12, QStringLiteral("未"));
