@@ -78,10 +78,12 @@ void Assembly::bringContentsPagesUp(const QStringList& NovelIDs)
     core::NovelRecord rec;
     if (core::LoadNovelRecord(ctx, NovelIDs.first(), rec)) {
         download::ChapterPageWriter pages(ctx);
-        if (!download::NovelPageWriter(ctx, pages).WriteListPage(rec))
-            ctx.message(QStringLiteral("无法更新《%1》的目录页，新下载的章节未列入其中。请在章节列表的右键菜单中选择"
-                                       "“重新生成目录页”。")
-                            .arg(rec.NovelName),
+        download::NovelPageWriter writer(ctx, pages);
+        // Said with its cause; the record keeps the novel behind, so the next start tries again.
+        if (!writer.WriteListPage(rec))
+            ctx.message(QStringLiteral("无法更新《%1》的目录页（%2），新下载的章节未列入其中。请在章节列表的右键菜单中"
+                                       "选择“重新生成目录页”。")
+                            .arg(rec.NovelName, writer.error()),
                         core::MessageIcon::Exclamation);
     }
     if (NovelIDs.size() > 1)

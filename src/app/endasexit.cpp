@@ -2,6 +2,7 @@
 
 #include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
+#include "core/programcontext.h"
 #include "core/task.h"
 #include "mainwindow/ui/frmbook.h"
 
@@ -29,7 +30,7 @@ bool isModalWindow(const QWidget* w)
 
 } // namespace
 
-EndAsExit::EndAsExit(mainwindow::frmBook& window) : QObject(&window), window_(window)
+EndAsExit::EndAsExit(QObject* parent) : QObject(parent)
 {
     // Often enough that the end follows the last dialog at once, seldom enough to cost nothing while a run stops.
     steps_.setInterval(50);
@@ -42,6 +43,20 @@ EndAsExit::~EndAsExit()
         qApp->removeEventFilter(this);
 }
 
+void EndAsExit::attach(mainwindow::frmBook& window)
+{
+    window_ = &window;
+    if (!begun_)
+        return;
+    tellWindow();
+    steps_.start();
+}
+
+void EndAsExit::tellWindow()
+{
+    window_->book().ctx.programEnding = true;
+}
+
 void EndAsExit::begin()
 {
     if (begun_)
@@ -50,6 +65,9 @@ void EndAsExit::begin()
     // A window opened on the way out (the answer to a cancelled question, a run's last word) ends as it shows.
     qApp->installEventFilter(this);
     cancelOpenWindows();
+    if (!window_)
+        return; // before the window: the start goes its own way out once its question has its answer
+    tellWindow();
     step();
     steps_.start();
 }
@@ -104,19 +122,29 @@ bool EndAsExit::eventFilter(QObject* watched, QEvent* event)
 void EndAsExit::step()
 {
     cancelOpenWindows();
+    if (!window_)
+        return;
     // A run stops as 停止 stops it (its waits end now, not at their time-out); a run begun after a cancelled choice
     // is stopped too.
-    if (QAction* stop = window_.command(cmd::mnuStop); stop && stop->isEnabled())
+    if (QAction* stop = window_->command(cmd::mnuStop); stop && stop->isEnabled())
         stop->trigger();
     // Back in the program's own event loop, out of every task, with nothing modal open: every dialog's caller has
     // had its answer. 退出 then; while it waits for a run to end it tries again by itself.
     if (QThread::currentThread()->loopLevel() > 1 || core::inTask() || QApplication::activeModalWidget() ||
-        QApplication::activePopupWidget() || window_.book().closeRetryArmed())
+        QApplication::activePopupWidget() || window_->book().closeRetryArmed())
         return;
-    if (QAction* exit = window_.command(cmd::mnuExit); exit && exit->isEnabled())
+    // Closed already and still running: the quit that the last window's close asks for did not come (a dialog a
+    // command opened on the way out held the loop then, and took it). Closed once more as 退出 closes it, the program
+    // ends with it.
+    if (!window_->isVisible()) {
+        if (window_->close())
+            QCoreApplication::quit();
+        return;
+    }
+    if (QAction* exit = window_->command(cmd::mnuExit); exit && exit->isEnabled())
         exit->trigger();
     else
-        window_.book().mnuExit_Click();
+        window_->book().mnuExit_Click();
 }
 
 } // namespace app

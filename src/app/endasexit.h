@@ -22,8 +22,13 @@ class EndAsExit : public QObject
 {
     Q_OBJECT
 public:
-    explicit EndAsExit(mainwindow::frmBook& window);
+    // Before the window is there (a start-up question, the refusal of a start), an end only ends the modal windows
+    // as their 取消 ends them: the start then goes its own way out. attach() gives it the window.
+    explicit EndAsExit(QObject* parent = nullptr);
     ~EndAsExit() override;
+
+    // The window the end closes as 退出 closes it; an end begun before goes on with it at once.
+    void attach(mainwindow::frmBook& window);
 
     // From now on until the program ends: 停止 when a run can be stopped, every modal window ends as its 取消 does,
     // then 退出. A second call changes nothing.
@@ -42,7 +47,10 @@ private:
     void cancelOpenWindows();
     void step();
 
-    mainwindow::frmBook& window_;
+    // Tells the window's commands that the program is ending (a long command then undoes what is half done).
+    void tellWindow();
+
+    mainwindow::frmBook* window_ = nullptr;
     bool begun_ = false;
     // Turns while the end waits for the stacks to unwind and the runs to stop; it dies with the window.
     QTimer steps_;

@@ -107,6 +107,12 @@ int main(int argc, char** argv)
     core::widgets::NameComboBoxesByTheirLabels();
     // Every request goes through the desktop's proxy settings (environment or desktop configuration).
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    // SIGTERM and SIGHUP (a logout, a shutdown) end the program as 退出 does, the lock and the socket going with it,
+    // from here on. Whatever dialog is open then ends as its 取消 does first: before the window (a start-up question,
+    // the refusal of a start) the start then goes the way that answer takes it.
+    app::QuitSignals quitSignals;
+    app::EndAsExit end;
+    QObject::connect(&quitSignals, &app::QuitSignals::received, &end, &app::EndAsExit::begin);
 
     const QStringList arguments = QApplication::arguments().mid(1);
     const QString folder = core::paths::dataFolder();
@@ -205,11 +211,8 @@ int main(int argc, char** argv)
     app::ReadingFonts::chooseForEngine();
     mainwindow::frmBook window(ctx, registry, app::Assembly::assemble);
     sink.setParent(&window);
-    // SIGTERM and SIGHUP (a logout, a shutdown) end the program as 退出 does, the lock and the socket going with it.
-    // Whatever dialog is open then ends as its 取消 does first.
-    app::QuitSignals quitSignals;
-    auto* end = new app::EndAsExit(window);
-    QObject::connect(&quitSignals, &app::QuitSignals::received, end, &app::EndAsExit::begin);
+    // A signal from now on (or one that came while the library opened) closes the window as 退出 does.
+    end.attach(window);
     window.setHandedAddress(app::Startup::addNewAddress(arguments));
     app::Assembly::of(window).listen(guard);
     window.Form_Load();

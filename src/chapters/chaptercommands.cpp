@@ -287,8 +287,10 @@ void ChapterCommands::orderBy(int column)
         rows.push_back(list.row(i + 1));
         sortedIds << ids[i];
     }
+    // The list takes the order its commit kept, never one rolled back (a full disk).
+    if (!ChapterOrdering(ctx_).renumber(sortedIds))
+        return;
     list.setRows(std::move(rows));
-    ChapterOrdering(ctx_).renumber(sortedIds);
     writeListPage(novel);
     if (zeroFilled)
         reloadList();
@@ -306,6 +308,13 @@ void ChapterCommands::moveBy(int step)
         return;
     const qint64 moving = book_.chapterIdAt(p);
     const qint64 other = book_.chapterIdAt(q);
+    QList<qint64> order;
+    for (int i = 1; i <= list.count(); ++i)
+        order << book_.chapterIdAt(i);
+    order.swapItemsAt(p - 1, q - 1);
+    // The list shows the move once its commit kept it, never one rolled back (a full disk).
+    if (!ChapterOrdering(ctx_).exchange(moving, other, order))
+        return;
     // The moving row leaves and comes back on the other side of its neighbour, with every column and its marks.
     mainwindow::ListRow row = list.row(p);
     list.removeListRow(p);
@@ -314,10 +323,6 @@ void ChapterCommands::moveBy(int step)
     book_.selectRow(p, false);
     book_.setCurrentRow(q);
     emit book_.scrollToRow(q);
-    QList<qint64> order;
-    for (int i = 1; i <= list.count(); ++i)
-        order << book_.chapterIdAt(i);
-    ChapterOrdering(ctx_).exchange(moving, other, order);
     writeListPage(novel);
 }
 

@@ -1,5 +1,6 @@
 #include "chapters/chapterseries.h"
 
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -113,6 +114,8 @@ QList<qint64> ChapterSeries::addChapters(const QString& novelId, const Input& in
     const double low = numbers.isEmpty() ? 0 : numbers.first();
     const QDateTime now = QDateTime::currentDateTime();
     const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
+        if (!core::ContentsBehind::mark(ctx_.DBConnection, novelId))
+            return false;
         const qint64 next = core::NextChapterDisplayOrder(ctx_, novelId);
         for (double n : numbers) {
             const core::SqlStatus st = core::ExecuteSQL(

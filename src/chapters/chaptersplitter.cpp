@@ -3,6 +3,7 @@
 #include "chapters/chapterpages.h"
 #include "core/chaptermarkup.h"
 #include "core/charactercount.h"
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -350,6 +351,8 @@ QList<qint64> ChapterSplitter::store(const QString& novelId, qint64 chapterId, c
     QStringList written;
     QString error;
     const bool committed = core::InTransaction(ctx_.DBConnection, [&] {
+        if (!core::ContentsBehind::mark(ctx_.DBConnection, novelId))
+            return false;
         const qint64 order = core::ChapterOrderById(ctx_, chapterId);
         if (!core::ExecuteSQL(ctx_.DBConnection,
                               QStringLiteral("update book_novelcontent set Displayorder=Displayorder+? where "

@@ -9,12 +9,7 @@ namespace core {
 
 bool ContentsFailures::hasTable(Database& db)
 {
-    // A look at the schema, not a statement that may write it.
-    Recordset rs;
-    return OpenRecordset(rs,
-                         QStringLiteral("select 1 from sqlite_master where type='table' and name='book_failedcontents'"),
-                         db) &&
-           !rs.atEnd();
+    return ownschema::Made(db, QStringLiteral("book_failedcontents"));
 }
 
 bool ContentsFailures::record(Database& db, const QString& novelId, const QString& why)

@@ -81,7 +81,7 @@ bool undoImport(ProgramContext& ctx, const QStringList& lines, QStringList& word
     if (!UndoImport(ctx, lines.value(0), false, &hadNovel, &name))
         return false;
     if (hadNovel)
-        words << QStringLiteral("上次导入《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
+        words << InterruptedImportText(name);
     return true;
 }
 
@@ -283,6 +283,18 @@ QStringList RecoverInterruptedJobs(ProgramContext& ctx)
 void JobReportsTold(const ProgramContext& ctx)
 {
     QFile::remove(untoldPath(ctx));
+}
+
+bool TellAtNextStart(const ProgramContext& ctx, const QString& words)
+{
+    const QStringList untold = readUntold(ctx) << words;
+    return EnsureFolder(JobJournal::folder(ctx.ProgramFolder)) &&
+           WriteFileAtomically(untold.join(QLatin1Char('\n')).toUtf8() + '\n', untoldPath(ctx));
+}
+
+QString InterruptedImportText(const QString& name)
+{
+    return QStringLiteral("上次导入《%1》时程序被中断，未完成的导入已撤销，请重新导入。").arg(name);
 }
 
 } // namespace core

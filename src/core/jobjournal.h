@@ -52,6 +52,11 @@ private:
 QStringList RecoverInterruptedJobs(ProgramContext& ctx);
 // The user has been shown what RecoverInterruptedJobs returned.
 void JobReportsTold(const ProgramContext& ctx);
+// Words for the user at the next start, before what that start recovers: a job the program's own end undid (a
+// signal, a logout), which no one was there to read. False when they could not be kept.
+bool TellAtNextStart(const ProgramContext& ctx, const QString& words);
+// What the user is told of an import cut short and undone.
+QString InterruptedImportText(const QString& name);
 
 // Undoes an import, cut short by a kill or failed: its chapter rows and its novel go in one transaction, then its
 // folder is set aside for the start-up sweep; or, for a running import that failed, the folder is removed first (a

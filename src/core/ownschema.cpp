@@ -1,5 +1,6 @@
 #include "core/ownschema.h"
 
+#include "core/dbaccess.h"
 #include "core/schemaupgrade.h"
 
 #include <QHash>
@@ -18,9 +19,19 @@ const char* const kFailedChapterTable =
     "TEXT, Reason TEXT, Fails int, FailDate TEXT, FailTime TEXT, PRIMARY KEY (NovelID, ComeFrom))";
 const char* const kFailedContentsTable = "CREATE TABLE IF NOT EXISTS book_failedcontents (NovelID TEXT COLLATE NOCASE "
                                          "PRIMARY KEY, Reason TEXT, FailDate TEXT, FailTime TEXT)";
+const char* const kContentsBehindTable = "CREATE TABLE IF NOT EXISTS book_contentsbehind (NovelID TEXT COLLATE "
+                                         "NOCASE PRIMARY KEY, Generation int, Reason TEXT)";
 const char* const kWriterTable = "create table book_Writer (id integer primary key autoincrement, NovelID varchar(6) "
                                  "not null collate nocase, topid int null, displayorder int not null, Title "
                                  "varchar(250) not null, iType int not null, url varchar(250) null, Remark text null)";
+
+bool Made(Database& db, const QString& table)
+{
+    Recordset rs;
+    return OpenRecordset(rs, QStringLiteral("select 1 from sqlite_master where type='table' and name=?"), db,
+                         {table}) &&
+           !rs.atEnd();
+}
 
 namespace {
 
@@ -190,7 +201,8 @@ const Reference& reference()
         Reference r;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            for (const char* sql : {kSchemaSql, kShowTopTable, kFailedChapterTable, kFailedContentsTable, kWriterTable})
+            for (const char* sql : {kSchemaSql, kShowTopTable, kFailedChapterTable, kFailedContentsTable,
+                                    kContentsBehindTable, kWriterTable})
                 sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL", -1, &stmt,

@@ -9,13 +9,21 @@
 
 struct sqlite3;
 
+namespace core {
+class Database;
+}
+
 namespace core::ownschema {
 
 // The statements of the tables made on demand, as their makers issue them.
 extern const char* const kShowTopTable;       // the ranking links (reading)
 extern const char* const kFailedChapterTable; // failed chapters and their reasons (update)
 extern const char* const kFailedContentsTable; // contents pages that did not come, and why (update)
+extern const char* const kContentsBehindTable; // contents pages behind their chapter rows (runs, chapter commands)
 extern const char* const kWriterTable;        // the writing workspace's notes (writer)
+
+// Whether a table made on demand is there yet: a look at the schema, not a statement that may write it.
+bool Made(Database& db, const QString& table);
 
 // What in the database is not the program's own, in the words the restore tells it with ("数据表 x", "字段 t.c",
 // "索引 i", "触发器 t", "视图 v"); "" when every table, column, constraint and index is one the program makes.

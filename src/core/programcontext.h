@@ -116,6 +116,9 @@ public:
     QString MessageText;
     bool bIsMessageVisible = false;
     bool bIsDBRestored = false;
+    // The program is ending on a signal (a logout, a shutdown): a long command stopped now undoes what it half did
+    // rather than keep it, as the next start would after a kill.
+    bool programEnding = false;
     QString LastFindText;
     QString LastReplaceText;
     QString EditContext;

@@ -194,13 +194,17 @@ QString GetIniString(const ProgramContext& ctx, const QString& section, const QS
     return ini.value(section, key);
 }
 
-bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value)
+bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value,
+                    QString* error)
 {
     IniFile ini;
-    if (!ini.load(ctx.IniFilePath))
+    if (!ini.load(ctx.IniFilePath)) {
+        if (error)
+            *error = QStringLiteral("设置文件无法读取");
         return false;
+    }
     ini.setValue(section, key, value);
-    return ini.save(ctx.IniFilePath);
+    return ini.save(ctx.IniFilePath, error);
 }
 
 QStringList LoadSettingsFromIni(ProgramContext& ctx)

@@ -14,7 +14,9 @@ class Registry;
 // One whole value of book.ini ("" when missing).
 QString GetIniString(const ProgramContext& ctx, const QString& section, const QString& key);
 // Writes one key (the single-key writers: layout, skin, toolbar, last chapter read …) and its variable's file line.
-bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value);
+// False, with why in *error, when book.ini could not be read or written.
+bool WriteIniString(const ProgramContext& ctx, const QString& section, const QString& key, const QString& value,
+                    QString* error = nullptr);
 
 // Every key of book.ini into the settings block, with the defaults applied and numbers held to their ranges; returns
 // each value that was changed so ("IntervalTime=30（原为10）"), which book.ini then holds.

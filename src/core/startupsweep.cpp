@@ -226,15 +226,24 @@ QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& befo
     if (!QFileInfo(database).isFile() || !before.isValid())
         return {};
     QList<std::pair<QString, qint64>> newest; // NovelID, its highest chapter id
+    QStringList behind;
     {
         Library library(database);
+        // First what the record says: the novels whose rows a command added and whose contents page it did not write
+        // after them (a kill, a signal, a failed write), with a page or none yet, whatever rows still wait.
+        bool recorded = false;
         if (!library.isOpen() ||
+            !library.each("select 1 from sqlite_master where type='table' and name='book_contentsbehind'",
+                          [&](sqlite3_stmt*) { recorded = true; }) ||
+            (recorded && !library.each("select b.NovelID from book_contentsbehind b join book_novel n on "
+                                       "n.NovelID=b.NovelID",
+                                       [&](sqlite3_stmt* s) { behind << columnText(s, 0); })) ||
             !library.each("select NovelID, max(ID) from book_novelcontent group by NovelID", [&](sqlite3_stmt* s) {
                 newest.append({columnText(s, 0), sqlite3_column_int64(s, 1)});
             }))
             return {};
     }
-    QStringList behind;
+    // Then, for a library from before that record, what the file times tell.
     for (const auto& [novel, id] : std::as_const(newest)) {
         if (stopped(stop))
             return {};
@@ -250,9 +259,11 @@ QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& befo
         QFileInfo list(dir + QStringLiteral("/List.htm"));
         if (!list.isFile())
             list.setFile(ResolveFileNameCase(list.filePath()));
-        if (list.isFile() && list.lastModified() < written && !linksPage(list.filePath(), id))
+        if (list.isFile() && list.lastModified() < written && !linksPage(list.filePath(), id) &&
+            !behind.contains(novel, Qt::CaseInsensitive))
             behind << novel;
     }
+    behind.removeIf([](const QString& novel) { return !IsWellFormedNovelID(novel); });
     behind.sort();
     return behind;
 }

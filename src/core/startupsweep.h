@@ -25,11 +25,12 @@ void RemoveStaleWorkFiles(const QString& folder, const QDateTime& before = {}, c
 // between such a page and its row's commit. Their ids are handed out first, so no later chapter takes one.
 void RemoveOrphanPages(const QString& folder, const QDateTime& before = {}, const std::atomic<bool>* stop = nullptr);
 
-// The novels whose contents page lacks rows: a kill came between a run's new chapters and the page it writes after
-// them. Told by two times the file system keeps, so a library of any size costs one query and two looks per novel:
-// the page of the novel's newest row (its highest id) was written before `before` and after the contents page, and
-// the contents page (read only then) does not link it (a chapter edited since is no reason). Only novels that have a
-// contents page already (one that never had any is no leftover); sorted.
+// The novels whose contents page lacks rows: a kill came between a command's new chapters and the page it writes
+// after them. Known from the record of contents pages behind their rows (core::ContentsBehind), whether the novel has
+// a contents page yet or not and whatever rows still wait. A library from before that record is told by two times
+// the file system keeps, so a library of any size costs one query and two looks per novel: the page of the novel's
+// newest row (its highest id) was written before `before` and after the contents page, and the contents page (read
+// only then) does not link it (a chapter edited since is no reason); sorted.
 QStringList ContentsPagesBehindRows(const QString& folder, const QDateTime& before,
                                     const std::atomic<bool>* stop = nullptr);
 

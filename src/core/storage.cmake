@@ -26,6 +26,7 @@ add_library(core_storage STATIC
   ${CORE_DIR}/libraryfile.cpp
   ${CORE_DIR}/ownschema.cpp
   ${CORE_DIR}/contentsfailures.cpp
+  ${CORE_DIR}/contentsbehind.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/generated/core/schemasql.inc
 )
 # The program's own schema, compiled in: a backup about to be restored is compared with it.

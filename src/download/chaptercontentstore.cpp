@@ -3,6 +3,7 @@
 #include "core/chaptermarkup.h"
 #include "core/activecontent.h"
 #include "core/charactercount.h"
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -245,6 +246,9 @@ bool ChapterContentStore::writeRowAndFile(const QString& text, QString& url, con
         }
     }
     url.truncate(core::WholeCut(url, 250));
+    // A new row leaves the contents page behind until the run writes it: kept with the row, for the next start.
+    if (!core::ContentsBehind::mark(db, novelId))
+        return fail(QStringLiteral("章节记录添加失败"));
     const qint64 order = core::NextChapterDisplayOrder(ctx_, novelId);
     const core::SqlStatus inserted = core::ExecuteSQL(
         db,

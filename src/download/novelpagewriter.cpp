@@ -1,5 +1,6 @@
 #include "download/novelpagewriter.h"
 
+#include "core/contentsbehind.h"
 #include "core/fileroutines.h"
 #include "core/novelrecord.h"
 #include "core/platform/charset.h"
@@ -504,11 +505,18 @@ bool NovelPageWriter::writeListPage(ListPageJob& job, core::Database& db)
 
 bool NovelPageWriter::WriteListPage(core::NovelRecord& novel)
 {
-    return told(novel, writeListPageHere(novel, AnyChange));
+    return writeListPageHere(novel, AnyChange);
 }
 
-bool NovelPageWriter::told(const core::NovelRecord& novel, bool written) const
+bool NovelPageWriter::told(const core::NovelRecord& novel, bool written, qint64 generation, const QString& error)
 {
+    error_ = written ? QString() : error;
+    // The page holds every row read after the mark: the novel is no longer behind, unless rows came since. A page
+    // that was not written keeps the mark, and why, for the pane and the next start.
+    if (written)
+        core::ContentsBehind::caughtUp(ctx_.DBConnection, novel.NovelID, generation);
+    else if (generation > 0)
+        core::ContentsBehind::writeFailed(ctx_.DBConnection, novel.NovelID, error);
     const QCoreApplication* app = QCoreApplication::instance();
     if (written && ctx_.listPageWritten && app && QThread::currentThread() == app->thread())
         ctx_.listPageWritten(novel.NovelID);
@@ -518,14 +526,20 @@ bool NovelPageWriter::told(const core::NovelRecord& novel, bool written) const
 bool NovelPageWriter::writeListPageHere(core::NovelRecord& novel, RowsChange change)
 {
     ListPageJob job = listPageJob(novel);
-    if (job.folder.isEmpty())
+    if (job.folder.isEmpty()) {
+        error_ = QStringLiteral("无效的小说编号：") + novel.NovelID;
         return false;
+    }
     job.change = change;
-    // A write beside the window thread that runs now ends first: the page goes from the rows as they are now.
-    std::lock_guard<std::mutex> turn(ctx_.listPageTurn);
-    const bool written = writeListPage(job, ctx_.DBConnection);
+    const qint64 generation = core::ContentsBehind::generation(ctx_.DBConnection, novel.NovelID);
+    bool written = false;
+    {
+        // A write beside the window thread that runs now ends first: the page goes from the rows as they are now.
+        std::lock_guard<std::mutex> turn(ctx_.listPageTurn);
+        written = writeListPage(job, ctx_.DBConnection);
+    }
     novel.BookImg = job.bookImg;
-    return written;
+    return told(novel, written, generation, job.error);
 }
 
 bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange change)
@@ -535,11 +549,15 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange ch
     // transaction still open holds rows a second connection would not see.
     if (!core::inTask() || databasePath.isEmpty() || databasePath == QLatin1String(":memory:") ||
         ctx_.DBConnection.inTransaction())
-        return told(novel, writeListPageHere(novel, change));
+        return writeListPageHere(novel, change);
     ListPageJob job = listPageJob(novel);
-    if (job.folder.isEmpty())
+    if (job.folder.isEmpty()) {
+        error_ = QStringLiteral("无效的小说编号：") + novel.NovelID;
         return false;
+    }
     job.change = change;
+    // Read before the worker reads the rows: a mark that comes while it writes stays.
+    const qint64 generation = core::ContentsBehind::generation(ctx_.DBConnection, novel.NovelID);
     bool written = false;
     std::mutex& turn = ctx_.listPageTurn;
     core::runAside(
@@ -556,7 +574,7 @@ bool NovelPageWriter::WriteListPageAside(core::NovelRecord& novel, RowsChange ch
         },
         [this] { ctx_.yieldEvents(); });
     novel.BookImg = job.bookImg;
-    return told(novel, written);
+    return told(novel, written, generation, job.error);
 }
 
 bool NovelPageWriter::WriteVolumePage(const QString& text, const QString& volumeName, const QString& NovelID,

@@ -42,6 +42,8 @@ public:
     // first new one) is made longer by the new chapters' rows alone: the same bytes as the whole page written again.
     // Such a page that holds every row already is left as it is.
     bool WriteListPageAside(core::NovelRecord& novel, RowsChange change = AnyChange);
+    // Why the last contents page was not written ("" after one that was).
+    QString error() const { return error_; }
 
     // The rows of the chapter table: volume headings and rows of `perLine` cells.
     static QString listRows(const QVector<ChapterEntry>& chapters, int perLine, bool volumeLinks);
@@ -98,8 +100,9 @@ private:
     ListPageJob listPageJob(core::NovelRecord& novel) const;
     // WriteListPage on this thread, after `change`.
     bool writeListPageHere(core::NovelRecord& novel, RowsChange change);
-    // `written`, after the window has heard of a contents page written (ProgramContext::listPageWritten).
-    bool told(const core::NovelRecord& novel, bool written) const;
+    // `written`, after the window has heard of a contents page written (ProgramContext::listPageWritten) and the
+    // record of contents pages behind their rows says what came of it (`generation`: the mark read before the rows).
+    bool told(const core::NovelRecord& novel, bool written, qint64 generation, const QString& error);
     // Reads the rows through `db`, makes the page and writes it: on any thread, touching only the job and the file.
     static bool writeListPage(ListPageJob& job, core::Database& db);
     // The page on disk made longer by the rows of the chapters after its last (see WriteListPageAside); false
@@ -112,6 +115,7 @@ private:
 
     core::ProgramContext& ctx_;
     ChapterPageWriter& pages_;
+    QString error_;
 };
 
 } // namespace download

@@ -443,6 +443,12 @@ bool NovelImporter::undoFailed(Result& r, core::JobJournal& journal)
     }
     journal.end();
     r.error += QStringLiteral("\n导入《%1》失败，未完成的导入已撤销，请重新导入。").arg(name);
+    forgetNovel(r);
+    return true;
+}
+
+void NovelImporter::forgetNovel(Result& r)
+{
     r.undone = true;
     if (!r.novels.isEmpty() && r.novels.last().first == r.NovelID)
         r.novels.removeLast();
@@ -452,7 +458,36 @@ bool NovelImporter::undoFailed(Result& r, core::JobJournal& journal)
     r.lastId = 0;
     r.skipped.clear();
     r.missing.clear();
-    return true;
+}
+
+bool NovelImporter::endingWithProgram() const
+{
+    return ctx_.programEnding;
+}
+
+NovelImporter::Result NovelImporter::endWithProgram(Result& r, core::JobJournal& journal)
+{
+    const QString words = core::InterruptedImportText(r.NovelName);
+    bool undone = false;
+    {
+        const QuietStatements quiet(ctx_.DBConnection);
+        undone = core::UndoImport(ctx_, r.NovelID, false);
+    }
+    if (!undone) {
+        // The database would not take the undo now: the journal stays, and the next start undoes it and says so.
+        journal.keep();
+        r.error = QStringLiteral("导入《%1》被中断，未完成的导入将在下次启动程序时撤销。").arg(r.NovelName);
+    } else {
+        // Kept for the next start before the journal goes: a kill between the two loses no word.
+        core::TellAtNextStart(ctx_, words);
+        journal.end();
+        r.error = words;
+    }
+    r.stopped = true;
+    forgetNovel(r);
+    r.undone = undone;
+    status(UnfinishedStatus(r));
+    return r;
 }
 
 QString NovelImporter::UnfinishedStatus(const Result& r)
@@ -654,6 +689,14 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
     if (QFileInfo::exists(novelFolder) || !core::EnsureFolder(novelFolder))
         return failed(QStringLiteral("无法建立小说文件夹"));
 
+    // A signal that came while the pages were read is taken now, and the import ends before a row goes in (the stop
+    // is asked only then: it is otherwise taken where the rows go in).
+    if (hooks_.yield)
+        hooks_.yield();
+    if (endingWithProgram() && hooks_.stopRequested && hooks_.stopRequested()) {
+        r.stopped = true;
+        return endWithProgram(r, journal);
+    }
     // The contents page's link reader finds no link once Stop was given: the pages then stay as they are.
     if (source.programMade && hooks_.stopRequested && hooks_.stopRequested()) {
         for (ChmImportSource::Chapter& c : source.chapters)
@@ -734,6 +777,12 @@ NovelImporter::Result NovelImporter::storeChm(ChmImportSource& source, const QSt
             r.error = rowFailure(QStringLiteral("无法保存章节"), batch.said());
     }
     writingFiles.finish(hooks_.yield);
+    if (r.stopped && endingWithProgram()) {
+        // No more pages are written: what is half done goes.
+        for (const auto& writer : writers)
+            writer->finish(hooks_.yield);
+        return endWithProgram(r, journal);
+    }
     if (handedOut < ids.size())
         handOut();
     for (const auto& writer : writers)
@@ -870,6 +919,8 @@ NovelImporter::Result NovelImporter::ImportFolder(const QString& chosen, const Q
     }
     if (!r.error.isEmpty())
         return failed();
+    if (r.stopped && endingWithProgram())
+        return endWithProgram(r, journal);
     writeContentsPage(r.NovelID);
     r.done = !r.stopped;
     status(r.done ? QStringLiteral("导入完成") : UnfinishedStatus(r));

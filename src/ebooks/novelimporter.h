@@ -118,6 +118,13 @@ private:
     // Undoes a new novel's import that failed (r.error says why): r is left without the novel and its error says the
     // import was undone, or that the next start undoes it when the database would not let it now.
     bool undoFailed(Result& r, core::JobJournal& journal);
+    // A stop that came because the program ends (a signal, a logout): the import is undone now, as the next start
+    // would undo it after a kill, and the next start tells the user, who is not there to read it now. r is left as
+    // undoFailed leaves it.
+    Result endWithProgram(Result& r, core::JobJournal& journal);
+    bool endingWithProgram() const;
+    // r without the novel it made (undone).
+    static void forgetNovel(Result& r);
     // True, with r.error saying so and naming the folder, when a file of that size failed for want of disk space.
     bool diskFull(const QString& folder, qint64 size, Result& r) const;
     // What the import says when its rows could not be stored: the full disk where that was it, else `what` and the

@@ -1,5 +1,6 @@
 #include "library/noveldeleter.h"
 
+#include "core/contentsbehind.h"
 #include "core/contentsfailures.h"
 #include "core/platform/recordset.h"
 #include "core/programcontext.h"
@@ -32,8 +33,10 @@ bool NovelDeleter::deleteNovel(const QString& novelId, bool deleteFiles)
         return false;
     // What was said of its contents page goes with the novel: a later novel may be given its id.
     const bool failures = core::ContentsFailures::hasTable(ctx_.DBConnection);
+    const bool behind = core::ContentsBehind::hasTable(ctx_.DBConnection);
     bool ok = sql.exec(QStringLiteral("delete from book_novelcontent where NovelID=?"), {novelId}) &&
               (!failures || sql.exec(QStringLiteral("delete from book_failedcontents where NovelID=?"), {novelId})) &&
+              (!behind || sql.exec(QStringLiteral("delete from book_contentsbehind where NovelID=?"), {novelId})) &&
               sql.exec(QStringLiteral("delete from book_novel where NovelID=?"), {novelId});
     if (ok && deleteFiles)
         ok = bool(sql.exec(QStringLiteral("delete from pri_mynovel where WJLJ=?"),
@@ -65,6 +68,10 @@ bool NovelDeleter::deleteCategory(const QString& code, bool deleteFiles)
                   {code}) &&
          (!core::ContentsFailures::hasTable(ctx_.DBConnection) ||
           sql.exec(QStringLiteral("delete from book_failedcontents where NovelID in (select NovelID from book_novel "
+                                  "where LB=?)"),
+                   {code})) &&
+         (!core::ContentsBehind::hasTable(ctx_.DBConnection) ||
+          sql.exec(QStringLiteral("delete from book_contentsbehind where NovelID in (select NovelID from book_novel "
                                   "where LB=?)"),
                    {code})) &&
          sql.exec(QStringLiteral("delete from book_novel where LB=?"), {code}) &&

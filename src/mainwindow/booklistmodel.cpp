@@ -284,8 +284,9 @@ void BookListModel::setEveryMark(const QString& picture, bool bold)
 {
     if (count() == 0)
         return;
+    // A row still waiting for its text keeps its picture: no mark is given to a chapter not stored.
     const auto mark = [&](Entry& e) {
-        if (e.row) {
+        if (e.row && e.row->picture != QLatin1String("Wait")) {
             e.row->picture = picture;
             e.row->bold = bold;
         }

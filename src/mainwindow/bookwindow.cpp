@@ -644,10 +644,12 @@ void BookWindow::MarkChapterUnread(int position, qint64 chapterId)
 
 void BookWindow::markChapter(int position, qint64 chapterId, bool read)
 {
-    const QString sql = read ? QStringLiteral("Update book_novelcontent Set bisread='1' where id=?")
-                             : QStringLiteral("Update book_novelcontent Set bisread='0' where id=?");
-    // A statement that failed changes neither the row nor the counts.
-    if (!core::ExecuteSQL(ctx.DBConnection, sql, {chapterId}))
+    // A chapter still waiting for its text (no read mark yet) is marked by nothing: it arrives as news.
+    const QString sql = read ? QStringLiteral("Update book_novelcontent Set bisread='1' where id=? and bisread is not null")
+                             : QStringLiteral("Update book_novelcontent Set bisread='0' where id=? and bisread is not null");
+    // A statement that failed, or changed no row, changes neither the row nor the counts.
+    const core::SqlStatus st = core::ExecuteSQL(ctx.DBConnection, sql, {chapterId});
+    if (!st || st.changes == 0)
         return;
     setRowRead(position, read);
     SetChangeTreeViewText(tree_.selected());
@@ -672,8 +674,11 @@ void BookWindow::markAll(bool read)
 {
     if (!novelSelected())
         return;
-    const QString sql = read ? QStringLiteral("Update book_novelcontent Set bisread='1' where novelid=?")
-                             : QStringLiteral("Update book_novelcontent Set bisread='0' where novelid=?");
+    // The mark is for the chapters stored when it is given: one still waiting for its text (no read mark yet, as a
+    // run leaves it until its text comes) arrives later as news, and keeps its waiting picture meanwhile.
+    const QString sql =
+        read ? QStringLiteral("Update book_novelcontent Set bisread='1' where novelid=? and bisread is not null")
+             : QStringLiteral("Update book_novelcontent Set bisread='0' where novelid=? and bisread is not null");
     if (!core::ExecuteSQL(ctx.DBConnection, sql, {selectedNovelId()}))
         return;
     list_.setEveryMark(read ? QStringLiteral("Read") : QStringLiteral("NotRead"), !read);
@@ -802,6 +807,8 @@ std::pair<QUrl, update::ContentsStatus> BookWindow::contentsPage(const QString& 
         return {MissingPage::address(MissingPage::fetchingPage(written)), status};
     case Kind::NeverFetched:
         return {MissingPage::address(MissingPage::notFetchedPage(written)), status};
+    case Kind::NotWritten:
+        return {MissingPage::address(MissingPage::notWrittenPage(written, status.why)), status};
     case Kind::Gone:
     case Kind::Page:
         break;

@@ -1,5 +1,9 @@
 #include "mainwindow/missingpage.h"
 
+#include "core/dbaccess.h"
+#include "core/programcontext.h"
+#include "update/chapterfailures.h"
+
 #include <QDir>
 
 namespace mainwindow {
@@ -11,6 +15,8 @@ const QString kContentsHeading = QStringLiteral("目录页文件不存在");
 const QString kNotFetchedHeading = QStringLiteral("目录页尚未下载");
 const QString kWaitingHeading = QStringLiteral("目录页等待下载");
 const QString kFetchingHeading = QStringLiteral("正在下载目录页");
+const QString kNotWrittenHeading = QStringLiteral("目录页尚未生成");
+const QString kRedownload = QStringLiteral("也可以在章节列表中选中该章节，在右键菜单中选择“重新下载”→“章节内容”立即下载。");
 
 QString page(const QString& heading, const QString& path, const QString& remedy)
 {
@@ -36,6 +42,41 @@ QString MissingPage::contentsPage(const QString& path)
     return page(kContentsHeading, path,
                 QStringLiteral("该小说的目录页文件已被删除或移走。请在章节列表的右键菜单中选择“重新生成目录页”重新生成"
                                "目录页；章节页面也缺失时，可用“重新下载”重新下载这些章节。"));
+}
+
+QString MissingPage::chapterWaitingPage(const QString& path)
+{
+    return page(QStringLiteral("章节尚未下载"), path,
+                QStringLiteral("该章节的正文还没有下载，它在等待下载。更新小说时会下载它；") + kRedownload);
+}
+
+QString MissingPage::chapterFailedPage(const QString& path, const QString& why)
+{
+    return page(QStringLiteral("章节下载失败"), path,
+                QStringLiteral("该章节的正文没有下载成功：") + why.toHtmlEscaped() +
+                    QStringLiteral("。更新小说时会再次下载它；") + kRedownload);
+}
+
+QString MissingPage::notWrittenPage(const QString& path, const QString& why)
+{
+    return page(kNotWrittenHeading, path,
+                (why.isEmpty() ? QStringLiteral("该小说的目录页还没有按已下载的章节生成：上次下载章节后程序没能写入目录页"
+                                                "（程序被中断）。")
+                               : QStringLiteral("该小说的目录页还没有按已下载的章节生成：写入目录页失败（") +
+                                     why.toHtmlEscaped() + QStringLiteral("）。")) +
+                    QStringLiteral("程序启动时会重新生成目录页；也可以在章节列表的右键菜单中选择“重新生成目录页”。"));
+}
+
+QUrl MissingPage::chapterAddress(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& path)
+{
+    core::Recordset rs;
+    if (!core::OpenRecordset(rs, QStringLiteral("select WordNums, ComeFrom from book_novelcontent where id=?"),
+                             ctx.DBConnection, {id}) ||
+        rs.atEnd() || core::FieldInt(rs.field(0)) > 0)
+        return chapterAddress(path); // a stored chapter whose page is gone
+    // Never stored: why its last download failed, kept across starts, or it still waits for its text.
+    const QString why = update::ChapterFailures::reasonOf(ctx.DBConnection, novelId, core::FieldText(rs.field(1)));
+    return address(why.isEmpty() ? chapterWaitingPage(path) : chapterFailedPage(path, why));
 }
 
 QString MissingPage::notFetchedPage(const QString& path)
@@ -67,7 +108,7 @@ bool MissingPage::isContentsNotice(const QUrl& url)
 {
     const QString title = pageTitle(url);
     return title == kContentsHeading || title == kNotFetchedHeading || title == kWaitingHeading ||
-           title == kFetchingHeading;
+           title == kFetchingHeading || title == kNotWrittenHeading;
 }
 
 bool MissingPage::isRunNotice(const QUrl& url)

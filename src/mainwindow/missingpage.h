@@ -5,14 +5,27 @@
 #include <QString>
 #include <QUrl>
 
+namespace core {
+class ProgramContext;
+}
+
 namespace mainwindow {
 
 class MissingPage
 {
 public:
-    // The page for a chapter's file and for a novel's contents page (List.htm).
+    // The page for a chapter's file and for a novel's contents page (List.htm) that were written and are gone.
     static QString chapterPage(const QString& path);
     static QString contentsPage(const QString& path);
+    // In place of a chapter page never written: the chapter waits for its text, or its download failed (and why).
+    static QString chapterWaitingPage(const QString& path);
+    static QString chapterFailedPage(const QString& path, const QString& why);
+    // In place of a contents page that was never written, or is behind its chapters: a run was cut short before it
+    // wrote it, or its write failed (`why`, when kept).
+    static QString notWrittenPage(const QString& path, const QString& why);
+    // The page for chapter `id` of the novel, whose file `path` is missing, by what its row says: stored and gone,
+    // waiting for its text, or failed with the reason kept for it.
+    static QUrl chapterAddress(core::ProgramContext& ctx, const QString& novelId, qint64 id, const QString& path);
     // In place of a contents page that is not there yet: never fetched; waiting for the run under way to reach its
     // novel (`ahead` novels before it); being fetched by that run now.
     static QString notFetchedPage(const QString& path);

@@ -60,10 +60,10 @@ void ChapterView::ViewNovelContent(BookWindow& window, int, const QString& ancho
         ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
         return;
     }
-    // A chapter file deleted behind the program's back: the pane says so and what to do; nothing is written and
-    // the chapter stays unread.
+    // No chapter file: the pane says what its row knows (deleted behind the program's back, still waiting for its
+    // text, or failed and why) and what to do; nothing is written and the chapter stays unread.
     if (!core::FileExists(path)) {
-        emit window.navigate(mainwindow::MissingPage::chapterAddress(path));
+        emit window.navigate(mainwindow::MissingPage::chapterAddress(ctx, novelId, chapterId, path));
         return;
     }
     QUrl address = QUrl::fromLocalFile(path);

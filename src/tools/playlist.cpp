@@ -146,9 +146,10 @@ bool PlayList::save(int selectedIndex, bool viewLyric, bool randomPlay, QString*
     a.MusicIndex = selectedIndex >= 0 && selectedIndex < rows_.size() ? selectedIndex : 0;
     const QString lyric = viewLyric ? QStringLiteral("1") : QStringLiteral("0");
     const QString random = randomPlay ? QStringLiteral("1") : QStringLiteral("0");
-    if (!core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsViewLyric"), lyric) ||
-        !core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsRndPlay"), random))
-        return failed(ctx_.IniFilePath, QString());
+    // Why book.ini could not be written is said, as for the list file.
+    if (!core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsViewLyric"), lyric, &why) ||
+        !core::WriteIniString(ctx_, QStringLiteral("Main"), QStringLiteral("bIsRndPlay"), random, &why))
+        return failed(ctx_.IniFilePath, why);
     ctx_.settings.bIsViewLyric = lyric;
     ctx_.settings.bIsRndPlay = random;
     return true;

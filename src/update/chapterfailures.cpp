@@ -16,11 +16,8 @@ bool ChapterFailures::ensureTable(core::Database& db)
 
 bool ChapterFailures::hasTable(core::Database& db)
 {
-    // Read at the start of every update: a look at the schema, not a statement that may write it.
-    core::Recordset rs;
-    return core::OpenRecordset(
-               rs, QStringLiteral("select 1 from sqlite_master where type='table' and name='book_failedchapter'"), db) &&
-           !rs.atEnd();
+    // Read at the start of every update.
+    return core::ownschema::Made(db, QStringLiteral("book_failedchapter"));
 }
 
 int ChapterFailures::limit(const core::ProgramContext& ctx)

@@ -1,5 +1,6 @@
 #include "update/chaptersync.h"
 
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/novelqueries.h"
 #include "core/programcontext.h"
@@ -152,6 +153,9 @@ void ChapterSync::SyncChapterOrder(const QStringList& linked)
     const QString date = now.toString(QStringLiteral("yyyy-MM-dd"));
     const QString time = now.toString(QStringLiteral("HH:mm:ss"));
     core::InTransaction(ctx.DBConnection, [&] {
+        // The contents page is behind the rows until it is written below.
+        if (!core::ContentsBehind::mark(ctx.DBConnection, novelId))
+            return false;
         for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
             if (st.LinkUrls[i].isEmpty() || st.LinkTitles.value(i).isEmpty() || taken[i])
                 continue;

@@ -1,5 +1,6 @@
 #include "update/contentsstatus.h"
 
+#include "core/contentsbehind.h"
 #include "core/contentsfailures.h"
 #include "core/dbaccess.h"
 #include "core/programcontext.h"
@@ -32,6 +33,11 @@ ContentsStatus ContentsStatus::of(core::ProgramContext& ctx, const UpdateState& 
     s.why = core::ContentsFailures::reasonOf(ctx.DBConnection, novelId);
     if (!s.why.isEmpty()) {
         s.kind = Kind::Failed;
+        return s;
+    }
+    // Chapters stored and no page written for them since: a run cut short, or a write that failed.
+    if (core::ContentsBehind::isBehind(ctx.DBConnection, novelId, &s.why)) {
+        s.kind = Kind::NotWritten;
         return s;
     }
     // No page and nothing stored from one: the page was never fetched (a novel imported from a list, or added and

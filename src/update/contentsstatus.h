@@ -1,6 +1,7 @@
 // What a novel's contents page is at this moment, decided in one place for everything that shows it: the page on
 // disk, a page never fetched, one waiting for a run to reach its novel, one the run fetches now, one that did not
-// come (and why, kept in the database), or one that was there and is gone.
+// come (and why, kept in the database), one never written for the chapters stored (a run cut short, a failed write:
+// the record of contents pages behind their rows), or one that was there and is gone.
 #pragma once
 
 #include <QString>
@@ -15,9 +16,9 @@ struct UpdateState;
 
 struct ContentsStatus
 {
-    enum class Kind { Page, NeverFetched, Waiting, Fetching, Failed, Gone };
+    enum class Kind { Page, NeverFetched, Waiting, Fetching, Failed, NotWritten, Gone };
     Kind kind = Kind::Gone;
-    QString why;    // Failed: why the last fetch failed
+    QString why;    // Failed: why the last fetch failed; NotWritten: why the last write failed ("" after a kill)
     int ahead = 0;  // Waiting: novels the run takes before it
     bool progress = false; // Fetching: the run's progress page is already this novel's
 

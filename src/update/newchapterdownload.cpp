@@ -1,6 +1,7 @@
 #include "update/newchapterdownload.h"
 
 #include "core/charactercount.h"
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/novelqueries.h"
@@ -189,11 +190,16 @@ void NewChapterDownload::DownloadNewChapters(qint64 newCount)
             break;
         if (!stored) {
             chapterFailed(i, url, title, why);
-            // It keeps a row that waits for its text, as with several slots, in its place among the new ones.
-            const core::SqlStatus waiting =
-                insertWaitingRow(s_.ctx, novel.NovelID, title, core::NextChapterDisplayOrder(s_.ctx, novel.NovelID),
-                                 url, st.LinkVolumes.value(i));
-            if (waiting && waiting.insertId > 0) {
+            // It keeps a row that waits for its text, as with several slots, in its place among the new ones; the
+            // contents page, which lists it, is behind until the run writes it.
+            core::SqlStatus waiting;
+            const bool kept = core::InTransaction(s_.ctx.DBConnection, [&] {
+                waiting = insertWaitingRow(s_.ctx, novel.NovelID, title,
+                                           core::NextChapterDisplayOrder(s_.ctx, novel.NovelID), url,
+                                           st.LinkVolumes.value(i));
+                return waiting && core::ContentsBehind::mark(s_.ctx.DBConnection, novel.NovelID);
+            });
+            if (kept && waiting.insertId > 0) {
                 arrivals.append({i, waiting.insertId, url});
                 waitingRows = true;
             }
@@ -471,7 +477,11 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
     if (count > 0) {
         // A waiting row has no download time and is no unread chapter yet: it gets both when its text is stored.
         st.ContentQueue.reserve(count);
+        // The contents page is behind the new rows from their commit until the run writes it (a kill between is
+        // mended at the next start).
         const bool inserted = core::InTransaction(ctx.DBConnection, [&] {
+            if (!core::ContentsBehind::mark(ctx.DBConnection, novelId))
+                return false;
             for (qsizetype i = 0; i < st.LinkUrls.size(); ++i) {
                 if (!isNew(st, i))
                     continue;
@@ -560,6 +570,7 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
             }
             if (!unreached.isEmpty()) {
                 core::InTransaction(ctx.DBConnection, [&] {
+                    core::ContentsBehind::mark(ctx.DBConnection, novelId);
                     for (const QVariant& id : std::as_const(unreached))
                         core::ExecuteSQL(ctx.DBConnection,
                                          QStringLiteral("delete from book_novelcontent where id=? and "

@@ -758,7 +758,8 @@ void NovelUpdater::UpdateStoredVolumes()
     const QString& id = state_.CurNovel.NovelID;
     // Stored chapters are found by the page they name, whatever form their address was stored in.
     const StoredAddresses stored = LinkHarvester::ReadStoredAddresses(ctx_, id);
-    core::InTransaction(ctx_.DBConnection, [&] {
+    QList<std::pair<QString, QString>> named; // address, volume
+    const bool kept = core::InTransaction(ctx_.DBConnection, [&] {
         for (qsizetype i = 0; i < state_.LinkUrls.size(); ++i) {
             const QString& url = state_.LinkUrls[i];
             const QString& volume = state_.LinkVolumes[i];
@@ -767,13 +768,21 @@ void NovelUpdater::UpdateStoredVolumes()
             const QString address = stored.stored(url);
             if (address.isEmpty())
                 continue;
-            if (core::ExecuteSQL(ctx_.DBConnection,
-                                 QStringLiteral("update book_novelcontent set Volume=? where ComeFrom=? and NovelID=?"),
-                                 {volume, address, id}))
-                view_.setChapterVolume(address, volume);
+            if (!core::ExecuteSQL(ctx_.DBConnection,
+                                  QStringLiteral("update book_novelcontent set Volume=? where ComeFrom=? and NovelID=?"),
+                                  {volume, address, id}))
+                return false;
+            named.append({address, volume});
         }
         return true;
     });
+    // The list shows the names only once their commit kept them: a rolled-back name (a full disk) is no name.
+    if (!kept) {
+        status(QStringLiteral("分卷名未能保存"));
+        return;
+    }
+    for (const auto& [address, volume] : std::as_const(named))
+        view_.setChapterVolume(address, volume);
     status(QStringLiteral("分卷名已重新取得"));
 }
 

@@ -151,7 +151,14 @@ void UpdateRunner::UpdateSelectedNovel(int mode)
             reachedEngine_ = true;
             st.bIsNewContent = false;
             lastResult_ = s_.updater.UpdateNovel(st.ListHtml, st.CurNovel.ListStart, st.CurNovel.ListEnd, mode);
-            writeListPage(st.CurNovel.NovelID, mode == FullUpdate && st.bIsNewContent);
+            if (lastResult_ == UpdateResult::NoChapters) {
+                // A page with no chapter in it brought nothing: why stays with the novel, as for a page that did not
+                // come, and its own page says it.
+                showContentsFailure(outcomeFailure(lastResult_, s_.updater.readFeed()), true);
+                ProgressPage::show(st, s_.view);
+            } else {
+                writeListPage(st.CurNovel.NovelID, mode == FullUpdate && st.bIsNewContent);
+            }
         }
         s_.updater.endStoredRead(); // a read begun for a page that never reached the update
     }
@@ -306,8 +313,11 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
                 break;
             }
             failure = outcomeFailure(result, s_.updater.readFeed());
-            if (result == UpdateResult::NoChapters)
+            if (result == UpdateResult::NoChapters) {
                 page = kContentsPage;
+                // Kept with the novel and shown on its own page, as for a contents page that did not come.
+                showContentsFailure(failure, false);
+            }
         } else {
             s_.updater.endStoredRead();
             st.bIsGetFail = true;

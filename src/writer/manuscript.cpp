@@ -3,6 +3,7 @@
 #include "core/chapterfiles.h"
 #include "core/chaptermarkup.h"
 #include "core/charactercount.h"
+#include "core/contentsbehind.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
 #include "core/htmlcleanup.h"
@@ -86,6 +87,9 @@ QString Manuscript::GetMaxTitleNumber()
 qint64 Manuscript::insertChapter(const QString& title, qint64 order, const QString& volume)
 {
     const QDateTime now = QDateTime::currentDateTime();
+    // The contents page is written when the workspace closes: until then it is behind, also for a start after a kill.
+    if (!core::ContentsBehind::mark(ctx_.DBConnection, novelId_))
+        return 0;
     const core::SqlStatus st = core::ExecuteSQL(
         ctx_.DBConnection,
         QStringLiteral("insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,bIsRead,"
@@ -110,7 +114,13 @@ qint64 Manuscript::newVolume(QString& volumeName, QString& title)
     const qint64 order = core::MaxChapterDisplayOrder(ctx_, novelId_) + 1;
     volumeName = GetMaxVolumeNumber();
     title = GetMaxTitleNumber();
-    return changed(insertChapter(title, order, volumeName));
+    qint64 id = 0;
+    // Only the id of a row its commit kept: one rolled back is handed out again.
+    const bool kept = core::InTransaction(ctx_.DBConnection, [&] {
+        id = insertChapter(title, order, volumeName);
+        return id != 0;
+    });
+    return changed(kept ? id : 0);
 }
 
 qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& chapterIds, qint64 precedingId,
@@ -124,7 +134,7 @@ qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& 
     const QString volume = chapterIds.isEmpty() ? volumeName : QString();
     title = GetMaxTitleNumber();
     qint64 id = 0;
-    core::InTransaction(ctx_.DBConnection, [&] {
+    const bool kept = core::InTransaction(ctx_.DBConnection, [&] {
         if (!core::ExecuteSQL(
                 ctx_.DBConnection,
                 QStringLiteral(
@@ -134,12 +144,16 @@ qint64 Manuscript::newChapter(const QString& volumeName, const QVector<qint64>& 
         id = insertChapter(title, max + 1, volume);
         return id != 0;
     });
-    return changed(id);
+    // A row whose commit failed (a full disk) is no chapter: its id is handed out again, and a node, a name or a text
+    // given to it would land in the next chapter.
+    return changed(kept ? id : 0);
 }
 
 bool Manuscript::renameVolume(const QVector<qint64>& chapterIds, const QString& newName)
 {
     return changed(core::InTransaction(ctx_.DBConnection, [&] {
+        if (!core::ContentsBehind::mark(ctx_.DBConnection, novelId_))
+            return false;
         // The first row names the group; rows with an empty volume keep it and go on joining the group.
         for (int i = 0; i < chapterIds.size(); ++i)
             if (!core::ExecuteSQL(ctx_.DBConnection,
@@ -153,8 +167,13 @@ bool Manuscript::renameVolume(const QVector<qint64>& chapterIds, const QString& 
 
 bool Manuscript::renameChapter(qint64 id, const QString& title)
 {
-    return changed(bool(core::ExecuteSQL(
-        ctx_.DBConnection, QStringLiteral("update book_novelcontent set Title=? where id=?"), {title, id})));
+    // A rename that changed no row (the chapter is gone) did nothing.
+    return changed(core::InTransaction(ctx_.DBConnection, [&] {
+        const core::SqlStatus st = core::ExecuteSQL(
+            ctx_.DBConnection, QStringLiteral("update book_novelcontent set Title=? where id=? and NovelID=?"),
+            {title, id, novelId_});
+        return st && st.changes == 1 && core::ContentsBehind::mark(ctx_.DBConnection, novelId_);
+    }));
 }
 
 bool Manuscript::swapChapters(qint64 id1, qint64 id2)
@@ -169,7 +188,8 @@ bool Manuscript::swapChapters(qint64 id1, qint64 id2)
     const QString sql = QStringLiteral("update book_novelcontent set displayorder=?,Volume=? where id=?");
     return changed(core::InTransaction(ctx_.DBConnection, [&] {
         return core::ExecuteSQL(ctx_.DBConnection, sql, {r1.field(0), r1.field(1), id2}) &&
-               core::ExecuteSQL(ctx_.DBConnection, sql, {r2.field(0), r2.field(1), id1});
+               core::ExecuteSQL(ctx_.DBConnection, sql, {r2.field(0), r2.field(1), id1}) &&
+               core::ContentsBehind::mark(ctx_.DBConnection, novelId_);
     }));
 }
 
@@ -181,8 +201,11 @@ bool Manuscript::DeleteChapter(qint64 id)
         loadedPage_ = core::StoredPage();
         held_.reset();
     }
-    if (!changed(bool(
-            core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"), {id}))))
+    if (!changed(core::InTransaction(ctx_.DBConnection, [&] {
+            return core::ExecuteSQL(ctx_.DBConnection, QStringLiteral("delete from book_novelcontent where id=?"),
+                                    {id}) &&
+                   core::ContentsBehind::mark(ctx_.DBConnection, novelId_);
+        })))
         return false;
     const QString path = pages_.chapterFilePath(novelId_, id);
     if (path.isEmpty())
@@ -200,9 +223,10 @@ bool Manuscript::WriteListPageIfChanged()
     core::NovelRecord rec;
     download::NovelPageWriter writer(ctx_, pages_);
     if (!core::LoadNovelRecord(ctx_, novelId_, rec) || !writer.WriteListPage(rec)) {
-        error_ = pages_.error().isEmpty()
-                     ? QStringLiteral("无法写入目录页：") + pages_.novelFolder(novelId_) + QStringLiteral("/List.htm")
-                     : pages_.error();
+        // Why it failed, as every other write says it (a full disk, a folder that is gone …).
+        const QString why = writer.error().isEmpty() ? pages_.error() : writer.error();
+        error_ = QStringLiteral("无法写入目录页：") + pages_.novelFolder(novelId_) + QStringLiteral("/List.htm") +
+                 (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）"));
         return false;
     }
     contentsChanged_ = false;
@@ -271,12 +295,25 @@ QString Manuscript::dropQuestion(qint64 id, const QString& text) const
 
 bool Manuscript::saveChapter(qint64 id, const QString& text, const QString& title)
 {
+    error_.clear();
     // A novel whose folder went missing still gets its written chapters.
     const QString folder = pages_.novelFolder(novelId_);
     const QString path = pages_.chapterFilePath(novelId_, id);
     if (path.isEmpty() || id <= 0) {
         error_ = QStringLiteral("无效的章节文件：") + novelId_ + QLatin1Char('/') + QString::number(id);
         return false;
+    }
+    // A chapter whose row is gone (or never kept) gets no page: its id is another chapter's to take.
+    {
+        core::Recordset rs;
+        if (!core::OpenRecordset(rs, QStringLiteral("select 1 from book_novelcontent where id=? and NovelID=?"),
+                                 ctx_.DBConnection, {id, novelId_}))
+            return false; // said by the database
+        if (rs.atEnd()) {
+            error_ = QStringLiteral("该章节在数据库中已不存在，正文没有保存：") + novelId_ + QLatin1Char('/') +
+                     QString::number(id);
+            return false;
+        }
     }
     QDir().mkpath(folder);
     const core::EditedPages::Hold held(ctx_.editedPages, path);

@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace chmtest {
 
@@ -107,6 +108,24 @@ inline QString build(const QString& projectDir, const QString& name, const QList
     if (!asCompiled)
         fixItspHeader(out);
     return out;
+}
+
+// A book of `count` pages "p<k>.htm" (GBK, `body` of k inside the page), each a contents entry "第<k>章", compiled
+// once into a folder that lives as long as the test program: chmcmd takes seconds for a book of some size. "" on
+// failure.
+template <typename Body> QString numberedBook(const QString& name, int count, const Body& body)
+{
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        return QString();
+    QList<Page> pages;
+    QList<Entry> entries;
+    for (int k = 1; k <= count; ++k) {
+        pages.append({QStringLiteral("p%1.htm").arg(k),
+                      core::charset::toGbk(QStringLiteral("<html><body>") + body(k) + QStringLiteral("</body></html>"))});
+        entries.append({QStringLiteral("第%1章").arg(k), pages.last().name});
+    }
+    return build(dir.path() + QLatin1Char('/') + name, name, pages, contentsFile(entries));
 }
 
 // Replaces every occurrence of `from` by `to` (same length) in the file's raw bytes: renames directory entries.

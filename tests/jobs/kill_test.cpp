@@ -33,18 +33,8 @@ void report(const char* job, int tried, int killed, int held)
 constexpr int kImportChapters = 1200;
 QString importBook()
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (!path.isEmpty() || !dir.isValid())
-        return path;
-    QList<chmtest::Page> pages;
-    QList<chmtest::Entry> entries;
-    for (int k = 1; k <= kImportChapters; ++k) {
-        pages.append({QStringLiteral("p%1.htm").arg(k),
-                      core::charset::toGbk(QStringLiteral("<html><body>〔%1〕的正文</body></html>").arg(k))});
-        entries.append({QStringLiteral("第%1章").arg(k), pages.last().name});
-    }
-    path = chmtest::build(dir.path() + "/src", "book", pages, chmtest::contentsFile(entries));
+    static const QString path =
+        chmtest::numberedBook("book", kImportChapters, [](int k) { return QStringLiteral("〔%1〕的正文").arg(k); });
     return path;
 }
 

@@ -1,6 +1,7 @@
 // The start-up sweep: what killed runs leave goes, what this run writes and what belongs to the user stays.
 #include "jobsfixture.h"
 
+#include "core/contentsbehind.h"
 #include "core/libraryfile.h"
 #include "core/storagestartup.h"
 
@@ -208,10 +209,11 @@ TEST_F(SweepTest, RecoveryKeepsAPictureAnotherPageShows)
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/" + pictureOf("000001", ids[2]))));
 }
 
-// A kill between a run's new chapters and their contents page leaves the page behind the rows: the sweep finds the
-// novels whose newest chapter page was written before the start and after the contents page, and hands them on
-// for their pages to be written again. Everything else is left: a page up to date, a page this run is writing
-// chapters for, a novel without a contents page, a newest row still waiting for its text.
+// A kill between a run's new chapters and their contents page leaves the page behind the rows: the sweep hands on the
+// novels the record names, with a page or none yet, and, for a library from before the record, those whose newest
+// chapter page was written before the start and after the contents page, for their pages to be written again.
+// Everything else is left: a page up to date, a page this run is writing chapters for, a novel without a contents
+// page or with a newest row still waiting for its text that the record does not name.
 TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
 {
     struct Case
@@ -221,14 +223,19 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
         int newestAge; // seconds back the newest chapter's page was written (-1: not written yet; 0: by this run)
         bool linksNewest; // the contents page links the newest chapter
         bool behind;
+        bool recorded = false; // the record says a command added rows and did not write the page after them
     };
     const Case cases[] = {
         {"000001", 3600, 60, false, true},  // the killed run's chapters came after the page
         {"000002", 60, 3600, false, false}, // the page was written after its chapters
         {"000003", 3600, 0, false, false},  // this run is storing chapters: it writes the page after them
-        {"000004", -1, 60, false, false},   // no contents page at all: nothing was left behind
-        {"000005", 3600, -1, false, false}, // the newest row has no text yet
+        {"000004", -1, 60, false, false},   // no contents page at all, and no record: nothing was left behind
+        {"000005", 3600, -1, false, false}, // the newest row has no text yet, and no record
         {"000006", 3600, 60, true, false},  // the newest chapter was edited since: the page links it already
+        // The record knows what the file times cannot tell: a first download killed before its page, and a page
+        // behind rows of which the newest still waits.
+        {"000007", -1, 60, false, true, true},
+        {"000008", 3600, -1, false, true, true},
     };
     const QDateTime started = QDateTime::currentDateTime().addSecs(-30);
     for (const Case& c : cases) {
@@ -249,6 +256,9 @@ TEST_F(SweepTest, ContentsPagesBehindTheirRowsAreFoundAndHandedOn)
                 list += "<a href=\"" + QByteArray::number(ids.last()) + ".htm\">";
             home.write(folder + "List.htm", list);
             age(home.file(folder + "List.htm"), c.listAge);
+        }
+        if (c.recorded) {
+            ASSERT_TRUE(core::ContentsBehind::mark(ctx->DBConnection, c.novel));
         }
     }
     QStringList expected;

@@ -35,7 +35,7 @@ public:
     void SetChangeTreeViewText(const QString& novelId) override { refreshedNodes << novelId; }
     void ResetTreeIcons() override {}
     void RefreshSelectedNode() override {}
-    void setChapterVolume(const QString&, const QString&) override {}
+    void setChapterVolume(const QString& address, const QString& volume) override { volumes.insert(address, volume); }
     void showRunning(bool r) override { running = r; }
     void EnableButton() override { ++enableCalls; }
     void ShowHtml(const QString& html) override
@@ -56,6 +56,7 @@ public:
     QString selectedKey;
     QStringList refreshedNodes;
     QMap<QString, QString> cells;
+    QMap<QString, QString> volumes; // the volume names the list was given, by chapter address
     QString shown;
     int shows = 0;
     bool running = false;

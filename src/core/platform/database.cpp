@@ -610,8 +610,22 @@ void Database::noteRan(const Ran& ran, bool inTransaction)
 
 SqlStatus Database::execHere(Connection& c, const QString& sql, const QVariantList& params)
 {
+    const bool inOpenTransaction = transactionDepth_ > 0 && c.db && c.db == writingConnection();
+    if (inOpenTransaction && engineRolledBack_) {
+        // The engine rolled the open transaction back by itself (a full disk, an I/O fault): a statement now would
+        // run and be kept on its own, outside the transaction its caller believes it is in. It is refused, quietly:
+        // the fault that rolled it back was said.
+        SqlStatus refused;
+        refused.code = SQLITE_ABORT_ROLLBACK;
+        refused.error = QString::fromUtf8(sqlite3_errstr(SQLITE_ABORT_ROLLBACK));
+        return refused;
+    }
     const Ran ran = execOn(c, sql, params);
     noteRan(ran, c.db && !sqlite3_get_autocommit(c.db));
+    if (inOpenTransaction && !ran.status.ok && sqlite3_get_autocommit(c.db)) {
+        engineRolledBack_ = true;
+        rollbackPending_ = true; // the commit that ends it says it was not kept
+    }
     return ran.status;
 }
 
@@ -686,7 +700,8 @@ SqlStatus Database::execScript(const QString& sql)
 
 void Database::report(const SqlStatus& status, MessageIcon lostIcon) const
 {
-    if (!sink_ || status.ok)
+    // A statement refused after the engine rolled its transaction back: the fault behind it was said.
+    if (!sink_ || status.ok || status.code == SQLITE_ABORT_ROLLBACK)
         return;
     if (status.isConnectionFault()) {
         const QString text = status.connectionFaultText();
@@ -737,6 +752,7 @@ bool Database::beginTransaction()
         return true;
     }
     rollbackPending_ = false;
+    engineRolledBack_ = false;
     wroteInTransaction_ = false;
     owners_.assign(1, caller());
     // Counted as open before it is: whoever begins one while this begin runs joins it.
@@ -761,6 +777,7 @@ bool Database::commit()
         return !rollbackPending_;
     // Counted as ended before it is: whoever begins one while this commit runs begins a new one after it.
     owners_.clear();
+    engineRolledBack_ = false;
     if (std::exchange(rollbackPending_, false)) {
         transactionStatement(QStringLiteral("ROLLBACK"));
         return false;
@@ -789,6 +806,7 @@ void Database::rollback()
     }
     owners_.clear();
     rollbackPending_ = false;
+    engineRolledBack_ = false;
     transactionStatement(QStringLiteral("ROLLBACK"));
 }
 

@@ -188,6 +188,7 @@ private:
     bool wroteInTransaction_ = false;
     int transactionDepth_ = 0;
     bool rollbackPending_ = false;
+    bool engineRolledBack_ = false; // a statement's failure made the engine roll the open transaction back
     int checkpointAt_ = kCheckpointPages; // log size (pages) that starts the next copy
     int walPages_ = 0;                    // log size at the last commit
     std::atomic<bool> checkpointing_{false};

@@ -149,7 +149,9 @@ TEST_F(GuardTest, TwoStartsAtTheSameInstantOneRunsAndTheOtherHandsOver)
 }
 
 // The lock cannot be made in the data folder: its name is taken by a folder, or the data folder is read-only. The
-// start says so in Chinese and never opens the library.
+// start says so in Chinese and never opens the library. SIGTERM or SIGHUP (a logout) while its box is up ends the
+// box as its OK does, and the start ends as it does then: of itself, with the refused start's status, never killed by
+// the signal.
 TEST_F(GuardTest, AStartThatCannotMakeItsLockSaysSoAndDoesNotRun)
 {
     QTemporaryDir empty;
@@ -180,9 +182,28 @@ TEST_F(GuardTest, AStartThatCannotMakeItsLockSaysSoAndDoesNotRun)
         // Its message box is up; the library was never made or opened.
         EXPECT_FALSE(QFile::exists(c.folder + "/pim.mdb"));
         EXPECT_TRUE(QDir(c.folder + "/run").isEmpty()); // no socket either
-        if (!ended(p)) {
-            p.kill();
-            p.waitForFinished(30000);
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+            if (signal == SIGHUP) {
+                // Once more, up to its box, for the other signal.
+                said.clear();
+                launch(p, std::nullopt, c.folder);
+                ASSERT_TRUE(testsupport::waitFor(
+                    [&] {
+                        said += QString::fromUtf8(p.readAllStandardError());
+                        return said.contains(QStringLiteral("不能启动")) || ended(p);
+                    },
+                    120000));
+            }
+            ASSERT_FALSE(ended(p)) << "the start ended before its box was answered";
+            ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+            EXPECT_TRUE(testsupport::waitFor([&] { return ended(p); }, 60000)) << "the box outlived the signal";
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 1);
+            if (!ended(p)) {
+                p.kill();
+                p.waitForFinished(30000);
+            }
         }
     }
 }

@@ -3,83 +3,15 @@
 // while its bytes go in. Afterwards every page a reader can open under a chapter's name is whole; what the kill cut
 // short is at most a temporary file, which no reader opens.
 #include "programfixture.h"
+#include "signalonfile.h"
 
-#include <QRegularExpression>
-
-#include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <thread>
-#include <unistd.h>
 
 using wholetest::ProgramTest;
+using wholetest::SignalOnFile;
 
 namespace {
-
-// Kills the process with SIGKILL on the `at`th file named as `pattern` says that appears in the folder (by default a
-// chapter page, or the temporary file a page is written in), from a thread of its own, so the kill lands while that
-// file is being written.
-class KillOnFile
-{
-public:
-    KillOnFile(const QString& folder, int at,
-               const QString& pattern = QStringLiteral("^\\.?\\d+\\.htm(\\..*)?$"))
-        : at_(at), files_(pattern)
-    {
-        fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        if (fd_ >= 0)
-            ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
-    }
-    ~KillOnFile()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool watching() const { return fd_ >= 0; }
-    void arm(pid_t pid)
-    {
-        pid_ = pid;
-        thread_ = std::thread([this] { run(); });
-    }
-    bool killed() const { return killed_; }
-
-private:
-    void run()
-    {
-        alignas(inotify_event) char buffer[8192];
-        int seen = 0;
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->len == 0 || !files_.match(QString::fromLocal8Bit(e->name)).hasMatch())
-                    continue;
-                if (++seen == at_) {
-                    ::kill(pid_, SIGKILL);
-                    killed_ = true;
-                    return;
-                }
-            }
-        }
-    }
-
-    int fd_ = -1;
-    int at_;
-    QRegularExpression files_;
-    pid_t pid_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> killed_{false};
-};
 
 class KillTest : public ProgramTest
 {
@@ -101,12 +33,12 @@ protected:
     // Starts the program and kills it the moment the contents page's temporary file appears.
     void runUntilTheContentsPageGoesOut()
     {
-        KillOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
+        SignalOnFile killer(home.file("chm/" + wholetest::kNovel), 1, QStringLiteral("^\\.List\\.htm\\.pvtmp-"));
         ASSERT_TRUE(killer.watching());
         start();
         killer.arm(pid_t(program.processId()));
         ASSERT_TRUE(waitForEnd(300000)) << "the contents page was not written";
-        ASSERT_TRUE(killer.killed());
+        ASSERT_TRUE(killer.sent());
     }
 };
 
@@ -132,12 +64,12 @@ TEST_F(KillTest, EveryPageAReaderCanOpenIsWholeAfterAKillWhileLargeChaptersAreWr
         prepare(kChapters, c.lanes);
         for (int k = 1; k <= kChapters; ++k)
             addChapter(k, text);
-        KillOnFile killer(home.file("chm/" + wholetest::kNovel), c.at);
+        SignalOnFile killer(home.file("chm/" + wholetest::kNovel), c.at);
         ASSERT_TRUE(killer.watching());
         start();
         killer.arm(pid_t(program.processId()));
         ASSERT_TRUE(waitForEnd(300000)) << "no chapter file came";
-        ASSERT_TRUE(killer.killed());
+        ASSERT_TRUE(killer.sent());
         EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
         ++killed;
         const QStringList cut = cutPages();
@@ -232,4 +164,84 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
     EXPECT_EQ(site.answered(QStringLiteral("/b/c%1.htm").arg(last)), 1); // its text was not fetched again
     ::kill(pid_t(program.processId()), SIGTERM);
     EXPECT_TRUE(waitForEnd(60000));
+}
+
+// kill -9 during an update the moment the library holds a number of stored chapters, with one slot and with four: on
+// a novel whose contents page was written before the run (its newest rows now wait for their text), and on a novel's
+// first download (no contents page yet). The next start, at once and without an update, writes the contents page
+// linking every chapter whose page is stored, whatever rows still wait; no page that was never written is left
+// missing.
+TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
+{
+    struct Case
+    {
+        const char* name;
+        int before; // chapters stored, with their contents page, by a run before
+        int total;  // chapters the site lists when the kill comes
+        int killAt; // stored chapters
+        int lanes;
+    };
+    const Case cases[] = {
+        {"a contents page before, one slot", 120, 600, 200, 1},
+        {"a contents page before, four slots", 120, 600, 200, 4},
+        {"the first download, one slot", 0, 400, 60, 1},
+        {"the first download, four slots", 0, 400, 60, 4},
+    };
+    const auto stored = [this] {
+        core::Database db;
+        core::Recordset rs;
+        if (!db.open(home.file("pim.mdb")) ||
+            !rs.open(db, "select count(*) from book_novelcontent where NovelID=? and WordNums>0", {wholetest::kNovel}) ||
+            rs.atEnd())
+            return 0;
+        return rs.field(0).toInt();
+    };
+    // The chapters whose page is stored that the contents page does not link.
+    const auto unlinked = [this] {
+        const QString list = listPage();
+        QStringList out;
+        for (const Row& r : rows())
+            if (QFile::exists(home.file(QStringLiteral("chm/%1/%2.htm").arg(wholetest::kNovel).arg(r.id))) &&
+                !list.contains(QStringLiteral("href=\"%1.htm\"").arg(r.id)))
+                out << r.title;
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare(c.before > 0 ? c.before : c.total, c.lanes);
+        for (int k = 1; k <= c.total; ++k)
+            addChapter(k, QStringLiteral("第%1章的正文。").arg(k).repeated(10), 10);
+        if (c.before > 0) {
+            start();
+            ASSERT_TRUE(testsupport::waitFor(
+                [&] {
+                    return listPage().contains(QStringLiteral("第%1章").arg(c.before)) ||
+                           program.state() != QProcess::Running;
+                },
+                300000));
+            ::kill(pid_t(program.processId()), SIGTERM);
+            ASSERT_TRUE(waitForEnd(120000));
+            serveList(c.total);
+        }
+        start();
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return stored() >= c.killAt || program.state() != QProcess::Running; }, 300000));
+        program.kill();
+        ASSERT_TRUE(waitForEnd(60000));
+        const int storedAtKill = stored();
+        ASSERT_LT(storedAtKill, c.total) << "the run ended before the kill";
+        ASSERT_FALSE(unlinked().isEmpty()) << "the kill left no stored chapter off the contents page";
+
+        // The next start, without an update.
+        home.write("book.ini", home.read("book.ini").replace("bIsAutoAllReNew=1", "bIsAutoAllReNew=0"));
+        start();
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return unlinked().isEmpty() || program.state() != QProcess::Running; }, 120000))
+            << unlinked().size() << " unlinked, first " << qPrintable(unlinked().mid(0, 3).join(' '));
+        EXPECT_EQ(program.state(), QProcess::Running);
+        EXPECT_TRUE(listPage().trimmed().endsWith("</html>", Qt::CaseInsensitive));
+        EXPECT_EQ(stored(), storedAtKill); // nothing was fetched
+        ::kill(pid_t(program.processId()), SIGTERM);
+        EXPECT_TRUE(waitForEnd(60000));
+    }
 }

@@ -103,7 +103,8 @@ protected:
         home.write("book.ini", ini + "LastNovelID=000001\r\nLastArticleID=1\r\n" + moreSettings);
     }
 
-    void start()
+    // `channels`: the program's error output goes to the test's own, or is read (SeparateChannels).
+    void start(QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PELVORA_HOME", home.path());
@@ -114,8 +115,10 @@ protected:
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const QString& key : environment.keys())
+            env.insert(key, environment.value(key));
         program.setProcessEnvironment(env);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setProcessChannelMode(channels);
         program.start(QStringLiteral(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(30000));
     }
@@ -133,6 +136,15 @@ protected:
         return n;
     }
 
+    // The first column of the query's first row, read from the library as it is on disk; -1 when it cannot be read.
+    qint64 count(const QString& sql)
+    {
+        core::Database db;
+        core::Recordset rs;
+        if (!db.open(home.file("pim.mdb")) || !rs.open(db, sql) || rs.atEnd())
+            return -1;
+        return rs.field(0).toLongLong();
+    }
     // The chapter rows: id, title, WordNums (-1 for NULL).
     struct Row
     {
@@ -214,9 +226,31 @@ protected:
                 return id;
         return {};
     }
+    // The id of the program's first window whose title holds `title`; "" when none.
+    QString windowWith(const QString& title)
+    {
+        for (const auto& [id, name] : windows())
+            if (name.contains(title))
+                return id;
+        return {};
+    }
+    // The same once it has come, or "" when it did not come within `ms` or the program ended.
+    QString waitForWindow(const QString& title, int ms)
+    {
+        QString id;
+        testsupport::waitFor(
+            [&] {
+                id = windowWith(title);
+                return !id.isEmpty() || program.state() != QProcess::Running;
+            },
+            ms);
+        return id;
+    }
 
     testsupport::TempDataDir home;
     testsupport::FixtureServer site;
+    // Further variables the program starts with.
+    QProcessEnvironment environment;
     QProcess program;
     int chapters_ = 0;
 };

@@ -226,6 +226,36 @@ TEST_F(StorageTest, TransactionsNestAndAFailureRollsBackTheWhole)
     EXPECT_EQ(value(QStringLiteral("SELECT count(*) FROM dic_noveltype")).toInt(), 1);
 }
 
+// A statement the engine answers by rolling the whole open transaction back (a full disk): the work that goes on after
+// it keeps nothing on its own (each statement would otherwise run and be kept outside the transaction), the transaction
+// says it was not committed, and the fault is said once.
+TEST_F(StorageTest, AfterTheEngineRollsATransactionBackNothingOfItIsKept)
+{
+    Database& db = ctx->DBConnection;
+    exec(QStringLiteral("INSERT INTO dic_noveltype (DM, MC) VALUES ('01', '玄幻')"));
+    // No page more for the file: a row that needs one fails as on a full disk.
+    ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = %1")
+                            .arg(value(QStringLiteral("PRAGMA page_count")).toInt())));
+    sink.messages.clear();
+    SqlStatus after;
+    const bool committed = InTransaction(db, [&] {
+        EXPECT_FALSE(ExecuteSQL(db, QStringLiteral("INSERT INTO dic_noveltype VALUES ('02', ?)"),
+                                {QString(100000, QLatin1Char('x'))}));
+        // A caller that goes on past a failed statement, as a run over many rows does.
+        after = ExecuteSQL(db, QStringLiteral("UPDATE dic_noveltype SET MC='仙侠' WHERE DM='01'"));
+        return true;
+    });
+    ASSERT_TRUE(db.exec(QStringLiteral("PRAGMA max_page_count = 1000000")));
+    EXPECT_FALSE(committed);
+    EXPECT_FALSE(after.ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT MC FROM dic_noveltype WHERE DM='01'")).toString(), QStringLiteral("玄幻"));
+    EXPECT_EQ(sink.messages.size(), 1) << qPrintable(sink.messages.join('|'));
+    // The next transaction is whole again.
+    EXPECT_TRUE(InTransaction(
+        db, [&] { return bool(ExecuteSQL(db, QStringLiteral("UPDATE dic_noveltype SET MC='仙侠' WHERE DM='01'"))); }));
+    EXPECT_EQ(value(QStringLiteral("SELECT MC FROM dic_noveltype WHERE DM='01'")).toString(), QStringLiteral("仙侠"));
+}
+
 TEST(ConnectDatabase, RefusesMissingForeignAndDamagedFilesWithoutTouchingThem)
 {
     testsupport::TempDataDir dir;

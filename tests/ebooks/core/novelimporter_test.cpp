@@ -4,6 +4,8 @@
 #include "ebooks/novelimporter.h"
 
 #include "core/fileroutines.h"
+#include "core/jobjournal.h"
+#include "core/novelqueries.h"
 #include "core/stringroutines.h"
 #include "core/platform/charset.h"
 #include "download/novelpagewriter.h"
@@ -71,6 +73,17 @@ protected:
         return QFile::copy(built, named) ? named : QString();
     }
     static QString body(int k) { return QStringLiteral("〔%1〕的正文").arg(k); }
+    // A help file named "stop" of five chapters, 第1章 … 第5章 (pages p1.htm … p5.htm).
+    QString fiveChapterBook()
+    {
+        QList<chmtest::Page> pages;
+        QList<chmtest::Entry> entries;
+        for (int k = 1; k <= 5; ++k) {
+            pages.append({QStringLiteral("p%1.htm").arg(k), "x"});
+            entries.append({QStringLiteral("第%1章").arg(k), pages.last().name});
+        }
+        return chmtest::build(home.file("src"), "stop", pages, chmtest::contentsFile(entries));
+    }
     QString chapterFile(qint64 id, const QString& novel = "000001")
     {
         return core::ReadTextFile(home.file("chm/" + novel + "/" + QString::number(id) + ".htm"));
@@ -230,13 +243,7 @@ TEST_F(NovelImporterTest, DamagedHelpFileEndsBeforeAnyRowAndAnOrphanFolderSurviv
 
 TEST_F(NovelImporterTest, StopKeepsTheChaptersStoredAndWritesTheContentsPage)
 {
-    QList<chmtest::Page> pages;
-    QList<chmtest::Entry> entries;
-    for (int k = 1; k <= 5; ++k) {
-        pages.append({QStringLiteral("p%1.htm").arg(k), "x"});
-        entries.append({QStringLiteral("第%1章").arg(k), pages.last().name});
-    }
-    const QString chm = chmtest::build(home.file("src"), "stop", pages, chmtest::contentsFile(entries));
+    const QString chm = fiveChapterBook();
     stopAfter = 2;
     const NovelImporter::Result r = importer().ImportChm(chm, "");
     EXPECT_TRUE(r.stopped);
@@ -244,6 +251,33 @@ TEST_F(NovelImporterTest, StopKeepsTheChaptersStoredAndWritesTheContentsPage)
     EXPECT_TRUE(core::ReadTextFile(home.file("chm/000001/List.htm")).contains("第2章"));
     // The pages not imported keep their names.
     EXPECT_TRUE(QFile::exists(home.file("chm/000001/p3.htm")));
+}
+
+// The same stop when it comes because the program ends (a signal, a logout), for a help file and for a folder: what the
+// import stored is undone, not kept, and the next start tells the user, who was not there to read it.
+TEST_F(NovelImporterTest, AStopAsTheProgramEndsUndoesTheImportAndTheNextStartSaysSo)
+{
+    const QString chm = fiveChapterBook();
+    for (int k = 1; k <= 5; ++k)
+        home.write(QStringLiteral("in/%1.txt").arg(k), core::charset::toGbk(QStringLiteral("第%1章的正文").arg(k)));
+    ctx->programEnding = true;
+    for (const bool help : {true, false}) {
+        SCOPED_TRACE(help ? "help file" : "folder");
+        turns = 0;
+        stopAfter = 2;
+        const NovelImporter::Result r = help ? importer().ImportChm(chm, "") : importer().ImportFolder(home.file("in"), "");
+        EXPECT_TRUE(r.stopped);
+        EXPECT_TRUE(r.undone);
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(column("select count(*) from book_novel"), QStringList{"0"});
+        EXPECT_EQ(column("select count(*) from book_novelcontent"), QStringList{"0"});
+        QStringList folders = QDir(home.file("chm")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        folders.removeIf([](const QString& f) { return !core::IsWellFormedNovelID(f); });
+        EXPECT_EQ(folders, QStringList()); // set aside for the sweep, with nothing of the novel's left in the library
+        const QStringList told = core::RecoverInterruptedJobs(*ctx);
+        EXPECT_EQ(told, QStringList{core::InterruptedImportText(help ? "stop" : "in")}) << qPrintable(told.join('|'));
+        core::JobReportsTold(*ctx);
+    }
 }
 
 // The pages are read straight from the help file: the folder of the first page gives the novel's folder, the files

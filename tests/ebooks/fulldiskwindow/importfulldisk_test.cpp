@@ -1,13 +1,17 @@
-// The imports (and the writing workspace) through the main window when the disk holding the chapter store, or the
-// whole data folder with the database, is full: the message box names the full disk once, and the status bar beside it
+// The imports (and the writing workspace, and the chapter list's ordering) through the main window when the disk
+// holding the chapter store, or the whole data folder with the database, is full: the message box names the full disk once, and the status bar beside it
 // says the same, never that no file was chosen, its format was wrong or the database's connection broke. The store
 // lies on a file system of its own (support/fulldisk.h), mounted in a private mount namespace before any thread
 // starts; where none can be mounted the test skips and says why.
+#include "core/chapterfiles.h"
+#include "core/commands/chapternames.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/writernames.h"
 #include "core/dbaccess.h"
+#include "core/fileroutines.h"
 #include "core/filesafety.h"
 #include "core/platform/charset.h"
+#include "core/platform/recordset.h"
 #include "libraryfixture.h"
 #include "support/fulldisk.h"
 
@@ -22,8 +26,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <functional>
 
@@ -213,5 +219,132 @@ TEST_F(LibraryOnFullDisk, EachCommandSaysTheDiskIsFullOnceAndMakesNothing)
         EXPECT_EQ(count("select count(*) from book_novel"), 1);
         EXPECT_EQ(count("select count(*) from book_novelcontent"), 0);
         EXPECT_EQ(QDir(ctx->theDir + "chm").entryList(QDir::Dirs | QDir::NoDotAndDotDot), foldersBefore);
+    }
+}
+
+// 小说写作助手 open when the disk fills. 新增章节 whose row the commit could not keep adds no node: after room comes
+// back the next 新增章节 gets an id of its own, its name and its text are its own, and no page stands without its row.
+// Closing the workspace when its contents page finds no room says why, as every other write does.
+TEST_F(LibraryOnFullDisk, TheWorkspaceShowsKeepsAndReusesNothingAFullDiskRolledBack)
+{
+    const qint64 first = addChapter("000001", "第1章", "0");
+    ASSERT_TRUE(QDir().mkpath(ctx->theDir + "chm/000001"));
+    ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->一<!--BookContent End--></body></html>",
+                                    ctx->theDir + QStringLiteral("chm/000001/%1.htm").arg(first)));
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    ASSERT_NE(open(form), nullptr);
+    form.book().selectAndShowNode(form.book().tree().indexOfKey("栏目000001"));
+    const auto chapterNodes = [](writer::frmWriter& w) {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(w.tvwNovel); *it; ++it)
+            n += (*it)->data(0, Qt::UserRole).toString().startsWith(QStringLiteral("章节"));
+        return n;
+    };
+    bool ran = false;
+    const auto answer = testsupport::onModalDialog<writer::frmWriter>(&form, [&](writer::frmWriter& w) {
+        ran = true;
+        QAction* newChapter = w.findChild<QAction*>(QStringLiteral("Toolbar1.New"));
+        ASSERT_NE(newChapter, nullptr);
+        w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+        // The log is emptied into the library, so the commit must grow it on the disk that has no room.
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        newChapter->trigger();
+        disk.release();
+        EXPECT_FALSE(sink.messages.isEmpty());
+        EXPECT_TRUE(sink.messages.join('|').contains(QStringLiteral("磁盘空间不足"))) << qPrintable(sink.messages.join('|'));
+        EXPECT_EQ(chapterNodes(w), 1) << "a node for a row the commit did not keep";
+        EXPECT_EQ(count("select count(*) from book_novelcontent"), 1);
+
+        // With room again: a chapter of its own, named and written as its own.
+        sink.messages.clear();
+        w.tvwNovel->setCurrentItem(w.tvwNovel->topLevelItem(0));
+        newChapter->trigger();
+        ASSERT_EQ(chapterNodes(w), 2);
+        EXPECT_EQ(sink.messages, QStringList());
+        w.txtContent->setPlainText(QStringLiteral("新的正文"));
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.Save"))->trigger();
+        EXPECT_EQ(sink.messages, QStringList());
+        core::Recordset rs;
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select ID from book_novelcontent where ID<>? order by ID", {first}));
+        ASSERT_FALSE(rs.atEnd());
+        const qint64 made = rs.field(0).toLongLong();
+        rs.close();
+        EXPECT_TRUE(core::ReadPageFile(ctx->theDir + QStringLiteral("chm/000001/%1.htm").arg(made))
+                        .contains(QStringLiteral("新的正文")));
+        // Every chapter page has its row.
+        for (const QString& name : QDir(ctx->theDir + "chm/000001").entryList({"*.htm"}, QDir::Files)) {
+            const qint64 id = core::ChapterPageId(name);
+            if (id > 0) {
+                EXPECT_EQ(count(QStringLiteral("select count(*) from book_novelcontent where ID=%1").arg(id)), 1)
+                    << qPrintable(name);
+            }
+        }
+
+        // The contents page, written as the workspace closes, finds no room: said with its cause.
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        w.findChild<QAction*>(QStringLiteral("Toolbar1.Exit"))->trigger();
+        disk.release();
+        const QString said = sink.messages.join('|');
+        EXPECT_TRUE(said.contains(QStringLiteral("List.htm"))) << qPrintable(said);
+        EXPECT_TRUE(core::IsDiskFullText(said)) << qPrintable(said);
+        if (w.isVisible())
+            w.close();
+    });
+    QAction* open = form.command(cmd::mnuWriter);
+    ASSERT_TRUE(open && open->isEnabled());
+    open->trigger();
+    EXPECT_TRUE(ran);
+}
+
+// 章节向上移动 and 按章节标题 when the database's commit finds no room: the list shows the order the library kept, not
+// the one the commit rolled back; with room again each takes.
+TEST_F(LibraryOnFullDisk, TheChapterListShowsNoOrderAFullDiskRolledBack)
+{
+    const QList<qint64> made{addChapter("000001", "丙", "0"), addChapter("000001", "甲", "0"),
+                             addChapter("000001", "乙", "0")};
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    ASSERT_NE(open(form), nullptr);
+    mainwindow::BookWindow& book = form.book();
+    book.selectAndShowNode(book.tree().indexOfKey("栏目000001"));
+    const auto listed = [&] {
+        QList<qint64> ids;
+        for (int p = 1; p <= book.list().count(); ++p)
+            ids << book.chapterIdAt(p);
+        return ids;
+    };
+    const auto kept = [&] {
+        QList<qint64> ids;
+        core::Recordset rs;
+        if (rs.open(ctx->DBConnection, "select ID from book_novelcontent where NovelID='000001' order by displayorder"))
+            for (const auto& row : rs.rows())
+                ids << row[0].toLongLong();
+        return ids;
+    };
+    ASSERT_EQ(listed(), made);
+    book.clearListSelection();
+    book.selectRow(3, true);
+    book.setCurrentRow(3);
+    for (const core::CommandName command : {cmd::mnuUp, cmd::mnuOrderByTitle}) {
+        SCOPED_TRACE(command.toString().toStdString());
+        QAction* action = form.command(command);
+        ASSERT_TRUE(action && action->isEnabled());
+        const QList<qint64> before = kept();
+        ASSERT_EQ(listed(), before);
+        // The log is emptied into the library, so the commit must grow it on the disk that has no room.
+        ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+        sink.messages.clear();
+        ASSERT_TRUE(disk.fill());
+        action->trigger();
+        disk.release();
+        EXPECT_TRUE(sink.messages.join('|').contains(core::kDbDiskFullReason)) << qPrintable(sink.messages.join('|'));
+        EXPECT_EQ(kept(), before);
+        EXPECT_EQ(listed(), before);
+
+        action->trigger();
+        EXPECT_NE(kept(), before);
+        EXPECT_EQ(listed(), kept());
     }
 }

@@ -542,7 +542,8 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
     };
     app::QuitSignals quitSignals;
     ASSERT_TRUE(quitSignals.installed());
-    auto* end = new app::EndAsExit(*form);
+    auto* end = new app::EndAsExit(&*form);
+    end->attach(*form);
     QObject::connect(&quitSignals, &app::QuitSignals::received, end, &app::EndAsExit::begin);
     const struct
     {

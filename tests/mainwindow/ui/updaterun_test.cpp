@@ -11,10 +11,15 @@
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/toolsnames.h"
+#include "core/commands/windownames.h"
+#include "core/contentsbehind.h"
 #include "core/contentsfailures.h"
 #include "core/datatablexml.h"
 #include "core/dbaccess.h"
 #include "core/fileroutines.h"
+#include "core/filesafety.h"
+#include "core/novelqueries.h"
+#include "core/novelrecord.h"
 #include "core/platform/charset.h"
 #include "core/platform/htmldocument.h"
 #include "core/platform/htmlelement.h"
@@ -23,6 +28,7 @@
 #include "core/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/chapterredownloader.h"
+#include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
@@ -40,6 +46,7 @@
 #include "support/runend.h"
 #include "support/scopedhook.h"
 #include "tools/ui/frmbookset.h"
+#include "update/chapterfailures.h"
 #include "update/chaptersync.h"
 #include "update/failurereport.h"
 #include "update/novelupdater.h"
@@ -172,10 +179,7 @@ protected:
     {
         if (!QTest::qWaitFor([&] { return !form.isPaneLoading(); }, 60000))
             return false;
-        form.book().clearListSelection();
-        form.book().selectRow(position, true);
-        form.book().setCurrentRow(position);
-        form.book().ListView1_ItemClick();
+        clickRow(form, position);
         return QTest::qWaitFor(
             [&] {
                 return form.Web1->url().query() == QLatin1String("op=read") &&
@@ -183,6 +187,27 @@ protected:
                            QLatin1String("?op=read");
             },
             60000);
+    }
+
+    // The row at the list's position clicked as the reader clicks it.
+    static void clickRow(frmBook& form, int position)
+    {
+        form.book().clearListSelection();
+        form.book().selectRow(position, true);
+        form.book().setCurrentRow(position);
+        form.book().ListView1_ItemClick();
+    }
+    // Clicks the chapter at the list's position, and waits for the pane to show the notice headed `heading` in place
+    // of its page; false when it does not come.
+    static bool showsNotice(frmBook& form, int position, const QString& heading)
+    {
+        clickRow(form, position);
+        return QTest::qWaitFor(
+            [&] {
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading &&
+                       testsupport::runScript(*form.Web1->page(), QStringLiteral("document.title")) == heading;
+            },
+            30000);
     }
 
     // The pane's page as a browser decodes it: by the charset the file declares.
@@ -2507,4 +2532,183 @@ TEST_F(UpdateRun, AStoredChapterKeepsItsTextAndNothingActiveInEveryForm)
         }
         EXPECT_FALSE(stored.contains(QStringLiteral("<!--"))) << qPrintable(stored);
     }
+}
+
+namespace {
+// How many of the novel's chapters are stored (WordNums above 0); -1 when the library cannot say.
+int storedChapters(core::ProgramContext& ctx, const QString& id)
+{
+    core::Recordset rs;
+    if (!rs.open(ctx.DBConnection, "select count(*) from book_novelcontent where NovelID=? and WordNums>0", {id}) ||
+        rs.atEnd())
+        return -1;
+    return rs.field(0).toInt();
+}
+} // namespace
+
+// A chapter that never came says so, with four slots as with one, and after a start without an update too: one whose
+// download failed says why, one still waiting for its text says that it waits, one stored shows its text. Neither of
+// the first two is called deleted or moved, which only a page written and gone is.
+TEST_F(UpdateRun, AChapterThatNeverCameSaysWhetherItWaitsOrFailedAcrossAStart)
+{
+    for (const QString& lanes : {QStringLiteral("4"), QStringLiteral("1")}) {
+        SCOPED_TRACE(lanes.toStdString());
+        const QString id = "00000" + lanes, folder = "/s" + lanes;
+        addSiteNovel(folder, id, QStringLiteral("未完") + lanes, 12, QStringLiteral("未"));
+        serveNovel(folder, 12, QStringLiteral("未"), QString(), 1500); // slow: the stop finds most still to come
+        server.addStatus(folder + "/c2.htm", 404);
+        server.addBytes(folder + "/c1.htm",
+                        QStringLiteral("<html><body><div id=content>第1章的正文。</div></body></html>").toUtf8(),
+                        "text/html; charset=utf-8");
+        ctx->settings.MultGetNums = lanes;
+        ctx->settings.DelayTime = "0";
+        {
+            frmBook form(*ctx, *registry, app::Assembly::assemble);
+            start(form);
+            ASSERT_TRUE(selectNovel(form, id));
+            form.command(cmd::mnuReNew)->trigger();
+            // 停止 once the first chapter is stored and the second has failed.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return storedChapters(*ctx, id) >= 1 &&
+                           !update::ChapterFailures::counts(ctx->DBConnection, id).isEmpty();
+                },
+                60000));
+            form.command(cmd::mnuStop)->trigger();
+            ASSERT_TRUE(testsupport::waitForRuns());
+        }
+        restart();
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        start(form);
+        ASSERT_TRUE(selectNovel(form, id));
+        const int last = form.book().list().count();
+        // The list in the order of the contents page: 第1章 stored, 第2章 failed; with four slots the chapters the
+        // stop left keep rows that wait (one slot, as one by one, gives a chapter no row before it is reached).
+        ASSERT_GE(last, lanes == "4" ? 3 : 2);
+        EXPECT_EQ(form.book().list().row(2).cells[0], QStringLiteral("第2章 未"));
+        EXPECT_TRUE(readRow(form, 1));
+        EXPECT_TRUE(showsNotice(form, 2, QStringLiteral("章节下载失败"))) << paneText(form).toStdString();
+        EXPECT_TRUE(paneText(form).contains(QStringLiteral("404"))) << paneText(form).toStdString();
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
+        if (lanes == "4") {
+            EXPECT_TRUE(showsNotice(form, last, QStringLiteral("章节尚未下载"))) << paneText(form).toStdString();
+            EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
+        }
+        // A stored chapter whose page is gone is the one that was deleted or moved.
+        ASSERT_TRUE(QFile::remove(dir.file("chm/" + id + "/" + QString::number(form.book().chapterIdAt(1)) + ".htm")));
+        EXPECT_TRUE(showsNotice(form, 1, QStringLiteral("章节文件不存在"))) << paneText(form).toStdString();
+        EXPECT_TRUE(paneText(form).contains(QStringLiteral("已被删除或移走")));
+    }
+}
+
+// 全部标记为已读 during a run with one slot marks the chapters stored when it is given: those stored afterwards
+// arrive new, in the database, the list and the counts.
+TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
+{
+    constexpr int kChapters = 16;
+    addSiteNovel("/m", "000001", QStringLiteral("标记"), kChapters, QStringLiteral("标"));
+    serveNovel("/m", kChapters, QStringLiteral("标"), QString(), 250);
+    ctx->settings.MultGetNums = "1";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storedChapters(*ctx, "000001") >= 4; }, 60000));
+    // The run stores on this thread: nothing comes between the mark and the count.
+    QAction* markAll = form.command(cmd::extLogAllRead);
+    ASSERT_TRUE(markAll && markAll->isEnabled());
+    markAll->trigger();
+    const int marked = storedChapters(*ctx, "000001");
+    ASSERT_LT(marked, kChapters) << "the run ended before the mark";
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(storedChapters(*ctx, "000001"), kChapters);
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where NovelID='000001' and bIsRead='1'"));
+    EXPECT_EQ(rs.field(0).toInt(), marked);
+    rs.close();
+    const int node = form.book().tree().indexOfKey("栏目000001");
+    EXPECT_EQ(form.book().tree().node(node).text, QStringLiteral("标记(%1)").arg(kChapters - marked));
+    int unreadRows = 0;
+    for (int p = 1; p <= form.book().list().count(); ++p)
+        unreadRows += form.book().list().row(p).picture == QLatin1String("NotRead");
+    EXPECT_EQ(unreadRows, kChapters - marked);
+}
+
+// A contents page that came with no chapter in it is a page that failed, and says why on the novel's own page,
+// named by the novel, whichever update brought it and after a start without one; it is never "not fetched yet".
+TEST_F(UpdateRun, AContentsPageWithNoChapterSaysWhyOnTheNovelsPage)
+{
+    addSiteNovel("/empty", "000001", QStringLiteral("空书"), 0, QStringLiteral("空"));
+    ctx->settings.DelayTime = "0";
+    const QString why = update::UpdateRunner::noChaptersFailure();
+    const struct
+    {
+        const char* origin;
+        const core::CommandName* command; // none: a start without an update
+    } origins[] = {{"update all", &cmd::mnuAllReNew}, {"update the novel", &cmd::mnuReNew}, {"a start", nullptr}};
+    for (const auto& o : origins) {
+        SCOPED_TRACE(o.origin);
+        if (!o.command)
+            restart();
+        ctx->settings.bIsAutoAllReNew = "0";
+        frmBook form(*ctx, *registry, app::Assembly::assemble);
+        start(form);
+        if (o.command) {
+            ASSERT_TRUE(selectNovel(form, "000001"));
+            form.command(*o.command)->trigger();
+            ASSERT_TRUE(testsupport::waitForRuns());
+            // The run's own page is the novel's, under its name.
+            const QString shown = form.book().state.DownListHtml;
+            EXPECT_TRUE(shown.contains(QStringLiteral("空书"))) << shown.left(400).toStdString();
+        }
+        EXPECT_EQ(core::ContentsFailures::reasonOf(ctx->DBConnection, "000001"), why);
+        form.tvwBar->setCurrentIndex(form.book().tree().indexOf(1));
+        ASSERT_TRUE(selectNovel(form, "000001"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return contentsRowState(form) == QStringLiteral("下载失败\n") + why; },
+                                    30000))
+            << contentsRowState(form).toStdString() << " " << paneText(form).left(200).toStdString();
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("还没有下载过")));
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("《》")));
+    }
+}
+
+// A novel whose chapters are stored and whose contents page was never written for them (a run cut short before it,
+// a write that failed) says so, with the failure's cause where one is kept; only a page written and gone is called
+// deleted or moved.
+TEST_F(UpdateRun, AContentsPageNeverWrittenIsNotCalledDeleted)
+{
+    addNovel("000001", QStringLiteral("半途"), QVariant());
+    addNovel("000002", QStringLiteral("丢页"), QVariant());
+    for (const char* id : {"000001", "000002"}) {
+        storeChapter(id, QStringLiteral("第1章"), "http://fixture.example/1.htm", 1);
+        ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("chm/") + id)));
+    }
+    ASSERT_TRUE(core::ContentsBehind::mark(ctx->DBConnection, "000001"));
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const auto shows = [&](const QString& id, const QString& heading, const QString& says) {
+        if (!selectNovel(form, "000002") || !selectNovel(form, id))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == heading &&
+                       paneText(form).contains(says);
+            },
+            30000);
+    };
+    EXPECT_TRUE(shows("000001", QStringLiteral("目录页尚未生成"), QStringLiteral("程序被中断")))
+        << paneText(form).toStdString();
+    EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走")));
+    const QString full = core::DiskFullText(dir.file("chm/000001"));
+    core::ContentsBehind::writeFailed(ctx->DBConnection, "000001", full);
+    EXPECT_TRUE(shows("000001", QStringLiteral("目录页尚未生成"), QStringLiteral("磁盘空间已满")))
+        << paneText(form).toStdString();
+    EXPECT_TRUE(shows("000002", QStringLiteral("目录页文件不存在"), QStringLiteral("已被删除或移走")));
+    // Written at last: the record goes with it, and the page is shown.
+    core::NovelRecord rec;
+    ASSERT_TRUE(core::LoadNovelRecord(*ctx, "000001", rec));
+    download::ChapterPageWriter pages(*ctx);
+    ASSERT_TRUE(download::NovelPageWriter(*ctx, pages).WriteListPage(rec));
+    EXPECT_FALSE(core::ContentsBehind::isBehind(ctx->DBConnection, "000001"));
 }

@@ -143,6 +143,37 @@ TEST_P(FullDiskRunTest, ADatabaseThatCannotWriteIsSaidOnceInARun)
     expectNoUnknownError();
 }
 
+// 分卷名称 when the database's commit finds no room: the list shows none of the names it rolled back, the rows keep
+// theirs, and the status bar does not say they were taken.
+TEST_P(FullDiskRunTest, ADatabaseThatCannotKeepVolumeNamesShowsNone)
+{
+    ASSERT_TRUE(databaseOnDisk);
+    serve("/fv", chaptersOf("/fv", 1, 4, 2));
+    addNovel("000904", url("/fv/list.htm"));
+    update("000904");
+    ASSERT_EQ(count("NovelID='000904' and WordNums>0"), 4) << state.DownListHtml.toStdString();
+    exec("update book_novelcontent set Volume='旧卷' where NovelID='000904'");
+    // The log is emptied into the library, so the commit must grow it on the disk that has no room.
+    ASSERT_TRUE(ctx->DBConnection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")).ok);
+    view.volumes.clear();
+    view.statuses.clear();
+    sink.messages.clear();
+    selectNovel("000904");
+    ASSERT_TRUE(disk.fill());
+    runner->UpdateSelectedNovel(update::VolumeNames);
+    disk.release();
+    EXPECT_TRUE(sink.messages.join('|').contains(core::kDbDiskFullReason)) << sink.messages.join('|').toStdString();
+    EXPECT_EQ(count("NovelID='000904' and Volume='旧卷'"), 4);
+    EXPECT_TRUE(view.volumes.isEmpty()) << view.volumes.keys().join('|').toStdString();
+    EXPECT_FALSE(view.statuses.contains(QStringLiteral("分卷名已重新取得"))) << view.statuses.join('|').toStdString();
+
+    // With room again the names are taken, and shown.
+    runner->UpdateSelectedNovel(update::VolumeNames);
+    EXPECT_EQ(count("NovelID='000904' and Volume='第2卷'"), 2);
+    EXPECT_EQ(view.volumes.value(url("/fv/c3.htm")), QStringLiteral("第2卷"));
+    EXPECT_TRUE(view.statuses.contains(QStringLiteral("分卷名已重新取得"))) << view.statuses.join('|').toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Slots, FullDiskRunTest, ::testing::Values(1, 4),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 1 ? std::string("OneSlot") : std::string("FourSlots");

@@ -4,6 +4,7 @@
 #include "core/commands/commandset.h"
 #include "core/commands/toolsnames.h"
 #include "core/datafiles.h"
+#include "core/filesafety.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/readingdata.h"
@@ -25,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 extern "C" void pelvoraTestProcessSetup()
 {
     testsupport::FullDisk::enterPrivateMounts();
@@ -32,28 +35,47 @@ extern "C" void pelvoraTestProcessSetup()
 
 namespace cmd = core::cmd;
 
-TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
+namespace {
+
+// A data folder on the disk that fills, and a program context over it.
+class PlayListOnAFullDisk : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        if (!disk.available())
+            GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
+        home = disk.path() + "/data";
+        ASSERT_TRUE(QDir().mkpath(home));
+        context = std::make_unique<core::ProgramContext>(home);
+        context->setMessageSink(&sink);
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     testsupport::FullDisk disk;
-    if (!disk.available())
-        GTEST_SKIP() << "needs a file system of its own to fill (" << disk.why().toStdString() << ")";
-    const QString home = disk.path() + "/data";
-    ASSERT_TRUE(QDir().mkpath(home));
+    QString home;
+    core::RecordingMessageSink sink;
+    std::unique_ptr<core::ProgramContext> context;
+};
+
+} // namespace
+
+TEST_F(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
+{
+    core::ProgramContext& ctx = *context;
     // The song the user adds, on the disk before it fills.
     const QString song = disk.path() + "/m/新歌.mp3";
     ASSERT_TRUE(QDir().mkpath(disk.path() + "/m"));
     ASSERT_TRUE(core::datafiles::writeText(song, "ID3"));
-    core::ProgramContext ctx(home);
-    core::RecordingMessageSink sink;
-    ctx.setMessageSink(&sink);
     ASSERT_TRUE(core::datafiles::writeText(home + "/musiclist.dat", "/m/旧歌.mp3\r\n"));
     ASSERT_TRUE(core::datafiles::writeText(ctx.IniFilePath, "[Main]\r\nbIsRndPlay=0\r\n"));
     core::LoadMusicList(ctx.arrays, home);
     ASSERT_EQ(ctx.arrays.MusicList, QStringList{"/m/旧歌.mp3"});
-    const QByteArray listBefore = [&] {
-        QFile f(home + "/musiclist.dat");
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray listBefore = bytesOf(home + "/musiclist.dat");
 
     const QString randomBefore = ctx.settings.bIsRndPlay;
     mainwindow::BookWindow book(ctx);
@@ -92,8 +114,30 @@ TEST(PlayListOnAFullDisk, OkSaysTheListWasNotSavedAndTheDialogStays)
     EXPECT_EQ(shownWhileOpen, QStringList{"/m/旧歌.mp3"});
     EXPECT_EQ(ctx.arrays.MusicList, QStringList{"/m/旧歌.mp3"});
     EXPECT_EQ(ctx.settings.bIsRndPlay, randomBefore);
-    QFile list(home + "/musiclist.dat");
-    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
-    EXPECT_EQ(list.readAll(), listBefore);
+    EXPECT_EQ(bytesOf(home + "/musiclist.dat"), listBefore);
     EXPECT_TRUE(QDir(home).entryList({"*.tmp*", ".*tmp*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// The list goes in but book.ini, which holds the two options, finds no room: the failure names book.ini and why, as
+// the list's own does; the options stay as they were.
+TEST_F(PlayListOnAFullDisk, ASettingsFileWithoutRoomIsNamedWithItsCause)
+{
+    core::ProgramContext& ctx = *context;
+    // A settings file of some pages, the list a line: room for the list is no room for the settings.
+    QByteArray ini = "[Main]\r\nbIsRndPlay=0\r\n";
+    for (int k = 0; ini.size() < 40 * 1024; ++k)
+        ini += "Note" + QByteArray::number(k) + "=" + QByteArray(60, 'x') + "\r\n";
+    ASSERT_TRUE(core::datafiles::writeText(ctx.IniFilePath, QString::fromLatin1(ini)));
+    const QByteArray iniBefore = bytesOf(ctx.IniFilePath);
+    tools::PlayList list(ctx);
+    list.load();
+    ASSERT_TRUE(list.addPath("/m/新歌.mp3"));
+    ASSERT_TRUE(disk.fill(8 * 1024));
+    QString error;
+    EXPECT_FALSE(list.save(0, false, true, &error));
+    disk.release();
+    EXPECT_TRUE(error.startsWith(ctx.IniFilePath)) << qPrintable(error);
+    EXPECT_TRUE(core::IsDiskFullText(error)) << qPrintable(error);
+    EXPECT_NE(ctx.settings.bIsRndPlay, QStringLiteral("1"));
+    EXPECT_EQ(bytesOf(ctx.IniFilePath), iniBefore);
 }
