@@ -2,7 +2,7 @@
 // PELVORA_LOOP_PROBE, it writes "ready <ms>" (monotonic clock) to the file PELVORA_LOOP_PROBE names once its window
 // is on screen and active and the event loop has turned after showing it. With --idle it does not look for that
 // (it polls every millisecond until then): the idle bare window pinged beside the program's is never activated.
-// With --show <file> it shows that page rather than a blank one.
+// With --show <file> it shows that page rather than a blank one. The idle window lies below the others on the display.
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -27,8 +27,11 @@ int main(int argc, char** argv)
     view->load(show > 0 && show + 1 < app.arguments().size() ? QUrl::fromLocalFile(app.arguments().at(show + 1))
                                                               : QUrl(QStringLiteral("about:blank")));
     window.show();
-    if (app.arguments().contains(QStringLiteral("--idle")))
+    if (app.arguments().contains(QStringLiteral("--idle"))) {
+        // Beside the windows it is compared with, never over them: their pixels are read off the display.
+        QTimer::singleShot(200, &window, [&window] { window.lower(); });
         return app.exec();
+    }
     const QString path = qEnvironmentVariable("PELVORA_LOOP_PROBE");
     auto* check = new QTimer(&window);
     check->setInterval(1);
