@@ -802,12 +802,14 @@ def update_rows(build, display, table, rows, busy_levels):
                            "longest of %d pinged runs)" % (
                                ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], len(runs), r["gap_ms"],
                                r["bare_gap_ms"], r["probe_gap_ms"], len(pinged))
-                met = ratio <= limit and ((latency and slots > 1) or r["window_cpu_ms"] <= 0.3)
+                # The window thread's share: one slot's chapters come each alone, and its target is the tighter.
+                window_limit = 0.15 if slots == 1 else 0.3
+                met = ratio <= limit and ((latency and slots > 1) or r["window_cpu_ms"] <= window_limit)
                 table.add("%s (%s)" % (label, here), measured,
                           "<= %sx curl%s%s" % ("%.2f" % limit if slots == 1 else "%.1f" % limit,
                                                " with one connection" if slots == 1 else "",
                                                "" if latency and slots > 1 else
-                                               "; <= 0.3 ms/chapter on the window thread"),
+                                               "; <= %.2g ms/chapter on the window thread" % window_limit),
                           met)
         finally:
             site.close()
