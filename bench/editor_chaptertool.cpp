@@ -368,6 +368,7 @@ const WindowFind& windowFindRuns()
         // said its load ended.
         const OutsideShow display(window.Web1, tool);
         WorstFreezes worst;
+        QByteArray resultPixels; // the result page as the last run left it on the screen
         const auto ours = [&]() -> double {
             page.clear();
             shown = false;
@@ -379,7 +380,8 @@ const WindowFind& windowFindRuns()
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            display.waitStill();
+            // The contents page on the screen, not the last run's result page still.
+            display.waitStill(150, 10000, resultPixels);
             const ClickedRun run = ClickAndWait([&] { tool->cmdFind->click(); }, [&] { return shown; }, 60000);
             if (!run.ended)
                 return -1;
@@ -387,6 +389,7 @@ const WindowFind& windowFindRuns()
             // The pixels as they stay once the page is in: when they first showed it.
             display.waitStill();
             const double showMs = display.settledAfter(run.fromMs);
+            resultPixels = display.now();
             return showMs > 0 ? showMs - run.fromMs : run.ms;
         };
         r.pair = RunInTurns(15, ours, grepMs);

@@ -75,14 +75,22 @@ public:
         return -1;
     }
 
-    // Returns once the pixels have not changed for `quietMs` (a page painted late is in before a click is timed), or
-    // after `limitMs`.
-    void waitStill(double quietMs = 150, qint64 limitMs = 5000) const
+    // Returns once the pixels have not changed for `quietMs` and show something else than `notThese` (a page painted
+    // late is in before a click is timed), or after `limitMs`.
+    void waitStill(double quietMs = 150, qint64 limitMs = 5000, const QByteArray& notThese = {}) const
     {
         QElapsedTimer waited;
         waited.start();
-        while (on_ && MonotonicMs() - lastChange() < quietMs && waited.elapsed() < limitMs)
+        while (on_ && (MonotonicMs() - lastChange() < quietMs || (!notThese.isEmpty() && now() == notThese)) &&
+               waited.elapsed() < limitMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // What the pixels show now (their hash).
+    QByteArray now() const
+    {
+        const QList<std::pair<double, QByteArray>> all = changes();
+        return all.isEmpty() ? QByteArray() : all.last().second;
     }
 
 private:

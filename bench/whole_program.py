@@ -884,8 +884,8 @@ def detect_row(build, display, table, busy=0, foreign=False):
               "%.0f ms; as many runs pinged); at start-up %.0f ms, freeze %.0f ms" % (
                   detect, len(ms), min(ms), max(ms), statistics.median(cpu), min(cpu), max(cpu), gap, bare, probe,
                   at_start["detect_ms"], at_start["gap_ms"]),
-              "<= 300 ms; the run's CPU <= 300 ms; no freeze > 50 ms",
-              detect <= 300 and statistics.median(cpu) <= 300 and gap <= 50)
+              "<= 150 ms; the run's CPU <= 200 ms; no freeze > 50 ms",
+              detect <= 150 and statistics.median(cpu) <= 200 and gap <= 50)
     # The same runs, from the last new chapter stored to the novel's List.htm written and the program settled.
     list_gap, list_bare, list_probe = (max(r[k] for r in pinged + [at_start])
                                        for k in ("list_gap_ms", "list_bare_gap_ms", "list_probe_gap_ms"))
@@ -1305,7 +1305,7 @@ def cpp_rows(folder, table, busy):
         ("bench_editor_chaptertool", "BM_FindFromTheClick", "BM_GrepCountBesideTheWindow",
          "查找 over 3,000 chapters, from the click to the result page shown", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
-         2.0),
+         1.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
          "cat of the chapter files", 3.0),
         ("bench_ebooks", "BM_WholeCommand", "BM_ChmcmdAlone", "compiled-help e-book, 3,000 chapters",
