@@ -1,13 +1,15 @@
 # The whole-program benchmarks' helpers: the loopback novel site, the start-up floor (a bare window with a web
-# view), the stand-in for a window manager's focus
-# the pinger that measures a window's freezes from outside and the watcher that sees from outside when a window
-# shows something new. bench/whole_program.py drives them and the program.
+# view), the floor of a navigation from a click (a bare window with a list of pages and a web view), the stand-in
+# for a window manager's focus, the pinger that measures a window's freezes from outside and the watcher that sees
+# from outside when a window shows something new. bench/whole_program.py drives them and the program.
 add_executable(loopsite ${CMAKE_CURRENT_LIST_DIR}/loopsite.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(loopsite PRIVATE Threads::Threads)
 if(TARGET Qt6::WebEngineWidgets)
   add_executable(trivialwindow ${CMAKE_CURRENT_LIST_DIR}/trivialwindow.cpp)
   target_link_libraries(trivialwindow PRIVATE Qt6::Widgets Qt6::WebEngineWidgets)
+  add_executable(barepane ${CMAKE_CURRENT_LIST_DIR}/barepane.cpp)
+  target_link_libraries(barepane PRIVATE Qt6::Widgets Qt6::WebEngineWidgets)
 endif()
 pkg_check_modules(XCB IMPORTED_TARGET xcb)
 if(XCB_FOUND)

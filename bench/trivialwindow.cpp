@@ -3,6 +3,8 @@
 // is on screen and active and the event loop has turned after showing it. With --idle it does not look for that
 // (it polls every millisecond until then): the idle bare window pinged beside the program's is never activated.
 // With --show <file> it shows that page rather than a blank one. The idle window lies below the others on the display.
+#include "bareengine.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
@@ -14,9 +16,7 @@
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    prepareBareEngine();
     QApplication app(argc, argv);
     QMainWindow window;
     auto* view = new QWebEngineView(&window);
