@@ -6,8 +6,10 @@
 //   same files (target: within 2 x). Both sides rewrite every page through a temporary file renamed into place.
 // Each pair is run in turns, each figure the median of its side.
 // - FindFromTheClick / GrepCountBesideTheWindow: the same 查找 picked in the real window (查找替换 over 所有章节), from
-//   the click on 查找 to the result page loaded in the pane, against the same grep, in turns (target: within 1.5 x);
-//   the window pinged from outside meanwhile.
+//   the click on 查找 to the result page shown in the pane (the pane's pixels, read off the display from outside,
+//   first showing what they show once the view's load has ended and they are still; the load's end alone without
+//   an X display), against the same grep, in turns (target: within 1.5 x); the window pinged from outside
+//   meanwhile.
 // - ToolOverChapters/0 and /1: in the real window, 替换 over a novel of 35,500 chapters, all of them selected in the
 //   list, with the scope 选中 (0) and 所有章节 (1): from the click on 替换 to the run's end, and the longest stretch
 //   the window was frozen meanwhile as the user sees it (pinged from outside; an idle bare window's figure beside
@@ -19,6 +21,7 @@
 #include "benchpairs.h"
 #include "benchwindow.h"
 #include "outsideping.h"
+#include "outsideshow.h"
 #include "core/commands/editornames.h"
 #include "core/messagesink.h"
 #include "core/pictureuse.h"
@@ -317,8 +320,8 @@ QString findLibrary()
 }
 
 // 查找 of the word over every chapter, picked as a user picks it: the novel selected, 查找替换 opened, the word typed,
-// 所有章节 checked, 查找 clicked; timed from the click to the result page loaded in the pane (the web view's own end of
-// the load), and the window pinged from outside meanwhile. Against grep -c of the word's bytes over the same files,
+// 所有章节 checked, 查找 clicked; timed from the click to the result page shown in the pane (its pixels on the display
+// first as they stay once the web view's load has ended), and the window pinged from outside meanwhile. Against grep -c of the word's bytes over the same files,
 // in turns.
 struct WindowFind
 {
@@ -361,7 +364,11 @@ const WindowFind& windowFindRuns()
             contentsIn = contentsIn || window.Web1->url() == contents;
         });
         const OutsidePings pings;
+        // The result page counts as shown once the display shows it in the pane (seen from outside), after the view
+        // said its load ended.
+        const OutsideShow display(window.Web1, tool);
         WorstFreezes worst;
+        QByteArray resultPixels; // the result page as the last run left it on the screen
         const auto ours = [&]() -> double {
             page.clear();
             shown = false;
@@ -373,11 +380,17 @@ const WindowFind& windowFindRuns()
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             for (int i = 0; i < 20; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            // The contents page on the screen, not the last run's result page still.
+            display.waitStill(150, 10000, resultPixels);
             const ClickedRun run = ClickAndWait([&] { tool->cmdFind->click(); }, [&] { return shown; }, 60000);
             if (!run.ended)
                 return -1;
             worst.add(pings, run.fromMs, run.loopFreezeMs);
-            return run.ms;
+            // The pixels as they stay once the page is in: when they first showed it.
+            display.waitStill();
+            const double showMs = display.settledAfter(run.fromMs);
+            resultPixels = display.now();
+            return showMs > 0 ? showMs - run.fromMs : run.ms;
         };
         r.pair = RunInTurns(15, ours, grepMs);
         r.freezeMs = worst.outside;

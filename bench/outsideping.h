@@ -25,6 +25,17 @@ inline double MonotonicMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
+// Ends a helper the benchmark started (asked first, so it writes what it still owes).
+inline void EndHelper(QProcess* p)
+{
+    if (!p)
+        return;
+    p->terminate();
+    if (!p->waitForFinished(3000))
+        p->kill();
+    p->waitForFinished(1000);
+}
+
 class OutsidePings
 {
 public:
@@ -57,12 +68,7 @@ public:
     ~OutsidePings()
     {
         for (QProcess* p : {ours_.get(), theirs_.get(), bare_.get()})
-            if (p) {
-                p->terminate();
-                if (!p->waitForFinished(3000))
-                    p->kill();
-                p->waitForFinished(1000);
-            }
+            EndHelper(p);
     }
 
     bool on() const { return on_; }

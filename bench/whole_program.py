@@ -25,6 +25,7 @@ load average as it was taken. Sizes come from the environment (see SIZES); the d
 """
 import json
 import os
+import re
 import shutil
 import signal
 import sqlite3
@@ -47,7 +48,9 @@ SIZES = {
     "PELVORA_BENCH_REPEAT": "3",             # runs of each update figure (the median is taken)
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
-    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,detectdisk,startup",
+    "PELVORA_BENCH_CONTENTS": "50000",       # chapters of the novel whose contents page the memory row shows
+    "PELVORA_BENCH_CONTENTS_REPEAT": "3",    # runs of the memory row (medians of the times, the largest memory)
+    "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,detectdisk,startup,contents",
 }
 
 
@@ -263,38 +266,50 @@ def longest_gap(home, start_ms, end_ms):
     return max([g for t, g in gaps if t - g >= start_ms - 1 and t <= end_ms + 1] or [0.0])
 
 
-class Pinger:
-    """Pings the main window of process `pid` from outside every 2 ms (bench/windowping) from the moment it is
-    mapped; `longest` gives the longest answer to a ping sent within a stretch of the monotonic clock (ms)."""
+class OutsideClient:
+    """A small X client of the benchmarks (bench/<tool>) watching the main window of process `pid` from outside,
+    each of its notes a line of two fields in the file at `path`."""
 
-    def __init__(self, pid, path, display):
+    def __init__(self, tool, pid, path, display, args=()):
         self.path = path
-        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", "windowping"), str(pid), path],
+        self.what = tool
+        self.proc = subprocess.Popen([os.path.join(BUILD, "bench", tool), str(pid), path] + [str(a) for a in args],
                                      env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
 
-    def answers(self):
+    def notes(self, parse):
         try:
             with open(self.path) as f:
-                return [tuple(float(x) for x in line.split()) for line in f if len(line.split()) == 2]
+                return [parse(*line.split()) for line in f if len(line.split()) == 2]
         except (OSError, ValueError):
             return []
 
     def wait_started(self, timeout=60):
         deadline = time.monotonic() + timeout
-        while not self.answers():
+        while not self.notes(lambda *fields: fields):
             if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise RuntimeError("the window did not answer pings")
+                raise RuntimeError("%s saw nothing of the window" % self.what)
             time.sleep(0.01)
-
-    def longest(self, start_ms, end_ms):
-        """The longest wait for the answer to a ping sent from `start_ms` to `end_ms` (read once the window has
-        answered them: after the stretch, the process settled)."""
-        return max([wait for sent, wait in self.answers() if start_ms <= sent <= end_ms] or [0.0])
 
     def close(self):
         if self.proc.poll() is None:
             self.proc.terminate()
         self.proc.wait()
+
+
+class Pinger(OutsideClient):
+    """Pings the main window of process `pid` from outside every 2 ms (bench/windowping) from the moment it is
+    mapped; `longest` gives the longest answer to a ping sent within a stretch of the monotonic clock (ms)."""
+
+    def __init__(self, pid, path, display):
+        super().__init__("windowping", pid, path, display)
+
+    def answers(self):
+        return self.notes(lambda sent, wait: (float(sent), float(wait)))
+
+    def longest(self, start_ms, end_ms):
+        """The longest wait for the answer to a ping sent from `start_ms` to `end_ms` (read once the window has
+        answered them: after the stretch, the process settled)."""
+        return max([wait for sent, wait in self.answers() if start_ms <= sent <= end_ms] or [0.0])
 
 
 class BareWindow:
@@ -378,17 +393,7 @@ def click_update_all(proc, home, display):
     """Once the window is up, active and idle, picks 小说 › 更新所有小说 from the keyboard (Alt+N, G), as a user
     starts a run in a window that has settled. Returns how many CPU lines the probe had written before the keys
     went: the readings taken while waiting for the window to settle come before the run's own."""
-    activate = subprocess.run([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), "60000"],
-                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
-    if activate.returncode != 0:
-        raise RuntimeError("the program's window did not come up")
-    deadline = time.monotonic() + 60
-    while probe_lines(home)[1] is None:
-        if time.monotonic() > deadline or proc.poll() is not None:
-            raise RuntimeError("the program's window was not ready")
-        time.sleep(0.01)
-    time.sleep(0.5)  # the web engine's first page and process start come after the window is usable
-    settled_cpu(proc.pid, home, quiet_ms=2.0, every_s=0.1)
+    window_settled(proc, home, display)
     before = len(cpu_lines(home))
     clicked = time.monotonic() * 1000.0
     subprocess.run(["xdotool", "key", "--delay", "100", "alt+n", "g"], env=dict(os.environ, DISPLAY=display),
@@ -657,6 +662,11 @@ TIMED = [
                             "freezes pinged from outside over that stretch"),
     ("start-up", "exec of the program -> the first answer its main window gives a ping from outside "
                  "(_NET_WM_PING every 2 ms once it is mapped); the bare window timed the same"),
+    ("a long novel's contents page", "the click on the novel's node -> its contents page shown in the pane (the "
+                                     "pane's pixels read off the display every 3 ms); memory: the PSS of every "
+                                     "process of the program's tree and of a bare Qt + web-engine window showing the "
+                                     "same chapter, side by side, a second after the click on the chapter's row "
+                                     "shows it; freezes pinged from outside"),
     ("select a novel", "the click on its tree node -> its first rows painted in the list; freezes pinged from "
                        "outside over the half second after the click"),
     ("Ctrl+A", "the key, then the click -> a quarter of a second after each; freezes pinged from outside"),
@@ -720,6 +730,35 @@ class Table:
         print("|" + "|".join("-" * (x + 2) for x in w) + "|")
         for r in rows:
             print(line(r))
+        self.show_by_row()
+
+    def show_by_row(self):
+        """The table as the README gives it: one line a row, its figure quiet and beside each number of busy
+        processes side by side, each with its load, and marked met only where every level is met."""
+        levels = sorted({level for level, _ in self.rows})
+        by_path, order = {}, []
+        for level, (path, timed, measured, target, met) in self.rows:
+            m = re.match(r"^(.*) \((quiet|\d+ busy)(?:, load ([\d.]+))?\)$", path)
+            label, load = (m.group(1), m.group(3)) if m else (path, None)
+            if label not in by_path:
+                by_path[label] = {"timed": timed, "target": target, "cells": {}, "met": []}
+                order.append(label)
+            row = by_path[label]
+            row["cells"][level] = measured + ("; load %s" % load if load else "") + (
+                " (not met)" if met == "NOT met" else "")
+            row["met"].append(met)
+        names = ["quiet" if level == 0 else "beside %d busy processes" % level for level in levels]
+        print()
+        print("| path | timed from -> to | target | " + " | ".join(names) + " | |")
+        print("|---|---|---|" + "---|" * len(levels) + "---|")
+        for label in order:
+            row = by_path[label]
+            judged = [m for m in row["met"] if m != "-"]
+            mark = "-" if not judged else "met" if all(m == "met" for m in judged) and len(judged) == len(levels) \
+                else "NOT met"
+            print("| %s | %s | %s | %s | %s |" % (label, row["timed"], row["target"],
+                                                  " | ".join(row["cells"].get(level, "not measured")
+                                                             for level in levels), mark))
 
 
 def update_rows(build, display, table, rows, busy_levels):
@@ -763,12 +802,14 @@ def update_rows(build, display, table, rows, busy_levels):
                            "longest of %d pinged runs)" % (
                                ratio, r["ms"], floor, r["cpu_ms"], r["window_cpu_ms"], len(runs), r["gap_ms"],
                                r["bare_gap_ms"], r["probe_gap_ms"], len(pinged))
-                met = ratio <= limit and ((latency and slots > 1) or r["window_cpu_ms"] <= 0.3)
+                # The window thread's share: one slot's chapters come each alone, and its target is the tighter.
+                window_limit = 0.15 if slots == 1 else 0.3
+                met = ratio <= limit and ((latency and slots > 1) or r["window_cpu_ms"] <= window_limit)
                 table.add("%s (%s)" % (label, here), measured,
                           "<= %sx curl%s%s" % ("%.2f" % limit if slots == 1 else "%.1f" % limit,
                                                " with one connection" if slots == 1 else "",
                                                "" if latency and slots > 1 else
-                                               "; <= 0.3 ms/chapter on the window thread"),
+                                               "; <= %.2g ms/chapter on the window thread" % window_limit),
                           met)
         finally:
             site.close()
@@ -843,8 +884,8 @@ def detect_row(build, display, table, busy=0, foreign=False):
               "%.0f ms; as many runs pinged); at start-up %.0f ms, freeze %.0f ms" % (
                   detect, len(ms), min(ms), max(ms), statistics.median(cpu), min(cpu), max(cpu), gap, bare, probe,
                   at_start["detect_ms"], at_start["gap_ms"]),
-              "<= 300 ms; the run's CPU <= 300 ms; no freeze > 50 ms",
-              detect <= 300 and statistics.median(cpu) <= 300 and gap <= 50)
+              "<= 150 ms; the run's CPU <= 200 ms; no freeze > 50 ms",
+              detect <= 150 and statistics.median(cpu) <= 200 and gap <= 50)
     # The same runs, from the last new chapter stored to the novel's List.htm written and the program settled.
     list_gap, list_bare, list_probe = (max(r[k] for r in pinged + [at_start])
                                        for k in ("list_gap_ms", "list_bare_gap_ms", "list_probe_gap_ms"))
@@ -878,6 +919,205 @@ def detect_disk_row(build, display, table, busy=0):
               "first new chapter requested %.0f ms after the contents page came (median)" % (
                   gap, bare, probe, len(pinged), statistics.median(ms)),
               "no freeze > 50 ms", gap <= 50)
+
+
+def process_tree(pid):
+    """The process and every process it started, and theirs (the web engine's helpers)."""
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        try:
+            for task in os.listdir("/proc/%d/task" % p):
+                try:
+                    with open("/proc/%d/task/%s/children" % (p, task)) as f:
+                        todo += [int(x) for x in f.read().split()]
+                except OSError:
+                    pass
+        except OSError:
+            pass
+    return found
+
+
+def tree_pss_mb(pid):
+    """(total, {pid: MB}): the proportional set size of every process of the tree, as the kernel counts it
+    (smaps_rollup), each page shared with other processes counted as its share."""
+    each = {}
+    for p in process_tree(pid):
+        try:
+            with open("/proc/%d/smaps_rollup" % p) as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        each[p] = int(line.split()[1]) / 1024.0
+        except OSError:
+            pass
+    return sum(each.values()), each
+
+
+class WindowShow(OutsideClient):
+    """Sees from outside when a rectangle of the main window of `pid` changes (bench/windowshow reads its pixels off
+    the display every 3 ms)."""
+
+    def __init__(self, pid, path, display, rect):
+        super().__init__("windowshow", pid, path, display, rect)
+
+    def changes(self):
+        return self.notes(lambda at, pixels: (float(at), pixels))
+
+    def shown_after(self, start_ms, quiet_ms=1000, timeout=60):
+        """(first, last): ms from `start_ms` to the first change of the pixels after it, and to the last change
+        before they stayed the same for `quiet_ms` (the page in whole, nothing more coming)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            after = [(t, h) for t, h in self.changes() if t > start_ms]
+            if after and time.monotonic() * 1000.0 - max(after[-1][0], start_ms) > quiet_ms:
+                return after[0][0] - start_ms, after[-1][0] - start_ms
+            time.sleep(0.02)
+        raise RuntimeError("the pane did not change after the click")
+
+
+def contents_home(build, display, stored):
+    """A data folder with one novel of `stored` chapters, its contents page as the program writes it and the first
+    chapter's page; the settings place the panes where the row clicks. Returns (home, chapter page)."""
+    page, written_in = written_contents_page(build, display, stored)
+    home = prepare_home(build, update=False)
+    db = sqlite3.connect(os.path.join(home, "pim.mdb"))
+    db.execute("insert into book_novel (NovelID, NovelName, ListUrl, bIsEnd, Displayorder) values ('000001', "
+               "'测速小说', '/nowhere/list.htm', '0', 1)")
+    db.executemany("insert into book_novelcontent (NovelID, Title, DownDate, DownTime, bIsRead, displayorder, Volume, "
+                   "WordNums) values ('000001', ?, '2026-12-01', '08:00:00', '1', ?, ?, 3000)",
+                   (("第%d章 风起云涌" % i, i, "第%d卷" % ((i - 1) // 100 + 1)) for i in range(1, stored + 1)))
+    db.commit()
+    db.close()
+    folder = os.path.join(home, "chm", "000001")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "List.htm"), "wb") as f:
+        f.write(page.replace(written_in.encode(), home.encode()))
+    chapter = os.path.join(folder, "1.htm")
+    text = "".join("<p>&nbsp;&nbsp;&nbsp;&nbsp;%s</p>\r\n" % ("天地玄黄宇宙洪荒日月盈昃辰宿列张" * 4) for _ in range(60))
+    with open(chapter, "wb") as f:
+        f.write(("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"><title>第1章 "
+                 "风起云涌</title></head><body><h1>第1章 风起云涌</h1>%s</body></html>" % text).encode("gbk"))
+    write_settings(home, {"bIsAutoAllReNew": "0", "bIsNewMessageView": "0", "bIsNotify": "0",
+                          "bIsStartLastArticle": "0", "Left1": str(CONTENTS_TREE_PX * 15),
+                          "Right1": str(CONTENTS_LIST_PX * 15)})
+    return home, chapter
+
+
+# Where the memory row clicks, in the main window's coordinates: the tree's width and the list's height as the
+# settings above place them, the novel's node and the first row of its list.
+CONTENTS_TREE_PX, CONTENTS_LIST_PX = 200, 300
+
+
+def contents_row(build, display, table, busy=0):
+    """A long novel's contents page in the pane, then one chapter: the memory of every process of the program's
+    tree (PSS, as the kernel counts it) beside a bare Qt + web-engine window showing that chapter, both running side
+    by side; from the click on the novel's node to its contents page shown in the pane (its pixels read off the
+    display), and the window's freezes pinged from outside meanwhile."""
+    stored = int(env("PELVORA_BENCH_CONTENTS"))
+    home, chapter = contents_home(build, display, stored)
+    runs = []
+    try:
+        for _ in range(int(env("PELVORA_BENCH_CONTENTS_REPEAT"))):
+            runs.append(contents_run(build, display, home, chapter))
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    shown = statistics.median(r["contents_first"] for r in runs)
+    whole = statistics.median(r["contents_last"] for r in runs)
+    chapter_shown = statistics.median(r["chapter_first"] for r in runs)
+    freeze = max(r["freeze"] for r in runs)
+    bare_freeze = max(r["bare_freeze"] for r in runs)
+    worst = max(runs, key=lambda r: r["chapter_mb"] / r["bare_mb"])
+    ratio = worst["chapter_mb"] / worst["bare_mb"]
+    table.add("a long novel's contents page, then a chapter, %d chapters (%s)" % (stored, where(busy)),
+              "memory once the chapter is shown %.2fx the bare window (%.0f / %.0f MB PSS of every process; "
+              "%.0f MB with the contents page shown; the largest of %d runs); contents page shown %.0f ms after the "
+              "click, whole %.0f ms, the chapter %.0f ms after its click (medians); longest freeze %.0f ms (bare "
+              "window %.0f ms)" % (ratio, worst["chapter_mb"], worst["bare_mb"], worst["contents_mb"], len(runs),
+                                   shown, whole, chapter_shown, freeze, bare_freeze),
+              "<= 1.2x the bare window once a chapter is shown; the contents page shown <= 100 ms, no freeze > 50 ms",
+              ratio <= 1.2 and shown <= 100 and freeze <= 50)
+
+
+def click_at(display, window_pid, x, y):
+    """A click of the left button at (x, y) of the main window of `window_pid`, as a user's: the pointer is put
+    there first, and the click's time is taken as the click alone is sent (xdotool's start included, a few ms)."""
+    e = dict(os.environ, DISPLAY=display)
+    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(window_pid), "--name", ".",
+                    "mousemove", "--window", "%1", str(x), str(y)], env=e, check=True, stdout=subprocess.DEVNULL)
+    time.sleep(0.2)
+    clicked = time.monotonic() * 1000.0
+    subprocess.run(["xdotool", "click", "1"], env=e, check=True, stdout=subprocess.DEVNULL)
+    return clicked
+
+
+def contents_run(build, display, home, chapter):
+    bare_home = tempfile.mkdtemp(prefix="pelvora-bench-bare-")
+    bare = subprocess.Popen([os.path.join(build, "bench", "trivialwindow"), "--idle", "--show", chapter],
+                            env=program_env(bare_home, display), start_new_session=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = watch = pings = bare_pings = None
+    try:
+        # The bare window is up before the program starts, so the program's window lies above it.
+        bare_pings = Pinger(bare.pid, os.path.join(bare_home, "ping.txt"), display)
+        bare_pings.wait_started()
+        proc = subprocess.Popen([os.path.join(build, "src", "app", "pelvora")], env=program_env(home, display),
+                                start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window_settled(proc, home, display)
+        # The pane: right of the tree, below the toolbar, the list and the pane's toolbar; its top band, where a page
+        # begins. (The bare window was mapped first: the program's lies above it.)
+        pane = (CONTENTS_TREE_PX + 45, CONTENTS_LIST_PX + 140, 400, 120)
+        watch = WindowShow(proc.pid, os.path.join(home, "show.txt"), display, pane)
+        watch.wait_started()
+        pings = Pinger(proc.pid, os.path.join(home, "ping.txt"), display)
+        pings.wait_started()
+        time.sleep(0.5)
+        clicked = click_at(display, proc.pid, 89, 108)  # the novel's node under the tree's root
+        first, last = watch.shown_after(clicked)
+        freeze = pings.longest(clicked, clicked + last + 200)
+        bare_freeze = bare_pings.longest(clicked, clicked + last + 200)
+        time.sleep(1.0)
+        contents_mb = tree_pss_mb(proc.pid)[0]
+        clicked = click_at(display, proc.pid, CONTENTS_TREE_PX + 100, 110)  # the first chapter's row
+        chapter_first, chapter_last = watch.shown_after(clicked)
+        time.sleep(1.0)
+        chapter_mb, each = tree_pss_mb(proc.pid)
+        bare_mb, bare_each = tree_pss_mb(bare.pid)
+        print("    contents page shown %.0f ms (whole %.0f ms), %.0f MB; chapter shown %.0f ms, %.0f MB %s; bare "
+              "window %.0f MB %s" % (first, last, contents_mb, chapter_first, chapter_mb,
+                                     sorted(round(v) for v in each.values()), bare_mb,
+                                     sorted(round(v) for v in bare_each.values())))
+        return {"contents_first": first, "contents_last": last, "chapter_first": chapter_first,
+                "contents_mb": contents_mb, "chapter_mb": chapter_mb, "bare_mb": bare_mb, "freeze": freeze,
+                "bare_freeze": bare_freeze}
+    finally:
+        for w in (watch, pings, bare_pings):
+            if w:
+                w.close()
+        if proc:
+            end_as_exit(proc)
+        kill_group(bare)
+        shutil.rmtree(bare_home, ignore_errors=True)
+        for name in ("loop.txt", "show.txt", "ping.txt"):
+            try:
+                os.unlink(os.path.join(home, name))
+            except OSError:
+                pass
+
+
+def window_settled(proc, home, display):
+    """Returns once the window is up, active and its web engine started, the process settled: as a user finds it."""
+    activate = subprocess.run([os.path.join(BUILD, "bench", "activatewindow"), str(proc.pid), "60000"],
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL)
+    if activate.returncode != 0:
+        raise RuntimeError("the program's window did not come up")
+    deadline = time.monotonic() + 60
+    while probe_lines(home)[1] is None:
+        if time.monotonic() > deadline or proc.poll() is not None:
+            raise RuntimeError("the program's window was not ready")
+        time.sleep(0.01)
+    time.sleep(0.5)  # the web engine's first page and process start come after the window is usable
+    settled_cpu(proc.pid, home, quiet_ms=2.0, every_s=0.1)
 
 
 def startup_row(build, display, table, busy=0):
@@ -1065,7 +1305,7 @@ def cpp_rows(folder, table, busy):
         ("bench_editor_chaptertool", "BM_FindFromTheClick", "BM_GrepCountBesideTheWindow",
          "查找 over 3,000 chapters, from the click to the result page shown", "grep -c", 1.5),
         ("bench_editor_chaptertool", "BM_Replace", "BM_SedInPlace", "替换 over 3,000 chapters", "sed -i on a copy",
-         2.0),
+         1.0),
         ("bench_ebooks", "BM_TextExportWholeNovel", "BM_CatChapterFiles", "whole-novel text export, 3,000 chapters",
          "cat of the chapter files", 3.0),
         ("bench_ebooks", "BM_WholeCommand", "BM_ChmcmdAlone", "compiled-help e-book, 3,000 chapters",
@@ -1123,7 +1363,7 @@ def main():
             for name, row in (("growth", growth_row), ("detect", detect_row),
                               ("detectforeign", lambda *a, **k: detect_row(*a, foreign=True, **k)),
                               ("detectdisk", detect_disk_row),
-                              ("startup", startup_row)):
+                              ("startup", startup_row), ("contents", contents_row)):
                 if name in rows:
                     steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))
         for name, busy, run in steps:

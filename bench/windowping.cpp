@@ -17,57 +17,22 @@
 #include <cstdlib>
 #include <map>
 
-namespace {
-
-volatile sig_atomic_t stopped = 0;
-
-void stop(int)
-{
-    stopped = 1;
-}
-
-double nowMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    if (argc < 3)
-        return 2;
-    const uint32_t pid = uint32_t(std::strtoul(argv[1], nullptr, 10));
-    FILE* out = std::fopen(argv[2], "a");
-    if (!out)
-        return 1;
+    const ClientStart start = startClient(argc, argv, 3);
+    if (start.failure)
+        return start.failure;
+    const uint32_t pid = start.pid;
+    FILE* out = start.out;
+    xcb_connection_t* c = start.c;
+    const xcb_window_t root = start.root;
     const double intervalMs = (argc > 3 ? std::strtod(argv[3], nullptr) : 2000.0) / 1000.0;
     const double waitMs = argc > 4 ? std::strtod(argv[4], nullptr) : 60000.0;
-    struct sigaction sa{};
-    sa.sa_handler = stop;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
-
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c))
-        return 1;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t protocols = internAtom(c, "WM_PROTOCOLS");
     const xcb_atom_t ping = internAtom(c, "_NET_WM_PING");
-    xcb_window_t window = 0;
-    for (const double deadline = nowMs() + waitMs; !window && !stopped && nowMs() < deadline;) {
-        window = mainWindowOf(c, root, pid);
-        if (!window) {
-            const timespec pause{0, 2000000};
-            nanosleep(&pause, nullptr);
-        }
-    }
-    if (!window) {
-        std::fprintf(stderr, "windowping: no window of process %u\n", unsigned(pid));
+    const xcb_window_t window = waitForMainWindow(c, root, pid, waitMs, "windowping");
+    if (!window)
         return 1;
-    }
     // Qt sends the answer to the root window for those who listen for its changes (StructureNotify) or redirect its
     // children (a window manager); the changes of its children tell when the window is gone.
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -78,7 +43,7 @@ int main(int argc, char** argv)
     uint32_t next = 1;
     double due = nowMs();
     bool gone = false;
-    while (!stopped && !gone && !xcb_connection_has_error(c)) {
+    while (!clientStopped && !gone && !xcb_connection_has_error(c)) {
         double now = nowMs();
         if (now >= due) {
             xcb_client_message_event_t e{};

@@ -4,9 +4,32 @@
 
 #include <xcb/xcb.h>
 
+#include <signal.h>
+#include <time.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+// The monotonic clock in ms, as the benchmarks' other clocks read it.
+inline double nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Set once SIGTERM or SIGINT came (stopOnSignals): the client ends its loop and writes what it still owes.
+inline volatile sig_atomic_t clientStopped = 0;
+
+inline void stopOnSignals()
+{
+    struct sigaction sa{};
+    sa.sa_handler = [](int) { clientStopped = 1; };
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
 
 inline xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
 {
@@ -54,4 +77,56 @@ inline xcb_window_t mainWindowOf(xcb_connection_t* c, xcb_window_t root, uint32_
     std::free(tree);
     // A window of a few pixels is not the one shown to the user: wait for that one.
     return largest > 64 * 64 ? found : 0;
+}
+
+// The main window of process `pid` once it is there (asked every 2 ms for `waitMs`), or 0 after saying so as `client`.
+inline xcb_window_t waitForMainWindow(xcb_connection_t* c, xcb_window_t root, uint32_t pid, double waitMs,
+                                      const char* client)
+{
+    xcb_window_t window = 0;
+    for (const double deadline = nowMs() + waitMs; !window && !clientStopped && nowMs() < deadline;) {
+        window = mainWindowOf(c, root, pid);
+        if (!window) {
+            const timespec pause{0, 2000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    if (!window)
+        std::fprintf(stderr, "%s: no window of process %u\n", client, unsigned(pid));
+    return window;
+}
+
+// What each client starts from: the process whose window it watches (argv[1]), the file it writes (argv[2], appended
+// to), its connection to the display and the root window; `failure` is the exit status when any of them is missing
+// (2: too few arguments).
+struct ClientStart
+{
+    uint32_t pid = 0;
+    FILE* out = nullptr;
+    xcb_connection_t* c = nullptr;
+    xcb_window_t root = 0;
+    int failure = 0;
+};
+
+inline ClientStart startClient(int argc, char** argv, int leastArguments)
+{
+    ClientStart s;
+    if (argc < leastArguments) {
+        s.failure = 2;
+        return s;
+    }
+    s.pid = uint32_t(std::strtoul(argv[1], nullptr, 10));
+    s.out = std::fopen(argv[2], "a");
+    if (!s.out) {
+        s.failure = 1;
+        return s;
+    }
+    stopOnSignals();
+    s.c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(s.c)) {
+        s.failure = 1;
+        return s;
+    }
+    s.root = xcb_setup_roots_iterator(xcb_get_setup(s.c)).data->root;
+    return s;
 }

@@ -26,6 +26,7 @@
 #include "core/startupsweep.h"
 #include "core/task.h"
 #include "core/widgets/accessiblenames.h"
+#include "core/widgets/pagescript.h"
 #include "core/widgets/windowhelpers.h"
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
         }
     }
     app::CommandLine::quietEngineUnlessAsked();
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", core::PageScript::withCollector(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
     // The library is looked at while the application sets itself up, and the verdict is taken before it is opened.
     // After an end that was not clean every page is read then; after a clean one the library opens at once and its
     // pages are read beside the window once it is up. A missing file is made from the template later and checked then.

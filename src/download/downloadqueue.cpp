@@ -84,9 +84,19 @@ struct DownloadQueue::Run
     // Chapters whose files are in place and whose rows wait for the next commit, and since when the first waits.
     QList<ChapterOutcome> placedRows;
     QElapsedTimer placedSince;
+    // Whether each outcome wakes the window thread. The chapters of one slot come one at a time at the network's
+    // pace, each alone: their outcomes wait for the run's next turn (kPacedTurnMs), and one wake-up takes several.
+    // The lane asks for the next chapter as an answer comes, whatever the window thread does.
+    bool wakeForOutcome = true;
 };
 
 namespace {
+
+// The run's turns: Stop is seen at least this often (the window runs between them as it waits). A run whose
+// outcomes wait for its turns (one slot) turns less often: a row shows within a fifth of a second, under the
+// display's own pace of twice a second.
+constexpr int kTurnMs = 50;
+constexpr int kPacedTurnMs = 200;
 
 // The rows of stored chapters go in one commit once this many wait, or once the first has waited this long: a long
 // run at a fast site then pays one commit for many chapters, whatever the pace of its turns, and a row shows within
@@ -176,6 +186,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
 
     Run run;
     run.timeoutMs = timeoutMs;
+    run.wakeForOutcome = !oneSlot_;
     run.chapterTemplate = PageTemplates::chapterTemplate(ctx_);
     // Every text chapter of the queue is a chapter of the contents page: its further links count.
     state_.bIsFollowLinks = true;
@@ -227,7 +238,7 @@ void DownloadQueue::DownloadQueuedContents(QString& NovelID)
 
     // Wakes the run now and then to let the window run and to see Stop.
     QTimer turn;
-    turn.setInterval(50);
+    turn.setInterval(run.wakeForOutcome ? kTurnMs : kPacedTurnMs);
     QObject::connect(&turn, &QTimer::timeout, &run.wake, [&] { run.wake.quit(); });
     turn.start();
 
@@ -369,7 +380,7 @@ void DownloadQueue::dispatch(Run& run, ChapterJob job)
         run.outcomes.append(std::move(o));
         // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them). One
         // wake-up carries every outcome that comes before the window thread takes them.
-        if (first)
+        if (first && run.wakeForOutcome)
             QMetaObject::invokeMethod(
                 &run.wake, [wake = &run.wake] { wake->quit(); }, Qt::QueuedConnection);
     });

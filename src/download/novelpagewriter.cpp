@@ -66,7 +66,8 @@ NovelPageWriter::ListRows::ListRows(int perLine, bool volumeLinks, qsizetype cha
 
 void NovelPageWriter::ListRows::heading(QStringView name)
 {
-    out_ += QLatin1String("<TR><td bgcolor=#F6F6F6 align=center colspan=");
+    // Each volume begins a group of rows of its own (see add).
+    out_ += QLatin1String("<tbody><TR><td bgcolor=#F6F6F6 align=center colspan=");
     appendNumber(out_, perLine_);
     out_ += QLatin1Char('>');
     appendEscapedMarkup(out_, name);
@@ -110,8 +111,14 @@ void NovelPageWriter::ListRows::add(qint64 id, QStringView title, QStringView vo
     }
 
     // Each piece is appended where it goes: a list of 50,000 rows makes no string per row.
-    if (column_ % L == 0)
+    if (column_ % L == 0) {
+        // The rows go in groups of about a hundred chapters, each group its own block of the page, so the web
+        // engine lays out and keeps only the groups in sight (the template's style), whatever the volumes.
+        // Counted from the volume's heading, so a page continued later groups its rows as one written whole.
+        if (column_ != 0 && (column_ / L) % rowsPerGroup() == 0)
+            out_ += QLatin1String("<tbody>");
         out_ += QLatin1String("<TR>");
+    }
     out_ += cellStart_;
     appendNumber(out_, id);
     out_ += QLatin1String(".htm\">");

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
+
 namespace core {
 class Database;
 class ProgramContext;
@@ -64,6 +66,7 @@ public:
 
     private:
         void heading(QStringView name);
+        int rowsPerGroup() const { return std::max(1, 100 / perLine_); }
         int perLine_;
         bool volumeLinks_;
         QString width_, emptyCell_, cellStart_, out_, previous_;

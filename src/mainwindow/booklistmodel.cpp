@@ -204,8 +204,18 @@ void BookListModel::load(int row) const
     }
 }
 
+BookListModel::Entry* BookListModel::readEntry(int row) const
+{
+    if (lazyCount_ < 0)
+        return rows_[size_t(row)].row ? &rows_[size_t(row)] : nullptr;
+    const std::unique_ptr<Entry[]>& block = blocks_[size_t(row / kBlock)];
+    return block && block[size_t(row % kBlock)].row ? &block[size_t(row % kBlock)] : nullptr;
+}
+
 const ListRow& BookListModel::row(int position) const
 {
+    if (const Entry* e = readEntry(position - 1))
+        return *e->row;
     knowIds();
     load(position - 1);
     return *entry(position - 1).row;
@@ -213,6 +223,8 @@ const ListRow& BookListModel::row(int position) const
 
 ListRow& BookListModel::loaded(int position)
 {
+    if (Entry* e = readEntry(position - 1))
+        return *e->row;
     knowIds();
     load(position - 1);
     return *entry(position - 1).row;
@@ -220,6 +232,8 @@ ListRow& BookListModel::loaded(int position)
 
 QString BookListModel::keyAt(int position) const
 {
+    if (const Entry* e = readEntry(position - 1))
+        return e->row->key;
     knowIds();
     const Entry& e = entry(position - 1);
     if (e.row)
@@ -232,6 +246,8 @@ QString BookListModel::keyAt(int position) const
 
 qint64 BookListModel::idAt(int position) const
 {
+    if (const Entry* e = readEntry(position - 1))
+        return e->id;
     knowIds();
     const Entry& e = entry(position - 1);
     if (!e.id && !e.row)

@@ -61,9 +61,10 @@ public:
     // Replaces all rows (one reset: a 5,000-row list fills in one go).
     void setRows(std::vector<ListRow> rows);
     // Replaces all rows with `count` rows read from the source as views show them or callers ask for them: a long
-    // novel's list appears at once, whatever its length. Views read rows by position; the first caller that asks
-    // for a row's key, or changes the list, has every id read first, so that rows keep their identity whatever
-    // the database does afterwards.
+    // novel's list appears at once, whatever its length. Views read rows by position; a row read is the chapter it
+    // showed for good, for callers too (a click opens, captions and marks the chapter the row showed, and reads
+    // nothing more). The first caller that asks for a row not read yet, or inserts, removes or looks up rows, has
+    // every id read first, so that rows keep their identity whatever the database does afterwards.
     void setLazyRows(int count, RowSource source);
     void setColumns(std::vector<ListColumn> columns);
     void setColumnWidth(int column, int twips);
@@ -115,6 +116,8 @@ private:
     void load(int row) const;
     // Reads every id from the source once, before anything but a view relies on positions.
     void knowIds() const;
+    // The row's entry (0-based) when its row has been read, else null; makes nothing.
+    Entry* readEntry(int row) const;
     void replace(std::vector<Entry> rows, RowSource source, bool idsKnown);
     ListRow& loaded(int position);
 

@@ -31,7 +31,7 @@ QString cell(int id, const QString& title, int width = 50)
 
 QString heading(const QString& name, int colspan, int volume, bool link = true)
 {
-    QString h = QStringLiteral("<TR><td bgcolor=#F6F6F6 align=center colspan=%1>%2").arg(colspan).arg(name);
+    QString h = QStringLiteral("<tbody><TR><td bgcolor=#F6F6F6 align=center colspan=%1>%2").arg(colspan).arg(name);
     if (link)
         h += QStringLiteral("  [ <a href=vol%1.htm>分卷阅读</a> ]").arg(volume);
     return h + QStringLiteral("</td></TR>") + kCrLf;
@@ -77,6 +77,30 @@ TEST_F(NovelPageWriterTest, VolumesCloseTheOpenRowWithEmptyCells)
                              "</TR>" + kCrLf + "<TR>" + cell(4, "a4", 33) + empty + empty + "</TR>" + kCrLf +
                              heading("B", 3, 2) + "<TR>" + cell(5, "b1", 33);
     EXPECT_EQ(download::NovelPageWriter::listRows(chapters, 3, true), expected);
+}
+
+// The rows go in groups of about a hundred chapters (each a block the web engine lays out only once it comes into
+// sight), counted from each volume's heading, every group beginning with a whole row.
+TEST_F(NovelPageWriterTest, RowsComeInGroupsOfAboutAHundredChapters)
+{
+    struct Case
+    {
+        int perLine, chapters, volumeFrom, groups; // volumeFrom: the first chapter of a second volume, or 0
+    };
+    const Case cases[] = {{2, 100, 0, 1}, {2, 101, 0, 2}, {2, 250, 0, 3}, {3, 250, 0, 3},
+                          {10, 250, 0, 3}, {1, 250, 0, 3}, {2, 250, 151, 3}, {2, 250, 121, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 a line, %2 chapters, a volume from %3").arg(c.perLine).arg(c.chapters)
+                         .arg(c.volumeFrom).toStdString());
+        QVector<Entry> chapters;
+        for (int i = 1; i <= c.chapters; ++i)
+            chapters.push_back({i, QStringLiteral("t%1").arg(i),
+                                c.volumeFrom && i >= c.volumeFrom ? QStringLiteral("B") : QString()});
+        const QString rows = download::NovelPageWriter::listRows(chapters, c.perLine, false);
+        EXPECT_EQ(rows.count(QStringLiteral("<tbody>")), c.groups);
+        EXPECT_EQ(rows.count(QStringLiteral("<tbody><TR>")), c.groups);
+        EXPECT_TRUE(rows.startsWith(QStringLiteral("<tbody>")));
+    }
 }
 
 TEST_F(NovelPageWriterTest, UnnamedFirstChaptersGetTheMainHeadingAndVolumeOne)
@@ -246,6 +270,12 @@ TEST_F(NovelPageWriterTest, VolumeAndFullTextPages)
 // is written whole.
 TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsThePageWrittenWhole)
 {
+    const auto numbered = [](int from, int to, const QString& volume) {
+        QList<std::pair<QString, QString>> out;
+        for (int i = from; i <= to; ++i)
+            out.append({QStringLiteral("第%1章").arg(i), volume});
+        return out;
+    };
     struct Case
     {
         const char* what;
@@ -262,6 +292,8 @@ TEST_F(NovelPageWriterTest, APageContinuedByNewChaptersIsThePageWrittenWhole)
         {"one a line", 1, true, {{"一", v2}}, {{"二 &<b>", v2}, {"三", v1}}},
         {"unnamed first chapters, then 正文", 2, true, {{"一", none}}, {{"二", QStringLiteral("正文")}}},
         {"a name GB cannot hold", 2, true, {{"一", odd}}, {{"二", odd}, {"三\U0001F600", v1}}},
+        {"across a group of rows", 2, true, numbered(1, 99, none), numbered(100, 260, none)},
+        {"a group in a volume", 3, true, numbered(1, 150, v1), numbered(151, 200, v1) + numbered(201, 420, v2)},
     };
     core::NovelRecord novel;
     novel.NovelID = kNovel;

@@ -42,6 +42,15 @@ protected:
     {
         return QUrl::fromLocalFile(dir.file(QStringLiteral("chm/%1/%2.htm").arg(novel).arg(id)));
     }
+    // The first chapter shown: its caption, its page asked for reading, its read mark stored.
+    void expectFirstChapterShown()
+    {
+        EXPECT_EQ(window->caption(), QStringLiteral("《甲(新)》第一卷 第一章 - Pelvora4.8"));
+        QUrl expected = chapterUrl("000001", ids[0]);
+        expected.setQuery("op=read");
+        EXPECT_EQ(navigations.last(), expected);
+        EXPECT_EQ(readFlag(ids[0]), QStringLiteral("1"));
+    }
     QList<qint64> ids;
     qint64 other = 0;
 };
@@ -51,11 +60,7 @@ TEST_F(Reading, ShowingAChapterSetsCaptionAddressAndReadMark)
 {
     pick(1);
     window->ListView1_ItemClick();
-    EXPECT_EQ(window->caption(), QStringLiteral("《甲(新)》第一卷 第一章 - Pelvora4.8"));
-    QUrl expected = chapterUrl("000001", ids[0]);
-    expected.setQuery("op=read");
-    EXPECT_EQ(navigations.last(), expected);
-    EXPECT_EQ(readFlag(ids[0]), QStringLiteral("1"));
+    expectFirstChapterShown();
     EXPECT_EQ(window->list().row(1).picture, QStringLiteral("Read"));
     EXPECT_EQ(ctx->settings.LastArticleID, QString::number(ids[0]));
     EXPECT_EQ(ctx->settings.LastNovelID, QStringLiteral("000001"));
@@ -65,6 +70,21 @@ TEST_F(Reading, ShowingAChapterSetsCaptionAddressAndReadMark)
     window->viewNovelContent(0, "007");
     EXPECT_EQ(window->caption(), QStringLiteral("《甲(新)》第二章 - Pelvora4.8"));
     EXPECT_TRUE(navigations.last().toString().endsWith("?op=read#007"));
+}
+
+// A row the list showed opens, captions and marks the chapter it showed, also when the library has moved the rows
+// under the list since it was filled.
+TEST_F(Reading, ARowOpensTheChapterItShowedAfterTheLibraryMovedTheRows)
+{
+    auto& list = window->list();
+    ASSERT_EQ(list.data(list.index(0, 1)).toString(), QStringLiteral("第一章")); // the view reads the rows
+    ctx->DBConnection.exec("update book_novelcontent set displayorder=100 where id=?", {ids[0]});
+    pick(1);
+    window->ListView1_ItemClick();
+    expectFirstChapterShown();
+    EXPECT_EQ(readFlag(ids[2]), QStringLiteral("0"));
+    EXPECT_EQ(list.row(list.positionOfKey(QStringLiteral("章节") + QString::number(ids[0]))).picture,
+              QStringLiteral("Read"));
 }
 
 TEST_F(Reading, TheFirstSelectedRowIsShownAndNothingWithoutASelection)

@@ -62,4 +62,25 @@ void PageScript::ask(QWebEnginePage* page, const QString& script, QObject* recei
     QTimer::singleShot(timeoutMs, receiver, [q] { q->settle(std::nullopt); });
 }
 
+namespace {
+
+const char kCollector[] = "__pelvoraCollectGarbage";
+
+} // namespace
+
+void PageScript::collectGarbage(QWebEnginePage* page)
+{
+    if (page)
+        page->runJavaScript(QStringLiteral("typeof %1==='function'&&%1();").arg(QLatin1String(kCollector)),
+                            QWebEngineScript::ApplicationWorld);
+}
+
+QByteArray PageScript::withCollector(const QByteArray& chromiumFlags)
+{
+    // The engine keeps one set of script flags: flags the user gave are left as they are.
+    if (chromiumFlags.contains("--js-flags"))
+        return chromiumFlags;
+    return (chromiumFlags.isEmpty() ? QByteArray() : chromiumFlags + ' ') + "--js-flags=--expose-gc-as=" + kCollector;
+}
+
 } // namespace core

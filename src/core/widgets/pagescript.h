@@ -6,6 +6,7 @@
 // call is never taken for an answer, and nothing reaches a receiver that is gone.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -30,6 +31,14 @@ public:
     // Never called once the receiver is destroyed.
     static void ask(QWebEnginePage* page, const QString& script, QObject* receiver, Answer answer,
                     int timeoutMs = kAnswerMs);
+
+    // A page that replaced a long one (the contents page of a novel of tens of thousands of chapters) has the
+    // engine's collector run now, in the page's process: what the long page held is given back at once, where the
+    // engine would run it on its own some ten seconds later. The collector is reached under a name of the
+    // program's own, which `withCollector` adds to the engine's flags (before the application object is made);
+    // without it this does nothing.
+    static void collectGarbage(QWebEnginePage* page);
+    static QByteArray withCollector(const QByteArray& chromiumFlags);
 };
 
 } // namespace core

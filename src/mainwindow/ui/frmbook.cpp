@@ -554,6 +554,7 @@ void frmBook::buildPanes()
     });
     connect(Web1, &QWebEngineView::loadFinished, this, [this] {
         askPaneText(1);
+        collectAfterLongPage();
         book_.Web1_DocumentComplete();
         ProgressBar1->setValue(0);
         ProgressBar1->hide();
@@ -566,10 +567,15 @@ void frmBook::buildPanes()
 void frmBook::askPaneText(int attempt)
 {
     const quint64 asked = ++paneTextAsks_;
+    // The first text node that holds more than blanks answers it: the shown text as a whole would have the engine
+    // lay out every row of a long contents page, which it otherwise lays out only as they come into sight.
     core::PageScript::ask(
         page_,
-        QStringLiteral(
-            "(function(){var e=document.documentElement;return !e||(e.innerText||'').replace(/\\s/g,'')=='';})()"),
+        QStringLiteral("(function(){var b=document.body;if(!b)return true;"
+                       "var w=document.createTreeWalker(b,NodeFilter.SHOW_TEXT);"
+                       "for(var n=w.nextNode();n;n=w.nextNode()){var p=n.parentNode.nodeName;"
+                       "if(p==='SCRIPT'||p==='STYLE'||p==='NOSCRIPT'||p==='TEMPLATE')continue;"
+                       "if(/\\S/.test(n.data))return false;}return true;})()"),
         this, [this, asked, attempt](const std::optional<QVariant>& empty) {
             if (asked != paneTextAsks_)
                 return; // a later load began: its end asks
@@ -581,6 +587,15 @@ void frmBook::askPaneText(int attempt)
             paneText_ = empty && empty->toBool() ? PaneText::Empty : PaneText::NotEmpty;
             emit paneTextKnown();
         });
+}
+
+void frmBook::collectAfterLongPage()
+{
+    const QUrl url = Web1->url();
+    const qint64 bytes = url.isLocalFile() ? QFileInfo(url.toLocalFile()).size() : 0;
+    if (shownPageBytes_ >= kLongPageBytes)
+        core::PageScript::collectGarbage(page_);
+    shownPageBytes_ = bytes;
 }
 
 void frmBook::buildStatusBar()

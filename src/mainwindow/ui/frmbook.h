@@ -172,6 +172,10 @@ private:
     void endPaneLoad();
     void askPaneText(int attempt);
     static constexpr int kPaneTextAttempts = 3;
+    // Once a page is in that replaced a long one (a contents page of some ten thousand chapters and more), the web
+    // engine gives back at once what the long page held (see core::PageScript::collectGarbage).
+    void collectAfterLongPage();
+    static constexpr qint64 kLongPageBytes = 512 * 1024;
     void StatusBar1_PanelDblClick(int panel);
     void tmrAutoRenew_Timer();
     QWidget* form() const { return centralWidget(); }
@@ -195,6 +199,7 @@ private:
     int paneReloads_ = 0; // times this page was asked for again after an earlier one came back
     static constexpr int kMostPaneReloads = 3;
     PaneText paneText_ = PaneText::Unknown;
+    qint64 shownPageBytes_ = 0; // the size of the local page the pane shows
     quint64 paneTextAsks_ = 0; // a page's answer counts only while no later load has begun
     BrowserToolbar* webToolbar_ = nullptr;
     BookChrome* chrome_ = nullptr;

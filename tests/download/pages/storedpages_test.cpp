@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include <memory>
 
@@ -29,7 +30,11 @@ bool loadsInBrowser(const QString& path, QString* shownText)
         QString text;
     };
     const auto seen = std::make_shared<Seen>();
-    QWebEnginePage page;
+    // Shown in a view as the pane shows it: a contents page lays out its rows only where they come into sight.
+    QWebEngineView view;
+    view.resize(900, 700);
+    view.show();
+    QWebEnginePage& page = *view.page();
     QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [seen](bool result) {
         seen->finished = true;
         seen->ok = result;

@@ -134,3 +134,18 @@ TEST(PageScript, AWaitThatGaveUpLeavesNothingPointingAtItsFrame)
     page.reset();
     testsupport::waitFor([] { return false; }, 100);
 }
+
+// The engine's collector is reached under the program's own name, added to the flags the engine starts with; script
+// flags the user gave are the engine's only ones and stay as they were.
+TEST(PageScript, TheEnginesFlagsGainTheCollectorUnlessTheUserGaveScriptFlags)
+{
+    const QByteArray collector = "--js-flags=--expose-gc-as=__pelvoraCollectGarbage";
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {"", collector},
+        {"--log-level=3", "--log-level=3 " + collector},
+        {"--js-flags=--max-old-space-size=512", "--js-flags=--max-old-space-size=512"},
+        {"--log-level=3 --js-flags=\"--a --b\"", "--log-level=3 --js-flags=\"--a --b\""},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(PageScript::withCollector(given), expected) << given.constData();
+}
