@@ -132,6 +132,8 @@ frmModel::frmModel(core::ProgramContext& ctx, QWidget* parent) : QDialog(parent)
     layout->addWidget(splitter, 1);
     Init();
     core::widgets::PrepareForKeyboard(this);
+    // The window opens in the tree, what every command acts on, not on the first button of the row above it.
+    treeView1->setFocus();
 }
 
 QTreeWidgetItem* frmModel::addNode(QTreeWidgetItem* parent, const TemplateStore::Node& n)

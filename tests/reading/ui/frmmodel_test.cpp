@@ -7,6 +7,7 @@
 #include "support/tempdatadir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -122,6 +123,9 @@ TEST_F(TemplateWindow, AStyleReachedWithTheKeysIsShown)
 {
     frmModel form(ctx);
     form.show();
+    // It opens in the tree: Down is the first key a user gives it.
+    ASSERT_TRUE(testsupport::activate(&form));
+    EXPECT_EQ(QApplication::focusWidget(), form.treeView1);
     ASSERT_TRUE(testsupport::focusOn(form.treeView1));
     ASSERT_TRUE(form.txtContent->toPlainText().isEmpty());
     QTest::keyClick(form.treeView1, Qt::Key_Down);
