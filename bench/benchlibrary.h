@@ -4,7 +4,7 @@
 
 #include "testpaths.h"
 #include "app/startup.h"
-#include "core/platform/registry.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 
 #include <QDir>

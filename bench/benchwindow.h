@@ -6,7 +6,7 @@
 #include "app/graphicsbackend.h"
 #include "app/startup.h"
 #include "benchmain.h"
-#include "core/platform/registry.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/ui/frmbook.h"
 

@@ -3,7 +3,7 @@
 #include "benchmain.h"
 #include "chapters/chaptercommands.h"
 #include "chapters/chaptermover.h"
-#include "core/platform/registry.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 

@@ -1,10 +1,10 @@
 // Loading and saving sitesign.xml with 2,000 rule sets and bookmark.xml with 10,000 bookmarks; each should stay
 // well under 100 ms so opening the rule manager or adding a bookmark never makes the window wait.
 #include "benchmain.h"
-#include "core/bookmarks.h"
-#include "core/datatablexml.h"
-#include "core/fileroutines.h"
-#include "core/sitesigns.h"
+#include "core/data/bookmarks.h"
+#include "core/data/datatablexml.h"
+#include "core/storage/fileroutines.h"
+#include "core/data/sitesigns.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

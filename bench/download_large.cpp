@@ -4,9 +4,9 @@
 // its median, from the request to the whole body in memory (curl: its own time_total of the transfer).
 #include "benchmain.h"
 #include "benchpairs.h"
-#include "core/platform/fetchstate.h"
-#include "core/platform/httpfetcher.h"
-#include "core/platform/sitehosts.h"
+#include "core/net/fetchstate.h"
+#include "core/net/httpfetcher.h"
+#include "core/net/sitehosts.h"
 #include "core/programcontext.h"
 
 #include <QElapsedTimer>

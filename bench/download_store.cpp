@@ -4,15 +4,15 @@
 // hostile page.
 #include "testpaths.h"
 #include "benchmain.h"
-#include "core/dbaccess.h"
-#include "core/platform/charset.h"
+#include "core/storage/dbaccess.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "download/chaptercleaner.h"
 #include "download/chaptercontentstore.h"
 #include "download/downloadqueue.h"
 #include "download/pagetemplates.h"
-#include "core/platform/httpfetcher.h"
-#include "core/platform/sitehosts.h"
+#include "core/net/httpfetcher.h"
+#include "core/net/sitehosts.h"
 #include "update/updatestate.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // overview of 500 novels with 200,000 chapters and their chapter files on disk, with a warm file cache.
 #include "app/startup.h"
 #include "benchmain.h"
-#include "core/platform/charset.h"
-#include "core/platform/registry.h"
+#include "core/text/charset.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "download/novelpagewriter.h"
 #include "ebooks/chmfixture.h"

@@ -13,9 +13,9 @@
 
 #include "core/commands/ebooksnames.h"
 #include "core/messagesink.h"
-#include "core/novelqueries.h"
-#include "core/novelrecord.h"
-#include "core/platform/charset.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/novelrecord.h"
+#include "core/text/charset.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "mainwindow/ui/frmbook.h"

@@ -24,8 +24,8 @@
 #include "outsideshow.h"
 #include "core/commands/editornames.h"
 #include "core/messagesink.h"
-#include "core/pictureuse.h"
-#include "core/platform/charset.h"
+#include "core/storage/pictureuse.h"
+#include "core/text/charset.h"
 #include "editor/chaptertoolrun.h"
 #include "editor/ui/frmfindcontent.h"
 

@@ -1,7 +1,7 @@
 // The HTML editor on a 2 MB chapter page: from opening to ready to edit, Save until the page file is written, and a
 // design-view Replace all over 2,000 hits. Each iteration times the window's own work (manual time).
 #include "benchmain.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "editor/ui/frmhtmledit.h"

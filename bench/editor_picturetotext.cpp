@@ -6,7 +6,7 @@
 #include "benchwindow.h"
 #include "outsideping.h"
 #include "core/commands/editornames.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "editor/picturetotextrun.h"
 #include "editor/ui/frmfindcontent.h"

@@ -1,6 +1,6 @@
 // The HTML routines that run once per fetched page or stored chapter on the window thread.
-#include "core/htmlcleanup.h"
-#include "core/platform/htmldocument.h"
+#include "core/html/htmlcleanup.h"
+#include "core/html/htmldocument.h"
 
 #include <benchmark/benchmark.h>
 

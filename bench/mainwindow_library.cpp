@@ -2,8 +2,8 @@
 // to the first activation (settings, database, tree, root list) and the list of the long novel.
 #include "app/startup.h"
 #include "benchmain.h"
-#include "core/dbaccess.h"
-#include "core/platform/registry.h"
+#include "core/storage/dbaccess.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 

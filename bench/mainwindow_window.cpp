@@ -4,8 +4,8 @@
 #include "app/startup.h"
 #include "benchlibrary.h"
 #include "benchmain.h"
-#include "core/dbaccess.h"
-#include "core/platform/registry.h"
+#include "core/storage/dbaccess.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/ui/frmbook.h"
 

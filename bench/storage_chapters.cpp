@@ -1,8 +1,8 @@
 // Chapter rows: inserting 100,000 of them and loading the chapter list of one novel that has 10,000.
 #include "testpaths.h"
 #include "benchmain.h"
-#include "core/dbaccess.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QCoreApplication>

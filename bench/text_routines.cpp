@@ -2,11 +2,11 @@
 // simplified and traditional script, and counting a chapter's characters. Each runs once per page or chapter on the
 // window thread; target: under 20 ms.
 #include "benchmain.h"
-#include "core/charactercount.h"
-#include "core/chinesescript.h"
-#include "core/platform/charset.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/charactercount.h"
+#include "core/text/chinesescript.h"
+#include "core/text/charset.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -4,10 +4,10 @@
 #include "testpaths.h"
 #include "benchmain.h"
 #include "countinstructions.h"
-#include "core/dbaccess.h"
-#include "core/platform/charset.h"
+#include "core/storage/dbaccess.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
-#include "core/recordarrays.h"
+#include "core/data/recordarrays.h"
 #include "update/chooseeverychapter.h"
 #include "update/novelupdater.h"
 

@@ -1,10 +1,10 @@
 // Addresses: splitting, encoding and decoding web addresses, the site part of an address, and the local-path and
 // download-address forms the fetcher accepts.
-#include "core/novelqueries.h"
-#include "core/platform/httpfetcher.h"
-#include "core/sitesigns.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/library/novelqueries.h"
+#include "core/net/httpfetcher.h"
+#include "core/data/sitesigns.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

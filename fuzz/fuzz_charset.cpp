@@ -1,11 +1,11 @@
 // Charsets: bytes decoded in each charset a page may name, and by the one decision, and text encoded back; a bad
 // sequence never aborts. Text of any mix written in GB reads back as the same text: every character GBK holds as
 // itself, every other one as one entity (or one "?" in plain text).
-#include "core/charsetdecision.h"
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/charsetdecision.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "fuzzinput.h"
 
 #include <unordered_map>

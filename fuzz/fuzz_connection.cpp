@@ -4,7 +4,7 @@
 // without a body, a HEAD request's answer, HTTP/1.0, a closing one) and their bodies; any bytes left after them
 // follow on the connection as they are. Each answer must be framed on its own: read whole, with its status and body,
 // whatever answers came before it, whatever follows it, however the bytes are cut; a reader never fails by itself.
-#include "core/platform/httpanswer.h"
+#include "core/net/httpanswer.h"
 #include "fuzzinput.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 // Expressions: a user or rule pattern compiled and run over a text with a replacement; the input's first NUL byte
 // separates the pattern from the text, a second one the text from the replacement. A run always ends.
-#include "core/platform/regex.h"
+#include "core/text/regex.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -2,13 +2,13 @@
 // against the HTML parser: what the removal leaves must not hold a script, a plug-in, an event attribute, a form, a
 // noscript or autofocus, and every character of text the parser reads outside a removed element must still be there,
 // in order. The chapter cleaning keeps every character of the text the parser reads as shown, and adds none.
-#include "core/activecontent.h"
-#include "core/chaptermarkup.h"
-#include "core/htmlcleanup.h"
-#include "core/platform/charset.h"
-#include "core/platform/htmldocument.h"
-#include "core/platform/htmlelement.h"
-#include "core/platform/htmltree.h"
+#include "core/html/activecontent.h"
+#include "core/html/chaptermarkup.h"
+#include "core/html/htmlcleanup.h"
+#include "core/text/charset.h"
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
+#include "core/html/htmltree.h"
 #include "fuzzinput.h"
 
 #include <cstdlib>

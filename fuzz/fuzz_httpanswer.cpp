@@ -1,7 +1,7 @@
 // HTTP answers: the bytes of a connection read by the strict reader every page fetch goes through, whole and in the
 // blocks a connection may cut them into (the first input byte picks the block size). The reader must never fail
 // itself, must keep its limits, and must read the same answer however the bytes arrive.
-#include "core/platform/httpanswer.h"
+#include "core/net/httpanswer.h"
 #include "fuzzinput.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // INI: the settings file as read from disk (byte-order marks, GBK or UTF-8), then written back and read again: what
 // was read must survive the round trip.
-#include "core/inifile.h"
+#include "core/storage/inifile.h"
 #include "fuzzinput.h"
 
 #include <cstdlib>

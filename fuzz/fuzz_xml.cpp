@@ -1,7 +1,7 @@
 // XML: the data documents as files are read (declared encoding, no DTD, no entities from outside) and the rule
 // and message tables read from their text.
-#include "core/messagexml.h"
-#include "core/platform/xmldocument.h"
+#include "core/data/messagexml.h"
+#include "core/data/xmldocument.h"
 #include "fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Builds src/core/scripttable.inc: the two aligned simplified/traditional character tables.
+"""Builds src/core/text/scripttable.inc: the two aligned simplified/traditional character tables.
 
 The pairs are OpenCC's character tables (STCharacters and TSCharacters, dumped with `opencc_dict`), kept where both
 characters are double-byte GBK ideographs, followed by the program's own 203 further pairs. A character's first
@@ -165,7 +165,7 @@ def main():
             st_path, ts_path = dump("STCharacters", tmp), dump("TSCharacters", tmp)
         simplified, traditional = build(read_dump(st_path), read_dump(ts_path))
     check(simplified, traditional)
-    write(simplified, traditional, os.path.join(root, "src", "core", "scripttable.inc"))
+    write(simplified, traditional, os.path.join(root, "src", "core", "text", "scripttable.inc"))
     print(f"{len(simplified)} pairs written")
 
 

@@ -3,7 +3,7 @@
 #include "core/commands/runnames.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "app/instanceguard.h"
 
-#include "core/filesafety.h"
+#include "core/storage/filesafety.h"
 
 #include <QCryptographicHash>
 #include <QDir>

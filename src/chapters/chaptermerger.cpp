@@ -1,12 +1,12 @@
 #include "chapters/chaptermerger.h"
 
 #include "chapters/chapterpages.h"
-#include "core/chaptermarkup.h"
-#include "core/charactercount.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/pageclaim.h"
-#include "core/pictureuse.h"
+#include "core/html/chaptermarkup.h"
+#include "core/text/charactercount.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/pageclaim.h"
+#include "core/storage/pictureuse.h"
 #include "core/programcontext.h"
 
 namespace chapters {

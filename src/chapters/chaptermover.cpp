@@ -1,16 +1,16 @@
 #include "chapters/chaptermover.h"
 
 #include "chapters/chapterpages.h"
-#include "core/chapterfiles.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/jobjournal.h"
-#include "core/novelqueries.h"
-#include "core/pageclaim.h"
-#include "core/pagewrites.h"
-#include "core/pictureuse.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/jobjournal.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/pageclaim.h"
+#include "core/storage/pagewrites.h"
+#include "core/storage/pictureuse.h"
 #include "core/programcontext.h"
-#include "core/runaside.h"
+#include "core/tasks/runaside.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "chapters/chapterordering.h"
 
-#include "core/dbaccess.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 
 #include <QCollator>
 

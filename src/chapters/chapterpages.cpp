@@ -1,12 +1,12 @@
 #include "chapters/chapterpages.h"
 
-#include "core/chapterfiles.h"
-#include "core/fileroutines.h"
-#include "core/pagetitle.h"
-#include "core/platform/regex.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/pagetitle.h"
+#include "core/text/regex.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 

@@ -2,7 +2,7 @@
 // markers, a new page from the chapter template, a new title, and the picture files that belong to it.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "chapters/chaptersearch.h"
 
-#include "core/platform/pagerequest.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/net/pagerequest.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 
 #include <QUrl>
 

@@ -4,7 +4,7 @@
 // of a typed chapter address.
 #pragma once
 
-#include "core/platform/fetchresult.h"
+#include "core/net/fetchresult.h"
 
 #include <QByteArray>
 #include <QObject>

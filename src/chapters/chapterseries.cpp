@@ -1,12 +1,12 @@
 #include "chapters/chapterseries.h"
 
-#include "core/contentsbehind.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
-#include "core/novelrecord.h"
+#include "core/library/contentsbehind.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/novelrecord.h"
 #include "core/programcontext.h"
-#include "core/sitesigns.h"
+#include "core/data/sitesigns.h"
 
 #include <QDateTime>
 

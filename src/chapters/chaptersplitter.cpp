@@ -1,17 +1,17 @@
 #include "chapters/chaptersplitter.h"
 
 #include "chapters/chapterpages.h"
-#include "core/chaptermarkup.h"
-#include "core/charactercount.h"
-#include "core/contentsbehind.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
+#include "core/html/chaptermarkup.h"
+#include "core/text/charactercount.h"
+#include "core/library/contentsbehind.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/showntext.h"
-#include "core/stringroutines.h"
-#include "core/platform/regex.h"
-#include "core/webroutines.h"
+#include "core/text/showntext.h"
+#include "core/text/stringroutines.h"
+#include "core/text/regex.h"
+#include "core/text/webroutines.h"
 
 #include <QDateTime>
 

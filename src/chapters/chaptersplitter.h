@@ -2,7 +2,7 @@
 // storing each piece as a new chapter right after it (the chapter itself stays as it was).
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QList>
 #include <QString>

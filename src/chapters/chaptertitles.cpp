@@ -1,7 +1,7 @@
 #include "chapters/chaptertitles.h"
 
-#include "core/chinesescript.h"
-#include "core/dbaccess.h"
+#include "core/text/chinesescript.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 
 namespace chapters {

@@ -1,7 +1,7 @@
 #include "chapters/contentselection.h"
 
-#include "core/dbaccess.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QCollator>

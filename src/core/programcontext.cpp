@@ -1,8 +1,8 @@
 #include "core/programcontext.h"
 
 #include "core/messagesink.h"
-#include "core/paths.h"
-#include "core/platform/shell.h"
+#include "core/system/paths.h"
+#include "core/system/shell.h"
 
 #include <QDir>
 #include <QUrl>

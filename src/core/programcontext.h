@@ -3,12 +3,12 @@
 // own on a temporary data folder.
 #pragma once
 
-#include "core/dialogfolders.h"
-#include "core/editedpages.h"
+#include "core/system/dialogfolders.h"
+#include "core/storage/editedpages.h"
 #include "core/messagesink.h"
-#include "core/platform/database.h"
-#include "core/platform/recordset.h"
-#include "core/recordarrays.h"
+#include "core/storage/database.h"
+#include "core/storage/recordset.h"
+#include "core/data/recordarrays.h"
 #include "core/settings.h"
 
 #include <QProcessEnvironment>

@@ -1,10 +1,10 @@
 #include "download/chaptercleaner.h"
 
-#include "core/activecontent.h"
-#include "core/chaptermarkup.h"
-#include "core/pagescript.h"
-#include "core/platform/regex.h"
-#include "core/stringroutines.h"
+#include "core/html/activecontent.h"
+#include "core/html/chaptermarkup.h"
+#include "core/text/pagescript.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
 
 namespace download {
 

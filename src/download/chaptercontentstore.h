@@ -10,7 +10,7 @@
 #include "download/chaptersitehosts.h"
 #include "download/novelpagewriter.h"
 
-#include "core/bookmarkanchors.h"
+#include "core/data/bookmarkanchors.h"
 
 #include <QList>
 #include <QString>

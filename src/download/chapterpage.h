@@ -4,9 +4,9 @@
 // needs (a script file, a refresh target) are asked for as values and their answers handed back in.
 #pragma once
 
-#include "core/charsetdecision.h"
+#include "core/text/charsetdecision.h"
 
-#include "core/platform/fetchresult.h"
+#include "core/net/fetchresult.h"
 #include "download/chaptersitehosts.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // Writes chapter pages into the chapter store (<data>/chm/<NovelID>/<id>.htm) and answers the chapter-id queries.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "download/downloadlogpages.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/paths.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
 #include "core/programcontext.h"
 #include "update/chapterfailures.h"
 #include "update/services.h"

@@ -7,7 +7,7 @@
 // back: rows in batches, progress cells, counts.
 #pragma once
 
-#include "core/platform/fetchresult.h"
+#include "core/net/fetchresult.h"
 #include "download/chapterpage.h"
 #include "download/fetchlanes.h"
 

@@ -1,7 +1,7 @@
 #include "download/fetchlanes.h"
 
-#include "core/platform/leanhttpclient.h"
-#include "core/platform/pagerequest.h"
+#include "core/net/leanhttpclient.h"
+#include "core/net/pagerequest.h"
 
 #include <QMetaObject>
 #include <QMutex>

@@ -6,8 +6,8 @@
 // receiver on the window thread, many answers to one wake-up when they come faster than it takes them.
 #pragma once
 
-#include "core/platform/fetchresult.h"
-#include "core/platform/httpfetcher.h"
+#include "core/net/fetchresult.h"
+#include "core/net/httpfetcher.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
 #include "download/pagetemplates.h"
 
-#include "core/fileroutines.h"
-#include "core/pagescript.h"
-#include "core/paths.h"
-#include "core/platform/charset.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/pagescript.h"
+#include "core/system/paths.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 
 #include <QDir>

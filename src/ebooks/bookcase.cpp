@@ -1,7 +1,7 @@
 #include "ebooks/bookcase.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 
 namespace ebooks {

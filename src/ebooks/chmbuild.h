@@ -3,7 +3,7 @@
 // staging folder goes away with the object, also after a failure or a stop.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "ebooks/chmcompiler.h"
 
 #include <QString>

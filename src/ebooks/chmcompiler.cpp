@@ -1,6 +1,6 @@
 #include "ebooks/chmcompiler.h"
 
-#include "core/platform/childprocess.h"
+#include "core/system/childprocess.h"
 
 #include <QFile>
 #include <QFileInfo>

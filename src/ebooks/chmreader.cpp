@@ -1,8 +1,8 @@
 #include "ebooks/chmreader.h"
 
-#include "core/charsetdecision.h"
-#include "core/fileroutines.h"
-#include "core/filesafety.h"
+#include "core/text/charsetdecision.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/filesafety.h"
 #include "ebooks/chmstructure.h"
 
 #include <QDir>

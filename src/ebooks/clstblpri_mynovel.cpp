@@ -1,6 +1,6 @@
 #include "ebooks/clstblpri_mynovel.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 
 namespace ebooks {

@@ -1,11 +1,11 @@
 #include "ebooks/helpbook.h"
 
-#include "core/charsetdecision.h"
-#include "core/fileroutines.h"
-#include "core/paths.h"
-#include "core/platform/charset.h"
+#include "core/text/charsetdecision.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "ebooks/chmstructure.h"
 
 #include <QFileInfo>

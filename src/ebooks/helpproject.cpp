@@ -1,7 +1,7 @@
 #include "ebooks/helpproject.h"
 
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
 #include "core/settings.h"
 #include "ebooks/chmcompiler.h"
 #include "ebooks/chmproject.h"

@@ -4,7 +4,7 @@
 // name; a new chapter's id is the one its insert returned.
 #pragma once
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "ebooks/chmimportsource.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "ebooks/totalview.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "ebooks/volumepages.h"
 
 #include "core/messagesink.h"
-#include "core/orderedwork.h"
+#include "core/tasks/orderedwork.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "ebooks/chmproject.h"

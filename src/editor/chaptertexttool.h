@@ -6,7 +6,7 @@
 // contents page) is kept for it.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "editor/chaptertoolrun.h"
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "core/programcontext.h"
 
 namespace editor {

@@ -1,6 +1,6 @@
 #include "editor/htmleditstate.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 // three views, the font tables and the dialog hand-off with the chapter edit command.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QList>
 #include <QString>

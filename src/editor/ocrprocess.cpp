@@ -1,6 +1,6 @@
 #include "editor/ocrprocess.h"
 
-#include "core/paths.h"
+#include "core/system/paths.h"
 
 #include <QFileInfo>
 #include <QProcess>

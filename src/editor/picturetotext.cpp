@@ -1,9 +1,9 @@
 #include "editor/picturetotext.h"
 
-#include "core/chapterfiles.h"
-#include "core/novelqueries.h"
+#include "core/storage/chapterfiles.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "editor/ocrprocess.h"
 
 #include <QFileInfo>

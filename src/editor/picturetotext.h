@@ -3,7 +3,7 @@
 // and not at all when one picture fails, the recognition is stopped or the page changed meanwhile.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QString>
 #include <QStringList>

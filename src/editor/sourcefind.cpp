@@ -1,6 +1,6 @@
 #include "editor/sourcefind.h"
 
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 
 namespace editor {
 

@@ -1,7 +1,7 @@
 #include "library/categorystore.h"
 
-#include "core/novelqueries.h"
-#include "core/platform/recordset.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/sql.h"
 

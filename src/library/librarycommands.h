@@ -3,7 +3,7 @@
 // main window's tree and list up to date through LibraryView.
 #pragma once
 
-#include "core/novelrecord.h"
+#include "core/storage/novelrecord.h"
 #include "library/skiplist.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "library/novelbatch.h"
 
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/sitesigns.h"
+#include "core/data/sitesigns.h"
 #include "library/novelinput.h"
 #include "library/sql.h"
 

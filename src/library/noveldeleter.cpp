@@ -1,8 +1,8 @@
 #include "library/noveldeleter.h"
 
-#include "core/contentsbehind.h"
-#include "core/contentsfailures.h"
-#include "core/platform/recordset.h"
+#include "core/library/contentsbehind.h"
+#include "core/library/contentsfailures.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/novelfolder.h"
 #include "library/sql.h"

@@ -1,8 +1,8 @@
 #include "library/novelfinder.h"
 
-#include "core/fileroutines.h"
-#include "core/paths.h"
-#include "core/platform/recordset.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/sql.h"
 

@@ -1,6 +1,6 @@
 #include "library/novelfolder.h"
 
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 
 #include <QDir>

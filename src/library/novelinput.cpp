@@ -1,7 +1,7 @@
 #include "library/novelinput.h"
-#include "core/siterecord.h"
+#include "core/data/siterecord.h"
 
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/sql.h"
 

@@ -1,6 +1,6 @@
 #include "library/novelorder.h"
 
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/novelkeys.h"
 #include "library/sql.h"

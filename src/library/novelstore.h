@@ -2,7 +2,7 @@
 // either completes or leaves nothing behind: no row, no folder, no bookcase entry.
 #pragma once
 
-#include "core/novelrecord.h"
+#include "core/storage/novelrecord.h"
 
 #include <QString>
 

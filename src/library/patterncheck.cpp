@@ -1,6 +1,6 @@
 #include "library/patterncheck.h"
 
-#include "core/platform/regex.h"
+#include "core/text/regex.h"
 
 namespace library {
 

@@ -1,6 +1,6 @@
 #include "library/sql.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 
 namespace library {

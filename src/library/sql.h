@@ -2,7 +2,7 @@
 // program's two database messages and returned, so that dependent steps stop.
 #pragma once
 
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 #include <QString>
 #include <QVariantList>

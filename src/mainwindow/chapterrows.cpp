@@ -1,8 +1,8 @@
 #include "mainwindow/chapterrows.h"
 
-#include "core/dbaccess.h"
-#include "core/platform/database.h"
-#include "core/platform/recordset.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/database.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
 #include "mainwindow/launchers.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
-#include "core/schemaupgrade.h"
-#include "core/storagestartup.h"
+#include "core/library/schemaupgrade.h"
+#include "core/library/storagestartup.h"
 #include "mainwindow/makercontact.h"
 
 namespace mainwindow {

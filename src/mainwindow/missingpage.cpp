@@ -1,6 +1,6 @@
 #include "mainwindow/missingpage.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 #include "update/chapterfailures.h"
 

@@ -2,7 +2,7 @@
 // applied at once (anchors of removed bookmarks out of their pages, bookmark.xml rewritten or deleted).
 #pragma once
 
-#include "core/bookmarkrecord.h"
+#include "core/data/bookmarkrecord.h"
 
 #include <QList>
 

@@ -1,12 +1,12 @@
 #include "reading/bookmarkservice.h"
 
-#include "core/bookmarkanchors.h"
-#include "core/bookmarks.h"
-#include "core/charactercount.h"
-#include "core/datafiles.h"
-#include "core/fileroutines.h"
+#include "core/data/bookmarkanchors.h"
+#include "core/data/bookmarks.h"
+#include "core/text/charactercount.h"
+#include "core/data/datafiles.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "download/pagetemplates.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // novel's newest one, the list page bookmark.htm, and taking anchors out of pages again.
 #pragma once
 
-#include "core/bookmarkrecord.h"
+#include "core/data/bookmarkrecord.h"
 
 #include <QList>
 #include <QString>

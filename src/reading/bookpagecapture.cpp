@@ -1,7 +1,7 @@
 #include "reading/bookpagecapture.h"
 
-#include "core/builtinsites.h"
-#include "core/stringroutines.h"
+#include "core/data/builtinsites.h"
+#include "core/text/stringroutines.h"
 
 namespace reading {
 

@@ -2,7 +2,7 @@
 // web-browse window can hand the novel to the add-novel dialog.
 #pragma once
 
-#include "core/siterecord.h"
+#include "core/data/siterecord.h"
 
 #include <QList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "reading/chapterview.h"
 
-#include "core/fileroutines.h"
-#include "core/libraryfile.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/libraryfile.h"
 #include "core/messagesink.h"
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 #include "mainwindow/missingpage.h"

@@ -1,9 +1,9 @@
 #include "reading/fulltextpage.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
-#include "core/platform/charset.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"

@@ -1,7 +1,7 @@
 #include "reading/linktable.h"
 
-#include "core/dbaccess.h"
-#include "core/ownschema.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/ownschema.h"
 #include "core/programcontext.h"
 
 namespace reading {

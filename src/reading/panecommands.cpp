@@ -1,7 +1,7 @@
 #include "reading/panecommands.h"
 
-#include "core/fileroutines.h"
-#include "core/platform/childprocess.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/childprocess.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 

@@ -1,9 +1,9 @@
 #include "reading/readercontroller.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/htmlcleanup.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/html/htmlcleanup.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"

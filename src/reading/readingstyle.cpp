@@ -1,12 +1,12 @@
 #include "reading/readingstyle.h"
 
-#include "core/datafiles.h"
-#include "core/datatablexml.h"
-#include "core/fileroutines.h"
-#include "core/paths.h"
+#include "core/data/datafiles.h"
+#include "core/data/datatablexml.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
 #include "core/programcontext.h"
-#include "core/readingdata.h"
-#include "core/settingsstore.h"
+#include "core/data/readingdata.h"
+#include "core/library/settingsstore.h"
 #include "download/pagetemplates.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 // reading script chm/head.js built from them, and the named schemes kept in showtype.xml.
 #pragma once
 
-#include "core/showtyperecord.h"
+#include "core/data/showtyperecord.h"
 
 #include <QString>
 #include <QStringList>

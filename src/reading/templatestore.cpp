@@ -1,12 +1,12 @@
 #include "reading/templatestore.h"
 
 #include "core/confirmation.h"
-#include "core/fileroutines.h"
-#include "core/inifile.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/inifile.h"
 #include "core/programcontext.h"
-#include "core/readingdata.h"
-#include "core/settingsstore.h"
-#include "core/stringroutines.h"
+#include "core/data/readingdata.h"
+#include "core/library/settingsstore.h"
+#include "core/text/stringroutines.h"
 #include "download/pagetemplates.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "sites/directdownload.h"
 
-#include "core/charactercount.h"
-#include "core/sitesigns.h"
+#include "core/text/charactercount.h"
+#include "core/data/sitesigns.h"
 
-#include "core/dbaccess.h"
-#include "core/novelrecord.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/novelrecord.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "library/libraryview.h"
 #include "library/novelstore.h"
 

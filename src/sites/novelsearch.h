@@ -3,8 +3,8 @@
 // by signals on the window thread, so the dialog stays live: Stop and the close box end the fetches in progress.
 #pragma once
 
-#include "core/platform/fetchresult.h"
-#include "core/platform/fetchstate.h"
+#include "core/net/fetchresult.h"
+#include "core/net/fetchstate.h"
 #include "sites/searchslots.h"
 
 #include <QList>

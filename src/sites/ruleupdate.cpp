@@ -1,7 +1,7 @@
 #include "sites/ruleupdate.h"
 
-#include "core/platform/fetchfailure.h"
-#include "core/platform/pagerequest.h"
+#include "core/net/fetchfailure.h"
+#include "core/net/pagerequest.h"
 #include "core/programcontext.h"
 #include "sites/siteaddresses.h"
 #include "sites/sitesignlist.h"

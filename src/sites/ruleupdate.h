@@ -3,8 +3,8 @@
 // anything is merged.
 #pragma once
 
-#include "core/platform/fetchresult.h"
-#include "core/sitesignrecord.h"
+#include "core/net/fetchresult.h"
+#include "core/data/sitesignrecord.h"
 
 #include <QList>
 #include <QObject>

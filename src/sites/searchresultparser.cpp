@@ -1,9 +1,9 @@
 #include "sites/searchresultparser.h"
 
-#include "core/htmlcleanup.h"
-#include "core/platform/httpfetcher.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/html/htmlcleanup.h"
+#include "core/net/httpfetcher.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 
 namespace sites {
 

@@ -1,7 +1,7 @@
 // Turns the answer page of one site's search into result slots by the site's markers and page kind.
 #pragma once
 
-#include "core/siterecord.h"
+#include "core/data/siterecord.h"
 #include "sites/searchslots.h"
 
 namespace sites {

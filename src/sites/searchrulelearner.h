@@ -6,8 +6,8 @@
 // repeated element that holds each result's link.
 #pragma once
 
-#include "core/platform/fetchresult.h"
-#include "core/siterecord.h"
+#include "core/net/fetchresult.h"
+#include "core/data/siterecord.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "sites/siteaddresses.h"
 
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 
 #include <QRandomGenerator>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "sites/sitelist.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
-#include "core/sitetable.h"
+#include "core/library/settingsstore.h"
+#include "core/data/sitetable.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "sites/sitesignlist.h"
 
-#include "core/charsetdecision.h"
-#include "core/datafiles.h"
-#include "core/datatablexml.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/messagexml.h"
-#include "core/platform/charset.h"
+#include "core/text/charsetdecision.h"
+#include "core/data/datafiles.h"
+#include "core/data/datatablexml.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/data/messagexml.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
-#include "core/sitesigns.h"
-#include "core/stringroutines.h"
+#include "core/data/sitesigns.h"
+#include "core/text/stringroutines.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // merge of an imported rule file, export, the editor's input check, and the save that makes the list lasting.
 #pragma once
 
-#include "core/sitesignrecord.h"
+#include "core/data/sitesignrecord.h"
 
 #include <QList>
 #include <QString>

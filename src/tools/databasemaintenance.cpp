@@ -1,11 +1,11 @@
 #include "tools/databasemaintenance.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/filesafety.h"
-#include "core/libraryfile.h"
-#include "core/novelqueries.h"
-#include "core/ownschema.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/filesafety.h"
+#include "core/library/libraryfile.h"
+#include "core/library/novelqueries.h"
+#include "core/library/ownschema.h"
 #include "core/programcontext.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tools/desktopentries.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "tools/environmentreport.h"
 
-#include "core/platform/fetchfailure.h"
-#include "core/platform/pagerequest.h"
+#include "core/net/fetchfailure.h"
+#include "core/net/pagerequest.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
-#include "core/stringroutines.h"
-#include "core/widgets/osinfo.h"
+#include "core/library/settingsstore.h"
+#include "core/text/stringroutines.h"
+#include "core/system/osinfo.h"
 
 #include <QStringList>
 

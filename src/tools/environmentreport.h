@@ -3,7 +3,7 @@
 // The fetch is the program's request and answers by a signal, so the window stays live while it runs.
 #pragma once
 
-#include "core/platform/fetchresult.h"
+#include "core/net/fetchresult.h"
 
 #include <QObject>
 #include <QString>

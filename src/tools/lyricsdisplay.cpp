@@ -1,6 +1,6 @@
 #include "tools/lyricsdisplay.h"
 
-#include "core/charsetdecision.h"
+#include "core/text/charsetdecision.h"
 
 #include <QFile>
 #include <QFileInfo>

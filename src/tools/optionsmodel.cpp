@@ -1,10 +1,10 @@
 #include "tools/optionsmodel.h"
 
-#include "core/fileroutines.h"
-#include "core/paths.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
 #include "core/programcontext.h"
-#include "core/readingdata.h"
-#include "core/settingsstore.h"
+#include "core/data/readingdata.h"
+#include "core/library/settingsstore.h"
 #include "download/pagetemplates.h"
 #include "tools/desktopentries.h"
 

@@ -1,9 +1,9 @@
 #include "tools/playlist.h"
 
-#include "core/datafiles.h"
-#include "core/fileroutines.h"
+#include "core/data/datafiles.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 
 #include <QDir>
 #include <QFileInfo>

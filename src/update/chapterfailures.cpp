@@ -1,7 +1,7 @@
 #include "update/chapterfailures.h"
 
-#include "core/dbaccess.h"
-#include "core/ownschema.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/ownschema.h"
 #include "core/programcontext.h"
 
 #include <QDateTime>

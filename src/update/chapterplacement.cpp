@@ -1,6 +1,6 @@
 #include "update/chapterplacement.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "update/contentsstatus.h"
 
-#include "core/contentsbehind.h"
-#include "core/contentsfailures.h"
-#include "core/dbaccess.h"
+#include "core/library/contentsbehind.h"
+#include "core/library/contentsfailures.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 #include "update/updatestate.h"
 

@@ -1,6 +1,6 @@
 #include "update/feedreader.h"
 
-#include "core/platform/xmldocument.h"
+#include "core/data/xmldocument.h"
 
 namespace update {
 

@@ -1,7 +1,7 @@
 #include "update/linkfilter.h"
 
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "update/textutil.h"
 
 #include <QFile>

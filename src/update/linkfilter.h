@@ -4,7 +4,7 @@
 // A dropped link keeps its place with an empty address.
 #pragma once
 
-#include "core/platform/sitehosts.h"
+#include "core/net/sitehosts.h"
 #include "update/substringset.h"
 
 #include <QSet>

@@ -2,9 +2,9 @@
 // and the stylesheet a page links to.
 #pragma once
 
-#include "core/platform/regex.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "update/services.h"
 
 #include <QHash>

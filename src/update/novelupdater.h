@@ -2,10 +2,10 @@
 // chapters. It works on the update state the main window owns and reaches the window only through its seams.
 #pragma once
 
-#include "core/charsetdecision.h"
-#include "core/platform/httpfetcher.h"
-#include "core/platform/sitehosts.h"
-#include "core/runaside.h"
+#include "core/text/charsetdecision.h"
+#include "core/net/httpfetcher.h"
+#include "core/net/sitehosts.h"
+#include "core/tasks/runaside.h"
 #include "update/linkfilter.h"
 #include "update/linkharvester.h"
 #include "update/scriptlistdecoder.h"

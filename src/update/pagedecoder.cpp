@@ -1,6 +1,6 @@
 #include "update/pagedecoder.h"
 
-#include "core/webroutines.h"
+#include "core/text/webroutines.h"
 
 namespace update {
 

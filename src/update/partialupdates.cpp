@@ -1,9 +1,9 @@
 #include "update/partialupdates.h"
 
-#include "core/dbaccess.h"
-#include "core/novelqueries.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/sitesigns.h"
+#include "core/data/sitesigns.h"
 #include "update/chapterlistpane.h"
 #include "update/novelupdater.h"
 #include "update/services.h"

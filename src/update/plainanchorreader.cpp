@@ -1,9 +1,9 @@
 #include "update/plainanchorreader.h"
 
-#include "core/platform/charset.h"
-#include "core/platform/htmlelement.h"
-#include "core/runaside.h"
-#include "core/stringroutines.h"
+#include "core/text/charset.h"
+#include "core/html/htmlelement.h"
+#include "core/tasks/runaside.h"
+#include "core/text/stringroutines.h"
 
 #include <QVarLengthArray>
 

@@ -1,6 +1,6 @@
 #include "update/poweroff.h"
 
-#include "core/platform/childprocess.h"
+#include "core/system/childprocess.h"
 #include "core/programcontext.h"
 
 namespace update {

@@ -1,7 +1,7 @@
 #include "update/progresspage.h"
 
-#include "core/fileroutines.h"
-#include "core/paths.h"
+#include "core/storage/fileroutines.h"
+#include "core/system/paths.h"
 #include "update/services.h"
 #include "update/updatestate.h"
 

@@ -1,7 +1,7 @@
 #include "update/runwait.h"
 
 #include "core/programcontext.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 
 #include <QTimer>
 

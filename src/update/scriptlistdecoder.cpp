@@ -1,6 +1,6 @@
 #include "update/scriptlistdecoder.h"
 
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "update/textutil.h"
 
 namespace update {

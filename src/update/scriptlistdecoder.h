@@ -2,7 +2,7 @@
 // script function, forum thread lists) from the page's script blocks.
 #pragma once
 
-#include "core/platform/sitehosts.h"
+#include "core/net/sitehosts.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // Small text helpers the engine's phases share.
 #pragma once
 
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 
 #include <QString>
 #include <QStringList>

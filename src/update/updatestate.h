@@ -3,8 +3,8 @@
 // read the flags, the current novel and the arrays.
 #pragma once
 
-#include "core/novelrecord.h"
-#include "core/platform/fetchstate.h"
+#include "core/storage/novelrecord.h"
+#include "core/net/fetchstate.h"
 #include "update/progresspage.h"
 #include "update/services.h"
 

@@ -1,7 +1,7 @@
 #include "update/volumedetector.h"
 
-#include "core/platform/regex.h"
-#include "core/stringroutines.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // with default names, renaming, moving, deleting, and a chapter's text loaded from and saved to its page.
 #pragma once
 
-#include "core/editedpages.h"
-#include "core/fileroutines.h"
+#include "core/storage/editedpages.h"
+#include "core/storage/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "writer/workspacetext.h"
 

@@ -1,7 +1,7 @@
 #include "writer/workspacetext.h"
 
-#include "core/htmlcleanup.h"
-#include "core/webroutines.h"
+#include "core/html/htmlcleanup.h"
+#include "core/text/webroutines.h"
 
 #include <QHash>
 #include <QRegularExpression>

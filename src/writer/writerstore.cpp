@@ -1,9 +1,9 @@
 #include "writer/writerstore.h"
 
-#include "core/dbaccess.h"
-#include "core/ownschema.h"
-#include "core/platform/database.h"
-#include "core/platform/recordset.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/ownschema.h"
+#include "core/storage/database.h"
+#include "core/storage/recordset.h"
 
 #include <QSet>
 

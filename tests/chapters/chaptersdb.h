@@ -3,9 +3,9 @@
 #pragma once
 
 #include "testpaths.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"

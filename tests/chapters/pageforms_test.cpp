@@ -1,7 +1,7 @@
 // The shared page-form fixture itself: every chapter is stored in its form by the program's own writers and reads
 // back with its text.
 #include "chaptersdb.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "support/pageforms.h"
 
 using namespace testsupport::pageforms;

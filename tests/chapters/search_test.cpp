@@ -1,5 +1,5 @@
 #include "chapters/chaptersearch.h"
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "support/fixtureserver.h"
 #include "support/waitfor.h"
 

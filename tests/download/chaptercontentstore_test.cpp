@@ -1,6 +1,6 @@
 #include "storefixture.h"
 
-#include "core/htmlcleanup.h"
+#include "core/html/htmlcleanup.h"
 #include "support/dayspan.h"
 #include "update/pagedecoder.h"
 

@@ -1,6 +1,6 @@
 // The pure chapter step: one answer and the rules in, the prepared chapter or the reason it failed out. No server,
 // no database, no files.
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "download/chapterpage.h"
 
 #include <gtest/gtest.h>

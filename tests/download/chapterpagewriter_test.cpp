@@ -1,4 +1,4 @@
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 

@@ -4,7 +4,7 @@
 
 #include "testpaths.h"
 #include "core/messagesink.h"
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"
 

@@ -1,5 +1,5 @@
-#include "core/platform/httpfetcher.h"
-#include "core/platform/leanhttpclient.h"
+#include "core/net/httpfetcher.h"
+#include "core/net/leanhttpclient.h"
 #include "core/programcontext.h"
 #include "download/fetchlanes.h"
 #include "support/fixtureserver.h"

@@ -2,9 +2,9 @@
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 
-#include "core/fileroutines.h"
-#include "core/novelrecord.h"
-#include "core/task.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/novelrecord.h"
+#include "core/tasks/task.h"
 #include "downloadfixture.h"
 #include "support/waitfor.h"
 

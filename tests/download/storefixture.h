@@ -5,11 +5,11 @@
 #include "download/chaptercontentstore.h"
 #include "downloadfixture.h"
 #include "support/fixtureserver.h"
-#include "core/platform/httpfetcher.h"
-#include "core/platform/sitehosts.h"
+#include "core/net/httpfetcher.h"
+#include "core/net/sitehosts.h"
 #include "update/updatestate.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 
 #include <QNetworkAccessManager>
 

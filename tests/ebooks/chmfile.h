@@ -2,7 +2,7 @@
 // bytes or GBK text of an entry.
 #pragma once
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "ebooks/chmreader.h"
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 // language id, then the header field that chmcmd writes wrong for larger books set to 0.
 #pragma once
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "editor/sourcefind.h"
 #include "editor/tablehtml.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"

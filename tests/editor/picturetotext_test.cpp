@@ -3,7 +3,7 @@
 #include "editor/ocrprocess.h"
 #include "editor/picturetotext.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"

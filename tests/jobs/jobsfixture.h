@@ -3,13 +3,13 @@
 // that follows, and the checks every library must pass after any kill.
 #pragma once
 
-#include "core/chapterfiles.h"
-#include "core/fileroutines.h"
-#include "core/jobjournal.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/jobjournal.h"
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
-#include "core/startupsweep.h"
+#include "core/library/startupsweep.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"
 

@@ -5,7 +5,7 @@
 
 #include "ebooks/chmfixture.h"
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "support/waitfor.h"
 
 #include <QRegularExpression>

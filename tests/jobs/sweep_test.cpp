@@ -1,9 +1,9 @@
 // The start-up sweep: what killed runs leave goes, what this run writes and what belongs to the user stays.
 #include "jobsfixture.h"
 
-#include "core/contentsbehind.h"
-#include "core/libraryfile.h"
-#include "core/storagestartup.h"
+#include "core/library/contentsbehind.h"
+#include "core/library/libraryfile.h"
+#include "core/library/storagestartup.h"
 
 #include <utime.h>
 

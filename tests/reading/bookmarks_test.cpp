@@ -1,8 +1,8 @@
 #include "libraryfixture.h"
 
-#include "core/bookmarkanchors.h"
-#include "core/bookmarks.h"
-#include "core/fileroutines.h"
+#include "core/data/bookmarkanchors.h"
+#include "core/data/bookmarks.h"
+#include "core/storage/fileroutines.h"
 #include "reading/bookmarkmanager.h"
 #include "reading/bookmarkservice.h"
 #include "support/pageforms.h"

@@ -3,7 +3,7 @@
 #include "app/startup.h"
 #include "reading/chapterpaging.h"
 #include "reading/chapterview.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "mainwindow/missingpage.h"
 #include "support/scopedhook.h"
 

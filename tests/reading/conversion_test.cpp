@@ -1,9 +1,9 @@
 #include "libraryfixture.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/pagetitle.h"
-#include "core/stringroutines.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/pagetitle.h"
+#include "core/text/stringroutines.h"
 #include "download/pagetemplates.h"
 #include "reading/chapterconverter.h"
 #include "reading/fulltextpage.h"

@@ -1,7 +1,7 @@
 #include "libraryfixture.h"
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
 #include "reading/chapterview.h"
 #include "reading/panecommands.h"
 #include "support/environmentdump.h"

@@ -1,6 +1,6 @@
 #include "libraryfixture.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "reading/chapterview.h"
 #include "reading/readercontroller.h"
 #include "support/scopedhook.h"

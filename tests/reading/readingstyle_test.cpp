@@ -1,7 +1,7 @@
-#include "core/fileroutines.h"
-#include "core/inifile.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/inifile.h"
 #include "core/programcontext.h"
-#include "core/readingdata.h"
+#include "core/data/readingdata.h"
 #include "reading/readingstyle.h"
 #include "support/tempdatadir.h"
 

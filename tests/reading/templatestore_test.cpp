@@ -1,6 +1,6 @@
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "reading/templatestore.h"
 #include "support/tempdatadir.h"
 

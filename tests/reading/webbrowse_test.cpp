@@ -1,7 +1,7 @@
 #include "libraryfixture.h"
 
-#include "core/builtinsites.h"
-#include "core/dbaccess.h"
+#include "core/data/builtinsites.h"
+#include "core/storage/dbaccess.h"
 #include "reading/bookpagecapture.h"
 #include "reading/linktable.h"
 

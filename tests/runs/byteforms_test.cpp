@@ -3,8 +3,8 @@
 // mojibake, never a refused page, never a chapter stored on one path and refused on the other.
 #include "runsfixture.h"
 
-#include "core/fileroutines.h"
-#include "core/stringroutines.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/stringroutines.h"
 #include "download/chapterpage.h"
 #include "support/byteforms.h"
 #include "support/hardtexts.h"

@@ -3,7 +3,7 @@
 #include "runsfixture.h"
 
 #include "chapters/contentselection.h"
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // chapter deletion, the many-novel runs with the timer and the power-off, and the log pages.
 #include "runsfixture.h"
 
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
-#include "core/pagetitle.h"
-#include "core/settingsstore.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
+#include "core/text/pagetitle.h"
+#include "core/library/settingsstore.h"
 #include "support/nottext.h"
 
 #include <QDate>

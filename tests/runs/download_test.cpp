@@ -2,7 +2,7 @@
 // chapter, the busy guard and a very long queue.
 #include "runsfixture.h"
 
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "support/waitfor.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // nothing, and links left out after failing at too many updates in a row.
 #include "runsfixture.h"
 
-#include "core/platform/fetchfailure.h"
-#include "core/platform/httpanswer.h"
-#include "core/platform/leanhttpclient.h"
+#include "core/net/fetchfailure.h"
+#include "core/net/httpanswer.h"
+#include "core/net/leanhttpclient.h"
 #include "download/downloadlogpages.h"
 #include "support/oddanswers.h"
 #include "support/relayproxy.h"

@@ -2,7 +2,7 @@
 // one-by-one download's pause and first style sheet.
 #include "runsfixture.h"
 
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 
 using namespace runstest;
 

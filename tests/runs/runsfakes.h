@@ -3,7 +3,7 @@
 #pragma once
 
 #include "chapters/chapterdeleter.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "update/chapterlistpane.h"
 #include "update/poweroff.h"

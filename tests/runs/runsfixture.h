@@ -5,9 +5,9 @@
 
 #include "testpaths.h"
 #include "chapters/chapterdeleter.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "download/downloadservice.h"
 #include "support/fixtureserver.h"

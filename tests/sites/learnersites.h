@@ -3,8 +3,8 @@
 // are list items of spans under a header item, and GBK sites of one table row per result.
 #pragma once
 
-#include "core/platform/charset.h"
-#include "core/siterecord.h"
+#include "core/text/charset.h"
+#include "core/data/siterecord.h"
 #include "support/fixtureserver.h"
 
 #include <QString>

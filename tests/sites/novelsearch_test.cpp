@@ -1,4 +1,4 @@
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "sites/novelsearch.h"
 #include "sites/siteaddresses.h"

@@ -1,6 +1,6 @@
-#include "core/inifile.h"
+#include "core/storage/inifile.h"
 #include "core/programcontext.h"
-#include "core/sitetable.h"
+#include "core/data/sitetable.h"
 #include "sites/sitelist.h"
 #include "support/tempdatadir.h"
 

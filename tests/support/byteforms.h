@@ -9,7 +9,7 @@
 // character short does: its last byte is missing, which reads as one U+FFFD.
 #pragma once
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 
 #include <QByteArray>
 #include <QList>

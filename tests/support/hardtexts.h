@@ -5,8 +5,8 @@
 // a character overruns it on the first rows: there entities take far more room than the ASCII leaves spare.
 #pragma once
 
-#include "core/platform/charset.h"
-#include "core/stringroutines.h"
+#include "core/text/charset.h"
+#include "core/text/stringroutines.h"
 
 #include <QByteArray>
 #include <QList>

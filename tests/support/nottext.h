@@ -5,7 +5,7 @@
 // document it expects, and each text row carries that document in its own bytes.
 #pragma once
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "support/fixtureserver.h"
 
 #include <QByteArray>

@@ -10,13 +10,13 @@
 // window state of its own).
 #pragma once
 
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/pagetitle.h"
-#include "core/platform/recordset.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/pagetitle.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
-#include "core/webroutines.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/bookwindow.h"

@@ -2,7 +2,7 @@
 // one waits here, turning the event loop, until every run has ended.
 #pragma once
 
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "support/waitfor.h"
 
 namespace testsupport {

@@ -1,7 +1,7 @@
 #include "updatefixture.h"
 
-#include "core/contentsfailures.h"
-#include "core/ownschema.h"
+#include "core/library/contentsfailures.h"
+#include "core/library/ownschema.h"
 #include "update/contentsstatus.h"
 
 using update::ContentsStatus;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include "testpaths.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
-#include "core/recordarrays.h"
+#include "core/data/recordarrays.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "update/chooseeverychapter.h"

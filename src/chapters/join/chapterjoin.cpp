@@ -17,7 +17,7 @@
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"
 

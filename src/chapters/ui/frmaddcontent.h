@@ -2,8 +2,8 @@
 // chapter, or edits a chapter's title and address; it can search the web for a chapter's address.
 #pragma once
 
-#include "core/novelrecord.h"
-#include "core/platform/fetchresult.h"
+#include "core/storage/novelrecord.h"
+#include "core/net/fetchresult.h"
 
 #include <QDialog>
 #include <QStringList>

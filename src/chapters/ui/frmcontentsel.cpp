@@ -1,7 +1,7 @@
 #include "chapters/ui/frmcontentsel.h"
 
 #include "chapters/ui/frmvolumeset.h"
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 

@@ -4,7 +4,7 @@
 #include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
 #include "chapters/ui/dialogbuttons.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"

@@ -1,7 +1,7 @@
 #include "core/widgets/windowhelpers.h"
 
-#include "core/dialogfolders.h"
-#include "core/task.h"
+#include "core/system/dialogfolders.h"
+#include "core/tasks/task.h"
 #include "core/widgets/keyboardaccess.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "ebooks/ui/bookviewer.h"
 
-#include "core/platform/shell.h"
+#include "core/system/shell.h"
 #include "core/programcontext.h"
 #include "ebooks/ui/frmhelp.h"
 

@@ -1,6 +1,6 @@
 #include "ebooks/ui/frmbookcase.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/mnemonics.h"

@@ -1,6 +1,6 @@
 #include "ebooks/ui/frmchm.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "core/widgets/windowhelpers.h"

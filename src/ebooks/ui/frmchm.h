@@ -3,7 +3,7 @@
 // offered for saving first.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 
 #include <QDialog>
 

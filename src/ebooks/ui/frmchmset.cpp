@@ -1,7 +1,7 @@
 #include "ebooks/ui/frmchmset.h"
 
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "core/widgets/windowhelpers.h"
 #include "ebooks/ui/viewercaptions.h"
 

@@ -1,7 +1,7 @@
 #include "editor/ui/frmhtmledit.h"
 
 #include "core/programcontext.h"
-#include "core/widgets/pagescript.h"
+#include "core/webscript/pagescript.h"
 #include "core/widgets/windowhelpers.h"
 #include "editor/editcarrier.h"
 #include "editor/ui/designscript.h"

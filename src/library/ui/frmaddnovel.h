@@ -2,8 +2,8 @@
 // the other properties, in a simple or a full layout. Its mode is fixed when it opens.
 #pragma once
 
-#include "core/novelrecord.h"
-#include "core/sitesignrecord.h"
+#include "core/storage/novelrecord.h"
+#include "core/data/sitesignrecord.h"
 
 #include <QDialog>
 #include <QTimer>

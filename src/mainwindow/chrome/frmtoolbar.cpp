@@ -1,7 +1,7 @@
 #include "mainwindow/chrome/frmtoolbar.h"
 
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 

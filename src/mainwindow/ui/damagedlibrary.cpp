@@ -1,6 +1,6 @@
 #include "mainwindow/ui/damagedlibrary.h"
 
-#include "core/libraryfile.h"
+#include "core/library/libraryfile.h"
 #include "core/programcontext.h"
 #include "tools/ui/frmdbmaintain.h"
 

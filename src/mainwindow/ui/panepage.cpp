@@ -1,7 +1,7 @@
 #include "mainwindow/ui/panepage.h"
 
-#include "core/paths.h"
-#include "core/widgets/pageloads.h"
+#include "core/system/paths.h"
+#include "core/webscript/pageloads.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "core/commands/readingnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 #include "reading/bookmarkservice.h"

@@ -1,6 +1,6 @@
 #include "reading/ui/frmmodel.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/windowhelpers.h"

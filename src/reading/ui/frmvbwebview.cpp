@@ -1,7 +1,7 @@
 #include "reading/ui/frmvbwebview.h"
 
 #include "core/programcontext.h"
-#include "core/widgets/pagescript.h"
+#include "core/webscript/pagescript.h"
 #include "reading/bookpagecapture.h"
 #include "reading/ui/frmaddwebview.h"
 

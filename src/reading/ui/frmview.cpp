@@ -1,8 +1,8 @@
 #include "reading/ui/frmview.h"
 
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/widgets/pageloads.h"
+#include "core/webscript/pageloads.h"
 #include "mainwindow/bookwindow.h"
 #include "reading/ui/frmcontentset.h"
 #include "reading/ui/panebookmark.h"

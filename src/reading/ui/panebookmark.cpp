@@ -1,6 +1,6 @@
 #include "reading/ui/panebookmark.h"
 
-#include "core/widgets/pagescript.h"
+#include "core/webscript/pagescript.h"
 
 #include <QPointer>
 #include <QWebEnginePage>

@@ -2,7 +2,7 @@
 // ("取值"), the input check, and the row written into the list on OK.
 #pragma once
 
-#include "core/sitesignrecord.h"
+#include "core/data/sitesignrecord.h"
 
 #include <QDialog>
 #include <array>

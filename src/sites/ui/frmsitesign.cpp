@@ -1,10 +1,10 @@
 #include "sites/ui/frmsitesign.h"
 
-#include "core/charsetdecision.h"
+#include "core/text/charsetdecision.h"
 #include "core/confirmation.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
-#include "core/sitesigns.h"
+#include "core/data/sitesigns.h"
 #include "core/widgets/windowhelpers.h"
 #include "sites/ruleupdate.h"
 #include "sites/ui/frmaddsitesign.h"

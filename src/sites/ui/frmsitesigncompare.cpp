@@ -1,6 +1,6 @@
 #include "sites/ui/frmsitesigncompare.h"
 
-#include "core/webroutines.h"
+#include "core/text/webroutines.h"
 #include "core/widgets/windowhelpers.h"
 
 #include <QCheckBox>

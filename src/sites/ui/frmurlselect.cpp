@@ -1,7 +1,7 @@
 #include "sites/ui/frmurlselect.h"
 
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "core/widgets/windowhelpers.h"
 #include "library/librarycommands.h"
 #include "library/libraryview.h"

@@ -4,7 +4,7 @@
 #include "core/commands/toolsnames.h"
 #include "core/commands/windownames.h"
 #include "core/programcontext.h"
-#include "core/readingdata.h"
+#include "core/data/readingdata.h"
 #include "core/widgets/mnemonics.h"
 #include "mainwindow/bookwindow.h"
 #include "tools/desktopentries.h"

@@ -1,9 +1,9 @@
 #include "writer/ui/frmwriter.h"
 
 #include "core/messagesink.h"
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "core/programcontext.h"
-#include "core/webroutines.h"
+#include "core/text/webroutines.h"
 #include "core/widgets/toolpictures.h"
 #include "writer/ui/frmaddwriter.h"
 

@@ -1,7 +1,7 @@
 // The README's section on the data folder names every folder the program writes to, as the program finds it: the
 // e-book folder, which lies outside the data folder, also when PELVORA_HOME names that.
 #include "testpaths.h"
-#include "core/paths.h"
+#include "core/system/paths.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // (the web engine's flags, its sandbox switch as root, the graphics driver's options the engine sets, the Chinese
 // locale written for the libraries before main).
 #include "testpaths.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/environmentdump.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"

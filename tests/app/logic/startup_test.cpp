@@ -1,9 +1,9 @@
 #include "libraryfixture.h"
 
 #include "app/startup.h"
-#include "core/dbaccess.h"
-#include "core/paths.h"
-#include "core/settingsstore.h"
+#include "core/storage/dbaccess.h"
+#include "core/system/paths.h"
+#include "core/library/settingsstore.h"
 #include "download/pagetemplates.h"
 
 #include <QDir>

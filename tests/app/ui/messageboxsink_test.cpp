@@ -1,6 +1,6 @@
 // The program's message boxes: modal, with the answer the user gives, whether a command or a run's task asks.
 #include "app/messageboxsink.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "support/modaldialog.h"
 #include "support/shownlabel.h"
 #include "support/waitfor.h"

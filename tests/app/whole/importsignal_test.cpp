@@ -7,7 +7,7 @@
 #include "programfixture.h"
 #include "signalonfile.h"
 
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "ebooks/chmfixture.h"
 
 #include <QProcess>

@@ -5,7 +5,7 @@
 // pane shows is read from the browser engine's own list of pages (its debugging port on the loopback).
 #include "programfixture.h"
 
-#include "core/inifile.h"
+#include "core/storage/inifile.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

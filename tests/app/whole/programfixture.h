@@ -3,11 +3,11 @@
 // a test then looks at: the chapter rows, the chapter pages as a reader opens them, the lock and the socket.
 #pragma once
 
-#include "core/chapterfiles.h"
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
-#include "core/platform/database.h"
-#include "core/platform/recordset.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
+#include "core/storage/database.h"
+#include "core/storage/recordset.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 #include "support/waitfor.h"

@@ -7,10 +7,10 @@
 
 #include "app/assembly.h"
 #include "chapters/ui/frmcontentapart.h"
-#include "core/chapterfiles.h"
+#include "core/storage/chapterfiles.h"
 #include "core/commands/chapternames.h"
-#include "core/fileroutines.h"
-#include "core/platform/recordset.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/recordset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"

@@ -8,7 +8,7 @@
 #include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "mainwindow/ui/frmbook.h"
 #include "support/fixtureserver.h"
 #include "movedialog.h"

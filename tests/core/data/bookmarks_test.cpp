@@ -1,7 +1,7 @@
-#include "core/bookmarks.h"
-#include "core/datatablexml.h"
-#include "core/platform/charset.h"
-#include "core/readingdata.h"
+#include "core/data/bookmarks.h"
+#include "core/data/datatablexml.h"
+#include "core/text/charset.h"
+#include "core/data/readingdata.h"
 #include "support/tempdatadir.h"
 
 #include <QDir>

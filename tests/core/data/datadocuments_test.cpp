@@ -1,9 +1,9 @@
-#include "core/datatablexml.h"
-#include "core/fileroutines.h"
-#include "core/messagewriter.h"
-#include "core/messagexml.h"
-#include "core/novellistimport.h"
-#include "core/platform/charset.h"
+#include "core/data/datatablexml.h"
+#include "core/storage/fileroutines.h"
+#include "core/data/messagewriter.h"
+#include "core/data/messagexml.h"
+#include "core/library/novellistimport.h"
+#include "core/text/charset.h"
 #include "core/storage/storagefixture.h"
 
 #include <gtest/gtest.h>

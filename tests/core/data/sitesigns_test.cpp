@@ -1,7 +1,7 @@
-#include "core/datatablexml.h"
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
-#include "core/sitesigns.h"
+#include "core/data/datatablexml.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
+#include "core/data/sitesigns.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"
 

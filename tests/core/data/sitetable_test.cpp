@@ -1,9 +1,9 @@
-#include "core/builtinsites.h"
-#include "core/datatablexml.h"
-#include "core/scrambletext.h"
-#include "core/siteremark.h"
-#include "core/sitetable.h"
-#include "core/webroutines.h"
+#include "core/data/builtinsites.h"
+#include "core/data/datatablexml.h"
+#include "core/data/scrambletext.h"
+#include "core/data/siteremark.h"
+#include "core/data/sitetable.h"
+#include "core/text/webroutines.h"
 #include "support/tempdatadir.h"
 
 #include <gtest/gtest.h>

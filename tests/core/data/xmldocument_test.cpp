@@ -1,7 +1,7 @@
-#include "core/messagewriter.h"
-#include "core/messagexml.h"
-#include "core/platform/charset.h"
-#include "core/platform/xmldocument.h"
+#include "core/data/messagewriter.h"
+#include "core/data/messagexml.h"
+#include "core/text/charset.h"
+#include "core/data/xmldocument.h"
 #include "support/tempdatadir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "core/activecontent.h"
-#include "core/htmlcleanup.h"
-#include "core/platform/htmldocument.h"
-#include "core/platform/htmlelement.h"
+#include "core/html/activecontent.h"
+#include "core/html/htmlcleanup.h"
+#include "core/html/htmldocument.h"
+#include "core/html/htmlelement.h"
 
 #include "qstringprinter.h"
 

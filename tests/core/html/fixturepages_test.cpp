@@ -1,6 +1,6 @@
 // Pages shaped like the novel sites' own: contents and chapter pages with scripts, comments, misnested tags.
-#include "core/htmlcleanup.h"
-#include "core/platform/htmldocument.h"
+#include "core/html/htmlcleanup.h"
+#include "core/html/htmldocument.h"
 #include "support/tempdatadir.h"
 
 #include "qstringprinter.h"

@@ -1,4 +1,4 @@
-#include "core/htmlcleanup.h"
+#include "core/html/htmlcleanup.h"
 
 #include "qstringprinter.h"
 

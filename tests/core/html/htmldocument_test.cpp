@@ -1,4 +1,4 @@
-#include "core/platform/htmldocument.h"
+#include "core/html/htmldocument.h"
 
 #include "qstringprinter.h"
 

@@ -1,5 +1,5 @@
-#include "core/platform/htmldocument.h"
-#include "core/platform/simplepage.h"
+#include "core/html/htmldocument.h"
+#include "core/html/simplepage.h"
 #include "qstringprinter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "core/chapterfiles.h"
-#include "core/fileroutines.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/fileroutines.h"
 
 #include <QDir>
 #include <QFile>

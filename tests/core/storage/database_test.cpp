@@ -1,6 +1,6 @@
 #include "storagefixture.h"
 
-#include "core/filesafety.h"
+#include "core/storage/filesafety.h"
 
 #include <QDir>
 #include <QFile>

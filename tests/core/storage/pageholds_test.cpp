@@ -1,12 +1,12 @@
 // The rules between commands that work on the same pages at once: a picture goes only while no page on disk shows
 // it, whichever writer put the page there or took it away after its remover read the folder; a run's step and a
 // command's hold on a page never meet.
-#include "core/chapterfiles.h"
-#include "core/editedpages.h"
-#include "core/fileroutines.h"
-#include "core/filesafety.h"
-#include "core/pageclaim.h"
-#include "core/pictureuse.h"
+#include "core/storage/chapterfiles.h"
+#include "core/storage/editedpages.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/filesafety.h"
+#include "core/storage/pageclaim.h"
+#include "core/storage/pictureuse.h"
 
 #include <QDir>
 #include <QFile>

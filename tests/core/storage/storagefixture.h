@@ -2,7 +2,7 @@
 #pragma once
 
 #include "testpaths.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"

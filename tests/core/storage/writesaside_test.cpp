@@ -3,7 +3,7 @@
 // flush of the library's files is seen through a file layer of SQLite's own (a VFS) that notes the thread it ran on.
 #include "storagefixture.h"
 
-#include "core/task.h"
+#include "core/tasks/task.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

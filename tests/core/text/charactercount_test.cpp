@@ -1,9 +1,9 @@
 // 字数 counts what a reader sees as characters: a character outside the BMP once, a letter with its combining marks
 // once, a Hangul syllable once however it is written, a character reference as the character it stands for; a cut
 // by characters never falls inside any of them. A page's text counts the same in every form it is stored in.
-#include "core/charactercount.h"
-#include "core/platform/charset.h"
-#include "core/stringroutines.h"
+#include "core/text/charactercount.h"
+#include "core/text/charset.h"
+#include "core/text/stringroutines.h"
 
 #include <QList>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "support/hardtexts.h"
 
 #include <QList>

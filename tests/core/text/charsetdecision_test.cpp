@@ -1,6 +1,6 @@
-#include "core/charsetdecision.h"
-#include "core/platform/charset.h"
-#include "core/webroutines.h"
+#include "core/text/charsetdecision.h"
+#include "core/text/charset.h"
+#include "core/text/webroutines.h"
 #include "support/byteforms.h"
 #include "support/nottext.h"
 

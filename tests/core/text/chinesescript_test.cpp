@@ -1,5 +1,5 @@
-#include "core/chinesescript.h"
-#include "core/platform/charset.h"
+#include "core/text/chinesescript.h"
+#include "core/text/charset.h"
 
 #include <gtest/gtest.h>
 

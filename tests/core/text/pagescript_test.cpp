@@ -1,5 +1,5 @@
-#include "core/chinesescript.h"
-#include "core/pagescript.h"
+#include "core/text/chinesescript.h"
+#include "core/text/pagescript.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/platform/regex.h"
-#include "core/stringroutines.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // What the text tools search is what a page shows: references as their characters, markup as written. A hit never
 // begins or ends inside a reference, an edit goes in the page's own spelling, and what stands around it reads on as
 // it did.
-#include "core/showntext.h"
+#include "core/text/showntext.h"
 
-#include "core/platform/regex.h"
-#include "core/stringroutines.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
 
 #include <gtest/gtest.h>
 

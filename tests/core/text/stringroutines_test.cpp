@@ -1,5 +1,5 @@
 #include "core/messagesink.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/platform/charset.h"
-#include "core/webroutines.h"
+#include "core/text/charset.h"
+#include "core/text/webroutines.h"
 
 #include "support/tempdatadir.h"
 

@@ -3,7 +3,7 @@
 #include "download/pagetemplates.h"
 
 #include "../downloadfixture.h"
-#include "core/novelrecord.h"
+#include "core/storage/novelrecord.h"
 #include "support/waitfor.h"
 
 #include <QUrl>

@@ -1,11 +1,11 @@
-#include "core/libraryfile.h"
+#include "core/library/libraryfile.h"
 #include "ebooks/chmcollection.h"
 #include "ebooks/chmproject.h"
 #include "ebooks/novelchm.h"
 #include "ebooks/novelimporter.h"
 #include "ebooks/volumepages.h"
 
-#include "core/pagetitle.h"
+#include "core/text/pagetitle.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"

@@ -2,11 +2,11 @@
 // messages are recorded.
 #pragma once
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
-#include "core/novelqueries.h"
-#include "core/novelrecord.h"
-#include "core/platform/recordset.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/novelrecord.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"

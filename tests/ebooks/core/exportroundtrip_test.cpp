@@ -1,11 +1,11 @@
 // Exports and e-books of pages the program itself wrote, read back: per-chapter and per-volume text files imported
 // as a folder, the ".doc" read as HTML, e-books of novels with chapters that have no page, collections imported,
 // and covers without a picture.
-#include "core/chinesescript.h"
-#include "core/fileroutines.h"
-#include "core/pagetitle.h"
-#include "core/platform/htmldocument.h"
-#include "core/stringroutines.h"
+#include "core/text/chinesescript.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/pagetitle.h"
+#include "core/html/htmldocument.h"
+#include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"

@@ -3,7 +3,7 @@
 #include "testpaths.h"
 #include "support/tempdatadir.h"
 
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
 #include "ebooks/chmcompiler.h"
 #include "ebooks/helpbook.h"

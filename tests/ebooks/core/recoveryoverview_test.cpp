@@ -2,8 +2,8 @@
 #include "ebooks/downnovelrecovery.h"
 #include "ebooks/totalview.h"
 
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"

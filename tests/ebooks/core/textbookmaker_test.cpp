@@ -1,9 +1,9 @@
 #include "ebooks/textbookmaker.h"
 
-#include "core/fileroutines.h"
-#include "core/platform/htmldocument.h"
-#include "core/platform/simplepage.h"
-#include "core/stringroutines.h"
+#include "core/storage/fileroutines.h"
+#include "core/html/htmldocument.h"
+#include "core/html/simplepage.h"
+#include "core/text/stringroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/novelchm.h"

@@ -2,13 +2,13 @@
 // no partial e-book, staging folder, half-written file or backup behind. The disk is a real file system of its own
 // (support/fulldisk.h); where none can be mounted the tests skip and say why.
 #include "../awaitoutcome.h"
-#include "core/fileroutines.h"
-#include "core/filesafety.h"
-#include "core/jobjournal.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/filesafety.h"
+#include "core/library/jobjournal.h"
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
-#include "core/startupsweep.h"
+#include "core/library/startupsweep.h"
 #include "core/storage/storagefixture.h"
 #include "ebooks/chmcollection.h"
 #include "ebooks/chmfixture.h"

@@ -3,15 +3,15 @@
 // says the same, never that no file was chosen, its format was wrong or the database's connection broke. The store
 // lies on a file system of its own (support/fulldisk.h), mounted in a private mount namespace before any thread
 // starts; where none can be mounted the test skips and says why.
-#include "core/chapterfiles.h"
+#include "core/storage/chapterfiles.h"
 #include "core/commands/chapternames.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/writernames.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/filesafety.h"
-#include "core/platform/charset.h"
-#include "core/platform/recordset.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/filesafety.h"
+#include "core/text/charset.h"
+#include "core/storage/recordset.h"
 #include "libraryfixture.h"
 #include "support/fulldisk.h"
 

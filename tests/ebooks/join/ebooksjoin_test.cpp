@@ -7,7 +7,7 @@
 #include "support/modaldialog.h"
 
 #include "core/commands/ebooksnames.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "ebooks/ui/frmhelp.h"
 #include "support/waitfor.h"
 

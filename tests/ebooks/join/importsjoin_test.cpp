@@ -7,7 +7,7 @@
 
 #include "core/commands/ebooksnames.h"
 #include "core/commands/toolbarnames.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/downnovelrecovery.h"

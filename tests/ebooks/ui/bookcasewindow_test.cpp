@@ -6,8 +6,8 @@
 
 #include "../core/ebooksdb.h"
 
-#include "core/novelqueries.h"
-#include "core/novelrecord.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/novelrecord.h"
 #include "ebooks/hostilechm.h"
 #include "support/scopedhook.h"
 #include "support/waitfor.h"

@@ -2,7 +2,7 @@
 #include "ebooks/ui/frmchmcollection.h"
 #include "ebooks/ui/frmchmset.h"
 
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 
 #include "../core/ebooksdb.h"
 

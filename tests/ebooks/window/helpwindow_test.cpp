@@ -4,7 +4,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "ebooks/chmcompiler.h"
 #include "ebooks/hostilechm.h"
 #include "ebooks/ui/frmhelp.h"

@@ -5,9 +5,9 @@
 
 #include "app/assembly.h"
 #include "core/commands/ebooksnames.h"
-#include "core/dbaccess.h"
-#include "core/fileroutines.h"
-#include "core/platform/charset.h"
+#include "core/storage/dbaccess.h"
+#include "core/storage/fileroutines.h"
+#include "core/text/charset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "ebooks/novelchm.h"

@@ -3,7 +3,7 @@
 #include "designscript_wait.h"
 #include "editor/ui/frmtableinsert.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"

@@ -7,11 +7,11 @@
 #include "editor/ui/frminsertimage.h"
 #include "editor/ui/frmtableinsert.h"
 
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
-#include "core/platform/charset.h"
+#include "core/text/charset.h"
 #include "core/programcontext.h"
-#include "core/stringroutines.h"
+#include "core/text/stringroutines.h"
 #include "support/tempdatadir.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "core/commands/chapternames.h"
 #include "core/commands/editornames.h"
 #include "core/commands/readingnames.h"
-#include "core/htmlcleanup.h"
+#include "core/html/htmlcleanup.h"
 #include "designscript_wait.h"
 #include "editor/chaptertexttool.h"
 #include "editor/chaptertoolrun.h"

@@ -19,9 +19,9 @@
 #include "editor/ui/frmtableinsert.h"
 
 #include "core/commands/windownames.h"
-#include "core/fileroutines.h"
-#include "core/platform/database.h"
-#include "core/platform/recordset.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/database.h"
+#include "core/storage/recordset.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"

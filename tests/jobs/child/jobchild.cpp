@@ -17,12 +17,12 @@
 // Exit status 0: the job ended before the kill point; 2: the library could not be opened.
 #include "chapters/chapterdeleter.h"
 #include "chapters/chaptermover.h"
-#include "core/dbaccess.h"
-#include "core/jobjournal.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/jobjournal.h"
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
-#include "core/task.h"
+#include "core/tasks/task.h"
 #include "ebooks/novelchm.h"
 #include "ebooks/novelimporter.h"
 

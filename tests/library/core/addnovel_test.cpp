@@ -1,9 +1,9 @@
-#include "core/novelqueries.h"
+#include "core/library/novelqueries.h"
 #include "library/librarycommands.h"
 #include "library/novelinput.h"
 #include "library/novelstore.h"
 
-#include "core/recordarrays.h"
+#include "core/data/recordarrays.h"
 #include "fakeview.h"
 #include "librarydb.h"
 

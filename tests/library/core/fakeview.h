@@ -2,7 +2,7 @@
 // builds it, a list of selected rows, and a log of the hand-overs.
 #pragma once
 
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/libraryview.h"
 

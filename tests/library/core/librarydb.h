@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"

@@ -1,4 +1,4 @@
-#include "core/recordarrays.h"
+#include "core/data/recordarrays.h"
 #include "library/join/bookwindowview.h"
 #include "library/join/treeevents.h"
 #include "library/librarycommands.h"

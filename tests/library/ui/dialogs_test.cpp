@@ -1,5 +1,5 @@
-#include "core/platform/charset.h"
-#include "core/recordarrays.h"
+#include "core/text/charset.h"
+#include "core/data/recordarrays.h"
 #include "library/librarycommands.h"
 #include "library/ui/deleteconfirm.h"
 #include "library/ui/frmaddneeddelurl.h"

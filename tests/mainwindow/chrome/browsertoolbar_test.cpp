@@ -1,6 +1,6 @@
 // The browser toolbar rebuilt from tbrWebKey, and its customisation dialog, offscreen.
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/chrome/frmtoolbar.h"
 #include "support/tempdatadir.h"

@@ -1,6 +1,6 @@
 #include "libraryfixture.h"
 
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 
 #include <QSignalSpy>
 

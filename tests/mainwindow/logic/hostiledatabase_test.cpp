@@ -3,7 +3,7 @@
 // a chapter full of scripts: a start that updates every novel writes nothing outside the data folder, never fetches
 // for that novel, and stores the other novel's chapter without anything that could run.
 #include "testpaths.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 #include "support/fixtureserver.h"
 #include "support/tempdatadir.h"
 

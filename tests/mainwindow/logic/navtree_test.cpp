@@ -1,6 +1,6 @@
 #include "libraryfixture.h"
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 
 using testsupport::LibraryFixture;
 

@@ -1,7 +1,7 @@
 #include "libraryfixture.h"
 
 #include "core/commands/runnames.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "mainwindow/missingpage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The launchers that open a document, and the reconnection after database maintenance.
 #include "testpaths.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 #include "mainwindow/launchers.h"
 #include "support/tempdatadir.h"

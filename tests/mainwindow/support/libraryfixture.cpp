@@ -1,8 +1,8 @@
 #include "libraryfixture.h"
 
 #include "app/startup.h"
-#include "core/dbaccess.h"
-#include "core/storagestartup.h"
+#include "core/storage/dbaccess.h"
+#include "core/library/storagestartup.h"
 
 #include <QFile>
 

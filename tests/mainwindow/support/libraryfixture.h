@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/messagesink.h"
-#include "core/platform/registry.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"

@@ -13,7 +13,7 @@
 #include "core/commands/toolsnames.h"
 
 #include "app/instanceguard.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/ui/bookchrome.h"
@@ -21,7 +21,7 @@
 #include "mainwindow/ui/panepage.h"
 #include "tools/databasemaintenance.h"
 #include "tools/ui/frmdbmaintain.h"
-#include "core/platform/database.h"
+#include "core/storage/database.h"
 
 #include <QAction>
 #include <QApplication>

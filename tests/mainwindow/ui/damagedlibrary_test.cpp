@@ -3,9 +3,9 @@
 // restored library; or, answered with 退出, the file left as it was.
 #include "testpaths.h"
 #include "app/startup.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
-#include "core/platform/registry.h"
+#include "core/system/registry.h"
 #include "core/programcontext.h"
 #include "mainwindow/ui/damagedlibrary.h"
 #include "support/tempdatadir.h"

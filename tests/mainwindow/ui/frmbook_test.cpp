@@ -7,7 +7,7 @@
 #include "core/commands/runnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"
 #include "support/browserprobe.h"

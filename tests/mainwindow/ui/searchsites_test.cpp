@@ -4,10 +4,10 @@
 
 #include "app/assembly.h"
 #include "core/commands/librarynames.h"
-#include "core/builtinsites.h"
+#include "core/data/builtinsites.h"
 #include "core/commands/sitesnames.h"
 #include "core/widgets/mnemonics.h"
-#include "core/platform/leanhttpclient.h"
+#include "core/net/leanhttpclient.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/ui/frmbook.h"
 #include "sites/learnersites.h"

@@ -12,7 +12,7 @@
 #include "support/runend.h"
 
 #include "app/assembly.h"
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "library/join/treeevents.h"
 #include "library/ui/frmaddtype.h"
 #include "library/ui/frmtypemove.h"

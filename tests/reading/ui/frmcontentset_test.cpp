@@ -1,5 +1,5 @@
 #include "testpaths.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmcontentset.h"
 #include "support/browserprobe.h"

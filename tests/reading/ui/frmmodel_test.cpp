@@ -1,4 +1,4 @@
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
 #include "reading/ui/frmmodel.h"
 #include "core/widgets/mnemonics.h"

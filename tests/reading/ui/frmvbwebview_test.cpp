@@ -1,5 +1,5 @@
-#include "core/builtinsites.h"
-#include "core/dbaccess.h"
+#include "core/data/builtinsites.h"
+#include "core/storage/dbaccess.h"
 #include "libraryfixture.h"
 #include "reading/bookpagecapture.h"
 #include "reading/linktable.h"

@@ -1,11 +1,11 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
-#include "core/bookmarks.h"
+#include "core/data/bookmarks.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/toolbarnames.h"
 #include "core/commands/toolsnames.h"
-#include "core/fileroutines.h"
+#include "core/storage/fileroutines.h"
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 #include "mainwindow/ui/panepage.h"

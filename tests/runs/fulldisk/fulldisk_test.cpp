@@ -1,7 +1,7 @@
 // An update on a disk that runs out of room, with one slot and four: a picture not saved says the disk is full, a
 // chapter not stored is named with its own reason, and a database that cannot write says so once in a run. The disk
 // is a real file system of its own (support/fulldisk.h); where none can be mounted the tests skip and say why.
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "runs/runsfixture.h"
 #include "support/fulldisk.h"
 #include "support/nottext.h"

@@ -1,4 +1,4 @@
-#include "core/builtinsites.h"
+#include "core/data/builtinsites.h"
 #include "core/programcontext.h"
 #include "library/core/fakeview.h"
 #include "library/librarycommands.h"

@@ -1,5 +1,5 @@
 #include "core/programcontext.h"
-#include "core/sitetable.h"
+#include "core/data/sitetable.h"
 #include "sites/searchresultparser.h"
 #include "sites/ui/frmaddsite.h"
 #include "sites/ui/frmsite.h"

@@ -1,5 +1,5 @@
-#include "core/platform/charset.h"
-#include "core/platform/leanhttpclient.h"
+#include "core/text/charset.h"
+#include "core/net/leanhttpclient.h"
 #include "core/programcontext.h"
 #include "sites/ui/frmaddsitesign.h"
 #include "sites/ui/frmsitesign.h"

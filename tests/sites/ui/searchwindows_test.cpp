@@ -1,5 +1,5 @@
 #include "core/programcontext.h"
-#include "core/sitetable.h"
+#include "core/data/sitetable.h"
 #include "library/core/fakeview.h"
 #include "library/librarycommands.h"
 #include "sites/sitesdb.h"

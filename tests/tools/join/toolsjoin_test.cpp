@@ -2,7 +2,7 @@
 #include "core/commands/toolsnames.h"
 #include "core/messagesink.h"
 #include "core/programcontext.h"
-#include "core/settingsstore.h"
+#include "core/library/settingsstore.h"
 #include "mainwindow/bookwindow.h"
 #include "support/fixtureserver.h"
 #include "support/modaldialog.h"

@@ -1,7 +1,7 @@
 #include "../core/toolsdb.h"
 
-#include "core/inifile.h"
-#include "core/readingdata.h"
+#include "core/storage/inifile.h"
+#include "core/data/readingdata.h"
 #include "core/widgets/accessiblenames.h"
 #include "core/widgets/updown.h"
 #include "support/focus.h"

@@ -2,9 +2,9 @@
 // context that records what it tells the user.
 #pragma once
 
-#include "core/dbaccess.h"
+#include "core/storage/dbaccess.h"
 #include "core/messagesink.h"
-#include "core/platform/recordset.h"
+#include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "core/storage/storagefixture.h"
 #include "support/tempdatadir.h"

@@ -2,11 +2,11 @@
 // List.htm once the window is closed.
 #include "../core/writerdb.h"
 
-#include "core/fileroutines.h"
-#include "core/novelqueries.h"
-#include "core/novelrecord.h"
-#include "core/pagetitle.h"
-#include "core/platform/htmldocument.h"
+#include "core/storage/fileroutines.h"
+#include "core/library/novelqueries.h"
+#include "core/storage/novelrecord.h"
+#include "core/text/pagetitle.h"
+#include "core/html/htmldocument.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
 #include "writer/ui/frmwriter.h"

@@ -1,0 +1,242 @@
+#include "core/html/htmlcleanup.h"
+
+#include "core/html/activecontent.h"
+#include "core/text/pagescript.h"
+#include "core/html/htmldocument.h"
+#include "core/html/simplepage.h"
+#include "core/text/regex.h"
+#include "core/text/stringroutines.h"
+#include "core/text/webroutines.h"
+
+namespace core {
+
+namespace {
+
+QString trimSpaces(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+// Runs one removal or replacement and keeps the first failure for the caller.
+QString replaceTracked(const QString& pattern, const QString& text, const QString& replacement, bool& allOk)
+{
+    bool ok = true;
+    QString result = RegExpReplace(pattern, text, replacement, &ok);
+    allOk = allOk && ok;
+    return result;
+}
+
+void setOk(bool* ok, bool value)
+{
+    if (ok)
+        *ok = value;
+}
+
+// The characters that end a sentence, in the order the typesetting tries them.
+const QString kSentenceEnds = QStringLiteral("。？！’”…．.?!'\"~）─");
+const QString kIndent = QStringLiteral("　　");
+
+// Every break (any letter case) that follows a sentence end, directly or after one or two blanks, becomes the end of a
+// paragraph: the blanks and the break give way to an empty line and the indent. One pass over the text; a chapter
+// has a break on almost every line.
+QString endParagraphs(const QString& t)
+{
+    const QString paragraphEnd = QStringLiteral("\r\n\r\n") + kIndent;
+    QString out;
+    out.reserve(t.size() + t.size() / 8);
+    qsizetype from = 0; // text before this is handled; a break or blank before it never counts again
+    for (qsizetype at = t.indexOf(u"<br>", 0, Qt::CaseInsensitive); at >= 0;
+         at = t.indexOf(u"<br>", at + 4, Qt::CaseInsensitive)) {
+        qsizetype end = at; // where the sentence ends
+        while (end > from && at - end < 2 && t.at(end - 1) == u' ')
+            --end;
+        if (end > from && kSentenceEnds.contains(t.at(end - 1))) {
+            out.append(QStringView(t).mid(from, end - from));
+            out.append(paragraphEnd);
+            from = at + 4;
+        }
+    }
+    out.append(QStringView(t).mid(from));
+    return out;
+}
+
+} // namespace
+
+QString CleanWordHtml(QString& html, int mode)
+{
+    Q_UNUSED(mode) // both callers' modes give the same result
+    html = RegExpRemove(
+        QStringLiteral(R"(style=(['\x22])[^'\x22<>]*\1|<span[^<>]*>|<\/span>|<o:p>|<\/o:p>|<\?xml[^<>]*>)"), html);
+    html = RegExpReplace(QStringLiteral("<TABLE[^<>]*>"), html,
+                         QStringLiteral("<table width=\"95%\" align=center border=1 cellspacing=0 cellpadding=3 "
+                                        "bordercolorlight=#000000 bordercolordark=#000000 "
+                                        "style='border-collapse: collapse;word-break:break-all'>"));
+    for (const char* literal :
+         {"<![if !supportEmptyParas]>", "<![if !supportLists]>", "<![endif]>",
+          "<meta name=ProgId content=Word.Document>", "<meta name=Generator content=\"Microsoft Word 9\">",
+          "<meta name=Originator content=\"Microsoft Word 9\">"})
+        html.remove(QLatin1String(literal), Qt::CaseSensitive);
+    return html;
+}
+
+QString ExtractImageSources(const QString& tag)
+{
+    if (tag.contains(QLatin1String("src=\"\""), Qt::CaseSensitive))
+        return QString();
+    // Fixed patterns, compiled once: a chapter may hold hundreds of pictures.
+    static const Regex doubleQuoted(QStringLiteral("src=\".+?\""));
+    static const Regex singleQuoted(QStringLiteral("src='.+?'"));
+    static const Regex endedBySpace(QStringLiteral("src=.+? "));
+    static const Regex toTagEnd(QStringLiteral("src=.+>"));
+    QString result;
+    const auto collect = [&](const Regex& re, const QString& prefix) {
+        for (const Regex::Match& m : re.matchAll(tag)) {
+            QString value = m.captured();
+            value.chop(1); // the closing quote, the space or the ">"
+            value.remove(prefix, Qt::CaseInsensitive);
+            result += trimSpaces(value) + QLatin1String("||");
+        }
+    };
+    collect(doubleQuoted, QStringLiteral("src=\""));
+    collect(singleQuoted, QStringLiteral("src='"));
+    if (result.isEmpty())
+        collect(endedBySpace, QStringLiteral("src="));
+    if (result.isEmpty())
+        collect(toTagEnd, QStringLiteral("src="));
+    return result;
+}
+
+QString ExtractAllImageSources(const QString& html, const QString& pattern, bool* ok)
+{
+    // The same site pattern comes with every chapter: compile it once.
+    const std::shared_ptr<const Regex> re = Regex::cached(pattern);
+    Regex::Status status = Regex::Status::Ok;
+    const QList<Regex::Match> matches = re->matchAll(html, &status);
+    if (status != Regex::Status::Ok) {
+        setOk(ok, false);
+        return html;
+    }
+    QString result;
+    for (const Regex::Match& m : matches)
+        result += ExtractImageSources(m.captured());
+    setOk(ok, true);
+    return result;
+}
+
+QString StripPageNoise(const QString& html, bool* ok)
+{
+    setOk(ok, true);
+    // The noise is left out of the tree the parser builds, so a comment, a script or a title that holds what looks
+    // like its tags takes nothing of the text with it.
+    const auto noise = [](const HtmlElement& e) {
+        const QString tag = e.tagName().toLower();
+        if (tag == QLatin1String("option") || tag == QLatin1String("script"))
+            return true;
+        if (tag == QLatin1String("a"))
+            return !e.attributes().isEmpty(); // a link; an anchor without attributes is text
+        return tag == QLatin1String("span") && e.attribute(QStringLiteral("class")) == QLatin1String("newfont2");
+    };
+    const HtmlDocument document(html);
+    QString text = document.body().innerText(noise);
+    text.replace(QLatin1String("\r\n\r\n"), QLatin1String("\r\n"));
+    return text;
+}
+
+QString HtmlToText(const QString& html)
+{
+    // Stored pages are simple: read without building their tree, which costs many times more than the reading.
+    QString text;
+    if (SimplePageBodyText(html, text))
+        return text;
+    return HtmlDocument(html).bodyInnerText();
+}
+
+QString CleanLatestChapter(const QString& text, bool* ok)
+{
+    bool allOk = true;
+    QString t = replaceTracked(QStringLiteral(R"(<[\s\S]+?>)"), text, QString(), allOk);
+    if (const qsizetype gt = t.indexOf(u'>'); gt >= 0)
+        t = t.mid(gt + 1);
+    t.remove(QStringLiteral("当前章节"));
+    t = HtmlDecode(t);
+    for (const QString& s : {QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("《"), QStringLiteral("》")})
+        t.remove(s);
+    t = trimSpaces(t);
+    t.remove(u'\r').remove(u'\n').remove(u'\t');
+    for (const QString& label : {QStringLiteral("书名："), QStringLiteral("最新章节："), QStringLiteral("更新时间"),
+                                 QStringLiteral("最新更新：")})
+        t.remove(label);
+    setOk(ok, allOk);
+    return trimSpaces(t);
+}
+
+QString CurlyQuotes(const QString& text, bool* ok)
+{
+    return RegExpReplace(QStringLiteral("(\")(.+?)(\")"), text, QStringLiteral("“$2”"), ok);
+}
+
+QString CleanAttributeValue(const QString& text, bool keepEquals)
+{
+    QString t = text;
+    if (t.contains(u'"'))
+        t = GetBetween(t, QStringLiteral("\""), QStringLiteral("\""));
+    else if (t.contains(u'\''))
+        t = GetBetween(t, QStringLiteral("'"), QStringLiteral("'"));
+    t.remove(u'"').remove(u'>').remove(u'\'').remove(QLatin1String("\r\n"));
+    if (!keepEquals)
+        t.remove(u'=');
+    return trimSpaces(t);
+}
+
+QString ReformatChapterText(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1String("&nbsp;"));
+    t.remove(kIndent);
+    t.remove(QLatin1String("    "));
+    t.remove(QChar(0xE5E5)); // GBK A3 A0, a full-width space some sites pad with
+    t.remove(u'\t');
+
+    const QString br = QStringLiteral("<br>");
+    t = ReplaceAll(t, u"\r\n", br);
+    t = ReplaceAll(t, u"\n", br);
+    t = ReplaceAll(t, u"\r", br);
+    for (const char16_t* tag : {u"<p>", u"<P>", u"</P>", u"</p>"})
+        t = ReplaceAll(t, tag, br);
+
+    // Five halvings: runs of up to 32 breaks become one.
+    for (int i = 0; i < 5; ++i)
+        t = ReplaceAll(t, u"<br><br>", br, Qt::CaseInsensitive);
+
+    // A break after a sentence end ends a paragraph; any other break was a broken line.
+    t = endParagraphs(t);
+    for (const char* tag : {"<br>", "<BR>", "<Br>"})
+        t.remove(QLatin1String(tag), Qt::CaseSensitive);
+    t = ReplaceAll(t, u"\r\n\r\n", u"<br><br>");
+
+    qsizetype lead = 0;
+    while (t.size() - lead > 1 && t.at(lead) == u' ')
+        ++lead;
+    return kIndent + t.mid(lead);
+}
+
+QString GetOwnStyledContent(const QString& page)
+{
+    const QString minusOne = QStringLiteral("-1");
+    if (!HasOwnStyleMarker(page))
+        return minusOne;
+    const QString body =
+        GetBetweenStrict(page, QStringLiteral("<!--BookContent Start-->"), QStringLiteral("<!--BookContent End-->"));
+    if (body.isEmpty())
+        return minusOne;
+    // Pages stored by earlier versions kept a site's scripts in their body.
+    return ReformatChapterText(RemoveActiveContent(body));
+}
+
+} // namespace core

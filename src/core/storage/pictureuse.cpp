@@ -1,0 +1,241 @@
+#include "core/storage/pictureuse.h"
+
+#include "core/storage/chapterfiles.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/pagewrites.h"
+#include "core/tasks/runaside.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
+
+namespace core {
+
+namespace {
+
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 128; });
+}
+
+} // namespace
+
+namespace {
+
+// What page `id` of the folder shows. With `needles` (the wanted names as bytes), a page whose bytes hold none of them
+// shows none without being decoded (every form but UTF-16 writes an ASCII name as its bytes).
+PageRead readPage(const QString& folder, qint64 id, bool byName, const QList<QByteArray>& needles)
+{
+    PageRead out;
+    out.id = id;
+    QFile file(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        out.readable = !file.exists();
+        return out;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        out.readable = false;
+        return out;
+    }
+    if (!bytes.startsWith("\xFF\xFE")) {
+        bool may = false;
+        if (byName) {
+            for (const QByteArray& needle : needles)
+                may = may || bytes.contains(needle);
+        } else {
+            const QByteArray lower = bytes.toLower();
+            may = lower.contains("<img") || lower.contains("background");
+        }
+        if (!may)
+            return out;
+    }
+    out.names = PagePictureNames(DecodePage(bytes));
+    return out;
+}
+
+} // namespace
+
+PictureUse PictureUse::read(const QString& folder, const QStringList& names, const QSet<qint64>& leaving)
+{
+    PictureUse use;
+    use.wanted_ = QSet<QString>(names.cbegin(), names.cend());
+    if (folder.isEmpty())
+        return use;
+    use.folder_ = folder;
+    use.leaving_ = leaving;
+    // Watched before the first page is read: a page written while the others are read is read again at removal.
+    use.writes_ = std::make_shared<PageWrites>(folder);
+    QList<qint64> ids;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::NoSort))
+        if (const qint64 id = ChapterPageId(name); id > 0 && !leaving.contains(id))
+            ids << id;
+    const QList<QByteArray> needles = use.needles();
+    const bool byName = !needles.isEmpty();
+    std::vector<PageRead> pages(size_t(ids.size()));
+    runInRanges(ids.size(), [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            pages[size_t(i)] = readPage(folder, ids[i], byName, needles);
+    });
+    for (const PageRead& page : pages)
+        use.take(page);
+    return use;
+}
+
+QList<QByteArray> PictureUse::needles() const
+{
+    QList<QByteArray> out;
+    for (const QString& name : wanted_) {
+        if (!isAscii(name))
+            return {};
+        out << name.toLatin1();
+    }
+    return out;
+}
+
+void PictureUse::take(const PageRead& page)
+{
+    leave(page.id);
+    if (!page.readable)
+        unreadable_.insert(page.id);
+    else
+        add(page.id, page.names);
+}
+
+void PictureUse::refresh()
+{
+    if (!writes_)
+        return;
+    const QList<QByteArray> wanted = needles();
+    for (qint64 id : writes_->take())
+        if (!leaving_.contains(id))
+            take(readPage(folder_, id, !wanted.isEmpty(), wanted));
+}
+
+void PictureUse::add(qint64 id, const QStringList& names)
+{
+    QStringList kept;
+    for (const QString& name : names)
+        if (wanted_.isEmpty() || wanted_.contains(name)) {
+            kept << name;
+            shownBy_[name].insert(id);
+        }
+    if (!kept.isEmpty())
+        byPage_.insert(id, kept);
+}
+
+void PictureUse::leave(qint64 id)
+{
+    unreadable_.remove(id);
+    for (const QString& name : byPage_.take(id)) {
+        auto it = shownBy_.find(name);
+        if (it == shownBy_.end())
+            continue;
+        it->remove(id);
+        if (it->isEmpty())
+            shownBy_.erase(it);
+    }
+}
+
+void PictureUse::update(qint64 id, const QString& page)
+{
+    leave(id);
+    add(id, PagePictureNames(page));
+}
+
+bool PictureUse::shown(const QString& name) const
+{
+    return !unreadable_.isEmpty() || shownBy_.contains(name);
+}
+
+QStringList PictureUse::unshown(const QStringList& names) const
+{
+    QStringList out;
+    for (const QString& name : names)
+        if (!shown(name))
+            out << name;
+    return out;
+}
+
+QStringList PictureUse::shownAmong(const QStringList& names) const
+{
+    QStringList out;
+    for (const QString& name : names)
+        if (shown(name))
+            out << name;
+    return out;
+}
+
+QStringList PictureNamesOf(const QHash<qint64, QStringList>& pictures)
+{
+    QStringList names;
+    for (const QStringList& list : pictures)
+        names += list;
+    names.removeDuplicates();
+    return names;
+}
+
+bool IsChapterPictureName(const QString& name)
+{
+    qsizetype digits = 0;
+    while (digits < name.size() && name[digits] >= QLatin1Char('0') && name[digits] <= QLatin1Char('9'))
+        ++digits;
+    return digits > 0 && ChapterPictureId(name, name.left(digits)) > 0;
+}
+
+QHash<qint64, QStringList> PicturesOfChapters(const QString& folder, const QString& novelId, const QList<qint64>& ids)
+{
+    QHash<qint64, QStringList> found = ChapterPictureFiles(folder, novelId, ids);
+    // A file the page shows goes with it only when it carries a chapter picture's name: a page may show any file of
+    // the folder (a cover), which is no chapter's.
+    for (auto it = found.begin(); it != found.end(); ++it)
+        it->removeIf([&](const QString& name) {
+            return ChapterPictureId(name, novelId) != it.key() && !IsChapterPictureName(name);
+        });
+    return found;
+}
+
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse& use)
+{
+    QStringList removed;
+    if (names.isEmpty())
+        return removed;
+    // Decided while no page lands: the pages written since the use was read are read again first, so a page any
+    // command wrote meanwhile keeps what it shows.
+    PageWrites::exclusive([&] {
+        use.refresh();
+        for (const QString& name : use.unshown(names)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            if (QFileInfo::exists(path) && DeleteFileIfExists(path))
+                removed << name;
+        }
+    });
+    return removed;
+}
+
+QStringList RemoveUnshownPictures(const QString& folder, const QStringList& names, PictureUse&& use)
+{
+    return RemoveUnshownPictures(folder, names, use);
+}
+
+void RemoveGoneChapters(const QString& folder, const QString& novelId, const QList<qint64>& ids,
+                        const std::function<void(qint64)>& removed)
+{
+    if (folder.isEmpty() || ids.isEmpty())
+        return;
+    const QStringList names = PictureNamesOf(PicturesOfChapters(folder, novelId, ids));
+    // Pictures first, while the pages still say what they show: a kill between the two leaves pages whose rows are
+    // gone, and doing it again finds their pictures the same way.
+    if (!names.isEmpty())
+        RemoveUnshownPictures(folder, names, PictureUse::read(folder, names, QSet<qint64>(ids.cbegin(), ids.cend())));
+    for (qint64 id : ids) {
+        DeleteFileIfExists(folder + QLatin1Char('/') + QString::number(id) + QStringLiteral(".htm"));
+        if (removed)
+            removed(id);
+    }
+}
+
+} // namespace core

@@ -1,0 +1,149 @@
+#include "core/text/pagescript.h"
+
+#include "core/text/chinesescript.h"
+#include "core/text/regex.h"
+
+namespace core {
+
+namespace {
+
+// The marker as a conversion of the whole page to traditional characters leaves it.
+QString convertedMarker()
+{
+    return QStringLiteral("<!--Pelvora樣式-->");
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The end of a start or end tag that begins at `at` (its "<"): the position after its ">", quoted attribute
+// values passed over; the text's end when it never closes.
+qsizetype tagEnd(const QString& html, qsizetype at)
+{
+    const qsizetype n = html.size();
+    bool afterEquals = false;
+    for (qsizetype i = at + 1; i < n; ++i) {
+        const QChar c = html[i];
+        if (c == u'>')
+            return i + 1;
+        if ((c == u'"' || c == u'\'') && afterEquals) {
+            const qsizetype close = html.indexOf(c, i + 1);
+            if (close < 0)
+                return n;
+            i = close;
+            afterEquals = false;
+            continue;
+        }
+        if (c == u'=')
+            afterEquals = true;
+        else if (!c.isSpace())
+            afterEquals = false;
+    }
+    return n;
+}
+
+// The end of the markup that begins at `at` (a "<"): a comment, a declaration, a tag, or a script or style element
+// with its content. -1 when the "<" is text.
+qsizetype markupEnd(const QString& html, qsizetype at)
+{
+    const qsizetype n = html.size();
+    if (at + 1 >= n)
+        return -1;
+    const QStringView rest = QStringView(html).mid(at);
+    if (rest.startsWith(u"<!--")) {
+        const qsizetype close = html.indexOf(QStringLiteral("-->"), at + 4);
+        return close < 0 ? n : close + 3;
+    }
+    const QChar next = html[at + 1];
+    if (next == u'!' || next == u'?' || (next == u'/' && at + 2 < n && isAsciiLetter(html[at + 2])))
+        return tagEnd(html, at);
+    if (!isAsciiLetter(next))
+        return -1;
+    const qsizetype end = tagEnd(html, at);
+    for (const QString& raw : {QStringLiteral("script"), QStringLiteral("style")}) {
+        const QStringView name = rest.mid(1, raw.size());
+        const qsizetype after = 1 + raw.size();
+        if (name.compare(raw, Qt::CaseInsensitive) != 0 ||
+            (rest.size() > after && (isAsciiLetter(rest[after]) || rest[after].isDigit())))
+            continue;
+        // Their content is no text a reader reads, whatever it holds.
+        const qsizetype close = html.indexOf(QStringLiteral("</") + raw, end, Qt::CaseInsensitive);
+        return close < 0 ? n : tagEnd(html, close);
+    }
+    return end;
+}
+
+// A start tag of a link to the program's own neighbours or contents page (the templates' navigation).
+bool isNavigationLink(QStringView tag)
+{
+    static const Regex link(
+        QStringLiteral("^<a\\s[^>]*\\bhref\\s*=\\s*[\"']?(?:Prior|Next|List)\\.htm(?:[\"'\\s>]|$)"));
+    return link.contains(tag);
+}
+
+// Converts, in `out`, the text of html[from, to) between its markup; lengths never change, so positions hold. With
+// keepNavigation the text of the program's navigation links stays too.
+void convertRange(QString& out, const QString& html, qsizetype from, qsizetype to, bool toTraditional,
+                  bool keepNavigation = false)
+{
+    qsizetype text = from;
+    qsizetype i = from;
+    const auto flush = [&](qsizetype end) {
+        if (end > text)
+            out.replace(text, end - text, ConvertChineseScript(html.mid(text, end - text), toTraditional));
+    };
+    while (i < to) {
+        if (html[i] != u'<') {
+            ++i;
+            continue;
+        }
+        qsizetype end = markupEnd(html, i);
+        if (end < 0) {
+            ++i;
+            continue;
+        }
+        if (keepNavigation && isNavigationLink(QStringView(html).mid(i, end - i))) {
+            const qsizetype close = html.indexOf(QStringLiteral("</a"), end, Qt::CaseInsensitive);
+            end = close < 0 ? end : tagEnd(html, close);
+        }
+        flush(i);
+        i = text = std::min(end, to);
+    }
+    flush(to);
+}
+
+} // namespace
+
+QString OwnStyleMarker()
+{
+    return QStringLiteral("<!--Pelvora样式-->");
+}
+
+bool HasOwnStyleMarker(const QString& page)
+{
+    return page.contains(OwnStyleMarker()) || page.contains(convertedMarker());
+}
+
+QString ConvertHtmlTextScript(const QString& html, bool toTraditional)
+{
+    QString out = html;
+    convertRange(out, html, 0, html.size(), toTraditional);
+    return out;
+}
+
+QString ConvertPageScript(const QString& page, bool toTraditional)
+{
+    if (!HasOwnStyleMarker(page))
+        return ConvertHtmlTextScript(page, toTraditional);
+    // Every text of the page, the template's own words and headings (a user's style puts the title where it likes)
+    // included; the markers are comments, and the navigation links keep their words.
+    QString source = page;
+    source.replace(convertedMarker(), OwnStyleMarker());
+    QString out = source;
+    convertRange(out, source, 0, source.size(), toTraditional, true);
+    return out;
+}
+
+} // namespace core
