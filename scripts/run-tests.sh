@@ -3,7 +3,9 @@
 # hands them out through a resource file); headless tests run beside them.
 # TEST_JOBS (default: every core) limits how many tests run at once; TEST_DISPLAYS
 # how many displays the widget tests share (default: a third of the jobs, 1 to 4). Arguments after the build folder
-# go to ctest (-R NAME runs some tests only).
+# go to ctest (-R NAME runs some tests only). TEST_SHUFFLE=1 runs the tests in a random order and shuffles the cases
+# within each test program (GoogleTest's seed from GTEST_RANDOM_SEED, else drawn and printed by each program), to show
+# any test whose outcome rests on the order it runs in.
 set -euo pipefail
 BUILD="${1:-build}"
 JOBS="${TEST_JOBS:-$(nproc)}"
@@ -49,4 +51,9 @@ resources="$(pwd)/test-displays.json"
   for id in "${ids[@]}"; do printf '%s{"id":"%s","slots":1}' "$sep" "$id"; sep=","; done
   printf ']}]}\n'
 } > "$resources"
-ctest --output-on-failure -j "$JOBS" --resource-spec-file "$resources" "${@:2}"
+order=()
+if [ "${TEST_SHUFFLE:-}" = 1 ]; then
+  export GTEST_SHUFFLE=1
+  order=(--schedule-random)
+fi
+ctest --output-on-failure -j "$JOBS" --resource-spec-file "$resources" "${order[@]}" "${@:2}"
