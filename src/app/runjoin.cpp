@@ -5,6 +5,7 @@
 #include "core/commands/toolbarnames.h"
 #include "core/commands/windownames.h"
 #include "core/library/novelqueries.h"
+#include "core/storage/dbaccess.h"
 #include "core/programcontext.h"
 #include "core/tasks/task.h"
 #include "core/webscript/pagescript.h"
@@ -298,6 +299,8 @@ void RunJoin::setChapterVolume(const QString& address, const QString& volume)
 
 void RunJoin::showRunning(bool running)
 {
+    if (running)
+        marksAtRunStart_ = book_.allMarksGiven();
     // A run that ends leaves no notice of itself on the novel shown: its contents page says what the run left.
     if (const QString novelId = book_.selectedNovelId();
         !running && !novelId.isEmpty() && mainwindow::MissingPage::isRunNotice(window_.paneUrl()))
@@ -468,8 +471,9 @@ void RunJoin::insertChapterRow(int row, const update::ChapterRow& data)
 {
     ListRow r;
     r.key = QStringLiteral("章节") + QString::number(data.id);
-    r.picture = QStringLiteral("NotRead");
-    r.bold = true;
+    const bool read = storedAsRead(data.id);
+    r.picture = read ? QStringLiteral("Read") : QStringLiteral("NotRead");
+    r.bold = !read;
     r.cells = {data.title, data.time, data.address, data.volume,
                data.length ? QString::number(data.length) : QString()};
     book_.list().insertListRow(row + 1, std::move(r));
@@ -490,11 +494,24 @@ void RunJoin::setRowStored(int row, qint64 length, const QString& time)
     setRowLength(row, length);
     BookListModel& list = book_.list();
     list.setCell(row + 1, 3, time);
-    // A waiting row becomes an unread chapter with its text (a read one stays read).
+    // A waiting row becomes an unread chapter with its text (a read one stays read), or a read one where a
+    // 全部标记 reached its stored text before the row showed it.
     if (list.row(row + 1).picture == QLatin1String("Wait")) {
-        list.setPicture(row + 1, QStringLiteral("NotRead"));
-        list.setBold(row + 1, true);
+        const bool read = storedAsRead(rowChapterId(row));
+        list.setPicture(row + 1, read ? QStringLiteral("Read") : QStringLiteral("NotRead"));
+        list.setBold(row + 1, !read);
     }
+}
+
+bool RunJoin::storedAsRead(qint64 id) const
+{
+    // Only a mark given during the run can have come between a chapter stored and its row shown.
+    if (book_.allMarksGiven() == marksAtRunStart_ || id <= 0)
+        return false;
+    core::Recordset rs;
+    return core::OpenRecordset(rs, QStringLiteral("select bIsRead from book_novelcontent where id=?"),
+                               book_.ctx.DBConnection, {id}) &&
+           !rs.atEnd() && rs.field(0).toString() == QLatin1String("1");
 }
 
 void RunJoin::reloadChapters()

@@ -102,6 +102,11 @@ private:
 
     mainwindow::frmBook& window_;
     mainwindow::BookWindow& book_;
+    // The marks of 全部标记 the library had taken when the run began (BookWindow::allMarksGiven).
+    quint64 marksAtRunStart_ = 0;
+    // Whether the library holds the stored chapter `id` as read: a 全部标记 given after its text was stored and
+    // before its row shows it marks it in the library, and the row must say the same.
+    bool storedAsRead(qint64 id) const;
     QNetworkAccessManager nam_;
     std::unique_ptr<Editor> editor_;
     std::unique_ptr<update::NovelUpdater> updater_;

@@ -681,6 +681,7 @@ void BookWindow::markAll(bool read)
              : QStringLiteral("Update book_novelcontent Set bisread='0' where novelid=? and bisread is not null");
     if (!core::ExecuteSQL(ctx.DBConnection, sql, {selectedNovelId()}))
         return;
+    ++allMarksGiven_;
     list_.setEveryMark(read ? QStringLiteral("Read") : QStringLiteral("NotRead"), !read);
     SetChangeTreeViewText(tree_.selected());
 }

@@ -52,6 +52,9 @@ public:
     bool bIsDocComplete = false;
     bool toolbarEnabled = true; // the main toolbar; off while a command started from it runs
     int CurNodeIndex = 0;
+    // How many 全部标记 the library has taken this session: a run that sees it change gives the rows it shows
+    // afterwards the read mark the library holds for them.
+    quint64 allMarksGiven() const { return allMarksGiven_; }
 
     QString caption() const { return caption_; }
     void setCaption(const QString& text);
@@ -200,6 +203,7 @@ signals:
     void closeRequested();
 
 private:
+    quint64 allMarksGiven_ = 0;
     bool buildNavTree();
     void showBusyNovel();
     QString novelText(const QString& name, int unread) const;

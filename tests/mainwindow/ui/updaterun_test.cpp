@@ -2614,8 +2614,19 @@ TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
     start(form);
     ASSERT_TRUE(selectNovel(form, "000001"));
     form.command(cmd::mnuReNew)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return storedChapters(*ctx, "000001") >= 4; }, 60000));
-    // The run stores on this thread: nothing comes between the mark and the count.
+    // The rows that show a stored chapter (those the list no longer shows waiting, or shows at all).
+    const auto shownStored = [&] {
+        int n = 0;
+        for (int p = 1; p <= form.book().list().count(); ++p)
+            n += form.book().list().row(p).picture != QLatin1String("Wait");
+        return n;
+    };
+    // The mark comes once the library holds a chapter's text that its row does not show yet (a run shows what it
+    // stored at its next turn): the row must take the library's mark when it shows the chapter.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return storedChapters(*ctx, "000001") >= 4 && storedChapters(*ctx, "000001") > shownStored(); },
+        60000));
+    // Nothing comes between the mark and the count: both are on this thread.
     QAction* markAll = form.command(cmd::extLogAllRead);
     ASSERT_TRUE(markAll && markAll->isEnabled());
     markAll->trigger();
