@@ -95,6 +95,8 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     // pane no longer waits for it, so what the run marks afterwards never takes the place of the page being read.
     navigationsTaken_ = navigationsSuperseded_ = book_.navigations();
     connect(&book_, &BookWindow::navigate, this, [this](const QUrl& url) {
+        if (!page_)
+            return; // the window is going
         if (!page_->checkingNavigation()) {
             takeNavigation(url);
             return;
@@ -860,7 +862,7 @@ void frmBook::SetFullScreenLayout(bool full)
 
 void frmBook::takeNavigation(const QUrl& url)
 {
-    if (++navigationsTaken_ <= navigationsSuperseded_)
+    if (!page_ || ++navigationsTaken_ <= navigationsSuperseded_)
         return;
     paneLoading_ = false;
     paneStarted_ = false;
