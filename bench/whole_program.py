@@ -49,6 +49,7 @@ SIZES = {
     "PELVORA_BENCH_GROWTH_REPEAT": "7",      # runs of each growth size, sizes in turns (the median is taken)
     "PELVORA_BENCH_DETECT_REPEAT": "5",      # clicked runs of the detection row (the median is taken)
     "PELVORA_BENCH_CONTENTS": "50000",       # chapters of the novel whose contents page the memory row shows
+    "PELVORA_BENCH_CLICKFLOOR": "4",        # clicks of each kind in each of the floor row's two turns a window
     "PELVORA_BENCH_CONTENTS_REPEAT": "3",    # runs of the memory row (medians of the times, the largest memory)
     "PELVORA_BENCH_ROWS": "update,latency0,oneslot,growth,detect,detectforeign,detectdisk,startup,contents",
 }
@@ -667,6 +668,10 @@ TIMED = [
                                      "process of the program's tree and of a bare Qt + web-engine window showing the "
                                      "same chapter, side by side, a second after the click on the chapter's row "
                                      "shows it; freezes pinged from outside"),
+    ("a navigation from a click", "the click (xdotool) on a chapter's row, or on the novel's node after the tree's "
+                                  "root -> the page's first pixels in the pane (read off the display every 3 ms); the "
+                                  "same clicks on a bare window with a list of the same pages and a web view with the "
+                                  "pane's settings (bench/barepane), in turns"),
     ("select a novel", "the click on its tree node -> its first rows painted in the list; freezes pinged from "
                        "outside over the half second after the click"),
     ("Ctrl+A", "the key, then the click -> a quarter of a second after each; freezes pinged from outside"),
@@ -1039,6 +1044,80 @@ def contents_row(build, display, table, busy=0):
               ratio <= 1.2 and shown <= 100 and freeze <= 50)
 
 
+def clickfloor_row(build, display, table, busy=0):
+    """The floor of a navigation from a click: the program's pane and a bare window with a list of pages and a web
+    view with the pane's settings (bench/barepane), each clicked as a user clicks (xdotool), from the click to the
+    page's first pixels in the view (windowshow): a chapter's page and the long contents page, after a blank page,
+    in turns (the program's clicks, then the bare window's, twice), so both meet the same machine."""
+    stored = int(env("PELVORA_BENCH_CONTENTS"))
+    clicks = int(env("PELVORA_BENCH_CLICKFLOOR"))
+    home, chapter = contents_home(build, display, stored)
+    blank = os.path.join(home, "blank.htm")
+    with open(blank, "w") as f:
+        f.write("<html><body></body></html>")
+    times = {("ours", "chapter"): [], ("ours", "contents"): [], ("bare", "chapter"): [], ("bare", "contents"): []}
+    try:
+        for _ in range(2):
+            clickfloor_run(build, display, home, None, clicks, times)
+            clickfloor_run(build, display, home, [chapter, os.path.join(os.path.dirname(chapter), "List.htm"), blank],
+                           clicks, times)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    med = {k: statistics.median(v) for k, v in times.items()}
+    span = {k: "%.0f-%.0f" % (min(v), max(v)) for k, v in times.items()}
+    table.add("a navigation from a click, beside a bare pane, %d chapters (%s)" % (stored, where(busy)),
+              "a chapter shown %.0f ms after the click on its row (%s; bare pane %.0f ms, %s), the contents page "
+              "%.0f ms after the click on the novel's node (%s; bare pane %.0f ms, %s; medians of %d clicks each)"
+              % (med[("ours", "chapter")], span[("ours", "chapter")], med[("bare", "chapter")],
+                 span[("bare", "chapter")], med[("ours", "contents")], span[("ours", "contents")],
+                 med[("bare", "contents")], span[("bare", "contents")], len(times[("ours", "chapter")])),
+              "none (the floor of the two rows above)", None)
+
+
+def clickfloor_run(build, display, home, pages, clicks, times):
+    """One window's clicks: the program's (`pages` None) or the bare pane's over `pages` (chapter, contents, blank)."""
+    side = "ours" if pages is None else "bare"
+    command = [os.path.join(build, "src", "app", "pelvora")] if pages is None else \
+        [os.path.join(build, "bench", "barepane")] + pages
+    proc = subprocess.Popen(command, env=program_env(home, display), start_new_session=True,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    watch = None
+    try:
+        if pages is None:
+            window_settled(proc, home, display)
+            band = (CONTENTS_TREE_PX + 45, CONTENTS_LIST_PX + 140, 400, 120)
+            # The first chapter's row; the tree's root (a blank pane), then the novel's node (its contents page).
+            steps = [("chapter", CONTENTS_TREE_PX + 100, 110), (None, 89, 90), ("contents", 89, 108)]
+        else:
+            if subprocess.run([os.path.join(build, "bench", "activatewindow"), str(proc.pid), "60000"],
+                              env=dict(os.environ, DISPLAY=display), stdout=subprocess.DEVNULL).returncode != 0:
+                raise RuntimeError("the bare pane did not come up")
+            time.sleep(1.0)
+            band = (245, 20, 400, 120)
+            # Rows of 20 pixels: the chapter, the contents page, the blank page.
+            steps = [("chapter", 100, 10), (None, 100, 50), ("contents", 100, 30)]
+        watch = WindowShow(proc.pid, os.path.join(home, "show.txt"), display, band)
+        watch.wait_started()
+        time.sleep(0.5)
+        # The novel's list first, where the chapter's row is (the bare pane shows a blank page).
+        _what, x, y = steps[-1]
+        watch.shown_after(click_at(display, proc.pid, x, y), quiet_ms=600)
+        for _ in range(clicks):
+            for what, x, y in steps:
+                clicked = click_at(display, proc.pid, x, y)
+                first, _last = watch.shown_after(clicked, quiet_ms=600)
+                if what:
+                    times[(side, what)].append(first)
+    finally:
+        if watch:
+            watch.close()
+        end_as_exit(proc)
+        try:
+            os.unlink(os.path.join(home, "show.txt"))
+        except OSError:
+            pass
+
+
 def click_at(display, window_pid, x, y):
     """A click of the left button at (x, y) of the main window of `window_pid`, as a user's: the pointer is put
     there first, and the click's time is taken as the click alone is sent (xdotool's start included, a few ms)."""
@@ -1363,7 +1442,8 @@ def main():
             for name, row in (("growth", growth_row), ("detect", detect_row),
                               ("detectforeign", lambda *a, **k: detect_row(*a, foreign=True, **k)),
                               ("detectdisk", detect_disk_row),
-                              ("startup", startup_row), ("contents", contents_row)):
+                              ("startup", startup_row), ("contents", contents_row),
+                              ("clickfloor", clickfloor_row)):
                 if name in rows:
                     steps.append((name, busy, lambda busy, row=row: row(build, display, table, busy)))
         for name, busy, run in steps:

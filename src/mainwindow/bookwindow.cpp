@@ -407,9 +407,10 @@ void BookWindow::tvwBar_NodeClick(int index)
         // Its chapters are listed from the database; its folder is neither made nor read.
         if (!core::IsWellFormedNovelID(novelId))
             ctx.message(core::MalformedNovelIdMessage(novelId), core::MessageIcon::Exclamation);
+        // The pane's load first: the engine reads a long contents page while the list is filled.
+        showContentsPage(novelId);
         int unread = 0;
         FillChapterList(novelId, unread);
-        showContentsPage(novelId);
         setStatusText(4, chapterCountsText(list_.count(), unread));
     }
     CurNodeIndex = index;

@@ -151,8 +151,8 @@ public:
     // once, and the folder is searched beside the window for a name spelled otherwise: found, it is shown when the
     // pane has not been sent elsewhere meanwhile.
     void showContentsPage(const QString& novelId);
-    // The navigations asked for so far, and the address of the last (the window takes them after the handler
-    // that asked has returned).
+    // The navigations asked for so far, and the address of the last (the window takes each as it is asked, or, asked
+    // while the pane checks a navigation of its own, once that check has returned).
     quint64 navigations() const { return navigations_; }
     const QUrl& lastNavigation() const { return lastNavigation_; }
     QString chapterFilePath(const QString& novelId, qint64 chapterId) const;

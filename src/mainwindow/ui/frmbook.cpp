@@ -88,21 +88,21 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     });
     connect(&book_.list(), &BookListModel::changesPending, this,
             [this] { pacer_.post(PacedList, [this] { book_.list().flushChanges(); }); });
-    // The pane is navigated after the handler that asked for it has returned (it may run inside a navigation).
+    // The pane's load is asked at once, before the rest of what the click does (its list, caption and marks), so
+    // the engine's navigation and the window's own work go on side by side; asked while the engine checks a
+    // navigation of the pane (a link the window takes over), it waits until that check has returned.
     // A page written for the pane and not yet in (a run's progress page) is replaced by the one asked for now: the
     // pane no longer waits for it, so what the run marks afterwards never takes the place of the page being read.
     navigationsTaken_ = navigationsSuperseded_ = book_.navigations();
-    connect(
-        &book_, &BookWindow::navigate, this,
-        [this](const QUrl& url) {
-            if (++navigationsTaken_ <= navigationsSuperseded_)
-                return;
-            paneLoading_ = false;
-            paneStarted_ = false;
-            navigationTarget_ = url;
-            page_->loads()->ask(url);
-        },
-        Qt::QueuedConnection);
+    connect(&book_, &BookWindow::navigate, this, [this](const QUrl& url) {
+        if (!page_)
+            return; // the window is going
+        if (!page_->checkingNavigation()) {
+            takeNavigation(url);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, url] { takeNavigation(url); }, Qt::QueuedConnection);
+    });
     connect(&book_, &BookWindow::scrollToRow, this,
             [this](int position) { ListView1->scrollTo(book_.list().index(position - 1, 0)); });
     connect(&book_, &BookWindow::closeRequested, this, &QWidget::close);
@@ -541,8 +541,10 @@ void frmBook::buildPanes()
         exit->setVisible(true);
         sep->setVisible(true);
     });
+    // The bar shows progress once there is some: a load's start (0) leaves it as it is, so a local page, in at once,
+    // never has the window repainted around it while the engine brings it in.
     connect(Web1, &QWebEngineView::loadProgress, this, [this](int progress) {
-        if (statusBar()->isHidden())
+        if (statusBar()->isHidden() || progress < 1)
             return;
         ProgressBar1->setVisible(progress < 100);
         ProgressBar1->setValue(progress);
@@ -856,6 +858,16 @@ void frmBook::SetFullScreenLayout(bool full)
     if (QAction* b = command(cmd::tbrWeb::AllScreen))
         b->setChecked(full);
     Form_Resize();
+}
+
+void frmBook::takeNavigation(const QUrl& url)
+{
+    if (!page_ || ++navigationsTaken_ <= navigationsSuperseded_)
+        return;
+    paneLoading_ = false;
+    paneStarted_ = false;
+    navigationTarget_ = url;
+    page_->loads()->ask(url);
 }
 
 bool frmBook::isNavigationPending() const

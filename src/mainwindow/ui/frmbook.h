@@ -170,6 +170,8 @@ private:
     void onPaneKey(int key, int shift, bool pageHandlesKeys);
     void onPaneLoadingChanged(const QWebEngineLoadingInfo& info);
     void endPaneLoad();
+    // Sends the pane to a page the window asked for, unless a page written for the pane since took its place.
+    void takeNavigation(const QUrl& url);
     void askPaneText(int attempt);
     static constexpr int kPaneTextAttempts = 3;
     // Once a page is in that replaced a long one (a contents page of some ten thousand chapters and more), the web

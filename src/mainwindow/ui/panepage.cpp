@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QWebChannel>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineScript>
@@ -139,17 +140,25 @@ void PanePage::refreshPageScript(const QUrl& url)
 {
     // The page script of stored pages (chm/head.js, which the reading style rewrites), read for each page so a new
     // version applies at once; it runs only on pages of the data folder.
+    QString source;
+    if (!dataFolder_.isEmpty() && url.isLocalFile() && mayLoadLocalFile(url.toLocalFile())) {
+        QFile file(dataFolder_ + QStringLiteral("/chm/head.js"));
+        if (file.open(QIODevice::ReadOnly))
+            source = QString::fromUtf8(file.read(1024 * 1024));
+    }
+    // The same script stays as it is: each change of the page's scripts goes to the engine's page process, on the
+    // way of the navigation being checked.
+    if (source == pageScript_ && scripts().find(kPageScriptName).size() == (source.isEmpty() ? 0 : 1))
+        return;
     const QList<QWebEngineScript> old = scripts().find(kPageScriptName);
     for (const QWebEngineScript& s : old)
         scripts().remove(s);
-    if (dataFolder_.isEmpty() || !url.isLocalFile() || !mayLoadLocalFile(url.toLocalFile()))
-        return;
-    QFile file(dataFolder_ + QStringLiteral("/chm/head.js"));
-    if (!file.open(QIODevice::ReadOnly))
+    pageScript_ = source;
+    if (source.isEmpty())
         return;
     QWebEngineScript script;
     script.setName(kPageScriptName);
-    script.setSourceCode(QString::fromUtf8(file.read(1024 * 1024)));
+    script.setSourceCode(source);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setRunsOnSubFrames(false);
@@ -158,6 +167,7 @@ void PanePage::refreshPageScript(const QUrl& url)
 
 bool PanePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
+    const QScopedValueRollback checking(checking_, true);
     if (isMainFrame && beforeNavigate && beforeNavigate(url, type))
         return false;
     const bool accepted = QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);

@@ -58,6 +58,9 @@ public:
     void setDataFolder(const QString& folder);
     // True when a local file may be loaded by a shown page.
     bool mayLoadLocalFile(const QString& path) const;
+    // True while the engine asks the page whether a navigation may go on: a load asked then would start inside the
+    // engine's own navigation, so it waits until the check has returned.
+    bool checkingNavigation() const { return checking_; }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
@@ -71,6 +74,8 @@ private:
     core::PageLoads* loads_;
     QStringList allowedFolders_;
     QString dataFolder_;
+    QString pageScript_; // the page script the page holds now (empty: none)
+    bool checking_ = false;
 };
 
 } // namespace mainwindow

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -288,4 +289,41 @@ TEST_F(Window, APageTheEngineLetGoIsAskedForAgainWhenThePageBeforeItEnds)
     EXPECT_TRUE(waitForUrl([&](const QUrl& u) { return u == list; })) << form->Web1->url().toString().toStdString();
     EXPECT_TRUE(letGo);
     EXPECT_EQ(form->book().selectedNovelId(), QStringLiteral("000001"));
+}
+
+// A click on a novel asks the pane for its contents page before the rest of the click's work, and the engine's
+// navigation has begun by the time the click returns: the pane's page already names it. A link the window takes
+// over from inside the engine's check of the pane's own navigation still opens its chapter (the load waits until
+// that check has returned).
+TEST_F(Window, ThePanesLoadIsAskedBeforeTheClickReturns)
+{
+    addLibrary();
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
+    form->book().selectAndShowNode(form->book().tree().indexOfKey("栏目000001"));
+    EXPECT_FALSE(form->isNavigationPending());
+    EXPECT_EQ(form->Web1->page()->requestedUrl().fileName(), QStringLiteral("List.htm"));
+    ASSERT_TRUE(waitForUrl([](const QUrl& u) { return u.fileName() == QLatin1String("List.htm"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->Web1->page()->isLoading(); }, 30000));
+    form->Web1->page()->runJavaScript("document.getElementById('c2').click();", QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(waitForUrl([&](const QUrl& u) { return u.fileName() == QString::number(ids[1]) + ".htm"; }));
+    EXPECT_EQ(form->Web1->url().query(), QStringLiteral("op=read"));
+}
+
+// The bar over the status bar shows a load's progress once there is some: the start of a load (0) leaves it as it
+// is, so a page that is in at once never shows it; a load over hides it.
+TEST_F(Window, TheProgressBarShowsOnlyProgressMade)
+{
+    open();
+    auto* bar = form->findChild<QProgressBar*>();
+    ASSERT_TRUE(bar);
+    const struct
+    {
+        int progress;
+        bool shown;
+    } steps[] = {{0, false}, {40, true}, {0, true}, {100, false}, {0, false}};
+    for (const auto& step : steps) {
+        emit form->Web1->loadProgress(step.progress);
+        EXPECT_EQ(bar->isVisibleTo(form.get()), step.shown) << step.progress;
+    }
 }
