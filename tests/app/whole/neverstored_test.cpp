@@ -96,7 +96,10 @@ protected:
                     return false;
                 since.start();
                 shown = pane();
-                return (!shown.title.isEmpty() &&
+                // Until the page's <title> is read the engine lists the page under its address.
+                const bool titled = !shown.title.isEmpty() && !shown.title.startsWith(QLatin1String("data:")) &&
+                                    !shown.title.startsWith(QLatin1String("file:"));
+                return (titled &&
                         shown.text.contains(QStringLiteral("/%1/%2.htm").arg(wholetest::kNovel).arg(id))) ||
                        program.state() != QProcess::Running;
             },
