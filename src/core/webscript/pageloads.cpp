@@ -43,26 +43,47 @@ void PageLoads::ask(const QUrl& url)
     if (askedBefore_.size() > kAsksKept)
         askedBefore_.removeFirst();
     asked_ = url;
+    taken_ = QUrl();
     again_ = 0;
     page_->load(url);
 }
 
 void PageLoads::checked(const QUrl& url, bool pageAsked)
 {
-    if (pageAsked || samePage(url, asked_))
+    if (pageAsked || samePage(url, asked_)) {
+        taken_ = samePage(url, asked_) ? asked_ : QUrl();
         asked_ = QUrl();
+    }
 }
 
 void PageLoads::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
+    const QUrl ended = info.url();
+    const auto askedEarlier = [this, &ended](const QUrl& now) {
+        return !samePage(ended, now) && std::any_of(askedBefore_.cbegin(), askedBefore_.cend(),
+                                                    [&ended](const QUrl& asked) { return samePage(ended, asked); });
+    };
+    if (!taken_.isEmpty() && asked_.isEmpty()) {
+        if (samePage(ended, taken_)) {
+            taken_ = QUrl();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && askedEarlier(taken_)) {
+            // An earlier page came in whole after the engine had taken the page asked since, which it would have
+            // broken off had the page asked gone on: under load the engine lets such a page go without a word.
+            const QUrl again = taken_;
+            taken_ = QUrl();
+            if (again_ < kMostAsks) {
+                ++again_;
+                asked_ = again;
+                page_->load(again);
+            }
+        }
+        return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || asked_.isEmpty())
         return;
     // An earlier load of the window's ended while the engine has not checked the page asked since: that page was let
     // go. The end of the page asked, or of a page the window did not ask for, ends the following.
-    const QUrl ended = info.url();
-    const bool earlier =
-        !samePage(ended, asked_) && std::any_of(askedBefore_.cbegin(), askedBefore_.cend(),
-                                                [&ended](const QUrl& asked) { return samePage(ended, asked); });
+    const bool earlier = askedEarlier(asked_);
     if (!earlier || again_ >= kMostAsks) {
         asked_ = QUrl();
         return;

@@ -30,7 +30,11 @@ public:
     // The engine checked a navigation of the main frame and lets it go on; `pageAsked`: the page asked for it.
     void checked(const QUrl& url, bool pageAsked);
     // The reader stopped, reloaded or went back or forward: the page asked is not asked for again.
-    void forget() { asked_ = QUrl(); }
+    void forget()
+    {
+        asked_ = QUrl();
+        taken_ = QUrl();
+    }
 
     static constexpr int kMostAsks = 3;
 
@@ -39,6 +43,7 @@ private:
 
     QWebEnginePage* page_;
     QUrl asked_;              // the last page asked, until the engine checks it
+    QUrl taken_;              // the page asked once checked, until the engine reports it begun or ended
     int again_ = 0;           // times it was asked for again
     QList<QUrl> askedBefore_; // the pages asked, the latest last: their ends tell an earlier load
 };
