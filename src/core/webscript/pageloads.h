@@ -1,7 +1,8 @@
-// The pages a window loads into a web page, followed until the engine has checked each. Asked while an earlier load
+// The pages a window loads into a web page, followed until the engine has begun each. Asked while an earlier load
 // of the window's is still coming in, a load may be let go without a word (no check, no start, no end, the page
-// before it staying): the end of that earlier load asks for it again, a few times at most. What the page itself
-// asks for (a link, the history) and what the reader does with the browser keys take the place of a page asked.
+// before it staying), before its check or after it, when the earlier load then comes in whole: the end of that
+// earlier load asks for it again, a few times at most. What the page itself asks for (a link, the history) and what
+// the reader does with the browser keys take the place of a page asked.
 #pragma once
 
 #include <QList>
