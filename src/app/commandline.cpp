@@ -164,16 +164,19 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');
     if (first == QLatin1String("--help") || first == QLatin1String("-h"))
         return usage();
-    // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or
-    // nothing for an empty dialog; the program's scheme carries nothing but a web address.
+    // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or the
+    // line is refused, as an addnew with nothing after it is (it would start the program as if it had not been
+    // given); the program's scheme carries nothing but a web address.
     if (first.toLower().startsWith(QLatin1String("addnew"))) {
         if (const QString second = secondAddressOf(arguments); !second.isNull())
             return refuse(QStringLiteral("无法识别的参数“%1”").arg(second));
         const QString handed = addNewText(arguments);
-        if (handed.isNull() && arguments.size() > 1)
-            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(arguments.mid(1).join(QLatin1Char(' '))));
-        if (const QString fault = addressFault(handed.section(QStringLiteral("||"), 0, 0));
-            !handed.isEmpty() && !fault.isEmpty())
+        const QString after = arguments.mid(1).join(QLatin1Char(' '));
+        if (handed.trimmed().isEmpty() && after.trimmed().isEmpty())
+            return refuse(QStringLiteral("addnew 后面缺少要新增的小说的网址"));
+        if (handed.isNull())
+            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(after));
+        if (const QString fault = addressFault(handed.section(QStringLiteral("||"), 0, 0)); !fault.isEmpty())
             return refuse(fault);
         return {};
     }
