@@ -202,6 +202,22 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
     return {};
 }
 
+namespace {
+
+QtMessageHandler beforeQuiet = nullptr;
+
+// The web engine's one line of its own on the terminal when its sandbox is off (as root the program turns it off):
+// "Sandboxing disabled by user.", told on Qt's default channel, which the program's own messages share.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtInfoMsg && message == QLatin1String("Sandboxing disabled by user."))
+        return;
+    if (beforeQuiet)
+        beforeQuiet(type, context, message);
+}
+
+} // namespace
+
 bool CommandLine::quietEngineUnlessAsked()
 {
     const QByteArray asked = qgetenv(engineLogVariable().toLatin1().constData());
@@ -213,6 +229,11 @@ bool CommandLine::quietEngineUnlessAsked()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--log-level=3");
     // The pages' script console and the engine's report of its graphics at start-up.
     QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webenginecontext=false"));
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        beforeQuiet = qInstallMessageHandler(quietHandler);
+    }
     return true;
 }
 

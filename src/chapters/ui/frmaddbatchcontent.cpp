@@ -30,18 +30,23 @@ frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommand
     grid->addWidget(txtUrl, 0, 1, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("例如：https://www.example.com/book/file(*).htm"), this), 1, 1, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("从"), this), 2, 0);
+    // The numbers keep their width; each label stands beside its field.
+    auto* numbers = new QHBoxLayout;
     txtFirst = numberField();
-    grid->addWidget(txtFirst, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("到"), this), 2, 2);
+    numbers->addWidget(txtFirst);
+    numbers->addSpacing(12);
+    numbers->addWidget(new QLabel(QStringLiteral("到"), this));
     txtEnd = numberField();
-    grid->addWidget(txtEnd, 2, 3);
-    grid->addWidget(new QLabel(QStringLiteral("通配符长度"), this), 2, 4);
+    numbers->addWidget(txtEnd);
+    numbers->addSpacing(12);
+    numbers->addWidget(new QLabel(QStringLiteral("通配符长度"), this));
     updLong = new core::widgets::UpDown(this);
     updLong->setMin(ChapterSeries::kMinWidth);
     updLong->setMax(ChapterSeries::kMaxWidth);
     updLong->setValue(1);
-    updLong->setMinimumWidth(70);
-    grid->addWidget(updLong, 2, 5);
+    numbers->addWidget(updLong);
+    numbers->addStretch(1);
+    grid->addLayout(numbers, 2, 1, 1, 5);
     txtContent = new QPlainTextEdit(this);
     txtContent->setReadOnly(true);
     txtContent->setAccessibleName(QStringLiteral("网址预览")); // no label stands beside it
