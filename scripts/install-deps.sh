@@ -42,17 +42,16 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
-# Packages are installed by root: through sudo, which asks for the user's password. A user sudo does not let in (or a
-# system without sudo, or no terminal for sudo to ask on) is told what to do instead of being left with sudo's refusal;
-# a failure of apt itself (a package source that cannot be reached, a package it cannot find) is said as what it is,
-# with apt's own line.
+# Packages are installed by root: through sudo, which asks for the user's password. What the script will do is said
+# first: a user sudo does not let in (or a system without sudo, or no terminal for sudo to ask on) hears that and what
+# to do instead, never that the packages are being installed; a failure of apt itself (a package source that cannot be
+# reached, a package it cannot find, another package manager holding apt's lock) is said as what it is, with apt's own
+# line.
 su_line() {
   echo "  su -c 'apt-get update && apt-get install --no-install-recommends ${missing[*]}'"
 }
 no_rights() {
   cat >&2 <<EOF_RIGHTS
-
 Installing these packages needs root's rights (${1}):
   ${missing[*]}
 Ask whoever administers this machine to install them, or, with root's password, run
@@ -70,7 +69,6 @@ sudo_group() {
 }
 no_terminal() {
   cat >&2 <<EOF_TERMINAL
-
 Installing these packages needs root's rights, and sudo needs a terminal to ask for $(id -un)'s password: this
 command was started without one (from a launcher, an IDE, or with its input taken away). The packages:
   ${missing[*]}
@@ -106,10 +104,13 @@ and run this command again.)"
     if ! { : </dev/tty; } 2>/dev/null; then
       no_terminal
     fi
+    echo "These packages are missing: ${missing[*]}"
+    echo "They are installed with apt-get as root, through sudo, which asks for $(id -un)'s password:"
     sudo -v || no_rights "sudo did not let $(id -un) in"
   fi
   SUDO=(sudo)
 fi
+echo "Installing: ${missing[*]}"
 # apt speaks English here, so that its lines can be read: a source it could not reach is named by its own line. What it
 # says goes to the terminal as it says it.
 apt_log="$(mktemp)"
@@ -123,10 +124,36 @@ source_failed() {
 $3
 Is the network up, and is the mirror in /etc/apt/sources.list (or /etc/apt/sources.list.d/) reachable from here?"
 }
+# Another package manager (apt in another terminal, Synaptic, the desktop's updater, unattended-upgrades) that holds
+# apt's lock: apt names the lock, and, run as root, the process that holds it ("E: Could not get lock <file>. It is
+# held by process <n> (<name>)"); where it does not, fuser finds the process. Said as such, and ends the script.
+lock_held() {
+  local line lock holder pid
+  line="$(grep -m 1 -E '^E: Could not get lock ' "$apt_log" || true)"
+  [ -n "$line" ] || return 0
+  lock="${line#E: Could not get lock }"
+  lock="${lock%% *}"
+  lock="${lock%.}"
+  holder="$(sed -n -E 's/.*It is held by process ([0-9]+) \((.*)\).*/, process \1 (\2)/p' <<<"$line")"
+  if [ -z "$holder" ] && command -v fuser >/dev/null 2>&1; then
+    pid="$("${SUDO[@]}" fuser "$lock" 2>/dev/null | tr -s ' ' '\n' | grep -m 1 -E '^[0-9]+$' || true)"
+    [ -z "$pid" ] || holder=", process $pid ($(ps -o comm= -p "$pid" 2>/dev/null || true))"
+  fi
+  cat >&2 <<EOF_LOCK
+
+$1 failed (exit status $2): apt's lock $lock is held by another package manager${holder:- (a process this
+script could not name)}.
+The packages still missing:
+  ${missing[*]}
+Run this command again once that program has ended (an update or an install may take some minutes).
+EOF_LOCK
+  exit 1
+}
 status=0
 "${SUDO[@]}" env LC_ALL=C apt-get update -qq 2>&1 | tee "$apt_log" >&2 || status=$?
 unreached="$(unreachable)"
 if [ "$status" -ne 0 ]; then
+  lock_held "apt-get update" "$status"
   [ -z "$unreached" ] || source_failed "apt-get update" "$status" "$unreached"
   apt_failed "apt-get update" "$status" "See apt's words above: the package sources listed in /etc/apt/sources.list could not all be read."
 fi
@@ -134,6 +161,7 @@ status=0
 "${SUDO[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" \
   2>&1 | tee "$apt_log" >&2 || status=$?
 if [ "$status" -ne 0 ]; then
+  lock_held "apt-get install" "$status"
   # A source that could not be reached, by apt-get update's words or by the install's own: that is the cause, not a
   # missing package.
   [ -n "$unreached" ] || unreached="$(unreachable)"

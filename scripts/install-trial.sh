@@ -184,9 +184,9 @@ deps_without_terminal() {
   chroot --userspec="$USER_NAME:$USER_NAME" "$ROOT" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$USER_HOME" \
     USER="$USER_NAME" LANG=C.UTF-8 setsid bash /tmp/install-deps.sh --program </dev/null >"$1" 2>&1 || status=$?
 }
-# It ended with status 1 saying $2 and not $3 (the log $1); $4 names the case.
+# It ended with status 1 saying $2 and not $3 (the log $1), never that it was installing; $4 names the case.
 deps_said() {
-  if [ "$status" -eq 1 ] && grep -q "$2" "$1" && ! grep -q "$3" "$1"; then
+  if [ "$status" -eq 1 ] && grep -q "$2" "$1" && ! grep -q "$3" "$1" && ! grep -q '^Installing:' "$1"; then
     pass "set-up script $4 (status $status)"
   else
     fail "set-up script $4: status $status, '$(tail -n 6 "$1" | tr '\n' ' ')'"

@@ -164,16 +164,19 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
         return QStringLiteral("Pelvora ") + version() + QLatin1Char('\n');
     if (first == QLatin1String("--help") || first == QLatin1String("-h"))
         return usage();
-    // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or
-    // nothing for an empty dialog; the program's scheme carries nothing but a web address.
+    // Whatever follows addnew is the address (and the page's title after "||"), dashes and all: a web address, or the
+    // line is refused, as an addnew with nothing after it is (it would start the program as if it had not been
+    // given); the program's scheme carries nothing but a web address.
     if (first.toLower().startsWith(QLatin1String("addnew"))) {
         if (const QString second = secondAddressOf(arguments); !second.isNull())
             return refuse(QStringLiteral("无法识别的参数“%1”").arg(second));
         const QString handed = addNewText(arguments);
-        if (handed.isNull() && arguments.size() > 1)
-            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(arguments.mid(1).join(QLatin1Char(' '))));
-        if (const QString fault = addressFault(handed.section(QStringLiteral("||"), 0, 0));
-            !handed.isEmpty() && !fault.isEmpty())
+        const QString after = arguments.mid(1).join(QLatin1Char(' '));
+        if (handed.trimmed().isEmpty() && after.trimmed().isEmpty())
+            return refuse(QStringLiteral("addnew 后面缺少要新增的小说的网址"));
+        if (handed.isNull())
+            return refuse(QStringLiteral("不是 http/https 网址“%1”").arg(after));
+        if (const QString fault = addressFault(handed.section(QStringLiteral("||"), 0, 0)); !fault.isEmpty())
             return refuse(fault);
         return {};
     }
@@ -199,6 +202,22 @@ QString CommandLine::answer(const QStringList& arguments, int* status)
     return {};
 }
 
+namespace {
+
+QtMessageHandler beforeQuiet = nullptr;
+
+// The web engine's one line of its own on the terminal when its sandbox is off (as root the program turns it off):
+// "Sandboxing disabled by user.", told on Qt's default channel, which the program's own messages share.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtInfoMsg && message == QLatin1String("Sandboxing disabled by user."))
+        return;
+    if (beforeQuiet)
+        beforeQuiet(type, context, message);
+}
+
+} // namespace
+
 bool CommandLine::quietEngineUnlessAsked()
 {
     const QByteArray asked = qgetenv(engineLogVariable().toLatin1().constData());
@@ -210,6 +229,11 @@ bool CommandLine::quietEngineUnlessAsked()
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? QByteArray() : flags + ' ') + "--log-level=3");
     // The pages' script console and the engine's report of its graphics at start-up.
     QLoggingCategory::setFilterRules(QStringLiteral("js=false\nqt.webenginecontext=false"));
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        beforeQuiet = qInstallMessageHandler(quietHandler);
+    }
     return true;
 }
 

@@ -12,7 +12,8 @@ class CommandLine
 public:
     // The text to print and end with, for a command line that only asks (--version/-v, --help/-h) or holds what
     // the program does not take: an unknown option, an argument that is not an address it can add (one http(s)
-    // address, or "addnew" and the address), or the program's scheme around anything but an http(s) address (then
+    // address, or "addnew" and the address: addnew alone, or with an empty or other word, is refused too), or the
+    // program's scheme around anything but an http(s) address (then
     // *status is 2 and the text, the usage, goes to standard error; else 0); a null string when the program is to
     // start. Nothing is read or written to answer it. Qt's own options (-platform, -style …) and what follows
     // --webEngineArgs (the web engine's) pass.

@@ -1,32 +1,64 @@
 #include "app/displaymissing.h"
 
+#include <QMutex>
 #include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace app {
 
 namespace {
 
+struct Held
+{
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString message;
+};
+
 QtMessageHandler qtHandler = nullptr;
+QMutex heldLock;
+std::vector<Held> held;
 
 void handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (qtHandler)
-        qtHandler(type, context, message);
-    // Qt's end when no platform plugin could be made: after its lines, ours, and an end that is no crash.
-    if (type != QtFatalMsg)
-        return;
-    const QString said = DisplayMissing::explanation(qEnvironmentVariable("DISPLAY"),
-                                                     qEnvironmentVariable("WAYLAND_DISPLAY"),
-                                                     qEnvironmentVariable("QT_QPA_PLATFORM"));
-    std::fputs(("\n" + said + "\n").toUtf8().constData(), stderr);
-    std::fflush(stderr);
-    std::_Exit(1);
+    // Qt's end when no platform plugin could be made: the program's words instead of the plugin's lines and Qt's
+    // abort; what Qt said before it (that it could not connect, which plugins there are) is dropped with it.
+    if (type == QtFatalMsg) {
+        DisplayMissing::say();
+        std::_Exit(1);
+    }
+    const QMutexLocker lock(&heldLock);
+    held.push_back({type, context.category, context.file, context.function, context.line, message});
 }
 
 } // namespace
+
+bool DisplayMissing::nothingToShowOn(const QStringList& arguments)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(name))
+            return false;
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--webEngineArgs") || argument == QLatin1String("--"))
+            break;
+        if (argument == QLatin1String("-platform") || argument == QLatin1String("--platform") ||
+            argument.startsWith(QLatin1String("-platform=")) || argument.startsWith(QLatin1String("--platform=")))
+            return false;
+    }
+    return true;
+}
+
+void DisplayMissing::say()
+{
+    const QString said = explanation(qEnvironmentVariable("DISPLAY"), qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                     qEnvironmentVariable("QT_QPA_PLATFORM"));
+    std::fputs((said + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
 
 void DisplayMissing::watch()
 {
@@ -36,6 +68,20 @@ void DisplayMissing::watch()
 void DisplayMissing::done()
 {
     qInstallMessageHandler(qtHandler);
+    std::vector<Held> said;
+    {
+        const QMutexLocker lock(&heldLock);
+        said.swap(held);
+    }
+    for (const Held& h : said) {
+        const QMessageLogContext context(h.file.isEmpty() ? nullptr : h.file.constData(), h.line,
+                                         h.function.isEmpty() ? nullptr : h.function.constData(),
+                                         h.category.isEmpty() ? nullptr : h.category.constData());
+        if (qtHandler)
+            qtHandler(h.type, context, h.message);
+        else
+            qt_message_output(h.type, context, h.message);
+    }
     qtHandler = nullptr;
 }
 

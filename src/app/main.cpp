@@ -67,6 +67,11 @@ int main(int argc, char** argv)
             std::fputs(answer.toUtf8().constData(), status == 0 ? stdout : stderr);
             return status;
         }
+        // No display to show the window on: said in the program's words before Qt's platform plugin looks for one.
+        if (app::DisplayMissing::nothingToShowOn(arguments)) {
+            app::DisplayMissing::say();
+            return 1;
+        }
     }
     app::CommandLine::quietEngineUnlessAsked();
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", core::PageScript::withCollector(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
@@ -88,7 +93,7 @@ int main(int argc, char** argv)
     // Every bold weight a page or a setting asks for is drawn bold, in every font (before Qt and the web engine read
     // the fonts).
     app::BoldFaces::makeBoldShow();
-    // No display to show the window on: said in the program's words, not only in Qt's.
+    // A display named but out of reach: said in the program's words, not in Qt's.
     app::DisplayMissing::watch();
     QApplication app(argc, argv);
     app::DisplayMissing::done();

@@ -342,10 +342,10 @@ bool RunJoin::isShowingPage(const QString& title) const
         if (window_.isPaneLoading())
             return false;
         // What stands in for a contents page (the notice that it is missing, why it did not come) holds nothing of
-        // the novel's either; nor does a contents page, which is nothing being read: the run's progress page takes
+        // the novel's either, nor does the page of an empty library; nor does a contents page, which is nothing being read: the run's progress page takes
         // its place, and the novel shows its contents page again as it then stands.
         if (url.isEmpty() || url.toString() == QLatin1String("about:blank") || isContentsStandIn(url) ||
-            !contentsPageShown(url).isEmpty())
+            mainwindow::MissingPage::isEmptyLibraryNotice(url) || !contentsPageShown(url).isEmpty())
             return true;
         // A page without text (a new novel's empty contents page) counts as nothing shown; a chapter being read
         // never does, whatever its text reads as while it loads. Asked before the page has answered, the download

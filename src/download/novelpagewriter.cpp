@@ -164,7 +164,7 @@ QString NovelPageWriter::listPageText(const QString& listTemplate, const QString
     const auto fill = [&](QString& text) {
         text.replace(QStringLiteral("[[theDir]]"), theDir);
         text.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
-        text.replace(QStringLiteral("[[author]]"), escapeMarkup(author));
+        PageTemplates::fillAuthor(text, escapeMarkup(author));
         text.replace(QStringLiteral("[[brief]]"),
                      brief.isEmpty() ? QString() : core::PlainTextToHtml(QStringLiteral("内容简介：") + kCrLf + brief));
         text.replace(QStringLiteral("[[BookImg]]"), cover);

@@ -105,6 +105,16 @@ QString PageTemplates::builtInListTemplate()
         "cellpadding=\"4\">\r\n[[Content]]\r\n</table>\r\n</body>\r\n</html>\r\n");
 }
 
+void PageTemplates::fillAuthor(QString& text, const QString& authorMarkup)
+{
+    const QString placeholder = QStringLiteral("[[author]]");
+    if (authorMarkup.trimmed().isEmpty()) {
+        for (const QString& label : {QStringLiteral("作者："), QStringLiteral("作者:"), QStringLiteral("作者: ")})
+            text.replace(label + placeholder, QString());
+    }
+    text.replace(placeholder, authorMarkup);
+}
+
 bool PageTemplates::isBuiltInStyle(const QString& style)
 {
     return style == QStringLiteral("普通样式") || style == QStringLiteral("简洁样式") ||

@@ -43,6 +43,9 @@ public:
     // The built-in templates, with the same placeholders and markers as the shipped ones.
     static QString builtInChapterTemplate();
     static QString builtInListTemplate();
+    // Puts the novel's author (as markup already escaped) in place of "[[author]]"; a novel without one shows no
+    // "作者：" before an empty place: the label that stands right before the placeholder goes with it.
+    static void fillAuthor(QString& text, const QString& authorMarkup);
 
     // True for the names of the three built-in reading styles.
     static bool isBuiltInStyle(const QString& style);

@@ -187,7 +187,7 @@ ChmBuild::Outcome NovelChm::stage(ChmBuild& build, const QString& NovelID, const
                 build.stageCopy(coverPicture, prefix + picture);
         }
         cover.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
-        cover.replace(QStringLiteral("[[author]]"), core::PlainTextToHtml(author));
+        download::PageTemplates::fillAuthor(cover, core::PlainTextToHtml(author));
         cover.replace(QStringLiteral("[[brief]]"), core::PlainTextToHtml(synopsis));
         cover = chmproject::FillPicture(cover, ChmBuild::PictureInBook(picture, stagedFolder));
         cover.replace(QStringLiteral("[[chmAuthor]]"), s.chmAuthor);
@@ -277,7 +277,7 @@ bool NovelChm::StageListPage(ChmBuild& build, const QString& NovelID, const QLis
     page.replace(QStringLiteral("[[Content]]"), rows);
     page.replace(QStringLiteral("[[theDir]]"), ctx_.theDir);
     page.replace(QStringLiteral("[[BookName]]"), core::PlainTextToHtml(name));
-    page.replace(QStringLiteral("[[author]]"), core::PlainTextToHtml(author));
+    download::PageTemplates::fillAuthor(page, core::PlainTextToHtml(author));
     page.replace(QStringLiteral("[[brief]]"),
                  core::PlainTextToHtml(brief.isEmpty() ? QString() : QStringLiteral("内容简介：") + kCrLf + brief));
     page.replace(QStringLiteral("[[BookImg]]"), QString());

@@ -397,7 +397,9 @@ void BookWindow::tvwBar_NodeClick(int index)
         const int n = int(rows.size());
         list_.setRows(std::move(rows));
         setStatusText(4, novelCountText(tree_.node(index).text, n));
-        emit navigate(QUrl(QStringLiteral("about:blank")));
+        // A library without a novel says where to begin; otherwise the list is what the node shows.
+        emit navigate(n == 0 && !core::LibraryHasNovels(ctx) ? MissingPage::emptyLibraryAddress()
+                                                             : QUrl(QStringLiteral("about:blank")));
         return;
     }
     SetListColumns(0);

@@ -16,6 +16,7 @@ const QString kNotFetchedHeading = QStringLiteral("目录页尚未下载");
 const QString kWaitingHeading = QStringLiteral("目录页等待下载");
 const QString kFetchingHeading = QStringLiteral("正在下载目录页");
 const QString kNotWrittenHeading = QStringLiteral("目录页尚未生成");
+const QString kEmptyLibraryHeading = QStringLiteral("书库中还没有小说");
 const QString kRedownload = QStringLiteral("也可以在章节列表中选中该章节，在右键菜单中选择“重新下载”→“章节内容”立即下载。");
 
 QString page(const QString& heading, const QString& path, const QString& remedy)
@@ -55,6 +56,19 @@ QString MissingPage::chapterFailedPage(const QString& path, const QString& why)
     return page(QStringLiteral("章节下载失败"), path,
                 QStringLiteral("该章节的正文没有下载成功：") + why.toHtmlEscaped() +
                     QStringLiteral("。更新小说时会再次下载它；") + kRedownload);
+}
+
+QString MissingPage::emptyLibraryPage()
+{
+    const QString& heading = kEmptyLibraryHeading;
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>") + heading +
+           QStringLiteral("</title><style>body{font-family:sans-serif;margin:2em;line-height:1.6}"
+                          "h1{font-size:1.4em}</style></head><body class=\"pv-start\"><h1>") +
+           heading +
+           QStringLiteral("</h1><p>要添加第一部小说，请点击工具栏上的“新增小说”，或选择菜单“小说 › 新增小说”，"
+                          "填入小说目录页的网址后确定：程序会读出它的章节并下载。</p>"
+                          "<p>以前下载的小说、chm 电子书和本地文件夹，可以从菜单“小说 › 导入/导出”导入。</p>"
+                          "<p>按 F1 打开使用指南，其中“添加小说”一页有详细的说明。</p></body></html>");
 }
 
 QString MissingPage::notWrittenPage(const QString& path, const QString& why)
@@ -109,6 +123,11 @@ bool MissingPage::isContentsNotice(const QUrl& url)
     const QString title = pageTitle(url);
     return title == kContentsHeading || title == kNotFetchedHeading || title == kWaitingHeading ||
            title == kFetchingHeading || title == kNotWrittenHeading;
+}
+
+bool MissingPage::isEmptyLibraryNotice(const QUrl& url)
+{
+    return pageTitle(url) == kEmptyLibraryHeading;
 }
 
 bool MissingPage::isRunNotice(const QUrl& url)

@@ -29,6 +29,10 @@ public:
     // In place of a contents page that is not there yet: never fetched; waiting for the run under way to reach its
     // novel (`ahead` novels before it); being fetched by that run now.
     static QString notFetchedPage(const QString& path);
+    // In place of a blank pane while the library holds no novel (its first start): where to begin.
+    static QString emptyLibraryPage();
+    static QUrl emptyLibraryAddress() { return address(emptyLibraryPage()); }
+    static bool isEmptyLibraryNotice(const QUrl& url);
     static QString waitingPage(const QString& path, int ahead);
     static QString fetchingPage(const QString& path);
     // A page as an address the pane loads (a data: address of the page in UTF-8).

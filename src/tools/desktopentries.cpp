@@ -105,12 +105,70 @@ QString DesktopEntries::execLine(const QStringList& arguments)
     return quoted.join(QLatin1Char(' ')).replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
 }
 
-QStringList DesktopEntries::command() const
+DesktopEntries::Started DesktopEntries::startedBy(const QString& entry)
 {
-    // An entry started outside a shell must open the same data folder as the program that wrote it.
-    if (!dataFolder.isEmpty())
-        return {QStringLiteral("env"), QStringLiteral("PELVORA_HOME=") + dataFolder, programPath};
-    return {programPath};
+    QString value;
+    for (const QString& line : entry.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Exec=")))
+            value = line.mid(5).trimmed();
+    // The words of the value, as the desktop entry format reads them: the value's own escapes first, then quotes and
+    // the escapes inside them, and %% for a percent sign.
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            unescaped += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        if (next == QLatin1Char('s'))
+            unescaped += QLatin1Char(' ');
+        else if (next == QLatin1Char('t'))
+            unescaped += QLatin1Char('\t');
+        else if (next == QLatin1Char('\\'))
+            unescaped += next;
+        else
+            unescaped += QString(c) + next;
+    }
+    QStringList words;
+    QString word;
+    bool inWord = false, quoted = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped.at(i);
+        if (quoted && c == QLatin1Char('\\') && i + 1 < unescaped.size() &&
+            QStringLiteral("\"`$\\").contains(unescaped.at(i + 1))) {
+            word += unescaped.at(++i);
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            inWord = true;
+        } else if (c == QLatin1Char('%') && i + 1 < unescaped.size() && unescaped.at(i + 1) == QLatin1Char('%')) {
+            word += c;
+            ++i;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (inWord || !word.isEmpty())
+                words << word;
+            word.clear();
+            inWord = false;
+            continue;
+        } else {
+            word += c;
+        }
+        inWord = true;
+    }
+    if (inWord || !word.isEmpty())
+        words << word;
+    const QString home = QStringLiteral("PELVORA_HOME=");
+    if (words.size() >= 3 && words.at(0) == QLatin1String("env") && words.at(1).startsWith(home))
+        return {words.at(2), words.at(1).mid(home.size())};
+    return {words.value(0), QString()};
+}
+
+QStringList DesktopEntries::command(const QString& program, const QString& folder) const
+{
+    // An entry started outside a shell must open the data folder it was written for; the default one needs no name.
+    if (!folder.isEmpty() && QDir::cleanPath(folder) != QDir::cleanPath(dataHome_ + QStringLiteral("/pelvora")))
+        return {QStringLiteral("env"), QStringLiteral("PELVORA_HOME=") + folder, program};
+    return {program};
 }
 
 bool DesktopEntries::setAutostart(bool on, QString* error)
@@ -124,15 +182,15 @@ bool DesktopEntries::setAutostart(bool on, QString* error)
     return writeEntry(autostartPath(), text, error);
 }
 
-QString DesktopEntries::handoffText() const
+QString DesktopEntries::handoffText(const QString& program, const QString& folder) const
 {
     // Hidden from the applications menu, and claiming the program's own scheme alone: web addresses stay the
     // browsers', whatever browsers come and go. TryExec: once the program is removed, desktops pass the entry over.
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=Pelvora\n"
                           "Comment=Add the novel at this address to Pelvora\n"
                           "Comment[zh_CN]=在 Pelvora 中新增此网址的小说\nIcon=org.pelvora.Pelvora\nExec=") +
-           execLine(command() + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")}) +
-           QStringLiteral("\nTryExec=") + programPath + QStringLiteral("\nMimeType=") + handoffType() +
+           execLine(command(program, folder) + QStringList{QStringLiteral("addnew"), QStringLiteral("%u")}) +
+           QStringLiteral("\nTryExec=") + program + QStringLiteral("\nMimeType=") + handoffType() +
            QStringLiteral(";\nNoDisplay=true\nTerminal=false") + kOurKey;
 }
 
@@ -142,31 +200,45 @@ bool DesktopEntries::writtenByUs(const QByteArray& entry) const
     return text.contains(kOurKey) || text.contains(kEarlierName);
 }
 
-bool DesktopEntries::setHandoffEntry(bool on, QString* error)
+bool DesktopEntries::writeHandoff(const QString& program, const QString& folder, QString* error)
 {
-    if (!on) {
-        const bool removed = removeEntry(handoffPath(), error);
-        return setAssociations(Scheme::Drop, error) && removed;
-    }
     // An entry already there stays as the user made it, unless the program wrote it.
     QFile existing(handoffPath());
     const bool opened = existing.open(QIODevice::ReadOnly);
     const QByteArray text = opened ? existing.readAll() : QByteArray();
     existing.close();
     const bool keep = opened && !writtenByUs(text);
-    if (!keep && text != handoffText().toUtf8() && !writeEntry(handoffPath(), handoffText(), error))
+    const QString wanted = handoffText(program, folder);
+    if (!keep && text != wanted.toUtf8() && !writeEntry(handoffPath(), wanted, error))
         return false;
     return setAssociations(Scheme::Claim, error);
+}
+
+bool DesktopEntries::setHandoffEntry(bool on, QString* error)
+{
+    if (!on) {
+        const bool removed = removeEntry(handoffPath(), error);
+        return setAssociations(Scheme::Drop, error) && removed;
+    }
+    return writeHandoff(programPath, dataFolder, error);
 }
 
 bool DesktopEntries::refreshHandoffEntry(QString* error)
 {
     QFile existing(handoffPath());
-    const bool ours = existing.open(QIODevice::ReadOnly) && writtenByUs(existing.readAll());
+    const bool opened = existing.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? existing.readAll() : QByteArray();
     existing.close();
-    // The program's launcher is brought to today's form (an earlier one claimed web addresses, or names a program
-    // path that moved); what earlier versions listed for web addresses goes either way.
-    return ours ? setHandoffEntry(true, error) : setAssociations(Scheme::Keep, error);
+    // What earlier versions listed for web addresses goes either way.
+    if (!opened || !writtenByUs(text))
+        return setAssociations(Scheme::Keep, error);
+    // The program's launcher is brought to today's form (an earlier one claimed web addresses), for the program and
+    // the data folder it names: a start of another program, or on another data folder (a trial, a second library),
+    // takes no link of the user's. A program that is gone (moved or removed) would take none: this one does.
+    const Started named = startedBy(QString::fromUtf8(text));
+    const QFileInfo program(named.program);
+    const bool there = program.isAbsolute() && program.isFile() && program.isExecutable();
+    return writeHandoff(there ? named.program : programPath, named.dataFolder, error);
 }
 
 bool DesktopEntries::setAssociations(Scheme scheme, QString* error)

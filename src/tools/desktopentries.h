@@ -25,21 +25,33 @@ public:
     bool setAutostart(bool on, QString* error = nullptr);
     // The type of the program's own scheme, which the launcher claims.
     static QString handoffType() { return QStringLiteral("x-scheme-handler/pelvora-addnew"); }
-    // On: writes the launcher when it is missing, or is one the program wrote (one the user made or changed is left
-    // as it is), and makes it the default for the program's scheme in mimeapps.list. Off: removes the launcher and
-    // that default. Either way, the launcher is taken out of every web-address value that earlier versions wrote
-    // (the user's mimeapps.list, and their applications folder's mimeinfo.cache); the user's own values stay.
+    // On: writes the launcher for programPath and dataFolder (the start whose 参数设置 is confirmed) when it is
+    // missing, or is one the program wrote (one the user made or changed is left as it is), and makes it the default
+    // for the program's scheme in mimeapps.list. Off: removes the launcher and that default. Either way, the launcher
+    // is taken out of every web-address value that earlier versions wrote (the user's mimeapps.list, and their
+    // applications folder's mimeinfo.cache); the user's own values stay.
     bool setHandoffEntry(bool on, QString* error = nullptr);
     // At start: brings a launcher the program wrote to today's form (an earlier one claimed web addresses) and takes
     // the launcher out of web-address values, as setHandoffEntry does; writes no launcher the program did not write.
+    // The launcher keeps the program and the data folder it names, whatever program on whatever folder starts: only
+    // a program that is gone gives way, to this start's.
     bool refreshHandoffEntry(QString* error = nullptr);
+
+    // The program and the data folder ("" for the default one) a launcher's Exec value starts.
+    struct Started
+    {
+        QString program;
+        QString dataFolder;
+    };
+    static Started startedBy(const QString& entry);
 
     // The text with the desktop id added to the end of (or removed from) the value of the type in the group of a
     // mimeapps.list; every other line as it was.
     static QString withAssociation(const QString& text, const QString& group, const QString& type, const QString& id,
                                    bool add);
 
-    // The program started by both entries, and the data folder it is to use ("" for the default one).
+    // The program started by both entries, and the data folder it is to use ("" for the default one, and so is
+    // the default one named: $XDG_DATA_HOME/pelvora).
     QString programPath;
     QString dataFolder;
 
@@ -47,8 +59,10 @@ public:
     static QString execLine(const QStringList& arguments);
 
 private:
-    QStringList command() const;
-    QString handoffText() const;
+    QStringList command(const QString& program, const QString& folder) const;
+    QStringList command() const { return command(programPath, dataFolder); }
+    QString handoffText(const QString& program, const QString& folder) const;
+    bool writeHandoff(const QString& program, const QString& folder, QString* error);
     bool writtenByUs(const QByteArray& entry) const;
     // The launcher out of every web-address value, and the program's scheme given to it, taken from it, or left.
     enum class Scheme { Claim, Drop, Keep };

@@ -54,6 +54,15 @@ protected:
             QStringLiteral("insert into book_novelcontent(NovelID,Title,Volume,displayorder) values(?,?,?,?)"),
             {kNovel, title, volume.isNull() ? QVariant() : QVariant(volume), order}));
     }
+    // The contents page written for a novel of that name, with nothing else known of it.
+    QString listPageOf(const QString& name)
+    {
+        core::NovelRecord novel;
+        novel.NovelID = kNovel;
+        novel.NovelName = name;
+        EXPECT_TRUE(writer->WriteListPage(novel));
+        return readGbk(QStringLiteral("chm/000003/List.htm"));
+    }
     std::unique_ptr<download::ChapterPageWriter> pages;
     std::unique_ptr<download::NovelPageWriter> writer;
 };
@@ -162,14 +171,26 @@ TEST_F(NovelPageWriterTest, ListPageFromTheDatabaseWithPlaceholders)
     }
 }
 
+// A novel without an author: its contents page shows no "作者：" with nothing after it, in the shipped template and in
+// the built-in one.
+TEST_F(NovelPageWriterTest, ListPageOfANovelWithoutAnAuthorHasNoAuthorLine)
+{
+    addChapter(QStringLiteral("第一章"), QString(), 1);
+    const QString page = listPageOf(QStringLiteral("无名氏"));
+    EXPECT_TRUE(page.contains(QStringLiteral("无名氏")));
+    EXPECT_FALSE(page.contains(QStringLiteral("作者"))) << qPrintable(page);
+    QString builtIn = download::PageTemplates::builtInListTemplate();
+    download::PageTemplates::fillAuthor(builtIn, QString());
+    EXPECT_FALSE(builtIn.contains(QStringLiteral("作者")));
+    QString named = download::PageTemplates::builtInListTemplate();
+    download::PageTemplates::fillAuthor(named, QStringLiteral("甲"));
+    EXPECT_TRUE(named.contains(QStringLiteral("作者：甲")));
+}
+
 TEST_F(NovelPageWriterTest, ListPageOfNovelWithoutChaptersAndUnknownStyle)
 {
     ctx->settings.ArticleStyle = QStringLiteral("不存在的样式");
-    core::NovelRecord novel;
-    novel.NovelID = kNovel;
-    novel.NovelName = QStringLiteral("书");
-    ASSERT_TRUE(writer->WriteListPage(novel));
-    const QString page = readGbk(QStringLiteral("chm/000003/List.htm"));
+    const QString page = listPageOf(QStringLiteral("书"));
     EXPECT_TRUE(page.contains(QStringLiteral("书")));
     EXPECT_FALSE(page.contains(QStringLiteral("[[")));
 }

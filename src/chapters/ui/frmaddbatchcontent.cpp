@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace chapters {
 
 frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommands& commands, bool novels,
@@ -28,18 +30,23 @@ frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommand
     grid->addWidget(txtUrl, 0, 1, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("例如：https://www.example.com/book/file(*).htm"), this), 1, 1, 1, 5);
     grid->addWidget(new QLabel(QStringLiteral("从"), this), 2, 0);
-    txtFirst = new QLineEdit(this);
-    grid->addWidget(txtFirst, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("到"), this), 2, 2);
-    txtEnd = new QLineEdit(this);
-    grid->addWidget(txtEnd, 2, 3);
-    grid->addWidget(new QLabel(QStringLiteral("通配符长度"), this), 2, 4);
+    // The numbers keep their width; each label stands beside its field.
+    auto* numbers = new QHBoxLayout;
+    txtFirst = numberField();
+    numbers->addWidget(txtFirst);
+    numbers->addSpacing(12);
+    numbers->addWidget(new QLabel(QStringLiteral("到"), this));
+    txtEnd = numberField();
+    numbers->addWidget(txtEnd);
+    numbers->addSpacing(12);
+    numbers->addWidget(new QLabel(QStringLiteral("通配符长度"), this));
     updLong = new core::widgets::UpDown(this);
     updLong->setMin(ChapterSeries::kMinWidth);
     updLong->setMax(ChapterSeries::kMaxWidth);
     updLong->setValue(1);
-    updLong->setMinimumWidth(70);
-    grid->addWidget(updLong, 2, 5);
+    numbers->addWidget(updLong);
+    numbers->addStretch(1);
+    grid->addLayout(numbers, 2, 1, 1, 5);
     txtContent = new QPlainTextEdit(this);
     txtContent->setReadOnly(true);
     txtContent->setAccessibleName(QStringLiteral("网址预览")); // no label stands beside it
@@ -55,16 +62,26 @@ frmAddBatchContent::frmAddBatchContent(core::ProgramContext& ctx, ChapterCommand
     if (!novels && list.count() > 0)
         txtUrl->setText(list.row(list.count()).cells[2]);
     connect(txtUrl, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
-    connect(txtFirst, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
-    connect(txtEnd, &QLineEdit::textChanged, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(txtFirst, &core::widgets::UpDown::Change, this, &frmAddBatchContent::UpdateBatchPreview);
+    connect(txtEnd, &core::widgets::UpDown::Change, this, &frmAddBatchContent::UpdateBatchPreview);
     connect(updLong, &core::widgets::UpDown::Change, this, &frmAddBatchContent::UpdateBatchPreview);
     connect(cmdOK, &QPushButton::clicked, this, &frmAddBatchContent::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+core::widgets::UpDown* frmAddBatchContent::numberField()
+{
+    // Page and chapter numbers of any size an address holds; wide enough for ten digits.
+    auto* field = new core::widgets::UpDown(this);
+    field->setMin(0);
+    field->setMax(std::numeric_limits<int>::max());
+    field->fitDigits(10);
+    return field;
+}
+
 ChapterSeries::Input frmAddBatchContent::input() const
 {
-    return {txtUrl->text(), txtFirst->text(), txtEnd->text(), int(updLong->Value()), novels_};
+    return {txtUrl->text(), txtFirst->textBox()->text(), txtEnd->textBox()->text(), int(updLong->Value()), novels_};
 }
 
 void frmAddBatchContent::focus(ChapterSeries::Field field)
@@ -74,10 +91,10 @@ void frmAddBatchContent::focus(ChapterSeries::Field field)
         txtUrl->setFocus();
         break;
     case ChapterSeries::Field::First:
-        txtFirst->setFocus();
+        txtFirst->textBox()->setFocus();
         break;
     case ChapterSeries::Field::End:
-        txtEnd->setFocus();
+        txtEnd->textBox()->setFocus();
         break;
     case ChapterSeries::Field::Width:
         updLong->textBox()->setFocus();

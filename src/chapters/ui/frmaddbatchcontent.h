@@ -31,8 +31,9 @@ public:
     // Shows the dialog modally: true when OK made the series, false after Cancel or the close box.
     static bool ask(core::ProgramContext& ctx, ChapterCommands& commands, bool novels, QWidget* parent = nullptr);
 
-    QLineEdit *txtUrl, *txtFirst, *txtEnd;
-    core::widgets::UpDown* updLong;
+    QLineEdit* txtUrl;
+    // The numbers step with Up and Down and take digits only; they start empty.
+    core::widgets::UpDown *txtFirst, *txtEnd, *updLong;
     QPlainTextEdit* txtContent;
     QPushButton *cmdOK, *cmdCancel;
 
@@ -46,6 +47,8 @@ public slots:
     void cmdOK_Click();
 
 private:
+    core::widgets::UpDown* numberField();
+
     void focus(ChapterSeries::Field field);
     core::ProgramContext& ctx_;
     ChapterCommands& commands_;

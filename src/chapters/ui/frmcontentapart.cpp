@@ -8,6 +8,7 @@
 #include "core/storage/editedpages.h"
 #include "core/storage/fileroutines.h"
 #include "core/programcontext.h"
+#include "core/widgets/updown.h"
 #include "core/widgets/windowhelpers.h"
 #include "mainwindow/bookwindow.h"
 
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace chapters {
 
@@ -32,7 +34,10 @@ frmContentApart::frmContentApart(core::ProgramContext& ctx, ChapterCommands& com
     optType[0] = new QRadioButton(QStringLiteral("按字符拆分"), this);
     optType[1] = new QRadioButton(QStringLiteral("按字数拆分"), this);
     txtCode = new QLineEdit(QStringLiteral("第.{1,10}章"), this);
-    txtWordNums = new QLineEdit(this);
+    txtWordNums = new core::widgets::UpDown(this);
+    txtWordNums->setMin(50);
+    txtWordNums->setMax(std::numeric_limits<int>::max());
+    txtWordNums->fitDigits(10);
     grid->addWidget(optType[0], 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("字符"), this), 1, 1);
     grid->addWidget(txtCode, 1, 2);
@@ -68,12 +73,12 @@ bool frmContentApart::CheckApartInput()
         return true;
     }
     bool ok = false;
-    const double n = txtWordNums->text().trimmed().toDouble(&ok);
+    const double n = txtWordNums->textBox()->text().trimmed().toDouble(&ok);
     ok = ok && std::isfinite(n);
     if (!ok || n < 50) {
         ctx_.message(ok ? ChapterSplitter::tooSmallText() : ChapterSplitter::notNumberText(),
                      core::MessageIcon::Exclamation);
-        txtWordNums->setFocus();
+        txtWordNums->textBox()->setFocus();
         return false;
     }
     return true;
@@ -105,10 +110,10 @@ void frmContentApart::cmdOK_Click()
     } else {
         // Compared before it becomes a whole number: a number beyond any body's length is out of range, whatever
         // its size.
-        const double n = txtWordNums->text().trimmed().toDouble();
+        const double n = txtWordNums->textBox()->text().trimmed().toDouble();
         if (n > double(core::CharacterCount(body))) {
             ctx_.message(ChapterSplitter::tooLargeText(), core::MessageIcon::Exclamation);
-            txtWordNums->setFocus();
+            txtWordNums->textBox()->setFocus();
             return;
         }
         pieces = ChapterSplitter::piecesByLength(body, int(n), ChapterTitle);

@@ -10,7 +10,10 @@ class QRadioButton;
 
 namespace core {
 class ProgramContext;
+namespace widgets {
+class UpDown;
 }
+} // namespace core
 
 namespace chapters {
 
@@ -23,7 +26,9 @@ public:
     frmContentApart(core::ProgramContext& ctx, ChapterCommands& commands, QWidget* parent = nullptr);
 
     QRadioButton* optType[2];
-    QLineEdit *txtCode, *txtWordNums;
+    QLineEdit* txtCode;
+    // Characters per piece: steps with Up and Down, takes digits only; starts empty.
+    core::widgets::UpDown* txtWordNums;
     QPushButton *cmdOK, *cmdCancel;
 
     bool CheckApartInput();

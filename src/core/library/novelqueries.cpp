@@ -121,6 +121,14 @@ QString GetNovelName(ProgramContext& ctx, const QString& novelId)
     return firstText(ctx, QStringLiteral("SELECT NovelName FROM book_novel WHERE NovelID=?"), {novelId});
 }
 
+bool LibraryHasNovels(ProgramContext& ctx)
+{
+    Recordset rs;
+    if (!OpenRecordset(rs, QStringLiteral("SELECT 1 FROM book_novel LIMIT 1"), ctx.DBConnection, {}))
+        return true;
+    return !rs.atEnd();
+}
+
 QString GetTypeCode(ProgramContext& ctx, const QString& categoryName)
 {
     return firstText(ctx, QStringLiteral("SELECT DM FROM dic_noveltype WHERE MC=?"), {categoryName});

@@ -19,6 +19,8 @@ QString NovelBaseUrl(const QString& listUrl);
 QString NovelSiteRoot(const QString& listUrl);
 
 QString GetNovelName(ProgramContext& ctx, const QString& novelId);     // "" when none
+// Whether the library holds a novel; true when the query failed (nothing is said of a library that was not read).
+bool LibraryHasNovels(ProgramContext& ctx);
 QString GetTypeCode(ProgramContext& ctx, const QString& categoryName); // "" when none
 QString GetNeedDelUrl(ProgramContext& ctx, const QString& novelId);    // "" when none
 

@@ -72,9 +72,21 @@ int UpDown::spinMaximum() const
     return spin_->maximum();
 }
 
+void UpDown::fitDigits(int digits)
+{
+    digits_ = digits;
+    layoutParts();
+}
+
 void UpDown::stepBy(int steps)
 {
-    const int next = qBound(spin_->minimum(), int(Value()) + steps, spin_->maximum());
+    // An empty field steps to the least number it takes; a number typed beyond the spin range steps from the range's
+    // end.
+    bool numeric = false;
+    const double typed = text_->text().toDouble(&numeric);
+    const double from = qBound(double(spin_->minimum()), typed, double(spin_->maximum()));
+    const int next = !numeric ? spin_->minimum()
+                              : int(qBound(double(spin_->minimum()), from + steps, double(spin_->maximum())));
     text_->setText(QString::number(next));
     const QSignalBlocker block(spin_);
     spin_->setValue(next);
@@ -85,6 +97,9 @@ void UpDown::layoutParts()
     if (laying_)
         return;
     laying_ = true;
+    if (digits_ > 0)
+        text_->setFixedWidth(
+            qMax(60, text_->fontMetrics().horizontalAdvance(QString(digits_, QLatin1Char('0'))) + 12));
     const int h = text_->sizeHint().height();
     text_->setGeometry(0, 0, text_->width(), h);
     spin_->setGeometry(text_->x() + text_->width(), 0, spin_->width(), h);

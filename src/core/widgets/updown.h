@@ -26,6 +26,8 @@ public:
     int spinMinimum() const;
     int spinMaximum() const;
     QLineEdit* textBox() const { return text_; }
+    // Makes the text box wide enough to show a number of so many digits, in the font it has when it shows.
+    void fitDigits(int digits);
     // Steps the number by the spin buttons, within the spin range.
     void stepBy(int steps);
 
@@ -46,6 +48,7 @@ private:
     double max_ = 10;
     double value_ = 0;
     bool laying_ = false;
+    int digits_ = 0;
 };
 
 } // namespace core::widgets

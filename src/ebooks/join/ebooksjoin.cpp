@@ -463,7 +463,6 @@ void EbooksJoin::extListFileGen_Click()
 // Imports, the help-file unpacker and the overview
 
 namespace {
-const QString kChmFailed = QStringLiteral("没有选择文件或者相应的chm文件格式不对...");
 
 // Files that could not be imported, named once at the end.
 void reportSkipped(core::ProgramContext& ctx, const QStringList& skipped)
@@ -497,10 +496,9 @@ void EbooksJoin::mnuGetchm_Click()
 {
     book_.bIsStop = false;
     const QString path = chooseFile(ctx_.theDir + QStringLiteral("chm"), QStringLiteral("chm文件(*.chm)"));
-    if (path.isEmpty()) {
-        book_.setStatusText(1, kChmFailed);
+    // A cancelled choice is a cancel, not a bad file: nothing is said.
+    if (path.isEmpty())
         return;
-    }
     if (!QFileInfo(path).isFile()) {
         ctx_.message(QStringLiteral("无此文件"));
         return;

@@ -25,11 +25,12 @@ frmChm2Htm::frmChm2Htm(core::ProgramContext& ctx, QWidget* parent) : QDialog(par
     txtFileName = new QLineEdit(this);
     txtFileName->setObjectName(QStringLiteral("txtFileName"));
     txtFileName->setMinimumWidth(320);
-    cmdBrowse = new QPushButton(QStringLiteral("浏览"), this);
+    // Both 浏览 buttons take the key 浏览 has everywhere: Alt+B goes to the first, then to the second.
+    cmdBrowse = new QPushButton(QStringLiteral("浏览(&B)"), this);
     lblUrl = new QLabel(QStringLiteral("请选择保存文件夹"), this);
     txtPath = new QLineEdit(this);
     txtPath->setObjectName(QStringLiteral("txtPath"));
-    cmdPath = new QPushButton(QStringLiteral("浏览"), this);
+    cmdPath = new QPushButton(QStringLiteral("浏览(&B)"), this);
     lblView = new QLabel(this);
     lblView->setTextFormat(Qt::PlainText); // file names
     // Each label stands above its field: it names it.

@@ -47,7 +47,7 @@ QLineEdit* addField(QGridLayout* grid, int row, const QString& caption, const QS
 frmFindContent::frmFindContent(core::ProgramContext& ctx, mainwindow::BookWindow& book, QWidget* parent)
     : QDialog(parent), ctx_(ctx), book_(book), tool_(ctx), run_(tool_), ocrRun_(ctx)
 {
-    setWindowTitle(QStringLiteral("章节内容-查找/替换 "));
+    setWindowTitle(QStringLiteral("章节内容-查找/替换"));
     setModal(false);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* top = new QVBoxLayout(this);

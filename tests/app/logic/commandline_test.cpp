@@ -29,7 +29,7 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
     int status = -1;
     for (const QStringList& starts :
          {QStringList{}, QStringList{"addnew", "http://a.com/"}, QStringList{"http://a.com/--help"},
-          QStringList{"addnew"}, QStringList{"addnew:"}, QStringList{"addnew", "\"https://a.com/1/||书名\""},
+          QStringList{"addnew", "\"https://a.com/1/||书名\""},
           QStringList{"addnew:http://a.com/1/||书名_站;"}, QStringList{"-platform", "offscreen"},
           // A title after the address, split at its blanks.
           QStringList{"addnew", "https://a.com/1/||我的", "小说"}, QStringList{"addnew", "https://a.com/1/", "||书名"},
@@ -65,7 +65,13 @@ TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
              Wrong{{"addnew", "http://a.com/", "http://b.com/"}, "无法识别的参数“http://b.com/”"},
              Wrong{{"pelvora-addnew:file:///etc/passwd"}, "无法识别的参数“pelvora-addnew:file:///etc/passwd”"},
              Wrong{{"addnew", "pelvora-addnew:ftp://x"}, "不是 http/https 网址“pelvora-addnew:ftp://x”"},
-             // Whatever follows addnew is an address, or the line is refused: no empty dialog for it.
+             // Whatever follows addnew is an address, or the line is refused: no empty dialog for it, and no start
+             // that drops it.
+             Wrong{{"addnew"}, "addnew 后面缺少要新增的小说的网址"},
+             Wrong{{"addnew:"}, "addnew 后面缺少要新增的小说的网址"},
+             Wrong{{"addnew", ""}, "addnew 后面缺少要新增的小说的网址"},
+             Wrong{{"AddNew", " "}, "addnew 后面缺少要新增的小说的网址"},
+             Wrong{{"addnew", "小说"}, "不是 http/https 网址“小说”"},
              Wrong{{"addnew", "ftp://x"}, "不是 http/https 网址“ftp://x”"},
              Wrong{{"addnew:ftp://x;"}, "不是 http/https 网址“ftp://x”"},
              Wrong{{"addnew", "--version"}, "不是 http/https 网址“--version”"},
@@ -133,7 +139,8 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
     for (const QString& folder : {fresh, running}) {
         for (const Case& c : {Case{{"--version"}, 0}, Case{{"--help"}, 0}, Case{{"--bogus"}, 2}, Case{{"ftp://x"}, 2},
                               Case{{"-style", "fusion", "--help"}, 0}, Case{{"-platform", "offscreen", "--version"}, 0},
-                              Case{{"addnew", "ftp://x"}, 2},
+                              Case{{"addnew", "ftp://x"}, 2}, Case{{"addnew"}, 2}, Case{{"addnew", ""}, 2},
+                              Case{{"addnew", "小说"}, 2},
                               Case{{"http://a.com/", "http://b.com/"}, 2},
                               Case{{"addnew", "http://a.com/", "http://b.com/"}, 2},
                               Case{{"addnew", "http://a.com/" + QString(10025, 'x')}, 2}}) {

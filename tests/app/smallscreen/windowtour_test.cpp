@@ -30,8 +30,10 @@
 #include "core/widgets/accessiblenames.h"
 #include "core/widgets/keyboardaccess.h"
 #include "core/widgets/mnemonics.h"
+#include "core/widgets/updown.h"
 #include "ebooks/helpbook.h"
 #include "ebooks/ui/frmbookcase.h"
+#include "ebooks/ui/frmchm2htm.h"
 #include "editor/ui/frmhtmledit.h"
 #include "library/ui/frmaddnovel.h"
 #include "reading/ui/frmview.h"
@@ -83,6 +85,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -367,6 +370,48 @@ QStringList fileDialogFaults(QWidget* window)
     return out;
 }
 
+// Every number field of the window steps: Up and Down in its text box move the number by one within its range, and a
+// letter typed does not go in. The field is left as it was.
+QStringList numberFieldFaults(QWidget* window)
+{
+    QStringList out;
+    for (core::widgets::UpDown* field : window->findChildren<core::widgets::UpDown*>()) {
+        if (field->window() != window || !field->isVisible() || !field->isEnabled())
+            continue;
+        QLineEdit* box = field->textBox();
+        const QString was = box->text();
+        const int low = field->spinMinimum();
+        const QString name = describe(box, box->accessibleName());
+        box->setText(QString::number(low));
+        if (!testsupport::focusOn(box, Qt::TabFocusReason)) {
+            out << QStringLiteral("number field %1 takes no focus").arg(name);
+            continue;
+        }
+        QTest::keyClick(box, Qt::Key_Up);
+        const QString up = box->text();
+        QTest::keyClick(box, Qt::Key_Down);
+        const QString down = box->text();
+        QTest::keyClicks(box, QStringLiteral("x-"));
+        if (field->spinMaximum() > low && up != QString::number(low + 1))
+            out << QStringLiteral("number field %1: Up from %2 shows \"%3\"").arg(name).arg(low).arg(up);
+        if (down != QString::number(low))
+            out << QStringLiteral("number field %1: Down shows \"%2\"").arg(name, down);
+        if (box->text() != down)
+            out << QStringLiteral("number field %1 takes letters: \"%2\"").arg(name, box->text());
+        box->setText(was);
+    }
+    return out;
+}
+
+// A window's title as it shows: no blank at either end, where nothing shows it.
+QStringList titleFaults(QWidget* window)
+{
+    const QString title = window->windowTitle();
+    if (title != title.trimmed())
+        return {QStringLiteral("its title \"%1\" has a blank at its end").arg(title)};
+    return {};
+}
+
 // What the window's labels show is what they were given: a text the program did not write (a title, an address, a
 // tag name) is never read as markup. A message box's text is such a text whatever it holds now.
 QStringList shownTextFaults(QWidget* window)
@@ -586,6 +631,8 @@ protected:
         }
         names << fileDialogFaults(window);
         names << shownTextFaults(window);
+        names << numberFieldFaults(window);
+        names << titleFaults(window);
         names.removeDuplicates();
         for (const QString& f : names)
             faults << where + QStringLiteral(": ") + f;
@@ -664,12 +711,13 @@ protected:
     void noteLetters(QWidget* window)
     {
         const QString where = titleOf(window);
-        // Keys that show together are one letter each. A caption that a window shows twice (two 浏览 buttons)
-        // cannot have its key twice: its first place counts.
+        // Keys that show together are one letter each, but for one caption a window shows twice (two 浏览 buttons,
+        // each beside its field): it has its one key at both places, and the key goes from the first to the second.
         const QList<Key> keys = keysOf(window);
         for (qsizetype i = 0; i < keys.size(); ++i)
             for (qsizetype j = i + 1; j < keys.size(); ++j)
                 if (!keys[i].key.isNull() && keys[i].key == keys[j].key &&
+                    PlainCaption(keys[i].caption) != PlainCaption(keys[j].caption) &&
                     core::widgets::ShowTogether(keys[i].control, keys[j].control))
                     faults << where + QStringLiteral(": %1 and %2 share %3").arg(keys[i].caption, keys[j].caption,
                                                                               QString(keys[i].key));
@@ -804,8 +852,56 @@ protected:
     {
         SCOPED_TRACE(name.toString().toStdString());
         select(key, row);
-        EXPECT_EQ(throughModal(command(name), inside).toStdString(), expected);
+        QString title;
+        EXPECT_EQ(throughModal(command(name),
+                               [&](QDialog& d) {
+                                   title = d.windowTitle();
+                                   if (inside)
+                                       inside(d);
+                               })
+                      .toStdString(),
+                  expected);
+        // A message box and Qt's file dialog are no window of the command's own.
+        if (std::string(expected) != "QMessageBox" && std::string(expected) != "QFileDialog")
+            noteTitle(name, title);
     }
+    // The title of the window a command opens reads as the menu entry that opens it, or as the toolbar button of the
+    // same command (参数设置 of the menu is the toolbar's 设置, its title): the user finds the window by the words that
+    // opened it, but for the windows that name what they do in other words (kOwnTitles).
+    void noteTitle(core::CommandName name, const QString& title)
+    {
+        QAction* entry = form->command(name);
+        if (!entry || title.isEmpty())
+            return;
+        const QString caption = coreCaption(entry->text());
+        // The toolbar buttons of the command: those that say it in their tip or hold it in their drop-down menu.
+        QStringList faces;
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            for (QToolButton* b : bar->findChildren<QToolButton*>()) {
+                bool same = coreCaption(b->toolTip()) == caption;
+                if (QMenu* menu = b->menu())
+                    for (QAction* a : menu->actions())
+                        same = same || coreCaption(a->text()) == caption;
+                if (same)
+                    faces << coreCaption(b->text());
+            }
+        if (std::getenv("PELVORA_TOUR_TITLES"))
+            std::cout << "TITLE " << caption.toStdString() << " -> " << title.toStdString() << "\n";
+        if (title != caption && !faces.contains(title) && !kOwnTitles.contains({caption, title}))
+            faults << QStringLiteral("%1 opens a window titled \"%2\"").arg(caption, title);
+    }
+    // Entries whose window names what it does in words of its own: the cover the e-book build asks for first, the
+    // dialog that adds novels (as its twin adds chapters), the site table, the chooser of the last search, the move of
+    // chapters, the editor, the template editor.
+    inline static const QList<std::pair<QString, QString>> kOwnTitles = {
+        {QStringLiteral("制作成电子书(chm格式)"), QStringLiteral("自定义电子书封面")},
+        {QStringLiteral("批量新增"), QStringLiteral("添加成批小说")},
+        {QStringLiteral("更多小说网站设置"), QStringLiteral("小说网站设置")},
+        {QStringLiteral("最后一次搜索结果"), QStringLiteral("选择目录页网址")},
+        {QStringLiteral("章节移至"), QStringLiteral("章节内容移至")},
+        {QStringLiteral("编辑章节内容"), QStringLiteral("编辑器")},
+        {QStringLiteral("自定义显示样式模板"), QStringLiteral("自定义显示样式编辑")},
+    };
     // A button or entry of a dialog that opens a dialog of its own.
     void visitFrom(QDialog& d, const QString& caption, const char* expected,
                    const std::function<void(QDialog&)>& inside = {})
@@ -995,7 +1091,17 @@ void WindowTour::tourReading()
     ctx->settings.bIsChmDefine = "1"; // the build asks for its settings first
     visit(cmd::mnuBook, "栏目000001", 0, "ebooks::frmChm");
     visit(cmd::extBooks, "栏目", 0, "ebooks::frmChmCollection");
-    visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm");
+    // Its two 浏览 buttons share 浏览's key: Alt+B goes to the first, again to the second, and round.
+    visit(cmd::mnuChm2Htm, "栏目", 0, "ebooks::frmChm2Htm", [&](QDialog& d) {
+        auto& unpack = static_cast<ebooks::frmChm2Htm&>(d);
+        ASSERT_TRUE(testsupport::activate(&d));
+        for (QPushButton* expected : {unpack.cmdBrowse, unpack.cmdPath, unpack.cmdBrowse}) {
+            QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_B, Qt::AltModifier);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return d.focusWidget() == expected; }, 5000))
+                << qPrintable(describe(d.focusWidget(), QString()));
+        }
+        EXPECT_TRUE(d.isVisible()) << "a shared key only moves the focus";
+    });
     visit(cmd::mnuBookmarkManage, "栏目000001", 0, "reading::frmBookmark");
     visit(cmd::mnuContentSet, "栏目000001", 0, "reading::frmContentSet");
     visit(cmd::mnuModel, "栏目000001", 0, "reading::frmModel");

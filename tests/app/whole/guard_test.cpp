@@ -44,12 +44,6 @@ protected:
         p.start(QStringLiteral(PELVORA_BINARY), {});
         ASSERT_TRUE(p.waitForStarted(30000));
     }
-    // The program holding the folder has turned its event loop (its lock file says so).
-    bool holderReady()
-    {
-        const QList<QByteArray> lines = home.read("pelvora.lock").split('\n');
-        return lines.size() > 4 && lines[4] == "ready";
-    }
     static bool ended(QProcess& p) { return p.state() == QProcess::NotRunning; }
     // Ends a running program as a logout does; true once it has ended in order.
     static bool terminate(QProcess& p)

@@ -122,6 +122,12 @@ protected:
         program.start(QStringLiteral(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForStarted(30000));
     }
+    // The program holding the folder has turned its event loop (its lock file says so).
+    bool holderReady()
+    {
+        const QList<QByteArray> lines = home.read("pelvora.lock").split('\n');
+        return lines.size() > 4 && lines[4] == "ready";
+    }
     // Turns this thread's loop (the site answers on it) until the program has ended or the time is up.
     bool waitForEnd(int ms)
     {

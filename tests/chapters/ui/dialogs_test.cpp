@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -337,24 +338,32 @@ TEST_F(DialogsTest, SeriesDialogPreviewsAndAddsChapters)
         EXPECT_EQ(d.windowTitle(), "添加成批章节");
         EXPECT_EQ(d.txtUrl->text(), "http://h/3.htm"); // the last chapter's address
         d.txtUrl->setText("http://h/b/(*).htm");
-        d.txtFirst->setText("5");
-        d.txtEnd->setText("3");
+        d.txtFirst->textBox()->setText("5");
+        d.txtEnd->textBox()->setText("3");
         d.updLong->setValue(2);
         EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/05.htm\n...\nhttp://h/b/03.htm");
+        // Up and Down step either number, and the preview follows; what is not a digit does not go in.
+        QTest::keyClick(d.txtFirst->textBox(), Qt::Key_Up);
+        QTest::keyClick(d.txtEnd->textBox(), Qt::Key_Down);
+        EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/06.htm\n...\nhttp://h/b/02.htm");
+        QTest::keyClicks(d.txtEnd->textBox(), "-x.");
+        EXPECT_EQ(d.txtEnd->textBox()->text(), "2");
+        d.txtFirst->textBox()->setText("5");
+        d.txtEnd->textBox()->setText("3");
         // Typing a number while the other box is empty is no fault: no message, the preview waits for both.
         const qsizetype shown = sink.messages.size();
-        d.txtFirst->clear();
-        d.txtEnd->clear();
-        d.txtFirst->insert("1"); // as typed, one character after another
-        d.txtFirst->insert("2");
+        d.txtFirst->textBox()->clear();
+        d.txtEnd->textBox()->clear();
+        d.txtFirst->textBox()->insert("1"); // as typed, one character after another
+        d.txtFirst->textBox()->insert("2");
         EXPECT_EQ(sink.messages.size(), shown);
         EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/05.htm\n...\nhttp://h/b/03.htm");
         d.cmdOK->click(); // OK checks the numbers
         EXPECT_EQ(sink.messages.mid(shown), QStringList{"结束值需要为数字值"});
-        d.txtEnd->insert("10");
+        d.txtEnd->textBox()->insert("10");
         EXPECT_EQ(d.txtContent->toPlainText(), "http://h/b/12.htm\n...\nhttp://h/b/10.htm");
-        d.txtFirst->setText("5");
-        d.txtEnd->setText("3");
+        d.txtFirst->textBox()->setText("5");
+        d.txtEnd->textBox()->setText("3");
         d.cmdOK->click();
     });
     set.trigger(cmd::mnuBatchContent);
@@ -374,8 +383,8 @@ TEST_F(DialogsTest, SeriesOfNovelsJoinTheTree)
     const auto answer = onDialog<frmAddBatchContent>([](frmAddBatchContent& d) {
         EXPECT_EQ(d.windowTitle(), "添加成批小说");
         d.txtUrl->setText("http://h/book/(*)/");
-        d.txtFirst->setText("7");
-        d.txtEnd->setText("9");
+        d.txtFirst->textBox()->setText("7");
+        d.txtEnd->textBox()->setText("9");
         d.updLong->setValue(3);
         d.cmdOK->click();
     });
@@ -428,10 +437,22 @@ TEST_F(DialogsTest, SplitDialogChecksItsInput)
     select({2});
     frmContentApart d(*ctx, *commands, &window);
     d.optType[1]->setChecked(true);
-    const std::pair<const char*, const char*> cases[] = {
-        {"abc", "字数必须为数字"}, {"49", "字数不能小于50"}, {"50", "字数大于章节总字数"}};
+    // Typed as a user types: what is not a digit does not go in; Up and Down step from the least it takes.
+    QLineEdit* words = d.txtWordNums->textBox();
+    QTest::keyClicks(words, "a-b.c");
+    EXPECT_EQ(words->text(), "");
+    d.cmdOK->click();
+    EXPECT_EQ(sink.messages.takeLast(), "字数必须为数字");
+    const std::pair<Qt::Key, const char*> steps[] = {
+        {Qt::Key_Up, "50"}, {Qt::Key_Up, "51"}, {Qt::Key_Down, "50"}, {Qt::Key_Down, "50"}};
+    for (const auto& [key, shown] : steps) {
+        QTest::keyClick(words, key);
+        EXPECT_EQ(words->text(), QString::fromLatin1(shown));
+    }
+    const std::pair<const char*, const char*> cases[] = {{"49", "字数不能小于50"}, {"50", "字数大于章节总字数"}};
     for (const auto& [text, message] : cases) {
-        d.txtWordNums->setText(text);
+        words->clear();
+        QTest::keyClicks(words, text);
         d.cmdOK->click();
         EXPECT_EQ(sink.messages.takeLast(), QString::fromUtf8(message)) << text;
     }

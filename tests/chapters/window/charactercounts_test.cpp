@@ -3,6 +3,7 @@
 // with one slot or four, merged, split by length, restored by 导入以前下载的小说, imported from a folder, as local
 // files or from a help file, or typed and saved in the writing workspace: a character beyond the BMP once, a letter
 // with its marks once, a Hangul syllable once, whole or in conjoining jamo.
+#include "core/widgets/updown.h"
 #include "novelwindow.h"
 
 #include "app/assembly.h"
@@ -287,7 +288,7 @@ TEST_F(CharacterCounts, EveryPathCountsTheCharactersAReaderSeesInEveryStoredForm
 
             const QList<qint64> made = split(stored[f.what].split[k], [](chapters::frmContentApart& d) {
                 d.optType[1]->click();
-                d.txtWordNums->setText(QString::number(kPiece));
+                d.txtWordNums->textBox()->setText(QString::number(kPiece));
                 d.cmdOK->click();
             });
             qint64 total = 0;

@@ -1,6 +1,7 @@
 // 拆分章节 through the main window over pages stored in GBK, UTF-8 and UTF-16: the pieces of a body wrapped in
 // paragraphs or indented with references are chapters of text with whole markup, and the pieces share the split
 // chapter's pictures without losing them to a delete, 移除小图片 or a move of either side.
+#include "core/widgets/updown.h"
 #include "novelwindow.h"
 
 #include "app/assembly.h"
@@ -110,7 +111,7 @@ protected:
     {
         return split(id, [n](chapters::frmContentApart& d) {
             d.optType[1]->click();
-            d.txtWordNums->setText(QString::number(n));
+            d.txtWordNums->textBox()->setText(QString::number(n));
             d.cmdOK->click();
         });
     }
@@ -208,7 +209,7 @@ TEST_F(SplitChapters, ASplitByANumberTooLargeSaysSoAndMakesNothing)
     start();
     const QList<qint64> made = split(id, [](chapters::frmContentApart& d) {
         d.optType[1]->click();
-        d.txtWordNums->setText("99999999999");
+        d.txtWordNums->textBox()->setText("99999999999");
         d.cmdOK->click();
     });
     EXPECT_TRUE(made.isEmpty());

@@ -56,11 +56,11 @@ protected:
     // What is left in temp/ after a build.
     QStringList leftovers() const { return QDir(home.file("temp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
     ChmBuild::Outcome build(const QString& id, const QString& name, const QString& brief = {},
-                            std::function<bool()> stop = {})
+                            std::function<bool()> stop = {}, const QString& author = QStringLiteral("某人"))
     {
         NovelChm maker(*ctx, {}, std::move(stop));
         return ebookstest::awaitOutcome([&](auto done) {
-            maker.BuildChm(id, name, "某人", brief, home.file("out/" + name + ".chm"), QString(), done);
+            maker.BuildChm(id, name, author, brief, home.file("out/" + name + ".chm"), QString(), done);
         });
     }
     // Puts a stand-in compiler first on PATH for the test's duration.
@@ -159,6 +159,23 @@ TEST_F(ChmBuildTest, UnreadOnlyWithCoverFillsTheStagedPagesOnly)
     EXPECT_TRUE(gbk(chm.read("/temp.hhc")).contains("value=\"封面\""));
     // The stored cover keeps its placeholders, the stored contents page its full list.
     EXPECT_EQ(store(), before);
+}
+
+// A novel without an author: its cover and contents pages in the e-book show no "作者：" line with nothing after it.
+TEST_F(ChmBuildTest, ANovelWithoutAnAuthorHasNoEmptyAuthorLine)
+{
+    ctx->settings.bIsChmDefine = "1";
+    novel("000003", "无名氏", "01", "", "");
+    chapter("000003", "第1章", 1);
+    writeList("000003");
+    ASSERT_EQ(build("000003", "无名氏", {}, {}, QString()), ChmBuild::Outcome::Done)
+        << qPrintable(sink.messages.join("|"));
+    ChmFile chm(home.file("out/无名氏.chm"));
+    for (const char* page : {"/chm/000003/Index.htm", "/chm/000003/List.htm"}) {
+        const QString text = gbk(chm.read(QString::fromLatin1(page)));
+        EXPECT_TRUE(text.contains("无名氏")) << page;
+        EXPECT_FALSE(text.contains("作者")) << page << qPrintable(text);
+    }
 }
 
 TEST_F(ChmBuildTest, TitlesWithMarkupGiveValidContentsAndIndex)

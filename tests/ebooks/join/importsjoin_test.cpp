@@ -56,9 +56,12 @@ protected:
 
 TEST_F(ImportsJoinTest, HelpFileBecomesANovelUnderTheSelectedCategory)
 {
+    // A cancelled choice says nothing.
     chosen = "";
+    book->setStatusText(1, "就绪");
     run(cmd::mnuGetchm);
-    EXPECT_EQ(book->statusText(1), "没有选择文件或者相应的chm文件格式不对...");
+    EXPECT_EQ(book->statusText(1), "就绪");
+    EXPECT_TRUE(sink.messages.isEmpty());
     chosen = home.file("none.chm");
     run(cmd::mnuGetchm);
     EXPECT_EQ(sink.messages, QStringList{"无此文件"});

@@ -62,7 +62,7 @@ TEST_F(FindWindowTest, OpensOnlyForANovelWithChaptersAndRemembersPlainInputs)
     openWindow();
     frmFindContent* w = open();
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "章节内容-查找/替换 ");
+    EXPECT_EQ(w->windowTitle(), "章节内容-查找/替换");
     EXPECT_FALSE(book->commands().requested(cmd::mnuFind));
     EXPECT_FALSE(book->commands().requested(cmd::tbrWeb::Find));
 

@@ -1,6 +1,7 @@
 // Every command of the main window that rewrites or makes a chapter page from a stored one, run through the real
 // window over the shared page-form novel (a chapter in every form the program stores): afterwards each page reads
 // back in its own form with exactly the text the command should have given it, and the program's markup as made.
+#include "core/widgets/updown.h"
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
@@ -251,7 +252,7 @@ void split(PageFormsWindow& t, bool byPattern)
             t.form.get(), [byPattern](chapters::frmContentApart& d) {
                 if (!byPattern) {
                     d.optType[1]->click();
-                    d.txtWordNums->setText("50");
+                    d.txtWordNums->textBox()->setText("50");
                 }
                 d.cmdOK->click();
             });

@@ -1,6 +1,7 @@
 #include "libraryfixture.h"
 
 #include "core/storage/dbaccess.h"
+#include "mainwindow/missingpage.h"
 
 using testsupport::LibraryFixture;
 
@@ -23,7 +24,18 @@ TEST_F(NavTree, EmptyLibraryShowsTheRootAloneAndNoNovels)
     EXPECT_EQ(window->list().columns().at(1).caption, QStringLiteral("小说名称"));
     EXPECT_EQ(window->list().columns().at(5).caption, QStringLiteral("是否不再更新"));
     EXPECT_EQ(window->statusText(4), QStringLiteral("小说列表：0本"));
+    // No blank pane: a page that says where to begin.
     ASSERT_FALSE(navigations.isEmpty());
+    EXPECT_EQ(navigations.last(), mainwindow::MissingPage::emptyLibraryAddress());
+    EXPECT_EQ(mainwindow::MissingPage::pageTitle(navigations.last()), QStringLiteral("书库中还没有小说"));
+    // A category without novels, in a library that has some, shows its empty list and nothing else.
+    addCategory("01", "玄幻");
+    addCategory("02", "都市");
+    addNovel("000001", "甲", "01");
+    ASSERT_TRUE(window->FillNavTree());
+    EXPECT_EQ(navigations.last(), QUrl(QStringLiteral("about:blank")));
+    click("组别02");
+    EXPECT_EQ(window->list().count(), 0);
     EXPECT_EQ(navigations.last(), QUrl(QStringLiteral("about:blank")));
 }
 

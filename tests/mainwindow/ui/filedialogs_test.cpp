@@ -6,12 +6,14 @@
 
 #include "app/assembly.h"
 #include "core/commands/chapternames.h"
+#include "core/commands/chromenames.h"
 #include "core/commands/ebooksnames.h"
 #include "core/commands/librarynames.h"
 #include "core/commands/readingnames.h"
 #include "core/commands/sitesnames.h"
 #include "core/commands/toolsnames.h"
 #include "core/commands/writernames.h"
+#include "core/data/siterecord.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/widgets/mnemonics.h"
@@ -29,23 +31,30 @@
 #include "sites/ui/frmsite.h"
 #include "sites/ui/frmsitesign.h"
 #include "tools/ui/frmbookset.h"
+#include "tools/ui/frmdbmaintain.h"
 #include "tools/ui/frmplaylist.h"
 #include "writer/ui/frmaddwriter.h"
 #include "writer/ui/frmwriter.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+
+#include <map>
+#include <vector>
 
 namespace cmd = core::cmd;
 
@@ -53,6 +62,32 @@ using mainwindow::frmBook;
 using testsupport::LibraryFixture;
 
 namespace {
+
+// What a window's fields, choices and lists show: a cancelled file dialog leaves the window that opened it so.
+QStringList shownIn(QWidget& window)
+{
+    QStringList out;
+    for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->window() == &window)
+            out << e->objectName() + QLatin1Char('=') + e->text();
+    for (QComboBox* c : window.findChildren<QComboBox*>())
+        if (c->window() == &window)
+            out << c->objectName() + QLatin1Char('=') + c->currentText() + QLatin1Char('/') + QString::number(c->count());
+    for (QAbstractItemView* v : window.findChildren<QAbstractItemView*>())
+        if (v->window() == &window && v->model())
+            out << v->objectName() + QLatin1Char('#') + QString::number(v->model()->rowCount());
+    return out;
+}
+
+// Set while file dialogs are cancelled: the window the last one was opened from, what it showed then, and what
+// differed once it had the answer.
+struct Cancelling
+{
+    QPointer<QWidget> owner;
+    QStringList shown;
+    QStringList changed;
+};
+Cancelling* cancelling = nullptr;
 
 // Runs `act` on the next modal window of type T once it shows; the command that opened it waits meanwhile.
 template <typename T> testsupport::ModalAnswer whenModal(std::function<void(T&)> act)
@@ -194,6 +229,8 @@ template <typename T> testsupport::ModalAnswer through(std::function<void(T&)> a
 {
     return whenModal<T>([act](T& w) {
         act(w);
+        if (cancelling && cancelling->owner == &w && shownIn(w) != cancelling->shown)
+            cancelling->changed << w.windowTitle() + QStringLiteral(": ") + shownIn(w).join(QLatin1Char(' '));
         if (w.isVisible())
             static_cast<QDialog&>(w).reject();
     });
@@ -221,9 +258,9 @@ Go pressInIn(core::CommandName command, const QString& outer, const QString& inn
     };
 }
 
-} // namespace
-
-TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseForThatPurpose)
+// Every way to a file or folder dialog that starts in the user's documents folder: the cover, the collection's cover
+// and the chapter's picture first.
+std::vector<Way> everyWay()
 {
     const Way cover{"小说 › 新增小说 › 更多选项 › 封面图片 浏览", [](FileDialogs& t) {
                         const auto answer = through<library::frmAddNovel>([](library::frmAddNovel& d) {
@@ -242,7 +279,7 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
                           pressInIn<editor::frmHtmlEdit, editor::frmInsertImage>(cmd::extContentEdit, "插入图片",
                                                                                  "浏览")(t);
                       }};
-    const Way ways[] = {
+    return {
         cover,
         collection,
         picture,
@@ -289,6 +326,16 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
         {"音乐 › 播放列表 › 新增", pressIn<tools::frmPlayList>(cmd::mnuMusicList, "新增")},
         {"音乐 › 播放列表 › 添加目录", pressIn<tools::frmPlayList>(cmd::mnuMusicList, "添加目录")},
     };
+}
+
+} // namespace
+
+TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseForThatPurpose)
+{
+    const std::vector<Way> ways = everyWay();
+    const Way& cover = ways.at(0);
+    const Way& collection = ways.at(1);
+    const Way& picture = ways.at(2);
     for (const Way& way : ways) {
         SCOPED_TRACE(way.where);
         EXPECT_EQ(startedIn([&] { way.go(*this); }), documents);
@@ -306,6 +353,112 @@ TEST_F(FileDialogs, EveryDialogStartsInTheDocumentsFolderThenWhereTheUserChoseFo
     dir.write("data/chm/000001/inside.png", "png");
     startedIn([&] { collection.go(*this); }, dir.file("data/chm/000001/inside.png"));
     EXPECT_EQ(startedIn([&] { cover.go(*this); }), dir.file("home/Pictures"));
+}
+
+// Esc in any file or folder dialog is a cancel: nothing is said (no message, no question, no word in the status bar),
+// nothing is written in the data folder or the library, and the window it was opened from shows what it showed.
+TEST_F(FileDialogs, CancellingAnyFileDialogSaysNothingAndChangesNothing)
+{
+    // The ways that start elsewhere, or need what the library lacks until now: a site and a rule set of the user's.
+    core::SiteRecord site;
+    site.name = QStringLiteral("我的站");
+    site.bIsUserSite = true;
+    ctx->arrays.Sites.append(site);
+    dir.write("data/sitesign.xml", "<?xml version=\"1.0\" encoding=\"gb2312\"?><MESSAGE><SiteSign><name>s</name>"
+                                   "<url>http://www.s.example/</url></SiteSign></MESSAGE>");
+    std::vector<Way> ways = everyWay();
+    ways.push_back({"小说 › 更多制作 › 转换各分卷为单独的txt文件", [](FileDialogs& t) {
+                        t.selectNovel();
+                        t.trigger(cmd::mnuVolText2);
+                    }});
+    ways.push_back({"辅助 › 参数设置 › HTML编辑器 选择", pressIn<tools::frmBookSet>(cmd::mnuProp, "选择")});
+    ways.push_back({"辅助 › 更多小说网站设置 › 导出自增项", pressIn<sites::frmSite>(cmd::mnuSite, "导出自增项")});
+    ways.push_back({"辅助 › 小说正文标志设置 › 导出全部", pressIn<sites::frmSiteSign>(cmd::mnuSiteSignSet, "导出全部")});
+    for (const char* kind : {"备份数据库", "还原数据库"})
+        ways.push_back({"小说 › 备份/还原 › 下一步 › ...", [kind](FileDialogs& t) {
+                            const auto answer = through<tools::frmDBMaintain>([kind](tools::frmDBMaintain& d) {
+                                press(d, QString::fromUtf8(kind));
+                                press(d, "下一步");
+                                press(d, "...");
+                            });
+                            t.trigger(cmd::mnuBackUp);
+                        }});
+    mainwindow::BookWindow& book = form->book();
+    // The data folder's files, with their sizes and times; the library's rows; the status bar.
+    const auto files = [&] {
+        std::map<QString, QString> out;
+        QDirIterator it(dir.file("data"), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            out[f.filePath()] = QString::number(f.size()) + QLatin1Char(' ') +
+                                QString::number(f.lastModified().toMSecsSinceEpoch());
+        }
+        return out;
+    };
+    const auto listed = [](const std::map<QString, QString>& files) {
+        QStringList out;
+        for (const auto& [path, what] : files)
+            out << path + QLatin1Char(' ') + what;
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto library = [&] {
+        QStringList out;
+        for (const char* table : {"book_novel", "book_novelcontent", "dic_noveltype", "pri_mynovel"}) {
+            core::Recordset rs;
+            EXPECT_TRUE(rs.open(ctx->DBConnection, QStringLiteral("select count(*) from ") + table));
+            out << QString::fromLatin1(table) + QLatin1Char('=') + rs.field(0).toString();
+        }
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto status = [&] {
+        QStringList out;
+        for (int panel = 0; panel <= 6; ++panel)
+            out << book.statusText(panel);
+        return out.join(QLatin1Char('|')).toStdString();
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.where);
+        Cancelling watch;
+        cancelling = &watch;
+        // The files as the way found them and as the dialog found them: what a window on the way writes for its own
+        // while it is open (the editor's page) goes when it closes.
+        const std::map<QString, QString> filesBefore = files();
+        std::map<QString, QString> filesAtDialog;
+        std::string statusBefore, libraryBefore;
+        qsizetype messages = 0, questions = 0;
+        bool came = false;
+        {
+            const auto answer = whenModal<QFileDialog>([&](QFileDialog& d) {
+                came = true;
+                watch.owner = d.parentWidget() ? d.parentWidget()->window() : nullptr;
+                if (watch.owner)
+                    watch.shown = shownIn(*watch.owner);
+                statusBefore = status();
+                filesAtDialog = files();
+                libraryBefore = library();
+                messages = sink.messages.size();
+                questions = sink.questions.size();
+                // As the user cancels: Esc, on the field that has the keys.
+                QWidget* at = QApplication::focusWidget();
+                QTest::keyClick(at && at->window() == &d ? at : &d, Qt::Key_Escape);
+            });
+            way.go(*this);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return came; }, 20000)) << "no file dialog came";
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 30000))
+                << "a window on the way stays open";
+        }
+        cancelling = nullptr;
+        EXPECT_EQ(sink.messages.mid(messages).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(sink.questions.mid(questions).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(status(), statusBefore);
+        EXPECT_EQ(watch.changed.join(QLatin1Char('\n')).toStdString(), "");
+        std::map<QString, QString> kept = filesAtDialog;
+        std::erase_if(kept, [&](const auto& file) { return !filesBefore.count(file.first); });
+        std::map<QString, QString> now = files();
+        std::erase_if(now, [&](const auto& file) { return !filesBefore.count(file.first) && filesAtDialog.count(file.first); });
+        EXPECT_EQ(listed(now), listed(kept));
+        EXPECT_EQ(library(), libraryBefore);
+    }
 }
 
 // 导入本地文件 offers every kind of file it takes (the pictures .png and .webp among them) and 所有文件; several names

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using tools::OptionsModel;
@@ -239,8 +241,10 @@ TEST_F(Options, AutostartAndHandoffEntries)
     EXPECT_EQ(home.read(QStringLiteral("config/mimeapps.list")), scheme);
 
     // The visible entry an earlier version wrote, claiming web addresses, is replaced, at a start and by 确定.
-    const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=\"/usr/bin/pelvora\" "
-                               "\"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
+    // (Its program is gone: the program of the start or of 确定 takes its place.)
+    const QByteArray earlier = "[Desktop Entry]\nType=Application\nName=使用Ombrel小说下载\nExec=\"" +
+                               home.file(QStringLiteral("gone/pelvora")).toUtf8() +
+                               "\" \"addnew\" %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n"
                                "NoDisplay=false\nTerminal=false\n";
     home.write(QStringLiteral("data/applications/pelvora-addnew.desktop"), earlier);
     ASSERT_TRUE(entries.refreshHandoffEntry());
@@ -293,6 +297,86 @@ TEST_F(Options, AutostartAndHandoffEntries)
     ASSERT_TRUE(entries.setAutostart(true));
     EXPECT_TRUE(QString::fromUtf8(home.read(QStringLiteral("config/autostart/pelvora.desktop")))
                     .contains(QStringLiteral("Exec=env PELVORA_HOME=/home/u/novels /usr/bin/pelvora\n")));
+}
+
+// The hand-off launcher starts the program the user confirmed 参数设置 in, on that start's data folder (named only
+// when it is not the default one). Later starts, of another program or on another data folder, leave it as it is,
+// but for a program that is gone, whose place this start's program takes.
+TEST_F(Options, TheHandoffEntryStartsTheProgramAndDataFolderItWasConfirmedFor)
+{
+    const auto program = [&](const QString& path) {
+        home.write(path, "#!/bin/sh\n");
+        QFile::setPermissions(home.file(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return home.file(path);
+    };
+    const QString installed = program(QStringLiteral("usr/bin/pelvora"));
+    const QString built = program(QStringLiteral("src/my build/pelvora"));
+    const QString data = home.file(QStringLiteral("data"));
+    // Each start makes its entries from its own program and environment.
+    const auto start = [&](const QString& binary, const QString& folder) {
+        auto entries = std::make_unique<tools::DesktopEntries>(home.file(QStringLiteral("config")), data);
+        entries->programPath = binary;
+        entries->dataFolder = folder;
+        return entries;
+    };
+    const auto exec = [&] {
+        const QString entry = QString::fromUtf8(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop")));
+        const qsizetype at = entry.indexOf(QStringLiteral("\nExec="));
+        return at < 0 ? std::string() : entry.mid(at + 6, entry.indexOf(QLatin1Char('\n'), at + 1) - at - 6).toStdString();
+    };
+    // 确定 in the installed program on the default data folder, also when PELVORA_HOME names that folder.
+    ASSERT_TRUE(start(installed, QString())->setHandoffEntry(true));
+    EXPECT_EQ(exec(), (installed + QStringLiteral(" addnew %u")).toStdString());
+    ASSERT_TRUE(start(installed, data + QStringLiteral("/pelvora/"))->setHandoffEntry(true));
+    EXPECT_EQ(exec(), (installed + QStringLiteral(" addnew %u")).toStdString());
+    // A start of a build on a trial's data folder, and one of the installed program on another library: the links
+    // still go to the program and library confirmed.
+    ASSERT_TRUE(start(built, home.file(QStringLiteral("trial")))->refreshHandoffEntry());
+    ASSERT_TRUE(start(installed, home.file(QStringLiteral("other")))->refreshHandoffEntry());
+    EXPECT_EQ(exec(), (installed + QStringLiteral(" addnew %u")).toStdString());
+    // 确定 there: the launcher hands the addresses to that program on that folder.
+    ASSERT_TRUE(start(built, home.file(QStringLiteral("trial 1")))->setHandoffEntry(true));
+    const std::string trialExec = QStringLiteral("env \"PELVORA_HOME=%1\" \"%2\" addnew %u")
+                                      .arg(home.file(QStringLiteral("trial 1")), built)
+                                      .toStdString();
+    EXPECT_EQ(exec(), trialExec);
+    ASSERT_TRUE(start(installed, QString())->refreshHandoffEntry());
+    EXPECT_EQ(exec(), trialExec);
+    // The build is gone: the next start's program takes its place, on the folder the entry names.
+    ASSERT_TRUE(QFile::remove(built));
+    ASSERT_TRUE(start(installed, QString())->refreshHandoffEntry());
+    EXPECT_EQ(exec(), QStringLiteral("env \"PELVORA_HOME=%1\" %2 addnew %u")
+                          .arg(home.file(QStringLiteral("trial 1")), installed)
+                          .toStdString());
+    EXPECT_TRUE(home.read(QStringLiteral("data/applications/pelvora-addnew.desktop"))
+                    .contains("\nTryExec=" + installed.toUtf8() + "\n"));
+}
+
+// What a launcher's Exec value starts, read back from every form the program writes.
+TEST(DesktopEntries, TheProgramAndDataFolderALauncherStartsAreReadBack)
+{
+    const struct
+    {
+        QString program, folder;
+    } cases[] = {
+        {QStringLiteral("/usr/bin/pelvora"), QString()},
+        {QStringLiteral("/opt/my \"app\"/pelvora"), QString()},
+        {QStringLiteral("/home/u/a$b`c\\d/100%/pelvora"), QStringLiteral("/home/u/小说 库/100%")},
+        {QStringLiteral("/usr/bin/pelvora"), QStringLiteral("/home/u/novels")},
+    };
+    for (const auto& c : cases) {
+        QStringList command{c.program, QStringLiteral("addnew"), QStringLiteral("%u")};
+        if (!c.folder.isEmpty())
+            command = QStringList{QStringLiteral("env"), QStringLiteral("PELVORA_HOME=") + c.folder} + command;
+        const QString entry = QStringLiteral("[Desktop Entry]\nType=Application\nExec=") +
+                              tools::DesktopEntries::execLine(command) + QStringLiteral("\nNoDisplay=true\n");
+        const tools::DesktopEntries::Started read = tools::DesktopEntries::startedBy(entry);
+        EXPECT_EQ(read.program, c.program) << qPrintable(entry);
+        EXPECT_EQ(read.dataFolder, c.folder) << qPrintable(entry);
+    }
+    // An earlier version's form, every word quoted.
+    EXPECT_EQ(tools::DesktopEntries::startedBy(QStringLiteral("Exec=\"/usr/bin/pelvora\" \"addnew\" %u\n")).program,
+              QStringLiteral("/usr/bin/pelvora"));
 }
 
 TEST_F(Options, FailedOutsideWriteIsReported)
