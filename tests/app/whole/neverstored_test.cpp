@@ -162,9 +162,11 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     {
         core::Database db;
         core::Recordset rs;
-        ASSERT_TRUE(db.open(home.file("pim.mdb")) && rs.open(db, "select Title from book_failedchapter"));
-        for (const auto& r : rs.rows())
-            failedTitles << r[0].toString();
+        ASSERT_TRUE(db.open(home.file("pim.mdb")));
+        // The record is made with the first failure: four slots may have none.
+        if (rs.open(db, "select Title from book_failedchapter"))
+            for (const auto& r : rs.rows())
+                failedTitles << r[0].toString();
     }
     // The start reopens the last chapter of the list with four slots, the last that failed with one.
     const auto reopened = std::find_if(rows.rbegin(), rows.rend(), [&](const Row& r) {
