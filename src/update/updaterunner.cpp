@@ -382,17 +382,17 @@ void UpdateRunner::closeMany()
 void UpdateRunner::forgetDeletedNovels()
 {
     UpdateState& st = s_.state;
-    QSet<QString> gone;
-    const auto exists = [this, &gone](const QString& id) {
-        if (gone.contains(id))
-            return false;
+    QHash<QString, bool> known;
+    const auto exists = [this, &known](const QString& id) {
+        if (const auto it = known.constFind(id); it != known.constEnd())
+            return *it;
         core::Recordset rs;
-        if (!core::OpenRecordset(rs, QStringLiteral("select 1 from book_novel where NovelID=?"), s_.ctx.DBConnection,
-                                 {id}) ||
-            !rs.atEnd())
-            return true; // a library that cannot be read keeps what the run said
-        gone.insert(id);
-        return false;
+        // A library that cannot be read keeps what the run said.
+        const bool there = !core::OpenRecordset(rs, QStringLiteral("select 1 from book_novel where NovelID=?"),
+                                                s_.ctx.DBConnection, {id}) ||
+                           !rs.atEnd();
+        known.insert(id, there);
+        return there;
     };
     for (auto it = tallies_.cbegin(); it != tallies_.cend(); ++it) {
         if (!exists(it.key())) {
