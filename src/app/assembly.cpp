@@ -112,7 +112,7 @@ void Assembly::build(core::CommandSet& set)
         if (QAction* a = w.command(name); a && a->isEnabled())
             a->trigger();
     });
-    library->view().downloadingNovel = [this] { return runs_->downloadingNovelId(); };
+    library->view().novelsAtWork = [this] { return runs_->novelsUnderWay(); };
     library->view().updateList = [this](const QStringList& ids) {
         core::startTask([this, ids] { runs_->runner().UpdateNovelList(ids, 0); });
     };

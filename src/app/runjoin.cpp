@@ -238,9 +238,15 @@ void RunJoin::setChapterChoice(std::function<bool(QVector<update::ContentSelReco
     editor_->choose = std::move(choose);
 }
 
-QString RunJoin::downloadingNovelId() const
+QStringList RunJoin::novelsUnderWay() const
 {
-    return services_->state.CurNovel.NovelID;
+    const update::UpdateState& st = services_->state;
+    if (!st.bIsDownloading)
+        return {};
+    QStringList ids = st.MoveNovels;
+    if (!st.CurNovel.NovelID.isEmpty())
+        ids << st.CurNovel.NovelID;
+    return ids;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

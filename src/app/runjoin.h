@@ -49,8 +49,8 @@ public:
     update::UpdateRunner& runner() { return *runner_; }
     // The chapter choice before a download, once its dialog is built: it replaces taking every new chapter.
     void setChapterChoice(std::function<bool(QVector<update::ContentSelRecord>&, const QString&)> choose);
-    // The novel an update or download works on (its deletion is refused while a run is busy).
-    QString downloadingNovelId() const;
+    // The novels the running update, download or move of chapters works on (their deletion is refused meanwhile).
+    QStringList novelsUnderWay() const;
     download::DownloadService& service() { return *service_; }
 
     // ---- The main window as the runs see it ----

@@ -15,6 +15,7 @@
 #include "core/data/sitetable.h"
 #include "core/library/storagestartup.h"
 #include "download/pagetemplates.h"
+#include "download/waitingrows.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QTimer>
@@ -87,6 +88,8 @@ void Startup::loadLibrary(core::ProgramContext& ctx, BookWindow& window)
     // Jobs a kill cut short are finished or undone before the tree shows their novels; the user is told once the
     // window is up, and until then it is kept for the next start.
     const QStringList words = core::RecoverInterruptedJobs(ctx);
+    // Pages a killed run had moved into place whole before it stored their rows: those rows are stored now.
+    download::StoreWaitingRowsWithPages(ctx);
     if (!words.isEmpty())
         QTimer::singleShot(0, &window, [&ctx, words] {
             ctx.message(words.join(QLatin1Char('\n')), core::MessageIcon::Information);

@@ -73,6 +73,8 @@ QList<qint64> ChapterDeleter::deleteChapters(core::ProgramContext& ctx, const QS
     });
     if (!committed)
         return {};
+    if (!deleted.isEmpty())
+        ctx.tellChaptersGone();
     // A picture another page still shows (a piece of a split chapter shows the chapter's) stays.
     core::RemoveGoneChapters(folder, novelId, deleted, removed);
     return deleted;

@@ -60,6 +60,7 @@ bool ChapterMerger::merge(const QString& novelId, const QList<qint64>& ids, cons
         ChapterPages::restore(firstPath, first);
         return false;
     }
+    ctx_.tellChaptersGone();
     // The merged page shows the others' pictures: they stay; only what no page shows any more goes with them.
     core::RemoveGoneChapters(ChapterPages::folder(ctx_, novelId), novelId, ids.mid(1));
     return true;

@@ -147,6 +147,8 @@ ChapterMover::MoveResult ChapterMover::moveToNovel(const QString& novelId, const
             return result;
         }
         result.moved += filesMoved;
+        if (filesMoved > 0)
+            ctx_.tellChaptersGone();
         if (hooks.progress)
             hooks.progress(result.moved, total);
         if (!failed.isEmpty()) {

@@ -66,6 +66,14 @@ public:
     // A novel's contents page has just been written, by whatever command (on the window thread): the window shows it
     // anew where it shows the page as it stood before.
     std::function<void(const QString& NovelID)> listPageWritten;
+    // Chapters have just left the library (deleted, with their novel or alone, merged away or moved to another
+    // novel), on the window thread: what still names one of them, the new-chapter notice, lets it go at once.
+    std::function<void()> chaptersGone;
+    void tellChaptersGone()
+    {
+        if (chaptersGone)
+            chaptersGone();
+    }
     void setMessageSink(MessageSink* sink);
 
     // ---- Folders ----

@@ -27,6 +27,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace library {
 
 LibraryCommands::LibraryCommands(core::ProgramContext& ctx, LibraryView& view, core::RecordArrays& arrays,
@@ -485,27 +487,40 @@ void LibraryCommands::mnuDelete_Click()
     NovelDeleter deleter(ctx_);
     deleter.clearBookmarks = [this](const QStringList& ids) { clearBookmarks(ids); };
     const QString parent = view_.parentKey(key);
+    // Asked before the question and again at its 确定: a run may have come to the novel while the question was open,
+    // and what it then fetched, counted or announced would belong to a novel that is gone.
     if (NovelKeys::isNovel(key)) {
         const QString id = NovelKeys::idOf(key);
-        if (view_.isDownloading() && id == view_.downloadingNovelId()) {
-            warn(novelBusyMessage());
+        const auto busy = [this, &id] {
+            const bool atWork = view_.novelsUnderWay().contains(id);
+            if (atWork)
+                warn(novelBusyMessage());
+            return atWork;
+        };
+        if (busy())
             return;
-        }
         bool deleteFiles = false;
         if (!confirmNovelDeletion ||
-            !confirmNovelDeletion(novelDeletionQuestion({core::GetNovelName(ctx_, id)}), deleteFiles))
+            !confirmNovelDeletion(novelDeletionQuestion({core::GetNovelName(ctx_, id)}), deleteFiles) || busy())
             return;
         bIsDelFile = deleteFiles;
         if (deleter.deleteNovel(id, deleteFiles))
             view_.rebuildTree(parent.isEmpty() ? NovelKeys::root() : parent);
     } else {
         const QString code = NovelKeys::idOf(key);
-        if (view_.isDownloading() && deleter.novelsOf(code).contains(view_.downloadingNovelId())) {
-            warn(categoryBusyMessage());
+        const auto busy = [this, &deleter, &code] {
+            const QStringList atWork = view_.novelsUnderWay();
+            const QStringList held = deleter.novelsOf(code);
+            const bool busyInside =
+                std::any_of(held.begin(), held.end(), [&](const QString& id) { return atWork.contains(id); });
+            if (busyInside)
+                warn(categoryBusyMessage());
+            return busyInside;
+        };
+        if (busy())
             return;
-        }
         bool deleteFiles = false;
-        if (!confirmCategoryDeletion || !confirmCategoryDeletion(view_.nodeText(key), deleteFiles))
+        if (!confirmCategoryDeletion || !confirmCategoryDeletion(view_.nodeText(key), deleteFiles) || busy())
             return;
         if (deleter.deleteCategory(code, deleteFiles))
             view_.rebuildTree(NovelKeys::root());
@@ -544,7 +559,7 @@ void LibraryCommands::mnuBatchDelete_Click()
     NovelDeleter deleter(ctx_);
     QStringList deleted;
     for (const QString& id : ids) {
-        if (view_.isDownloading() && id == view_.downloadingNovelId()) {
+        if (view_.novelsUnderWay().contains(id)) {
             warn(novelBusyMessage());
             break;
         }

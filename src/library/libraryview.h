@@ -50,8 +50,9 @@ public:
 
     // ---- State and hand-overs ----
     virtual bool isDownloading() const = 0;
-    // The novel an update or download works on.
-    virtual QString downloadingNovelId() const = 0;
+    // The novels the running update, download or move of chapters works on now (none while nothing runs): such a
+    // novel cannot be deleted.
+    virtual QStringList novelsUnderWay() const = 0;
     virtual void enableCommands() = 0;
     // The window's caption when no chapter is shown (after a deletion).
     virtual void resetCaption() = 0;

@@ -1,7 +1,6 @@
 #include "library/noveldeleter.h"
 
-#include "core/library/contentsbehind.h"
-#include "core/library/contentsfailures.h"
+#include "core/library/ownschema.h"
 #include "core/storage/recordset.h"
 #include "core/programcontext.h"
 #include "library/novelfolder.h"
@@ -26,17 +25,27 @@ void NovelDeleter::removeFolders(const QStringList& novelIds)
         NovelFolder::remove(ctx_, id);
 }
 
+bool NovelDeleter::dropRows(Sql& sql, const QString& which, const QString& value)
+{
+    // What was said of its contents page and of its chapters that failed goes with the novel: a later novel may be
+    // given its id, and the failure lists name no novel that is gone.
+    const QString tables[] = {QStringLiteral("book_novelcontent"), QStringLiteral("book_failedcontents"),
+                              QStringLiteral("book_contentsbehind"), QStringLiteral("book_failedchapter")};
+    for (const QString& table : tables) {
+        if (table != tables[0] && !core::ownschema::Made(ctx_.DBConnection, table))
+            continue;
+        if (!sql.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where NovelID") + which, {value}))
+            return false;
+    }
+    return true;
+}
+
 bool NovelDeleter::deleteNovel(const QString& novelId, bool deleteFiles)
 {
     Sql sql(ctx_);
     if (!sql.begin())
         return false;
-    // What was said of its contents page goes with the novel: a later novel may be given its id.
-    const bool failures = core::ContentsFailures::hasTable(ctx_.DBConnection);
-    const bool behind = core::ContentsBehind::hasTable(ctx_.DBConnection);
-    bool ok = sql.exec(QStringLiteral("delete from book_novelcontent where NovelID=?"), {novelId}) &&
-              (!failures || sql.exec(QStringLiteral("delete from book_failedcontents where NovelID=?"), {novelId})) &&
-              (!behind || sql.exec(QStringLiteral("delete from book_contentsbehind where NovelID=?"), {novelId})) &&
+    bool ok = dropRows(sql, QStringLiteral("=?"), novelId) &&
               sql.exec(QStringLiteral("delete from book_novel where NovelID=?"), {novelId});
     if (ok && deleteFiles)
         ok = bool(sql.exec(QStringLiteral("delete from pri_mynovel where WJLJ=?"),
@@ -45,6 +54,7 @@ bool NovelDeleter::deleteNovel(const QString& novelId, bool deleteFiles)
         sql.rollback();
         return false;
     }
+    ctx_.tellChaptersGone();
     if (clearBookmarks)
         clearBookmarks({novelId});
     if (deleteFiles)
@@ -62,24 +72,14 @@ bool NovelDeleter::deleteCategory(const QString& code, bool deleteFiles)
     for (qsizetype i = 0; ok && deleteFiles && i < ids.size(); ++i)
         ok = bool(sql.exec(QStringLiteral("delete from pri_mynovel where WJLJ=?"),
                            {NovelFolder::bookcasePath(ctx_, ids[i])}));
-    ok = ok &&
-         sql.exec(QStringLiteral(
-                      "delete from book_novelcontent where NovelID in (select NovelID from book_novel where LB=?)"),
-                  {code}) &&
-         (!core::ContentsFailures::hasTable(ctx_.DBConnection) ||
-          sql.exec(QStringLiteral("delete from book_failedcontents where NovelID in (select NovelID from book_novel "
-                                  "where LB=?)"),
-                   {code})) &&
-         (!core::ContentsBehind::hasTable(ctx_.DBConnection) ||
-          sql.exec(QStringLiteral("delete from book_contentsbehind where NovelID in (select NovelID from book_novel "
-                                  "where LB=?)"),
-                   {code})) &&
+    ok = ok && dropRows(sql, QStringLiteral(" in (select NovelID from book_novel where LB=?)"), code) &&
          sql.exec(QStringLiteral("delete from book_novel where LB=?"), {code}) &&
          sql.exec(QStringLiteral("delete from dic_noveltype where DM=?"), {code});
     if (!ok || !sql.commit()) {
         sql.rollback();
         return false;
     }
+    ctx_.tellChaptersGone();
     if (clearBookmarks)
         clearBookmarks(ids);
     if (deleteFiles)

@@ -13,6 +13,8 @@ class ProgramContext;
 
 namespace library {
 
+class Sql;
+
 class NovelDeleter
 {
 public:
@@ -28,6 +30,8 @@ public:
     QStringList novelsOf(const QString& code);
 
 private:
+    // Deletes the rows kept about the novels whose NovelID matches `which` ("=?", " in (…)") with `value`.
+    bool dropRows(Sql& sql, const QString& which, const QString& value);
     void removeFolders(const QStringList& novelIds);
     core::ProgramContext& ctx_;
 };

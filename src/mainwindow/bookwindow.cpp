@@ -894,6 +894,11 @@ void BookWindow::openChapterPage(const QString& path)
         }
         if (tree_.selectedKey() == node && showChapterRow(kChapterPrefix + QString::number(id), QString()))
             return;
+        // A chapter without a row in the list and without its page: what its row would say, never a missing file.
+        if (!core::FileExists(path)) {
+            emit navigate(MissingPage::chapterAddress(ctx, novelId, id, path));
+            return;
+        }
     }
     emit navigate(QUrl::fromLocalFile(path));
 }
@@ -923,6 +928,17 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
     const QString anchor = address.fragment();
 
     auto showChapterByKey = [&](const QString& chapterKey) { return showChapterRow(chapterKey, anchor); };
+    bool numeric = false;
+    const qint64 chapterId = base.toLongLong(&numeric);
+    // A link to a chapter's page that is not there (a contents page lists the chapters still waiting for their text,
+    // and those that failed) never opens a missing file: the pane says what the chapter's row says.
+    auto showMissingChapter = [&] {
+        if (!numeric || pieces.size() != 2 || !core::IsWellFormedNovelID(folder) ||
+            fileName.compare(base + QStringLiteral(".htm"), Qt::CaseInsensitive) != 0 || core::FileExists(path))
+            return false;
+        emit navigate(MissingPage::chapterAddress(ctx, folder, chapterId, path));
+        return true;
+    };
 
     if (tree_.selectedKey().mid(2) != folder) {
         if (base == QLatin1String("all"))
@@ -935,22 +951,20 @@ bool BookWindow::Web1_BeforeNavigate2(const QUrl& address)
             }
         }
         if (!node)
-            return false;
+            return showMissingChapter();
         selectAndShowNode(node);
-        return showChapterByKey(kChapterPrefix + base);
+        return showChapterByKey(kChapterPrefix + base) || showMissingChapter();
     }
 
-    bool numeric = false;
-    base.toLongLong(&numeric);
     if (numeric) {
         if (list_.count() == 0)
-            return false;
+            return showMissingChapter();
         const int current = currentPosition();
         if (current && list_.keyAt(current).mid(2) == base) {
             selectRow(current, true);
-            return false;
+            return showMissingChapter();
         }
-        return showChapterByKey(kChapterPrefix + base);
+        return showChapterByKey(kChapterPrefix + base) || showMissingChapter();
     }
     const QString lower = base.toLower();
     if (lower == QLatin1String("prior")) {

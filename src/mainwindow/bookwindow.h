@@ -158,7 +158,8 @@ public:
     QString chapterFilePath(const QString& novelId, qint64 chapterId) const;
     // A chapter page of the library opened from outside the list (the new-chapter notice): its novel's node and its
     // row are selected and the chapter is shown as a click on its row shows it (caption, read mark, counts). Any
-    // other page, or a chapter without a row, is shown as it is.
+    // other page, or a chapter without a row, is shown as it is; a chapter page that is not there as what its row
+    // would say (MissingPage), never as a missing file.
     void openChapterPage(const QString& path);
     QString chmFolder() const;
 

@@ -560,27 +560,10 @@ void NewChapterDownload::ProcessListPage(bool& autoOrder, bool oneSlot)
         QString id = novelId;
         s_.store.DownloadQueuedContents(id);
         if (st.bIsStop) {
-            // Entries still holding their address got no answer before the stop: their rows wait, but for one
-            // slot's new chapters, which as one by one get no row until they are reached.
-            QVariantList unreached;
-            for (const LinkRecord& e : std::as_const(st.ContentQueue)) {
+            // Entries still holding their address got no answer before the stop: their rows wait, with one slot as
+            // with several, so the next update fetches exactly the chapters still missing.
+            for (const LinkRecord& e : std::as_const(st.ContentQueue))
                 st.LeftContentNums += !e.Url.isEmpty();
-                if (oneSlot && !e.Url.isEmpty() && e.ViewIndex < st.LinkUrls.size())
-                    unreached.append(e.id);
-            }
-            if (!unreached.isEmpty()) {
-                core::InTransaction(ctx.DBConnection, [&] {
-                    core::ContentsBehind::mark(ctx.DBConnection, novelId);
-                    for (const QVariant& id : std::as_const(unreached))
-                        core::ExecuteSQL(ctx.DBConnection,
-                                         QStringLiteral("delete from book_novelcontent where id=? and "
-                                                        "(WordNums=0 or WordNums is null)"),
-                                         {id});
-                    return true;
-                });
-                if (novelSelected())
-                    s_.list.refillChapters();
-            }
             status(QStringLiteral("停止更新"));
             return;
         }

@@ -31,8 +31,8 @@ public:
     void DownloadWaitingChapters();
     // Rows of the new chapters without text, the queue of them and of every earlier chapter still without text,
     // the parallel download, and the contents page.
-    // oneSlot, as the run decided it: it speaks as the one-by-one download does and, stopped, leaves no row for a
-    // chapter not reached.
+    // oneSlot, as the run decided it: it speaks as the one-by-one download does. Stopped, the rows of chapters not
+    // reached wait for their text, whatever the slots.
     void ProcessListPage(bool& autoOrder, bool oneSlot = false);
     // The progress page rebuilt from DownListRows.
     void ShowDownloadList();

@@ -262,7 +262,8 @@ void UpdateRunner::startMany()
     s_.view.EnableButton();
     st.NewContentNums = 0;
     st.LeftContentNums = 0;
-    novelsLeft_ = 0;
+    novelsLeft_.clear();
+    tallies_.clear();
     st.RunFailures.clear();
     ProgressPage::replace(st, QString()); // no earlier run's rows stand for this run
 }
@@ -271,13 +272,27 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
 {
     UpdateState& st = s_.state;
     ContentsStatus::beginRun(st, ids);
+    // What the novel in its turn adds to the run's counts, kept under its id however its turn ends.
+    struct Turn
+    {
+        UpdateState& st;
+        NovelTally& tally;
+        const qint64 stored = st.NewContentNums;
+        const qint64 left = st.LeftContentNums;
+        ~Turn()
+        {
+            tally.stored += st.NewContentNums - stored;
+            tally.left += st.LeftContentNums - left;
+        }
+    };
     for (qsizetype at = 0; at < ids.size(); ++at) {
         const QString& id = ids[at];
         s_.ctx.yieldEvents();
         if (st.bIsStop) {
-            novelsLeft_ = ids.size() - at;
+            novelsLeft_ = ids.mid(at);
             break;
         }
+        const Turn turn{st, tallies_[id]};
         ContentsStatus::reach(st, at);
         st.CurNovel.NovelID = id;
         if (!s_.updater.LoadNovelRule(id))
@@ -292,7 +307,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
         const QByteArray bytes = s_.updater.FetchListPage();
         if (st.bIsStop) {
             s_.updater.endStoredRead();
-            novelsLeft_ = ids.size() - at;
+            novelsLeft_ = ids.mid(at);
             break;
         }
         QString failure;
@@ -309,7 +324,7 @@ void UpdateRunner::perNovelLoop(const QStringList& ids, int mode, bool listRun)
             if (st.bIsStop) {
                 // A novel stopped before its chapters were chosen was not updated; one stopped in its download
                 // counts its chapters left instead.
-                novelsLeft_ = ids.size() - at - (result == UpdateResult::Stopped ? 0 : 1);
+                novelsLeft_ = ids.mid(at + (result == UpdateResult::Stopped ? 0 : 1));
                 break;
             }
             failure = outcomeFailure(result, s_.updater.readFeed());
@@ -337,6 +352,7 @@ void UpdateRunner::closeMany()
 {
     UpdateState& st = s_.state;
     const bool stopped = st.bIsStop;
+    forgetDeletedNovels();
     ContentsStatus::endRun(st);
     s_.view.showRunning(false);
     const QString selected = s_.view.selectedNodeKey();
@@ -344,7 +360,7 @@ void UpdateRunner::closeMany()
         s_.view.SetChangeTreeViewText(st.CurNovel.NovelID);
     st.bIsStop = true;
     s_.view.ResetTreeIcons();
-    QString closing = stopped ? stoppedText(st.NewContentNums, st.LeftContentNums, novelsLeft_)
+    QString closing = stopped ? stoppedText(st.NewContentNums, st.LeftContentNums, novelsLeft_.size())
                       : st.NewContentNums == 0
                           ? QStringLiteral("没有新章节")
                           : QStringLiteral("共有") + QString::number(st.NewContentNums) + QStringLiteral("个新章节");
@@ -361,6 +377,31 @@ void UpdateRunner::closeMany()
         s_.view.RefreshSelectedNode();
     st.bIsDownloading = false;
     s_.view.EnableButton();
+}
+
+void UpdateRunner::forgetDeletedNovels()
+{
+    UpdateState& st = s_.state;
+    QHash<QString, bool> known;
+    const auto exists = [this, &known](const QString& id) {
+        if (const auto it = known.constFind(id); it != known.constEnd())
+            return *it;
+        core::Recordset rs;
+        // A library that cannot be read keeps what the run said.
+        const bool there = !core::OpenRecordset(rs, QStringLiteral("select 1 from book_novel where NovelID=?"),
+                                                s_.ctx.DBConnection, {id}) ||
+                           !rs.atEnd();
+        known.insert(id, there);
+        return there;
+    };
+    for (auto it = tallies_.cbegin(); it != tallies_.cend(); ++it) {
+        if (!exists(it.key())) {
+            st.NewContentNums -= it->stored;
+            st.LeftContentNums -= it->left;
+        }
+    }
+    novelsLeft_.removeIf([&](const QString& id) { return !exists(id); });
+    st.RunFailures.removeIf([&](const NovelFailure& f) { return !exists(f.NovelID); });
 }
 
 QString UpdateRunner::reportSummary(const QList<NovelFailure>& report)

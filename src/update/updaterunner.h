@@ -8,6 +8,7 @@
 #include "update/runservices.h"
 #include "update/updatestate.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -72,7 +73,17 @@ private:
     bool reachedEngine_ = false;
     bool autoRunning_ = false;
     UpdateResult lastResult_ = UpdateResult::Failed;
-    qsizetype novelsLeft_ = 0; // novels a stopped many-novel run did not update
+    QStringList novelsLeft_; // novels a stopped many-novel run did not update
+    // What each novel of a many-novel run brought and left: a novel deleted after its turn drops out of the run's
+    // counts and report, which name only novels that exist.
+    struct NovelTally
+    {
+        qint64 stored = 0;
+        qint64 left = 0;
+    };
+    QHash<QString, NovelTally> tallies_;
+    // Takes the novels deleted during the run out of its counts and its report.
+    void forgetDeletedNovels();
 };
 
 } // namespace update

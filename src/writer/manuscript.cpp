@@ -207,6 +207,7 @@ bool Manuscript::DeleteChapter(qint64 id)
                    core::ContentsBehind::mark(ctx_.DBConnection, novelId_);
         })))
         return false;
+    ctx_.tellChaptersGone();
     const QString path = pages_.chapterFilePath(novelId_, id);
     if (path.isEmpty())
         return true;

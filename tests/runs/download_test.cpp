@@ -284,9 +284,10 @@ TEST_F(DownloadRunTest, StopInParallelSlotsKeepsWaitingRowsThatTheNextUpdateQueu
     expectStored("000003", site);
 }
 
-// One slot runs one lane, or one by one where sub-pages follow a chapter; stopped, either leaves rows only for the
-// chapters it reached.
-TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
+// One slot runs one lane, or one by one where sub-pages follow a chapter. Stopped, each keeps every row it made, the
+// rows of chapters not reached waiting for their text (the lane made them all at once; one by one makes a row only
+// as it reaches its chapter), and the next update fetches exactly the chapters still missing.
+TEST_F(DownloadRunTest, StopWithOneSlotKeepsTheRowsItMadeAndTheNextUpdateFetchesTheRest)
 {
     ctx->settings.MultGetNums = "1";
     for (const QString depth : {"1", "2"}) {
@@ -306,10 +307,11 @@ TEST_F(DownloadRunTest, StopOneByOneLeavesNoRowForChaptersNotReached)
         update(id);
         onYield = nullptr;
 
-        const qint64 rows = count("NovelID='" + id + "'");
-        EXPECT_GE(rows, 5);
-        EXPECT_LT(rows, 30);
-        EXPECT_EQ(count(stored), rows);
+        const qint64 storedAtStop = count(stored);
+        EXPECT_GE(storedAtStop, 5);
+        EXPECT_LT(storedAtStop, 30);
+        EXPECT_EQ(count("NovelID='" + id + "'"), depth == "1" ? 30 : storedAtStop);
+        EXPECT_EQ(count("NovelID='" + id + "' and WordNums is null"), depth == "1" ? 30 - storedAtStop : 0);
         EXPECT_EQ(view.statuses.last(), "停止更新");
 
         update(id);

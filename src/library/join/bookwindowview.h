@@ -1,5 +1,5 @@
 // The main window's headless state (BookWindow) as the library commands see it. The window supplies the few
-// things only it knows: whether the tree has the focus, the novel a download works on, and the hand-overs to
+// things only it knows: whether the tree has the focus, the novels a run works on, and the hand-overs to
 // commands of other subsystems.
 #pragma once
 
@@ -19,7 +19,7 @@ public:
     explicit BookWindowView(mainwindow::BookWindow& book) : book_(book) {}
 
     std::function<bool()> treeFocus;
-    std::function<QString()> downloadingNovel;
+    std::function<QStringList()> novelsAtWork;
     std::function<void()> updateSelected;
     std::function<void(const QStringList&)> updateList;
     std::function<void()> deleteChapters;
@@ -45,7 +45,7 @@ public:
     void refreshNovelRows(const QStringList& novelIds) override;
     void refreshCounts() override;
     bool isDownloading() const override;
-    QString downloadingNovelId() const override { return downloadingNovel ? downloadingNovel() : QString(); }
+    QStringList novelsUnderWay() const override { return novelsAtWork ? novelsAtWork() : QStringList(); }
     void enableCommands() override;
     void resetCaption() override;
     void updateSelectedNovel() override;

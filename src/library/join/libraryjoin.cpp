@@ -35,7 +35,7 @@ LibraryJoin::LibraryJoin(core::ProgramContext& ctx, mainwindow::BookWindow& book
     view_->openPath = [&ctx](const QString& path) { ctx.shellOpen(path); };
     events_->updateSelected = view_->updateSelected;
     // Installed by the application: the runs' side of the library, the sites' search tool in the add-novel dialog.
-    set.hook(QStringLiteral("LibraryView.downloadingNovel"), view_->downloadingNovel);
+    set.hook(QStringLiteral("LibraryView.novelsAtWork"), view_->novelsAtWork);
     set.hook(QStringLiteral("LibraryView.updateList"), view_->updateList);
     set.hook(QStringLiteral("LibraryUi.prepareNovelDialog"), ui_->prepareNovelDialog);
 

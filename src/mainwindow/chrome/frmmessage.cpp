@@ -66,13 +66,22 @@ QPoint frmMessage::cornerPosition(const QRect& screen, const QSize& window)
 
 void frmMessage::refresh()
 {
+    if (noticeGone && noticeGone()) {
+        close();
+        return;
+    }
+    showTexts();
+}
+
+void frmMessage::showTexts()
+{
     lblMessage->setText(ctx_.MessageTitle);
     Label2->setText(ctx_.MessageText);
 }
 
 void frmMessage::Form_Load()
 {
-    refresh();
+    showTexts();
     ctx_.bIsMessageVisible = true;
     show(); // the frame's size is known once shown
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -83,6 +92,10 @@ void frmMessage::Form_Load()
 
 void frmMessage::lblMessage_Click()
 {
+    if (noticeGone && noticeGone()) {
+        close();
+        return;
+    }
     const QString page = Label2->text();
     if (openPage)
         openPage(page);

@@ -32,6 +32,9 @@ public:
     std::function<void(const QString& page)> openPage; // the browser pane navigates to the chapter page
     std::function<void()> viewRecentDown;              // ViewRecentDown("最近100章", "", 100, 0)
     std::function<void()> bringMainWindowForward;
+    // True when the chapter of the notice has left the library (the notice's texts are then emptied): the popup
+    // closes rather than announce it or open a page that is gone.
+    std::function<bool()> noticeGone;
 
     QLabel* lblMessage = nullptr;
     QLabel* Label2 = nullptr; // invisible: the page of the notice
@@ -47,6 +50,7 @@ protected:
 
 private:
     void refresh();
+    void showTexts();
     core::ProgramContext& ctx_;
 };
 

@@ -11,6 +11,7 @@
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/chrome/frmtoolbar.h"
 #include "mainwindow/chrome/x11keystate.h"
+#include "mainwindow/chapternotice.h"
 #include "mainwindow/ui/frmbook.h"
 
 #include <QAction>
@@ -54,6 +55,12 @@ BookChrome::BookChrome(frmBook& window, BrowserToolbar& browserToolbar, core::Co
         QCoreApplication::exit(0);
     };
 
+    // A notice whose chapter has just left the library goes at once, with its texts.
+    ctx.chaptersGone = [this, &ctx] {
+        if (ChapterNotice::withdrawIfGone(ctx))
+            closePopup();
+    };
+
     // 打开 of the tray menu: only a minimised window comes back (not one the boss key hides).
     set.add(cmd::mnuViewTray, QStringLiteral("打开(&O)"), [this] { mnuViewTray_Click(); }).in(cmd::mnuTray);
 
@@ -82,6 +89,7 @@ BookChrome::~BookChrome()
 {
     // Gone with the window, not at a later turn of the event loop: the popup writes to the program context as it
     // goes, and at exit that context ends before the application deletes the windows left over.
+    window_.ctx_.chaptersGone = nullptr;
     closePopup();
     delete popup_.data();
 }
@@ -139,6 +147,7 @@ void BookChrome::showNewChapterMessage()
     popup_->setAttribute(Qt::WA_DeleteOnClose);
     // The notice opens its chapter as a click on the chapter's row does.
     popup_->openPage = [this](const QString& page) { window_.book().openChapterPage(page); };
+    popup_->noticeGone = [&ctx] { return ChapterNotice::withdrawIfGone(ctx); };
     popup_->viewRecentDown = viewRecentDown;
     popup_->bringMainWindowForward = [this] {
         if (window_.isMinimized())

@@ -170,7 +170,8 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
 // a novel whose contents page was written before the run (its newest rows now wait for their text), and on a novel's
 // first download (no contents page yet). The next start, at once and without an update, writes the contents page
 // linking every chapter whose page is stored, whatever rows still wait; no page that was never written is left
-// missing.
+// missing. A page the run had moved into place before the kill, under a row that still said it waited, makes that
+// row stored.
 TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
 {
     struct Case
@@ -195,6 +196,13 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
             rs.atEnd())
             return 0;
         return rs.field(0).toInt();
+    };
+    // The rows whose page is in the novel's folder.
+    const auto withPages = [this] {
+        int n = 0;
+        for (const Row& r : rows())
+            n += QFile::exists(home.file(QStringLiteral("chm/%1/%2.htm").arg(wholetest::kNovel).arg(r.id)));
+        return n;
     };
     // The chapters whose page is stored that the contents page does not link.
     const auto unlinked = [this] {
@@ -229,7 +237,9 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
         program.kill();
         ASSERT_TRUE(waitForEnd(60000));
         const int storedAtKill = stored();
+        const int pagesAtKill = withPages();
         ASSERT_LT(storedAtKill, c.total) << "the run ended before the kill";
+        ASSERT_GE(pagesAtKill, storedAtKill);
         ASSERT_FALSE(unlinked().isEmpty()) << "the kill left no stored chapter off the contents page";
 
         // The next start, without an update.
@@ -240,7 +250,9 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
             << unlinked().size() << " unlinked, first " << qPrintable(unlinked().mid(0, 3).join(' '));
         EXPECT_EQ(program.state(), QProcess::Running);
         EXPECT_TRUE(listPage().trimmed().endsWith("</html>", Qt::CaseInsensitive));
-        EXPECT_EQ(stored(), storedAtKill); // nothing was fetched
+        // Nothing was fetched: the rows stored are those whose page was in place at the kill.
+        EXPECT_EQ(stored(), pagesAtKill);
+        EXPECT_EQ(withPages(), pagesAtKill);
         ::kill(pid_t(program.processId()), SIGTERM);
         EXPECT_TRUE(waitForEnd(60000));
     }

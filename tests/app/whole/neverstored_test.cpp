@@ -1,7 +1,7 @@
-// SIGTERM to the real program while an update of many new chapters is under way, with four slots (every new chapter
-// has a row that waits for its text) and with one (a chapter that failed keeps a row that waits, with its reason).
-// After a start without an update, the chapter reopened at the start and a click on another that never came say that
-// it waits for its text, or that its download failed and why, never that its page was deleted or moved. What the
+// SIGTERM to the real program while an update of many new chapters is under way, with four slots and with one: every
+// new chapter keeps the row the run made for it, waiting for its text (one that failed with its reason). After a
+// start without an update, the chapter reopened at the start and a click on another that never came say that it
+// waits for its text, or that its download failed and why, never that its page was deleted or moved. What the
 // pane shows is read from the browser engine's own list of pages (its debugging port on the loopback).
 #include "programfixture.h"
 
@@ -140,8 +140,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
         gone.delayMs = 50;
         site.add(QStringLiteral("/b/c%1.htm").arg(k), gone);
     }
-    // Four slots: chapters stored. One slot: chapters failed (each keeps its row; the rows of chapters not reached go
-    // with the stop, as one by one gives a chapter no row before it is reached).
+    // Four slots: chapters stored. One slot: chapters failed (each keeps its row, as do the chapters not reached).
     const QString progress = lanes > 1 ? QStringLiteral("select count(*) from book_novelcontent where WordNums>0")
                                        : QStringLiteral("select count(*) from book_failedchapter");
     start();
@@ -153,12 +152,28 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     EXPECT_EQ(program.exitCode(), 0);
 
     const QList<Row> rows = listed();
-    ASSERT_FALSE(rows.isEmpty());
-    // Four slots made every row at once; one keeps a row only for a chapter it reached.
+    // The run made every row at once, and the stop kept them all, whatever the slots.
+    ASSERT_EQ(rows.size(), kChapters);
     const auto stored = std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.words >= 0; });
-    ASSERT_LT(lanes > 1 ? stored : rows.size(), kChapters) << "the run ended before the signal";
-    const Row last = rows.last();
-    ASSERT_LT(last.words, 0) << "the last chapter in the list came";
+    ASSERT_LT(stored, kChapters) << "the run ended before the signal";
+    ASSERT_LT(rows.last().words, 0) << "the last chapter in the list came";
+    // The chapters whose download failed, by title; every other chapter that never came waits.
+    QStringList failedTitles;
+    {
+        core::Database db;
+        core::Recordset rs;
+        ASSERT_TRUE(db.open(home.file("pim.mdb")));
+        // The record is made with the first failure: four slots may have none.
+        if (rs.open(db, "select Title from book_failedchapter"))
+            for (const auto& r : rs.rows())
+                failedTitles << r[0].toString();
+    }
+    // The start reopens the last chapter of the list with four slots, the last that failed with one.
+    const auto reopened = std::find_if(rows.rbegin(), rows.rend(), [&](const Row& r) {
+        return r.words < 0 && (lanes > 1 || failedTitles.contains(r.title));
+    });
+    ASSERT_NE(reopened, rows.rend());
+    const Row last = *reopened;
     // The next start reopens that chapter (the last one read), without an update.
     core::IniFile ini;
     ASSERT_TRUE(ini.load(home.file("book.ini")));
@@ -168,11 +183,11 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ini.setValue("Main", "LastArticleID", QString::number(last.id));
     ASSERT_TRUE(ini.save(home.file("book.ini")));
     const QString waits = QStringLiteral("章节尚未下载"), failed = QStringLiteral("章节下载失败");
-    const QString expected = lanes > 1 ? waits : failed;
     const auto expectNotice = [&](const Pane& shown, const Row& row) {
-        EXPECT_EQ(shown.title, expected) << qPrintable(row.title) << ": " << qPrintable(shown.text);
+        const bool didFail = failedTitles.contains(row.title);
+        EXPECT_EQ(shown.title, didFail ? failed : waits) << qPrintable(row.title) << ": " << qPrintable(shown.text);
         EXPECT_FALSE(shown.text.contains(QStringLiteral("已被删除或移走"))) << qPrintable(shown.text);
-        if (lanes == 1) {
+        if (didFail) {
             EXPECT_TRUE(shown.text.contains(QStringLiteral("404"))) << qPrintable(shown.text); // why it failed
         }
     };
@@ -182,7 +197,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ASSERT_FALSE(window.isEmpty()) << "the window did not come up on the last chapter read";
     expectNotice(noticeFor(last.id), last);
 
-    // A click on another row near the end of the list, which the start scrolled to.
+    // A click on another row near the one reopened, which the start scrolled to.
     xdo({"windowfocus", "--sync", window});
     xdo({"mousemove", "--window", window, "320", "170", "click", "1"});
     QString clicked;

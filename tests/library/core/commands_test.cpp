@@ -83,6 +83,41 @@ TEST_F(CommandsTest, DeleteRefusals)
     EXPECT_EQ(novels(), 3);
 }
 
+// A run that reaches the novel, or a novel of the category, while the question is open: 确定 is refused with the same
+// words, files and all; the run's other novels stay deletable.
+TEST_F(CommandsTest, ARunReachingTheNovelWhileTheQuestionIsOpenIsRefusedAtOK)
+{
+    const struct
+    {
+        const char* node;
+        const char* reached;
+        const char* refusal; // "" when the delete goes ahead
+    } cases[] = {{"栏目000003", "000003", "本小说正在下载中，不能删除。"},
+                 {"组别02", "000003", "此分类下小说正在下载中，不能删除。"},
+                 {"栏目000004", "000003", ""}};
+    deleteFiles = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node);
+        view->downloading = false;
+        sink.messages.clear();
+        const int before = novels();
+        const auto answer = [this, &c](bool& files) {
+            view->downloading = true;
+            view->downloadingId = c.reached;
+            files = deleteFiles;
+            return true;
+        };
+        commands->confirmNovelDeletion = [&](const QString&, bool& files) { return answer(files); };
+        commands->confirmCategoryDeletion = [&](const QString&, bool& files) { return answer(files); };
+        view->selected = c.node;
+        commands->mnuDelete_Click();
+        const bool refused = *c.refusal != 0;
+        EXPECT_EQ(sink.messages, refused ? QStringList{c.refusal} : QStringList());
+        EXPECT_EQ(novels(), refused ? before : before - 1);
+        EXPECT_EQ(QFile::exists(home.file("chm/000003")), true);
+    }
+}
+
 TEST_F(CommandsTest, DeleteWithTheListFocusedDeletesChapters)
 {
     view->selected = "栏目000001";

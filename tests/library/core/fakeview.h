@@ -67,7 +67,7 @@ public:
         }
     }
     bool isDownloading() const override { return downloading; }
-    QString downloadingNovelId() const override { return downloadingId; }
+    QStringList novelsUnderWay() const override { return downloading ? QStringList{downloadingId} : QStringList(); }
     void enableCommands() override { log << "enable"; }
     void resetCaption() override { log << "caption"; }
     void updateSelectedNovel() override { log << "update " + selected; }

@@ -1,3 +1,4 @@
+#include "core/library/ownschema.h"
 #include "library/noveldeleter.h"
 #include "library/novelfolder.h"
 #include "library/novelmover.h"
@@ -147,6 +148,27 @@ TEST_F(NovelDeleteTest, DeletingACategoryTakesItsNovelsAndSparesChmForAnEmptyId)
     EXPECT_FALSE(folderExists("000001"));
     EXPECT_TRUE(folderExists("000003"));
     EXPECT_TRUE(QFile::exists(home.file("chm/keep.txt")));
+}
+
+// What was kept of a novel's failed chapters goes with the novel, alone or with its category: the failure lists
+// name no novel that is gone, and a later novel given its id inherits none of them.
+TEST_F(NovelDeleteTest, TheFailedChaptersOfADeletedNovelGoWithIt)
+{
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, QString::fromLatin1(core::ownschema::kFailedChapterTable)));
+    for (const char* id : {"000001", "000002", "000003"})
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "insert into book_failedchapter(NovelID,ComeFrom,Title,Reason,Fails) "
+                                     "values(?,'http://a/c9.htm','第九章','HTTP 404',1)",
+                                     {id}));
+    const auto failed = [this] {
+        return value("select group_concat(NovelID) from (select NovelID from book_failedchapter order by NovelID)")
+            .toString();
+    };
+    NovelDeleter deleter(*ctx);
+    ASSERT_TRUE(deleter.deleteNovel("000003", false));
+    EXPECT_EQ(failed(), QStringLiteral("000001,000002"));
+    ASSERT_TRUE(deleter.deleteCategory("01", false));
+    EXPECT_EQ(failed(), QString());
 }
 
 TEST_F(NovelDeleteTest, DeletingACategoryWithoutFilesKeepsFoldersAndBookcase)

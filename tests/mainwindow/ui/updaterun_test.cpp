@@ -30,6 +30,8 @@
 #include "download/chapterredownloader.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
+#include "library/librarycommands.h"
+#include "library/ui/deleteconfirm.h"
 #include "library/ui/frmaddnovel.h"
 #include "mainwindow/chrome/frmmessage.h"
 #include "mainwindow/missingpage.h"
@@ -41,6 +43,7 @@
 #include "support/browserprobe.h"
 #include "support/dayspan.h"
 #include "support/fixtureserver.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/relayproxy.h"
 #include "support/runend.h"
@@ -1466,10 +1469,12 @@ TEST_F(UpdateRun, AStoppedUpdateOfAllNovelsSaysWhatItStoredAndWhatItLeft)
         core::Recordset rs;
         rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where " + in + " and WordNums>0");
         const int stored = rs.field(0).toInt();
-        // Several slots leave rows waiting for their text; one slot leaves the chapters it had not reached.
+        // One rule for every slot count: the rows the run made for the chapters it had not reached wait for their
+        // text, so the next update fetches exactly those.
         rs.open(ctx->DBConnection, "select count(*) from book_novelcontent where " + in + " and WordNums is null");
-        const int left = c.lanes == "1" ? 20 - stored : rs.field(0).toInt();
+        const int left = rs.field(0).toInt();
         EXPECT_GT(left, 0);
+        EXPECT_EQ(stored + left, 20);
         EXPECT_EQ(form.book().statusText(1),
                   QStringLiteral("已停止更新，下载了%1个新章节；%2个章节未下载，2本小说未更新").arg(stored).arg(left));
         EXPECT_EQ(form.panels[0]->text(), form.book().statusText(1));
@@ -2547,8 +2552,9 @@ int storedChapters(core::ProgramContext& ctx, const QString& id)
 } // namespace
 
 // A chapter that never came says so, with four slots as with one, and after a start without an update too: one whose
-// download failed says why, one still waiting for its text says that it waits, one stored shows its text. Neither of
-// the first two is called deleted or moved, which only a page written and gone is.
+// download failed says why, one still waiting for its text says that it waits (from its row and from its link in the
+// contents page), one stored shows its text. Neither of the first two is called deleted or moved, which only a page
+// written and gone is.
 TEST_F(UpdateRun, AChapterThatNeverCameSaysWhetherItWaitsOrFailedAcrossAStart)
 {
     for (const QString& lanes : {QStringLiteral("4"), QStringLiteral("1")}) {
@@ -2582,18 +2588,37 @@ TEST_F(UpdateRun, AChapterThatNeverCameSaysWhetherItWaitsOrFailedAcrossAStart)
         start(form);
         ASSERT_TRUE(selectNovel(form, id));
         const int last = form.book().list().count();
-        // The list in the order of the contents page: 第1章 stored, 第2章 failed; with four slots the chapters the
-        // stop left keep rows that wait (one slot, as one by one, gives a chapter no row before it is reached).
-        ASSERT_GE(last, lanes == "4" ? 3 : 2);
+        // The list in the order of the contents page: 第1章 stored, 第2章 failed, and the chapters the stop left
+        // keep the rows the run made for them, waiting for their text, with one slot as with four.
+        ASSERT_EQ(last, 12);
         EXPECT_EQ(form.book().list().row(2).cells[0], QStringLiteral("第2章 未"));
         EXPECT_TRUE(readRow(form, 1));
         EXPECT_TRUE(showsNotice(form, 2, QStringLiteral("章节下载失败"))) << paneText(form).toStdString();
         EXPECT_TRUE(paneText(form).contains(QStringLiteral("404"))) << paneText(form).toStdString();
         EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
-        if (lanes == "4") {
-            EXPECT_TRUE(showsNotice(form, last, QStringLiteral("章节尚未下载"))) << paneText(form).toStdString();
-            EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
-        }
+        EXPECT_TRUE(showsNotice(form, last, QStringLiteral("章节尚未下载"))) << paneText(form).toStdString();
+        EXPECT_FALSE(paneText(form).contains(QStringLiteral("已被删除或移走"))) << paneText(form).toStdString();
+        // The contents page links that chapter too: its link, followed while its row is the current one, says the
+        // same words, and never opens a page that is not there.
+        emit form.book().navigate(form.book().contentsPageUrl(id));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return form.Web1->url().fileName() == QLatin1String("List.htm") && !form.Web1->page()->isLoading() &&
+                       paneText(form).contains(QStringLiteral("第12章"));
+            },
+            30000))
+            << form.Web1->url().toString().left(120).toStdString();
+        const qint64 waiting = form.book().chapterIdAt(last);
+        form.Web1->page()->runJavaScript(
+            QStringLiteral("document.querySelector('a[href=\"%1.htm\"]').click();").arg(waiting),
+            QWebEngineScript::ApplicationWorld);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return mainwindow::MissingPage::pageTitle(form.Web1->url()) == QStringLiteral("章节尚未下载") &&
+                       paneText(form).contains(QString::number(waiting) + QStringLiteral(".htm"));
+            },
+            30000))
+            << form.Web1->url().toString().left(80).toStdString();
         // A stored chapter whose page is gone is the one that was deleted or moved.
         ASSERT_TRUE(QFile::remove(dir.file("chm/" + id + "/" + QString::number(form.book().chapterIdAt(1)) + ".htm")));
         EXPECT_TRUE(showsNotice(form, 1, QStringLiteral("章节文件不存在"))) << paneText(form).toStdString();
@@ -2722,4 +2747,227 @@ TEST_F(UpdateRun, AContentsPageNeverWrittenIsNotCalledDeleted)
     download::ChapterPageWriter pages(*ctx);
     ASSERT_TRUE(download::NovelPageWriter(*ctx, pages).WriteListPage(rec));
     EXPECT_FALSE(core::ContentsBehind::isBehind(ctx->DBConnection, "000001"));
+}
+
+// 删除 of a novel whose question is open when 更新所有小说 starts: 确定 comes once the second novel's chapters are
+// being fetched. That novel is under way: at 确定 it is refused with the words said before the question, and the
+// run brings its chapters whole. The first novel's turn is over: it goes, and the run's counts, its report, the
+// failure record and the folder then hold nothing of it. One slot and four, with and without 同时删除下载的文件.
+TEST_F(UpdateRun, ANovelDeletedDuringTheRunIsRefusedWhileUnderWayAndLeavesNoTraceAfterItsTurn)
+{
+    const struct
+    {
+        const char* lanes;
+        bool underWay; // the novel deleted is the second, under way at 确定 (else the first, its turn over)
+        bool files;
+    } cases[] = {{"1", true, false}, {"4", true, true}, {"1", false, true}, {"4", false, false}};
+    const auto idOf = [](int n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')); };
+    const auto folderOf = [](int n) { return QStringLiteral("/d%1").arg(n); };
+    // Two novels a case; the first of each pair has a chapter the site no longer has.
+    for (int n = 1; n <= 2 * int(std::size(cases)); ++n) {
+        addSiteNovel(folderOf(n), idOf(n), QStringLiteral("删书%1").arg(n), 4, QStringLiteral("章"));
+        if (n % 2 == 1)
+            server.addStatus(folderOf(n) + QStringLiteral("/c4.htm"), 404);
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
+                                     "update book_novel set bIsEnd='1', Displayorder=? where NovelID=?", {n, idOf(n)}));
+    }
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const QString busy = library::LibraryCommands::novelBusyMessage();
+    int first = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 slot(s), %2, files %3")
+                         .arg(c.lanes, c.underWay ? "under way" : "after its turn", c.files ? "too" : "kept")
+                         .toStdString());
+        ctx->settings.MultGetNums = c.lanes;
+        const QString done = idOf(first), atWork = idOf(first + 1);
+        const QString doomed = c.underWay ? atWork : done;
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='0' where NovelID in (?, ?)",
+                                     {done, atWork}));
+        ASSERT_TRUE(selectNovel(form, doomed));
+        ASSERT_TRUE(testsupport::focusOn(form.tvwBar, Qt::MouseFocusReason));
+
+        // The question opens; the run starts meanwhile (as the timer's update does) and 确定 is clicked the moment
+        // the second novel's first chapter is asked for.
+        const QString firstChapterOfSecond = folderOf(first + 1) + QStringLiteral("/c1.htm");
+        bool confirmed = false;
+        std::optional<testsupport::ScopedHook<void(const testsupport::FixtureRequest&)>> hook;
+        const auto answer =
+            testsupport::onModalDialog<library::DeleteConfirm>(&form, [&](library::DeleteConfirm& dialog) {
+                dialog.chkbIsDel->setChecked(c.files);
+                hook.emplace(server.onRequest, [&, d = &dialog](const testsupport::FixtureRequest& r) {
+                    if (!confirmed && QString::fromUtf8(r.target) == firstChapterOfSecond) {
+                        confirmed = true;
+                        d->cmdOK->click();
+                    }
+                });
+                form.command(cmd::mnuAllReNew)->trigger();
+            });
+        const qsizetype refusals = sink.messages.count(busy);
+        form.command(cmd::mnuDelete)->trigger();
+        ASSERT_TRUE(confirmed);
+        ASSERT_TRUE(testsupport::waitForRuns());
+        hook.reset();
+
+        core::Recordset rs;
+        const auto count = [&](const QString& sql, const QString& id) {
+            return rs.open(ctx->DBConnection, sql, {id}) ? rs.field(0).toInt() : -1;
+        };
+        const QString folder = dir.file(QStringLiteral("chm/") + doomed);
+        if (c.underWay) {
+            EXPECT_EQ(sink.messages.count(busy), refusals + 1);
+            EXPECT_EQ(count("select count(*) from book_novel where NovelID=?", atWork), 1);
+            EXPECT_EQ(count("select count(*) from book_novelcontent where NovelID=? and WordNums>0", atWork), 4);
+            EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/List.htm")));
+            // Both novels counted, the first one's missing chapter reported.
+            EXPECT_TRUE(form.book().statusText(1).startsWith(QStringLiteral("共有7个新章节；1本小说更新失败")))
+                << qPrintable(form.book().statusText(1));
+        } else {
+            EXPECT_EQ(sink.messages.count(busy), refusals);
+            for (const char* table : {"book_novel", "book_novelcontent", "book_failedchapter"})
+                EXPECT_EQ(count(QStringLiteral("select count(*) from %1 where NovelID=?").arg(table), done), 0)
+                    << table;
+            // Nothing of it was written after 确定: its folder is gone when asked, else as the delete left it.
+            EXPECT_EQ(QFileInfo::exists(folder), !c.files);
+            // Only the novel that exists is counted, and nothing is reported of the one that is gone.
+            EXPECT_EQ(form.book().statusText(1), QStringLiteral("共有4个新章节"));
+        }
+        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "update book_novel set bIsEnd='1' where NovelID in (?, ?)",
+                                     {done, atWork}));
+        first += 2;
+    }
+}
+
+// The notice of a new chapter follows the library. Its click shows what the chapter's row shows when the page is
+// gone, never a blank pane; a chapter taken away by 同步书目, by 删除 of its row or with its novel takes its notice
+// with it at once; and a notice whose row went another way opens nothing when clicked.
+TEST_F(UpdateRun, TheNoticeOfAChapterThatIsGoneAnnouncesNothingOfIt)
+{
+    addSiteNovel("/g1", "000001", QStringLiteral("星辰变"), 3, QStringLiteral("出山"));
+    addSiteNovel("/g2", "000002", QStringLiteral("凡人"), 3, QStringLiteral("修仙"));
+    addSiteNovel("/g3", "000003", QStringLiteral("遮天"), 3, QStringLiteral("荒古"));
+    ctx->settings.bIsNewMessageView = "1";
+    ctx->settings.DelayTime = "0";
+    sink.answer = true;
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    const auto notice = [&]() -> mainwindow::frmMessage* {
+        mainwindow::BookChrome* chrome = form.chrome();
+        return chrome && chrome->popup() && chrome->popup()->isVisible() ? chrome->popup() : nullptr;
+    };
+    const auto chapterId = [&](const QString& id, const QString& title) {
+        core::Recordset rs;
+        return rs.open(ctx->DBConnection, "select id from book_novelcontent where NovelID=? and Title=?", {id, title}) &&
+                       !rs.atEnd()
+                   ? rs.field(0).toLongLong()
+                   : qint64(0);
+    };
+    // The novel updated, and its last chapter announced as its storing announces it (the chapters' work ends in any
+    // order, and the notice names the one stored last).
+    const auto announced = [&](const QString& id, const QString& name, const QString& title) {
+        if (!updateNovel(form, id))
+            return false;
+        if (notice())
+            notice()->close();
+        ctx->MessageTitle = QStringLiteral("《%1》出新章节\"%2\"了，点此看看。").arg(name, title);
+        ctx->MessageText = dir.file(QStringLiteral("chm/%1/%2.htm").arg(id).arg(chapterId(id, title)));
+        form.chrome()->showNewChapterMessage();
+        return notice() && notice()->lblMessage->text() == ctx->MessageTitle && QFile::exists(ctx->MessageText);
+    };
+    const auto withdrawn = [&] { return !notice() && ctx->MessageTitle.isEmpty() && ctx->MessageText.isEmpty(); };
+
+    // Its page removed behind the program's back: the click says so, as the chapter's row does.
+    ASSERT_TRUE(announced("000001", QStringLiteral("星辰变"), QStringLiteral("第3章 出山")));
+    const qint64 third = chapterId("000001", QStringLiteral("第3章 出山"));
+    ASSERT_TRUE(QFile::remove(dir.file(QStringLiteral("chm/000001/%1.htm").arg(third))));
+    QTest::mouseClick(notice()->lblMessage, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return mainwindow::MissingPage::pageTitle(form.Web1->url()) == QStringLiteral("章节文件不存在"); }, 30000))
+        << form.Web1->url().toString().left(80).toStdString();
+
+    // 同步书目 after the site dropped that chapter: the notice goes with it.
+    form.chrome()->showNewChapterMessage();
+    ASSERT_TRUE(notice());
+    serveNovel("/g1", 2, QStringLiteral("出山"));
+    form.command(cmd::mnuEqual)->trigger();
+    ASSERT_TRUE(testsupport::waitForRuns());
+    ASSERT_EQ(chapterId("000001", QStringLiteral("第3章 出山")), 0);
+    EXPECT_TRUE(withdrawn());
+
+    // 删除 of its row in the list.
+    ASSERT_TRUE(announced("000002", QStringLiteral("凡人"), QStringLiteral("第3章 修仙")));
+    form.book().clearListSelection();
+    form.book().selectRow(3, true);
+    form.command(cmd::extTitleDel)->trigger();
+    ASSERT_EQ(chapterId("000002", QStringLiteral("第3章 修仙")), 0);
+    EXPECT_TRUE(withdrawn());
+
+    // 删除 of its novel.
+    ASSERT_TRUE(announced("000003", QStringLiteral("遮天"), QStringLiteral("第3章 荒古")));
+    ASSERT_TRUE(testsupport::focusOn(form.tvwBar, Qt::MouseFocusReason));
+    const auto confirm = testsupport::onModalDialog<library::DeleteConfirm>(
+        &form, [](library::DeleteConfirm& dialog) { dialog.cmdOK->click(); });
+    form.command(cmd::mnuDelete)->trigger();
+    ASSERT_EQ(form.book().tree().indexOfKey(QStringLiteral("栏目000003")), 0);
+    EXPECT_TRUE(withdrawn());
+
+    // A row gone by no command of the window: the click closes the notice and opens nothing.
+    const qint64 second = chapterId("000002", QStringLiteral("第2章 修仙"));
+    ctx->MessageTitle = QStringLiteral("《凡人》出新章节\"第2章 修仙\"了，点此看看。");
+    ctx->MessageText = dir.file(QStringLiteral("chm/000002/%1.htm").arg(second));
+    form.chrome()->showNewChapterMessage();
+    ASSERT_TRUE(notice());
+    ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection, "delete from book_novelcontent where id=?", {second}));
+    const quint64 navigations = form.book().navigations();
+    QTest::mouseClick(notice()->lblMessage, Qt::LeftButton);
+    EXPECT_TRUE(withdrawn());
+    EXPECT_EQ(form.book().navigations(), navigations);
+}
+
+// A kill can come after a run moved a chapter's page into place and before it stored the row, which then still says
+// it waits. The next start stores such a row from its whole page (its length, an unread mark, no failure kept), so
+// the chapter reads as any other; a row whose page is not whole, or not there, still waits for its text.
+TEST_F(UpdateRun, APageInPlaceUnderAWaitingRowIsStoredAtTheNextStart)
+{
+    addNovel("000001", QStringLiteral("星辰变"), QVariant());
+    const auto waitingRow = [&](const QString& title, int order) {
+        core::SqlStatus r = core::ExecuteSQL(
+            ctx->DBConnection,
+            "insert into book_novelcontent(NovelID,Title,displayorder,ComeFrom,DownDate,DownTime,bIsRead,WordNums) "
+            "values('000001',?,?,?,null,null,null,null)",
+            {title, order, QStringLiteral("https://example.com/c%1.htm").arg(order)});
+        return r.insertId;
+    };
+    const qint64 whole = waitingRow(QStringLiteral("第1章"), 1);
+    const qint64 cut = waitingRow(QStringLiteral("第2章"), 2);
+    const qint64 none = waitingRow(QStringLiteral("第3章"), 3);
+    const QString head = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>第%1章</title></head><body>"
+                                        "<!--BookContent Start-->第%1章的正文：秦羽。");
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(whole),
+              (head.arg(1) + QStringLiteral("<!--BookContent End--></body></html>")).toUtf8());
+    dir.write(QStringLiteral("chm/000001/%1.htm").arg(cut), head.arg(2).toUtf8());
+    update::ChapterFailures::ensureTable(ctx->DBConnection);
+    update::ChapterFailures::record(ctx->DBConnection, "000001", "https://example.com/c1.htm", QStringLiteral("第1章"),
+                                    QStringLiteral("连接超时"));
+
+    restart();
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    start(form);
+    ASSERT_TRUE(selectNovel(form, "000001"));
+    ASSERT_EQ(form.book().list().count(), 3);
+    core::Recordset rs;
+    ASSERT_TRUE(rs.open(ctx->DBConnection, "select WordNums, bIsRead, DownDate from book_novelcontent where id=?",
+                        {whole}));
+    EXPECT_EQ(rs.field(0).toInt(), 10); // "第1章的正文：秦羽。" as the page shows it
+    EXPECT_EQ(rs.field(1).toString(), QStringLiteral("0"));
+    EXPECT_FALSE(rs.field(2).isNull());
+    EXPECT_EQ(form.book().list().row(1).picture, QStringLiteral("NotRead"));
+    EXPECT_TRUE(update::ChapterFailures::counts(ctx->DBConnection, "000001").isEmpty());
+    for (const qint64 id : {cut, none}) {
+        ASSERT_TRUE(rs.open(ctx->DBConnection, "select WordNums from book_novelcontent where id=?", {id}));
+        EXPECT_TRUE(rs.field(0).isNull()) << id;
+    }
+    EXPECT_TRUE(readRow(form, 1));
+    EXPECT_TRUE(showsNotice(form, 3, QStringLiteral("章节尚未下载"))) << paneText(form).toStdString();
 }
