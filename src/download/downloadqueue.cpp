@@ -1,6 +1,5 @@
 #include "download/downloadqueue.h"
 
-#include "core/html/chaptermarkup.h"
 #include "core/text/charactercount.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/dbaccess.h"
@@ -432,7 +431,7 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
     }
-    o.length = core::ShownLength(text);
+    o.length = o.chapter.length;
     o.kind = ChapterOutcome::Stored;
     return o;
 }

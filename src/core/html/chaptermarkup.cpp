@@ -255,8 +255,11 @@ constexpr const char16_t* kSiteLabels[] = {u"[返回]", u"【上一页】", u"�
 
 } // namespace
 
-QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options, bool* stopped)
+QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options, bool* stopped,
+                           std::shared_ptr<const HtmlTree>* textTree)
 {
+    if (textTree)
+        textTree->reset();
     if (stopped)
         *stopped = false;
     // Read as the active-content removal reads it: without NULs, a vertical tab as a blank.
@@ -303,17 +306,16 @@ QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& opti
     for (const char16_t* label : kSiteLabels)
         out = ReplaceAll(out, label, u"");
     // Picture tags kept as written may still carry event attributes or script addresses.
-    return RemoveActiveContent(out);
+    return RemoveActiveContent(out, textTree);
 }
 
 namespace {
 
-// The shown characters of the page, and its number of pictures.
-QString shownCharacters(const QString& html, qint64* pictures)
+// The shown characters of a parsed text, and its number of pictures.
+QString shownCharacters(const HtmlTree& tree, qint64* pictures)
 {
-    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(html);
     const ChapterMarkupOptions options;
-    Walk walk(*tree, options);
+    Walk walk(tree, options);
     QString out;
     walk.run(
         walk.root(),
@@ -331,17 +333,35 @@ QString shownCharacters(const QString& html, qint64* pictures)
     return out;
 }
 
-// True when the text holds no reference, no control character and no markup but line breaks and paragraph marks
-// written without attributes: `shown` is then its characters without them and its blanks, as the tree gives them.
+QString shownCharacters(const QString& html, qint64* pictures)
+{
+    return shownCharacters(*HtmlTree::parse(html), pictures);
+}
+
+// True when the text holds no control character, no reference but those the cleaning writes for text ("&amp;",
+// "&lt;", "&gt;", "&nbsp;") and no markup but line breaks and paragraph marks written without attributes: `shown` is
+// then its characters without them and its blanks, as the tree gives them.
 bool plainBreaksOnly(QStringView text, QString& shown)
 {
     static const QLatin1String forms[] = {QLatin1String("br>"), QLatin1String("br/>"), QLatin1String("br />"),
                                           QLatin1String("p>"), QLatin1String("/p>")};
+    static const std::pair<QLatin1String, char16_t> references[] = {{QLatin1String("&amp;"), u'&'},
+                                                                    {QLatin1String("&lt;"), u'<'},
+                                                                    {QLatin1String("&gt;"), u'>'},
+                                                                    {QLatin1String("&nbsp;"), u'\u00a0'}};
     shown.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u'&')
-            return false;
+        if (c == u'&') {
+            const QStringView rest = text.mid(i);
+            const auto* ref = std::find_if(std::begin(references), std::end(references),
+                                           [&](const auto& r) { return rest.startsWith(r.first); });
+            if (ref == std::end(references))
+                return false;
+            shown += QChar(ref->second);
+            i += ref->first.size() - 1;
+            continue;
+        }
         if (c == u'<') {
             const QStringView rest = text.mid(i + 1);
             const QLatin1String* form = std::find_if(std::begin(forms), std::end(forms), [&](QLatin1String f) {
@@ -383,6 +403,13 @@ qint64 ShownLength(const QString& html)
         return CharacterCount(plain, Spelling::Plain);
     qint64 pictures = 0;
     const QString shown = shownCharacters(counted.toString(), &pictures);
+    return CharacterCount(shown, Spelling::Plain) + pictures;
+}
+
+qint64 ShownLength(const HtmlTree& tree)
+{
+    qint64 pictures = 0;
+    const QString shown = shownCharacters(tree, &pictures);
     return CharacterCount(shown, Spelling::Plain) + pictures;
 }
 
