@@ -83,25 +83,33 @@ template <typename Visit> void forEachCharacter(QStringView text, Visit visit)
 // Text as a serialiser writes it: what the parser reads in it is these characters again, wherever it stands.
 void appendEscaped(QString& out, QStringView text)
 {
+    // Runs of characters written as they are go in whole, up to each character written otherwise or left out.
+    qsizetype run = 0;
     forEachCharacter(text, [&](char32_t c, QStringView written) {
+        QLatin1String reference;
         switch (c) {
         case U'&':
-            out += QLatin1String("&amp;");
+            reference = QLatin1String("&amp;");
             break;
         case U'<':
-            out += QLatin1String("&lt;");
+            reference = QLatin1String("&lt;");
             break;
         case U'>':
-            out += QLatin1String("&gt;");
+            reference = QLatin1String("&gt;");
             break;
         case 0xA0:
-            out += QLatin1String("&nbsp;");
+            reference = QLatin1String("&nbsp;");
             break;
         default:
             if (!isInvisible(c))
-                out += written;
+                return;
         }
+        const qsizetype at = written.data() - text.data();
+        out.append(text.mid(run, at - run));
+        out += reference; // empty for a character left out
+        run = at + written.size();
     });
+    out.append(text.mid(run));
 }
 
 class Walk
@@ -350,6 +358,12 @@ bool plainBreaksOnly(QStringView text, QString& shown)
                                                                     {QLatin1String("&gt;"), u'>'},
                                                                     {QLatin1String("&nbsp;"), u'\u00a0'}};
     shown.reserve(text.size());
+    // Runs of shown characters are taken whole, up to each blank, tag or reference.
+    qsizetype run = 0;
+    const auto take = [&](qsizetype end) {
+        if (end > run)
+            shown.append(text.mid(run, end - run));
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c == u'&') {
@@ -358,8 +372,10 @@ bool plainBreaksOnly(QStringView text, QString& shown)
                                            [&](const auto& r) { return rest.startsWith(r.first); });
             if (ref == std::end(references))
                 return false;
+            take(i);
             shown += QChar(ref->second);
             i += ref->first.size() - 1;
+            run = i + 1;
             continue;
         }
         if (c == u'<') {
@@ -369,15 +385,20 @@ bool plainBreaksOnly(QStringView text, QString& shown)
             });
             if (form == std::end(forms))
                 return false;
+            take(i);
             i += form->size();
+            run = i + 1;
             continue;
         }
         // A control character or a noncharacter goes the parser's way (it reads most as U+FFFD).
         if (isInvisible(c))
             return false;
-        if (!isAsciiBlank(c))
-            shown += QChar(c);
+        if (isAsciiBlank(c)) {
+            take(i);
+            run = i + 1;
+        }
     }
+    take(text.size());
     return true;
 }
 
