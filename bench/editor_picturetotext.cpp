@@ -1,8 +1,12 @@
 // 图片→文字 in the real window: the chapter tool recognises a chapter whose page shows
-// PELVORA_BENCH_OCR_PICTURES (2) pictures of printed Chinese with the program's own engine, from the click to the
-// page written; and the longest freeze as the user sees it (pinged from outside), beside the longest stretch the
-// window thread spent away from its event loop and an idle bare window's freeze over the same stretch.
+// PELVORA_BENCH_OCR_PICTURES (3) pictures of printed Chinese with the program's own engine, from the click to the
+// page written, against `tesseract` reading the same pictures on one thread (OMP_THREAD_LIMIT=1, one process for the
+// three, as the program's helper serves them all), in turns, medians of PELVORA_BENCH_OCR_RUNS (3) each; and the
+// longest freeze as the user sees it (pinged from outside), beside the longest stretch the window thread spent away
+// from its event loop and an idle bare window's freeze over the same stretch. The program's helper runs under the
+// environment the benchmark was given, whatever it holds.
 #include "benchlibrary.h"
+#include "benchpairs.h"
 #include "benchwindow.h"
 #include "outsideping.h"
 #include "core/commands/editornames.h"
@@ -16,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -28,8 +34,45 @@ const QString kNovel = QStringLiteral("000001");
 
 int pictureCount()
 {
-    const int n = qEnvironmentVariable("PELVORA_BENCH_OCR_PICTURES", "2").toInt();
-    return n > 0 ? n : 2;
+    const int n = qEnvironmentVariable("PELVORA_BENCH_OCR_PICTURES", "3").toInt();
+    return n > 0 ? n : 3;
+}
+
+int runCount()
+{
+    const int n = qEnvironmentVariable("PELVORA_BENCH_OCR_RUNS", "3").toInt();
+    return n > 0 ? n : 3;
+}
+
+QString pictureName(qint64 chapter, int k)
+{
+    return QStringLiteral("%1_%2_%3.png").arg(kNovel).arg(chapter).arg(k);
+}
+
+// `tesseract` on one thread over the chapter's pictures, one process for all of them; its time in ms, or -1.
+double tesseractOneThread(const QString& folder, qint64 chapter)
+{
+    QStringList list;
+    for (int k = 1; k <= pictureCount(); ++k)
+        list << folder + pictureName(chapter, k);
+    const QString listFile = folder + QStringLiteral("pictures.txt");
+    QFile f(listFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write((list.join('\n') + '\n').toUtf8()) < 0)
+        return -1;
+    f.close();
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    tool.setProcessEnvironment(env);
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    tool.start(QStringLiteral("tesseract"), {listFile, QStringLiteral("-"), QStringLiteral("-l"),
+                                              QStringLiteral("chi_sim")});
+    if (!tool.waitForFinished(600000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 QString library()
@@ -57,7 +100,7 @@ bool writeChapter(const QString& folder, qint64 chapter)
 {
     QString body = QStringLiteral("<html><body><p>前</p>");
     for (int k = 1; k <= pictureCount(); ++k) {
-        const QString name = QStringLiteral("%1_%2_%3.png").arg(kNovel).arg(chapter).arg(k);
+        const QString name = pictureName(chapter, k);
         if (!QFileInfo::exists(folder + name) && !printedPicture(k).save(folder + name))
             return false;
         body += QStringLiteral("<img src=\"%1\">").arg(name);
@@ -102,30 +145,53 @@ void BM_PictureToTextInTheWindow(benchmark::State& state)
     tick.start(5);
     const OutsidePings pings;
     WorstFreezes worst;
-    double worstMs = 0;
-    for (auto _ : state) {
+    QString failure;
+    const auto ours = [&]() -> double {
+        if (!failure.isEmpty())
+            return -1;
         if (!writeChapter(folder, chapter)) {
-            state.SkipWithError("the chapter's page or pictures could not be written");
-            return;
+            failure = QStringLiteral("the chapter's page or pictures could not be written");
+            return -1;
         }
         ended = false;
         // Waits for events as the program's loop does (the tick wakes it at least every 5 ms): a loop that spun here
         // would take a processor from the recognition.
         const ClickedRun run = ClickAndWait([&] { tool->cmdOCR->click(); }, [&] { return ended; }, 600000, true);
         if (!run.ended || result != editor::PictureToText::Result::Done) {
-            const QString why = QStringLiteral("the recognition did not end as done: ") + sink.messages.join('|');
-            state.SkipWithError(why.toUtf8().constData());
-            return;
+            failure = QStringLiteral("the recognition did not end as done: ") + sink.messages.join('|');
+            return -1;
         }
         worst.add(pings, run.fromMs, run.loopFreezeMs);
-        state.SetIterationTime(run.ms / 1000.0);
-        worstMs = qMax(worstMs, run.ms);
+        return run.ms;
+    };
+    const auto reference = [&]() -> double {
+        if (!failure.isEmpty())
+            return -1;
+        // The pictures are there once the chapter was first written.
+        if (!writeChapter(folder, chapter))
+            return -1;
+        const double ms = tesseractOneThread(folder, chapter);
+        if (ms < 0)
+            failure = QStringLiteral("tesseract did not read the pictures (is tesseract-ocr installed?)");
+        return ms;
+    };
+    const BenchPair pair = RunInTurns(runCount(), ours, reference);
+    for (auto _ : state) {
+        if (!failure.isEmpty() || pair.ours.medianMs < 0 || pair.tool.medianMs < 0) {
+            state.SkipWithError(failure.toUtf8().constData());
+            break;
+        }
+        state.SetIterationTime(pair.ours.medianMs / 1000.0);
     }
-    state.counters["run_ms"] = worstMs;
+    state.counters["run_ms"] = pair.ours.medianMs;
+    state.counters["slowest_ms"] = pair.ours.slowestMs;
+    state.counters["tesseract_ms"] = pair.tool.medianMs;
+    state.counters["tesseract_slowest_ms"] = pair.tool.slowestMs;
+    state.counters["pictures"] = pictureCount();
     worst.report(state.counters);
     tool->close();
 }
-BENCHMARK(BM_PictureToTextInTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PictureToTextInTheWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

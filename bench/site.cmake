@@ -3,6 +3,8 @@
 # for a window manager's focus, the pinger that measures a window's freezes from outside and the watcher that sees
 # from outside when a window shows something new. bench/whole_program.py drives them and the program.
 add_executable(loopsite ${CMAKE_CURRENT_LIST_DIR}/loopsite.cpp)
+# What the machine charges for memory touched for the first time: printed with the table, as the figures depend on it.
+add_executable(firsttouch ${CMAKE_CURRENT_LIST_DIR}/firsttouch.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(loopsite PRIVATE Threads::Threads)
 if(TARGET Qt6::WebEngineWidgets)
@@ -21,7 +23,7 @@ if(XCB_FOUND)
   target_link_libraries(windowshow PRIVATE PkgConfig::XCB)
 endif()
 # The window benchmarks (defined before this file) ping their window from outside and an idle bare window beside it.
-foreach(b bench_mainwindow_select bench_mainwindow_accessible bench_editor_chaptertool)
+foreach(b bench_mainwindow_select bench_mainwindow_accessible bench_editor_chaptertool bench_editor_picturetotext)
   foreach(helper windowping trivialwindow)
     if(TARGET ${b} AND TARGET ${helper})
       add_dependencies(${b} ${helper})

@@ -1347,12 +1347,16 @@ def cpp_rows(folder, table, busy):
         table.add(label, "not measured (bench_editor_chaptertool missing or failed)", target, None)
     ocr = bench_named(bench_json(folder, "bench_editor_picturetotext"), "BM_PictureToTextInTheWindow")
     label = "图片→文字 on a chapter of pictures (%s)" % here("bench_editor_picturetotext")
-    target = "no freeze > 50 ms"
+    target = "<= 1.5x tesseract on one thread, no freeze > 50 ms beyond the bare window's"
     if ocr is None:
         table.add(label, "not measured (bench_editor_picturetotext missing or failed)", target, None)
     else:
-        table.add(label, "%.1f s, longest freeze %.0f ms%s" % (ocr.get("run_ms", 0) / 1000.0, ocr.get("freeze_ms", 0),
-                                                              beside(ocr)), target, ocr.get("freeze_ms", 0) <= 50)
+        ours_ms, tool_ms = ocr.get("run_ms", 0), ocr.get("tesseract_ms", 0)
+        freeze, bare = ocr.get("freeze_ms", 0), ocr.get("bare_freeze_ms", -1)
+        ratio = ours_ms / tool_ms if tool_ms else float("inf")
+        table.add(label, "%.2fx (%.2f / %.2f s for %d pictures, medians in turns), longest freeze %.0f ms%s" % (
+            ratio, ours_ms / 1000.0, tool_ms / 1000.0, ocr.get("pictures", 0), freeze, beside(ocr)), target,
+                  ratio <= 1.5 and freeze <= max(50, bare))
     # The e-book and the text export picked in the window, on a novel a script made: the program's own part of the
     # e-book (everything but chmcmd) against chmcmd's, and the export against cat of the same pages.
     window = bench_json(folder, "bench_ebooks_window")
@@ -1413,6 +1417,23 @@ def cpp_rows(folder, table, busy):
                   a / b <= limit)
 
 
+def first_touch_rows(build, table):
+    """What the machine charges for memory touched for the first time, quiet and beside each number of busy
+    processes, with the machine it was taken on: the figures that allocate afresh depend on it."""
+    exe = os.path.join(build, "bench", "firsttouch")
+    if not os.path.exists(exe):
+        return
+    for busy in table_levels():
+        table.level = busy
+        load = start_busy(busy)
+        try:
+            out = subprocess.run([exe], capture_output=True, text=True).stdout.strip()
+        finally:
+            stop_busy(load)
+        table.add("the machine: memory touched for the first time (%s)" % where(busy), out or "failed", "-", None,
+                  timed="a 4 KB page of fresh anonymous memory written once, against the same page written again")
+
+
 def table_levels():
     """Quiet, then each number of busy processes the whole table is measured beside again."""
     return [0] + [int(b) for b in env("PELVORA_BENCH_TABLE_BUSY").split(",") if b.strip() and int(b) > 0]
@@ -1431,6 +1452,7 @@ def main():
     print("cores %d, load %s" % (os.cpu_count(), " ".join("%.1f" % x for x in os.getloadavg())))
     table = Table()
     failed = False
+    first_touch_rows(build, table)
     xvfb, display = start_xvfb()
     global BARE
     try:

@@ -13,8 +13,6 @@ DISPLAYS="${TEST_DISPLAYS:-$((JOBS / 3))}"
 [ "$DISPLAYS" -ge 1 ] || DISPLAYS=1
 [ "$DISPLAYS" -le 4 ] || DISPLAYS=4
 export QTWEBENGINE_DISABLE_SANDBOX=1
-# Picture to text runs one thread: OpenMP workers that spin beside a busy machine make it many times slower.
-export OMP_THREAD_LIMIT=1
 XVFB_PIDS=()
 cleanup() { for p in "${XVFB_PIDS[@]}"; do kill "$p" 2>/dev/null || true; done; }
 trap cleanup EXIT

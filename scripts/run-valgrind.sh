@@ -20,7 +20,6 @@ fi
 cmake --build "$BUILD" -j "$JOBS" --target test_runs test_mainwindow_ui
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
-export OMP_THREAD_LIMIT=1
 # PCRE2 machine code (ours and Qt's) has no unwind information and reads its subject 16 bytes at a time: the
 # interpreters match instead, every read of them checked.
 export PELVORA_REGEX_NO_JIT=1 QT_ENABLE_REGEXP_JIT=0

@@ -28,8 +28,10 @@ QString ChapterCleaner::NormalizeText(const QString& text) const
     return core::NormalizeText(text, charset_);
 }
 
-QString ChapterCleaner::HtmlToCleanText(const QString& html) const
+QString ChapterCleaner::HtmlToCleanText(const QString& html, std::shared_ptr<const core::HtmlTree>* read) const
 {
+    if (read)
+        read->reset();
     core::ChapterMarkupOptions options;
     options.stopRequested = stopRequested_;
     // A page of our own template: its stored body is the chapter.
@@ -38,7 +40,7 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
                                                     QStringLiteral("<!--BookContent End-->"));
         // A site may carry the marker too: its body is still site text.
         if (!body.isEmpty())
-            return core::RemoveActiveContent(body);
+            return core::RemoveActiveContent(body, read);
         // One written from a template without the body markers: its text without the template's navigation and
         // heading, its bookmark anchors kept.
         // The template's own line breaks around the text are no part of it.
@@ -52,7 +54,7 @@ QString ChapterCleaner::HtmlToCleanText(const QString& html) const
             --to;
         return text.mid(from, to - from);
     }
-    return core::CleanChapterMarkup(html, options);
+    return core::CleanChapterMarkup(html, options, nullptr, read);
 }
 
 } // namespace download

@@ -5,6 +5,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+namespace core {
+struct HtmlTree;
+} // namespace core
 
 namespace download {
 
@@ -28,8 +33,9 @@ public:
     // The clean chapter text (core::CleanChapterMarkup): the text a browser shows, <p>/<br> breaks, <PRE> starts and
     // picture tags (on one line each), read as the HTML parser reads the page. A page written from the program's own
     // template gives its stored body; one whose template lacked the body markers gives its text without the
-    // template's navigation and heading, its bookmark anchors kept.
-    QString HtmlToCleanText(const QString& html) const;
+    // template's navigation and heading, its bookmark anchors kept. Active content is removed on every path; `read`,
+    // where given, takes the parser's tree of the text returned when that check read it whole (for its count).
+    QString HtmlToCleanText(const QString& html, std::shared_ptr<const core::HtmlTree>* read = nullptr) const;
 
 private:
     QString charset_;

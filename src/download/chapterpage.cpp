@@ -1,6 +1,7 @@
 #include "download/chapterpage.h"
 
 #include "core/html/activecontent.h"
+#include "core/html/chaptermarkup.h"
 #include "core/html/htmlcleanup.h"
 #include "core/storage/novelrecord.h"
 #include "core/text/regex.h"
@@ -281,9 +282,13 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
         cleaner.NormalizeText(CutContent(work.page, rules.ContentStart, rules.ContentEnd, &p.markersMissed));
     text = DeleteTexts(text, rules.NeedDelStr);
     p.title = cleaner.NormalizeText(work.title);
-    text = rules.cleanText ? cleaner.HtmlToCleanText(text) : fixPageAddresses(text);
-    // A stored chapter never carries anything from the site that could run in the reading pane.
-    text = core::RemoveActiveContent(text);
+    // A stored chapter never carries anything from the site that could run in the reading pane: the cleaning removes
+    // it on each of its paths. The parser reads the page once; where the check for active content read the text it
+    // made (pictures, preformatted text), the count takes that tree rather than reading the text again.
+    std::shared_ptr<const core::HtmlTree> read;
+    text = rules.cleanText ? cleaner.HtmlToCleanText(text, &read)
+                           : core::RemoveActiveContent(fixPageAddresses(text), &read);
+    p.length = read ? core::ShownLength(*read) : core::ShownLength(text);
     if (!rules.picturesDown)
         text = absolutePictureAddresses(text, p.pageFolder);
     if (!work.refusal.isEmpty())

@@ -69,6 +69,7 @@ struct PreparedChapter
     QString siteRoot;    // of the chapter address, ending in "/"
     QString pageFolder;  // the chapter address up to its last "/"
     bool markersMissed = false; // content markers were set but cut out nothing: the whole page was kept
+    qint64 length = 0;          // 字数 of `text` (core::ShownLength), counted as the text was made
     bool ok() const { return failure.isEmpty(); }
 };
 

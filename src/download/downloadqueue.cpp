@@ -1,6 +1,5 @@
 #include "download/downloadqueue.h"
 
-#include "core/html/chaptermarkup.h"
 #include "core/text/charactercount.h"
 #include "core/text/charsetdecision.h"
 #include "core/storage/dbaccess.h"
@@ -85,18 +84,19 @@ struct DownloadQueue::Run
     QList<ChapterOutcome> placedRows;
     QElapsedTimer placedSince;
     // Whether each outcome wakes the window thread. The chapters of one slot come one at a time at the network's
-    // pace, each alone: their outcomes wait for the run's next turn (kPacedTurnMs), and one wake-up takes several.
-    // The lane asks for the next chapter as an answer comes, whatever the window thread does.
+    // pace, each alone: their outcomes wait for the run's next turn (kPacedTurnMs), and one wake-up takes several;
+    // only the queue's last chapter wakes it, so the run ends as it comes. The lane asks for the next chapter as an
+    // answer comes, whatever the window thread does.
     bool wakeForOutcome = true;
 };
 
 namespace {
 
 // The run's turns: Stop is seen at least this often (the window runs between them as it waits). A run whose
-// outcomes wait for its turns (one slot) turns less often: a row shows within a fifth of a second, under the
-// display's own pace of twice a second.
+// outcomes wait for its turns (one slot) turns at the display's own pace of twice a second (a row shows within a
+// second of its chapter): each turn wakes the window thread, and five turns a second cost it a quarter more a chapter.
 constexpr int kTurnMs = 50;
-constexpr int kPacedTurnMs = 200;
+constexpr int kPacedTurnMs = 500;
 
 // The rows of stored chapters go in one commit once this many wait, or once the first has waited this long: a long
 // run at a fast site then pays one commit for many chapters, whatever the pace of its turns, and a row shows within
@@ -372,7 +372,8 @@ void DownloadQueue::dispatch(Run& run, ChapterJob job)
         QMutexLocker lock(&run.mutex);
         ++run.working;
     }
-    pool_.start([&run, job = std::move(job)] {
+    const bool last = job.entry == run.jobs.size() - 1;
+    pool_.start([&run, last, job = std::move(job)] {
         ChapterOutcome o = work(job);
         QMutexLocker lock(&run.mutex);
         --run.working;
@@ -380,7 +381,7 @@ void DownloadQueue::dispatch(Run& run, ChapterJob job)
         run.outcomes.append(std::move(o));
         // Posted, so the window thread wakes in its own loop; the run outlives every job (it waits for them). One
         // wake-up carries every outcome that comes before the window thread takes them.
-        if (first && run.wakeForOutcome)
+        if ((first && run.wakeForOutcome) || last)
             QMetaObject::invokeMethod(
                 &run.wake, [wake = &run.wake] { wake->quit(); }, Qt::QueuedConnection);
     });
@@ -432,7 +433,7 @@ DownloadQueue::ChapterOutcome DownloadQueue::work(const ChapterJob& job)
         o.failure = ChapterPageWriter::writeFailure(job.filePath, why);
         return o;
     }
-    o.length = core::ShownLength(text);
+    o.length = o.chapter.length;
     o.kind = ChapterOutcome::Stored;
     return o;
 }

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -15,6 +16,18 @@ namespace {
 
 // How long the wait for the helper's answer sleeps between two looks at the stop.
 constexpr int kStopLookMs = 40;
+
+// The environment the helper runs in: the program's own, with the engine held to one thread.
+QProcessEnvironment helperEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The engine does its matrix work on OpenMP threads (four unless told otherwise) that spin while they wait for
+    // one another: beside a busy machine they keep the processors from everything on the screen, and a picture that
+    // one thread reads in a second takes minutes. One thread, whatever the user's environment asks for.
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("OMP_NUM_THREADS"), QStringLiteral("1"));
+    return env;
+}
 
 } // namespace
 
@@ -43,6 +56,7 @@ bool OcrProcess::start(QString& why)
         args << QStringLiteral("--data") << dataPath;
     process_->setProgram(helperPath());
     process_->setArguments(args);
+    process_->setProcessEnvironment(helperEnvironment());
     // The engine's own complaints are no answer.
     process_->setStandardErrorFile(QProcess::nullDevice());
     // The helper goes with the thread that started it, also when the program itself ends abruptly.

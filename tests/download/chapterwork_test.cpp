@@ -1,3 +1,6 @@
+#include "core/html/chaptermarkup.h"
+#include "core/html/htmltree.h"
+#include "core/storage/fileroutines.h"
 #include "download/downloadqueue.h"
 #include "download/pagetemplates.h"
 #include "storefixture.h"
@@ -53,4 +56,39 @@ TEST_F(ChapterWorkTest, ANewPageGoesInPlaceAtOnceAnExistingOneWaitsForItsRow)
     EXPECT_FALSE(again.staged.isEmpty());
     EXPECT_EQ(read(path), first);
     QFile::remove(again.staged);
+}
+
+// The parser reads a chapter's page once: the cleaning walks its tree, and the count of the text it made (no-break
+// spaces, "&", "<" written as references, as on most sites) needs no second reading. Where the cleaned text holds a
+// picture, the check for active content reads that text, and the count takes the same tree. What is stored is what
+// reading the text again gives.
+TEST_F(ChapterWorkTest, EachChapterIsReadByTheParserOnce)
+{
+    const QString folder = data.file(QStringLiteral("chm/%1").arg(downloadtest::kNovel));
+    QDir().mkpath(folder);
+    struct Case
+    {
+        const char* text;
+        quint64 parses;
+        qint64 length;
+    };
+    const Case cases[] = {
+        {"<p>&nbsp;&nbsp;&nbsp;&nbsp;天地玄黄宇宙洪荒</p>\r\n<p>&nbsp;&nbsp;A &amp; B &lt;C&gt;</p>", 1, 20},
+        {"<div id=nav><a href=/b/>目录</a></div>天地<br />玄黄<script>var x=1;</script>", 1, 6},
+        {"天地<img src=\"/p/1.gif\" alt=\"图\">玄黄&nbsp;<PRE>宇 宙</PRE>", 2, 8},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString path = folder + QStringLiteral("/%1.htm").arg(++n);
+        DownloadQueue::ChapterJob j = job(path, QString::fromUtf8(c.text));
+        j.rules.picturesDown = false; // pictures stay on the site: the page is written at once
+        const quint64 before = core::HtmlTree::parsedOnThisThread();
+        const DownloadQueue::ChapterOutcome o = DownloadQueue::work(j);
+        const quint64 parses = core::HtmlTree::parsedOnThisThread() - before;
+        ASSERT_EQ(o.kind, DownloadQueue::ChapterOutcome::Stored) << o.failure.toStdString();
+        EXPECT_EQ(parses, c.parses);
+        EXPECT_EQ(o.length, c.length);
+        EXPECT_EQ(o.length, core::ShownLength(core::ReadTextFile(path)));
+    }
 }

@@ -1,5 +1,5 @@
-// Picture to text over a chapter page on a temporary data folder, with a stand-in recogniser (the Tesseract engine
-// itself is exercised by the window tests on a rendered picture).
+// Picture to text over a chapter page on a temporary data folder, with a stand-in recogniser, and the recognition
+// helper itself on a picture of printed Chinese (the window tests run it from 图片→文字 on a rendered picture).
 #include "editor/ocrprocess.h"
 #include "editor/picturetotext.h"
 
@@ -8,9 +8,13 @@
 #include "core/programcontext.h"
 #include "support/tempdatadir.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using editor::PictureToText;
 
@@ -115,6 +119,70 @@ TEST_F(PictureToTextTest, TheEngineFailsOnAPictureItCannotReadOrAMissingLanguage
     EXPECT_FALSE(engine.recognise(home.file("chm/000012/000012_7_1.gif"), text, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(engine.failure(), editor::OcrProcess::Failure::NotInstalled);
+}
+
+namespace {
+
+// Sets (nullptr: unsets) a variable of this process's environment, which a child started meanwhile inherits, and puts
+// the earlier value back at its end.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char* name, const char* value) : name_(name)
+    {
+        if (qEnvironmentVariableIsSet(name))
+            saved_ = qgetenv(name);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentVariable()
+    {
+        if (saved_)
+            qputenv(name_, *saved_);
+        else
+            qunsetenv(name_);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<QByteArray> saved_;
+};
+
+} // namespace
+
+// The helper reads a picture on one thread, whatever the user's environment asks of the engine (nothing, or many
+// threads): the engine's OpenMP workers spin while they wait for one another, and beside a busy machine they took
+// the processors from everything on the screen, a picture of a second then taking minutes. The threads the engine
+// started stay in the helper until it ends, so its tasks after a picture show how many read it.
+TEST_F(PictureToTextTest, TheHelperReadsOnOneThreadWhateverTheEnvironmentAsks)
+{
+    struct Case
+    {
+        const char* threadLimit;
+        const char* threads;
+    };
+    for (const Case& c : {Case{nullptr, nullptr}, Case{"8", "8"}}) {
+        const EnvironmentVariable limit("OMP_THREAD_LIMIT", c.threadLimit);
+        const EnvironmentVariable threads("OMP_NUM_THREADS", c.threads);
+        SCOPED_TRACE(c.threads ? c.threads : "nothing asked");
+        editor::OcrProcess engine;
+        QString text, error;
+        ASSERT_TRUE(engine.recognise(testsupport::fixturePath("pictures/printed-chinese.png"), text, &error))
+            << qPrintable(error);
+        EXPECT_EQ(text, "天下第一章节内容\n春风又绿江南岸");
+        const qint64 helper = engine.helperId();
+        ASSERT_GT(helper, 0);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(helper));
+        ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+        const QList<QByteArray> variables = environ.readAll().split('\0');
+        EXPECT_TRUE(variables.contains("OMP_THREAD_LIMIT=1"));
+        EXPECT_EQ(QDir(QStringLiteral("/proc/%1/task").arg(helper)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{QString::number(helper)});
+    }
 }
 
 // A recogniser that reads nothing on a picture: the picture is named and the page stays, whatever the others gave.

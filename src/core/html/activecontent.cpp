@@ -368,6 +368,13 @@ bool IsActiveAttribute(const char* name, const char* value)
 
 QString RemoveActiveContent(const QString& page)
 {
+    return RemoveActiveContent(page, nullptr);
+}
+
+QString RemoveActiveContent(const QString& page, std::shared_ptr<const HtmlTree>* read)
+{
+    if (read)
+        read->reset();
     // Parsers disagree on a NUL inside a tag (one drops it, another reads U+FFFD) and on a vertical tab (a blank to
     // one, part of the name to another), so "on\0error" or "<script\v" could be harmless here and active there.
     // NULs go and vertical tabs become blanks first; neither means anything in a page's text.
@@ -383,6 +390,8 @@ QString RemoveActiveContent(const QString& page)
         if (!active.placed())
             break;
         if (active.cuts().empty()) {
+            if (read)
+                *read = tree;
             // The text as the parser read it: unchanged, unless the parser's guard against tag soup cut it.
             if (pass == 0 && tree->utf8 == html.toUtf8())
                 return html;

@@ -83,25 +83,33 @@ template <typename Visit> void forEachCharacter(QStringView text, Visit visit)
 // Text as a serialiser writes it: what the parser reads in it is these characters again, wherever it stands.
 void appendEscaped(QString& out, QStringView text)
 {
+    // Runs of characters written as they are go in whole, up to each character written otherwise or left out.
+    qsizetype run = 0;
     forEachCharacter(text, [&](char32_t c, QStringView written) {
+        QLatin1String reference;
         switch (c) {
         case U'&':
-            out += QLatin1String("&amp;");
+            reference = QLatin1String("&amp;");
             break;
         case U'<':
-            out += QLatin1String("&lt;");
+            reference = QLatin1String("&lt;");
             break;
         case U'>':
-            out += QLatin1String("&gt;");
+            reference = QLatin1String("&gt;");
             break;
         case 0xA0:
-            out += QLatin1String("&nbsp;");
+            reference = QLatin1String("&nbsp;");
             break;
         default:
             if (!isInvisible(c))
-                out += written;
+                return;
         }
+        const qsizetype at = written.data() - text.data();
+        out.append(text.mid(run, at - run));
+        out += reference; // empty for a character left out
+        run = at + written.size();
     });
+    out.append(text.mid(run));
 }
 
 class Walk
@@ -255,8 +263,11 @@ constexpr const char16_t* kSiteLabels[] = {u"[返回]", u"【上一页】", u"�
 
 } // namespace
 
-QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options, bool* stopped)
+QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options, bool* stopped,
+                           std::shared_ptr<const HtmlTree>* textTree)
 {
+    if (textTree)
+        textTree->reset();
     if (stopped)
         *stopped = false;
     // Read as the active-content removal reads it: without NULs, a vertical tab as a blank.
@@ -303,17 +314,16 @@ QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& opti
     for (const char16_t* label : kSiteLabels)
         out = ReplaceAll(out, label, u"");
     // Picture tags kept as written may still carry event attributes or script addresses.
-    return RemoveActiveContent(out);
+    return RemoveActiveContent(out, textTree);
 }
 
 namespace {
 
-// The shown characters of the page, and its number of pictures.
-QString shownCharacters(const QString& html, qint64* pictures)
+// The shown characters of a parsed text, and its number of pictures.
+QString shownCharacters(const HtmlTree& tree, qint64* pictures)
 {
-    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(html);
     const ChapterMarkupOptions options;
-    Walk walk(*tree, options);
+    Walk walk(tree, options);
     QString out;
     walk.run(
         walk.root(),
@@ -331,17 +341,43 @@ QString shownCharacters(const QString& html, qint64* pictures)
     return out;
 }
 
-// True when the text holds no reference, no control character and no markup but line breaks and paragraph marks
-// written without attributes: `shown` is then its characters without them and its blanks, as the tree gives them.
+QString shownCharacters(const QString& html, qint64* pictures)
+{
+    return shownCharacters(*HtmlTree::parse(html), pictures);
+}
+
+// True when the text holds no control character, no reference but those the cleaning writes for text ("&amp;",
+// "&lt;", "&gt;", "&nbsp;") and no markup but line breaks and paragraph marks written without attributes: `shown` is
+// then its characters without them and its blanks, as the tree gives them.
 bool plainBreaksOnly(QStringView text, QString& shown)
 {
     static const QLatin1String forms[] = {QLatin1String("br>"), QLatin1String("br/>"), QLatin1String("br />"),
                                           QLatin1String("p>"), QLatin1String("/p>")};
+    static const std::pair<QLatin1String, char16_t> references[] = {{QLatin1String("&amp;"), u'&'},
+                                                                    {QLatin1String("&lt;"), u'<'},
+                                                                    {QLatin1String("&gt;"), u'>'},
+                                                                    {QLatin1String("&nbsp;"), u'\u00a0'}};
     shown.reserve(text.size());
+    // Runs of shown characters are taken whole, up to each blank, tag or reference.
+    qsizetype run = 0;
+    const auto take = [&](qsizetype end) {
+        if (end > run)
+            shown.append(text.mid(run, end - run));
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (c == u'&')
-            return false;
+        if (c == u'&') {
+            const QStringView rest = text.mid(i);
+            const auto* ref = std::find_if(std::begin(references), std::end(references),
+                                           [&](const auto& r) { return rest.startsWith(r.first); });
+            if (ref == std::end(references))
+                return false;
+            take(i);
+            shown += QChar(ref->second);
+            i += ref->first.size() - 1;
+            run = i + 1;
+            continue;
+        }
         if (c == u'<') {
             const QStringView rest = text.mid(i + 1);
             const QLatin1String* form = std::find_if(std::begin(forms), std::end(forms), [&](QLatin1String f) {
@@ -349,15 +385,20 @@ bool plainBreaksOnly(QStringView text, QString& shown)
             });
             if (form == std::end(forms))
                 return false;
+            take(i);
             i += form->size();
+            run = i + 1;
             continue;
         }
         // A control character or a noncharacter goes the parser's way (it reads most as U+FFFD).
         if (isInvisible(c))
             return false;
-        if (!isAsciiBlank(c))
-            shown += QChar(c);
+        if (isAsciiBlank(c)) {
+            take(i);
+            run = i + 1;
+        }
     }
+    take(text.size());
     return true;
 }
 
@@ -383,6 +424,13 @@ qint64 ShownLength(const QString& html)
         return CharacterCount(plain, Spelling::Plain);
     qint64 pictures = 0;
     const QString shown = shownCharacters(counted.toString(), &pictures);
+    return CharacterCount(shown, Spelling::Plain) + pictures;
+}
+
+qint64 ShownLength(const HtmlTree& tree)
+{
+    qint64 pictures = 0;
+    const QString shown = shownCharacters(tree, &pictures);
     return CharacterCount(shown, Spelling::Plain) + pictures;
 }
 

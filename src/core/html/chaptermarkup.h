@@ -6,8 +6,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace core {
+
+struct HtmlTree;
 
 struct ChapterMarkupOptions
 {
@@ -24,7 +27,10 @@ struct ChapterMarkupOptions
 // comments, scripts, styles, noscript, option lists, embedded frames and objects, templates and titles, and the
 // control characters and noncharacters that show nothing. Text is written as a serialiser writes it ("&", "<", ">"
 // and the no-break space as references), so every character the parser reads in it is read again, and nothing else.
-QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options = {}, bool* stopped = nullptr);
+// `read`, where given, takes the parser's tree of the text returned when the check for active content read it whole
+// (see RemoveActiveContent), for ShownLength.
+QString CleanChapterMarkup(const QString& html, const ChapterMarkupOptions& options = {}, bool* stopped = nullptr,
+                           std::shared_ptr<const HtmlTree>* read = nullptr);
 
 // The text a reader sees in a page as the cleaning above reads it: every character of its shown text nodes,
 // in document order, without the blanks and line ends between them (blanks collapse as a page is shown) and without
@@ -36,5 +42,7 @@ QString ShownCharacters(const QString& html);
 // one), and one for each picture. Markup, blanks and line ends count nothing. A page holding the body markers is
 // counted between them.
 qint64 ShownLength(const QString& html);
+// The same count of a text the parser has read already (its whole tree: a chapter's text, not a page with markers).
+qint64 ShownLength(const HtmlTree& tree);
 
 } // namespace core

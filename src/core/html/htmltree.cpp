@@ -404,8 +404,18 @@ void releaseNothing(void*, void*) {}
 
 } // namespace
 
+namespace {
+thread_local quint64 parsedHere = 0;
+} // namespace
+
+quint64 HtmlTree::parsedOnThisThread()
+{
+    return parsedHere;
+}
+
 std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
 {
+    ++parsedHere;
     auto tree = std::make_shared<HtmlTree>();
     const QByteArray bytes = html.toUtf8();
     tree->utf8 = TagSoupGuard(bytes).run(bytes);

@@ -17,6 +17,9 @@ struct HtmlTree
 {
     // Parses the text. Never fails: any input gives a tree with at least html, head and (unless a frameset) body.
     static std::shared_ptr<const HtmlTree> parse(const QString& html);
+    // How many texts this thread has parsed so far: the chapter work reads each page once, and its tests hold it to
+    // that.
+    static quint64 parsedOnThisThread();
 
     HtmlTree() = default;
     ~HtmlTree();

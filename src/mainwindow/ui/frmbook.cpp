@@ -84,7 +84,7 @@ frmBook::frmBook(core::ProgramContext& ctx, core::Registry& registry, const Asse
     connect(&book_.commands(), &CommandTable::changed, this, &frmBook::syncCommand);
     connect(&book_, &BookWindow::captionChanged, this, &QWidget::setWindowTitle);
     connect(&book_, &BookWindow::statusTextChanged, this, [this](int panel, const QString&) {
-        pacer_.post(PacedStatus + panel, [this, panel] { panels[panel - 1]->setText(book_.statusText(panel)); });
+        pacer_.post(PacedStatus + panel, [this, panel] { setPanelText(panel - 1, book_.statusText(panel)); });
     });
     connect(&book_.list(), &BookListModel::changesPending, this,
             [this] { pacer_.post(PacedList, [this] { book_.list().flushChanges(); }); });
@@ -600,15 +600,62 @@ void frmBook::collectAfterLongPage()
     shownPageBytes_ = bytes;
 }
 
+namespace {
+
+// Where a status panel's label stands in the status bar. A label tells its parent's layout of every text it is given,
+// and from the status bar that reached the main window's own layout, which placed its toolbars and pane again (each
+// with an animation of its geometry) at every turn of a run; the frame holds no layout, so the label's texts stop
+// here, and it asks the status bar for another width only when a text needs one (the first panel takes the room that
+// is left, whatever its text).
+class StatusFrame : public QWidget
+{
+public:
+    StatusFrame(QWidget* parent, int minimumWidth, bool stretches)
+        : QWidget(parent), label(new QLabel(this)), stretches_(stretches)
+    {
+        setMinimumWidth(minimumWidth);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setTextFormat(Qt::PlainText); // novel and chapter titles, addresses
+        width_ = wanted();
+    }
+    QSize sizeHint() const override { return {width_, label->sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {minimumWidth(), label->minimumSizeHint().height()}; }
+    // After the label's text changed: a new width only where the text needs it.
+    void textChanged()
+    {
+        if (const int w = wanted(); w != width_) {
+            width_ = w;
+            updateGeometry();
+        }
+    }
+
+    QLabel* label;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label->setGeometry(rect()); }
+
+private:
+    int wanted() const { return stretches_ ? minimumWidth() : qMax(minimumWidth(), label->sizeHint().width()); }
+
+    bool stretches_;
+    int width_ = 0;
+};
+
+} // namespace
+
+void frmBook::setPanelText(int index, const QString& text)
+{
+    panels[index]->setText(text);
+    static_cast<StatusFrame*>(panels[index]->parentWidget())->textChanged();
+}
+
 void frmBook::buildStatusBar()
 {
     const int minimum[4] = {200, 180, 110, 160};
     for (int i = 0; i < 4; ++i) {
-        panels[i] = new QLabel(this);
-        panels[i]->setMinimumWidth(minimum[i]);
-        panels[i]->setFrameShape(QFrame::StyledPanel);
-        panels[i]->setTextFormat(Qt::PlainText); // novel and chapter titles, addresses
-        statusBar()->addWidget(panels[i], i == 0 ? 1 : 0);
+        auto* frame = new StatusFrame(this, minimum[i], i == 0);
+        panels[i] = frame->label;
+        statusBar()->addWidget(frame, i == 0 ? 1 : 0);
     }
     panels[0]->installEventFilter(this);
     ProgressBar1 = new QProgressBar(panels[1]);

@@ -155,6 +155,8 @@ private:
     void buildToolbars();
     void buildPanes();
     void buildStatusBar();
+    // A status panel's new text, its width asked for only where the text needs another.
+    void setPanelText(int index, const QString& text);
     void syncCommand(const QString& name);
     // After a command: the focus back on the list or the tree it was last in, when the pane took it.
     void returnFocus();

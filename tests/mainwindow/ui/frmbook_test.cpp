@@ -327,3 +327,40 @@ TEST_F(Window, TheProgressBarShowsOnlyProgressMade)
         EXPECT_EQ(bar->isVisibleTo(form.get()), step.shown) << step.progress;
     }
 }
+
+// A run's status texts reach the first panel without laying the main window out again: a label tells its parent's
+// layout of each new text, and from the status bar the main window placed its toolbars and pane again (each with an
+// animation of its geometry) at every turn of a run. A panel whose text needs more room still gets it.
+TEST_F(Window, StatusTextsLeaveTheWindowsLayoutAlone)
+{
+    open();
+    struct LayoutRequests : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            count += e->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    QTest::qWait(50);
+    form->installEventFilter(&requests);
+    for (int i = 1; i <= 40; i += 13) {
+        form->book().setStatusText(1, QStringLiteral("处理章节\"第%1章 %2\"中，总进度:%3%")
+                                          .arg(i)
+                                          .arg(QString(i, QChar(u'风')))
+                                          .arg(i * 2.5, 0, 'f', 2));
+        QTest::qWait(20);
+        EXPECT_EQ(form->panels[0]->text(), form->book().statusText(1));
+    }
+    EXPECT_EQ(requests.count, 0);
+    form->removeEventFilter(&requests);
+
+    const QString wide = QStringLiteral("小说列表：12345本，其中未读章节 67890 篇，正在更新的小说 12 本");
+    form->book().setStatusText(4, wide);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->panels[3]->text() == wide; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form->panels[3]->width() >= form->panels[3]->fontMetrics().horizontalAdvance(wide); }, 5000))
+        << form->panels[3]->width();
+    EXPECT_GT(form->panels[0]->width(), 200); // the first panel takes the room that is left
+}
