@@ -13,6 +13,7 @@
 #include "core/webscript/pagescript.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
+#include "core/widgets/whileopen.h"
 #include "mainwindow/bosskey.h"
 #include "mainwindow/chrome/browsertoolbar.h"
 #include "mainwindow/commandenabling.h"
@@ -731,6 +732,9 @@ void frmBook::closeEvent(QCloseEvent* event)
     }
     if (ctx_.settings.bIsNotify == QLatin1String("1") && tray_)
         tray_->RemoveTrayIcon();
+    // The program ends: each window still open closes as its close box closes it, so it gives back what it took
+    // (the full-screen reader writes its read marks) while this window is still there.
+    core::widgets::CloseOtherWindows(this);
     event->accept();
 }
 
