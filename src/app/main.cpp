@@ -185,6 +185,9 @@ int main(int argc, char** argv)
 
     core::ProgramContext ctx(folder);
     ctx.childEnvironment = userEnvironment;
+    // A contents page an earlier run left behind its chapters was cut short by a kill only when that run did not
+    // close the library as the program closes it.
+    ctx.contentsBehindNotes.earlierRunEnded(!everyPageFirst);
     app::FileDialogStart dialogStart(ctx.ProgramFolder);
     app.installEventFilter(&dialogStart);
     app::MessageBoxSink sink(ctx.ProductName);

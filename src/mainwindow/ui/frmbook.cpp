@@ -11,6 +11,7 @@
 #include "core/programcontext.h"
 #include "core/webscript/pageloads.h"
 #include "core/webscript/pagescript.h"
+#include "core/library/contentsbehind.h"
 #include "core/widgets/splitdrag.h"
 #include "core/widgets/trayicon.h"
 #include "core/widgets/whileopen.h"
@@ -476,6 +477,7 @@ void frmBook::buildPanes()
     page_->beforeNavigate = [this](const QUrl& url, QWebEnginePage::NavigationType type) {
         return PanePage::pageAsked(type) && book_.Web1_BeforeNavigate2(url);
     };
+    page_->noteFor = [this](const QUrl& url) { return book_.paneNote(url); };
     connect(page_->keys(), &PaneKeys::pressed, this, &frmBook::onPaneKey);
 
     for (QWidget* bar : {picSplitter, picVSplit}) {
@@ -649,6 +651,9 @@ void frmBook::Form_Load()
     }
     applyBars();
     page_->loads()->ask(QUrl(QStringLiteral("about:blank")));
+    // The contents pages an earlier run left behind their chapters, as the window opens: the pane tells them from
+    // those this run has still to write.
+    core::ContentsBehind::takeStartMarks(ctx_.DBConnection, ctx_.contentsBehindNotes);
     loadLibrary();
     if (ctx_.settings.bIsNotify == QLatin1String("1")) {
         tray_ = new core::widgets::TrayIcon(this);
