@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/system/dialogfolders.h"
+#include "core/storage/contentsbehindnotes.h"
 #include "core/storage/editedpages.h"
 #include "core/messagesink.h"
 #include "core/storage/database.h"
@@ -132,6 +133,8 @@ public:
     QString EditContext;
     // The chapter pages open in the HTML editor, which the chapter tool's runs leave alone.
     EditedPages editedPages;
+    // What became of this run's writes of contents pages, also where the library could not keep it (a full disk).
+    ContentsBehindNotes contentsBehindNotes;
     int SearchResultKind = 0;
     QStringList SearchListUrls;
     QStringList SearchNovelNames;

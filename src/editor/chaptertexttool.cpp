@@ -278,8 +278,8 @@ const QByteArray* ChapterTextTool::pageBytesHolding(const QString& path) const
     return &buffer_;
 }
 
-bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function<void(int)>& stepOf,
-                              bool closingEndsAtOnce, const QString& changesPagesOf)
+bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const QString& novelId,
+                              const std::function<void(int)>& stepOf, bool closingEndsAtOnce, bool changesPages)
 {
     const int n = int(rows.size());
     done_ = 0;
@@ -288,23 +288,32 @@ bool ChapterTextTool::runRows(const QList<ChapterRow>& rows, const std::function
     listChanged_ = false;
     toDo_ =
         inputs.all ? n : int(std::count_if(rows.cbegin(), rows.cend(), [](const ChapterRow& r) { return r.selected; }));
+    // The titles as the run begins: a chapter deleted before the run reaches it is named by the title it had.
+    gone_.begin(rowsDb(), novelId);
     // A page another command holds (the HTML editor, a split or merge between its read and its write) is left as it
     // is: that command's write would undo the change, or the change what that command read. The page is claimed for
     // the step that reads and writes it, so a command waits for that step rather than write over it.
     const auto step = [&](int i) {
         const int before = written_;
-        if (changesPagesOf.isEmpty()) {
+        if (!changesPages) {
             stepOf(i);
         } else {
-            const core::PageClaim claim(ctx_.editedPages, pagePath(changesPagesOf, rows[i].id));
+            const QString path = pagePath(novelId, rows[i].id);
+            const core::PageClaim claim(ctx_.editedPages, path);
             if (!claim.taken()) {
                 ChapterRow held = rows[i];
-                if (readRow(held, changesPagesOf)) {
+                if (readRow(held, novelId)) {
                     QMutexLocker lock(&effectsMutex_);
                     leftOpen_ << held.title.trimmed();
+                } else {
+                    gone_.gone(rowsDb(), rows[i].id);
                 }
                 return;
             }
+            // A chapter moved to another novel or deleted takes its page along: one whose page is not there is asked
+            // after, and named when it is gone (a chapter still waiting for its text has no page either).
+            if (!QFileInfo::exists(path) && gone_.gone(rowsDb(), rows[i].id))
+                return;
             stepOf(i);
         }
         // The pictures the page no longer shows go once the page is free again: the novel's pages may be read first.
@@ -419,6 +428,8 @@ QString ChapterTextTool::leftMessage()
         parts << leftOpenMessage(held);
     if (const QStringList changed = takeChangedMeanwhile(); !changed.isEmpty())
         parts << changedMeanwhileMessage(changed);
+    if (const QStringList gone = takeGone(); !gone.isEmpty())
+        parts << core::GoneChapters::said(gone, doing_);
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -509,7 +520,7 @@ QString ChapterTextTool::FindInChapters(const QList<ChapterRow>& rows, const QSt
 }
 
 void ChapterTextTool::searchPages(const QList<ChapterRow>& rows, const QString& novelId, qsizetype from, qsizetype to,
-                                  std::vector<std::optional<QString>>& found) const
+                                  std::vector<std::optional<QString>>& found, std::vector<char>& unread) const
 {
     const QString folder = core::NovelFolderPath(ctx_, novelId);
     if (folder.isEmpty())
@@ -535,7 +546,9 @@ void ChapterTextTool::searchPages(const QList<ChapterRow>& rows, const QString& 
                 continue;
             const auto end = std::to_chars(name, name + sizeof name - 5, row.id).ptr;
             std::memcpy(end, ".htm", 5);
-            if (core::PageWordSearch::readFileAt(dir, name, bytes) && search.mayHold(bytes))
+            if (!core::PageWordSearch::readFileAt(dir, name, bytes))
+                unread[size_t(k)] = 1;
+            else if (search.mayHold(bytes))
                 found[size_t(k)] = hitLines(bytes);
         }
     });
@@ -551,28 +564,37 @@ QString ChapterTextTool::findRun(const QList<ChapterRow>& rows, const QString& n
     const bool search = mode == 0 && inputs.target == Target::Text && !inputs.findText.isEmpty();
     constexpr qsizetype kBlock = 4096;
     std::vector<std::optional<QString>> found(search ? size_t(rows.size()) : 0);
+    std::vector<char> unread(found.size(), 0);
     qsizetype searched = 0;
+    doing_ = QStringLiteral("查找");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             if (search) {
                 if (i >= searched) {
                     searched = qMin<qsizetype>(rows.size(), i + kBlock);
-                    searchPages(rows, novelId, i, searched, found);
+                    searchPages(rows, novelId, i, searched, found, unread);
                 }
-                if (!found[size_t(i)])
+                // A page that could not be read went with its chapter (moved away or deleted), or never came.
+                if (!found[size_t(i)]) {
+                    if (unread[size_t(i)])
+                        gone_.gone(rowsDb(), rows[i].id);
                     return;
+                }
             }
-            // The row as it is now: its title names the hit, and its fields are what a find in them searches.
+            // The row as it is now: its title names the hit, and its fields are what a find in them searches. A row
+            // no longer the novel's was not searched, and is named.
             ChapterRow row = rows[i];
-            if (!readRow(row, novelId))
+            if (!readRow(row, novelId)) {
+                gone_.gone(rowsDb(), rows[i].id);
                 return;
+            }
             if (search)
                 hits[i] = hitHead(row) + *std::exchange(found[size_t(i)], std::nullopt);
             else
                 hits[i] = mode == 0 ? FindTextInChapter(row, novelId) : FindPatternInChapter(row, novelId, mode);
         },
-        true);
+        true, false);
     if (!done)
         return {};
     const QString folder = core::NovelFolderPath(ctx_, novelId);
@@ -880,8 +902,9 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
 {
     // A replace in a row's field works on the field as it is when the run reaches the row.
     const bool inFields = kind == 0 && inputs.target != Target::Text;
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             if (!inFields) {
                 ReplaceTextInChapter(rows[i], novelId, kind);
@@ -889,9 +912,11 @@ bool ChapterTextTool::replaceTextRun(QList<ChapterRow>& rows, const QString& nov
                 if (rowRead)
                     rowRead(rows[i].id);
                 ReplaceTextInChapter(rows[i], novelId, kind);
+            } else {
+                gone_.gone(rowsDb(), rows[i].id);
             }
         },
-        false, novelId);
+        false, true);
     // The contents page lists titles and volume names: it follows them, also after a run cut short.
     if (listChanged_ && beside_) {
         QMutexLocker lock(&effectsMutex_);
@@ -926,13 +951,14 @@ bool ChapterTextTool::ReplaceInChapters(QList<ChapterRow>& rows, const QString& 
 bool ChapterTextTool::replaceInRun(QList<ChapterRow>& rows, const QString& novelId, int kind)
 {
     pictureUse_.reset();
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows,
+        rows, novelId,
         [&](int i) {
             ReplaceInChapterFile(rows[i], novelId, inputs.left, inputs.right,
                                  kind == 1 ? inputs.replText : inputs.replace, kind);
         },
-        false, novelId);
+        false, true);
     pictureUse_.reset(); // and its watch of the folder's pages
     return done;
 }
@@ -950,8 +976,9 @@ bool ChapterTextTool::RemoveSmallPicturesInChapters(const QList<ChapterRow>& row
 bool ChapterTextTool::smallPicturesRun(const QList<ChapterRow>& rows, const QString& novelId)
 {
     pictureUse_.reset();
+    doing_ = QStringLiteral("处理");
     const bool done = runRows(
-        rows, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, novelId);
+        rows, novelId, [&](int i) { RemoveSmallPictures(novelId, rows[i].id); }, false, true);
     pictureUse_.reset();
     return done;
 }

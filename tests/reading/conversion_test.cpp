@@ -1,5 +1,6 @@
 #include "libraryfixture.h"
 
+#include "core/library/gonechapters.h"
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
 #include "core/text/pagetitle.h"
@@ -9,6 +10,9 @@
 #include "reading/fulltextpage.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <memory>
 
 using reading::ChapterConverter;
 using reading::FullTextPage;
@@ -77,6 +81,39 @@ TEST_F(Conversion, APageTakesTheTitleItsRowHoldsWhenTheRunReachesIt)
     ctx->yieldHook = {};
     EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[0]))), "第1章");
     EXPECT_EQ(core::PageTitleText(core::ReadPageFile(path(ids[1]))), "改名之章");
+}
+
+// While the run yields before its first chapter, the second chapter goes to another novel, the third is deleted and
+// the HTML editor takes the fourth: the run converts the first, leaves the others as they are and names them at its
+// end, never counting them among the chapters that held nothing to convert.
+TEST_F(Conversion, ChaptersTakenAwayOrHeldDuringTheRunAreLeftAndNamed)
+{
+    pick({1, 2, 3, 4});
+    const QString moved = dir.file(QStringLiteral("chm/000013/%1.htm").arg(ids[1]));
+    std::unique_ptr<core::EditedPages::Hold> held;
+    int turns = 0;
+    ctx->yieldHook = [&] {
+        if (++turns != 1)
+            return;
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set NovelID='000013' where id=?", {ids[1]}));
+        ASSERT_TRUE(QDir().mkpath(dir.file("chm/000013")));
+        ASSERT_TRUE(QFile::rename(path(ids[1]), moved));
+        ASSERT_TRUE(ctx->DBConnection.exec("delete from book_novelcontent where id=?", {ids[2]}));
+        ASSERT_TRUE(QFile::remove(path(ids[2])));
+        held = std::make_unique<core::EditedPages::Hold>(ctx->editedPages, path(ids[3]));
+    };
+    sink.messages.clear();
+    EXPECT_TRUE(ChapterConverter::ConvertChapters(*window, ChapterConverter::ToTraditional));
+    ctx->yieldHook = {};
+    held.reset();
+    EXPECT_TRUE(core::ReadPageFile(path(ids[0])).contains("發展 1"));
+    EXPECT_TRUE(core::ReadPageFile(moved).contains("发展 2"));
+    EXPECT_FALSE(QFile::exists(path(ids[2])));
+    EXPECT_TRUE(core::ReadPageFile(path(ids[3])).contains("发展 4"));
+    EXPECT_EQ(status.last(), "转换完成");
+    EXPECT_EQ(sink.messages,
+              QStringList{ChapterConverter::heldText({"第4章"}) + "\n\n" +
+                          core::GoneChapters::said({"第2章（已移至《武动乾坤》）", "第3章（已删除）"}, "转换")});
 }
 
 TEST_F(Conversion, Big5AndBackChangeDeclarationEncodingAndScript)

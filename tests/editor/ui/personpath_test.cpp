@@ -26,7 +26,9 @@
 #include "download/pagetemplates.h"
 #include "mainwindow/ui/frmbook.h"
 #include "reading/readingstyle.h"
+#include "reading/ui/frmview.h"
 #include "support/browserprobe.h"
+#include "support/focus.h"
 #include "support/modaldialog.h"
 #include "support/rungate.h"
 
@@ -843,4 +845,101 @@ TEST_F(PersonPath, AMissingPageIsShownAsMissingAndNothingIsWritten)
     EXPECT_TRUE(shown().contains(QString("%1.htm").arg(ids[1])));
     EXPECT_FALSE(QFileInfo::exists(page(ids[1])));
     EXPECT_EQ(readFlag(ids[1]), "0");
+}
+
+// Every way a window closes gives back what it took while it was open: 查找/替换 greys the main window's 查找/替换
+// (menu and reading toolbar) and keeps its texts for the next opening; the full-screen reader marks the chapters it
+// showed as read. Esc, 退出, the close box and the program's end (退出 of the main window) each give it back.
+TEST_F(PersonPath, EveryWayAWindowClosesGivesBackWhatItTook)
+{
+    open({"第一章", "第二章", "第三章"});
+    for (qint64 id : std::as_const(ids))
+        ASSERT_TRUE(core::WriteTextFile(
+            "<html><head><title>章</title></head><body><!--BookContent Start-->文<!--BookContent End--></body></html>",
+            page(id)));
+    ctx->settings.bIsEntireScreen = "1";
+    enum class Way { Esc, Exit, CloseBox, ProgramEnd };
+    const struct
+    {
+        const char* what;
+        Way way;
+    } ways[] = {{"Esc", Way::Esc}, {"退出", Way::Exit}, {"the close box", Way::CloseBox},
+                {"the program's end", Way::ProgramEnd}};
+    const auto endProgram = [&] {
+        form->command(cmd::mnuExit)->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form->isVisible(); }, 30000)) << "the main window stayed";
+    };
+    const auto findCommands = [&] {
+        return form->command(cmd::mnuFind)->isEnabled() && form->command(cmd::tbrWeb::Find)->isEnabled();
+    };
+    int typed = 0;
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.what);
+        if (!form->isVisible()) {
+            form->show(); // the next way starts from a window on screen again
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
+        }
+
+        // 查找/替换: the commands it stands for are greyed while it is open.
+        choose(1);
+        QPointer<editor::frmFindContent> tool = openTool();
+        ASSERT_NE(tool, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool, 30000));
+        EXPECT_FALSE(form->command(cmd::mnuFind)->isEnabled());
+        EXPECT_FALSE(form->command(cmd::tbrWeb::Find)->isEnabled());
+        const QString text = QStringLiteral("查找%1").arg(++typed);
+        tool->txtFindText->setText(text);
+        switch (w.way) {
+        case Way::Esc:
+            ASSERT_TRUE(testsupport::activate(tool));
+            QTest::keyClick(tool->txtFindText, Qt::Key_Escape);
+            break;
+        case Way::Exit:
+            tool->cmdCancel->click();
+            break;
+        case Way::CloseBox:
+            tool->close();
+            break;
+        case Way::ProgramEnd:
+            endProgram();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tool.isNull() || !tool->isVisible(); }, 30000));
+        EXPECT_TRUE(findCommands()) << "查找/替换 stayed greyed";
+        EXPECT_EQ(ctx->LastFindText, text);
+        if (!form->isVisible()) {
+            form->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get(), 30000));
+        }
+
+        // The full-screen reader on the first chapter, turned to the next: that one is marked read as it closes.
+        ASSERT_TRUE(ctx->DBConnection.exec("update book_novelcontent set bIsRead='0'").ok);
+        choose(1);
+        form->book().ListView1_ItemClick();
+        form->command(cmd::tbrWeb::AllScreen)->trigger();
+        QPointer<reading::frmView> view = form->findChild<reading::frmView*>();
+        ASSERT_NE(view, nullptr);
+        view->showOverScreen(); // as it shows once its first page is in
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view, 30000));
+        view->reader().ShowNextChapter();
+        ASSERT_EQ(readFlag(ids[1]), QStringLiteral("0"));
+        switch (w.way) {
+        case Way::Esc:
+            ASSERT_TRUE(testsupport::activate(view));
+            QTest::keyClick(view, Qt::Key_Escape);
+            break;
+        case Way::Exit:
+            view->execMenu = [](QMenu*, const QPoint&) { return int(reading::ReaderController::Exit); };
+            view->ShowContextMenuPaused({});
+            break;
+        case Way::CloseBox:
+            view->close();
+            break;
+        case Way::ProgramEnd:
+            endProgram();
+            break;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isNull() || !view->isVisible(); }, 30000));
+        EXPECT_EQ(readFlag(ids[1]), QStringLiteral("1")) << "the chapter the reader showed is not marked read";
+    }
 }
