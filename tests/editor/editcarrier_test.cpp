@@ -202,3 +202,22 @@ TEST(EditCarrier, APageItCannotMatchIsLeftToTheViewsText)
     // Nothing edited: the page as it was, whatever the view wrote.
     EXPECT_EQ(EditCarrier::carry(page, other, other), page);
 }
+// The view writes its document out without the page's doctype, and a page in standards mode parses some markup
+// otherwise than one in quirks mode (a table put into a paragraph ends the paragraph there): the view's text is read
+// in the page's own mode, and what is saved parses in that mode as the view's text does.
+TEST(EditCarrier, TheViewsTextIsReadInThePagesMode)
+{
+    const QString head = "<html><head><meta charset=gb2312><title>t</title></head>";
+    const QString table = "<table border=\"1\"><tbody><tr><td>格</td></tr></tbody></table>";
+    for (const QString& doctype : {QString("<!DOCTYPE html>\r\n"), QString()}) {
+        SCOPED_TRACE(doctype.isEmpty() ? "quirks" : "standards");
+        const QString original = doctype + head + "<body><p>一个 word 在此</p><img id=p src=a.png></body></html>";
+        const QString shown = serialised(original);
+        // The browser put the table into the paragraph, as its document allows.
+        const QString edited = QString(shown).replace("在此", "在" + table + "此");
+        const std::optional<QString> carried = EditCarrier::carry(original, shown, edited);
+        ASSERT_TRUE(carried.has_value());
+        EXPECT_TRUE(carried->startsWith(doctype + head)) << qPrintable(*carried);
+        EXPECT_EQ(bodyAsParsed(*carried), bodyAsParsed(doctype + edited)) << qPrintable(*carried);
+    }
+}

@@ -13,11 +13,13 @@ namespace {
 // A text and its parsed tree, with the tree's byte positions read as positions of the text.
 struct Parsed
 {
-    explicit Parsed(const QString& source) : text(source), tree(HtmlTree::parse(source))
+    // The text parsed behind `prefix` (a doctype, so a view's text is parsed in the page's mode).
+    explicit Parsed(const QString& source, const QString& prefix = QString())
+        : text(source), prefixLength(prefix.size()), tree(HtmlTree::parse(prefix + source))
     {
         // Positions count in the bytes the parser read: only where those are the text's own (no pre-pass cut and no
         // lone surrogate replaced) do they stand for places of the text.
-        positions = QString::fromUtf8(tree->utf8) == text;
+        positions = QString::fromUtf8(tree->utf8) == prefix + text;
     }
 
     // The text's index of a byte of the parsed bytes. Counted on from the last answer, as the calls mostly go on.
@@ -36,7 +38,16 @@ struct Parsed
                 lastIndex_ += c >= 0xF0 ? 2 : 1;
         }
         lastByte_ = byte;
-        return lastIndex_;
+        return lastIndex_ - prefixLength;
+    }
+
+    // A doctype that puts a text in this page's parsing mode: a view serialises the document without it, and a page
+    // in quirks mode nests some elements otherwise (a table stays inside a paragraph).
+    QString modeDoctype() const
+    {
+        return tree->output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS
+                   ? QString()
+                   : QStringLiteral("<!DOCTYPE html>");
     }
 
     const GumboNode* htmlElement() const
@@ -51,6 +62,7 @@ struct Parsed
     }
 
     QString text;
+    qsizetype prefixLength = 0;
     std::shared_ptr<const HtmlTree> tree;
     bool positions = false;
 
@@ -372,8 +384,8 @@ std::optional<QString> CarryMarkupEdit(const QString& original, const QString& s
     if (shown == edited)
         return original;
     const Parsed o(original);
-    const Parsed s(shown);
-    const Parsed e(edited);
+    const Parsed s(shown, o.modeDoctype());
+    const Parsed e(edited, o.modeDoctype());
     if (!o.positions || !s.positions || !e.positions)
         return std::nullopt;
     const GumboNode* oHtml = o.htmlElement();
