@@ -338,7 +338,7 @@ bool ChapterSplitter::readSource(const QString& novelId, qint64 chapterId, core:
 {
     if (!ChapterPages::read(ctx_, ChapterPages::pagePath(ctx_, novelId, chapterId), page))
         return false;
-    body = ChapterPages::body(page.text);
+    body = ChapterPages::body(ctx_, page.text);
     return true;
 }
 

@@ -118,6 +118,9 @@ public:
     // ---- Texts and flags passed between windows ----
     QString CurrentNovelID;
     QString ArticleTemplate;
+    // What the user was last told of an active chapter template the program would not use (the template and its
+    // fault), so the same refusal is said once however often the template is loaded again.
+    QString ArticleTemplateRefusal;
     QString FilterTitles;
     QString FilterUrls;
     bool bIsGetOtherInfo = false;

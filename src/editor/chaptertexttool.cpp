@@ -20,6 +20,7 @@
 #include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/novelpagewriter.h"
+#include "download/pagetemplates.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,8 +37,6 @@ namespace editor {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kStart = QStringLiteral("<!--BookContent Start-->");
-const QString kEnd = QStringLiteral("<!--BookContent End-->");
 const QString kImgTag = QStringLiteral("<img[\\s\\S]+?>");
 
 const QChar kFull[] = {QChar(0xFF0C), QChar(0x3002), QChar(0xFF1F), QChar(0x201C), QChar(0x201D),
@@ -79,29 +78,13 @@ QStringList matchList(const QString& page, const QString& pattern)
     return list.split(QStringLiteral("||"));
 }
 
-// Where the body stands: from the end of the start marker to the end marker; from < 0 when the page lacks either.
-struct BodySpan
+// Changes exactly the chapter's text (between the markers, or where a known template put it in a page without them);
+// the rest of the page keeps every character, also where the body's text appears in it again (a title like the
+// body). A page whose text cannot be told apart is changed as a whole.
+QString applyToBody(const download::StoredChapterText& text, const QString& page,
+                    const std::function<QString(const QString&)>& change)
 {
-    qsizetype from = -1;
-    qsizetype to = -1;
-    bool found() const { return from >= 0; }
-};
-
-BodySpan bodySpan(const QString& page)
-{
-    const qsizetype start = page.indexOf(kStart);
-    if (start < 0)
-        return {};
-    const qsizetype from = start + kStart.size();
-    const qsizetype to = page.indexOf(kEnd, from);
-    return to < 0 ? BodySpan{} : BodySpan{from, to};
-}
-
-// Changes exactly the text between the markers; the rest of the page keeps every character, also where the body's
-// text appears in it again (a title like the body). A page without the markers is changed as a whole.
-QString applyToBody(const QString& page, const std::function<QString(const QString&)>& change)
-{
-    const BodySpan span = bodySpan(page);
+    const download::StoredChapterText::Span span = text.find(page);
     if (!span.found())
         return change(page);
     return page.left(span.from) + change(page.mid(span.from, span.to - span.from)) + page.mid(span.to);
@@ -378,6 +361,14 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
         ~Rows() { in = nullptr; }
     } rowsFor{rowsDb_};
     rowsDb_ = rowsDb;
+    // The templates are taken where the run starts (on the window thread for a run beside it) and go with the run.
+    if (!storedText_)
+        takeTemplates();
+    struct Templates
+    {
+        std::optional<download::StoredChapterText>& taken;
+        ~Templates() { taken.reset(); }
+    } templatesFor{storedText_};
     switch (operation) {
     case Operation::Find: {
         const QString path = findRun(rows, novelId, mode);
@@ -393,6 +384,20 @@ bool ChapterTextTool::run(Operation operation, int mode, QList<ChapterRow>& rows
         return smallPicturesRun(rows, novelId);
     }
     return false;
+}
+
+void ChapterTextTool::takeTemplates()
+{
+    storedText_.emplace(download::PageTemplates::knownChapterTemplates(ctx_));
+    storedText_->prepare();
+}
+
+const download::StoredChapterText& ChapterTextTool::storedText() const
+{
+    // A step called outside a run reads the templates as they are now.
+    if (!storedText_)
+        storedText_.emplace(ctx_);
+    return *storedText_;
 }
 
 QStringList ChapterTextTool::takeNames(QStringList& names)
@@ -677,9 +682,9 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
     core::PageForm form = core::PageForm::Gbk;
     if (kind == 1 || kind == 2) {
         const QString page = core::ReadPageFile(path, &form);
-        if (!bodySpan(page).found())
+        if (!storedText().find(page).found())
             return;
-        writePage(applyToBody(page, [kind](const QString& body) {
+        writePage(applyToBody(storedText(), page, [kind](const QString& body) {
                       return changeTextOnly(body, kind == 1 ? toHalfWidth : toFullWidth);
                   }),
                   path, form);
@@ -724,7 +729,7 @@ void ChapterTextTool::ReplaceTextInChapter(ChapterRow& row, const QString& novel
         return;
     const QString page = core::DecodePage(*bytes, &form);
     const QString spelling = core::TypedAsPage(repl);
-    const QString changed = applyToBody(page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
+    const QString changed = applyToBody(storedText(), page, [&](const QString& t) { return core::ReplaceShown(t, find, spelling); });
     if (changed != page)
         writePage(changed, path, form);
 }
@@ -748,7 +753,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
             kind == 1 ? core::RegExpEscape(left) + QStringLiteral("[\\s\\S]+?") + core::RegExpEscape(right)
                       : inputs.regExp);
         const QString typed = core::TypedAsPage(replacement);
-        out = applyToBody(page, [&](const QString& t) {
+        out = applyToBody(storedText(), page, [&](const QString& t) {
             core::Regex::Status status = core::Regex::Status::Ok;
             const QString changed = core::ReplaceShown(
                 t, *expression,
@@ -762,11 +767,11 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case RemovePictures:
-        out = applyToBody(page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
+        out = applyToBody(storedText(), page, [&](const QString& t) { return core::RegExpRemove(kImgTag, t, &ok); });
         break;
     case CentrePictures: {
         bool found = false;
-        out = applyToBody(page, [&found](const QString& body) {
+        out = applyToBody(storedText(), page, [&found](const QString& body) {
             QString t = body;
             for (const QString& tag : matchList(body, kImgTag)) {
                 found = true;
@@ -784,7 +789,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         // stay as they are.
         static const core::Regex tag(kImgTag);
         bool marked = false;
-        out = applyToBody(page, [&marked](const QString& body) {
+        out = applyToBody(storedText(), page, [&marked](const QString& body) {
             return tag.replace(body, [&marked](const core::Regex::Match& m) {
                 const QString t = m.captured();
                 if (t.contains(zoomAttribute(), Qt::CaseInsensitive) ||
@@ -800,7 +805,7 @@ void ChapterTextTool::ReplaceInChapterFile(const ChapterRow& row, const QString&
         break;
     }
     case ClearContent: {
-        const BodySpan span = bodySpan(page);
+        const download::StoredChapterText::Span span = storedText().find(page);
         if (!span.found() || span.from == span.to)
             return;
         out = page.left(span.from) + page.mid(span.to);

@@ -8,6 +8,7 @@
 
 #include "core/library/gonechapters.h"
 #include "core/storage/fileroutines.h"
+#include "download/storedchaptertext.h"
 
 #include <QByteArray>
 #include <QList>
@@ -103,6 +104,9 @@ public:
     // changed meanwhile, or moved away or deleted.
     QString leftMessage();
 
+    // Takes the chapter templates the next run reads pages without body markers by (PageTemplates::
+    // knownChapterTemplates): on the window thread before a run beside it; a run that finds none taken takes them.
+    void takeTemplates();
     // Runs the operation over the rows on the calling thread, bIsRunning set by the caller; `mode` is the find mode
     // or the kind of replace. The rows are read and written through `rowsDb`, a connection of the calling thread's
     // (null: the program's own, on the window thread). Returns whether it went through (not cut short); a find's
@@ -198,6 +202,11 @@ private:
     // that is no longer the novel's (moved away or deleted meanwhile) is passed over and named.
     bool runRows(const QList<ChapterRow>& rows, const QString& novelId, const std::function<void(int)>& step,
                  bool closingEndsAtOnce, bool changesPages);
+
+    // The chapter's text in a page of the run: by its markers, or by the template a page without them was written
+    // from (taken once per run).
+    const download::StoredChapterText& storedText() const;
+    mutable std::optional<download::StoredChapterText> storedText_;
 
     core::ProgramContext& ctx_;
     std::atomic<int> done_{0};

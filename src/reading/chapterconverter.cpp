@@ -5,6 +5,7 @@
 #include "core/storage/fileroutines.h"
 #include "core/storage/pageclaim.h"
 #include "core/text/stringroutines.h"
+#include "core/html/activecontent.h"
 #include "core/html/htmlcleanup.h"
 #include "core/library/novelqueries.h"
 #include "core/text/pagescript.h"
@@ -13,6 +14,7 @@
 #include "download/chaptercleaner.h"
 #include "download/chapterpagewriter.h"
 #include "download/pagetemplates.h"
+#include "download/storedchaptertext.h"
 #include "mainwindow/bookwindow.h"
 
 #include <QFile>
@@ -37,10 +39,21 @@ QString ChapterConverter::charsetFor(int mode)
     return QString();
 }
 
+QString ChapterConverter::typesetText(const core::ProgramContext& ctx, const QString& page)
+{
+    const QString body = download::StoredChapterText(ctx).text(page);
+    if (body.isEmpty())
+        return QStringLiteral("-1");
+    // Pages stored by earlier versions kept a site's scripts in their body.
+    return core::ReformatChapterText(core::RemoveActiveContent(body));
+}
+
 QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& page, int mode)
 {
     switch (mode) {
     case Restyle:
+        if (const QString body = download::StoredChapterText(ctx).text(page); !body.isEmpty())
+            return core::RemoveActiveContent(body);
         return download::ChapterCleaner(ctx.settings.charset).HtmlToCleanText(page);
     case ToTraditional:
     case ToBig5:
@@ -49,7 +62,7 @@ QString ChapterConverter::transform(core::ProgramContext& ctx, const QString& pa
     case ToGb2312:
         return core::ConvertPageScript(page, false);
     case Typeset:
-        return core::GetOwnStyledContent(page);
+        return typesetText(ctx, page);
     default:
         return QStringLiteral("-1");
     }
@@ -162,15 +175,8 @@ bool ChapterConverter::start(mainwindow::BookWindow& window)
                            core::MessageIcon::Exclamation);
         return false;
     }
-    // Every conversion writes the pages again from the chapter template: one they could not be read back from (a
-    // file changed outside the template editor) is refused before any page is touched.
-    const QString fault =
-        download::PageTemplates::chapterTemplateFault(download::PageTemplates::chapterTemplate(window.ctx));
-    if (!fault.isEmpty()) {
-        window.ctx.message(QStringLiteral("当前样式的章节模板无法使用，未转换：") + fault,
-                           core::MessageIcon::Exclamation);
-        return false;
-    }
+    // Every conversion writes the pages again from the chapter template, which is never one they could not be read
+    // back from (PageTemplates::chapterTemplate gives the program's own in its place).
     window.bIsStop = false;
     window.bIsMakeBook = true;
     window.EnableButton();

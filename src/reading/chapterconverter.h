@@ -23,8 +23,13 @@ class ChapterConverter
 public:
     enum Mode { Restyle = 1, ToTraditional = 2, ToSimplified = 3, Typeset = 4, ToBig5 = 12, ToGb2312 = 13 };
 
-    // The page after the mode's transform; "-1" when nothing is to be written.
+    // The page after the mode's transform; "-1" when nothing is to be written. Restyling and typesetting take the
+    // chapter's text alone out of a stored page (download::StoredChapterText): between its body markers, or where
+    // the template it was written from put it, never that template's own words.
     static QString transform(core::ProgramContext& ctx, const QString& page, int mode);
+    // The stored page's chapter text typeset anew; "-1" for a page whose text the program cannot tell apart or
+    // whose text is empty.
+    static QString typesetText(const core::ProgramContext& ctx, const QString& page);
     // The charset argument the page is written with for the mode.
     static QString charsetFor(int mode);
 

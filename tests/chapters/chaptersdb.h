@@ -27,7 +27,7 @@ class ChaptersDb : public ::testing::Test
 {
 protected:
     static constexpr const char* kTemplate =
-        "<html><head><meta charset=gb2312></head><body><font class=\"article_title\">[[title]]</font>"
+        "<html><head><meta charset=gb2312><!--Pelvora样式--></head><body><font class=\"article_title\">[[title]]</font>"
         "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>";
 
     void SetUp() override
@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
         ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
         QDir(home.path()).mkpath(QStringLiteral("chm/000123"));
-        ctx->ArticleTemplate = QString::fromLatin1(kTemplate);
+        ctx->ArticleTemplate = QString::fromUtf8(kTemplate);
         novel("000123", "天下");
     }
 
@@ -64,7 +64,7 @@ protected:
     }
     void page(const QString& novelId, qint64 id, const QString& body, const QString& title)
     {
-        QString text = QString::fromLatin1(kTemplate);
+        QString text = QString::fromUtf8(kTemplate);
         text.replace("[[title]]", title).replace("[[Content]]", body);
         QDir(home.path()).mkpath("chm/" + novelId);
         ASSERT_TRUE(core::WriteTextFile(text, pagePath(novelId, id)));

@@ -367,6 +367,25 @@ TEST_F(ChapterTextToolTest, AFieldIsWrittenOnlyFromWhatTheRunReadWhenItReachedTh
     }
 }
 
+// A page an older version wrote from a user's template without the body markers: a replace changes the chapter's
+// text alone, never the template's own words around it.
+TEST_F(ChapterTextToolTest, AReplaceInAPageOfATemplateWithoutMarkersChangesItsTextAlone)
+{
+    const QString markerless = "<html><head><!--Pelvora样式--><title>[[title]]</title></head><body>"
+                               "<div>本章 [[title]]</div><div>[[Content]]</div><p>（本章完）</p></body></html>";
+    QDir(home.path()).mkpath("usermodel/旧样式");
+    ASSERT_TRUE(core::WriteTextFile(markerless, home.file("usermodel/旧样式/chaptermodel.htm")));
+    QList<ChapterRow> rows{add("第1章", QString())};
+    const auto written = [&](const QString& text) {
+        return QString(markerless).replace("[[title]]", "第1章").replace("[[Content]]", text);
+    };
+    ASSERT_TRUE(core::WriteTextFile(written("本章说本章"), path(rows[0].id)));
+    tool->inputs.findText = "本章";
+    tool->inputs.replaceText = "此章";
+    ASSERT_TRUE(tool->ReplaceTextInChapters(rows, "000123", 0));
+    EXPECT_EQ(text(rows[0].id), written("此章说此章"));
+}
+
 TEST_F(ChapterTextToolTest, PlainReplaceInBodyAndColumns)
 {
     QList<ChapterRow> rows{add("It's ABC", "ABC abc ABC"), add("other", "nothing")};

@@ -19,6 +19,7 @@
 #include "editor/ui/frmtableinsert.h"
 
 #include "core/commands/windownames.h"
+#include "core/html/htmldocument.h"
 #include "core/storage/fileroutines.h"
 #include "core/storage/database.h"
 #include "core/storage/recordset.h"
@@ -702,6 +703,51 @@ TEST_F(PersonPath, EveryStoredFormComesBackUnchangedOrWithExactlyTheEdit)
         QString expected = core::DecodePage(form.bytes, &pageForm);
         expected.insert(expected.indexOf("第一段天下") + 3, "改");
         EXPECT_EQ(stored(), core::EncodePage(expected, pageForm)) << form.what;
+    }
+}
+
+// 编辑章节内容 on a chapter whose body holds a table with an unquoted attribute and an entity, as a user goes:
+// 插入表格 with its defaults, 确定, 保存. What is stored parses as the editor showed it (no quote of the editor's
+// stuck to the page's attribute); the page's own table, and the page around the chapter's body, keep their
+// characters. In each form a page is stored in.
+TEST_F(PersonPath, TheSaveAfterInsertingATableParsesAsTheEditorShowedIt)
+{
+    open();
+    const QString body = "<table border=1><tr><td>甲乙</td><td>丙&amp;丁</td></tr></table><br>天地<br>";
+    QString charset;
+    const QByteArray gb = download::ChapterPageWriter::chapterFileBytes(
+        download::PageTemplates::ReadModelTemplate("vbArticle1.htm"), body, "第8章 开始", "gb2312", charset);
+    const QString text = core::DecodePage(gb);
+    const StoredForm forms[] = {
+        {"GBK, as the download writes it", gb},
+        {"UTF-8, declared",
+         core::EncodePage(QString(text).replace("charset=gb2312", "charset=utf-8"), core::PageForm::Utf8)},
+        {"UTF-16 with its mark", core::EncodePage(text, core::PageForm::Utf16Le)},
+    };
+    const QString start = "<!--BookContent Start-->";
+    const QString end = "<!--BookContent End-->";
+    for (const StoredForm& form : forms) {
+        SCOPED_TRACE(form.what);
+        dir.write(QStringLiteral("chm/000001/%1.htm").arg(ids[0]), form.bytes);
+        const QString before = core::DecodePage(form.bytes);
+        choose(1);
+        QString shown;
+        edit(cmd::extContentEdit, [&](frmHtmlEdit& e) {
+            e.execDialog = [](QDialog& d) {
+                static_cast<editor::frmTableInsert&>(d).cmdOK->click();
+                return d.result();
+            };
+            e.command("mnuInsertTable")->trigger();
+            shown = js(e, "pel.html()").toString();
+            e.command("mnuSave")->trigger();
+        });
+        const QString saved = core::DecodePage(dir.read(QStringLiteral("chm/000001/%1.htm").arg(ids[0])));
+        ASSERT_EQ(core::HtmlDocument(shown).elementsByTagName("table").size(), 2) << qPrintable(shown);
+        EXPECT_EQ(core::HtmlDocument(saved).body().innerHtml(), core::HtmlDocument(shown).body().innerHtml())
+            << qPrintable(saved);
+        EXPECT_TRUE(saved.contains(body + end)) << qPrintable(saved);
+        EXPECT_EQ(saved.left(saved.indexOf(start)), before.left(before.indexOf(start)));
+        EXPECT_EQ(saved.mid(saved.indexOf(end)), before.mid(before.indexOf(end)));
     }
 }
 

@@ -1348,7 +1348,7 @@ TEST_F(UpdateRun, TheProgressPagesStateColumnShowsEveryStateWhole)
 TEST_F(UpdateRun, TheChosenChapterStyleHoldsAcrossAStart)
 {
     dir.write("usermodel/我的样式/chaptermodel.htm",
-              core::charset::toGbk("<html><head><title>[[title]]</title></head><body class=\"mine\">"
+              core::charset::toGbk("<html><head><!--Pelvora样式--><title>[[title]]</title></head><body class=\"mine\">"
                                    "<!--BookContent Start-->[[Content]]<!--BookContent End--></body></html>"));
     const struct
     {
