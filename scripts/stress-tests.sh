@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Runs chosen tests many times on a machine made busy on purpose, to find a test that waits for a moment a loaded
 # machine may never show before CI finds it:
-#   scripts/stress-tests.sh <build folder> <ctest regex> [repeat]
+#   scripts/stress-tests.sh <build folder> <ctest regex> [repeat [ctest selection…]]
+# (a selection such as -LE '^headless$' narrows the tests the regex picks: every window test is '.' 3 -LE '^headless$').
 # Each test runs `repeat` times (default 10), one run after another, pinned to two cores (STRESS_CORES, default the
-# last two) beside two busy processes pinned to the same cores. A window test (ctest label "gui") runs on a display of
-# its own while a second window test runs over and over on another display, on the same cores (STRESS_COMPANION, a
-# ctest regex, names it; by default the next window test of the selection, or the same one when it is alone).
+# last two) beside two busy processes pinned to the same cores. A window test (any not labelled "headless") runs on a
+# display of its own while a second window test runs over and over on another display, on the same cores
+# (STRESS_COMPANION, a ctest regex, names it; by default the next window test of the selection, or the same one when
+# it is alone). Build nothing meanwhile: ctest asks every test program it finds changed for its tests.
 # Says per test how many runs failed; the output of each failed run is kept in the log folder (STRESS_LOGS, default
 # <build>/stress-logs/<time>). The exit status is 1 when any run failed.
 set -uo pipefail
 BUILD="${1:?usage: stress-tests.sh <build folder> <ctest regex> [repeat]}"
 REGEX="${2:?usage: stress-tests.sh <build folder> <ctest regex> [repeat]}"
 REPEAT="${3:-10}"
+SELECT=("${@:4}")
 [[ "$REPEAT" =~ ^[1-9][0-9]*$ ]] || { echo "repeat must be a count, not '$REPEAT'" >&2; exit 2; }
 BUILD="$(cd "$BUILD" && pwd)" || exit 2
 CORES="${STRESS_CORES:-$(($(nproc) - 2)),$(($(nproc) - 1))}"
@@ -37,10 +40,11 @@ trap 'exit 130' INT TERM
 # The tests as ctest numbers them ("number<TAB>name"), of the regex and, with a label, of that label too.
 list()
 {
-    (cd "$BUILD" && ctest -N -R "$REGEX" "$@" 2>/dev/null) | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1\t\2/p'
+    (cd "$BUILD" && ctest -N -R "$REGEX" "${SELECT[@]}" "$@" 2>/dev/null) | sed -n 's/^ *Test *#\([0-9]*\): \(.*\)$/\1\t\2/p'
 }
 mapfile -t ALL < <(list)
-mapfile -t GUI < <(list -L '^gui$' | cut -f1)
+# Window tests: those labelled "gui", and the ones that bring an X server of their own (labelled neither way).
+mapfile -t GUI < <(list -LE '^headless$' | cut -f1)
 if [ "${#ALL[@]}" -eq 0 ]; then
     echo "no test matches '$REGEX' in $BUILD" >&2
     exit 2
@@ -81,7 +85,7 @@ if [ "${#GUI[@]}" -gt 0 ]; then
 fi
 COMPANION_FIXED=""
 if [ -n "${STRESS_COMPANION:-}" ]; then
-    COMPANION_FIXED="$(cd "$BUILD" && ctest -N -L '^gui$' -R "$STRESS_COMPANION" 2>/dev/null |
+    COMPANION_FIXED="$(cd "$BUILD" && ctest -N -LE '^headless$' -R "$STRESS_COMPANION" 2>/dev/null |
         sed -n 's/^ *Test *#\([0-9]*\): .*$/\1/p' | head -1)"
     [ -n "$COMPANION_FIXED" ] || { echo "no window test matches '$STRESS_COMPANION'" >&2; exit 2; }
 fi
