@@ -4,11 +4,13 @@
 
 #include "../downloadfixture.h"
 #include "core/storage/novelrecord.h"
+#include "support/browserprobe.h"
 #include "support/waitfor.h"
 
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 
 #include <memory>
@@ -41,6 +43,19 @@ bool loadsInBrowser(const QString& path, QString* shownText)
     });
     page.load(QUrl::fromLocalFile(path));
     if (!testsupport::waitFor([&seen] { return seen->finished; }, 60000))
+        return false;
+    // A contents page lays out its rows (content-visibility) as it draws its first frames, which may come well after
+    // the load on a busy machine: the text is read once two frames have been drawn.
+    page.runJavaScript(QStringLiteral("requestAnimationFrame(function () { requestAnimationFrame(function () {"
+                                      " window.pelvoraDrawn = true; }); }); true"),
+                       QWebEngineScript::ApplicationWorld);
+    if (!testsupport::waitFor(
+            [&page] {
+                return testsupport::askPage(page, QStringLiteral("window.pelvoraDrawn === true"), 10000)
+                    .value_or(QVariant(false))
+                    .toBool();
+            },
+            60000))
         return false;
     page.toPlainText([seen](const QString& text) {
         seen->text = text;
