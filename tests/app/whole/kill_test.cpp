@@ -162,7 +162,7 @@ TEST_F(KillTest, ChaptersAKillLeftOffTheContentsPageAreLinkedAfterTheNextStart)
         EXPECT_TRUE(linked(k)) << k;
     EXPECT_TRUE(linked(1));
     EXPECT_EQ(site.answered(QStringLiteral("/b/c%1.htm").arg(last)), 1); // its text was not fetched again
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     EXPECT_TRUE(waitForEnd(60000));
 }
 
@@ -219,7 +219,7 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
                            program.state() != QProcess::Running;
                 },
                 300000));
-            ::kill(pid_t(program.processId()), SIGTERM);
+            signalProgram(SIGTERM);
             ASSERT_TRUE(waitForEnd(120000));
             serveList(c.total);
         }
@@ -241,7 +241,7 @@ TEST_F(KillTest, EveryStoredChapterIsLinkedAfterAKillWhateverRowsWait)
         EXPECT_EQ(program.state(), QProcess::Running);
         EXPECT_TRUE(listPage().trimmed().endsWith("</html>", Qt::CaseInsensitive));
         EXPECT_EQ(stored(), storedAtKill); // nothing was fetched
-        ::kill(pid_t(program.processId()), SIGTERM);
+        signalProgram(SIGTERM);
         EXPECT_TRUE(waitForEnd(60000));
     }
 }

@@ -28,7 +28,7 @@ TEST_P(SignalTest, EndsTheProgramAsExitDoesDuringAnUpdate)
     ASSERT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(runFiles().size(), 2) << qPrintable(runFiles().join(' '));
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam()), 0);
+    ASSERT_TRUE(signalProgram(GetParam()));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
