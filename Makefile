@@ -49,7 +49,7 @@ test: build
 # beside a second one on another display; says per test how many runs failed (scripts/stress-tests.sh).
 REPEAT ?= 10
 test-stress: build
-	@[ -n "$(TESTS)" ] || { echo "name the tests: make test-stress TESTS=<ctest regex> [REPEAT=N]"; exit 2; }
+	@[ -n '$(TESTS)' ] || { echo "name the tests: make test-stress TESTS=<ctest regex> [REPEAT=N]"; exit 2; }
 	bash scripts/stress-tests.sh $(BUILD) '$(TESTS)' $(REPEAT)
 
 # The sanitizer build lives in a folder of its own; any report fails it.
