@@ -31,7 +31,10 @@ cleanup()
 {
     [ -z "$RUN" ] || kill -- "-$RUN" 2>/dev/null
     for g in "${GROUPS_[@]}"; do kill -- "-$g" 2>/dev/null; done
-    for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
+    # Only a process that is still this script's child: the number of one that ended may be another's by now.
+    for p in "${PIDS[@]}"; do
+        [ "$(cut -d' ' -f4 "/proc/$p/stat" 2>/dev/null)" = "$$" ] && kill "$p" 2>/dev/null
+    done
     wait 2>/dev/null
 }
 trap cleanup EXIT
