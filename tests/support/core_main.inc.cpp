@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sanitizerdefaults.h"
+#include "support/endingsignal.h"
 
 // A test executable that must prepare its process before any thread starts (a mount namespace of its own) defines
 // this.
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     if (pelvoraTestProcessSetup)
         pelvoraTestProcessSetup();
+    testsupport::reportEndingSignals();
     testing::InitGoogleTest(&argc, argv);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -9,6 +9,7 @@
 
 #define PELVORA_SANITIZE_WEB_ENGINE
 #include "core/sanitizerdefaults.h"
+#include "support/endingsignal.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
 {
     if (pelvoraTestProcessSetup)
         pelvoraTestProcessSetup();
+    testsupport::reportEndingSignals();
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

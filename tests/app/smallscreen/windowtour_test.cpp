@@ -42,6 +42,7 @@
 #include "support/browserprobe.h"
 #include "support/fixtureserver.h"
 #include "support/focus.h"
+#include "support/panegesture.h"
 #include "support/runend.h"
 #include "support/shownlabel.h"
 
@@ -690,17 +691,18 @@ protected:
                 }
             });
             poll->start(20);
-            // As a user does, the click comes on a page that is in: a right click sent while the pane still replaces
-            // its document can be lost with the document it went to.
-            (void)QTest::qWaitFor([&] { return !pane->page()->isLoading(); }, 15000);
             const QPoint at = pane->rect().center();
-            QWidget* target = pane->focusProxy();
-            QTest::mouseMove(target, at);
-            QTest::mousePress(target, Qt::RightButton, {}, at);
-            QTest::mouseRelease(target, Qt::RightButton, {}, at);
-            if (!QTest::qWaitFor([&] { return read; }, 15000))
-                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click")
-                                                .arg(pane->objectName());
+            const ::testing::AssertionResult shown = testsupport::sendToPane(
+                *pane,
+                [at](QWidget& input) {
+                    QTest::mouseMove(&input, at);
+                    QTest::mousePress(&input, Qt::RightButton, {}, at);
+                    QTest::mouseRelease(&input, Qt::RightButton, {}, at);
+                },
+                [&read] { return read; });
+            if (!shown)
+                faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click (%2)")
+                                                .arg(pane->objectName(), QString::fromUtf8(shown.message()));
             (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
         }
         return out;
@@ -1292,28 +1294,34 @@ TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.Web1->page()->isLoading() && w.Web1->focusProxy(); }, 30000));
     ASSERT_EQ(w.book().list().count(), kChapters);
     ASSERT_TRUE(testsupport::activate(&w));
-    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* at = QApplication::focusWidget();
-        QTest::keyClick(at ? at : &w, key, modifiers);
-    };
     const auto inPane = [&] {
         QWidget* f = QApplication::focusWidget();
         return f && (f == w.Web1 || w.Web1->isAncestorOf(f));
     };
-    const auto focusIs = [&](QWidget* expected) {
-        return QTest::qWaitFor([&] { return QApplication::focusWidget() == expected; }, 10000);
+    const auto on = [](QWidget* expected) { return [expected] { return QApplication::focusWidget() == expected; }; };
+    // A key pressed in the pane waits for the page to take it (or for `effect`, where the window takes it first).
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                           const std::function<bool()>& effect = {}) {
+        if (inPane()) {
+            EXPECT_TRUE(testsupport::sendToPane(
+                *w.Web1, [&](QWidget& input) { QTest::keyClick(&input, key, modifiers); }, effect));
+            return;
+        }
+        QWidget* at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &w, key, modifiers);
     };
+    const auto focusIs = [&](QWidget* expected) { return QTest::qWaitFor(on(expected), 10000); };
     // F6 round the panes and back: tree, list, reading pane, tree; Shift+F6 the other way.
     ASSERT_TRUE(testsupport::focusOn(w.tvwBar));
     press(Qt::Key_F6);
     EXPECT_TRUE(focusIs(w.ListView1));
     press(Qt::Key_F6);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000)) << "F6 from the list reaches the reading pane";
-    press(Qt::Key_F6);
+    press(Qt::Key_F6, Qt::NoModifier, on(w.tvwBar));
     EXPECT_TRUE(focusIs(w.tvwBar)) << "F6 leaves the reading pane";
     press(Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
-    press(Qt::Key_F6, Qt::ShiftModifier);
+    press(Qt::Key_F6, Qt::ShiftModifier, on(w.ListView1));
     EXPECT_TRUE(focusIs(w.ListView1)) << "Shift+F6 leaves the reading pane";
     // Into the page by Tab, a few links along: Tab stays in the page, Ctrl+Tab leaves it forwards (the tree, where
     // Tab would come after the page's last link), Ctrl+Shift+Tab backwards (the list).
@@ -1334,11 +1342,12 @@ TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
         EXPECT_TRUE(QTest::qWaitFor([&] { return focusedLink() == QStringLiteral("第6章"); }, 10000))
             << focusedLink().toStdString();
         EXPECT_TRUE(inPane()) << "Tab walks the page's links";
+        QWidget* const left = forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1);
         if (forward)
-            press(Qt::Key_Tab, Qt::ControlModifier);
+            press(Qt::Key_Tab, Qt::ControlModifier, on(left));
         else
-            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_TRUE(focusIs(forward ? static_cast<QWidget*>(w.tvwBar) : static_cast<QWidget*>(w.ListView1)));
+            press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, on(left));
+        EXPECT_TRUE(focusIs(left));
     }
     // Ctrl+Tab from the list goes on as Tab does, into the pane.
     ASSERT_TRUE(testsupport::focusOn(w.ListView1));

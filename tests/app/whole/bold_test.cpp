@@ -204,13 +204,13 @@ TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
     boldBody(steadyInk(main), "粗体");
 
     // Started anew: as bold, and the sheet as the dialog wrote it.
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(60000));
     main = startUnder(locale);
     ASSERT_FALSE(main.isEmpty());
     boldBody(steadyInk(main), "after a restart");
     EXPECT_EQ(home.read("chm/style.css"), sheet);
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     EXPECT_TRUE(waitForEnd(60000));
 }
 

@@ -84,7 +84,7 @@ TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
                    program.state() != QProcess::Running;
         },
         120000));
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     ASSERT_TRUE(waitForEnd(120000));
     said += QString::fromUtf8(program.readAllStandardError());
     EXPECT_TRUE(said.contains(QStringLiteral("导入《longbook》时程序被中断，未完成的导入已撤销"))) << qPrintable(said);

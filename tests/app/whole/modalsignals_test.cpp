@@ -93,7 +93,7 @@ TEST_P(ModalSignalTest, EndsTheProgramAsExitDoes)
     ASSERT_FALSE(windowTitled(modal.title).isEmpty()) << modal.title << " did not open";
     EXPECT_EQ(runFiles().size(), 2) << qPrintable(runFiles().join(' '));
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(signalProgram(GetParam().signal));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

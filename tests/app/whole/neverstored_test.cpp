@@ -147,7 +147,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return count(progress) >= kAtSignal || program.state() != QProcess::Running; }, 300000));
     ASSERT_EQ(program.state(), QProcess::Running);
-    ASSERT_EQ(::kill(pid_t(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitCode(), 0);
 
@@ -213,7 +213,7 @@ TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
     ASSERT_LT(row->words, 0) << qPrintable(clicked) << " came";
     expectNotice(noticeFor(row->id), *row);
 
-    ::kill(pid_t(program.processId()), SIGTERM);
+    signalProgram(SIGTERM);
     EXPECT_TRUE(waitForEnd(120000));
 }
 

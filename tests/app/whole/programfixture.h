@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,13 @@ protected:
     {
         const QList<QByteArray> lines = home.read("pelvora.lock").split('\n');
         return lines.size() > 4 && lines[4] == "ready";
+    }
+    // Sends the signal to the program while it runs; false once it has ended. The number of a program that has
+    // ended is 0, and a signal sent to 0 reaches every process of the test run's group: ctest and each test it runs.
+    bool signalProgram(int signal)
+    {
+        const qint64 pid = program.processId();
+        return pid > 0 && ::kill(pid_t(pid), signal) == 0;
     }
     // Turns this thread's loop (the site answers on it) until the program has ended or the time is up.
     bool waitForEnd(int ms)

@@ -34,7 +34,7 @@ TEST_P(SignalTest, EndsTheProgramAsExitDoesDuringAnUpdate)
     ASSERT_EQ(program.state(), QProcess::Running);
     EXPECT_EQ(runFiles().size(), 2) << qPrintable(runFiles().join(' '));
 
-    ASSERT_EQ(::kill(pid_t(program.processId()), GetParam()), 0);
+    ASSERT_TRUE(signalProgram(GetParam()));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
@@ -176,7 +176,7 @@ TEST_P(TwoSignalsTest, SignalsWhileTheProgramEndsEndItAsTheFirstDid)
     ASSERT_EQ(program.state(), QProcess::Running);
     SignalsWhileEnding again(home.path(), pid_t(program.processId()), sig);
     ASSERT_TRUE(again.ready());
-    ASSERT_EQ(::kill(pid_t(program.processId()), sig), 0);
+    ASSERT_TRUE(signalProgram(sig));
     ASSERT_TRUE(waitForEnd(120000)) << "the program did not end";
     EXPECT_GE(again.sent(), 1) << "the program had ended before its lock went";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);

@@ -19,7 +19,7 @@ TEST_F(ProgramTest, TheWebEngineSaysNothingOnTheTerminal)
         120000))
         << qPrintable(said);
     ASSERT_EQ(program.state(), QProcess::Running) << qPrintable(said);
-    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(signalProgram(SIGTERM));
     ASSERT_TRUE(waitForEnd(120000));
     said += QString::fromUtf8(program.readAllStandardError());
     EXPECT_EQ(program.exitCode(), 0) << qPrintable(said);

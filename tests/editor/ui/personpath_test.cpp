@@ -31,6 +31,7 @@
 #include "support/browserprobe.h"
 #include "support/focus.h"
 #include "support/modaldialog.h"
+#include "support/panegesture.h"
 #include "support/rungate.h"
 
 #include <QApplication>
@@ -260,10 +261,11 @@ TEST_F(PersonPath, PictureZoomFromTheChapterToolZoomsThePictureInThePane)
     ASSERT_EQ(box.size(), 2);
     const QPointF at(box[0].toDouble(), box[1].toDouble());
     auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
-        QWidget* target = form->Web1->focusProxy();
-        QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-        QApplication::sendEvent(target, &e);
+        ASSERT_TRUE(testsupport::sendToPane(*form->Web1, [&](QWidget& target) {
+            QWheelEvent e(at, target.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&target, &e);
+        }));
     };
     auto zoom = [&] { return app("document.getElementById('p').style.zoom").toString(); };
     wheel(120, Qt::ControlModifier); // away from the reader: smaller

@@ -1,6 +1,7 @@
 #include "libraryfixture.h"
 
 #include "app/assembly.h"
+#include "app/runjoin.h"
 #include "app/startup.h"
 #include "chapters/ui/frmcontentsel.h"
 #include "core/data/bookmarkanchors.h"
@@ -20,6 +21,7 @@
 #include "core/storage/filesafety.h"
 #include "core/library/novelqueries.h"
 #include "core/storage/novelrecord.h"
+#include "core/tasks/task.h"
 #include "core/text/charset.h"
 #include "core/html/htmldocument.h"
 #include "core/html/htmlelement.h"
@@ -28,6 +30,7 @@
 #include "core/text/webroutines.h"
 #include "download/chapterpagewriter.h"
 #include "download/chapterredownloader.h"
+#include "download/downloadservice.h"
 #include "download/novelpagewriter.h"
 #include "download/pagetemplates.h"
 #include "library/librarycommands.h"
@@ -66,6 +69,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -2638,7 +2642,24 @@ TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
     frmBook form(*ctx, *registry, app::Assembly::assemble);
     start(form);
     ASSERT_TRUE(selectNovel(form, "000001"));
+    // The run is held once its first rows are in the library and before the list shows them (it shows what it
+    // stored at its next step): the mark comes then, and those rows must take the library's mark when they show.
+    core::TaskLoop* held = nullptr;
+    bool reached = false;
+    const testsupport::ScopedHook hold(app::Assembly::of(form).runs().service().queue().rowsCommitted, [&] {
+        if (std::exchange(reached, true))
+            return;
+        core::TaskLoop loop;
+        held = &loop;
+        loop.exec();
+        held = nullptr;
+    });
+    const auto letGo = qScopeGuard([&] {
+        if (held)
+            held->quit();
+    });
     form.command(cmd::mnuReNew)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held != nullptr; }, 60000));
     // The rows that show a stored chapter (those the list no longer shows waiting, or shows at all).
     const auto shownStored = [&] {
         int n = 0;
@@ -2646,17 +2667,14 @@ TEST_F(UpdateRun, MarkingAllReadDuringARunLeavesTheChaptersStillToComeNew)
             n += form.book().list().row(p).picture != QLatin1String("Wait");
         return n;
     };
-    // The mark comes once the library holds a chapter's text that its row does not show yet (a run shows what it
-    // stored at its next turn): the row must take the library's mark when it shows the chapter.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return storedChapters(*ctx, "000001") >= 4 && storedChapters(*ctx, "000001") > shownStored(); },
-        60000));
+    ASSERT_GT(storedChapters(*ctx, "000001"), shownStored());
     // Nothing comes between the mark and the count: both are on this thread.
     QAction* markAll = form.command(cmd::extLogAllRead);
     ASSERT_TRUE(markAll && markAll->isEnabled());
     markAll->trigger();
     const int marked = storedChapters(*ctx, "000001");
     ASSERT_LT(marked, kChapters) << "the run ended before the mark";
+    held->quit();
     ASSERT_TRUE(testsupport::waitForRuns());
     ASSERT_EQ(storedChapters(*ctx, "000001"), kChapters);
     core::Recordset rs;
