@@ -9,6 +9,7 @@
 #include "core/text/webroutines.h"
 #include "download/chaptercleaner.h"
 #include "download/chapterpictures.h"
+#include "update/linkharvester.h"
 #include "update/pagedecoder.h"
 
 #include <QStringList>
@@ -130,19 +131,6 @@ TextSource refreshSource(const QString& page, const QString& url, const ChapterS
     source.address = url + core::GetBetween(page, QStringLiteral(";url="), QStringLiteral(">"));
     source.wholePage = true;
     return source;
-}
-
-// The further links of a page as the sub-page search reads them.
-QString subLinkListOf(const QString& page)
-{
-    QString list = core::RegExpMatchList(page, QStringLiteral("<a [\\s\\S]+?</a>"));
-    if (!list.isEmpty()) {
-        list = core::RegExpReplace(QStringLiteral("<img[\\s\\S]+?>"), list, QString());
-        list = core::RegExpReplace(QStringLiteral("<a name[\\s\\S]+?<a"), list, QStringLiteral("<a"));
-        list = core::RegExpReplace(QStringLiteral("<a href=\"#[\\s\\S]+?</a>"), list, QString());
-        list.replace(kSep, QStringLiteral("<br>\r\n"));
-    }
-    return list;
 }
 
 QString fixPageAddresses(const QString& text)
@@ -276,7 +264,7 @@ PreparedChapter ChapterPage::prepare(const ChapterWork& work, const ChapterRules
     core::SplitPageUrl(work.url, p.siteRoot, p.pageFolder);
     const ChapterCleaner cleaner(rules.charsetSetting);
     if (rules.collectSubLinks)
-        p.subLinkList = subLinkListOf(work.page);
+        p.subLinkList = update::LinkHarvester::ChapterAnchorsMarkup(work.page);
     QString text =
         cleaner.NormalizeText(CutContent(work.page, rules.ContentStart, rules.ContentEnd, &p.markersMissed));
     text = DeleteTexts(text, rules.NeedDelStr);

@@ -4,6 +4,7 @@
 #include "support/scopedhook.h"
 #include "update/contentslist.h"
 #include "update/updatefixture.h"
+#include "support/markupforms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 using namespace update;
 using namespace updatetest;
+namespace markupforms = testsupport::markupforms;
 
 namespace {
 
@@ -178,6 +180,55 @@ TEST_F(NovelUpdaterTest, PageWithoutLinksEndsWithTheStatus)
     // Only in-page anchors: the harvester finds no link.
     EXPECT_EQ(run("000006"), UpdateResult::NoChapters);
     EXPECT_EQ(view.statuses.last(), QStringLiteral("无目录内容"));
+
+    // Anchors the parser reads as a comment's or a textarea's text are none: the list holds no chapter.
+    server.addBytes("/hidden/list.htm",
+                    gbk(QStringLiteral("<html><body><div id=list><!-- <a href=\"1.htm\">第一章</a> --><textarea>"
+                                       "<a href=\"2.htm\">第二章</a></textarea><!--><title><a href=3.htm>第三章</a>"
+                                       "</title></div></body></html>")));
+    addNovel("000009", u("/hidden/list.htm"), "<div id=list>", "</div>");
+    EXPECT_EQ(run("000009"), UpdateResult::NoChapters);
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+}
+
+// A list in every form sites write markup in, in every encoding a contents page comes in, gives the chapters a
+// browser shows, in their order: none lost to a comment that ends early, none taken from a textarea, a title, a
+// script or a style.
+TEST_F(NovelUpdaterTest, ListsInEveryMarkupFormAndEncodingGiveTheChaptersABrowserShows)
+{
+    QString list = QStringLiteral("<ul><li><a href=\"0.html\">第零章</a></li>");
+    QList<markupforms::Link> links{{QStringLiteral("0.html"), QStringLiteral("第零章")}};
+    for (const markupforms::Form& f : markupforms::forms()) {
+        list += f.markup;
+        links += f.links;
+    }
+    list += QStringLiteral("</ul>");
+    const QString page = QStringLiteral("<html><head><meta http-equiv=Content-Type content=\"text/html; charset=%1\">"
+                                        "<title>目录</title><!-- <base href=\"http://old.example/\"> --></head>"
+                                        "<body><div id=list>%2</div></body></html>");
+    const struct
+    {
+        const char* folder;
+        QByteArray bytes;
+    } rows[] = {
+        {"gb", gbk(page.arg(QStringLiteral("gbk"), list))},
+        {"utf8", page.arg(QStringLiteral("utf-8"), list).toUtf8()},
+        {"utf16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(page.arg("utf-16", list).utf16()),
+                                                       page.arg("utf-16", list).size() * 2)},
+    };
+    int n = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString path = QStringLiteral("/%1/list.htm").arg(QLatin1String(row.folder));
+        server.addBytes(path, row.bytes);
+        const QString id = QStringLiteral("0000%1").arg(n++);
+        addNovel(id, u(path), "<div id=list>", "</div>");
+        ASSERT_EQ(run(id), UpdateResult::Selected);
+        QList<NewChapter> expected;
+        for (const markupforms::Link& l : links)
+            expected.append({u(QStringLiteral("/%1/").arg(QLatin1String(row.folder)) + l.href), l.title, QString()});
+        EXPECT_EQ(newChapters(), expected);
+    }
 }
 
 TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
@@ -562,9 +613,10 @@ TEST_F(NovelUpdaterTest, ScriptBlocksAreListedAndCutOut)
     QStringList scripts;
     QString rest;
     update::ContentsListReader::takeScriptBlocks(page, scripts, rest);
+    // A script the page leaves open runs to its end, as the parser reads it.
     EXPECT_EQ(scripts, QStringList({"<SCRIPT>ad(1)</SCRIPT>", "<script>ad(1)</script>",
-                                    "<script src=x.js><script>ad(1)</script>"}));
-    EXPECT_EQ(rest, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a><script>open("));
+                                    "<script src=x.js><script>ad(1)</script>", "<script>open("}));
+    EXPECT_EQ(rest, QStringLiteral("<a href=1.htm>一</a><a href=2.htm>二</a><a href=3.htm>三</a>"));
 
     // One inline script per chapter line.
     QString lines;
