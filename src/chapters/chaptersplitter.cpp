@@ -20,11 +20,21 @@
 
 namespace chapters {
 
+namespace {
+
+// The text of a stretch of a body (which begins outside any tag) as the parser reads it.
+QString shownText(const QString& html)
+{
+    return core::MarkupTexts(html, {{0, html.size()}}).value(0);
+}
+
+} // namespace
+
 QString ChapterSplitter::GetPlainText(const QString& html)
 {
     // What the page shows, its markup read by the parser: a GB page's "&#NNNN;" is the character its UTF-8 twin
     // holds, and a comment or a quoted ">" leaves nothing behind.
-    QString text = core::MarkupText(html);
+    QString text = shownText(html);
     text.remove(QStringLiteral("\r\n"));
     for (const char* c : {"\r", "\n", "\t", "<", ">"})
         text.remove(QLatin1String(c));
@@ -167,7 +177,7 @@ std::pair<qsizetype, qsizetype> entityAround(const QString& body, qsizetype at)
 bool holdsText(const QString& html)
 {
     // Every reference read, as the count reads them: a stretch of "&#160;" in GB is as blank as one of U+00A0.
-    const QString text = core::MarkupText(html);
+    const QString text = shownText(html);
     for (QChar c : std::as_const(text))
         if (!c.isSpace() && c != QChar(0x3000) && c != QChar(0xA0))
             return true;

@@ -415,16 +415,12 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
                        lowerList.contains(QLatin1Char('.') + hosts_.PrintListHost.toLower() + QLatin1Char('/'));
 
     if (siteA || siteB) {
-        const QStringList tags = allMatches(ListHtml, QStringLiteral("<script src=[\\s\\S]+?.>"));
-        for (const QString& tag : tags) {
-            const bool ownScript = !hosts_.OwnScriptListHost.isEmpty() && tag.contains(ownForm);
-            if (!ownScript && !tag.contains(QLatin1String(".txt")))
+        // The page's script elements as the parser reads them (none in a comment), by their src.
+        for (const core::ScriptElement& script : core::ScriptElements(ListHtml)) {
+            QString src = script.attribute(QLatin1StringView("src")).trimmed();
+            const bool ownScript = !hosts_.OwnScriptListHost.isEmpty() && src.contains(ownForm);
+            if (!ownScript && !src.contains(QLatin1String(".txt")))
                 continue;
-            QString src = core::GetBetween(tag, QStringLiteral("<script src="), QStringLiteral(">"));
-            src.remove(QLatin1Char('"'));
-            src.remove(QLatin1Char('\''));
-            if (src.isEmpty())
-                return;
             const QString slashForm = QLatin1Char('.') + hosts_.SlashScriptHost + QLatin1Char('/');
             if (src.startsWith(QLatin1Char('/')) && !hosts_.SlashScriptHost.isEmpty() && src.contains(slashForm))
                 src = QStringLiteral("http:/") + src;
@@ -452,12 +448,12 @@ void NovelUpdater::PrefetchScriptList(QString& ListHtml)
     }
     if (!siteC)
         return;
-    const QStringList tags = allMatches(
-        ListHtml, QStringLiteral("<script language=\"JavaScript\" type=\"text/JavaScript\"  src=\"/list/[\\s\\S]+?.>"));
     QString acc;
-    for (const QString& tag : tags) {
-        const QString src =
-            core::ResolveUrl(pageUrl_, core::GetBetween(tag, QStringLiteral("src=\""), QStringLiteral("\"")));
+    for (const core::ScriptElement& script : core::ScriptElements(ListHtml)) {
+        const QString path = script.attribute(QLatin1StringView("src")).trimmed();
+        if (!path.startsWith(QLatin1String("/list/")))
+            continue;
+        const QString src = core::ResolveUrl(pageUrl_, path);
         state_.bIsGetFail = false;
         const QByteArray bytes = fetcher_.HttpGetBytes(src);
         if (bytes.isEmpty() || state_.bIsGetFail) {

@@ -388,8 +388,9 @@ TEST_F(NovelUpdaterTest, AuthorSynopsisAndCoverWithTheRulesMarkers)
                     gbk(QStringLiteral("<span class=info><a href=\"info.htm\" target=_blank>简介</a></span>"
                                        "<a href=1.htm>第一章</a>")));
     server.addBytes("/info/info.htm",
-                    gbk(QStringLiteral("<p>作者：<b>张三</b></p><div id=intro>第一段<br>第二段&nbsp;</div>"
-                                       "<div id=cover><img src=\"/img/1.htm\" alt=x></div>")));
+                    gbk(QStringLiteral("<p>作者：<b title=\"a>b\">张三</b><!-- 旧名 > 李四 --></p><div id=intro>"
+                                       "第一段<BR/>第二段&nbsp;<!-- <br>广告 --><script>var a = \"<br>x\";</script>"
+                                       "<p>第三段 &amp; 尾</div><div id=cover><img src=\"/img/1.htm\" alt=x></div>")));
     server.addBytes("/img/1.htm", QByteArray("GIF89a-picture"), "image/gif");
     addNovel("000011", u("/info/list.htm"));
     exec("insert into pri_mynovel(MC,ZZ,WJLJ) values('测试小说','旧作者',?)",
@@ -405,8 +406,10 @@ TEST_F(NovelUpdaterTest, AuthorSynopsisAndCoverWithTheRulesMarkers)
     EXPECT_FALSE(ctx->bIsGetOtherInfo);
     EXPECT_EQ(state.CurNovel.Author, QStringLiteral("张三"));
     EXPECT_EQ(value("select Author from book_novel where NovelID='000011'").toString(), QStringLiteral("张三"));
+    // Read as the page shows them: a quoted ">", a comment or a script leaves nothing, a paragraph and a line break
+    // break the synopsis, a reference is its character.
     EXPECT_EQ(value("select Brief from book_novel").toString(),
-              QStringLiteral("\u3000\u3000第一段\r\n\u3000\u3000第二段"));
+              QStringLiteral("\u3000\u3000第一段\r\n\u3000\u3000第二段\r\n\u3000\u3000第三段&尾"));
     // The cover's name would have been a chapter file's: it is renamed, and its real type gives the extension.
     EXPECT_EQ(value("select BookImg from book_novel").toString(), QStringLiteral("cover_1.gif"));
     EXPECT_TRUE(QFileInfo::exists(dir.file("chm/000011/cover_1.gif")));

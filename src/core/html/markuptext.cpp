@@ -281,50 +281,97 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
 
 } // namespace
 
-QList<TextSpan> ScriptElementSpans(const QString& page)
+namespace {
+
+QList<ScriptElement> scriptElements(const QString& page, bool withAttributes)
 {
-    QList<TextSpan> spans;
+    QList<ScriptElement> scripts;
     // A script element begins with "<script".
     if (IndexOfNoCase(page, QStringLiteral("<script")) < 0)
-        return spans;
-    MarkupScan scan(page, false);
+        return scripts;
+    MarkupScan scan(page, withAttributes);
     Token t;
-    qsizetype open = -1;
+    bool open = false; // the last script's end is still to come
     while (scan.next(t)) {
         if (t.foreign)
             continue;
         if (t.kind == Kind::StartTag && named(t.name, "script"_L1)) {
-            open = t.from;
-        } else if (open >= 0) {
+            ScriptElement script;
+            script.span.from = t.from;
+            for (const MarkupScan::Attribute& a : scan.attributes()) {
+                QString name = a.name.toString();
+                for (QChar& c : name)
+                    if (c >= u'A' && c <= u'Z')
+                        c = QChar(c.unicode() + 32);
+                script.attributes.append({name, DecodeAttributeValue(a.value)});
+            }
+            scripts.append(std::move(script));
+            open = true;
+        } else if (open) {
             // The script's text, if any, comes before its end tag.
             if (t.kind == Kind::EndTag && named(t.name, "script"_L1)) {
-                spans.append({open, t.to});
-                open = -1;
+                scripts.last().span.to = t.to;
+                open = false;
             } else if (t.kind != Kind::Text) {
-                spans.append({open, t.from});
-                open = -1;
+                scripts.last().span.to = t.from;
+                open = false;
             }
         }
     }
     if (scan.exact()) {
-        if (open >= 0)
-            spans.append({open, page.size()});
-        return spans;
+        if (open)
+            scripts.last().span.to = page.size();
+        return scripts;
     }
+    scripts.clear();
     const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
     std::vector<std::pair<size_t, size_t>> bytes;
-    walkTree(*tree, [&](const GumboNode* n) {
-        if (isHtml(n, GUMBO_TAG_SCRIPT) && n->v.element.original_tag.data) {
-            bytes.push_back(elementSource(*tree, n, "script", size_t(tree->utf8.size())));
-            return false;
-        }
-        return true;
-    });
     // The page's end in its own UTF-8, where the parsed bytes were cut.
     const size_t sourceEnd = tree->sourceOffset(tree->utf8.constData() + tree->utf8.size());
-    for (auto& b : bytes)
-        b.second = std::min(b.second, sourceEnd);
-    return toPositions(page, bytes);
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (!isHtml(n, GUMBO_TAG_SCRIPT) || !n->v.element.original_tag.data)
+            return true;
+        const auto span = elementSource(*tree, n, "script", size_t(tree->utf8.size()));
+        bytes.push_back({span.first, std::min(span.second, sourceEnd)});
+        ScriptElement script;
+        if (withAttributes) {
+            const GumboVector& attrs = n->v.element.attributes;
+            for (unsigned i = 0; i < attrs.length; ++i) {
+                const auto* a = static_cast<const GumboAttribute*>(attrs.data[i]);
+                script.attributes.append({QString::fromUtf8(a->name), QString::fromUtf8(a->value)});
+            }
+        }
+        scripts.append(std::move(script));
+        return false;
+    });
+    // Scripts stand in the tree in page order.
+    const QList<TextSpan> spans = toPositions(page, bytes);
+    for (qsizetype i = 0; i < scripts.size(); ++i)
+        scripts[i].span = spans[i];
+    return scripts;
+}
+
+} // namespace
+
+QList<TextSpan> ScriptElementSpans(const QString& page)
+{
+    QList<TextSpan> spans;
+    for (const ScriptElement& s : scriptElements(page, false))
+        spans.append(s.span);
+    return spans;
+}
+
+QList<ScriptElement> ScriptElements(const QString& page)
+{
+    return scriptElements(page, true);
+}
+
+QString ScriptElement::attribute(QLatin1StringView name) const
+{
+    for (const auto& a : attributes)
+        if (a.first == name)
+            return a.second;
+    return QString();
 }
 
 namespace {

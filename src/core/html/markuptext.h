@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <utility>
+
 namespace core {
 
 struct TextSpan
@@ -21,6 +23,16 @@ struct TextSpan
 // The page's script elements, each from the "<" of its start tag to past its end tag (to the page's end when it has
 // none), in page order.
 QList<TextSpan> ScriptElementSpans(const QString& page);
+
+struct ScriptElement
+{
+    TextSpan span;
+    QList<std::pair<QString, QString>> attributes; // names in lower case, values decoded, the first of each name
+    // The attribute's value, or a null text when the element has none of that name (lower case).
+    QString attribute(QLatin1StringView name) const;
+};
+// The same with each one's attributes (its "src", its "type").
+QList<ScriptElement> ScriptElements(const QString& page);
 
 // The markup as the parser reads it, for passes that look for markers in it: its comments ("<!-- -->", and the
 // "<?…>", "<!…>" and "</ …>" the parser reads as comments) taken out, and each "<" and ">" that the parser reads as
