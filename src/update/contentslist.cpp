@@ -167,9 +167,8 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString&
     QString& end = out.VolumeEnd;
     QStringList& volumes = out.LinkVolumes;
     const QString& shown = out.CutListText;
-    core::AsideWork volumeWork([&shown, &read, &start, &end, &volumes] {
-        VolumeDetector::DetectVolumes(shown, read, start, end, volumes);
-    });
+    core::AsideWork volumeWork(
+        [&shown, &read, &start, &end, &volumes] { VolumeDetector::DetectVolumes(shown, read, start, end, volumes); });
 
     LinkContext c = in.links;
     c.scripts = out.scripts;

@@ -1,9 +1,9 @@
 #include "update/plainanchorreader.h"
 
-#include "core/text/charset.h"
-#include "core/html/markupscan.h"
 #include "core/html/htmlelement.h"
+#include "core/html/markupscan.h"
 #include "core/tasks/runaside.h"
+#include "core/text/charset.h"
 #include "core/text/stringroutines.h"
 #include "update/linkharvester.h"
 
@@ -337,7 +337,7 @@ Role roleOf(QStringView name)
     case u'f':
     case u'i':
         return isOneOf(name, {"script"_L1, "style"_L1, "select"_L1, "form"_L1, "input"_L1}) ? Role::InTable
-                                                                                              : Role::Other;
+                                                                                            : Role::Other;
     default:
         return Role::Other;
     }

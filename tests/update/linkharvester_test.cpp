@@ -1,8 +1,8 @@
+#include "support/markupforms.h"
 #include "update/contentslist.h"
 #include "update/linkharvester.h"
 #include "update/plainanchorreader.h"
 #include "update/updatefixture.h"
-#include "support/markupforms.h"
 
 #include <gtest/gtest.h>
 

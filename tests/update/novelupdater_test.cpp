@@ -1,10 +1,10 @@
+#include "core/data/sitesignrecord.h"
 #include "core/library/novelqueries.h"
 #include "core/text/charset.h"
-#include "core/data/sitesignrecord.h"
+#include "support/markupforms.h"
 #include "support/scopedhook.h"
 #include "update/contentslist.h"
 #include "update/updatefixture.h"
-#include "support/markupforms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,7 +214,7 @@ TEST_F(NovelUpdaterTest, ListsInEveryMarkupFormAndEncodingGiveTheChaptersABrowse
         {"gb", gbk(page.arg(QStringLiteral("gbk"), list))},
         {"utf8", page.arg(QStringLiteral("utf-8"), list).toUtf8()},
         {"utf16", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(page.arg("utf-16", list).utf16()),
-                                                       page.arg("utf-16", list).size() * 2)},
+                                                      page.arg("utf-16", list).size() * 2)},
     };
     int n = 10;
     for (const auto& row : rows) {

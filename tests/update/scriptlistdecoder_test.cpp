@@ -57,10 +57,11 @@ TEST_F(ScriptListDecoderTest, OpenNewLinks)
 {
     page.ListUrl = QStringLiteral("http://BOOK.opennew.example/list/1.htm");
     // A link in a comment is none; the others are read however their attributes are written.
-    page.pageText = QStringLiteral("<!-- <a href=# onclick=\"opennew('http://book.opennew.example/a/0.htm')\">旧</a> -->"
-                                   "<a href=# onclick=\"opennew('http://book.opennew.example/a/1.htm')\">第一章</a>"
-                                   "<A HREF=\"javascript:opennew('http://book.opennew.example/a/2.htm')\"><b>第二章</b>"
-                                   " &amp; 续</A>");
+    page.pageText =
+        QStringLiteral("<!-- <a href=# onclick=\"opennew('http://book.opennew.example/a/0.htm')\">旧</a> -->"
+                       "<a href=# onclick=\"opennew('http://book.opennew.example/a/1.htm')\">第一章</a>"
+                       "<A HREF=\"javascript:opennew('http://book.opennew.example/a/2.htm')\"><b>第二章</b>"
+                       " &amp; 续</A>");
     harvested(5);
     EXPECT_EQ(decoder.DecodeScriptLists(page, titles, urls, volumes), ScriptListDecoder::OpenNew);
     EXPECT_EQ(titles, QStringList({"第一章", "第二章 & 续"}));

@@ -48,15 +48,24 @@ bool isOneOf(QStringView name, std::initializer_list<QLatin1StringView> names)
                        [name](QLatin1StringView n) { return MarkupScan::isNamed(name, n); });
 }
 
-// Start tags that end a drawing, or open HTML inside it: past them the tree builder decides what is read how.
+// Start tags that end a drawing, or open HTML inside it: past them the tree builder decides what is read how. Each
+// name stands between blanks.
+constexpr QStringView kLeavesForeignContent =
+    u" b big blockquote body br center code dd div dl dt em embed h1 h2 h3 h4 h5 h6 head hr i img li listing menu "
+    u"meta nobr ol p pre ruby s small span strong strike sub sup table tt u ul var font foreignobject desc title mi mo "
+    u"mn ms mtext annotation-xml ";
+
 bool leavesForeignContent(QStringView name)
 {
-    return isOneOf(name, {"b"_L1,     "big"_L1,  "blockquote"_L1, "body"_L1,  "br"_L1,     "center"_L1,  "code"_L1,    "dd"_L1,    "div"_L1,
-                          "dl"_L1,    "dt"_L1,   "em"_L1,         "embed"_L1, "h1"_L1,     "h2"_L1,      "h3"_L1,      "h4"_L1,    "h5"_L1,
-                          "h6"_L1,    "head"_L1, "hr"_L1,         "i"_L1,     "img"_L1,    "li"_L1,      "listing"_L1, "menu"_L1,  "meta"_L1,
-                          "nobr"_L1,  "ol"_L1,   "p"_L1,          "pre"_L1,   "ruby"_L1,   "s"_L1,       "small"_L1,   "span"_L1,  "strong"_L1,
-                          "strike"_L1, "sub"_L1, "sup"_L1,        "table"_L1, "tt"_L1,     "u"_L1,       "ul"_L1,      "var"_L1,   "font"_L1,
-                          "foreignobject"_L1, "desc"_L1, "title"_L1, "mi"_L1, "mo"_L1, "mn"_L1, "ms"_L1, "mtext"_L1, "annotation-xml"_L1});
+    constexpr qsizetype kLongest = 14;
+    if (name.isEmpty() || name.size() > kLongest)
+        return false;
+    char16_t blanked[kLongest + 2];
+    blanked[0] = u' ';
+    for (qsizetype i = 0; i < name.size(); ++i)
+        blanked[i + 1] = lower(name[i].unicode());
+    blanked[name.size() + 1] = u' ';
+    return kLeavesForeignContent.indexOf(QStringView(blanked, name.size() + 2)) >= 0;
 }
 
 bool isTablePart(QStringView name)

@@ -37,7 +37,7 @@ public:
         Kind kind = Kind::Text;
         qsizetype from = 0; // [from, to) in the text
         qsizetype to = 0;
-        QStringView name;        // a tag's name as written
+        QStringView name;         // a tag's name as written
         bool selfClosing = false; // a start tag ending in "/>"
         bool foreign = false;     // a tag inside an svg or math drawing
     };
@@ -78,7 +78,7 @@ private:
     QStringView contentName_; // the element whose raw text or RCDATA is read next
     bool inSelect_ = false;
     QVarLengthArray<QStringView, 8> foreign_; // the open elements of a drawing, innermost last
-    std::vector<Attribute> attributes_; // cleared, never freed, from tag to tag
+    std::vector<Attribute> attributes_;       // cleared, never freed, from tag to tag
 };
 
 } // namespace core

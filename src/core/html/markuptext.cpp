@@ -115,8 +115,7 @@ std::pair<size_t, size_t> sourceOf(const HtmlTree& tree, const GumboStringPiece&
 }
 
 // A tree's element spans from the start of the start tag to past the end tag `endName` (or the page's end).
-std::pair<size_t, size_t> elementSource(const HtmlTree& tree, const GumboNode* n, const char* endName,
-                                        size_t pageEnd)
+std::pair<size_t, size_t> elementSource(const HtmlTree& tree, const GumboNode* n, const char* endName, size_t pageEnd)
 {
     const GumboElement& e = n->v.element;
     const size_t from = tree.sourceOffset(e.original_tag.data);
@@ -151,8 +150,8 @@ bool isUnshown(const GumboNode* n)
 // Elements whose text the parser reads as text however much it looks like markup.
 bool holdsTextLikeMarkup(QStringView name)
 {
-    for (QLatin1StringView n : {"script"_L1, "title"_L1, "textarea"_L1, "style"_L1, "xmp"_L1, "iframe"_L1,
-                                "noembed"_L1, "noframes"_L1, "plaintext"_L1})
+    for (QLatin1StringView n : {"script"_L1, "title"_L1, "textarea"_L1, "style"_L1, "xmp"_L1, "iframe"_L1, "noembed"_L1,
+                                "noframes"_L1, "plaintext"_L1})
         if (named(name, n))
             return true;
     return false;
@@ -576,9 +575,8 @@ QString PageBody(const QString& page)
     if (!body)
         return page;
     const GumboElement& e = body->v.element;
-    const size_t start = e.original_tag.length
-                             ? tree->sourceOffset(e.original_tag.data + e.original_tag.length)
-                             : tree->sourceOffset(tree->utf8.constData() + e.start_pos.offset);
+    const size_t start = e.original_tag.length ? tree->sourceOffset(e.original_tag.data + e.original_tag.length)
+                                               : tree->sourceOffset(tree->utf8.constData() + e.start_pos.offset);
     return page.sliced(toPositions(page, {{start, start}}).front().from);
 }
 
@@ -590,8 +588,8 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
     MarkupScan scan(page);
     Token t;
     QList<Piece> pieces;
-    int hidden = 0;      // inside a noscript or a template
-    bool link = false;   // inside a link
+    int hidden = 0;       // inside a noscript or a template
+    bool link = false;    // inside a link
     bool unshown = false; // the next text is a script's, a style's, a title's …
     bool raw = false;     // the next text is read as written
     const qsizetype last = spans.back().to;

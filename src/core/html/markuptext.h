@@ -60,7 +60,7 @@ QString DecodeAttributeValue(QStringView value);
 
 struct MarkupTextOptions
 {
-    bool lineBreaks = false;   // a "<br>" and a paragraph's start as "\r\n"
+    bool lineBreaks = false;    // a "<br>" and a paragraph's start as "\r\n"
     bool leaveOutLinks = false; // the text of links left out
 };
 

@@ -2497,21 +2497,21 @@ TEST_F(UpdateRun, CommentsThatCloseEarlyInAContentsPageHideNoChapter)
             return row.charset == QByteArray("gbk") ? core::charset::toGbk(page) : page.toUtf8();
         };
         for (int i = 1; i <= 4; ++i)
-            server.addBytes(folder + QStringLiteral("%1.html").arg(i),
-                            bytes(QStringLiteral("<html><head><meta charset=%1></head><body><div id=content>第%2章的正文，"
-                                                 "山路漫长。</div></body></html>")
-                                      .arg(QLatin1String(row.charset))
-                                      .arg(i)));
-        server.addBytes(folder,
-                        bytes(QStringLiteral("<html><head><meta charset=%1><title>目录</title></head><body>"
-                                             "<!--LIST START-->%2<!--LIST END--></body></html>")
-                                  .arg(QLatin1String(row.charset), list)));
-        ASSERT_TRUE(core::ExecuteSQL(ctx->DBConnection,
-                                     "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
-                                     "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
-                                     "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
-                                     {QStringLiteral("00000%1").arg(k), QStringLiteral("注释%1").arg(k),
-                                      server.url(folder), k}));
+            server.addBytes(
+                folder + QStringLiteral("%1.html").arg(i),
+                bytes(QStringLiteral("<html><head><meta charset=%1></head><body><div id=content>第%2章的正文，"
+                                     "山路漫长。</div></body></html>")
+                          .arg(QLatin1String(row.charset))
+                          .arg(i)));
+        server.addBytes(folder, bytes(QStringLiteral("<html><head><meta charset=%1><title>目录</title></head><body>"
+                                                     "<!--LIST START-->%2<!--LIST END--></body></html>")
+                                          .arg(QLatin1String(row.charset), list)));
+        ASSERT_TRUE(core::ExecuteSQL(
+            ctx->DBConnection,
+            "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+            "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+            "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+            {QStringLiteral("00000%1").arg(k), QStringLiteral("注释%1").arg(k), server.url(folder), k}));
     }
     start(form);
     for (int k = 1; k <= 2; ++k) {
@@ -2523,8 +2523,8 @@ TEST_F(UpdateRun, CommentsThatCloseEarlyInAContentsPageHideNoChapter)
         const auto stored = [&] {
             QStringList titles;
             core::Recordset rs;
-            rs.open(ctx->DBConnection,
-                    "select Title, id from book_novelcontent where NovelID=? order by displayorder", {id});
+            rs.open(ctx->DBConnection, "select Title, id from book_novelcontent where NovelID=? order by displayorder",
+                    {id});
             for (; !rs.atEnd(); rs.MoveNext()) {
                 titles << rs.field(0).toString();
                 EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/%1/%2.htm").arg(id, rs.field(1).toString()))));
