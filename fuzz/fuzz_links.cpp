@@ -142,11 +142,17 @@ void checkContentsList(const QString& page)
     check(anchors == parsedAnchors);
     check(urls == parsedUrls && titles == parsedTitles);
 
-    // Every link the parser's tree of the page shows is read, in order.
-    const core::HtmlDocument shown(update::ContentsListReader::normalizeCutText(page, QStringLiteral("gb2312"), false));
+    // Every link the parser's tree of the page shows is read, in order; but for one the list ends inside (a page cut
+    // short), which is none.
+    const QList<core::HtmlElement> read = core::HtmlDocument(list).anchors();
+    const bool lastUnended = !read.isEmpty() && read.last().endsWithTheText();
+    const QList<core::HtmlElement> shown =
+        core::HtmlDocument(update::ContentsListReader::normalizeCutText(page, QStringLiteral("gb2312"), false))
+            .anchors();
     qsizetype next = 0;
-    for (const core::HtmlElement& a : shown.links()) {
-        if (a.tagName() != QLatin1String("a"))
+    for (qsizetype k = 0; k < shown.size(); ++k) {
+        const core::HtmlElement& a = shown[k];
+        if (!a.hasAttribute(QStringLiteral("href")) || (lastUnended && k == shown.size() - 1))
             continue;
         const QString address = listAddress(a);
         if (address.isEmpty())

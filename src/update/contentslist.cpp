@@ -36,6 +36,23 @@ bool couldJoin(QStringView before)
     return i > 0 && (before[i - 1] == u'&' || (i == before.size() && before[i - 1] == u'<'));
 }
 
+// The text past the comments and blanks it begins with.
+QString withoutLeadingComments(const QString& text)
+{
+    qsizetype at = 0;
+    for (;;) {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (!QStringView(text).sliced(at).startsWith(u"<!--"))
+            break;
+        const qsizetype close = text.indexOf(QLatin1StringView("-->"), at + 4);
+        if (close < 0)
+            break;
+        at = close + 3;
+    }
+    return at == 0 ? text : text.sliced(at);
+}
+
 } // namespace
 
 void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
@@ -111,9 +128,11 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     const QString cut =
         normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
                          in.charsetSetting, in.big5);
-    // A feed is XML, whose reader takes its comments itself; a list keeps what its page shows.
-    const bool feed = NovelUpdater::IsFeedText(cut);
-    out.CutListText = feed ? cut : core::MarkupAsParsed(cut);
+    // A feed is XML, whose reader takes its comments itself (a feed may follow a comment or two); a list is read
+    // as the parser reads it.
+    const QString feedText = withoutLeadingComments(cut);
+    const bool feed = NovelUpdater::IsFeedText(feedText);
+    out.CutListText = feed ? feedText : core::MarkupAsParsed(cut);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 

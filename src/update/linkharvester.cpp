@@ -173,8 +173,9 @@ bool LinkHarvester::ReadAnchorLinksParsed(const QString& cutText, QStringList& u
         return false;
     QSet<QString> seen;
     for (const core::HtmlElement& anchor : anchors) {
+        // A link the text ends inside (a page cut short) is none: its end, and maybe its title's, never came.
         if (!anchor.hasAttribute(QStringLiteral("href")) ||
-            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))))
+            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))) || anchor.endsWithTheText())
             continue;
         urls.append(QString());
         titles.append(QString());
@@ -189,7 +190,7 @@ QString LinkHarvester::ChapterAnchorsMarkup(const QString& html)
     QString out;
     for (const core::HtmlElement& anchor : doc.anchors()) {
         if (!anchor.hasAttribute(QStringLiteral("href")) ||
-            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))))
+            IsInPageLink(anchor.href(), anchor.hasAttribute(QStringLiteral("onclick"))) || anchor.endsWithTheText())
             continue;
         out += anchor.outerHtml() + QStringLiteral("<br>\r\n");
     }

@@ -103,11 +103,11 @@ public:
 
     // The links of a contents page's list (its cut text) in document order, as a browser reads the list: every "a"
     // element with an href the parser builds (none inside a comment, a textarea, a title, a script, a template or
-    // a noscript), without in-page links ("#…" with no onclick), each read as GetLinks reads a link. False when the
-    // text holds no "a" element; the arrays are empty when no anchor is a link. Plain lists are read straight from
-    // the text (PlainAnchorReader), others through the parsed document (ReadAnchorLinksParsed), with the same
-    // result. With keepRepeats a repeated address stays (the update chooses among repeats once the addresses are
-    // resolved).
+    // a noscript), but for in-page links ("#…" with no onclick) and a link the text ends inside (a page cut short,
+    // whose title may be cut too), each read as GetLinks reads a link. False when the text holds no "a" element;
+    // the arrays are empty when no anchor is a link. Plain lists are read straight from the text
+    // (PlainAnchorReader), others through the parsed document (ReadAnchorLinksParsed), with the same result. With
+    // keepRepeats a repeated address stays (the update chooses among repeats once the addresses are resolved).
     static bool ReadAnchorLinks(const QString& cutText, QStringList& urls, QStringList& titles,
                                 bool keepRepeats = false);
     static bool ReadAnchorLinksParsed(const QString& cutText, QStringList& urls, QStringList& titles,

@@ -346,8 +346,9 @@ Role roleOf(QStringView name)
 // The anchors of the text in page order, or false where the tree would not give them in that order, or would give
 // them another text than theirs as written (an anchor holding markup, one in a table's structure, in a template, a
 // noscript or a drawing, or under preformatted text).
-bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Attribute>& attributes)
+bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Attribute>& attributes, bool& unended)
 {
+    unended = false;
     MarkupScan scan(text);
     MarkupScan::Token t;
     QVarLengthArray<Place, 16> places{Place::Body};
@@ -418,8 +419,10 @@ bool findAnchors(QStringView text, QList<Anchor>& anchors, QList<MarkupScan::Att
             attributes.append(a);
         open = anchors.size() - 1;
     }
-    // A text that ends inside an anchor leaves it open: its text goes on in whatever follows.
-    return scan.exact() && open < 0;
+    // A link the text ends inside (a page cut short) is none: its end, and maybe its title's, never came.
+    if (open >= 0)
+        unended = true;
+    return scan.exact();
 }
 
 } // namespace
@@ -429,9 +432,12 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
     links.clear();
     QList<Anchor> anchors;
     QList<MarkupScan::Attribute> attributes;
-    if (!findAnchors(cutText, anchors, attributes))
+    bool unended = false;
+    if (!findAnchors(cutText, anchors, attributes, unended))
         return false;
     none = anchors.isEmpty();
+    if (unended)
+        anchors.removeLast();
     // Each anchor's link is read into its own slot, a long list in ranges on several threads at once; slots of
     // anchors without a link are closed up afterwards.
     links.resize(anchors.size());

@@ -164,6 +164,31 @@ TEST(LinkHarvester, PlainListsReadAsTheParsedDocumentReadsThem)
     }
 }
 
+// A link the list ends inside (a page cut short) is none, however the list is read: its end, and maybe its title's,
+// never came. A link whose end tag is missing but whose cell ends it is a link.
+TEST(LinkHarvester, ALinkTheListEndsInsideIsNone)
+{
+    const struct
+    {
+        QString list;
+        QList<markupforms::Link> links;
+    } cases[] = {
+        {QStringLiteral("<li><a href=1.html>一</a></li><li><a href=2.html>第二章 山"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html><b>第二章</b> 山\r\n"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html>"), {{"1.html", "一"}}},
+        {QStringLiteral("<table><tr><td><a href=1.html>一</td><td><a href=2.html>二</td></tr></table>"),
+         {{"1.html", "一"}, {"2.html", "二"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        QStringList urls, titles;
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinks(c.list, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), c.links);
+        ASSERT_TRUE(LinkHarvester::ReadAnchorLinksParsed(c.list, urls, titles));
+        EXPECT_EQ(asLinks(urls, titles), c.links);
+    }
+}
+
 // The stored chapters as the update reads them beside the page: joined in display order, not indexed.
 StoredAddresses storedInOrder(const QStringList& addresses, bool indexed)
 {

@@ -248,6 +248,17 @@ TEST_F(NovelUpdaterTest, FeedAsContentsAddressRenamesANamelessNovel)
 
     EXPECT_EQ(run("000008"), UpdateResult::NoChapters);
     EXPECT_EQ(view.statuses.last(), QStringLiteral("该目录页没有章节"));
+
+    // A feed after a comment, without a declaration, its titles in CDATA: read as the XML it is.
+    QByteArray commented = testsupport::fixture("update/site/feed/rss.xml");
+    commented = "<!-- 生成 -->\n" + commented.mid(commented.indexOf("<rss"));
+    commented.replace("<title>第二章</title>", "<title><![CDATA[第二章]]></title>");
+    server.addBytes("/feed/commented.xml", commented, "text/xml");
+    addNovel("000012", u("/feed/commented.xml"));
+    ASSERT_EQ(run("000012"), UpdateResult::Selected);
+    EXPECT_EQ(newChapters(), (QList<NewChapter>{{"http://feeds.example/n/3.htm", "第三章 最新", ""},
+                                                {"http://feeds.example/n/2.htm", "第二章", ""},
+                                                {"http://feeds.example/n/1.htm", "第一章", ""}}));
 }
 
 TEST_F(NovelUpdaterTest, ModeOneRewritesStoredVolumesAndModeThreeStopsWithTheList)
