@@ -74,8 +74,9 @@ private:
         QList<core::TextSpan> spans;
         for (const auto& [from, to] : bytes) {
             qsizetype end = position(to);
-            // The parser leaves a last CR out of what the page's end ends (a comment without its ">").
-            if (end > 0 && page_[end - 1] != u'>' && page_.sliced(end).count(u'\r') == page_.size() - end)
+            // The parser leaves a last CR out of a comment the page's end ends.
+            if (!closed(page_.sliced(position(from), end - position(from))) &&
+                page_.sliced(end).count(u'\r') == page_.size() - end)
                 end = page_.size();
             qsizetype start = position(from);
             // The parser counts a "</>" it dropped right before a comment into the comment's source.
@@ -84,6 +85,15 @@ private:
             spans.append({start, end});
         }
         return spans;
+    }
+
+    // Whether a comment's source holds its end.
+    static bool closed(QStringView comment)
+    {
+        if (!comment.startsWith(u"<!--"))
+            return comment.endsWith(u'>');
+        return comment == u"<!-->" || comment == u"<!--->" ||
+               (comment.size() >= 7 && (comment.endsWith(u"-->") || comment.endsWith(u"--!>")));
     }
 
     // The UTF-16 position of a byte of the page's UTF-8.
@@ -143,16 +153,16 @@ void checkContentsList(const QString& page)
     check(urls == parsedUrls && titles == parsedTitles);
 
     // Every link the parser's tree of the page shows is read, in order; but for one the list ends inside (a page cut
-    // short), which is none.
+    // short), which is none. Taking the script blocks out takes out no anchor and makes none.
     const QList<core::HtmlElement> read = core::HtmlDocument(list).anchors();
-    const bool lastUnended = !read.isEmpty() && read.last().endsWithTheText();
     const QList<core::HtmlElement> shown =
         core::HtmlDocument(update::ContentsListReader::normalizeCutText(page, QStringLiteral("gb2312"), false))
             .anchors();
+    check(read.size() == shown.size());
     qsizetype next = 0;
     for (qsizetype k = 0; k < shown.size(); ++k) {
         const core::HtmlElement& a = shown[k];
-        if (!a.hasAttribute(QStringLiteral("href")) || (lastUnended && k == shown.size() - 1))
+        if (!a.hasAttribute(QStringLiteral("href")) || read[k].endsWithTheText())
             continue;
         const QString address = listAddress(a);
         if (address.isEmpty())

@@ -176,6 +176,7 @@ TEST(LinkHarvester, ALinkTheListEndsInsideIsNone)
         {QStringLiteral("<li><a href=1.html>一</a></li><li><a href=2.html>第二章 山"), {{"1.html", "一"}}},
         {QStringLiteral("<a href=1.html>一</a><a href=2.html><b>第二章</b> 山\r\n"), {{"1.html", "一"}}},
         {QStringLiteral("<a href=1.html>一</a><a href=2.html>"), {{"1.html", "一"}}},
+        {QStringLiteral("<a href=1.html>一</a><a href=2.html>第二<b"), {{"1.html", "一"}}},
         {QStringLiteral("<table><tr><td><a href=1.html>一</td><td><a href=2.html>二</td></tr></table>"),
          {{"1.html", "一"}, {"2.html", "二"}}},
     };

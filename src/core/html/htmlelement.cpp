@@ -404,21 +404,9 @@ bool HtmlElement::endsWithTheText() const
 {
     if (!node_ || !isElement(node_) || node_->v.element.original_end_tag.length)
         return false;
-    // Its last piece: the deepest last node below it, or its own start tag.
-    const GumboNode* last = node_;
-    GumboStringPiece piece = node_->v.element.original_tag;
-    while (isElement(last) && last->v.element.children.length) {
-        last = static_cast<const GumboNode*>(last->v.element.children.data[last->v.element.children.length - 1]);
-        piece = isElement(last) ? last->v.element.original_tag : last->v.text.original_text;
-    }
-    if (!piece.data)
-        return false;
-    // Up to the text's end, but for the blanks the parser may leave out of a piece's source there.
-    const char* end = tree_->utf8.constData() + tree_->utf8.size();
-    const char* at = piece.data + piece.length;
-    while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r' || *at == '\f'))
-        ++at;
-    return at >= end;
+    // Still open where the parser met the text's end: there the root element ends too.
+    const GumboNode* root = tree_->output->root;
+    return root && node_->v.element.end_pos.offset >= root->v.element.end_pos.offset;
 }
 
 HtmlElement HtmlElement::parent() const

@@ -1,5 +1,7 @@
 #include "core/html/markupscan.h"
 
+#include "core/text/stringroutines.h"
+
 #include <algorithm>
 #include <initializer_list>
 
@@ -115,7 +117,7 @@ bool MarkupScan::next(Token& token)
         // The next "<" that begins markup; any other "<" is text.
         qsizetype lt = from;
         for (;; ++lt) {
-            lt = t_.indexOf(u'<', lt);
+            lt = IndexOfChar(t_, u'<', lt);
             if (lt < 0 || lt + 1 >= n_) {
                 lt = -1;
                 break;
@@ -149,7 +151,7 @@ bool MarkupScan::next(Token& token)
             }
         }
         // "<?…>" and "</ …>": comments up to the next ">".
-        const qsizetype gt = t_.indexOf(u'>', at_ + 2);
+        const qsizetype gt = IndexOfChar(t_, u'>', at_ + 2);
         token.to = at_ = gt < 0 ? n_ : gt + 1;
         return true;
     }
@@ -162,8 +164,8 @@ bool MarkupScan::readMarkupDeclaration(qsizetype at, Token& token)
     if (rest.startsWith(u"--")) {
         // "<!-->" and "<!--->" end at once; any other comment at its first "-->" or "--!>".
         token.kind = Kind::Comment;
-        const qsizetype close = t_.indexOf(u"-->", at + 2);
-        const qsizetype bang = t_.indexOf(u"--!>", at + 4);
+        const qsizetype close = IndexOfExact(t_, u"-->", at + 2);
+        const qsizetype bang = IndexOfExact(t_, u"--!>", at + 4);
         qsizetype end = n_;
         if (close >= 0)
             end = close + 3;
@@ -175,7 +177,7 @@ bool MarkupScan::readMarkupDeclaration(qsizetype at, Token& token)
     if (rest.startsWith(u"[CDATA[") && !foreign_.isEmpty())
         return stop();
     token.kind = rest.startsWith("doctype"_L1, Qt::CaseInsensitive) ? Kind::Doctype : Kind::Comment;
-    const qsizetype gt = t_.indexOf(u'>', at + 2);
+    const qsizetype gt = IndexOfChar(t_, u'>', at + 2);
     token.to = at_ = gt < 0 ? n_ : gt + 1;
     return true;
 }
@@ -238,7 +240,7 @@ bool MarkupScan::readTag(qsizetype at, bool end, Token& token)
             break;
         c = p[i];
         if (c == u'"' || c == u'\'') {
-            const qsizetype close = t_.indexOf(QChar(c), i + 1);
+            const qsizetype close = IndexOfChar(t_, c, i + 1);
             if (close < 0)
                 break;
             addAttribute(name, t_.sliced(i + 1, close - i - 1), true);
@@ -378,7 +380,7 @@ bool MarkupScan::isEndTagOf(qsizetype at, QStringView name) const
 
 qsizetype MarkupScan::rawTextEnd(qsizetype from) const
 {
-    for (qsizetype at = t_.indexOf(u"</", from); at >= 0; at = t_.indexOf(u"</", at + 2))
+    for (qsizetype at = IndexOfExact(t_, u"</", from); at >= 0; at = IndexOfExact(t_, u"</", at + 2))
         if (isEndTagOf(at, contentName_))
             return at;
     return n_;

@@ -381,7 +381,7 @@ bool mayHoldCommentsOrElementText(QStringView t)
 {
     const auto isAsciiLetter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
     const qsizetype n = t.size();
-    for (qsizetype i = t.indexOf(u'<'); i >= 0 && i + 1 < n; i = t.indexOf(u'<', i + 1)) {
+    for (qsizetype i = IndexOfChar(t, u'<'); i >= 0 && i + 1 < n; i = IndexOfChar(t, u'<', i + 1)) {
         const char16_t c = t[i + 1].unicode();
         if (c == u'!' || c == u'?')
             return true;
