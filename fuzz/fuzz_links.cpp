@@ -96,10 +96,29 @@ private:
                (comment.size() >= 7 && (comment.endsWith(u"-->") || comment.endsWith(u"--!>")));
     }
 
-    // The UTF-16 position of a byte of the page's UTF-8.
+    // The UTF-16 position of a byte of the page's UTF-8 (counted here: converting the bytes back would drop a
+    // leading U+FEFF).
     qsizetype position(size_t byte) const
     {
-        return QString::fromUtf8(utf8_.constData(), qsizetype(std::min(byte, size_t(utf8_.size())))).size();
+        size_t at = 0;
+        qsizetype i = 0;
+        while (at < byte && i < page_.size()) {
+            const char16_t c = page_[i].unicode();
+            if (c < 0x80) {
+                at += 1;
+            } else if (c < 0x800) {
+                at += 2;
+            } else if (QChar::isHighSurrogate(c) && i + 1 < page_.size() && page_[i + 1].isLowSurrogate()) {
+                at += 4;
+                ++i;
+            } else if (QChar::isSurrogate(c)) {
+                at += 1; // written "?"
+            } else {
+                at += 3;
+            }
+            ++i;
+        }
+        return i;
     }
 
     const QString& page_;
