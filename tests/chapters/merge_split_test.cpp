@@ -164,6 +164,9 @@ TEST_F(MergeSplitTest, SplitPatternEdges)
     EXPECT_EQ(count, 4);
     ASSERT_EQ(pieces.size(), 4);
     EXPECT_EQ(ChapterSplitter::GetPartTitle(QStringLiteral("&Afr;&Afr;乙")), QStringLiteral("𝔄𝔄乙"));
+    // A title's markup as the parser reads it: a comment holding ">" or a quoted ">" leaves nothing of itself.
+    EXPECT_EQ(ChapterSplitter::GetPlainText(QStringLiteral("第三章 <!-- 注 > 释 --><b title=\"a>b\">夜</b> a>b")),
+              QStringLiteral("第三章 夜 ab"));
 }
 
 TEST_F(MergeSplitTest, SplitByLengthNeverCutsMarkup)

@@ -2482,6 +2482,81 @@ TEST_F(UpdateRun, AfterASyncThePaneShowsTheContentsPageTheRunEndedWith)
     }
 }
 
+// A contents page whose list holds comments a browser closes early ("<!-->", "--!>"), in GB with one slot and in
+// UTF-8 with four: 更新小说 stores all four chapters a browser shows, in their order, and 同步书目 afterwards offers
+// none of them as removed from the site.
+TEST_F(UpdateRun, CommentsThatCloseEarlyInAContentsPageHideNoChapter)
+{
+    const QString list = QStringLiteral(
+        "<ul><li><a href=\"1.html\">第1章</a></li><!--><li><a href=\"2.html\">第2章</a></li>\n"
+        "<li><a href=\"3.html\">第3章</a></li><!-- x --!><li><a href=\"4.html\">第4章</a></li><!-- 结束 --></ul>");
+    ctx->settings.NovelConnTimeOut = "5";
+    ctx->settings.bIsNovelPicDown = "0";
+    ctx->settings.DelayTime = "0";
+    frmBook form(*ctx, *registry, app::Assembly::assemble);
+    const struct
+    {
+        const char* lanes;
+        const char* charset;
+    } rows[] = {{"1", "gbk"}, {"4", "utf-8"}};
+    for (int k = 1; k <= 2; ++k) {
+        const auto& row = rows[k - 1];
+        const QString folder = QStringLiteral("/early%1/").arg(k);
+        const auto bytes = [&](const QString& page) {
+            return row.charset == QByteArray("gbk") ? core::charset::toGbk(page) : page.toUtf8();
+        };
+        for (int i = 1; i <= 4; ++i)
+            server.addBytes(
+                folder + QStringLiteral("%1.html").arg(i),
+                bytes(QStringLiteral("<html><head><meta charset=%1></head><body><div id=content>第%2章的正文，"
+                                     "山路漫长。</div></body></html>")
+                          .arg(QLatin1String(row.charset))
+                          .arg(i)));
+        server.addBytes(folder, bytes(QStringLiteral("<html><head><meta charset=%1><title>目录</title></head><body>"
+                                                     "<!--LIST START-->%2<!--LIST END--></body></html>")
+                                          .arg(QLatin1String(row.charset), list)));
+        ASSERT_TRUE(core::ExecuteSQL(
+            ctx->DBConnection,
+            "insert into book_novel (NovelID, NovelName, ListUrl, ListStart, ListEnd, "
+            "ContentStart, ContentEnd, bIsEnd, Displayorder) values (?, ?, ?, "
+            "'<!--LIST START-->', '<!--LIST END-->', '<div id=content>', '</div>', '0', ?)",
+            {QStringLiteral("00000%1").arg(k), QStringLiteral("注释%1").arg(k), server.url(folder), k}));
+    }
+    start(form);
+    for (int k = 1; k <= 2; ++k) {
+        const auto& row = rows[k - 1];
+        SCOPED_TRACE(row.lanes);
+        const QString id = QStringLiteral("00000%1").arg(k);
+        ctx->settings.MultGetNums = row.lanes;
+        ASSERT_TRUE(updateNovel(form, id));
+        const auto stored = [&] {
+            QStringList titles;
+            core::Recordset rs;
+            rs.open(ctx->DBConnection, "select Title, id from book_novelcontent where NovelID=? order by displayorder",
+                    {id});
+            for (; !rs.atEnd(); rs.MoveNext()) {
+                titles << rs.field(0).toString();
+                EXPECT_TRUE(QFile::exists(dir.file(QStringLiteral("chm/%1/%2.htm").arg(id, rs.field(1).toString()))));
+            }
+            return titles;
+        };
+        const QStringList all{"第1章", "第2章", "第3章", "第4章"};
+        EXPECT_EQ(stored(), all);
+        EXPECT_EQ(form.book().list().count(), 4);
+
+        sink.questions.clear();
+        sink.messages.clear();
+        sink.answer = true;
+        form.command(cmd::mnuEqual)->trigger();
+        ASSERT_TRUE(testsupport::waitForRuns());
+        // Only the synchronisation's own question: no chapter is offered for deletion.
+        EXPECT_EQ(sink.questions, QStringList{update::ChapterSync::confirmText()});
+        EXPECT_EQ(sink.messages, QStringList{"同步书目完成"});
+        EXPECT_EQ(stored(), all);
+        EXPECT_EQ(form.book().list().count(), 4);
+    }
+}
+
 // 更新小说 of a site whose chapters (in GB, UTF-8 and UTF-16, the site's markup kept) hold a crafted noscript, a form
 // with a button that takes the focus, and a comment: each stored page holds nothing active, no form and no autofocus,
 // and every character of the text around them.
