@@ -48,7 +48,9 @@ test: build
 test-sanitize: deps
 	bash scripts/run-sanitize.sh build-sanitize
 
+# The benchmarks are built only here: the default build (make build, make test) leaves them out.
 bench: build
+	bash scripts/build.sh $(BUILD) -j $(JOBS) --target pelvora_bench
 	bash scripts/run-bench.sh $(BUILD)
 
 # Only what the package holds is built (the program, its shipped files and help), not the tests or benchmarks; only

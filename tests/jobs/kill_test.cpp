@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/types.h>
+#include "support/testprocess.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ class KillTest : public JobsFixture
 
 // An import killed while its rows go in or its pages are written is undone at the next start, with a word; one that
 // ended before the kill is whole.
+// Each kills the job program it started: a process of its own.
+PELVORA_OWN_PROCESS("KillTest.*");
+
 TEST_F(KillTest, AnInterruptedEbookImportIsUndoneAtTheNextStart)
 {
     const QString chm = importBook();

@@ -8,9 +8,13 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "support/testprocess.h"
 
 using app::CommandLine;
 using testsupport::waitFor;
+
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("CommandLine.TheProgramPrintsAndEnds");
 
 TEST(CommandLine, OnlyTheAskingLinesAreAnswered)
 {

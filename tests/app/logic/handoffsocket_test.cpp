@@ -18,6 +18,7 @@
 #include <atomic>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/testprocess.h"
 
 using namespace app;
 using testsupport::FakeWindow;
@@ -33,6 +34,9 @@ QString commandLineText(const QStringList& arguments)
 }
 
 } // namespace
+
+// Those that start the real program: a process of their own.
+PELVORA_OWN_PROCESS("HandOff.ARealS*");
 
 TEST(HandOff, CommandLineBecomesTheFieldText)
 {

@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "support/testprocess.h"
 
 #ifdef PELVORA_BINARY
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("NoDisplay.*");
+
 TEST(NoDisplay, TheProgramSaysWhatIsMissingInItsOwnWords)
 {
     // A display number no server holds here.

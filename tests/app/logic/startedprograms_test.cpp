@@ -10,10 +10,14 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "support/testprocess.h"
 
 #ifdef PELVORA_BINARY
 // Started under a desktop's locale that is not Chinese, with the user's settings to update every novel at start-up
 // and power the machine off after it, the program hands `systemctl poweroff` exactly the environment it was given.
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("StartedPrograms.*");
+
 TEST(StartedPrograms, GetTheEnvironmentTheUserStartedTheProgramWith)
 {
     testsupport::TempDataDir dir;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 #include <utime.h>
+#include "support/testprocess.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ void turnIdle(int ms = 100)
 }
 
 } // namespace
+
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("WhenShownAndIdle.TheProgramSweeps*");
 
 TEST(WhenShownAndIdle, RunsOnceTheWindowWasShownAndTheLoopIsIdleActiveOrNot)
 {

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <map>
 #include <ostream>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -146,6 +147,9 @@ protected:
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Locales/BoldTest.*");
 
 TEST_P(BoldTest, TheBoldAPageOrASettingAsksForIsDrawnBold)
 {

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <optional>
+#include "support/testprocess.h"
 
 extern "C" void pelvoraTestProcessSetup()
 {
@@ -71,6 +72,9 @@ protected:
 
 // The first program's runtime folder is not the second's: its own, none (so the data folder's run/), or one it
 // cannot write in. The second finds the first all the same, hands over and ends; the library is updated once.
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("GuardTest.*");
+
 TEST_F(GuardTest, OneProgramRunsWhateverRuntimeFolderEachStartSees)
 {
     QTemporaryDir privateRuntime;

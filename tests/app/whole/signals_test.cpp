@@ -4,6 +4,7 @@
 #include "programfixture.h"
 
 #include <csignal>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -14,6 +15,9 @@ class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int>
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Signals/SignalTest.*");
 
 TEST_P(SignalTest, EndsTheProgramAsExitDoesDuringAnUpdate)
 {

@@ -59,6 +59,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include "support/testprocess.h"
 
 namespace cmd = core::cmd;
 
@@ -144,6 +145,11 @@ protected:
     std::unique_ptr<mainwindow::frmBook> form;
     QList<qint64> ids;
 };
+
+// A signal to the test's own process, a killed helper or renderer: a process of their own.
+PELVORA_OWN_PROCESS("PersonPath.ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid");
+PELVORA_OWN_PROCESS("PersonPath.PictureToTextSaysWhyItWroteNothing");
+PELVORA_OWN_PROCESS("PersonPath.TheEditorsSaveEndsWhenItsDesignViewStopsAnswering");
 
 TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
 {

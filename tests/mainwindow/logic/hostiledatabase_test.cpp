@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include "support/testprocess.h"
 
 #ifdef PELVORA_BINARY
 namespace {
@@ -30,6 +31,9 @@ bool waitUntil(const std::function<bool()>& done, int ms)
 }
 
 } // namespace
+
+// It starts the real program: a process of its own.
+PELVORA_OWN_PROCESS("HostileDatabase.*");
 
 TEST(HostileDatabase, AnUpdateOfEveryNovelWritesNothingOutsideTheDataFolder)
 {
