@@ -1,6 +1,8 @@
 #include "app/commandline.h"
 #include "app/instanceguard.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 #include "support/waitfor.h"
 
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include "support/testprocess.h"
 
 using app::CommandLine;
 using testsupport::waitFor;
@@ -147,7 +148,7 @@ TEST(CommandLine, TheProgramPrintsAndEnds)
             env.remove("DISPLAY");
             env.remove("QT_QPA_PLATFORM");
             program.setProcessEnvironment(env);
-            program.start(PELVORA_BINARY, c.line);
+            program.start(testsupport::builtProgram(PELVORA_BINARY), c.line);
             ASSERT_TRUE(waitFor([&] { return program.state() == QProcess::NotRunning; }, 90000));
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             const QString out = QString::fromUtf8(program.readAllStandardOutput());

@@ -3,8 +3,8 @@
 // for, and a user it may let in hears what stands in the way (no terminal to ask on, sudo's refusal). The machine's
 // own tools stand in where they would decide: `id` names the user's groups, `dpkg-query` finds nothing installed,
 // `sudo` refuses or lets in without a password as the case has it, and `apt-get` only notes that it was asked.
-#include "testpaths.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QFile>
 #include <QProcess>
@@ -85,7 +85,7 @@ TEST_P(InstallDeps, SaysFirstWhetherSudoMayLetTheUserIn)
     env.insert("FAKE_LOG", dir.file("sudo.log"));
     if (c.withoutPassword)
         env.insert("FAKE_NOPASSWD", "1");
-    const QString script = QStringLiteral(PELVORA_SOURCE_DIR "/scripts/install-deps.sh");
+    const QString script = (testsupport::sourceDir() + QStringLiteral("/scripts/install-deps.sh"));
     QProcess run;
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);

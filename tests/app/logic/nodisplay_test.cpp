@@ -1,11 +1,12 @@
 // The real program started where no window can show: it says so in its own words, after Qt's lines, and ends with
 // status 1 rather than Qt's abort.
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
-#include "support/testprocess.h"
 
 #ifdef PELVORA_BINARY
 // It starts the real program: a process of its own.
@@ -39,7 +40,7 @@ TEST(NoDisplay, TheProgramSaysWhatIsMissingInItsOwnWords)
         env.insert("LANG", "C.UTF-8");
         QProcess program;
         program.setProcessEnvironment(env);
-        program.start(QStringLiteral(PELVORA_BINARY), {});
+        program.start(testsupport::builtProgram(PELVORA_BINARY), {});
         ASSERT_TRUE(program.waitForFinished(60000));
         const QString said = QString::fromUtf8(program.readAllStandardError());
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << qPrintable(said);

@@ -3,6 +3,8 @@
 // A start that cannot make its lock in the data folder says so and does not run.
 // A process of its own: read-only folders are mounted in a private mount namespace before any thread starts.
 #include "programfixture.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include "support/fulldisk.h"
 
@@ -10,7 +12,6 @@
 
 #include <csignal>
 #include <optional>
-#include "support/testprocess.h"
 
 extern "C" void pelvoraTestProcessSetup()
 {
@@ -42,7 +43,7 @@ protected:
         if (env.value("DISPLAY").isEmpty())
             env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PELVORA_BINARY), {});
+        p.start(testsupport::builtProgram(PELVORA_BINARY), {});
         ASSERT_TRUE(p.waitForStarted(30000));
     }
     // The program holding the folder has turned its event loop (its lock file says so).
