@@ -1,9 +1,10 @@
 # Turns a GoogleTest program into CTest entries, at test time (the program lists its cases as it is now built).
 #
-# By default every suite of a program is one entry that runs all its cases in one process: a widget test program
-# starts its web engine once for the suite rather than once a case. A case that must have a process of its own (it
-# changes what the whole process shares, signals or kills, or starts the whole program) says so where it is written
-# (PELVORA_OWN_PROCESS, tests/support/testprocess.h) and gets an entry of its own. Each case keeps its own time limit:
+# By default every suite of a program is one entry, "Suite.* [program]", that runs all its cases in one process: a
+# widget test program starts its web engine once for the suite rather than once a case. A case that must have a
+# process of its own (it changes what the whole process shares, signals or kills, or starts the whole program) says so
+# where it is written (PELVORA_OWN_PROCESS, tests/support/testprocess.h) and gets an entry of its own, "Suite.Case".
+# Either way ctest -R '^Suite\.' still picks a suite. Each case keeps its own time limit:
 # the program ends a case that overruns it (PELVORA_TEST_CASE_TIMEOUT), and the entry's limit is the sum of its cases'.
 #
 # PELVORA_TEST_EACH=1 in ctest's environment gives every case an entry and a process of its own, under its plain
@@ -35,16 +36,17 @@ endfunction()
 
 function(pelvora_entries_write)
   set(exe "${PELVORA_ENTRIES_EXE}")
+  # What the programs say on the side as they start (Qt's notes) is shown only when a listing fails.
   execute_process(COMMAND "${exe}" --gtest_list_tests WORKING_DIRECTORY "${PELVORA_ENTRIES_DIR}" TIMEOUT 60
-                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE said RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "Listing the cases of ${exe} failed (${status}):\n${listing}")
+    message(FATAL_ERROR "Listing the cases of ${exe} failed (${status}):\n${listing}${said}")
   endif()
   execute_process(COMMAND "${exe}" --pelvora_list_own_process WORKING_DIRECTORY "${PELVORA_ENTRIES_DIR}" TIMEOUT 60
-                  OUTPUT_VARIABLE own_listing RESULT_VARIABLE status)
+                  OUTPUT_VARIABLE own_listing ERROR_VARIABLE said RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "Listing the cases of ${exe} that need a process of their own failed (${status}):\n"
-                        "${own_listing}")
+                        "${own_listing}${said}")
   endif()
   set(own_regexes)
   string(REPLACE "\n" ";" own_lines "${own_listing}")
@@ -122,7 +124,7 @@ function(pelvora_entries_write)
                          "SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] TIMEOUT ${timeout} "
                          "COST ${PELVORA_ENTRIES_COST} ${props})\n")
       if(full IN_LIST own_${key})
-        set(name "${prefix}${PELVORA_ENTRIES_NAME}.${full}")
+        set(name "${prefix}${pretty}")
         string(APPEND batched "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${full}]==])\n"
                               "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                               "[==[${PELVORA_ENTRIES_DIR}]==] SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==] "
@@ -143,7 +145,7 @@ function(pelvora_entries_write)
     endif()
     math(EXPR limit "${timeout} * ${n}")
     math(EXPR cost "${PELVORA_ENTRIES_COST} * ${n}")
-    set(name "${prefix}${PELVORA_ENTRIES_NAME}.${suite}")
+    set(name "${prefix}${suite}.* [${PELVORA_ENTRIES_NAME}]")
     string(APPEND batched "add_test([==[${name}]==] [==[${exe}]==] [==[--gtest_filter=${filter}]==])\n"
                           "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY "
                           "[==[${PELVORA_ENTRIES_DIR}]==] TIMEOUT ${limit} COST ${cost} ${props})\n")
