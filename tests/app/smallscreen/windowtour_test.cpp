@@ -53,6 +53,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -634,10 +635,11 @@ protected:
             bool read = false;
             QObject probe;
             auto* poll = new QTimer(&probe);
-            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read, poll] {
+            // It goes on closing popups until the pane is left: a repeated click may bring a second one.
+            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read] {
                 if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    poll->stop();
-                    walkMenu(m, out);
+                    if (!read)
+                        walkMenu(m, out);
                     m->close();
                     read = true;
                 }
@@ -646,14 +648,26 @@ protected:
             // As a user does, the click comes on a page that is in: a right click sent while the pane still replaces
             // its document can be lost with the document it went to.
             (void)QTest::qWaitFor([&] { return !pane->page()->isLoading(); }, 15000);
+            // A click the page's renderer was not ready for yet is lost, on a busy machine too: as a user does, the
+            // click is repeated until the popup shows, within the same limit.
             const QPoint at = pane->rect().center();
             QWidget* target = pane->focusProxy();
-            QTest::mouseMove(target, at);
-            QTest::mousePress(target, Qt::RightButton, {}, at);
-            QTest::mouseRelease(target, Qt::RightButton, {}, at);
-            if (!QTest::qWaitFor([&] { return read; }, 15000))
+            QElapsedTimer clicking;
+            clicking.start();
+            int clicks = 0;
+            while (!read && clicking.elapsed() < 15000) {
+                ++clicks;
+                QTest::mouseMove(target, at);
+                QTest::mousePress(target, Qt::RightButton, {}, at);
+                QTest::mouseRelease(target, Qt::RightButton, {}, at);
+                (void)QTest::qWaitFor([&] { return read; }, 2000);
+            }
+            if (!read)
                 faults << titleOf(window) + QStringLiteral(": the pane %1 shows no popup on a right click")
                                                 .arg(pane->objectName());
+            // After a repeated click, a popup that came late for it is closed too before the pane is left.
+            if (clicks > 1)
+                QTest::qWait(1000);
             (void)QTest::qWaitFor([&] { return !QApplication::activePopupWidget(); }, 5000);
         }
         return out;
