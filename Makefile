@@ -1,8 +1,9 @@
 # make run  — install what the program needs, build the program (no test or benchmark), start it on its default data folder
 # make program — install what the program needs, build the program with its shipped files and help
-# make test — install what the program, the tests and the benchmarks need, build everything, run every test
+# make test — install what the program, the tests and the benchmarks need, build the program and the tests, run them
 # make test-stress TESTS=<ctest regex> REPEAT=N — run those tests N times on two busy cores (window tests beside another)
 # make test-sanitize — build the tests that need no window with AddressSanitizer and UBSan (build-sanitize/), run them
+# make bench — build the benchmarks (no other command builds them) and run them
 # make fuzz — build the fuzz targets with clang and run each briefly
 # make package — install what the program needs and dpkg-dev, build the program and the Debian package (pelvora_<version>_<arch>.deb in the build folder)
 # make package-test — build the package, check an install into a staging folder and the package's files and dependencies
@@ -56,7 +57,9 @@ test-stress: build
 test-sanitize: deps
 	bash scripts/run-sanitize.sh build-sanitize
 
+# The benchmarks are built only here: the default build (make build, make test) leaves them out.
 bench: build
+	bash scripts/build.sh $(BUILD) -j $(JOBS) --target pelvora_bench
 	bash scripts/run-bench.sh $(BUILD)
 
 # Only what the package holds is built (the program, its shipped files and help), not the tests or benchmarks; only

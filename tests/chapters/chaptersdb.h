@@ -2,13 +2,13 @@
 // written from a small chapter template, and the main window's tree and list over them.
 #pragma once
 
-#include "testpaths.h"
-#include "core/storage/fileroutines.h"
 #include "core/messagesink.h"
-#include "core/storage/recordset.h"
 #include "core/programcontext.h"
+#include "core/storage/fileroutines.h"
+#include "core/storage/recordset.h"
 #include "mainwindow/bookwindow.h"
 #include "support/tempdatadir.h"
+#include "support/testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath)) << qPrintable(ctx->DBConnection.error());
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+        QFile schema(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
         ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
         QDir(home.path()).mkpath(QStringLiteral("chm/000123"));

@@ -1,6 +1,6 @@
 // Find, replace and clean-up over the chapters of a novel on a real data folder and database.
-#include "testpaths.h"
 #include "editor/chaptertexttool.h"
+#include "support/testfolders.h"
 
 #include "core/storage/dbaccess.h"
 #include "core/storage/fileroutines.h"
@@ -46,7 +46,7 @@ protected:
         ctx = std::make_unique<core::ProgramContext>(home.path());
         ctx->setMessageSink(&sink);
         ASSERT_TRUE(ctx->DBConnection.create(ctx->DBPath));
-        QFile schema(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/schema.sql"));
+        QFile schema(testsupport::fixturesDir() + QStringLiteral("/../../model/schema.sql"));
         ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
         ASSERT_TRUE(ctx->DBConnection.execScript(QString::fromUtf8(schema.readAll())));
         QDir(home.path()).mkpath("chm/000123");
@@ -418,7 +418,7 @@ TEST_F(ChapterTextToolTest, TitleReplaceRetitlesPagesOfTheShippedStyles)
 {
     // Pages as the program's own styles write them: the title in <title> and in the style's heading.
     for (const char* style : {"vbArticle1.htm", "vbArticle2.htm", "vbArticle3.htm"}) {
-        QString model = core::ReadTextFile(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/") + style);
+        QString model = core::ReadTextFile(testsupport::fixturesDir() + QStringLiteral("/../../model/") + style);
         ASSERT_EQ(model.count("[[title]]"), 2) << style;
         QList<ChapterRow> rows{add("第1章 旧", QString())};
         ASSERT_TRUE(core::WriteTextFile(

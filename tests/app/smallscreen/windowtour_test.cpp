@@ -7,9 +7,9 @@
 // the same command in every window, dialog, popup and file dialog (one table over all the tours), and no toolbar
 // button shows a key; Qt's file dialog shows its sizes and dates in Chinese,
 // its date column wide enough for them.
-#include "testpaths.h"
 #include "libraryfixture.h"
 #include "smallscreen.h"
+#include "support/testfolders.h"
 
 #include "app/assembly.h"
 #include "app/messageboxsink.h"
@@ -56,6 +56,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -682,10 +683,11 @@ protected:
             bool read = false;
             QObject probe;
             auto* poll = new QTimer(&probe);
-            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read, poll] {
+            // It goes on closing popups until the pane is left: a repeated click may bring a second one.
+            QObject::connect(poll, &QTimer::timeout, poll, [&out, &read] {
                 if (auto* m = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                    poll->stop();
-                    walkMenu(m, out);
+                    if (!read)
+                        walkMenu(m, out);
                     m->close();
                     read = true;
                 }
@@ -1020,7 +1022,7 @@ void WindowTour::tourLibrary()
     open();
     inspect(form.get());
     // The guide names the bars of the 查看 menu with the menu's own words.
-    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/options.htm"));
+    QFile guide(testsupport::fixturesDir() + QStringLiteral("/../../model/help/options.htm"));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(guide.readAll());
     for (const core::CommandName bar : {cmd::mnuToolbar, cmd::mnuStatusBar, cmd::mnuNav, cmd::mnuCellLine})
@@ -1354,7 +1356,7 @@ TEST_F(WindowTour, F6AndCtrlTabLeaveTheReadingPaneOfANovelOfManyChapters)
     press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor(inPane, 10000));
     // The guide's page on reading names the keys.
-    QFile guide(QStringLiteral(PELVORA_FIXTURES_DIR "/../../model/help/start/read.htm"));
+    QFile guide(testsupport::fixturesDir() + QStringLiteral("/../../model/help/start/read.htm"));
     ASSERT_TRUE(guide.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(guide.readAll());
     for (const char* key : {"F6", "Shift+F6", "Ctrl+Tab", "Ctrl+Shift+Tab"})

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -35,6 +36,9 @@ class ImportSignalTest : public ProgramTest, public ::testing::WithParamInterfac
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Signals/ImportSignalTest.*");
 
 TEST_P(ImportSignalTest, TheImportIsUndoneAndTheNextStartSaysSo)
 {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 using wholetest::SignalOnFile;
@@ -43,6 +44,9 @@ protected:
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("KillTest.*");
 
 TEST_F(KillTest, EveryPageAReaderCanOpenIsWholeAfterAKillWhileLargeChaptersAreWritten)
 {

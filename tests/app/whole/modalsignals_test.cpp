@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <ostream>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -55,6 +56,9 @@ class ModalSignalTest : public ProgramTest, public ::testing::WithParamInterface
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Modals/ModalSignalTest.*");
 
 TEST_P(ModalSignalTest, EndsTheProgramAsExitDoes)
 {

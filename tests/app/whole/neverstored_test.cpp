@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -120,6 +121,9 @@ protected:
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Slots/NeverStoredTest.*");
 
 TEST_P(NeverStoredTest, AChapterThatNeverCameSaysSoAfterARestart)
 {

@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include "support/testprocess.h"
 
 using wholetest::ProgramTest;
 
@@ -20,6 +21,10 @@ class SignalTest : public ProgramTest, public ::testing::WithParamInterface<int>
 };
 
 } // namespace
+
+// It starts the whole program and signals or kills it: a process of its own.
+PELVORA_OWN_PROCESS("Signals/SignalTest.*");
+PELVORA_OWN_PROCESS("Signals/TwoSignalsTest.*");
 
 TEST_P(SignalTest, EndsTheProgramAsExitDoesDuringAnUpdate)
 {

@@ -2,10 +2,13 @@
 // is the program's own. The web engine's line about its sandbox (switched off, as the program switches it off when it
 // runs as root) stays off it.
 #include "programfixture.h"
+#include "support/testprocess.h"
 
 #include <csignal>
 
 using wholetest::ProgramTest;
+
+PELVORA_OWN_PROCESS("ProgramTest.*");
 
 TEST_F(ProgramTest, TheWebEngineSaysNothingOnTheTerminal)
 {

@@ -3,7 +3,8 @@
 // the close box leaves it untouched; 图片→文字 in the chapter tool reads a picture of printed Chinese, and 停止 ends it
 // at once.
 #include "libraryfixture.h"
-#include "testpaths.h"
+#include "support/testfolders.h"
+#include "support/testprocess.h"
 
 #include "app/assembly.h"
 #include "app/endasexit.h"
@@ -148,6 +149,11 @@ protected:
     std::unique_ptr<mainwindow::frmBook> form;
     QList<qint64> ids;
 };
+
+// A signal to the test's own process, a killed helper or renderer: a process of their own.
+PELVORA_OWN_PROCESS("PersonPath.ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid");
+PELVORA_OWN_PROCESS("PersonPath.PictureToTextSaysWhyItWroteNothing");
+PELVORA_OWN_PROCESS("PersonPath.TheEditorsSaveEndsWhenItsDesignViewStopsAnswering");
 
 TEST_F(PersonPath, EditSaveAndExitThroughTheWindow)
 {
@@ -614,7 +620,7 @@ TEST_F(PersonPath, ExitDuringARunOverEveryChapterStopsItAndSaysWhatItDid)
 
 TEST_F(PersonPath, EditorHelpShowsTheGuidesEditingPageOverTheEditor)
 {
-    if (!QFile::exists(QStringLiteral(PELVORA_SHARE_DIR "/Pelvora.chm")))
+    if (!QFile::exists(testsupport::shareDir() + QStringLiteral("/Pelvora.chm")))
         GTEST_SKIP() << "no help file: chmcmd (fp-utils) is not installed";
     open();
     ASSERT_TRUE(core::WriteTextFile("<html><body><!--BookContent Start-->正文<!--BookContent End--></body></html>",
