@@ -419,6 +419,8 @@ bool PlainAnchorReader::read(QStringView cutText, QList<Link>& links, bool& none
                 continue;
             Link& link = links[k];
             isLink[k] = true;
+            link.end = span.close + 4;
+            link.named = hasWordAt(a, 0, QLatin1StringView("<a name"));
             link.innerText = hiddenByMarkup(attrs) ? text : collapseSpaces(text);
             link.href = core::HtmlElement::hrefAddress(*href);
             if (link.href.contains(QLatin1Char('#')))

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+
 namespace update {
 
 class PlainAnchorReader
@@ -20,11 +22,15 @@ public:
         QString innerText; // the text as rendered (white space collapsed)
         QString href;      // the href attribute as a link reads it (decoded, trimmed, no tabs or line breaks)
         QString outerHtml; // the element serialised; only filled when href holds a "#"
+        qsizetype end = 0; // just past its "</a>" in the text read: the text after it is read the same on its own
+        bool named = false; // it opens "<a name": a link only as the text's last anchor, which a later one changes
         void swap(Link& other) noexcept
         {
             innerText.swap(other.innerText);
             href.swap(other.href);
             outerHtml.swap(other.outerHtml);
+            std::swap(end, other.end);
+            std::swap(named, other.named);
         }
     };
 

@@ -419,6 +419,7 @@ std::shared_ptr<const HtmlTree> HtmlTree::parse(const QString& html)
     auto tree = std::make_shared<HtmlTree>();
     const QByteArray bytes = html.toUtf8();
     tree->utf8 = TagSoupGuard(bytes).run(bytes);
+    tree->guarded = tree->utf8.constData() != bytes.constData();
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = allocateInTree;
     options.deallocator = releaseNothing;

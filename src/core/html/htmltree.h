@@ -31,6 +31,7 @@ struct HtmlTree
     void* allocate(size_t size);
 
     QByteArray utf8; // the parsed bytes; gumbo's nodes point into them
+    bool guarded = false; // the guard against tag soup cut the text: utf8 is not the text as given
     GumboOutput* output = nullptr;
 
 private:
