@@ -3,13 +3,14 @@
 #include "core/text/charactercount.h"
 #include "core/text/pagescript.h"
 #include "core/net/httpfetcher.h"
-#include "core/text/regex.h"
+#include "core/html/markuptext.h"
 #include "core/tasks/runaside.h"
 #include "core/text/stringroutines.h"
 #include "core/text/webroutines.h"
 #include "update/feedreader.h"
 #include "update/listdigest.h"
 #include "update/novelupdater.h"
+#include "update/plainanchorreader.h"
 #include "update/textutil.h"
 #include "update/volumedetector.h"
 
@@ -26,14 +27,44 @@ constexpr int kMaxLinkText = 250;
 
 } // namespace
 
+namespace {
+
+// Whether the text before a removed block and the text after it could read as one piece of markup: a "<" read as
+// text before it ("<" + "!--" would begin a comment that takes in what follows), or a reference begun.
+bool couldJoin(QStringView before)
+{
+    qsizetype i = before.size();
+    while (i > 0 && i > before.size() - 40 && (before[i - 1].isLetterOrNumber() || before[i - 1] == u'#') &&
+           before[i - 1].unicode() < 0x80)
+        --i;
+    return i > 0 && (before[i - 1] == u'&' || (i == before.size() && before[i - 1] == u'<'));
+}
+
+// The text past the comments and blanks it begins with.
+QString withoutLeadingComments(const QString& text)
+{
+    qsizetype at = 0;
+    for (;;) {
+        while (at < text.size() && text[at].isSpace())
+            ++at;
+        if (!QStringView(text).sliced(at).startsWith(u"<!--"))
+            break;
+        const qsizetype close = text.indexOf(QLatin1StringView("-->"), at + 4);
+        if (close < 0)
+            break;
+        at = close + 3;
+    }
+    return at == 0 ? text : text.sliced(at);
+}
+
+} // namespace
+
 void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scripts, QString& rest)
 {
-    // The matched blocks are cut out in one pass. Removing each block's text from the whole page in turn costs one
-    // pass over the page per block (seconds for a page with a script on every line), and it can leave behind the
-    // opening tag of a block whose text held an earlier, shorter block.
+    // The blocks are cut out in one pass, where the parser ends them: a "</script >" ends one, a "<script>" in a
+    // comment or a textarea begins none.
     scripts.clear();
-    const core::Regex blocks(QStringLiteral("<script[\\s\\S]+?</script>"));
-    const QList<core::Regex::Match> found = blocks.matchAll(page);
+    const QList<core::TextSpan> found = core::ScriptElementSpans(page);
     if (found.isEmpty()) {
         rest = page;
         return;
@@ -41,10 +72,14 @@ void ContentsListReader::takeScriptBlocks(const QString& page, QStringList& scri
     rest.clear();
     rest.reserve(page.size());
     qsizetype from = 0;
-    for (const core::Regex::Match& m : found) {
-        scripts.append(m.captured());
-        rest.append(QStringView(page).mid(from, m.start() - from));
-        from = m.end();
+    for (const core::TextSpan& block : found) {
+        scripts.append(page.sliced(block.from, block.to - block.from));
+        rest.append(QStringView(page).mid(from, block.from - from));
+        // Where the text around a block could join into other markup, an empty comment keeps the two apart, as
+        // the block did.
+        if (couldJoin(rest))
+            rest.append(QLatin1StringView("<!---->"));
+        from = block.to;
     }
     rest.append(QStringView(page).mid(from));
 }
@@ -84,12 +119,6 @@ QString ContentsListReader::cutList(const QString& page, const QString& ListStar
 QString ContentsListReader::normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5)
 {
     QString t = core::NormalizeText(cutText, charsetSetting);
-    // One look for a comment over a long list; most hold none.
-    if (core::IndexOfExact(t, u"<!--") >= 0) {
-        t.remove(QStringLiteral("<!---->"));
-        if (core::IndexOfExact(t, u"<!--") >= 0)
-            t = core::RegExpRemove(QStringLiteral("<!--[\\s\\S]+?-->"), t);
-    }
     // The titles turn simplified; the addresses (attribute values) stay as the site gave them.
     if (big5)
         t = core::ConvertHtmlTextScript(t, false);
@@ -102,8 +131,10 @@ struct ContentsListReader::Reading
 {
     bool plain = false;         // every anchor of the plain shape, read straight from the text
     bool decoded = false;       // a decoder of script lists rebuilt the arrays
+    bool oneText = false;       // the anchors were read in the text the volumes were found in (CutListText)
     qsizetype first = 0;
     QList<qsizetype> ends;      // just past each link's "</a>" in the list's text (-1: the text after it reads otherwise)
+    QList<quint64> states;      // the reader's state there (PlainAnchorReader::Link::state)
     QList<qsizetype> positions; // where the volume reading found each link's address (1-based; 0: not found)
     QList<qsizetype> lengths;   // each link's address as read
     QList<char> scriptCalls;    // its address as read is a script call, which the page's scripts decode
@@ -113,9 +144,11 @@ struct ContentsListReader::Reading
     // The digest the head came from, with the stored addresses it stands for.
     std::optional<ListDigest> digest;
 
-    void noteRead(const QStringList& read, const QList<qsizetype>& anchorEnds, qsizetype offset)
+    void noteRead(const QStringList& read, const QList<qsizetype>& anchorEnds, const QList<quint64>& anchorStates,
+                  qsizetype offset)
     {
         ends = anchorEnds;
+        states = anchorStates;
         lengths.resize(read.size());
         scriptCalls.resize(read.size());
         for (qsizetype i = 0; i < read.size(); ++i) {
@@ -131,13 +164,18 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
 {
     ContentsList out;
     takeScriptBlocks(in.ListHtml, out.scripts, out.pageText);
-    out.CutListText =
+    const QString cut =
         normalizeCutText(cutList(out.pageText, in.ListStart, in.ListEnd, out.listStartMissed, out.listEndMissed),
                          in.charsetSetting, in.big5);
+    // A feed is XML, whose reader takes its comments itself (a feed may follow a comment or two); a list is read
+    // as the parser reads it.
+    const QString feedText = withoutLeadingComments(cut);
+    const bool feed = NovelUpdater::IsFeedText(feedText);
+    out.CutListText = feed ? feedText : core::MarkupAsParsed(cut);
     out.VolumeStart = in.VolumeStart;
     out.VolumeEnd = in.VolumeEnd;
 
-    if (NovelUpdater::IsFeedText(out.CutListText)) {
+    if (feed) {
         out.feed = true;
         // A feed lists its items itself: the rule's list markers mean nothing to it.
         out.listStartMissed = false;
@@ -163,10 +201,13 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     }
 
     Reading reading;
+    // Most lists hold no comment: the text the anchors are read in is the one the volumes are found in.
+    const bool oneText = cut.constData() == out.CutListText.constData() || cut == out.CutListText;
+    reading.oneText = oneText;
     // The stored addresses are waited for only where a digest is to be read or made; the whole list is read
     // meanwhile otherwise.
     std::optional<StoredAddresses> stored;
-    if (in.newChapters && in.useDigest && in.storedAddresses) {
+    if (in.newChapters && in.useDigest && in.storedAddresses && oneText) {
         stored = in.storedAddresses();
         ContentsList rest = out;
         if (readAfterHead(in, rest, *stored, reading)) {
@@ -174,8 +215,9 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
             return rest;
         }
         reading = Reading();
+        reading.oneText = oneText;
     }
-    if (!readAnchors(in, out, reading))
+    if (!readAnchors(in, cut, out, reading))
         return out;
     cleanLinks(in.charsetSetting, out, 0, reading);
     out.AllLinkUrls = out.LinkUrls;
@@ -189,17 +231,24 @@ ContentsList ContentsListReader::read(const ContentsListInput& in) const
     return out;
 }
 
-bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& out, Reading& reading) const
+bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out,
+                                     Reading& reading) const
 {
     QStringList& urls = out.LinkUrls;
     QStringList& titles = out.LinkTitles;
+    // The anchors as the parser reads the list, its comments where they stand.
     QList<qsizetype> ends;
+    QList<quint64> states;
     bool none = true;
-    reading.plain = LinkHarvester::ReadPlainAnchorLinks(out.CutListText, urls, titles, ends, none);
+    reading.plain = LinkHarvester::ReadPlainAnchorLinks(cut, PlainAnchorReader::kStartState, urls, titles, ends, states, none);
     if (!reading.plain) {
-        none = !LinkHarvester::ReadAnchorLinksParsed(out.CutListText, urls, titles, true);
+        none = !LinkHarvester::ReadAnchorLinksParsed(cut, urls, titles, true);
         ends = QList<qsizetype>(urls.size(), -1);
+        states = QList<quint64>(urls.size(), 0);
     }
+    // A head is made of the list's text where the anchors and the volumes are read in the same one.
+    if (!reading.oneText)
+        ends.fill(-1);
     if (none) {
         out.failure = ContentsListFailure::NoChapters;
         return false;
@@ -209,7 +258,7 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
         return false;
     }
     out.LinkVolumes = QStringList(urls.size());
-    reading.noteRead(urls, ends, 0);
+    reading.noteRead(urls, ends, states, 0);
 
     // The volumes are found on the links as read while the link loop resolves and filters them: neither reads
     // what the other writes.
@@ -217,10 +266,10 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, ContentsList& 
     QString& start = out.VolumeStart;
     QString& end = out.VolumeEnd;
     QStringList& volumes = out.LinkVolumes;
-    const QString& cut = out.CutListText;
+    const QString& shown = out.CutListText;
     QList<qsizetype>& positions = reading.positions;
-    core::AsideWork volumeWork([&cut, &read, &start, &end, &volumes, &positions] {
-        VolumeDetector::DetectVolumesFrom(cut, read, 0, start, end, volumes, &positions);
+    core::AsideWork volumeWork([&shown, &read, &start, &end, &volumes, &positions] {
+        VolumeDetector::DetectVolumesFrom(shown, read, 0, start, end, volumes, &positions);
     });
 
     LinkContext c = in.links;
@@ -271,12 +320,14 @@ bool ContentsListReader::readAfterHead(const ContentsListInput& in, ContentsList
     // The links after the head, read as the whole list's reading reads them.
     QStringList urls, titles;
     QList<qsizetype> ends;
+    QList<quint64> states;
     bool none = true;
-    if (!LinkHarvester::ReadPlainAnchorLinks(QStringView(cut).sliced(d.textLength), urls, titles, ends, none))
+    if (!LinkHarvester::ReadPlainAnchorLinks(QStringView(cut).sliced(d.textLength), d.state, urls, titles, ends,
+                                             states, none))
         return false;
     reading.plain = true;
     reading.first = d.links;
-    reading.noteRead(urls, ends, d.textLength);
+    reading.noteRead(urls, ends, states, d.textLength);
     QStringList volumes(urls.size());
     VolumeDetector::DetectVolumesFrom(cut, urls, d.lastPosition, out.VolumeStart, out.VolumeEnd, volumes,
                                       &reading.positions);
@@ -512,6 +563,7 @@ QByteArray ContentsListReader::makeDigest(const ContentsListInput& in, const Con
         d.links = i + 1;
         d.textLength = end;
         d.lastPosition = at;
+        d.state = reading.states.value(r);
         d.dropped += pendingDropped;
         pendingDropped.clear();
     }

@@ -51,7 +51,7 @@ struct ContentsList
     ContentsListFailure failure = ContentsListFailure::None;
     QString pageText;   // the page without its script blocks
     QStringList scripts; // its script blocks, in page order
-    QString CutListText;
+    QString CutListText; // the list as the parser reads it: no comment, no tag inside a textarea (MarkupAsParsed)
     bool feed = false;
     QString feedTitle;
     // The novel's list markers were set but not found on the page (the list then runs to the page's end, or from
@@ -105,7 +105,8 @@ public:
     // missing.
     static QString cutList(const QString& page, const QString& ListStart, const QString& ListEnd, bool& startMissed,
                            bool& endMissed);
-    // The normalised list text: zero characters and comments removed, Big5 text made simplified.
+    // The normalised list text: zero characters removed, Big5 text made simplified (its comments stay: the anchors
+    // are read with them where they stand; CutListText is the list as the parser reads it, core::MarkupAsParsed).
     static QString normalizeCutText(const QString& cutText, const QString& charsetSetting, bool big5);
     // Empties every link but one of each page the list links more than once, by their keys (see the definition
     // for which one).
@@ -122,7 +123,7 @@ private:
                            const QString& NeedDelUrl);
     // selectNew, noting for each link whether it was found stored and under which older form.
     static void selectNew(ContentsList& list, StoredAddresses stored, const QString& NeedDelUrl, Reading* reading);
-    bool readAnchors(const ContentsListInput& in, ContentsList& out, Reading& reading) const;
+    bool readAnchors(const ContentsListInput& in, const QString& cut, ContentsList& out, Reading& reading) const;
     // The list after the digest's head: false when it cannot be read so (then the whole list is read).
     bool readAfterHead(const ContentsListInput& in, ContentsList& out, const StoredAddresses& stored,
                        Reading& reading) const;

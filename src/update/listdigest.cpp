@@ -18,7 +18,7 @@ namespace {
 
 // The form of the bytes and of the reading they stand for: a program that reads lists otherwise takes a digest of an
 // earlier one for none.
-constexpr quint32 kForm = 0x4c44'0001;
+constexpr quint32 kForm = 0x4c44'0002;
 
 quint64 mum(quint64 a, quint64 b)
 {
@@ -69,7 +69,7 @@ QByteArray ListDigest::toBytes() const
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
     out << kForm << qint64(textLength) << textHash << qint64(links) << qint64(stored) << storedHash
-        << qint64(lastPosition) << key << qint64(dropped.size());
+        << qint64(lastPosition) << state << key << qint64(dropped.size());
     for (const qsizetype d : dropped)
         out << qint64(d);
     return bytes;
@@ -85,9 +85,9 @@ std::optional<ListDigest> ListDigest::fromBytes(const QByteArray& bytes)
     in >> form;
     if (form != kForm)
         return std::nullopt;
-    in >> textLength >> d.textHash >> links >> stored >> d.storedHash >> lastPosition >> d.key >> dropped;
+    in >> textLength >> d.textHash >> links >> stored >> d.storedHash >> lastPosition >> d.state >> d.key >> dropped;
     if (in.status() != QDataStream::Ok || textLength <= 0 || links <= 0 || stored <= 0 || stored > links ||
-        lastPosition <= 0 || lastPosition > textLength || dropped != links - stored)
+        lastPosition <= 0 || lastPosition > textLength || d.state == 0 || dropped != links - stored)
         return std::nullopt;
     d.textLength = textLength;
     d.links = links;

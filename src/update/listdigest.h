@@ -31,6 +31,7 @@ struct ListDigest
     qsizetype stored = 0;       // the stored addresses the head's other links are: the first in display order
     quint64 storedHash = 0;     // of the stored list's text of those
     qsizetype lastPosition = 0; // where the volume reading found the head's last link (1-based)
+    quint64 state = 0;          // the anchor reader's state just past the head (PlainAnchorReader::Link::state)
     quint64 key = 0;            // the rules, addresses, settings and link loop the head was read under
 
     bool operator==(const ListDigest&) const = default;

@@ -212,6 +212,18 @@ TEST_F(ListDigestTest, WhateverChangedTheListReadsAsTheWholeListReads)
         {"a later link names a chapter of the head", situation(page(upTo(62) + QList<int>{3, 63}),
                                                                 addresses(upTo(60))),
          false, addresses({61, 62, 63})},
+        {"a link after the head in the table's structure, not in a cell",
+         situation(page(upTo(65),
+                        [](int n, QString line) {
+                            return n == 62 ? QStringLiteral("<a href=\"/b/c62.htm\">第62章 山高水长</a>\n") : line;
+                        }),
+                   addresses(upTo(60))),
+         false, addresses({62, 61, 63, 64, 65})},
+        {"a comment after the head",
+         situation(page(upTo(65),
+                        [](int n, QString line) { return n == 62 ? line + QStringLiteral("<!-- 广告 -->\n") : line; }),
+                   addresses(upTo(60))),
+         false, addresses({61, 62, 63, 64, 65})},
         {"a later link repeats another later one", situation(page(upTo(63) + QList<int>{61}), addresses(upTo(60))),
          true, addresses({61, 62, 63})},
     };
