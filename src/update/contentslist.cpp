@@ -129,12 +129,12 @@ QString ContentsListReader::normalizeCutText(const QString& cutText, const QStri
 // The lists begin at slot `first` (the slots before it came from a digest).
 struct ContentsListReader::Reading
 {
-    bool plain = false;         // every anchor of the plain shape, read straight from the text
-    bool decoded = false;       // a decoder of script lists rebuilt the arrays
-    bool oneText = false;       // the anchors were read in the text the volumes were found in (CutListText)
+    bool plain = false;   // every anchor of the plain shape, read straight from the text
+    bool decoded = false; // a decoder of script lists rebuilt the arrays
+    bool oneText = false; // the anchors were read in the text the volumes were found in (CutListText)
     qsizetype first = 0;
-    QList<qsizetype> ends;      // just past each link's "</a>" in the list's text (-1: the text after it reads otherwise)
-    QList<quint64> states;      // the reader's state there (PlainAnchorReader::Link::state)
+    QList<qsizetype> ends; // just past each link's "</a>" in the list's text (-1: the text after it reads otherwise)
+    QList<quint64> states; // the reader's state there (PlainAnchorReader::Link::state)
     QList<qsizetype> positions; // where the volume reading found each link's address (1-based; 0: not found)
     QList<qsizetype> lengths;   // each link's address as read
     QList<char> scriptCalls;    // its address as read is a script call, which the page's scripts decode
@@ -240,7 +240,8 @@ bool ContentsListReader::readAnchors(const ContentsListInput& in, const QString&
     QList<qsizetype> ends;
     QList<quint64> states;
     bool none = true;
-    reading.plain = LinkHarvester::ReadPlainAnchorLinks(cut, PlainAnchorReader::kStartState, urls, titles, ends, states, none);
+    reading.plain =
+        LinkHarvester::ReadPlainAnchorLinks(cut, PlainAnchorReader::kStartState, urls, titles, ends, states, none);
     if (!reading.plain) {
         none = !LinkHarvester::ReadAnchorLinksParsed(cut, urls, titles, true);
         ends = QList<qsizetype>(urls.size(), -1);
@@ -322,8 +323,8 @@ bool ContentsListReader::readAfterHead(const ContentsListInput& in, ContentsList
     QList<qsizetype> ends;
     QList<quint64> states;
     bool none = true;
-    if (!LinkHarvester::ReadPlainAnchorLinks(QStringView(cut).sliced(d.textLength), d.state, urls, titles, ends,
-                                             states, none))
+    if (!LinkHarvester::ReadPlainAnchorLinks(QStringView(cut).sliced(d.textLength), d.state, urls, titles, ends, states,
+                                             none))
         return false;
     reading.plain = true;
     reading.first = d.links;
@@ -391,8 +392,7 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
     urls.detach();
     titles.detach();
     // Each link on its own, its key taken once for every later comparison.
-    core::runInRanges(urls.size() - first, [&urls, &titles, &keys, &charsetSetting, first](qsizetype from,
-                                                                                          qsizetype to) {
+    const auto cleanRange = [&urls, &titles, &keys, &charsetSetting, first](qsizetype from, qsizetype to) {
         for (qsizetype i = first + from; i < first + to; ++i) {
             QString url = HttpFetcher::CleanDownloadUrl(core::NormalizeText(urls[i], charsetSetting));
             url.truncate(core::WholeCut(url, kMaxLinkText));
@@ -406,7 +406,8 @@ void ContentsListReader::cleanLinks(const QString& charsetSetting, ContentsList&
             urls[i] = std::move(url);
             titles[i] = std::move(title);
         }
-    });
+    };
+    core::runInRanges(urls.size() - first, cleanRange);
     if (first == 0)
         dropRepeatedLinks(urls, keys, 0, &reading.repeated);
 }

@@ -51,8 +51,8 @@ public:
     bool matchInOrder(const QStringList& urls, const QStringList& keys, QList<char>& found, QStringList& olds) const;
     // The same for links that follow others which were the first `firstStored` stored addresses, each as its own
     // compared form in lower case: the addresses from `firstStored` on are met in their turn by these links.
-    bool matchInOrderFrom(const QStringList& urls, const QStringList& keys, qsizetype firstStored,
-                          QList<char>& found, QStringList& olds) const;
+    bool matchInOrderFrom(const QStringList& urls, const QStringList& keys, qsizetype firstStored, QList<char>& found,
+                          QStringList& olds) const;
     // The stored address at i (in display order), viewing the list.
     QStringView address(qsizetype i) const { return at(i); }
     // The list's text up to the first `count` addresses (all of them when count is the size).

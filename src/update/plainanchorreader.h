@@ -22,9 +22,9 @@ public:
         QString innerText; // the text as rendered (white space collapsed)
         QString href;      // the href attribute as a link reads it (decoded, trimmed, no tabs or line breaks)
         QString outerHtml; // the element serialised; only filled when href holds a "#"
-        qsizetype end = 0;  // just past its end tag in the text read
-        quint64 state = 0;  // the reader's state there: the text after `end`, read from it, reads as it does here
-                            // (0: it would not)
+        qsizetype end = 0; // just past its end tag in the text read
+        quint64 state = 0; // the reader's state there: the text after `end`, read from it, reads as it does here
+                           // (0: it would not)
         void swap(Link& other) noexcept
         {
             innerText.swap(other.innerText);
