@@ -653,4 +653,93 @@ QString FirstHref(const QString& piece)
     return firstHref(beginsInsideTag(piece) ? QStringLiteral("<a ") + piece : piece, false);
 }
 
+const PageAttribute* PageTag::attribute(QLatin1StringView n) const
+{
+    for (const PageAttribute& a : attributes)
+        if (a.name == n)
+            return &a;
+    return nullptr;
+}
+
+QList<PageTag> StartTags(const QString& page)
+{
+    QList<PageTag> tags;
+    MarkupScan scan(page);
+    Token t;
+    const auto lower = [](QStringView v) {
+        QString s = v.toString();
+        for (QChar& c : s)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return s;
+    };
+    while (scan.next(t)) {
+        if (t.foreign || t.kind != Kind::StartTag)
+            continue;
+        PageTag tag;
+        tag.name = lower(t.name);
+        tag.span = {t.from, t.to};
+        for (const MarkupScan::Attribute& a : scan.attributes()) {
+            const qsizetype at = a.value.data() ? qsizetype(a.value.data() - page.constData()) : t.to;
+            tag.attributes.append({lower(a.name), DecodeAttributeValue(a.value), {at, at + a.value.size()}});
+        }
+        tags.append(std::move(tag));
+    }
+    if (scan.exact())
+        return tags;
+    tags.clear();
+    // The tree's elements as written, each with its start tag's span and every attribute value's.
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    std::vector<const GumboNode*> nodes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if ((n->type != GUMBO_NODE_ELEMENT && n->type != GUMBO_NODE_TEMPLATE) ||
+            n->v.element.tag_namespace != GUMBO_NAMESPACE_HTML)
+            return true;
+        const GumboElement& e = n->v.element;
+        if (!e.original_tag.data || e.original_tag.length == 0)
+            return true; // put in by the parser, not written
+        nodes.push_back(n);
+        bytes.push_back(sourceOf(*tree, e.original_tag));
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            GumboStringPiece v = a->original_value;
+            if (!v.data) // a valueless attribute: its value stands, empty, past its name
+                v = {a->original_name.data + a->original_name.length, 0};
+            if (v.length >= 2 && (v.data[0] == '"' || v.data[0] == '\'')) {
+                ++v.data;
+                v.length -= 2;
+            }
+            bytes.push_back(sourceOf(*tree, v));
+        }
+        return true;
+    });
+    const QList<TextSpan> spans = toPositions(page, bytes);
+    qsizetype k = 0;
+    for (const GumboNode* n : nodes) {
+        const GumboElement& e = n->v.element;
+        PageTag tag;
+        if (n->type == GUMBO_NODE_TEMPLATE) {
+            tag.name = QStringLiteral("template");
+        } else if (e.tag != GUMBO_TAG_UNKNOWN) {
+            tag.name = QString::fromUtf8(gumbo_normalized_tagname(e.tag));
+        } else {
+            // The name as written: from past the "<" to the first blank, "/" or ">".
+            const QString written = QString::fromUtf8(e.original_tag.data, qsizetype(e.original_tag.length));
+            qsizetype end = 1;
+            while (end < written.size() && !written[end].isSpace() && written[end] != u'/' && written[end] != u'>')
+                ++end;
+            tag.name = lower(QStringView(written).mid(1, end - 1));
+        }
+        tag.span = spans[k++];
+        for (unsigned i = 0; i < e.attributes.length; ++i) {
+            const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+            tag.attributes.append({QString::fromUtf8(a->name), QString::fromUtf8(a->value), spans[k++]});
+        }
+        tags.append(std::move(tag));
+    }
+    std::stable_sort(tags.begin(), tags.end(), [](const PageTag& a, const PageTag& b) { return a.span.from < b.span.from; });
+    return tags;
+}
+
 } // namespace core

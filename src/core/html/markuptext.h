@@ -41,6 +41,26 @@ QList<ScriptElement> ScriptElements(const QString& page);
 // value stays.
 QString MarkupAsParsed(const QString& text);
 
+struct PageAttribute
+{
+    QString name;  // lower case
+    QString value; // references decoded
+    TextSpan span; // the value as written, without its quotes
+};
+
+struct PageTag
+{
+    QString name; // lower case
+    TextSpan span;
+    QList<PageAttribute> attributes; // the first of each name, as the parser keeps them
+    // The attribute of that name (lower case), or null when the tag has none.
+    const PageAttribute* attribute(QLatin1StringView name) const;
+};
+
+// The page's HTML start tags as the parser reads them, in page order: none inside a comment, a script, a textarea or
+// a quoted value, and a ">" inside a quoted value does not end one.
+QList<PageTag> StartTags(const QString& page);
+
 // The href of the page's first base element that has one, references decoded; empty when there is none.
 QString FirstBaseHref(const QString& page);
 
