@@ -196,6 +196,7 @@ struct Piece
     QString text;     // the node's text as the parser read it; "\r\n" for a line break
     bool raw = false; // its source is read as written (xmp, plaintext)
     bool lineBreak = false;
+    qsizetype owner = -1; // the start of the tag of the element whose text it is, where no tag can stand in it
 };
 
 void appendPieces(QStringList& out, const QString& page, const QList<TextSpan>& spans, const QList<Piece>& pieces)
@@ -225,11 +226,13 @@ void appendPieces(QStringList& out, const QString& page, const QList<TextSpan>& 
     }
 }
 
-QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+QList<Piece> piecesFromTree(const QString& page, const MarkupTextOptions& options)
 {
     const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
     std::vector<std::pair<size_t, size_t>> bytes;
     std::vector<std::pair<const GumboNode*, bool>> nodes; // each piece's node, and whether it is a line break
+    std::vector<std::pair<size_t, size_t>> owners;        // where the elements whose text holds no tag begin
+    std::vector<const GumboNode*> ownerNodes;
     walkTree(*tree, [&](const GumboNode* n) {
         if (isUnshown(n) || (options.leaveOutLinks && isHtml(n, GUMBO_TAG_A)))
             return false;
@@ -239,6 +242,11 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
                 nodes.push_back({n, false});
             }
             return false;
+        }
+        if (n->type == GUMBO_NODE_ELEMENT && holdsTextLikeMarkup(n->v.element.tag) && n->v.element.original_tag.data) {
+            const size_t at = tree->sourceOffset(n->v.element.original_tag.data);
+            owners.push_back({at, at});
+            ownerNodes.push_back(n);
         }
         if (options.lineBreaks && (isHtml(n, GUMBO_TAG_BR) || isHtml(n, GUMBO_TAG_P))) {
             const size_t at = tree->sourceOffset(tree->utf8.constData() + n->v.element.start_pos.offset);
@@ -257,6 +265,7 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
     for (size_t i : order)
         sorted.push_back(bytes[i]);
     const QList<TextSpan> at = toPositions(page, sorted);
+    const QList<TextSpan> ownerAt = toPositions(page, owners); // in tree order, which is source order for these
     QList<Piece> pieces;
     pieces.reserve(at.size());
     for (size_t k = 0; k < order.size(); ++k) {
@@ -270,12 +279,13 @@ QStringList markupTextsFromTree(const QString& page, const QList<TextSpan>& span
         } else {
             p.text = QString::fromUtf8(n->v.text.text);
             p.raw = n->parent && (isHtml(n->parent, GUMBO_TAG_XMP) || isHtml(n->parent, GUMBO_TAG_PLAINTEXT));
+            const auto owner = std::find(ownerNodes.cbegin(), ownerNodes.cend(), n->parent);
+            if (owner != ownerNodes.cend())
+                p.owner = ownerAt[owner - ownerNodes.cbegin()].from;
         }
         pieces.append(std::move(p));
     }
-    QStringList out(spans.size());
-    appendPieces(out, page, spans, pieces);
-    return out;
+    return pieces;
 }
 
 } // namespace
@@ -580,11 +590,12 @@ QString PageBody(const QString& page)
     return page.sliced(toPositions(page, {{start, start}}).front().from);
 }
 
-QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+namespace {
+
+// The page's text pieces as the parser reads them up to `last`, in page order: by the tokenizer's scan, else by the
+// tree.
+QList<Piece> shownPieces(const QString& page, qsizetype last, const MarkupTextOptions& options)
 {
-    QStringList out(spans.size());
-    if (spans.isEmpty())
-        return out;
     MarkupScan scan(page);
     Token t;
     QList<Piece> pieces;
@@ -592,18 +603,21 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
     bool link = false;    // inside a link
     bool unshown = false; // the next text is a script's, a style's, a title's …
     bool raw = false;     // the next text is read as written
-    const qsizetype last = spans.back().to;
+    qsizetype owner = -1; // the next text is the element's that begins there
     while (scan.next(t) && t.from < last) {
         const bool unshownText = std::exchange(unshown, false);
         const bool rawText = std::exchange(raw, false);
+        const qsizetype textOwner = std::exchange(owner, -1);
         if (t.kind == Kind::Text) {
             if (!hidden && !unshownText && !(options.leaveOutLinks && link))
-                pieces.append({t.from, t.to, QString(), rawText, false});
+                pieces.append({t.from, t.to, QString(), rawText, false, textOwner});
             continue;
         }
         if (t.foreign || (t.kind != Kind::StartTag && t.kind != Kind::EndTag))
             continue;
         const bool start = t.kind == Kind::StartTag;
+        if (start && holdsTextLikeMarkup(t.name))
+            owner = t.from;
         if (holdsUnshownElements(t.name)) {
             if (start && !t.selfClosing)
                 ++hidden;
@@ -620,10 +634,27 @@ QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const
             pieces.append({t.from, t.from, QStringLiteral("\r\n"), false, true});
         }
     }
-    if (!scan.exact())
-        return markupTextsFromTree(page, spans, options);
-    appendPieces(out, page, spans, pieces);
+    return scan.exact() ? pieces : piecesFromTree(page, options);
+}
+
+} // namespace
+
+QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options)
+{
+    QStringList out(spans.size());
+    if (spans.isEmpty())
+        return out;
+    appendPieces(out, page, spans, shownPieces(page, spans.back().to, options));
     return out;
+}
+
+QList<ShownPiece> ShownTextPieces(const QString& page)
+{
+    QList<ShownPiece> spans;
+    for (const Piece& p : shownPieces(page, page.size(), {}))
+        if (p.from < p.to)
+            spans.append({{p.from, p.to}, p.owner});
+    return spans;
 }
 
 namespace {
@@ -740,6 +771,29 @@ QList<PageTag> StartTags(const QString& page)
     }
     std::stable_sort(tags.begin(), tags.end(), [](const PageTag& a, const PageTag& b) { return a.span.from < b.span.from; });
     return tags;
+}
+
+QList<TextSpan> CommentSpans(const QString& page)
+{
+    QList<TextSpan> spans;
+    // A comment begins with "<".
+    if (!page.contains(u'<'))
+        return spans;
+    MarkupScan scan(page, false);
+    Token t;
+    while (scan.next(t))
+        if (t.kind == Kind::Comment)
+            spans.append({t.from, t.to});
+    if (scan.exact())
+        return spans;
+    const std::shared_ptr<const HtmlTree> tree = HtmlTree::parse(page);
+    std::vector<std::pair<size_t, size_t>> bytes;
+    walkTree(*tree, [&](const GumboNode* n) {
+        if (n->type == GUMBO_NODE_COMMENT && n->v.text.original_text.data)
+            bytes.push_back(sourceOf(*tree, n->v.text.original_text));
+        return true;
+    });
+    return toPositions(page, bytes);
 }
 
 } // namespace core

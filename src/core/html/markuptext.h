@@ -61,6 +61,10 @@ struct PageTag
 // a quoted value, and a ">" inside a quoted value does not end one.
 QList<PageTag> StartTags(const QString& page);
 
+// The page's comments as the parser reads them (a "<!--" inside a textarea, a script or a quoted value is none, and
+// one ends where the parser ends it), each from its "<" to past its end, in page order.
+QList<TextSpan> CommentSpans(const QString& page);
+
 // The href of the page's first base element that has one, references decoded; empty when there is none.
 QString FirstBaseHref(const QString& page);
 
@@ -89,6 +93,16 @@ struct MarkupTextOptions
 // show (script, style, title, iframe, noscript, template) left out. A stretch that begins or ends inside a tag or a
 // comment gives only the text within it.
 QStringList MarkupTexts(const QString& page, const QList<TextSpan>& spans, const MarkupTextOptions& options = {});
+
+// Where the text the page shows stands, in page order: the text as MarkupTexts reads it, as spans of the page
+// (references not decoded), each with where the element begins whose text no tag can stand in (a textarea's, an
+// xmp's), -1 for any other.
+struct ShownPiece
+{
+    TextSpan span;
+    qsizetype owner = -1;
+};
+QList<ShownPiece> ShownTextPieces(const QString& page);
 
 // The same for a piece cut from a page without its context: a piece whose first ">" comes before its first "<"
 // begins inside a tag, whose rest is no text.
