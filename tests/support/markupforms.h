@@ -98,4 +98,14 @@ inline QList<Form> forms()
     };
 }
 
+// The form with its links made pictures: "<a href=x.html>" becomes "<img src=x.jpg>", so the pictures a browser
+// shows are the form's links (each address's ".html" as ".jpg").
+inline QString asPictures(const Form& form)
+{
+    QString m = form.markup;
+    m.replace(QStringLiteral("<a "), QStringLiteral("<img ")).replace(QStringLiteral("<A "), QStringLiteral("<IMG "));
+    m.replace(QStringLiteral("href"), QStringLiteral("src")).replace(QStringLiteral("HREF"), QStringLiteral("SRC"));
+    return m.replace(QStringLiteral(".html"), QStringLiteral(".jpg"));
+}
+
 } // namespace testsupport::markupforms

@@ -710,6 +710,7 @@ QList<PageTag> StartTags(const QString& page)
         PageTag tag;
         tag.name = lower(t.name);
         tag.span = {t.from, t.to};
+        tag.selfClosing = t.selfClosing;
         for (const MarkupScan::Attribute& a : scan.attributes()) {
             const qsizetype at = a.value.data() ? qsizetype(a.value.data() - page.constData()) : t.to;
             tag.attributes.append({lower(a.name), DecodeAttributeValue(a.value), {at, at + a.value.size()}});
@@ -767,6 +768,10 @@ QList<PageTag> StartTags(const QString& page)
             const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
             tag.attributes.append({QString::fromUtf8(a->name), QString::fromUtf8(a->value), spans[k++]});
         }
+        const QStringView written = QStringView(page).sliced(tag.span.from, tag.span.to - tag.span.from);
+        tag.selfClosing = written.endsWith(u"/>") &&
+                          std::none_of(tag.attributes.cbegin(), tag.attributes.cend(),
+                                       [&](const PageAttribute& a) { return a.span.to > tag.span.to - 2; });
         tags.append(std::move(tag));
     }
     std::stable_sort(tags.begin(), tags.end(), [](const PageTag& a, const PageTag& b) { return a.span.from < b.span.from; });

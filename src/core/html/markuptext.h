@@ -53,6 +53,7 @@ struct PageTag
     QString name; // lower case
     TextSpan span;
     QList<PageAttribute> attributes; // the first of each name, as the parser keeps them
+    bool selfClosing = false;        // ends in "/>" (not a "/" that ends an unquoted value)
     // The attribute of that name (lower case), or null when the tag has none.
     const PageAttribute* attribute(QLatin1StringView name) const;
 };

@@ -37,16 +37,6 @@ TEST(ChapterFiles, APageNamesThePicturesItShowsFromItsFolder)
     EXPECT_EQ(ChapterPictureId("000002_5_0.png", "000001"), 0);
 }
 
-// Each form's links turned into pictures: "<a href=x.html>" becomes "<img src=x.jpg>", so the pictures a browser
-// shows are the form's links.
-static QString picturesOf(const testsupport::markupforms::Form& form)
-{
-    QString m = form.markup;
-    m.replace(QStringLiteral("<a "), QStringLiteral("<img ")).replace(QStringLiteral("<A "), QStringLiteral("<IMG "));
-    m.replace(QStringLiteral("href"), QStringLiteral("src")).replace(QStringLiteral("HREF"), QStringLiteral("SRC"));
-    return m.replace(QStringLiteral(".html"), QStringLiteral(".jpg"));
-}
-
 TEST(ChapterFiles, PagesInEveryMarkupFormAndEncodingShowThePicturesABrowserShows)
 {
     QTemporaryDir dir;
@@ -57,7 +47,7 @@ TEST(ChapterFiles, PagesInEveryMarkupFormAndEncodingShowThePicturesABrowserShows
     qint64 id = 0;
     for (const auto& form : testsupport::markupforms::forms()) {
         SCOPED_TRACE(form.name);
-        const QString body = picturesOf(form);
+        const QString body = testsupport::markupforms::asPictures(form);
         QStringList expected{"before.jpg"};
         for (const auto& link : form.links)
             if (!link.href.contains(u'?'))
