@@ -284,11 +284,7 @@ TEST(BookmarkAnchor, GoesBackBeforeItsPassageInEveryMarkupFormAndEncoding)
                "<!--BookContent Start-->" + body + "<!--BookContent End--><a href=Next.htm>萧炎看着药老</a></body></html>";
     };
     const auto anchorsIn = [](const QString& html) {
-        QStringList names;
-        for (const core::PageTag& tag : core::StartTags(html))
-            if (const core::PageAttribute* name = tag.attribute(QLatin1StringView("name")); tag.name == "a" && name)
-                names << name->value;
-        return names;
+        return testsupport::markupforms::valuesOf(html, QLatin1StringView("a"), QLatin1StringView("name"));
     };
     for (const auto& form : testsupport::markupforms::forms()) {
         const QString before = page("前言。" + form.markup + "萧炎看着药老。" + a1 + form.markup + "心中一动。");

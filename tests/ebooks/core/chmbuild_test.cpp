@@ -477,3 +477,23 @@ TEST_F(ChmBuildTest, VolumePagesFollowRunsOfVolumes)
     EXPECT_TRUE(wasStopped);
     EXPECT_FALSE(QFile::exists(home.file("chm/000007/vol1.htm")));
 }
+
+// A cover without a picture loses the picture's tag (and a link that holds only it) as the parser reads the page: a
+// quoted ">" does not end the tag, a tag in a comment is left alone.
+TEST(ChmProjectCover, WithoutAPictureItsTagGoesAsTheParserReadsIt)
+{
+    const struct
+    {
+        const char* page;
+        const char* filled;
+    } cases[] = {
+        {"<p>封面</p><img src=\"[[BookImg]]\" border=0><p>尾</p>", "<p>封面</p><p>尾</p>"},
+        {"甲<a href=\"[[BookImg]]\"> <IMG alt='a > b' SRC=\"[[BookImg]]\"> </a>乙", "甲乙"},
+        {"甲<!-- <img src=\"[[BookImg]]\"> --><img title=\"x>y\" src=[[BookImg]]>乙", "甲<!-- <img src=\"\"> -->乙"},
+        {"<center><a href=x.htm>目录</a><img src=\"[[BookImg]]\"></center>", "<center><a href=x.htm>目录</a></center>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ebooks::chmproject::FillPicture(QString::fromUtf8(c.page), QString()), QString::fromUtf8(c.filled))
+            << c.page;
+    EXPECT_EQ(ebooks::chmproject::FillPicture("<img src=\"[[BookImg]]\">", "c&d.jpg"), "<img src=\"c&amp;d.jpg\">");
+}

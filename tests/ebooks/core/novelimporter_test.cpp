@@ -10,7 +10,9 @@
 #include "core/text/charset.h"
 #include "download/novelpagewriter.h"
 #include "ebooksdb.h"
+#include "core/html/markuptext.h"
 #include "support/byteforms.h"
+#include "support/markupforms.h"
 #include "support/nottext.h"
 
 #include <QDir>
@@ -472,6 +474,33 @@ TEST(NovelImporterText, RelinkReplacesWholeAddressesOnly)
               "<a href=\"9.htm\">a</a><a href=12.htm>b</a><a href='9.htm'>c</a><p>2.htm</p><a href=\"2.html\">d</a>");
     EXPECT_EQ(NovelImporter::TitleOfFile("a.b.txt"), "a");
     EXPECT_EQ(NovelImporter::TitleOfFile("plain"), "plain");
+}
+
+// An imported page's links are moved where a browser reads them, in every markup form: the links it shows follow their
+// pages, an address in a comment, a textarea or a script stays as written, and the text is unchanged.
+TEST(NovelImporterText, RelinkMovesTheLinksABrowserShowsInEveryMarkupForm)
+{
+    const auto links = [](const QString& html) {
+        return testsupport::markupforms::valuesOf(html, QLatin1StringView("a"), QLatin1StringView("href"));
+    };
+    for (const auto& form : testsupport::markupforms::forms()) {
+        SCOPED_TRACE(form.name);
+        QHash<QString, QString> moved;
+        QStringList expected;
+        for (const auto& link : form.links) {
+            moved.insert(link.href, "moved/" + link.href);
+            expected << "moved/" + link.href;
+        }
+        const QStringList unshownLinks{"no1.html", "no2.html", "no3.html", "no4.html", "no5.html"};
+        for (const QString& unshown : unshownLinks)
+            moved.insert(unshown, "moved/" + unshown);
+        const QString html = "<p>前</p>" + form.markup + "<p>后</p>";
+        const QString relinked = NovelImporter::Relink(html, moved);
+        EXPECT_EQ(links(relinked), expected);
+        EXPECT_EQ(core::MarkupText(relinked), core::MarkupText(html));
+        for (const QString& unshown : unshownLinks)
+            EXPECT_EQ(relinked.count(unshown), html.count(unshown)) << qPrintable(unshown);
+    }
 }
 
 // A text file is judged by what it holds, in a folder import and in 导入本地文件: a picture's bytes make a picture

@@ -66,11 +66,7 @@ TEST(WorkspaceText, EditsAroundMarksMoveTheObjectsAlong)
 TEST(WorkspaceText, BodiesInEveryMarkupFormShowTheTextAndPicturesABrowserShows)
 {
     const auto pictures = [](const QString& markup) {
-        QStringList srcs;
-        for (const core::PageTag& tag : core::StartTags(markup))
-            if (const core::PageAttribute* src = tag.attribute(QLatin1StringView("src")); tag.name == "img" && src)
-                srcs << src->value;
-        return srcs;
+        return testsupport::markupforms::valuesOf(markup, QLatin1StringView("img"), QLatin1StringView("src"));
     };
     const QRegularExpression blanks("\\s");
     for (const auto& form : testsupport::markupforms::forms()) {
