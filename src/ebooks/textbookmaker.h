@@ -49,6 +49,9 @@ public:
     static QString ChapterNumber(int n, int count);
     // A chapter page made plain; "" when it is missing.
     QString ChapterText(const QString& NovelID, qint64 id) const;
+    // The text without its lines of bare "|" separators (blanks, no-break and ideographic spaces and at least one "|",
+    // between line breaks), each with the break before it; a first line so goes and leaves its break.
+    static QString WithoutSeparatorLines(const QString& text);
     // The body between the BookContent markers of a chapter page.
     QString ChapterBody(const QString& NovelID, qint64 id) const;
 
